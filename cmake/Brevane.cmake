@@ -1,0 +1,43 @@
+# Helpers that declare every target the same way.
+
+# brv_library(<name> [LIBS <libs>...])
+# A library of all the .cpp files of the calling folder; the folder's parent (src/) is the include root,
+# so units are included as "rtl/Format.h", "core/GeoTransform.h".
+function(brv_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# brv_tests(LIBS <libs>... [GUI])
+# Every <Name>_test.cpp of the calling folder becomes one GoogleTest program. Its CTest label is the
+# folder's name, plus the labels a line "// labels: a b" near the top of the file names.
+function(brv_tests)
+    cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(test_source IN LISTS tests)
+        get_filename_component(test_name ${test_source} NAME_WE)
+        set(target ${folder}_${test_name})
+        add_executable(${target} ${test_source})
+        if(ARG_GUI)
+            target_link_libraries(${target} PRIVATE brv_test_main_gui ${ARG_LIBS})
+        else()
+            target_link_libraries(${target} PRIVATE brv_test_main ${ARG_LIBS})
+        endif()
+        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        set(labels ${folder})
+        file(STRINGS ${test_source} label_lines REGEX "^// labels:" LIMIT_COUNT 1)
+        if(label_lines)
+            string(REGEX REPLACE "^// labels:[ ]*" "" extra "${label_lines}")
+            separate_arguments(extra UNIX_COMMAND "${extra}")
+            list(APPEND labels ${extra})
+        endif()
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            DISCOVERY_TIMEOUT 60)
+    endforeach()
+endfunction()

@@ -1,0 +1,46 @@
+#include "rtl/Exceptions.h"
+
+#include <cstring>
+
+namespace brv {
+
+Exception::Exception(const QString& message) { SetMessage(message); }
+
+Exception::~Exception() = default;
+
+void Exception::SetMessage(const QString& message) {
+    FMessage = message;
+    FUtf8 = message.toStdString();
+}
+
+EAssertionFailed::EAssertionFailed(const QString& message, const QString& fileName, int line)
+    : Exception(QStringLiteral("%1 (%2, line %3)")
+                    .arg(message.isEmpty() ? QStringLiteral("Assertion failed") : message, fileName)
+                    .arg(line)),
+      FFileName(fileName),
+      FLine(line) {}
+
+void RaiseAssertion(const QString& message, const std::source_location& where) {
+    // Name the file from the source tree's root ("src/core/Helpers.cpp"), not by the build machine's path.
+    QString file = QString::fromUtf8(where.file_name());
+    const qsizetype at = file.lastIndexOf(QLatin1String("/src/"));
+    if (at >= 0) {
+        file = file.mid(at + 1);
+    }
+    throw EAssertionFailed(message, file, static_cast<int>(where.line()));
+}
+
+QString SysErrorMessage(int errorCode) {
+    char buffer[256];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* text = strerror_r(errorCode, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+void RaiseLastOSError(int errorCode) {
+    throw EOSError(QStringLiteral("System Error.  Code: %1.\n%2").arg(errorCode).arg(SysErrorMessage(errorCode)));
+}
+
+void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
+
+}  // namespace brv

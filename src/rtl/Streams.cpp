@@ -1,0 +1,293 @@
+#include "rtl/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace brv {
+
+TStream::~TStream() = default;
+
+int64_t TStream::Size() {
+    const int64_t position = Seek(0, TSeekOrigin::soCurrent);
+    const int64_t size = Seek(0, TSeekOrigin::soEnd);
+    Seek(position, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError(QStringLiteral("Stream size cannot be changed")); }
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count < 0) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    auto* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = Read(p + done, count - done);
+        if (n <= 0) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
+        done += n;
+    }
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count < 0) {
+        throw EWriteError(QStringLiteral("Stream write error"));
+    }
+    const auto* p = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = Write(p + done, count - done);
+        if (n <= 0) {
+            throw EWriteError(QStringLiteral("Stream write error"));
+        }
+        done += n;
+    }
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    constexpr int64_t kChunk = 1 << 20;
+    std::vector<char> buffer(static_cast<size_t>(std::min(count, kChunk)));
+    int64_t left = count;
+    while (left > 0) {
+        const int64_t n = std::min(left, kChunk);
+        source.ReadBuffer(buffer.data(), n);
+        WriteBuffer(buffer.data(), n);
+        left -= n;
+    }
+    return count;
+}
+
+QByteArray TStream::ReadBytes(int64_t count) {
+    if (count < 0) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    ReadBuffer(bytes.data(), count);
+    return bytes;
+}
+
+// ---- memory streams
+
+void TCustomMemoryStream::SetPointer(void* memory, int64_t size) {
+    FMemory = memory;
+    FSize = size;
+}
+
+int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || FPosition >= FSize) {
+        return 0;
+    }
+    const int64_t n = std::min(count, FSize - FPosition);
+    std::memcpy(buffer, static_cast<const char*>(FMemory) + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case TSeekOrigin::soBeginning: FPosition = offset; break;
+        case TSeekOrigin::soCurrent: FPosition += offset; break;
+        case TSeekOrigin::soEnd: FPosition = FSize + offset; break;
+    }
+    if (FPosition < 0) {
+        FPosition = 0;
+    }
+    return FPosition;
+}
+
+void TCustomMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(FMemory, FSize); }
+
+void TCustomMemoryStream::SaveToFile(const QString& fileName) {
+    TFileStream file(fileName, fmCreate);
+    SaveToStream(file);
+}
+
+TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+
+void TMemoryStream::SetCapacity(int64_t capacity) {
+    if (capacity == FCapacity) {
+        return;
+    }
+    if (capacity == 0) {
+        std::free(FMemory);
+        SetPointer(nullptr, 0);
+        FCapacity = 0;
+        return;
+    }
+    void* memory = std::realloc(FMemory, static_cast<size_t>(capacity));
+    if (memory == nullptr) {
+        throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
+    }
+    FMemory = memory;
+    FCapacity = capacity;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    if (newSize < 0) {
+        throw EStreamError(QStringLiteral("Invalid stream size"));
+    }
+    if (newSize > FCapacity) {
+        // Grow by at least a quarter so that appending stays linear.
+        SetCapacity(std::max(newSize, FCapacity + FCapacity / 4 + 8192));
+    }
+    FSize = newSize;
+    if (FPosition > newSize) {
+        FPosition = newSize;
+    }
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const int64_t end = FPosition + count;
+    if (end > FSize) {
+        const int64_t position = FPosition;
+        SetSize(end);
+        FPosition = position;
+    }
+    std::memcpy(static_cast<char*>(FMemory) + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
+    return count;
+}
+
+void TMemoryStream::Clear() {
+    SetCapacity(0);
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& stream) {
+    stream.SetPosition(0);
+    const int64_t count = stream.Size();
+    SetSize(count);
+    if (count > 0) {
+        stream.ReadBuffer(FMemory, count);
+    }
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const QString& fileName) {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+TBytesStream::TBytesStream(const QByteArray& bytes) : FBytes(bytes) {
+    FBytes.detach();
+    SetPointer(FBytes.data(), FBytes.size());
+}
+
+void TBytesStream::SetSize(int64_t newSize) {
+    if (newSize < 0) {
+        throw EStreamError(QStringLiteral("Invalid stream size"));
+    }
+    if (newSize > FBytes.size()) {
+        FBytes.resize(static_cast<qsizetype>(std::max(newSize, static_cast<int64_t>(FBytes.size()) * 5 / 4 + 64)));
+    }
+    SetPointer(FBytes.data(), newSize);
+    if (FPosition > newSize) {
+        FPosition = newSize;
+    }
+}
+
+int64_t TBytesStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const int64_t end = FPosition + count;
+    if (end > FSize) {
+        const int64_t position = FPosition;
+        SetSize(end);
+        FPosition = position;
+    }
+    std::memcpy(FBytes.data() + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
+    return count;
+}
+
+// ---- file streams
+
+int64_t THandleStream::Read(void* buffer, int64_t count) {
+    for (;;) {
+        const ssize_t n = ::read(FHandle, buffer, static_cast<size_t>(count));
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            throw EReadError(QStringLiteral("Stream read error: %1").arg(SysErrorMessage(errno)));
+        }
+    }
+}
+
+int64_t THandleStream::Write(const void* buffer, int64_t count) {
+    for (;;) {
+        const ssize_t n = ::write(FHandle, buffer, static_cast<size_t>(count));
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            throw EWriteError(QStringLiteral("Stream write error: %1").arg(SysErrorMessage(errno)));
+        }
+    }
+}
+
+int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    const off_t result = ::lseek(FHandle, offset, whence);
+    if (result < 0) {
+        throw EStreamError(QStringLiteral("Stream seek error: %1").arg(SysErrorMessage(errno)));
+    }
+    return result;
+}
+
+void THandleStream::SetSize(int64_t newSize) {
+    const int64_t position = Position();
+    if (::ftruncate(FHandle, newSize) != 0) {
+        throw EStreamError(QStringLiteral("Stream size error: %1").arg(SysErrorMessage(errno)));
+    }
+    Seek(std::min(position, newSize), TSeekOrigin::soBeginning);
+}
+
+TFileStream::TFileStream(const QString& fileName, uint16_t mode, unsigned rights)
+    : THandleStream(-1), FFileName(fileName) {
+    const QByteArray path = fileName.toLocal8Bit();
+    if ((mode & fmCreate) == fmCreate) {
+        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, rights);
+        if (FHandle < 0) {
+            throw EFCreateError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, SysErrorMessage(errno)));
+        }
+        return;
+    }
+    int flags = O_CLOEXEC;
+    switch (mode & 3) {
+        case fmOpenWrite: flags |= O_WRONLY; break;
+        case fmOpenReadWrite: flags |= O_RDWR; break;
+        default: flags |= O_RDONLY; break;
+    }
+    FHandle = ::open(path.constData(), flags);
+    if (FHandle < 0) {
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SysErrorMessage(errno)));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle >= 0) {
+        ::close(FHandle);
+    }
+}
+
+}  // namespace brv
