@@ -6,6 +6,13 @@
 function(brv_library name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources MATCHES "\\.cpp")
+        # A folder whose units are not written yet still gives a target to link against.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+        return()
+    endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
@@ -13,7 +20,8 @@ endfunction()
 
 # brv_tests(LIBS <libs>... [GUI])
 # Every <Name>_test.cpp of the calling folder becomes one GoogleTest program. Its CTest label is the
-# folder's name, plus the labels a line "// labels: a b" near the top of the file names.
+# folder's name, plus the labels a line "// labels: a b" near the top of the file names. A test file with a
+# line "// test-main: gui" runs under a QApplication (widgets, offscreen) instead of a QCoreApplication.
 function(brv_tests)
     cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -22,7 +30,8 @@ function(brv_tests)
         get_filename_component(test_name ${test_source} NAME_WE)
         set(target ${folder}_${test_name})
         add_executable(${target} ${test_source})
-        if(ARG_GUI)
+        file(STRINGS ${test_source} gui_lines REGEX "^// test-main: gui" LIMIT_COUNT 1)
+        if(ARG_GUI OR gui_lines)
             target_link_libraries(${target} PRIVATE brv_test_main_gui ${ARG_LIBS})
         else()
             target_link_libraries(${target} PRIVATE brv_test_main ${ARG_LIBS})
