@@ -20,14 +20,14 @@ EAssertionFailed::EAssertionFailed(const QString& message, const QString& fileNa
       FFileName(fileName),
       FLine(line) {}
 
-void RaiseAssertion(const QString& message, const std::source_location& where) {
+void RaiseAssertion(const QString& message, const char* fileName, int line) {
     // Name the file from the source tree's root ("src/core/Helpers.cpp"), not by the build machine's path.
-    QString file = QString::fromUtf8(where.file_name());
+    QString file = QString::fromUtf8(fileName);
     const qsizetype at = file.lastIndexOf(QLatin1String("/src/"));
     if (at >= 0) {
         file = file.mid(at + 1);
     }
-    throw EAssertionFailed(message, file, static_cast<int>(where.line()));
+    throw EAssertionFailed(message, file, line);
 }
 
 QString SysErrorMessage(int errorCode) {

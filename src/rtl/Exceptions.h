@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <exception>
-#include <source_location>
 #include <string>
 
 namespace brv {
@@ -55,13 +54,14 @@ private:
     int FLine;
 };
 
-[[noreturn]] void RaiseAssertion(const QString& message, const std::source_location& where);
+[[noreturn]] void RaiseAssertion(const QString& message, const char* file, int line);
 
-// Assert(condition[, message]): raises EAssertionFailed when the condition is false.
-inline void Assert(bool condition, const QString& message = QString(),
-                   const std::source_location where = std::source_location::current()) {
+// Assert(condition[, message]): raises EAssertionFailed when the condition is false. The caller's file and
+// line come from the compiler's builtins (std::source_location is not available to every compiler we use).
+inline void Assert(bool condition, const QString& message = QString(), const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
     if (!condition) {
-        RaiseAssertion(message, where);
+        RaiseAssertion(message, file, line);
     }
 }
 
