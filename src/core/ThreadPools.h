@@ -39,6 +39,7 @@ public:
     template <typename T>
     class TTaskOf : public TCustomTask {
     public:
+        TTaskOf(TMethodOf<T> AMethod, T AParam) : Method(std::move(AMethod)), Param(std::move(AParam)) {}
         TMethodOf<T> Method;
         T Param;
         void Run() override { Method(Param); }
@@ -65,10 +66,7 @@ public:
     void Add(TMethodOf<std::type_identity_t<T>> AMethod, T AValue) {
         static_assert(!std::is_same_v<std::decay_t<std::remove_pointer_t<std::decay_t<T>>>, char>,
                       "pass text as a QString so that the task keeps its own copy");
-        auto task = std::make_unique<TTaskOf<T>>();
-        task->Method = std::move(AMethod);
-        task->Param = std::move(AValue);
-        Add(std::unique_ptr<TCustomTask>(std::move(task)));
+        Add(std::make_unique<TTaskOf<T>>(std::move(AMethod), std::move(AValue)));
     }
 
     // Returns when no task runs any more. Belongs to the owner thread, never to one of its tasks.
