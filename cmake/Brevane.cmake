@@ -46,7 +46,15 @@ function(brv_tests)
         endif()
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             DISCOVERY_TIMEOUT 60)
+        # The labels are set once the tests are discovered: the discovery script splits a list-valued
+        # property into separate arguments, which would keep only the first label.
+        set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+        file(WRITE ${label_file}
+            "if(${target}_TESTS)\n"
+            "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
     endforeach()
 endfunction()
