@@ -7,15 +7,6 @@
 
 namespace brv {
 
-namespace {
-
-// An angle in degrees as radians rounded to single precision.
-float Radians(double degrees) {
-    return static_cast<float>(degrees * M_PI / 180.0);
-}
-
-}  // namespace
-
 TGeoTransform::TGeoTransform() {
     Unity();
 }
@@ -40,7 +31,7 @@ void TGeoTransform::TranslateY(double AValue) {
 
 void TGeoTransform::Rotate(int AValue) {
     FRotation = AValue % 360;
-    const float theta = Radians(FRotation);
+    const float theta = DegToRadF(FRotation);
     const float c = std::cos(theta);
     const float s = std::sin(theta);
     FMatrix.m11 = c;
@@ -54,13 +45,13 @@ void TGeoTransform::MirrorV() {
 }
 
 void TGeoTransform::ScaleH(double AValue) {
-    const double theta = Radians(FRotation);
+    const double theta = DegToRadF(FRotation);
     FMatrix.m11 = static_cast<float>(std::cos(theta) * AValue);
     FMatrix.m21 = static_cast<float>(-std::sin(theta) * AValue);
 }
 
 void TGeoTransform::ScaleV(double AValue) {
-    const double theta = Radians(FRotation);
+    const double theta = DegToRadF(FRotation);
     FMatrix.m12 = static_cast<float>(std::sin(theta) * AValue);
     FMatrix.m22 = static_cast<float>(std::cos(theta) * AValue);
 }
@@ -115,7 +106,7 @@ TRect TGeoTransform::TranslateRect(const TRect& ARect, int Width, int Height, in
             s = -1;
             break;
         default: {
-            const double theta = Radians(Rotation);
+            const double theta = DegToRadF(Rotation);
             c = std::cos(theta);
             s = std::sin(theta);
         }

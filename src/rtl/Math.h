@@ -41,10 +41,8 @@ inline int MulDiv(int a, int b, int c) {
     return static_cast<int>(q);
 }
 
-// Degrees to radians as the program computes angles: the product rounded to single precision; sine and
-// cosine of the result are then taken in double precision by the caller.
-inline float DegToRadF(double degrees) {
-    return static_cast<float>(static_cast<float>(degrees) * static_cast<float>(M_PI / 180.0));
-}
+// Degrees to radians as the program computes angles: the product taken in double precision and rounded
+// once to single precision; sine and cosine of the result are then taken as each caller says.
+inline float DegToRadF(double degrees) { return static_cast<float>(degrees * M_PI / 180.0); }
 
 }  // namespace brv

@@ -33,11 +33,11 @@ public:
     explicit TEvent(bool manualReset = true, bool initialState = false)
         : FManualReset(manualReset), FSignaled(initialState) {}
 
+    // Notifies while holding the mutex: a waiter that wakes and destroys the event cannot leave this
+    // thread touching a freed condition variable.
     void SetEvent() {
-        {
-            std::lock_guard lock(FMutex);
-            FSignaled = true;
-        }
+        std::lock_guard lock(FMutex);
+        FSignaled = true;
         if (FManualReset) {
             FCondition.notify_all();
         } else {
