@@ -142,8 +142,9 @@ TEST(Threads, EndOfAThreadIsReportedOnTheMainThreadWithItsExceptionOrReturnValue
 }
 
 TEST(Threads, MisuseRaisesAndTerminateIsSeenByTheBody) {
-    TEvent stopped;
+    TEvent running, stopped;
     TTestThread thread([&](TTestThread& self) {
+        running.SetEvent();
         while (!self.Terminated()) {
             std::this_thread::yield();
         }
@@ -152,6 +153,7 @@ TEST(Threads, MisuseRaisesAndTerminateIsSeenByTheBody) {
     EXPECT_THROW(thread.WaitFor(), EThread);  // not started
     thread.Start();
     EXPECT_THROW(thread.Start(), EThread);
+    running.WaitFor();  // terminated before it runs, a thread skips its body
     thread.Terminate();
     thread.WaitFor();
     EXPECT_TRUE(stopped.IsSet());
