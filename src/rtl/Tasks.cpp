@@ -31,7 +31,8 @@ public:
             } catch (const std::system_error& e) {
                 if (FThreads == 0) {
                     FTasks.pop_back();
-                    throw EThread(QStringLiteral("Thread creation error: %1").arg(QString::fromUtf8(e.what())));
+                    throw EThread(
+                        QStringLiteral("Thread creation error: %1").arg(QString::fromUtf8(e.what())));
                 }
             }
         }
@@ -74,7 +75,9 @@ ITask TTask::Run(std::function<void()> proc) {
     return task;
 }
 
-ITask TTask::CurrentTask() { return CurrentTaskOfThread; }
+ITask TTask::CurrentTask() {
+    return CurrentTaskOfThread;
+}
 
 void TTask::Execute() {
     {

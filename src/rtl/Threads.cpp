@@ -20,7 +20,9 @@
 namespace brv {
 namespace {
 
-QString CancelledText() { return QStringLiteral("Se canceló la llamada al hilo principal"); }
+QString CancelledText() {
+    return QStringLiteral("Se canceló la llamada al hilo principal");
+}
 
 // The waiting side of one synchronised call. Shared by the worker that waits and the queue that runs or
 // drops the call, so either may outlive the other.
@@ -75,7 +77,8 @@ public:
         if (!FWakePosted) {
             FWakePosted = true;
             // Posted under the lock, so that a shutdown at the application's end cannot pass in between.
-            QMetaObject::invokeMethod(app, [this] { Dispatch(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [this] { Dispatch(); }, Qt::QueuedConnection);
         }
         FChanged.notify_all();
         return true;
@@ -221,7 +224,8 @@ TMainQueue& MainQueue() {
     return *queue;
 }
 
-void SynchronizeCall(TThread* thread, const QPointer<QObject>* receiver, const TThread::TThreadProcedure& proc) {
+void SynchronizeCall(TThread* thread, const QPointer<QObject>* receiver,
+                     const TThread::TThreadProcedure& proc) {
     if (receiver != nullptr && receiver->isNull()) {
         throw EThreadCancelled(CancelledText());
     }
@@ -252,7 +256,8 @@ void QueueCall(TThread* thread, const QPointer<QObject>* receiver, const TThread
         }
         return;
     }
-    MainQueue().Post(TCall{0, thread, receiver != nullptr, receiver ? *receiver : QPointer<QObject>(), proc, {}});
+    MainQueue().Post(
+        TCall{0, thread, receiver != nullptr, receiver ? *receiver : QPointer<QObject>(), proc, {}});
 }
 
 }  // namespace
@@ -422,19 +427,25 @@ int TThread::ThreadID() const {
     return FState->ThreadID;
 }
 
-void TThread::Synchronize(TThread* thread, const TThreadProcedure& proc) { SynchronizeCall(thread, nullptr, proc); }
+void TThread::Synchronize(TThread* thread, const TThreadProcedure& proc) {
+    SynchronizeCall(thread, nullptr, proc);
+}
 
 void TThread::Synchronize(TThread* thread, const QPointer<QObject>& receiver, const TThreadProcedure& proc) {
     SynchronizeCall(thread, &receiver, proc);
 }
 
-void TThread::Queue(TThread* thread, const TThreadProcedure& proc) { QueueCall(thread, nullptr, proc, false); }
+void TThread::Queue(TThread* thread, const TThreadProcedure& proc) {
+    QueueCall(thread, nullptr, proc, false);
+}
 
 void TThread::Queue(TThread* thread, const QPointer<QObject>& receiver, const TThreadProcedure& proc) {
     QueueCall(thread, &receiver, proc, false);
 }
 
-void TThread::ForceQueue(TThread* thread, const TThreadProcedure& proc) { QueueCall(thread, nullptr, proc, true); }
+void TThread::ForceQueue(TThread* thread, const TThreadProcedure& proc) {
+    QueueCall(thread, nullptr, proc, true);
+}
 
 void TThread::ForceQueue(TThread* thread, const QPointer<QObject>& receiver, const TThreadProcedure& proc) {
     QueueCall(thread, &receiver, proc, true);
@@ -477,9 +488,13 @@ bool TThread::WaitWhileSynchronizing(const std::function<bool()>& done, uint32_t
     return done();
 }
 
-void TThread::WakeMainThread() { MainQueue().Wake(); }
+void TThread::WakeMainThread() {
+    MainQueue().Wake();
+}
 
-void TThread::ShutdownMainQueue() { MainQueue().Shutdown(); }
+void TThread::ShutdownMainQueue() {
+    MainQueue().Shutdown();
+}
 
 bool TThread::IsMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -490,6 +505,8 @@ void TThread::Sleep(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int TThread::ProcessorCount() { return brv::ProcessorCount(); }
+int TThread::ProcessorCount() {
+    return brv::ProcessorCount();
+}
 
 }  // namespace brv

@@ -137,7 +137,9 @@ protected:
         Synchronize(this, receiver, proc);
     }
     void Queue(const TThreadProcedure& proc) { Queue(this, proc); }
-    void Queue(const QPointer<QObject>& receiver, const TThreadProcedure& proc) { Queue(this, receiver, proc); }
+    void Queue(const QPointer<QObject>& receiver, const TThreadProcedure& proc) {
+        Queue(this, receiver, proc);
+    }
 
 private:
     struct TState;

@@ -14,9 +14,8 @@ namespace {
 TEST(Tasks, WaitGivesTheOutcomeAndKeepsTheMainQueueRunning) {
     // Waited for on the main thread without an event loop: the task's synchronised call still runs.
     bool synchronisedOnMain = false;
-    ITask done = TTask::Run([&] {
-        TThread::Synchronize(nullptr, [&] { synchronisedOnMain = TThread::IsMainThread(); });
-    });
+    ITask done = TTask::Run(
+        [&] { TThread::Synchronize(nullptr, [&] { synchronisedOnMain = TThread::IsMainThread(); }); });
     EXPECT_TRUE(done->Wait());
     EXPECT_TRUE(synchronisedOnMain);
     EXPECT_EQ(done->Status(), TTaskStatus::Completed);

@@ -89,10 +89,22 @@ TEST(Threads, OnTheMainThreadQueueRunsAtOnceAndForceQueueAfterTheCallerReturns) 
     // One turn of the event loop runs what was posted before it, not what those calls post: a state
     // machine that queues its next step lets the loop repaint between steps.
     QCoreApplication::processEvents();
-    EXPECT_EQ(log, (std::vector<QString>{"queued", "synchronised", "caller returns", "forced 1", "forced 2"}));
+    EXPECT_EQ(log,
+              (std::vector<QString>{"queued", "synchronised", "caller returns", "forced 1", "forced 2"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(log.back(), "forced by forced 1");
     EXPECT_EQ(log.size(), 6u);
+}
+
+TEST(Threads, CheckSynchronizeWaitsForACallAndRunsIt) {
+    bool ran = false;
+    TTestThread thread(
+        [&](TTestThread& self) { TThread::Queue(&self, [&] { ran = TThread::IsMainThread(); }); });
+    thread.Start();
+    EXPECT_TRUE(TThread::CheckSynchronize(10000));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(TThread::CheckSynchronize(0));
+    thread.WaitFor();
 }
 
 // The end of a thread, waited for on the main thread without an event loop: WaitFor keeps the main
@@ -126,8 +138,8 @@ TEST(Threads, EndOfAThreadIsReportedOnTheMainThreadWithItsExceptionOrReturnValue
             c.end(self);
         });
         thread.OnTerminate = [&](TThread* sender) {
-            seen = {TThread::IsMainThread(), sender->Finished(), sender == &thread, sender->FatalExceptionMessage(),
-                    seen.calls + 1};
+            seen = {TThread::IsMainThread(), sender->Finished(), sender == &thread,
+                    sender->FatalExceptionMessage(), seen.calls + 1};
         };
         thread.Start();
         EXPECT_NE(thread.ThreadID(), 0);
@@ -196,7 +208,8 @@ TEST(Threads, FreeOnTerminateDeletesTheThreadAfterOnTerminate) {
 
 TEST(Threads, ExceptionsOfQueuedCallsGoToTheApplicationHandler) {
     std::vector<QString> handled;
-    SetApplicationHandleException([&](const std::exception_ptr& e) { handled.push_back(ExceptionMessage(e)); });
+    SetApplicationHandleException(
+        [&](const std::exception_ptr& e) { handled.push_back(ExceptionMessage(e)); });
     TThread::ForceQueue(nullptr, [] { throw Exception(QStringLiteral("paso fallido")); });
     TThread::ForceQueue(nullptr, [&] { handled.push_back("next call runs"); });
     TTestThread thread([](TTestThread&) {});
@@ -226,7 +239,8 @@ TEST(Threads, DroppedCallsReleaseTheirWaiters) {
         auto* window = new QObject;
         QPointer<QObject> receiver(window);
         TEvent posted;
-        std::atomic<bool> tagged{false}, untagged{false}, boundSync{false}, laterSync{false}, terminated{false};
+        std::atomic<bool> tagged{false}, untagged{false}, boundSync{false}, laterSync{false},
+            terminated{false};
         std::atomic<bool> boundCancelled{false}, laterCancelled{false};
         TTestThread thread([&](TTestThread& self) {
             TThread::Queue(&self, receiver, [&] { tagged = true; });
