@@ -67,11 +67,7 @@ public:
         if (FShutDown || app == nullptr) {
             return false;
         }
-        if (FHookedApp != app) {
-            FHookedApp = app;
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { TThread::ShutdownMainQueue(); });
-            QObject::connect(app, &QObject::destroyed, [] { TThread::ShutdownMainQueue(); });
-        }
+        HookLocked(app);
         call.Seq = FNextSeq++;
         FCalls.push_back(std::move(call));
         if (!FWakePosted) {
@@ -82,6 +78,12 @@ public:
         }
         FChanged.notify_all();
         return true;
+    }
+
+    // The queue shuts down when the application is about to quit or is destroyed.
+    void Hook(QCoreApplication* app) {
+        std::lock_guard lock(FLock);
+        HookLocked(app);
     }
 
     // Runs the calls that were pending when the dispatch started; later ones wait for the next turn of
@@ -162,6 +164,14 @@ public:
     }
 
 private:
+    void HookLocked(QCoreApplication* app) {
+        if (FHookedApp != app) {
+            FHookedApp = app;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { TThread::ShutdownMainQueue(); });
+            QObject::connect(app, &QObject::destroyed, [] { TThread::ShutdownMainQueue(); });
+        }
+    }
+
     bool RunBefore(uint64_t limit) {
         bool ran = false;
         for (;;) {
@@ -223,6 +233,13 @@ TMainQueue& MainQueue() {
     static TMainQueue* queue = new TMainQueue;
     return *queue;
 }
+
+// Hooked as soon as the application object exists, so that a quit before the first posted call also
+// shuts the queue down.
+void HookApplication() {
+    MainQueue().Hook(QCoreApplication::instance());
+}
+Q_COREAPP_STARTUP_FUNCTION(HookApplication)
 
 void SynchronizeCall(TThread* thread, const QPointer<QObject>* receiver,
                      const TThread::TThreadProcedure& proc) {

@@ -268,8 +268,8 @@ TEST(Threads, DroppedCallsReleaseTheirWaiters) {
             case Action::RemoveQueuedEvents:
                 TThread::RemoveQueuedEvents(&thread);
                 break;
-            case Action::Shutdown:
-                TThread::ShutdownMainQueue();
+            case Action::Shutdown:  // as when the event loop of the program ends
+                ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
                 break;
         }
         thread.WaitFor();
