@@ -8,8 +8,10 @@
 // blocked in Synchronize always finishes. Calls run in the order they were posted.
 //
 // A call may be bound to a receiver, a QObject of the main thread (a window). When the receiver is
-// destroyed before its call ran, the call is dropped, and a worker waiting in Synchronize on it is
-// released with EThreadCancelled: nothing deadlocks when a window closes while a worker waits on it.
+// destroyed before its call ran, the call is dropped the next time the main thread turns its queue, and a
+// worker waiting in Synchronize on it is released with EThreadCancelled: nothing deadlocks when a window
+// closes while a worker waits on it. A worker keeps its receiver as a QPointer<QObject> taken on the main
+// thread (not a raw pointer, which could dangle by the time it calls).
 // ShutdownMainQueue (run when the application is about to quit and when it is destroyed) drops every
 // pending call and releases every waiting worker the same way; from then on Synchronize raises
 // EThreadCancelled at once and Queue and ForceQueue drop their call.
