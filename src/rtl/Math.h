@@ -10,19 +10,13 @@ namespace brv {
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Relies on the default
 // rounding mode, which the program never changes. Never std::round, which rounds halves away from zero.
-inline int64_t Round(double value) {
-    return static_cast<int64_t>(std::nearbyint(value));
-}
+inline int64_t Round(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
 // Toward zero.
-inline int64_t Trunc(double value) {
-    return static_cast<int64_t>(std::trunc(value));
-}
+inline int64_t Trunc(double value) { return static_cast<int64_t>(std::trunc(value)); }
 
 // Fractional part, with the sign of the value.
-inline double Frac(double value) {
-    return value - std::trunc(value);
-}
+inline double Frac(double value) { return value - std::trunc(value); }
 
 // a * b / c with the 64-bit product, rounded to the nearest integer with halves away from zero (also for
 // negative results); -1 when c is 0 or the result does not fit 32 bits.

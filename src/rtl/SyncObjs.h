@@ -57,8 +57,7 @@ public:
         std::unique_lock lock(FMutex);
         if (timeoutMs == INFINITE) {
             FCondition.wait(lock, [this] { return FSignaled; });
-        } else if (!FCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                        [this] { return FSignaled; })) {
+        } else if (!FCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return FSignaled; })) {
             return TWaitResult::wrTimeout;
         }
         if (!FManualReset) {

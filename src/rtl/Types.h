@@ -42,8 +42,7 @@ struct TRect {
     int Bottom = 0;
 
     constexpr TRect() = default;
-    constexpr TRect(int left, int top, int right, int bottom)
-        : Left(left), Top(top), Right(right), Bottom(bottom) {}
+    constexpr TRect(int left, int top, int right, int bottom) : Left(left), Top(top), Right(right), Bottom(bottom) {}
     constexpr TRect(const TPoint& topLeft, const TPoint& bottomRight)
         : Left(topLeft.X), Top(topLeft.Y), Right(bottomRight.X), Bottom(bottomRight.Y) {}
     constexpr TRect(const TPoint& origin, int width, int height)
@@ -60,9 +59,7 @@ struct TRect {
 
     // Empty when it covers no pixel: right <= left or bottom <= top.
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    constexpr bool Contains(const TPoint& p) const {
-        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
-    }
+    constexpr bool Contains(const TPoint& p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     constexpr bool Contains(const TRect& r) const {
         return r.Left >= Left && r.Top >= Top && r.Right <= Right && r.Bottom <= Bottom;
     }
@@ -70,44 +67,24 @@ struct TRect {
         return Left < r.Right && r.Left < Right && Top < r.Bottom && r.Top < Bottom;
     }
 
-    constexpr void Offset(int dx, int dy) {
-        Left += dx;
-        Right += dx;
-        Top += dy;
-        Bottom += dy;
-    }
-    constexpr void Inflate(int dx, int dy) {
-        Left -= dx;
-        Right += dx;
-        Top -= dy;
-        Bottom += dy;
-    }
+    constexpr void Offset(int dx, int dy) { Left += dx; Right += dx; Top += dy; Bottom += dy; }
+    constexpr void Inflate(int dx, int dy) { Left -= dx; Right += dx; Top -= dy; Bottom += dy; }
     constexpr void SetWidth(int w) { Right = Left + w; }
     constexpr void SetHeight(int h) { Bottom = Top + h; }
     // Left <= Right and Top <= Bottom.
     constexpr void NormalizeRect() {
-        if (Left > Right)
-            std::swap(Left, Right);
-        if (Top > Bottom)
-            std::swap(Top, Bottom);
+        if (Left > Right) std::swap(Left, Right);
+        if (Top > Bottom) std::swap(Top, Bottom);
     }
 
     // A half-open rectangle as Qt's inclusive one covering the same pixels.
     QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
-    static TRect FromQRect(const QRect& r) {
-        return TRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
-    }
+    static TRect FromQRect(const QRect& r) { return TRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
 };
 
-constexpr TRect Rect(int left, int top, int right, int bottom) {
-    return {left, top, right, bottom};
-}
-constexpr TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
-constexpr bool IsRectEmpty(const TRect& r) {
-    return r.IsEmpty();
-}
+constexpr TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+constexpr TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+constexpr bool IsRectEmpty(const TRect& r) { return r.IsEmpty(); }
 
 // The common part; (0, 0, 0, 0) and false when they share no pixel.
 constexpr bool IntersectRect(TRect& result, const TRect& r1, const TRect& r2) {
@@ -121,8 +98,7 @@ constexpr bool IntersectRect(TRect& result, const TRect& r1, const TRect& r2) {
     return true;
 }
 
-// The smallest rectangle holding both; an empty operand is ignored; (0, 0, 0, 0) and false when both are
-// empty.
+// The smallest rectangle holding both; an empty operand is ignored; (0, 0, 0, 0) and false when both are empty.
 constexpr bool UnionRect(TRect& result, const TRect& r1, const TRect& r2) {
     if (r1.IsEmpty() && r2.IsEmpty()) {
         result = TRect();
