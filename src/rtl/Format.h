@@ -40,7 +40,8 @@ struct TFormatSettings {
     std::array<QString, 12> LongMonthNames;
     std::array<QString, 7> ShortDayNames;  // Sunday first
     std::array<QString, 7> LongDayNames;
-    // Two-digit years read from text fall within the 100 years ending this many years after the current one.
+    // Two-digit years read from text fall within the 100 years that start this many years before the
+    // current one.
     int TwoDigitYearCenturyWindow = 50;
 
     // The user's locale (QLocale::system()).
