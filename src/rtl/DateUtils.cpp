@@ -1,6 +1,7 @@
 #include "rtl/DateUtils.h"
 
 #include "rtl/Math.h"
+#include "rtl/SysUtils.h"
 
 #include <QDateTime>
 
@@ -59,6 +60,16 @@ TSplit Split(TDateTime value) {
 // A date and a time of day joined by the rule for values before 1899-12-30.
 TDateTime Compose(int64_t dayNumber, double timeOfDay) {
     return dayNumber >= 0 ? dayNumber + timeOfDay : dayNumber - timeOfDay;
+}
+
+struct TDateParts {
+    int Year, Month, Day;
+};
+
+TDateParts DateParts(TDateTime value) {
+    TDateParts parts;
+    CivilDate(Split(value).Day, parts.Year, parts.Month, parts.Day);
+    return parts;
 }
 
 double TimeFraction(TDateTime value) {
@@ -535,33 +546,23 @@ int WeekOfTheYear(TDateTime value) {
 }
 
 int YearOf(TDateTime value) {
-    int year, month, day;
-    DecodeDate(value, year, month, day);
-    return year;
+    return DateParts(value).Year;
 }
-
 int MonthOf(TDateTime value) {
-    int year, month, day;
-    DecodeDate(value, year, month, day);
-    return month;
+    return DateParts(value).Month;
 }
-
 int DayOf(TDateTime value) {
-    int year, month, day;
-    DecodeDate(value, year, month, day);
-    return day;
+    return DateParts(value).Day;
 }
 
 int DaysInMonth(TDateTime value) {
-    int year, month, day;
-    DecodeDate(value, year, month, day);
-    return DaysInAMonth(year, month);
+    const TDateParts parts = DateParts(value);
+    return DaysInAMonth(parts.Year, parts.Month);
 }
 
 TDateTime StartOfTheMonth(TDateTime value) {
-    int year, month, day;
-    DecodeDate(value, year, month, day);
-    return EncodeDate(year, month, 1);
+    const TDateParts parts = DateParts(value);
+    return EncodeDate(parts.Year, parts.Month, 1);
 }
 
 TDateTime DateTimeToJulianDate(TDateTime value) {
@@ -582,95 +583,68 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
     return TDateFormatter(value, settings).Run(format);
 }
 
-QString FormatDateTime(const QString& format, TDateTime value) {
-    return FormatDateTime(format, value, FormatSettings);
-}
-
 QString DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
     return FormatDateTime(u"c"_s, value, settings);
-}
-
-QString DateTimeToStr(TDateTime value) {
-    return DateTimeToStr(value, FormatSettings);
 }
 
 QString DateToStr(TDateTime value, const TFormatSettings& settings) {
     return FormatDateTime(u"ddddd"_s, value, settings);
 }
 
-QString DateToStr(TDateTime value) {
-    return DateToStr(value, FormatSettings);
-}
-
 QString TimeToStr(TDateTime value, const TFormatSettings& settings) {
     return FormatDateTime(u"tt"_s, value, settings);
 }
 
-QString TimeToStr(TDateTime value) {
-    return TimeToStr(value, FormatSettings);
-}
+namespace {
 
-bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings) {
+// The date, time, or date and time parts of a whole text; false when anything is left over.
+bool ScanWhole(const QString& text, TDateTime& value, const TFormatSettings& settings, bool date, bool time) {
     TScanner in(text);
-    TDateTime date = 0;
-    if (!ScanDate(in, date, settings) || !in.AtEnd()) {
+    TDateTime datePart = 0;
+    TDateTime timePart = 0;
+    if (date && !ScanDate(in, datePart, settings)) {
         return false;
     }
-    value = date;
+    if (time && !(date && in.AtEnd()) && !ScanTime(in, timePart, settings)) {
+        return false;
+    }
+    if (!in.AtEnd()) {
+        return false;
+    }
+    value = Compose(static_cast<int64_t>(datePart), timePart);
     return true;
+}
+
+}  // namespace
+
+bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings) {
+    return ScanWhole(text, value, settings, true, false);
 }
 
 bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings) {
-    TScanner in(text);
-    TDateTime time = 0;
-    if (!ScanTime(in, time, settings) || !in.AtEnd()) {
-        return false;
-    }
-    value = time;
-    return true;
+    return ScanWhole(text, value, settings, false, true);
 }
 
 bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings) {
-    TScanner in(text);
-    TDateTime date = 0;
-    TDateTime time = 0;
-    if (ScanDate(in, date, settings) && (in.AtEnd() || (ScanTime(in, time, settings) && in.AtEnd()))) {
-        value = Compose(static_cast<int64_t>(date), time);
-        return true;
-    }
-    return TryStrToTime(text, value, settings);
+    return ScanWhole(text, value, settings, true, true) || ScanWhole(text, value, settings, false, true);
 }
 
 TDateTime StrToDate(const QString& text, const TFormatSettings& settings) {
-    TDateTime value = 0;
-    if (!TryStrToDate(text, value, settings)) {
-        throw EConvertError(u"'%1' is not a valid date"_s.arg(text));
-    }
-    return value;
-}
-
-TDateTime StrToDate(const QString& text) {
-    return StrToDate(text, FormatSettings);
+    return ConvertOrRaise<TDateTime>(
+        text, [&](const QString& t, TDateTime& v) { return TryStrToDate(t, v, settings); },
+        u"'%1' is not a valid date"_s);
 }
 
 TDateTime StrToTime(const QString& text, const TFormatSettings& settings) {
-    TDateTime value = 0;
-    if (!TryStrToTime(text, value, settings)) {
-        throw EConvertError(u"'%1' is not a valid time"_s.arg(text));
-    }
-    return value;
+    return ConvertOrRaise<TDateTime>(
+        text, [&](const QString& t, TDateTime& v) { return TryStrToTime(t, v, settings); },
+        u"'%1' is not a valid time"_s);
 }
 
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
-    TDateTime value = 0;
-    if (!TryStrToDateTime(text, value, settings)) {
-        throw EConvertError(u"'%1' is not a valid date and time"_s.arg(text));
-    }
-    return value;
-}
-
-TDateTime StrToDateTime(const QString& text) {
-    return StrToDateTime(text, FormatSettings);
+    return ConvertOrRaise<TDateTime>(
+        text, [&](const QString& t, TDateTime& v) { return TryStrToDateTime(t, v, settings); },
+        u"'%1' is not a valid date and time"_s);
 }
 
 }  // namespace brv

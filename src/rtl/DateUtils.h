@@ -68,14 +68,11 @@ int CompareDateTime(TDateTime a, TDateTime b);
 // n nn, s ss, z zzz, t (ShortTimeFormat), tt (LongTimeFormat), c (short date and, unless midnight, long
 // time), am/pm and a/p (12-hour clock, shown in the letters' case), ampm (TimeAMString/TimePMString),
 // '/' and ':' (the settings' separators), "..." and '...' literal (an open quote runs to the end).
-QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings);
-QString FormatDateTime(const QString& format, TDateTime value);
-QString DateTimeToStr(TDateTime value, const TFormatSettings& settings);
-QString DateTimeToStr(TDateTime value);
-QString DateToStr(TDateTime value, const TFormatSettings& settings);
-QString DateToStr(TDateTime value);
-QString TimeToStr(TDateTime value, const TFormatSettings& settings);
-QString TimeToStr(TDateTime value);
+QString FormatDateTime(const QString& format, TDateTime value,
+                       const TFormatSettings& settings = FormatSettings);
+QString DateTimeToStr(TDateTime value, const TFormatSettings& settings = FormatSettings);
+QString DateToStr(TDateTime value, const TFormatSettings& settings = FormatSettings);
+QString TimeToStr(TDateTime value, const TFormatSettings& settings = FormatSettings);
 
 // Reads a date as numbers separated by DateSeparator in the order of ShortDateFormat (day, month, year
 // with two numbers meaning the current year; two-digit years within the 100 years that start
@@ -86,10 +83,8 @@ QString TimeToStr(TDateTime value);
 bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
-TDateTime StrToDate(const QString& text, const TFormatSettings& settings);
-TDateTime StrToDate(const QString& text);
-TDateTime StrToTime(const QString& text, const TFormatSettings& settings);
-TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings);
-TDateTime StrToDateTime(const QString& text);
+TDateTime StrToDate(const QString& text, const TFormatSettings& settings = FormatSettings);
+TDateTime StrToTime(const QString& text, const TFormatSettings& settings = FormatSettings);
+TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings = FormatSettings);
 
 }  // namespace brv

@@ -179,53 +179,24 @@ QString FixedText(TDecimal& d, int decimals, QChar thousand, QChar decimal) {
 
 // Places an amount (without sign) and the currency symbol as CurrencyFormat or NegCurrFormat say.
 QString CurrencyText(const QString& amount, bool negative, const TFormatSettings& s) {
-    const QString& c = s.CurrencyString;
-    if (!negative) {
-        switch (s.CurrencyFormat) {
-            case 1:
-                return amount + c;
-            case 2:
-                return c + u' ' + amount;
-            case 3:
-                return amount + u' ' + c;
-            default:
-                return c + amount;
+    // '$' stands for the symbol, '1' for the amount.
+    static const char16_t* const positive[] = {u"$1", u"1$", u"$ 1", u"1 $"};
+    static const char16_t* const negativePatterns[] = {u"($1)", u"-$1",  u"$-1",   u"$1-",  u"(1$)", u"-1$",
+                                                       u"1-$",  u"1$-",  u"-1 $",  u"-$ 1", u"1 $-", u"$ 1-",
+                                                       u"$ -1", u"1- $", u"($ 1)", u"(1 $)"};
+    const char16_t* pattern = negative ? negativePatterns[s.NegCurrFormat < 16 ? s.NegCurrFormat : 0]
+                                       : positive[s.CurrencyFormat < 4 ? s.CurrencyFormat : 0];
+    QString text;
+    for (; *pattern; ++pattern) {
+        if (*pattern == u'$') {
+            text += s.CurrencyString;
+        } else if (*pattern == u'1') {
+            text += amount;
+        } else {
+            text += QChar(*pattern);
         }
     }
-    switch (s.NegCurrFormat) {
-        case 1:
-            return u'-' + c + amount;
-        case 2:
-            return c + u'-' + amount;
-        case 3:
-            return c + amount + u'-';
-        case 4:
-            return u'(' + amount + c + u')';
-        case 5:
-            return u'-' + amount + c;
-        case 6:
-            return amount + u'-' + c;
-        case 7:
-            return amount + c + u'-';
-        case 8:
-            return u'-' + amount + u' ' + c;
-        case 9:
-            return u'-' + c + u' ' + amount;
-        case 10:
-            return amount + u' ' + c + u'-';
-        case 11:
-            return c + u' ' + amount + u'-';
-        case 12:
-            return c + u' ' + u'-' + amount;
-        case 13:
-            return amount + u'-' + u' ' + c;
-        case 14:
-            return u'(' + c + u' ' + amount + u')';
-        case 15:
-            return u'(' + amount + u' ' + c + u')';
-        default:
-            return u'(' + c + amount + u')';
-    }
+    return text;
 }
 
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
@@ -472,24 +443,18 @@ private:
                 if (kind != K::vtExtended) {
                     break;
                 }
-                const double value = arg.AsDouble();
-                switch (type) {
-                    case u'E':
-                        return FloatToText(value, TFloatFormat::ffExponent, precision < 0 ? 15 : precision, 3,
-                                           FSettings);
-                    case u'F':
-                        return FloatToText(value, TFloatFormat::ffFixed, 18, precision < 0 ? 2 : precision,
-                                           FSettings);
-                    case u'G':
-                        return FloatToText(value, TFloatFormat::ffGeneral, precision < 0 ? 15 : precision, 3,
-                                           FSettings);
-                    case u'N':
-                        return FloatToText(value, TFloatFormat::ffNumber, 18, precision < 0 ? 2 : precision,
-                                           FSettings);
-                    default:
-                        return FloatToText(value, TFloatFormat::ffCurrency, 18,
-                                           precision < 0 ? FSettings.CurrencyDecimals : precision, FSettings);
+                const TFloatFormat format = type == u'E'   ? TFloatFormat::ffExponent
+                                            : type == u'F' ? TFloatFormat::ffFixed
+                                            : type == u'G' ? TFloatFormat::ffGeneral
+                                            : type == u'N' ? TFloatFormat::ffNumber
+                                                           : TFloatFormat::ffCurrency;
+                if (type == u'E' || type == u'G') {  // the precision counts significant digits
+                    return FloatToText(arg.AsDouble(), format, precision < 0 ? 15 : precision, 3, FSettings);
                 }
+                const int decimals = precision >= 0 ? precision
+                                     : type == u'M' ? FSettings.CurrencyDecimals
+                                                    : 2;
+                return FloatToText(arg.AsDouble(), format, 18, decimals, FSettings);
             }
             case u'S':
                 if (kind != K::vtString && kind != K::vtChar) {
@@ -552,16 +517,8 @@ QString Format(const QString& format, TFormatArgs args, const TFormatSettings& s
     return TFormatter(format, args, settings).Run();
 }
 
-QString Format(const QString& format, TFormatArgs args) {
-    return Format(format, args, FormatSettings);
-}
-
 QString FloatToStr(double value, const TFormatSettings& settings) {
     return FloatToText(value, TFloatFormat::ffGeneral, 15, 0, settings);
-}
-
-QString FloatToStr(double value) {
-    return FloatToStr(value, FormatSettings);
 }
 
 }  // namespace brv

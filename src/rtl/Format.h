@@ -113,11 +113,9 @@ using TFormatArgs = std::initializer_list<TVarRec>;
 // length), p (pointer) and "%%". Decimals are rounded half away from zero on the decimal digits.
 // Raises EConvertError "Format '%s' invalid or incompatible with argument" on a malformed specifier, a
 // missing argument or an argument of the wrong kind.
-QString Format(const QString& format, TFormatArgs args, const TFormatSettings& settings);
-QString Format(const QString& format, TFormatArgs args);
+QString Format(const QString& format, TFormatArgs args, const TFormatSettings& settings = FormatSettings);
 
 // 15 significant digits, the shortest general form ("12,5", "3", "1E20").
-QString FloatToStr(double value, const TFormatSettings& settings);
-QString FloatToStr(double value);
+QString FloatToStr(double value, const TFormatSettings& settings = FormatSettings);
 
 }  // namespace brv

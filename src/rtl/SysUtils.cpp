@@ -71,9 +71,7 @@ bool ParseInteger(const QString& text, int bits, int64_t& value) {
     return true;
 }
 
-[[noreturn]] void InvalidInteger(const QString& text) {
-    throw EConvertError(u"'%1' is not a valid integer value"_s.arg(text));
-}
+const QString kInvalidInteger = u"'%1' is not a valid integer value"_s;
 
 bool IsAsciiLetterToFold(char16_t c, char16_t from) {
     return c >= from && c <= from + 25;
@@ -132,16 +130,13 @@ bool TryStrToInt(const QString& text, int& value) {
 }
 
 int StrToInt(const QString& text) {
-    int value = 0;
-    if (!TryStrToInt(text, value)) {
-        InvalidInteger(text);
-    }
-    return value;
+    return ConvertOrRaise<int>(
+        text, [](const QString& t, int& v) { return TryStrToInt(t, v); }, kInvalidInteger);
 }
 
 int StrToIntDef(const QString& text, int defaultValue) {
-    int value = 0;
-    return TryStrToInt(text, value) ? value : defaultValue;
+    return ConvertOrDefault(
+        text, [](const QString& t, int& v) { return TryStrToInt(t, v); }, defaultValue);
 }
 
 bool TryStrToInt64(const QString& text, int64_t& value) {
@@ -149,16 +144,13 @@ bool TryStrToInt64(const QString& text, int64_t& value) {
 }
 
 int64_t StrToInt64(const QString& text) {
-    int64_t value = 0;
-    if (!TryStrToInt64(text, value)) {
-        InvalidInteger(text);
-    }
-    return value;
+    return ConvertOrRaise<int64_t>(
+        text, [](const QString& t, int64_t& v) { return TryStrToInt64(t, v); }, kInvalidInteger);
 }
 
 int64_t StrToInt64Def(const QString& text, int64_t defaultValue) {
-    int64_t value = 0;
-    return TryStrToInt64(text, value) ? value : defaultValue;
+    return ConvertOrDefault(
+        text, [](const QString& t, int64_t& v) { return TryStrToInt64(t, v); }, defaultValue);
 }
 
 bool TryStrToBool(const QString& text, bool& value) {
@@ -179,16 +171,14 @@ bool TryStrToBool(const QString& text, bool& value) {
 }
 
 bool StrToBool(const QString& text) {
-    bool value = false;
-    if (!TryStrToBool(text, value)) {
-        throw EConvertError(u"'%1' is not a valid boolean value"_s.arg(text));
-    }
-    return value;
+    return ConvertOrRaise<bool>(
+        text, [](const QString& t, bool& v) { return TryStrToBool(t, v); },
+        u"'%1' is not a valid boolean value"_s);
 }
 
 bool StrToBoolDef(const QString& text, bool defaultValue) {
-    bool value = false;
-    return TryStrToBool(text, value) ? value : defaultValue;
+    return ConvertOrDefault(
+        text, [](const QString& t, bool& v) { return TryStrToBool(t, v); }, defaultValue);
 }
 
 QString BoolToStr(bool value, bool useBoolStrs) {
@@ -262,29 +252,15 @@ bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& se
     return true;
 }
 
-bool TryStrToFloat(const QString& text, double& value) {
-    return TryStrToFloat(text, value, FormatSettings);
-}
-
 double StrToFloat(const QString& text, const TFormatSettings& settings) {
-    double value = 0.0;
-    if (!TryStrToFloat(text, value, settings)) {
-        throw EConvertError(u"'%1' is not a valid floating point value"_s.arg(text));
-    }
-    return value;
-}
-
-double StrToFloat(const QString& text) {
-    return StrToFloat(text, FormatSettings);
+    return ConvertOrRaise<double>(
+        text, [&](const QString& t, double& v) { return TryStrToFloat(t, v, settings); },
+        u"'%1' is not a valid floating point value"_s);
 }
 
 double StrToFloatDef(const QString& text, double defaultValue, const TFormatSettings& settings) {
-    double value = 0.0;
-    return TryStrToFloat(text, value, settings) ? value : defaultValue;
-}
-
-double StrToFloatDef(const QString& text, double defaultValue) {
-    return StrToFloatDef(text, defaultValue, FormatSettings);
+    return ConvertOrDefault(
+        text, [&](const QString& t, double& v) { return TryStrToFloat(t, v, settings); }, defaultValue);
 }
 
 int CompareText(const QString& s1, const QString& s2) {

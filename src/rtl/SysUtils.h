@@ -45,12 +45,27 @@ QString BoolToStr(bool value, bool useBoolStrs = false);
 
 // Blanks around, a sign, digits with the settings' decimal separator (no grouping), an optional exponent
 // ("E" or "e", sign, digits). Other text raises EConvertError "'%s' is not a valid floating point value".
-double StrToFloat(const QString& text, const TFormatSettings& settings);
-double StrToFloat(const QString& text);
-double StrToFloatDef(const QString& text, double defaultValue, const TFormatSettings& settings);
-double StrToFloatDef(const QString& text, double defaultValue);
-bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings);
-bool TryStrToFloat(const QString& text, double& value);
+double StrToFloat(const QString& text, const TFormatSettings& settings = FormatSettings);
+double StrToFloatDef(const QString& text, double defaultValue,
+                     const TFormatSettings& settings = FormatSettings);
+bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& settings = FormatSettings);
+
+// What every Str... conversion does with its Try... form: the converted value, or EConvertError with
+// `message` (%1 is the text); the ...Def forms give the default instead.
+template <typename T, typename TryConvert>
+T ConvertOrRaise(const QString& text, TryConvert tryConvert, const QString& message) {
+    T value{};
+    if (!tryConvert(text, value)) {
+        throw EConvertError(message.arg(text));
+    }
+    return value;
+}
+
+template <typename T, typename TryConvert>
+T ConvertOrDefault(const QString& text, TryConvert tryConvert, T defaultValue) {
+    T value{};
+    return tryConvert(text, value) ? value : defaultValue;
+}
 
 // --- comparison and case -----------------------------------------------------------------------------
 
