@@ -51,6 +51,8 @@ QString FromQtPattern(const QString& pattern, QChar separator, QChar placeholder
             result += QString(run == 1 ? 1 : 3, u'z');
         } else if (c == separator) {
             result += QString(run, placeholder);
+        } else if (c == u'/' || c == u':') {
+            result += u'"' + QString(run, c) + u'"';  // a literal, not the other separator
         } else {
             result += QString(run, c);
         }

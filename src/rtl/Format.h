@@ -66,9 +66,12 @@ public:
         if constexpr (std::same_as<T, bool>) {
             FKind = TKind::vtBoolean;
             FInt = value ? 1 : 0;
-        } else if constexpr (std::same_as<T, char> || std::same_as<T, char16_t>) {
+        } else if constexpr (std::same_as<T, char>) {
             FKind = TKind::vtChar;
-            FString = QString(QChar(static_cast<char16_t>(value)));
+            FString = QString(QChar(static_cast<char16_t>(static_cast<unsigned char>(value))));
+        } else if constexpr (std::same_as<T, char16_t>) {
+            FKind = TKind::vtChar;
+            FString = QString(QChar(value));
         } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
             FKind = TKind::vtInteger;
             FInt = value;
