@@ -59,7 +59,9 @@ char Encode1252Char(char16_t c) {
 
 // ---- Bounded reading --------------------------------------------------------------------------------
 
-[[noreturn]] void RaiseInvalid(const QString& text) { throw EInvalidBatchFile(text); }
+[[noreturn]] void RaiseInvalid(const QString& text) {
+    throw EInvalidBatchFile(text);
+}
 
 [[noreturn]] void RaiseTruncated(TStream& stream, int64_t need) {
     RaiseInvalid(QStringLiteral("not a valid batch file: %1 bytes expected at offset %2")
@@ -106,14 +108,16 @@ void WriteU16(TStream& stream, uint16_t value) {
 
 void WriteI32(TStream& stream, int32_t value) {
     const auto u = static_cast<uint32_t>(value);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                          static_cast<uint8_t>(u >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                          static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
     stream.WriteBuffer(b, 4);
 }
 
 // ---- Value conversions --------------------------------------------------------------------------------
 
-bool IsNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+bool IsNull(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
 
 int64_t VariantToInt64(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) {
@@ -142,13 +146,17 @@ QDateTime DateTimeFromDays(double days) {
 
 QDateTime VariantToDateTime(const QVariant& value) {
     switch (value.typeId()) {
-        case QMetaType::QDateTime: return value.toDateTime();
-        case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
+        case QMetaType::QDateTime:
+            return value.toDateTime();
+        case QMetaType::QDate:
+            return QDateTime(value.toDate(), QTime(0, 0));
         case QMetaType::Double:
         case QMetaType::Float:
         case QMetaType::Int:
-        case QMetaType::LongLong: return DateTimeFromDays(value.toDouble());
-        default: break;
+        case QMetaType::LongLong:
+            return DateTimeFromDays(value.toDouble());
+        default:
+            break;
     }
     const QDateTime result = value.toDateTime();
     if (!result.isValid()) {
@@ -180,7 +188,8 @@ QByteArray EncodeInteger(int64_t value, int width, bool isSigned, int atty) {
     } else {
         fits = value >= 0 && (width == 8 || value < (int64_t{1} << (8 * width)));
     }
-    Assert(fits, QStringLiteral("Value %1 does not fit in %2 bytes (Atty %3)").arg(value).arg(width).arg(atty));
+    Assert(fits,
+           QStringLiteral("Value %1 does not fit in %2 bytes (Atty %3)").arg(value).arg(width).arg(atty));
     QByteArray bytes(width, '\0');
     auto u = static_cast<uint64_t>(value);
     for (int i = 0; i < width; ++i) {
@@ -258,8 +267,8 @@ QString DecodeUtf16(const QByteArray& bytes) {
     return text;
 }
 
-const char* const kDataTypeNames[] = {"cardinal", "integer", "digitalstring", "string",  "boolean", "datetime",
-                                      "pointer",  "binary",  "array",         "ucs",     "unicode"};
+const char* const kDataTypeNames[] = {"cardinal", "integer", "digitalstring", "string", "boolean", "datetime",
+                                      "pointer",  "binary",  "array",         "ucs",    "unicode"};
 
 TZuvoAttyList gAttributeDictionary;
 
@@ -270,8 +279,8 @@ TZuvoAttyList gAttributeDictionary;
 QString ZuvoCurrencyToStr(const TZuvoCurrency& value) {
     const bool negative = value.Value < 0;
     // Through unsigned arithmetic, so the smallest value has a magnitude too.
-    const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value.Value)
-                                        : static_cast<uint64_t>(value.Value);
+    const uint64_t magnitude =
+        negative ? uint64_t{0} - static_cast<uint64_t>(value.Value) : static_cast<uint64_t>(value.Value);
     QString text = QString::number(magnitude / 10000);
     uint64_t fraction = magnitude % 10000;
     if (fraction != 0) {
@@ -284,7 +293,9 @@ QString ZuvoCurrencyToStr(const TZuvoCurrency& value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
-QDateTime ZuvoZeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+QDateTime ZuvoZeroDate() {
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
 
 QByteArray ZuvoEncode1252(const QString& text) {
     QByteArray bytes(text.size(), '\0');
@@ -310,17 +321,26 @@ QVariant TZuvoAtty::Value() const {
         return FDefaultValue;
     }
     switch (FDataType) {
-        case ZUVO_TYPE_CARDINAL: return QVariant(0u);
-        case ZUVO_TYPE_INTEGER: return QVariant(0);
-        case ZUVO_TYPE_DIGITALSTRING: return QStringLiteral("0");
-        case ZUVO_TYPE_BOOLEAN: return false;
-        case ZUVO_TYPE_DATETIME: return QDateTime::currentDateTime();
-        case ZUVO_TYPE_NONE: return QVariant();
-        default: return QString();
+        case ZUVO_TYPE_CARDINAL:
+            return QVariant(0u);
+        case ZUVO_TYPE_INTEGER:
+            return QVariant(0);
+        case ZUVO_TYPE_DIGITALSTRING:
+            return QStringLiteral("0");
+        case ZUVO_TYPE_BOOLEAN:
+            return false;
+        case ZUVO_TYPE_DATETIME:
+            return QDateTime::currentDateTime();
+        case ZUVO_TYPE_NONE:
+            return QVariant();
+        default:
+            return QString();
     }
 }
 
-QString TZuvoAtty::DataTypeName() const { return TZuvoAttyList::GetDataTypeName(FDataType); }
+QString TZuvoAtty::DataTypeName() const {
+    return TZuvoAttyList::GetDataTypeName(FDataType);
+}
 
 QString TZuvoAttyList::GetDataTypeName(int dataType) {
     if (dataType < 1 || dataType > 11) {
@@ -430,7 +450,9 @@ void TZuvoAttyList::LoadFromBytes(const QByteArray& bytes) {
     }
 }
 
-const TZuvoAtty* TZuvoAttyList::GetByID(int id) const { return FByID.value(id & 0xFFFF, nullptr); }
+const TZuvoAtty* TZuvoAttyList::GetByID(int id) const {
+    return FByID.value(id & 0xFFFF, nullptr);
+}
 
 const TZuvoAtty* TZuvoAttyList::GetByName(const QString& name) const {
     for (const auto& atty : FList) {
@@ -441,7 +463,9 @@ const TZuvoAtty* TZuvoAttyList::GetByName(const QString& name) const {
     return nullptr;
 }
 
-TZuvoAttyList& AttributeDictionary() { return gAttributeDictionary; }
+TZuvoAttyList& AttributeDictionary() {
+    return gAttributeDictionary;
+}
 
 void InitializeZuvoObjects(const QString& installFolder) {
     gAttributeDictionary.LoadFromFile(QDir(installFolder).filePath(QStringLiteral("Zuvo_42_Atty.txt")));
@@ -479,15 +503,23 @@ int TZuvoField::Size() const {
 
 QVariant TZuvoField::Value() const {
     switch (FDataType) {
-        case ZUVO_TYPE_CARDINAL: return DecodeInteger(FData, false);
-        case ZUVO_TYPE_INTEGER: return DecodeInteger(FData, true);
-        case ZUVO_TYPE_DIGITALSTRING: return QString::fromLatin1(FData);
-        case ZUVO_TYPE_STRING: return ZuvoDecode1252(FData);
-        case ZUVO_TYPE_BOOLEAN: return !FData.isEmpty() && FData[0] == 1;
-        case ZUVO_TYPE_DATETIME: return DecodeDateTime(FData);
+        case ZUVO_TYPE_CARDINAL:
+            return DecodeInteger(FData, false);
+        case ZUVO_TYPE_INTEGER:
+            return DecodeInteger(FData, true);
+        case ZUVO_TYPE_DIGITALSTRING:
+            return QString::fromLatin1(FData);
+        case ZUVO_TYPE_STRING:
+            return ZuvoDecode1252(FData);
+        case ZUVO_TYPE_BOOLEAN:
+            return !FData.isEmpty() && FData[0] == 1;
+        case ZUVO_TYPE_DATETIME:
+            return DecodeDateTime(FData);
         case ZUVO_TYPE_UCS:
-        case ZUVO_TYPE_UNICODE: return DecodeUtf16(FData);
-        default: return QVariant();
+        case ZUVO_TYPE_UNICODE:
+            return DecodeUtf16(FData);
+        default:
+            return QVariant();
     }
 }
 
@@ -508,13 +540,24 @@ void TZuvoField::SetValue(const QVariant& value) {
             bytes = text.toLatin1();
             break;
         }
-        case ZUVO_TYPE_STRING: bytes = ZuvoEncode1252(VariantToText(value)).left(kMaxStringBytes); break;
-        case ZUVO_TYPE_BOOLEAN: bytes = QByteArray(1, value.toBool() ? '\1' : '\0'); break;
-        case ZUVO_TYPE_DATETIME: bytes = EncodeDateTime(VariantToDateTime(value)); break;
-        case ZUVO_TYPE_BINARY: bytes = value.toByteArray(); break;
+        case ZUVO_TYPE_STRING:
+            bytes = ZuvoEncode1252(VariantToText(value)).left(kMaxStringBytes);
+            break;
+        case ZUVO_TYPE_BOOLEAN:
+            bytes = QByteArray(1, value.toBool() ? '\1' : '\0');
+            break;
+        case ZUVO_TYPE_DATETIME:
+            bytes = EncodeDateTime(VariantToDateTime(value));
+            break;
+        case ZUVO_TYPE_BINARY:
+            bytes = value.toByteArray();
+            break;
         case ZUVO_TYPE_UCS:
-        case ZUVO_TYPE_UNICODE: bytes = EncodeUtf16(VariantToText(value)); break;
-        default: return;  // types without an encoding store nothing
+        case ZUVO_TYPE_UNICODE:
+            bytes = EncodeUtf16(VariantToText(value));
+            break;
+        default:
+            return;  // types without an encoding store nothing
     }
     StoreBytes(bytes);
 }
@@ -624,8 +667,12 @@ void TZuvoRecord::SetModified(bool value) {
     }
 }
 
-int TZuvoRecord::RecordSequenceNumber() const { return GetInteger(217); }
-void TZuvoRecord::SetRecordSequenceNumber(int value) { SetValue(217, value); }
+int TZuvoRecord::RecordSequenceNumber() const {
+    return GetInteger(217);
+}
+void TZuvoRecord::SetRecordSequenceNumber(int value) {
+    SetValue(217, value);
+}
 
 TZuvoField* TZuvoRecord::GetAtty(int atty) const {
     for (const auto& field : FList) {
@@ -715,11 +762,14 @@ void TZuvoRecord::Clear() {
     FModified = true;
 }
 
-void TZuvoRecord::Pack() { FList.erase(std::remove(FList.begin(), FList.end(), nullptr), FList.end()); }
+void TZuvoRecord::Pack() {
+    FList.erase(std::remove(FList.begin(), FList.end(), nullptr), FList.end());
+}
 
 void TZuvoRecord::Sort() {
     Pack();
-    std::stable_sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
+    std::stable_sort(FList.begin(), FList.end(),
+                     [](const auto& a, const auto& b) { return a->ID() < b->ID(); });
 }
 
 void TZuvoRecord::Assign(const TZuvoRecord& record) {
@@ -808,7 +858,9 @@ QDateTime TZuvoRecord::GetDateTime(int atty) const {
     return IsNull(value) ? ZuvoZeroDate() : VariantToDateTime(value);
 }
 
-QString TZuvoRecord::GetText(int atty) const { return GetValue(atty).toString(); }
+QString TZuvoRecord::GetText(int atty) const {
+    return GetValue(atty).toString();
+}
 
 void TZuvoWork::SetWorkCompletionFlag(bool value) {
     SetValue(82, value);
@@ -933,9 +985,15 @@ void WriteWorks(const TZuvoWorkList& works, TStream& stream) {
 
 TZuvoFrame::TZuvoFrame() : TZuvoSection(ZUVO_FRAME_SECTION), FDescription(ZUVO_FRAME_DESCRIPTION) {}
 
-QString TZuvoFrame::ImageID() const { return FDescription.GetValue(48).toString(); }
-void TZuvoFrame::SetImageID(const QString& value) { FDescription.SetValue(48, value); }
-QString TZuvoFrame::CustomerImageName() const { return FDescription.GetValue(344).toString(); }
+QString TZuvoFrame::ImageID() const {
+    return FDescription.GetValue(48).toString();
+}
+void TZuvoFrame::SetImageID(const QString& value) {
+    FDescription.SetValue(48, value);
+}
+QString TZuvoFrame::CustomerImageName() const {
+    return FDescription.GetValue(344).toString();
+}
 
 void TZuvoFrame::Assign(const TZuvoFrame& frame) {
     FDescription.Assign(frame.FDescription);
@@ -960,8 +1018,11 @@ void TZuvoFrame::ReadItem(TStream& stream, uint16_t tag, int64_t sectionEnd) {
         case ZUVO_FRAME_WORK:
             FWorkList.Add(std::make_unique<TZuvoFrameWork>())->LoadFromStream(stream, sectionEnd);
             break;
-        case ZUVO_FRAME_DESCRIPTION: FDescription.LoadFromStream(stream, sectionEnd); break;
-        default: RaiseInvalid(QStringLiteral("Atty %1 no es valido en FrameSection").arg(tag));
+        case ZUVO_FRAME_DESCRIPTION:
+            FDescription.LoadFromStream(stream, sectionEnd);
+            break;
+        default:
+            RaiseInvalid(QStringLiteral("Atty %1 no es valido en FrameSection").arg(tag));
     }
 }
 
@@ -971,7 +1032,9 @@ void TZuvoFrame::WriteItems(TStream& stream) {
 }
 
 TZuvoRoll::TZuvoRoll()
-    : TZuvoSection(ZUVO_ROLL_SECTION), FDescription(ZUVO_ROLL_DESCRIPTION), FEventList(ZUVO_ROLL_EVENT_LIST) {}
+    : TZuvoSection(ZUVO_ROLL_SECTION),
+      FDescription(ZUVO_ROLL_DESCRIPTION),
+      FEventList(ZUVO_ROLL_EVENT_LIST) {}
 
 void TZuvoRoll::Assign(const TZuvoRoll& roll) {
     FDescription.Assign(roll.FDescription);
@@ -980,7 +1043,9 @@ void TZuvoRoll::Assign(const TZuvoRoll& roll) {
     FEventList.Assign(roll.FEventList);
 }
 
-bool TZuvoRoll::WorkAtRollLevel(int workNumber) const { return FWorkList.FindByWorkNumber(workNumber) != nullptr; }
+bool TZuvoRoll::WorkAtRollLevel(int workNumber) const {
+    return FWorkList.FindByWorkNumber(workNumber) != nullptr;
+}
 
 bool TZuvoRoll::WorkAtFrameLevel(int workNumber) const {
     for (const TZuvoFrame* frame : FFrameList) {
@@ -1030,10 +1095,17 @@ void TZuvoRoll::ReadItem(TStream& stream, uint16_t tag, int64_t sectionEnd) {
         case ZUVO_ROLL_WORK:
             FWorkList.Add(std::make_unique<TZuvoRollWork>())->LoadFromStream(stream, sectionEnd);
             break;
-        case ZUVO_ROLL_DESCRIPTION: FDescription.LoadFromStream(stream, sectionEnd); break;
-        case ZUVO_FRAME_SECTION: FFrameList.Add(std::make_unique<TZuvoFrame>())->LoadSection(stream, sectionEnd); break;
-        case ZUVO_ROLL_EVENT_LIST: FEventList.LoadSection(stream, sectionEnd); break;
-        default: RaiseInvalid(QStringLiteral("Atty %1 no es valido en RollSection").arg(tag));
+        case ZUVO_ROLL_DESCRIPTION:
+            FDescription.LoadFromStream(stream, sectionEnd);
+            break;
+        case ZUVO_FRAME_SECTION:
+            FFrameList.Add(std::make_unique<TZuvoFrame>())->LoadSection(stream, sectionEnd);
+            break;
+        case ZUVO_ROLL_EVENT_LIST:
+            FEventList.LoadSection(stream, sectionEnd);
+            break;
+        default:
+            RaiseInvalid(QStringLiteral("Atty %1 no es valido en RollSection").arg(tag));
     }
 }
 
@@ -1055,9 +1127,13 @@ std::vector<TZuvoRoll*> TZuvoRollList::ToArray() const {
 }
 
 TZuvoBatch::TZuvoBatch()
-    : TZuvoSection(ZUVO_BATCH_SECTION), FDescription(ZUVO_BATCH_DESCRIPTION), FEventList(ZUVO_BATCH_EVENT_LIST) {}
+    : TZuvoSection(ZUVO_BATCH_SECTION),
+      FDescription(ZUVO_BATCH_DESCRIPTION),
+      FEventList(ZUVO_BATCH_EVENT_LIST) {}
 
-int TZuvoBatch::BatchNumber() const { return FDescription.GetValue(11, 0).toInt(); }
+int TZuvoBatch::BatchNumber() const {
+    return FDescription.GetValue(11, 0).toInt();
+}
 
 void TZuvoBatch::SaveToStream(TStream& stream) {
     WriteU16(stream, ZUVO_MAGIC);
@@ -1092,7 +1168,8 @@ void TZuvoBatch::SaveToFile(const QString& fileName) {
         RaiseLastOSError(errno);
     }
     // The rename itself must survive a crash too.
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -1173,10 +1250,17 @@ void TZuvoBatch::ReadItem(TStream& stream, uint16_t tag, int64_t sectionEnd) {
         case ZUVO_BATCH_WORK:
             FWorkList.Add(std::make_unique<TZuvoBatchWork>())->LoadFromStream(stream, sectionEnd);
             break;
-        case ZUVO_BATCH_DESCRIPTION: FDescription.LoadFromStream(stream, sectionEnd); break;
-        case ZUVO_ROLL_SECTION: FRollList.Add(std::make_unique<TZuvoRoll>())->LoadSection(stream, sectionEnd); break;
-        case ZUVO_BATCH_EVENT_LIST: FEventList.LoadSection(stream, sectionEnd); break;
-        default: RaiseInvalid(QStringLiteral("Atty %1 no es valido en BatchSection").arg(tag));
+        case ZUVO_BATCH_DESCRIPTION:
+            FDescription.LoadFromStream(stream, sectionEnd);
+            break;
+        case ZUVO_ROLL_SECTION:
+            FRollList.Add(std::make_unique<TZuvoRoll>())->LoadSection(stream, sectionEnd);
+            break;
+        case ZUVO_BATCH_EVENT_LIST:
+            FEventList.LoadSection(stream, sectionEnd);
+            break;
+        default:
+            RaiseInvalid(QStringLiteral("Atty %1 no es valido en BatchSection").arg(tag));
     }
 }
 

@@ -324,9 +324,7 @@ public:
     void Delete(int index) { FItems.erase(FItems.begin() + index); }
     void Clear() { FItems.clear(); }
     // Removes the empty places that Put with no item leaves.
-    void Pack() {
-        FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
-    }
+    void Pack() { FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end()); }
     T* First() const { return FItems.empty() ? nullptr : FItems.front().get(); }
     T* Last() const { return FItems.empty() ? nullptr : FItems.back().get(); }
     // Deep copy; every item type has Assign.

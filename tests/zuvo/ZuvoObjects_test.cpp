@@ -1,6 +1,8 @@
 // The batch model and its file: exact bytes, value round trips, the dictionary, damaged files, safe saving.
 #include "zuvo/ZuvoObjects.h"
 
+#include "ZuvoFixtures.h"
+
 #include "BrevaneVersion.h"
 
 #include <QDir>
@@ -16,55 +18,15 @@ namespace {
 class ZuvoObjectsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitializeZuvoObjects(QStringLiteral(BRV_SHARE_DIR)); }
-
-    // A batch with every level filled: description, works and events of the batch; two rolls with
-    // description, works, events and frames with works.
-    static std::unique_ptr<TZuvoBatch> FullBatch() {
-        auto batch = std::make_unique<TZuvoBatch>();
-        const QDateTime when(QDate(2026, 12, 14), QTime(8, 30, 5));
-        batch->Description().SetValue(11, 123);
-        batch->Description().SetValue(72, when);
-        batch->Description().SetValue(32, 2);
-        batch->Description().SetRecordSequenceNumber(1);
-        auto* event = static_cast<TZuvoEvent*>(batch->Events().Add(std::make_unique<TZuvoBatchEvent>()));
-        event->SetEventType(1);
-        event->SetEventDateAndTime(when);
-        event->SetValue(250, QStringLiteral("PHARE01"));
-        auto* batchWork = batch->Works().Add(std::make_unique<TZuvoBatchWork>());
-        batchWork->SetWorkNumber(1);
-        batchWork->SetWorkType(84);
-        batchWork->SetWorkCompletionFlag(false);
-        for (int r = 1; r <= 2; ++r) {
-            TZuvoRoll* roll = batch->Rolls().Add(std::make_unique<TZuvoRoll>());
-            roll->Description().SetValue(5, QStringLiteral("Fotografía Núñez"));
-            roll->Description().SetValue(18, QStringLiteral("0099123456"));
-            roll->Description().SetValue(54, QVariant::fromValue(TZuvoCurrency{125000}));
-            roll->Description().SetValue(337, true);
-            auto* rollEvent = roll->Events().Add(std::make_unique<TZuvoRollEvent>());
-            rollEvent->SetEventType(2);
-            auto* rollWork = roll->Works().Add(std::make_unique<TZuvoRollWork>());
-            rollWork->SetWorkNumber(r);
-            rollWork->SetWorkType(1);
-            for (int f = 1; f <= 2; ++f) {
-                TZuvoFrame* frame = roll->Frames().Add(std::make_unique<TZuvoFrame>());
-                frame->SetImageID(QStringLiteral("/tmp/DB/Pict/000000000%1%2.jpg").arg(r).arg(f));
-                frame->Description().SetValue(98, f);
-                auto* frameWork = frame->Works().Add(std::make_unique<TZuvoFrameWork>());
-                frameWork->SetWorkNumber(r);
-                frameWork->SetValue(247, 3);
-            }
-        }
-        return batch;
-    }
 };
-
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 }  // namespace
 
 TEST_F(ZuvoObjectsTest, EmptyBatchIsFourteenBytes) {
     TZuvoBatch batch;
-    EXPECT_EQ(batch.GetBytes(), Hex("00800402" "008204000000" "20800000"));
+    EXPECT_EQ(batch.GetBytes(), Hex("00800402"
+                                    "008204000000"
+                                    "20800000"));
     TZuvoBatch loaded;
     loaded.LoadFromBytes(batch.GetBytes());
     EXPECT_EQ(loaded.Events().Count(), 0);
@@ -94,7 +56,10 @@ TEST_F(ZuvoObjectsTest, FieldBytesAndRoundTripOfEveryType) {
         {"empty digit string", 3, 0, QString(), QByteArray(), QString()},
         {"string in code page 1252", 4, 0, QStringLiteral("Peña 5€"), Hex("5065f161203580"),
          QStringLiteral("Peña 5€")},
-        {"string not in code page 1252", 4, 0, QStringLiteral("Łódź"), "?\xF3" "d?", QStringLiteral("?ód?")},
+        {"string not in code page 1252", 4, 0, QStringLiteral("Łódź"),
+         "?\xF3"
+         "d?",
+         QStringLiteral("?ód?")},
         {"money as text", 4, 0, QVariant::fromValue(TZuvoCurrency{125000}), "12,5", QStringLiteral("12,5")},
         {"whole money as text", 4, 0, QVariant::fromValue(TZuvoCurrency{30000}), "3", QStringLiteral("3")},
         {"negative money as text", 4, 0, QVariant::fromValue(TZuvoCurrency{-1}), "-0,0001",
@@ -103,7 +68,13 @@ TEST_F(ZuvoObjectsTest, FieldBytesAndRoundTripOfEveryType) {
         {"boolean false", 5, 0, false, Hex("00"), false},
         {"date and time without milliseconds", 6, 0, when, Hex("ea07021c173b3a"),
          QDateTime(QDate(2026, 2, 28), QTime(23, 59, 58))},
-        {"binary is written, read back empty", 8, 0, QByteArray("\x01\x1e" "EM", 4), QByteArray("\x01\x1e" "EM", 4),
+        {"binary is written, read back empty", 8, 0,
+         QByteArray("\x01\x1e"
+                    "EM",
+                    4),
+         QByteArray("\x01\x1e"
+                    "EM",
+                    4),
          QVariant()},
         {"ucs", 10, 0, QStringLiteral("Añ"), Hex("4100f100"), QStringLiteral("Añ")},
         {"unicode", 11, 0, QStringLiteral("€"), Hex("ac20"), QStringLiteral("€")},
@@ -136,10 +107,11 @@ TEST_F(ZuvoObjectsTest, IntegerThatDoesNotFitItsWidthRaises) {
         int width;
         qlonglong value;
     };
-    const Case cases[] = {{1, 1, 256}, {1, 2, 65536}, {1, 4, -1}, {1, 0, qlonglong(1) << 32},
+    const Case cases[] = {{1, 1, 256}, {1, 2, 65536}, {1, 4, -1},    {1, 0, qlonglong(1) << 32},
                           {2, 1, 128}, {2, 1, -129},  {2, 2, 32768}, {2, 3, -(1 << 23) - 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("type %1 width %2 value %3").arg(c.type).arg(c.width).arg(c.value).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("type %1 width %2 value %3").arg(c.type).arg(c.width).arg(c.value).toStdString());
         TZuvoField field(5000, c.type, c.width, 0);
         const QByteArray before = field.Data();
         EXPECT_THROW(field.SetValue(c.value), EAssertionFailed);
@@ -159,9 +131,18 @@ TEST_F(ZuvoObjectsTest, FieldLimitsAndLoadTrimming) {
     EXPECT_THROW(TZuvoField(5000, 10, 4, QStringLiteral("abc")), EAssertionFailed);
 
     // Loaded text loses trailing zero bytes; UTF-16 keeps whole characters.
-    const QByteArray image = Hex("00800402" "008216000000" "20801200"
-                                 "8813" "04" "0400" "41420000"
-                                 "8913" "0a" "0400" "41000000");
+    const QByteArray image =
+        Hex("00800402"
+            "008216000000"
+            "20801200"
+            "8813"
+            "04"
+            "0400"
+            "41420000"
+            "8913"
+            "0a"
+            "0400"
+            "41000000");
     TZuvoBatch batch;
     batch.LoadFromBytes(image);
     EXPECT_EQ(batch.Description().GetAtty(5000)->Data(), QByteArray("AB"));
@@ -171,8 +152,8 @@ TEST_F(ZuvoObjectsTest, FieldLimitsAndLoadTrimming) {
 
 TEST_F(ZuvoObjectsTest, RecordValuesThroughTheDictionary) {
     TZuvoRecord record(ZUVO_ROLL_DESCRIPTION);
-    EXPECT_EQ(record.GetValue(30), QVariant(0));              // integer default
-    EXPECT_EQ(record.GetValue(5), QVariant(QString()));        // text default
+    EXPECT_EQ(record.GetValue(30), QVariant(0));         // integer default
+    EXPECT_EQ(record.GetValue(5), QVariant(QString()));  // text default
     EXPECT_EQ(record.GetValue(30, 7), QVariant(7));
     EXPECT_FALSE(record.GetValue(9999).isValid());             // unknown everywhere: nothing
     EXPECT_THROW(record.SetValue(9999, 1), EAssertionFailed);  // cannot create it
@@ -232,7 +213,7 @@ TEST_F(ZuvoObjectsTest, WorkCompletionAndFlow) {
 }
 
 TEST_F(ZuvoObjectsTest, CompletionFlagsClimbFromFrames) {
-    auto batch = FullBatch();
+    auto batch = ZuvoFullBatch();
     TZuvoRoll* roll = batch->Rolls()[0];
     roll->Works()[0]->SetWorkNumber(1);
     batch->Works()[0]->SetWorkNumber(1);
@@ -246,7 +227,7 @@ TEST_F(ZuvoObjectsTest, CompletionFlagsClimbFromFrames) {
 }
 
 TEST_F(ZuvoObjectsTest, FullBatchRoundTrip) {
-    auto batch = FullBatch();
+    auto batch = ZuvoFullBatch();
     const QByteArray image = batch->GetBytes();
     TZuvoBatch loaded;
     loaded.LoadFromBytes(image);
@@ -270,15 +251,32 @@ TEST_F(ZuvoObjectsTest, FullBatchRoundTrip) {
 }
 
 TEST_F(ZuvoObjectsTest, FieldsLoadInFileOrderAndSaveSorted) {
-    const QByteArray unsorted = Hex("00800402" "008216000000" "20801200"
-                                    "0b00" "22" "0400" "07000000"
-                                    "0600" "22" "0400" "05000000");
+    const QByteArray unsorted =
+        Hex("00800402"
+            "008216000000"
+            "20801200"
+            "0b00"
+            "22"
+            "0400"
+            "07000000"
+            "0600"
+            "22"
+            "0400"
+            "05000000");
     TZuvoBatch batch;
     batch.LoadFromBytes(unsorted);
     EXPECT_EQ(batch.Description().Get(0)->ID(), 11);
-    EXPECT_EQ(batch.GetBytes(), Hex("00800402" "008216000000" "20801200"
-                                    "0600" "22" "0400" "05000000"
-                                    "0b00" "22" "0400" "07000000"));
+    EXPECT_EQ(batch.GetBytes(), Hex("00800402"
+                                    "008216000000"
+                                    "20801200"
+                                    "0600"
+                                    "22"
+                                    "0400"
+                                    "05000000"
+                                    "0b00"
+                                    "22"
+                                    "0400"
+                                    "07000000"));
 }
 
 TEST_F(ZuvoObjectsTest, RecordTooLongIsRefusedWhenWritten) {
@@ -290,7 +288,7 @@ TEST_F(ZuvoObjectsTest, RecordTooLongIsRefusedWhenWritten) {
 }
 
 TEST_F(ZuvoObjectsTest, DamagedBatchesRaiseInvalidBatchFile) {
-    const QByteArray good = FullBatch()->GetBytes();
+    const QByteArray good = ZuvoFullBatch()->GetBytes();
     // Every truncation of a good batch.
     for (qsizetype n = 0; n < good.size(); ++n) {
         TZuvoBatch batch;
@@ -302,32 +300,91 @@ TEST_F(ZuvoObjectsTest, DamagedBatchesRaiseInvalidBatchFile) {
         const char* message;
     };
     const Case cases[] = {
-        {"wrong magic", Hex("01800402008204000000" "20800000"), "not a valid batch file"},
-        {"section longer than the file", Hex("00800402" "008205000000" "20800000"), "not a valid batch file"},
-        {"negative section length", Hex("00800402" "0082ffffffff" "20800000"), "not a valid batch file"},
-        {"record longer than its section", Hex("00800402" "008206000000" "20800800" "0000"),
+        {"wrong magic",
+         Hex("01800402008204000000"
+             "20800000"),
          "not a valid batch file"},
-        {"negative record length", Hex("00800402" "008204000000" "2080ffff"), "not a valid batch file"},
-        {"field longer than its record", Hex("00800402" "008209000000" "20800500" "0b00220500"),
+        {"section longer than the file",
+         Hex("00800402"
+             "008205000000"
+             "20800000"),
          "not a valid batch file"},
-        {"tag where a field stands", Hex("00800402" "008209000000" "20800500" "0082220000"),
+        {"negative section length",
+         Hex("00800402"
+             "0082ffffffff"
+             "20800000"),
+         "not a valid batch file"},
+        {"record longer than its section",
+         Hex("00800402"
+             "008206000000"
+             "20800800"
+             "0000"),
+         "not a valid batch file"},
+        {"negative record length",
+         Hex("00800402"
+             "008204000000"
+             "2080ffff"),
+         "not a valid batch file"},
+        {"field longer than its record",
+         Hex("00800402"
+             "008209000000"
+             "20800500"
+             "0b00220500"),
+         "not a valid batch file"},
+        {"tag where a field stands",
+         Hex("00800402"
+             "008209000000"
+             "20800500"
+             "0082220000"),
          "Atty=33280 no es un Field valido"},
-        {"unknown tag in the batch", Hex("00800402" "008204000000" "50800000"), "Atty 32848 no es valido en BatchSection"},
+        {"unknown tag in the batch",
+         Hex("00800402"
+             "008204000000"
+             "50800000"),
+         "Atty 32848 no es valido en BatchSection"},
         {"roll event in the batch's events",
-         Hex("00800402" "00820e000000" "20800000" "008604000000" "07800000"),
+         Hex("00800402"
+             "00820e000000"
+             "20800000"
+             "008604000000"
+             "07800000"),
          "Atty 32775 no es valido en RollEvent Section"},
-        {"unknown tag in an event list", Hex("00800402" "00820e000000" "20800000" "008604000000" "02800000"),
+        {"unknown tag in an event list",
+         Hex("00800402"
+             "00820e000000"
+             "20800000"
+             "008604000000"
+             "02800000"),
          "Atty 32770 no es valido en Event Section"},
         {"frame directly in the batch",
-         Hex("00800402" "00820e000000" "20800000" "008504000000" "50800000"),
+         Hex("00800402"
+             "00820e000000"
+             "20800000"
+             "008504000000"
+             "50800000"),
          "Atty 34048 no es valido en BatchSection"},
         {"batch work in a roll",
-         Hex("00800402" "00820e000000" "20800000" "008404000000" "02800000"),
+         Hex("00800402"
+             "00820e000000"
+             "20800000"
+             "008404000000"
+             "02800000"),
          "Atty 32770 no es valido en RollSection"},
         {"roll inside a frame",
-         Hex("00800402" "008218000000" "20800000" "00840e000000" "40800000" "008504000000" "00840000"),
+         Hex("00800402"
+             "008218000000"
+             "20800000"
+             "00840e000000"
+             "40800000"
+             "008504000000"
+             "00840000"),
          "Atty 33792 no es valido en FrameSection"},
-        {"odd byte left in a section", Hex("00800402" "008205000000" "20800000" "00"), "not a valid batch file"},
+        {"odd byte left in a section",
+         Hex("00800402"
+             "008205000000"
+             "20800000"
+             "00"),
+         "not a valid batch file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,7 +399,7 @@ TEST_F(ZuvoObjectsTest, DamagedBatchesRaiseInvalidBatchFile) {
 }
 
 TEST_F(ZuvoObjectsTest, WrongMagicLeavesTheBatchAsItWas) {
-    auto batch = FullBatch();
+    auto batch = ZuvoFullBatch();
     EXPECT_THROW(batch->LoadFromBytes(Hex("0000")), EInvalidBatchFile);
     EXPECT_EQ(batch->Rolls().Count(), 2);
 }
@@ -351,7 +408,7 @@ TEST_F(ZuvoObjectsTest, SaveToFileReplacesThroughTemporaryFile) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("000000.b00"));
     const QString temp = dir.filePath(QStringLiteral("000000.$$$"));
-    auto batch = FullBatch();
+    auto batch = ZuvoFullBatch();
     TZuvoBatch().SaveToFile(name);
     batch->SaveToFile(name);
     EXPECT_FALSE(QFile::exists(temp));
@@ -375,16 +432,17 @@ TEST_F(ZuvoObjectsTest, SaveToFileReplacesThroughTemporaryFile) {
 
 TEST_F(ZuvoObjectsTest, DictionaryLines) {
     TZuvoAttyList list;
-    list.LoadFromBytes(QByteArray("\xEF\xBB\xBF"
-                                  "# comment\n"
-                                  "\n"
-                                  "5\t\"Dealer \"\"A\"\"\"\tSTRING\t40\t-\t-\r\n"
-                                  "  6\t'Tab\there'\tinteger\t2\tx\t7\n"
-                                  "7\t\"Odd\"\tmystery\t0\t-\t-\n"
-                                  "8\t\"Short\"\tstring\t0\t-\n"
-                                  "x9\t\"BadNumber\"\tstring\t0\t-\t-\n"
-                                  "10\t\"Date\"\t\t\tdatetime\t7\t-\t-\n"
-                                  "5\t\"Second5\"\tinteger\t4\t-\t-\n"));
+    list.LoadFromBytes(
+        QByteArray("\xEF\xBB\xBF"
+                   "# comment\n"
+                   "\n"
+                   "5\t\"Dealer \"\"A\"\"\"\tSTRING\t40\t-\t-\r\n"
+                   "  6\t'Tab\there'\tinteger\t2\tx\t7\n"
+                   "7\t\"Odd\"\tmystery\t0\t-\t-\n"
+                   "8\t\"Short\"\tstring\t0\t-\n"
+                   "x9\t\"BadNumber\"\tstring\t0\t-\t-\n"
+                   "10\t\"Date\"\t\t\tdatetime\t7\t-\t-\n"
+                   "5\t\"Second5\"\tinteger\t4\t-\t-\n"));
     ASSERT_EQ(list.Count(), 5);
     EXPECT_EQ(list.GetByID(5)->Name(), QStringLiteral("Dealer \"A\""));
     EXPECT_EQ(list.GetByID(5)->DataType(), ZUVO_TYPE_STRING);
