@@ -388,7 +388,7 @@ void TZuvoClient::Connect() {
     FTransport.Connect(FHost, FPort, FConnectTimeout);
 }
 
-void TZuvoClient::SetFileDataFromFile(const QString& fileName) {
+void TZuvoClient::SetFileData(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     SetFileData(file.ReadBytes(file.Size()));
 }
@@ -531,7 +531,7 @@ bool TZuvoClient::PictureData() {
 bool TZuvoClient::PictureData(const QString& fileName) {
     Clear();
     SetImageID(QFileInfo(fileName).fileName());
-    SetFileDataFromFile(fileName);
+    SetFileData(fileName);
     return PictureData();
 }
 
@@ -574,37 +574,34 @@ bool TZuvoClient::RequestWork(std::vector<int>& batchNumbers) {
 }
 
 bool TZuvoClient::RequestBatchNumber(int& value) {
-    Clear();
-    SetStringData(QStringLiteral("bn"));
-    if (!RequestInformation()) {
+    QString text;
+    if (!RequestText(QStringLiteral("bn"), 5, text)) {
         return false;
     }
     bool ok = false;
-    value = BatchNumber().toInt(&ok);
+    value = text.toInt(&ok);
     if (!ok) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(BatchNumber()));
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
+    return true;
+}
+
+bool TZuvoClient::RequestText(const QString& what, int key, QString& value) {
+    Clear();
+    SetStringData(what);
+    if (!RequestInformation()) {
+        return false;
+    }
+    value = FMessage.Key(key);
     return true;
 }
 
 bool TZuvoClient::RequestImageID(QString& value) {
-    Clear();
-    SetStringData(QStringLiteral("id"));
-    if (!RequestInformation()) {
-        return false;
-    }
-    value = ImageID();
-    return true;
+    return RequestText(QStringLiteral("id"), 19, value);
 }
 
 bool TZuvoClient::RequestOrderID(QString& value) {
-    Clear();
-    SetStringData(QStringLiteral("or"));
-    if (!RequestInformation()) {
-        return false;
-    }
-    value = OrderID();
-    return true;
+    return RequestText(QStringLiteral("or"), 7, value);
 }
 
 QDateTime TZuvoClient::TimeAsDateTime() const {

@@ -167,7 +167,7 @@ public:
     void SetFileData(const QByteArray& bytes) {
         FMessage.SetFileData(bytes);
     }
-    void SetFileDataFromFile(const QString& fileName);
+    void SetFileData(const QString& fileName);
     void SetFileData(TStream& stream);
     // The batch's file image, and bn its number as six digits.
     void SetFileData(TZuvoBatch& batch);
@@ -208,6 +208,8 @@ public:
 
 private:
     bool Request(const char* command, const char* expected);
+    // "RI" with st = what; on success value := the reply's key.
+    bool RequestText(const QString& what, int key, QString& value);
     void SetIdentityKeys();
     void Send();
     void ReadReply();

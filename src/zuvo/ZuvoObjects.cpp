@@ -1068,19 +1068,25 @@ void StoreCompletion(TZuvoWork* work, bool done) {
     }
 }
 
-}  // namespace
-
-bool TZuvoRoll::SyncWorkCompletionFlag(int workNumber) {
+// The completion of the works numbered workNumber one level up from its parts (frames of a roll, rolls
+// of a batch): a work whose parts have such a work is complete when all of theirs are; a work without
+// them keeps its flag. True when every such work is complete (or there is none).
+template <typename Parts>
+bool SyncLevel(const TZuvoWorkList& works, const Parts& parts, int workNumber) {
+    bool hasPartWork = false;
+    for (const auto* part : parts) {
+        hasPartWork = hasPartWork || part->Works().FindByWorkNumber(workNumber) != nullptr;
+    }
     bool result = true;
-    for (TZuvoWork* work : FWorkList) {
+    for (TZuvoWork* work : works) {
         if (work->WorkNumber() != workNumber) {
             continue;
         }
-        if (WorkAtFrameLevel(workNumber)) {
+        if (hasPartWork) {
             bool done = true;
-            for (const TZuvoFrame* frame : FFrameList) {
-                if (frame->WorkAtFrameLevel(workNumber)) {
-                    done = frame->SyncWorkCompletionFlag(workNumber) && done;
+            for (auto* part : parts) {
+                if (part->Works().FindByWorkNumber(workNumber) != nullptr) {
+                    done = part->SyncWorkCompletionFlag(workNumber) && done;
                 }
             }
             StoreCompletion(work, done);
@@ -1088,6 +1094,12 @@ bool TZuvoRoll::SyncWorkCompletionFlag(int workNumber) {
         result = result && work->WorkCompletionFlag();
     }
     return result;
+}
+
+}  // namespace
+
+bool TZuvoRoll::SyncWorkCompletionFlag(int workNumber) {
+    return SyncLevel(FWorkList, FFrameList, workNumber);
 }
 
 void TZuvoRoll::ReadItem(TStream& stream, uint16_t tag, int64_t sectionEnd) {
@@ -1218,23 +1230,7 @@ bool TZuvoBatch::WorkAtRollLevel(int workNumber) const {
 }
 
 bool TZuvoBatch::SyncWorkCompletionFlag(int workNumber) {
-    bool result = true;
-    for (TZuvoWork* work : FWorkList) {
-        if (work->WorkNumber() != workNumber) {
-            continue;
-        }
-        if (WorkAtRollLevel(workNumber)) {
-            bool done = true;
-            for (TZuvoRoll* roll : FRollList) {
-                if (roll->WorkAtRollLevel(workNumber)) {
-                    done = roll->SyncWorkCompletionFlag(workNumber) && done;
-                }
-            }
-            StoreCompletion(work, done);
-        }
-        result = result && work->WorkCompletionFlag();
-    }
-    return result;
+    return SyncLevel(FWorkList, FRollList, workNumber);
 }
 
 bool TZuvoBatch::SyncWorkCompletionFlag() {

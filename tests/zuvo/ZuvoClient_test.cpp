@@ -427,3 +427,23 @@ TEST_F(ZuvoClientTest, RefusalsAndIdentityFromTheServer) {
     EXPECT_THROW(client.BatchData(), EZuvoSocketError);
     EXPECT_TRUE(client.RequestTime());
 }
+
+TEST_F(ZuvoClientTest, RequestsTheProgramDoesNotUse) {
+    TLabPeer peer;
+    TZuvoClient client;
+    Configure(client, peer);
+    std::vector<int> numbers{2};
+    EXPECT_TRUE(client.RequestWork(numbers));
+    EXPECT_EQ(numbers, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(client.RequestBatch());
+    EXPECT_TRUE(client.RequestPicture());
+    EXPECT_EQ(client.FileData(), QByteArray("abc"));
+    EXPECT_TRUE(client.UnRequestBatch());
+    QString text;
+    EXPECT_TRUE(client.RequestImageID(text));
+    EXPECT_EQ(text, QStringLiteral("image.jpg"));
+    EXPECT_TRUE(client.RequestOrderID(text));
+    EXPECT_EQ(text, QStringLiteral("ORDER-1"));
+    EXPECT_EQ(peer.Commands(), QStringLiteral("ER RW RB RP UB RI RI"));
+    EXPECT_EQ(peer.Entries()[4].toObject()["keys"].toObject()["mr"].toString(), QStringLiteral("1099"));
+}
