@@ -116,7 +116,9 @@ public:
     TZuvoClient& operator=(const TZuvoClient&) = delete;
 
     // Connection settings (milliseconds). FirstByteTimeout < 0 waits 3600000 ms for the first byte of a
-    // reply when a machine identity is set and 60000 ms otherwise; ReadTimeout bounds every later wait.
+    // reply when a machine identity is set and 60000 ms otherwise; ReadTimeout bounds every later wait for
+    // reply bytes and every wait for room while sending. A failed read closes the connection, so that a late
+    // reply is never taken for the answer to the next request.
     QString Host() const { return FHost; }
     void SetHost(const QString& value) { FHost = value; }
     int Port() const { return FPort; }

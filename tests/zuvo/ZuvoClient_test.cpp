@@ -6,6 +6,10 @@
 
 #include <QElapsedTimer>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -346,6 +350,36 @@ TEST_F(ZuvoClientTest, ConnectionAttempts) {
     elapsed.start();
     EXPECT_THROW(client.RequestTime(), EZuvoSocketError);
     EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+TEST_F(ZuvoClientTest, ConnectWaitIsBounded) {
+    // A listener whose queue is full takes no more connections: a connect to it waits for ever.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    TZuvoClient client;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(ntohs(address.sin_port));
+    client.SetConnectTimeout(300);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(client.RequestTime(), EZuvoConnectTimeout);
+    EXPECT_GE(elapsed.elapsed(), 3 * 300 - 50);  // three attempts, each waiting its time-out
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    for (const int s : queued) {
+        ::close(s);
+    }
+    ::close(listener);
 }
 
 TEST_F(ZuvoClientTest, FaultsWhileWaitingForTheReply) {
