@@ -6,6 +6,8 @@
 // Text goes out in code page 1252.
 #include "zuvo/ZuvoClient.h"
 
+#include "rtl/CodePage.h"
+
 #include "dunmarro/maindefs.h"
 
 #include <QElapsedTimer>
@@ -124,7 +126,7 @@ QByteArray TZuvoTokenizer::Next() {
     } else {
         throw Exception(
             QStringLiteral("TZuvoServerContext.Pharser() \"Invalid pRecvBuff^aracter %1\" Status=0")
-                .arg(ZuvoDecode1252(QByteArray(1, first))));
+                .arg(Win1252Decode(QByteArray(1, first))));
     }
     const bool letters = !IsDigit(first);
     while (true) {
@@ -166,10 +168,10 @@ QString ZuvoRenderMessage(const QByteArray& buffer) {
     try {
         while (!tokenizer.AtEnd() && tokenizer.StartsToken()) {
             const QByteArray token = tokenizer.Next();
-            text += ZuvoDecode1252(token).replace(QChar(ZUVO_RS), QStringLiteral("<RS>"));
+            text += Win1252Decode(token).replace(QChar(ZUVO_RS), QStringLiteral("<RS>"));
             if (token == "fd" && !tokenizer.AtEnd() && tokenizer.StartsToken()) {
                 const QByteArray count = tokenizer.Next();
-                text += ZuvoDecode1252(count).replace(QChar(ZUVO_RS), QStringLiteral("<RS>")) +
+                text += Win1252Decode(count).replace(QChar(ZUVO_RS), QStringLiteral("<RS>")) +
                         QStringLiteral("...");
                 const QByteArray digits = Unquote(count);
                 if (!IsNumber(digits) || digits.size() > 10) {
@@ -252,7 +254,7 @@ void AppendQuoted(QByteArray& out, const char* tag, const QString& value) {
     }
     out += tag;
     out += ZUVO_RS;
-    out += ZuvoEncode1252(value);
+    out += Win1252Encode(value);
     out += ZUVO_RS;
 }
 
@@ -341,7 +343,7 @@ void TZuvoMessage::ReadReply(TZuvoTokenizer& tokenizer) {
             }
             case TKeyForm::Quoted:
             case TKeyForm::Envelope:
-                SetKey(index, ZuvoDecode1252(Unquote(tokenizer.Next())));
+                SetKey(index, Win1252Decode(Unquote(tokenizer.Next())));
                 break;
             case TKeyForm::Time: {
                 QByteArray value;

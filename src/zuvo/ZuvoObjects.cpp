@@ -16,6 +16,8 @@
 // and anything that does not raises EInvalidBatchFile before a byte is allocated for it.
 #include "zuvo/ZuvoObjects.h"
 
+#include "rtl/CodePage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,31 +33,15 @@
 
 namespace brv {
 
-const TZuvoFormatSettings ZuvoFormatSettings;
+const TFormatSettings ZuvoFormatSettings = [] {
+    TFormatSettings settings = TFormatSettings::Invariant();
+    settings.DecimalSeparator = u',';
+    return settings;
+}();
 
 namespace {
 
 constexpr int kMaxStringBytes = 255;
-
-// ---- Code page 1252 -----------------------------------------------------------------------------------
-
-// 0x80..0x9F; the five bytes the code page leaves free map to the C1 control of the same number.
-constexpr std::array<char16_t, 32> k1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char Encode1252Char(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<char>(c);
-    }
-    for (size_t i = 0; i < k1252High.size(); ++i) {
-        if (k1252High[i] == c) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
 
 // ---- Bounded reading --------------------------------------------------------------------------------
 
@@ -297,23 +283,6 @@ QDateTime ZuvoZeroDate() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-QByteArray ZuvoEncode1252(const QString& text) {
-    QByteArray bytes(text.size(), '\0');
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        bytes[i] = Encode1252Char(text[i].unicode());
-    }
-    return bytes;
-}
-
-QString ZuvoDecode1252(const QByteArray& bytes) {
-    QString text(bytes.size(), QChar());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        text[i] = QChar(b >= 0x80 && b < 0xA0 ? k1252High[b - 0x80] : char16_t{b});
-    }
-    return text;
-}
-
 // ---- Dictionary -----------------------------------------------------------------------------------------
 
 QVariant TZuvoAtty::Value() const {
@@ -400,7 +369,7 @@ QString DecodeDictionaryText(const QByteArray& bytes) {
         QStringDecoder decoder(QStringDecoder::Utf16BE);
         return decoder(bytes.mid(2));
     }
-    return ZuvoDecode1252(bytes);
+    return Win1252Decode(bytes);
 }
 
 }  // namespace
@@ -510,7 +479,7 @@ QVariant TZuvoField::Value() const {
         case ZUVO_TYPE_DIGITALSTRING:
             return QString::fromLatin1(FData);
         case ZUVO_TYPE_STRING:
-            return ZuvoDecode1252(FData);
+            return Win1252Decode(FData);
         case ZUVO_TYPE_BOOLEAN:
             return !FData.isEmpty() && FData[0] == 1;
         case ZUVO_TYPE_DATETIME:
@@ -541,7 +510,7 @@ void TZuvoField::SetValue(const QVariant& value) {
             break;
         }
         case ZUVO_TYPE_STRING:
-            bytes = ZuvoEncode1252(VariantToText(value)).left(kMaxStringBytes);
+            bytes = Win1252Encode(VariantToText(value)).left(kMaxStringBytes);
             break;
         case ZUVO_TYPE_BOOLEAN:
             bytes = QByteArray(1, value.toBool() ? '\1' : '\0');

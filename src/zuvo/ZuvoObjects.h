@@ -10,6 +10,8 @@
 // InitializeZuvoObjects at start-up and only read afterwards, from any thread, without a lock.
 #pragma once
 
+#include "rtl/Format.h"
+
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 
@@ -74,12 +76,7 @@ struct TZuvoCurrency {
 };
 
 // The batch's fixed number format: decimal comma, no thousands separator, whatever the user's locale.
-// (For the lead: a TFormatSettings of rtl/Format.h once that lands.)
-struct TZuvoFormatSettings {
-    QChar DecimalSeparator = QLatin1Char(',');
-    QChar ThousandSeparator;  // none
-};
-extern const TZuvoFormatSettings ZuvoFormatSettings;
+extern const TFormatSettings ZuvoFormatSettings;
 
 // Money in its shortest text through ZuvoFormatSettings: 125000 -> "12,5", -1 -> "-0,0001".
 QString ZuvoCurrencyToStr(const TZuvoCurrency& value);
@@ -87,10 +84,6 @@ QString ZuvoCurrencyToStr(const TZuvoCurrency& value);
 // The zero date (1899-12-30 00:00), which a date-time field stores as seven zero bytes or none.
 QDateTime ZuvoZeroDate();
 
-// Windows code page 1252, one byte per UTF-16 unit, '?' for what it cannot hold.
-// (For the lead: to be replaced by rtl/CodePage.h once that lands.)
-QByteArray ZuvoEncode1252(const QString& text);
-QString ZuvoDecode1252(const QByteArray& bytes);
 
 // ---------------------------------------------------------------------------------------------------
 // The attribute dictionary.
