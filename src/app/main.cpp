@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: settings, folders and run log ready in %s; the program has no windows yet.\n",
                 brv::AppTitle.toUtf8().constData(), brv::UserDataFolder.toUtf8().constData());
+    std::fflush(stdout);
     brv::MainDefsFinalization();
     return 0;
 }
