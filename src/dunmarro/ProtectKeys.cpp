@@ -43,8 +43,10 @@ public:
             return false;
         }
         if (stored != nullptr) {
-            const QByteArray decoded = QByteArray::fromBase64(QByteArray(stored));
+            QByteArray text(stored);
             secret_password_free(stored);
+            const QByteArray decoded = QByteArray::fromBase64(text);
+            sodium_memzero(text.data(), static_cast<size_t>(text.size()));
             if (decoded.size() != ProtectKeySize) {
                 return false;
             }

@@ -23,7 +23,9 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <typeinfo>
+#include <variant>
 
 namespace brv {
 
@@ -447,46 +449,67 @@ void TMainDefs::Defaults() {
     DebugLevel = 1;
 }
 
+namespace {
+
+// The stored settings, in the order in which they are read and written. MessageBoxFlags is four binary bytes.
+using TSettingVariable = std::variant<QString*, bool*, int*, TMessageBoxFlags*>;
+const std::pair<const char*, TSettingVariable> StoredSettings[] = {
+    {"LastImagesPath", &LastImagesPath},
+    {"ShowMenu", &ShowMenu},
+    {"UserLanguage", &UserLanguage},
+    {"MessageBoxFlags", &MessageBoxFlags},
+    {"CustomerFlags", &CustomerFlags},
+    {"CurrentProject", &CurrentProject},
+    {"HideAdvancedOptions", &HideAdvancedOptions},
+    {"EnableCover0", &EnableCover0},
+    {"RequestImageEnhancement", &RequestImageEnhancement},
+    {"QueryInstall", &QueryInstall},
+};
+
+}  // namespace
+
 void TMainDefs::Load() {
     const QString projects = InstallFolder + QLatin1String("/Projects");
     if (!InstallFolder.isEmpty() && QFileInfo(projects).isDir()) {
         ProjectsFolder = projects;
     }
-    GetString(QStringLiteral("LastImagesPath"), LastImagesPath);
+    TransferStoredSettings(false);
     if (LastImagesPath.size() > 1 && LastImagesPath.endsWith(QLatin1Char('/'))) {
         LastImagesPath.chop(1);
     }
-    GetBool(QStringLiteral("ShowMenu"), ShowMenu);
-    GetInteger(QStringLiteral("UserLanguage"), UserLanguage);
-    GetBinary(QStringLiteral("MessageBoxFlags"), MessageBoxFlags);
     // A value with bit 31 clear was saved in the opposite sense; the boxes of bits 1-5 and 8 show at every
     // start.
     if ((MessageBoxFlags & 0x80000000u) == 0) {
         MessageBoxFlags = ~MessageBoxFlags;
     }
     MessageBoxFlags |= 0x13E;
-    GetInteger(QStringLiteral("CustomerFlags"), CustomerFlags);
-    GetString(QStringLiteral("CurrentProject"), CurrentProject);
-    GetBool(QStringLiteral("HideAdvancedOptions"), HideAdvancedOptions);
-    GetBool(QStringLiteral("EnableCover0"), EnableCover0);
-    GetInteger(QStringLiteral("RequestImageEnhancement"), RequestImageEnhancement);
-    GetBool(QStringLiteral("QueryInstall"), QueryInstall);
     LoadRecentFileList();
 }
 
 void TMainDefs::SaveUserData() {
-    PutString(QStringLiteral("LastImagesPath"), LastImagesPath);
-    PutBool(QStringLiteral("ShowMenu"), ShowMenu);
-    PutInteger(QStringLiteral("UserLanguage"), UserLanguage);
-    PutBinary(QStringLiteral("MessageBoxFlags"), MessageBoxFlags);
-    PutInteger(QStringLiteral("CustomerFlags"), CustomerFlags);
-    PutString(QStringLiteral("CurrentProject"), CurrentProject);
-    PutBool(QStringLiteral("HideAdvancedOptions"), HideAdvancedOptions);
-    PutBool(QStringLiteral("EnableCover0"), EnableCover0);
-    PutInteger(QStringLiteral("RequestImageEnhancement"), RequestImageEnhancement);
-    PutBool(QStringLiteral("QueryInstall"), QueryInstall);
+    TransferStoredSettings(true);
     SaveRecentFileList();
     FHKEY_CURRENT_USER->Flush();
+}
+
+void TMainDefs::TransferStoredSettings(bool save) {
+    for (const auto& [name, variable] : StoredSettings) {
+        const QString key = QLatin1String(name);
+        std::visit(
+            [&](auto* value) {
+                using T = std::remove_pointer_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    save ? PutString(key, *value) : GetString(key, *value);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    save ? PutBool(key, *value) : GetBool(key, *value);
+                } else if constexpr (std::is_same_v<T, int>) {
+                    save ? PutInteger(key, *value) : GetInteger(key, *value);
+                } else {
+                    save ? PutBinary(key, *value) : GetBinary(key, *value);
+                }
+            },
+            variable);
+    }
 }
 
 namespace {

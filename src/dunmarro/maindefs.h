@@ -212,6 +212,8 @@ private:
     void PutString(const QString& name, const QString& value);
     void PutBinary(const QString& name, uint32_t value);
     void RenameUserValue(const QString& oldName, const QString& newName);
+    // Reads (save false) or writes every stored setting.
+    void TransferStoredSettings(bool save);
 
     std::unique_ptr<TRegistry> FHKEY_CURRENT_USER;
     std::unique_ptr<TRegistry> FHKEY_LOCAL_MACHINE;

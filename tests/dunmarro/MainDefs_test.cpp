@@ -123,12 +123,20 @@ TEST_F(SettingsTest, RecentFileListSkipsGapsAndSavingAShorterListDeletesTheRest)
     Start();
     EXPECT_EQ(RecentFiles, QStringList({"/p/1.Qrv", "/p/3.Qrv", "/p/4.Qrv", "/p/5.Qrv", "/p/10.Qrv"}));
 
-    RecentFiles = {"/p/new.Qrv", "/p/1.Qrv"};
+    const QStringList saved = {"/p/Mi álbum, año=2026; \"copia\".Qrv", "/p/1.Qrv"};
+    RecentFiles = saved;
     SaveSettings();
     Start();
-    EXPECT_EQ(RecentFiles, QStringList({"/p/new.Qrv", "/p/1.Qrv"}));
+    EXPECT_EQ(RecentFiles, saved);
     EXPECT_FALSE(ReadUser("RecentFileList/file3").isValid());
     EXPECT_FALSE(ReadUser("RecentFileList/file10").isValid());
+
+    // The same from the file itself, as the next run reads it.
+    TUserEnvironment next;
+    QDir().mkpath(QFileInfo(next.UserSettings()).path());
+    ASSERT_TRUE(QFile::copy(Env.UserSettings(), next.UserSettings()));
+    Start();
+    EXPECT_EQ(RecentFiles, saved);
 }
 
 TEST_F(SettingsTest, ValueOfTheWrongFormKeepsTheDefaultAndIsLogged) {
