@@ -112,7 +112,7 @@ TEST_F(RunLogTest, ExceptionsAreLoggedAtLevel3) {
         << text.toStdString();
     EXPECT_TRUE(
         text.contains(QRegularExpression("\tException std::runtime_error in module [^\n]+\\.\nended\\.\t")));
-    EXPECT_FALSE(text.contains("42"));
+    EXPECT_EQ(text.count("\tException "), 3);  // nothing for the integer and for no exception
     EXPECT_FALSE(text.contains(QString(1024, 'y')));
     EXPECT_TRUE(text.contains(QString(900, 'y')));
 
