@@ -1,3 +1,6 @@
+// GLib's headers come first: they use the word "signals", which Qt's headers define as a macro.
+#include <gio/gio.h>
+
 #include "dunmarro/OnlineState.h"
 
 #include <QFile>
@@ -84,6 +87,36 @@ bool InterfaceIsUp(const QString& name) {
     return ok && (flags & IFF_UP) != 0;
 }
 
+// NetworkManager's overall state (its "State" property) over the system bus; false when it does not answer
+// within half a second.
+bool NetworkManagerState(unsigned& state) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (bus == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.NetworkManager", "State"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
+    g_object_unref(bus);
+    if (reply == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool known = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32);
+    if (known) {
+        state = g_variant_get_uint32(value);
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return known;
+}
+
 }  // namespace
 
 bool HasDefaultRoute(const QByteArray& ipv4Routes, const QByteArray& ipv6Routes,
@@ -91,7 +124,14 @@ bool HasDefaultRoute(const QByteArray& ipv4Routes, const QByteArray& ipv6Routes,
     return HasIPv4Default(ipv4Routes, interfaceUp) || HasIPv6Default(ipv6Routes, interfaceUp);
 }
 
-bool MachineHasDefaultRoute() {
+bool MachineIsOnline() {
+    // NetworkManager's states: 0 unknown (it manages nothing), 60 site and 70 global connectivity (a default
+    // route). Where it does not answer or knows nothing, the routing tables decide.
+    constexpr unsigned ConnectedSite = 60;
+    unsigned state = 0;
+    if (NetworkManagerState(state) && state != 0) {
+        return state >= ConnectedSite;
+    }
     return HasDefaultRoute(ReadProcFile("/proc/net/route"), ReadProcFile("/proc/net/ipv6_route"),
                            InterfaceIsUp);
 }

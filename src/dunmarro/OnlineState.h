@@ -1,5 +1,6 @@
-// Whether the machine is on a network: an interface other than the loopback that is up and carries a
-// default route (IPv4 or IPv6), read from the kernel's routing tables.
+// Whether the machine is on a network: NetworkManager's state where it answers on the system bus, else an
+// interface other than the loopback that is up and carries a default route (IPv4 or IPv6), read from the
+// kernel's routing tables.
 #pragma once
 
 #include <QByteArray>
@@ -15,7 +16,8 @@ namespace brv {
 bool HasDefaultRoute(const QByteArray& ipv4Routes, const QByteArray& ipv6Routes,
                      const std::function<bool(const QString& interfaceName)>& interfaceUp);
 
-// The same for this machine's tables; false when they cannot be read.
-bool MachineHasDefaultRoute();
+// This machine's state: NetworkManager's when it answers, else HasDefaultRoute of this machine's tables
+// (false when they cannot be read). Never raises.
+bool MachineIsOnline();
 
 }  // namespace brv

@@ -902,7 +902,7 @@ QString GetLanguageFolderCode(int languageID) {
 }
 
 bool IsInternetConnected() {
-    return MachineHasDefaultRoute();
+    return MachineIsOnline();
 }
 
 bool CheckInternetConnection() {

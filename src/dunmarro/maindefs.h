@@ -257,7 +257,8 @@ QString GetWebLanguageCode(int languageID);
 // Three-letter code of localised resource folders ("DEU", "ENU", "ESN", "FRA", "PTG"), else empty.
 QString GetLanguageFolderCode(int languageID);
 
-// Whether an interface other than the loopback is up with a default route.
+// Whether the machine is online: NetworkManager's state where it answers, else an interface other than the
+// loopback that is up with a default route.
 bool IsInternetConnected();
 bool CheckInternetConnection();
 // CheckInternetConnection with trace lines; never raises (a failure is logged and gives false).
