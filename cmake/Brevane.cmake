@@ -48,11 +48,13 @@ function(brv_tests)
             DISCOVERY_MODE PRE_TEST
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             DISCOVERY_TIMEOUT 60)
-        # The labels are set once the tests are discovered: a list passed through gtest_discover_tests keeps
-        # only its first entry.
-        set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-        file(WRITE ${labels_file}
-             "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+        # The labels are set once the tests are discovered: the discovery script splits a list-valued
+        # property into separate arguments, which would keep only the first label.
+        set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+        file(WRITE ${label_file}
+            "if(${target}_TESTS)\n"
+            "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
     endforeach()
 endfunction()
