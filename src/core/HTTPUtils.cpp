@@ -1,0 +1,517 @@
+#include "core/HTTPUtils.h"
+
+#include "dunmarro/maindefs.h"
+#include "rtl/Format.h"
+#include "rtl/Math.h"
+#include "rtl/SysUtils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace brv {
+
+thread_local int LastHTTPStatusCode = 0;
+thread_local QString LastHTTPStatusText;
+
+namespace {
+
+std::atomic<int> ConnectTimeoutMs{30000};
+std::atomic<int> StallTimeoutMs{60000};
+std::mutex CAFileLock;
+QString CAFile;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What the callbacks of one transfer share.
+struct TTransfer {
+    const THTTPManager::TReceiver* Receiver = nullptr;
+    const std::atomic<bool>* Cancel = nullptr;
+    QString Reason;
+    QElapsedTimer SinceProgress;
+    curl_off_t LastCount = -1;
+    int StallMs = 0;
+    bool Cancelled = false;
+    bool Stalled = false;
+    bool Refused = false;  // the receiver declined the bytes
+};
+
+size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    try {
+        if ((*transfer->Receiver)(data, bytes)) {
+            return bytes;
+        }
+    } catch (...) {
+    }
+    transfer->Refused = true;
+    return 0;
+}
+
+// Keeps the reason text of the last status line ("HTTP/1.1 500 Internal Server Error").
+size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        transfer->Reason = parts.size() > 2
+                               ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2))
+                               : QString();
+    }
+    return bytes;
+}
+
+// Stops a cancelled transfer, and one during which nothing moved for longer than the stall limit.
+int ProgressCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    (void)dltotal;
+    (void)ultotal;
+    auto* transfer = static_cast<TTransfer*>(user);
+    if (transfer->Cancel != nullptr && transfer->Cancel->load()) {
+        transfer->Cancelled = true;
+        return 1;
+    }
+    const curl_off_t moved = dlnow + ulnow;
+    if (moved != transfer->LastCount) {
+        transfer->LastCount = moved;
+        transfer->SinceProgress.restart();
+    } else if (transfer->SinceProgress.elapsed() > transfer->StallMs) {
+        transfer->Stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool IsLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (host == QLatin1String("::1")) {
+        return true;
+    }
+    // 127.0.0.0/8 in dotted form.
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("127")) {
+        return false;
+    }
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        return ok && value >= 0 && value <= 255 && !part.startsWith(QLatin1Char('+'));
+    });
+}
+
+QByteArray FormEncoded(const TStringList& ARequest) {
+    QByteArray body;
+    for (int i = 0; i < ARequest.Count(); ++i) {
+        const QString& item = ARequest[i];
+        const qsizetype separator = item.indexOf(ARequest.NameValueSeparator());
+        const QString name = separator < 0 ? item : item.left(separator);
+        if (i > 0) {
+            body += '&';
+        }
+        body += QUrl::toPercentEncoding(name);
+        if (separator >= 0) {
+            body += '=' + QUrl::toPercentEncoding(item.mid(separator + 1));
+        }
+    }
+    return body;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// THTTPManager
+
+THTTPManager::THTTPManager() {
+    GlobalInit();
+    http = curl_easy_init();
+    if (http == nullptr) {
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    }
+}
+
+THTTPManager::~THTTPManager() {
+    curl_easy_cleanup(static_cast<CURL*>(http));
+}
+
+void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
+    ConnectTimeoutMs = AConnectMs;
+    StallTimeoutMs = AStallMs;
+}
+
+void THTTPManager::SetCAFile(const QString& AFileName) {
+    std::lock_guard lock(CAFileLock);
+    CAFile = AFileName;
+}
+
+void THTTPManager::CheckURL(const QString& AURL) {
+    const QUrl url(AURL, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        !(scheme == QLatin1String("https") ||
+          (scheme == QLatin1String("http") && IsLoopbackHost(url.host())))) {
+        throw EHTTPInsecureURL(QStringLiteral("Dirección no permitida: %1").arg(AURL));
+    }
+}
+
+int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+                       const QByteArray& AContentType, const TReceiver& AReceiver,
+                       const std::atomic<bool>* ACancel) {
+    CheckURL(AURL);
+    CURL* curl = static_cast<CURL*>(http);
+    curl_easy_reset(curl);
+    TTransfer transfer;
+    transfer.Receiver = &AReceiver;
+    transfer.Cancel = ACancel;
+    transfer.StallMs = StallTimeoutMs;
+    transfer.SinceProgress.start();
+    char error[CURL_ERROR_SIZE] = {};
+    const QByteArray url = AURL.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // The reason text of a status exists only up to HTTP/1.1.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Loopback is never reached through a proxy of the environment.
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
+    QByteArray caFile;
+    {
+        std::lock_guard lock(CAFileLock);
+        caFile = QFile::encodeName(CAFile);
+    }
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_slist* headers = nullptr;
+    if (AMethod == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
+        headers = curl_slist_append(headers, ("Content-Type: " + AContentType).constData());
+        // No "Expect: 100-continue" round trip.
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    if (code != CURLE_OK) {
+        if (transfer.Cancelled) {
+            throw EAbort(QStringLiteral("Operation aborted"));
+        }
+        long requestSize = 0;
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+        const bool nothingSent = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+                                 code == CURLE_COULDNT_RESOLVE_PROXY || requestSize == 0;
+        QString message = transfer.Stalled
+                              ? QStringLiteral("Tiempo de espera agotado")
+                              : QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code));
+        if (transfer.Refused) {
+            message = QStringLiteral("La respuesta no se pudo guardar");
+        }
+        throw EHTTPTransportError(QStringLiteral("%1 (%2)").arg(message).arg(static_cast<int>(code)),
+                                  nothingSent);
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    FStatusCode = static_cast<int>(status);
+    FStatusText = transfer.Reason;
+    LastHTTPStatusCode = FStatusCode;
+    LastHTTPStatusText = FStatusText;
+    return FStatusCode;
+}
+
+int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
+                           const std::function<void()>& ABeforeAttempt, bool AIdempotent) {
+    WriteLog(QStringLiteral("THTTPManager.%1(const AURL=%2)").arg(QLatin1String(AName), AURL), 0);
+    CheckURL(AURL);
+    int result = 0;
+    int attemptsLeft = 3;
+    QElapsedTimer lap;
+    lap.start();
+    for (;;) {
+        ABeforeAttempt();
+        try {
+            result = AAttempt();
+            break;
+        } catch (const EHTTPTransportError& e) {
+            WriteLogException();
+            --attemptsLeft;
+            WriteLog(QStringLiteral("RetryCount=%1").arg(attemptsLeft), 0);
+            // A request that may have reached the server is sent again only when repeating it is harmless.
+            if (attemptsLeft == 0 || !(AIdempotent || e.NothingSent())) {
+                throw;
+            }
+        }
+    }
+    WriteLog(QStringLiteral("LapTime=%1").arg(lap.elapsed()), 0);
+    return result;
+}
+
+int THTTPManager::Get(const QString& AURL, TStream& AResponse) {
+    const TReceiver receiver = [&AResponse](const char* data, size_t count) {
+        AResponse.WriteBuffer(data, static_cast<int64_t>(count));
+        return true;
+    };
+    return Attempts(
+        "Get", AURL, [&] { return Send("GET", AURL, QByteArray(), QByteArray(), receiver); },
+        [&AResponse] {
+            AResponse.SetSize(0);
+            AResponse.SetPosition(0);
+        },
+        true);
+}
+
+int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+    const QByteArray body = FormEncoded(ARequest);
+    const TReceiver receiver = [&AResponse](const char* data, size_t count) {
+        AResponse.WriteBuffer(data, static_cast<int64_t>(count));
+        return true;
+    };
+    // A later attempt starts from what the stream held before the first.
+    const int64_t start = AResponse.Size();
+    return Attempts(
+        "Post", AURL, [&] { return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver); },
+        [&AResponse, start] {
+            if (AResponse.Size() != start) {
+                AResponse.SetSize(start);
+            }
+            AResponse.SetPosition(start);
+        },
+        false);
+}
+
+int HTTPGet(const QString& AURL, TStream& AResponse) {
+    THTTPManager manager;
+    return manager.Get(AURL, AResponse);
+}
+
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+    THTTPManager manager;
+    return manager.Post(AURL, ARequest, AResponse);
+}
+
+void RaiseHTTPError() {
+    throw Exception(Format(QStringLiteral("Error HTTP %d - %s"), {LastHTTPStatusCode, LastHTTPStatusText}));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Dumps
+
+bool IsSecretField(const QString& AName) {
+    return AName.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+           AName.contains(QLatin1String("session"), Qt::CaseInsensitive);
+}
+
+QString RedactedForm(const TStringList& ARequest) {
+    QString text;
+    for (int i = 0; i < ARequest.Count(); ++i) {
+        const QString name = ARequest.Names(i);
+        text +=
+            IsSecretField(name) ? name + ARequest.NameValueSeparator() + QStringLiteral("***") : ARequest[i];
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void WriteDebugDump(const QString& AFileName, const QByteArray& ABytes) {
+    if (DebugLevel.load() != 0 || UserDataFolder.isEmpty()) {
+        return;
+    }
+    if (AFileName.isEmpty() || AFileName.contains(QLatin1Char('/')) ||
+        AFileName.contains(QLatin1Char('\\')) || AFileName == QLatin1String("..") ||
+        AFileName == QLatin1String(".")) {
+        WriteLog(QStringLiteral("WriteDebugDump: nombre no permitido %1").arg(AFileName), 3);
+        return;
+    }
+    QFile file(QDir(UserDataFolder).filePath(AFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size()) {
+        WriteLog(QStringLiteral("WriteDebugDump: %1: %2").arg(file.fileName(), file.errorString()), 3);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Prices
+
+TPriceItemList ReadPriceMatrix(const QByteArray& ABody) {
+    TPriceItemList items;
+    const auto invalid = [] { return EReadError(QStringLiteral("Respuesta de precios no válida")); };
+    qsizetype at = 0;
+    const qsizetype size = ABody.size();
+    const auto read = [&](void* target, qsizetype count) {
+        if (count < 0 || size - at < count) {
+            throw invalid();
+        }
+        std::memcpy(target, ABody.constData() + at, static_cast<size_t>(count));
+        at += count;
+    };
+    // The fixed part of a record after its code: Quantity, Amount, AmountQuantity.
+    constexpr qsizetype kFixed = 8 + 8 + 4;
+    while (at < size) {
+        int32_t length = 0;
+        read(&length, 4);
+        if (length < 0 || size - at < length + kFixed) {
+            throw invalid();
+        }
+        TPriceItem item;
+        item.Code = QString::fromUtf8(ABody.constData() + at, length);
+        at += length;
+        read(&item.Quantity, 8);
+        read(&item.Amount, 8);
+        read(&item.AmountQuantity, 4);
+        if (item.AmountQuantity == 0) {
+            item.AmountQuantity = 1;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void SortPriceItems(TPriceItemList& AItems) {
+    std::sort(AItems.begin(), AItems.end(), [](const TPriceItem& a, const TPriceItem& b) {
+        const int c = QString::compare(a.Code, b.Code, Qt::CaseSensitive);
+        if (c != 0) {
+            return c < 0;
+        }
+        return std::trunc(a.Quantity) < std::trunc(b.Quantity);
+    });
+}
+
+TPriceItemList GetPriceMatrix(const QString& ACodes) {
+    if (ACodes.isEmpty()) {
+        return {};
+    }
+    // The values go between double quotes, percent-encoded: a code may hold any character.
+    const auto quoted = [](const QString& value) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(QLatin1Char('"') + value + QLatin1Char('"')));
+    };
+    const QString url = URLRestService + QStringLiteral("/PriceMatrix?dealernumber=") +
+                        quoted(QString::number(DealerNumber)) + QStringLiteral("&code=") + quoted(ACodes);
+    TBytesStream response;
+    if (HTTPGet(url, response) != 200) {
+        RaiseHTTPError();
+    }
+    TPriceItemList items = ReadPriceMatrix(response.Bytes());
+    SortPriceItems(items);
+    if (DebugLevel.load() == 0 && !items.empty() && !UserDataFolder.isEmpty()) {
+        QString text;
+        for (const TPriceItem& item : items) {
+            text += Format(QStringLiteral("ITEMID=%s Quantity=%f Price=%m AmountQuantity=%f"),
+                           {item.Code, item.Quantity, static_cast<double>(item.Amount) / 10000.0,
+                            static_cast<double>(item.AmountQuantity)}) +
+                    QStringLiteral("\r\n");
+        }
+        QFile file(QDir(UserDataFolder).filePath(QStringLiteral("PriceMatrix.txt")));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(text.toUtf8());
+        }
+    }
+    return items;
+}
+
+void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices) {
+    Assert(APrices != nullptr, QStringLiteral("GetPriceMatrix: APrices"));
+    TStringList missing;
+    for (int i = 0; i < ACodes.Count(); ++i) {
+        const QString& code = ACodes[i];
+        const bool held = std::any_of(APrices->begin(), APrices->end(),
+                                      [&code](const TPriceItem& item) { return item.Code == code; });
+        if (!held) {
+            missing.Add(code);
+        }
+    }
+    TPriceItemList fetched = GetPriceMatrix(missing.CommaText());
+    if (!fetched.empty()) {
+        APrices->insert(APrices->end(), std::make_move_iterator(fetched.begin()),
+                        std::make_move_iterator(fetched.end()));
+        SortPriceItems(*APrices);
+    }
+}
+
+TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices) {
+    if (APrices == nullptr) {
+        return 0;
+    }
+    const TPriceItem* tier = nullptr;
+    for (const TPriceItem& item : *APrices) {
+        if (item.Code == ACode && item.Quantity <= AQuantity &&
+            (tier == nullptr || item.Quantity > tier->Quantity)) {
+            tier = &item;
+        }
+    }
+    if (tier == nullptr) {
+        return 0;
+    }
+    return Round(static_cast<double>(AQuantity) * static_cast<double>(tier->Amount) /
+                 static_cast<double>(tier->AmountQuantity));
+}
+
+namespace {
+
+bool LineApplies(const TPriceOptions& line, const TPriceOptions& code) {
+    const auto matches = [](int lineValue, int codeValue) {
+        return lineValue == 0 || lineValue == codeValue;
+    };
+    return matches(line.Product, code.Product) && matches(line.PaperSize, code.PaperSize) &&
+           matches(line.Cover, code.Cover) && matches(line.Color, code.Color) &&
+           matches(line.CanvasFrame, code.CanvasFrame) && matches(line.Fold, code.Fold) &&
+           matches(line.OptionA, code.OptionA) && matches(line.PaperSurface, code.PaperSurface) &&
+           matches(line.NumberOfPages, code.NumberOfPages);
+}
+
+}  // namespace
+
+TCurrency GetLocalProductCodePrice(const TPriceCode& ACode, int AQuantity, const TPriceItemList* APrices,
+                                   const std::vector<TPriceBOMLine>& BOMLines) {
+    TCurrency result = GetItemPrice(ACode.ITEMID, AQuantity, APrices);
+    for (const TPriceBOMLine& line : BOMLines) {
+        if (LineApplies(line.Options, ACode.Options)) {
+            result += GetItemPrice(line.ITEMID, AQuantity, APrices);
+        }
+    }
+    // Large format: the price grows with the paper's width over the product's. A product without a width
+    // gives no ratio.
+    if ((ACode.ProductFlags & 0x40) != 0 && ACode.Options.PaperSize != 0 && ACode.ProductHORZSIZE > 0) {
+        const double ratio = static_cast<double>(ACode.PaperSizeHORZSIZE) / ACode.ProductHORZSIZE;
+        if (ratio > 1.15) {
+            const float factor = std::pow(2.0f, static_cast<float>(Trunc(ratio) + 1));
+            int decimals = std::clamp(AppFormatSettings.CurrencyDecimals, 0, 4);
+            int64_t step = 1;
+            for (; decimals < 4; ++decimals) {
+                step *= 10;
+            }
+            result =
+                Round(static_cast<double>(factor) * static_cast<double>(result) / static_cast<double>(step)) *
+                step;
+        }
+    }
+    return result;
+}
+
+}  // namespace brv

@@ -1,0 +1,171 @@
+// Web requests to the chain's services, and the prices that come from them.
+//
+// THTTPManager sends one request at a time over libcurl. Server certificates are verified (the system's
+// store, or the file SetCAFile names); plain http is allowed only to loopback addresses. A request that
+// fails in transport is sent again, up to three attempts, only when it cannot have reached the server
+// (refused connection, unknown host) or when it is a GET: a POST that may have arrived (a login, an
+// envelope number) is never sent twice. Connecting and a stalled transfer have time limits.
+//
+// Every completed request returns its status code, whatever it is; only a failure to complete it raises
+// EHTTPTransportError. The status and reason of the last completed request are kept per thread, so a
+// caller's RaiseHTTPError reports its own request even while other threads make theirs.
+#pragma once
+
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+#include "rtl/StringList.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace brv {
+
+// A request that did not complete: no connection, unknown host, a refused certificate, a time-out, a
+// broken transfer. NothingSent tells whether the request cannot have reached the server.
+class EHTTPTransportError : public Exception {
+public:
+    EHTTPTransportError(const QString& message, bool nothingSent)
+        : Exception(message), FNothingSent(nothingSent) {}
+    bool NothingSent() const { return FNothingSent; }
+
+private:
+    bool FNothingSent;
+};
+
+// An address the layer refuses to use: not http or https, or plain http to a host that is not loopback.
+BRV_DECLARE_EXCEPTION(EHTTPInsecureURL, Exception)
+
+// Status code and reason text of the last request completed on the calling thread.
+extern thread_local int LastHTTPStatusCode;
+extern thread_local QString LastHTTPStatusText;
+
+class THTTPManager {
+public:
+    // Receives the bytes of an answer as they arrive; false stops the transfer.
+    using TReceiver = std::function<bool(const char* AData, size_t ACount)>;
+
+    THTTPManager();
+    ~THTTPManager();
+    THTTPManager(const THTTPManager&) = delete;
+    THTTPManager& operator=(const THTTPManager&) = delete;
+
+    // The body of the answer replaces the content of AResponse (emptied before each attempt).
+    int Get(const QString& AURL, TStream& AResponse);
+    // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
+    // written into AResponse after what it holds.
+    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+
+    // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
+    // bytes go to AReceiver. When ACancel becomes true the transfer stops within a fraction of a second and
+    // EAbort is raised; so does a receiver that answers false.
+    int Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+             const QByteArray& AContentType, const TReceiver& AReceiver,
+             const std::atomic<bool>* ACancel = nullptr);
+
+    int StatusCode() const { return FStatusCode; }
+    const QString& StatusText() const { return FStatusText; }
+
+    // Limits of every manager created afterwards: connecting (milliseconds) and a transfer during which
+    // nothing arrives (milliseconds). Defaults 30000 and 60000.
+    static void SetTimeouts(int AConnectMs, int AStallMs);
+    // Certificates of trusted authorities in a PEM file, in place of the system's store; empty restores it.
+    static void SetCAFile(const QString& AFileName);
+    // Raises EHTTPInsecureURL unless AURL is https, or http to 127.0.0.0/8, ::1 or localhost.
+    static void CheckURL(const QString& AURL);
+
+private:
+    int Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
+                 const std::function<void()>& ABeforeAttempt, bool AIdempotent);
+
+    void* http;  // the libcurl handle
+    int FStatusCode = 0;
+    QString FStatusText;
+};
+
+// A manager per call.
+int HTTPGet(const QString& AURL, TStream& AResponse);
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+
+// Raises Exception "Error HTTP %d - %s" with the calling thread's last status code and reason.
+[[noreturn]] void RaiseHTTPError();
+
+// --- Level-0 dumps of requests and answers -----------------------------------------------------------------
+
+// Whether a form field holds a secret (a password, a session id) that dumps and logs must not show.
+bool IsSecretField(const QString& AName);
+// The form's items as "name=value" lines with the values of secret fields replaced by "***".
+QString RedactedForm(const TStringList& ARequest);
+// When DebugLevel is 0, writes ABytes to the file AFileName in UserDataFolder. A name with a folder part is
+// refused (nothing is written). Failures are logged, never raised.
+void WriteDebugDump(const QString& AFileName, const QByteArray& ABytes);
+
+// --- Prices ------------------------------------------------------------------------------------------------
+
+// Money: units of 1/10000.
+using TCurrency = int64_t;
+
+// One price tier of a sellable item: from Quantity units on, Amount pays for AmountQuantity units.
+struct TPriceItem {
+    QString Code;
+    double Quantity = 0;
+    TCurrency Amount = 0;
+    float AmountQuantity = 1;
+};
+using TPriceItemList = std::vector<TPriceItem>;
+
+// Reads the price records of a price-matrix answer (little-endian, back to back: int32 n, n bytes of UTF-8
+// code, double Quantity, int64 Amount, float AmountQuantity; an AmountQuantity of 0 becomes 1). A record
+// that runs past the end of the body raises EReadError: the whole answer is refused.
+TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
+// Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
+void SortPriceItems(TPriceItemList& AItems);
+
+// Downloads the tiers of the comma-separated item codes for DealerNumber from URLRestService; empty codes
+// make no request and give an empty list. A status other than 200 raises "Error HTTP %d - %s". At log level
+// 0 the list is written to "PriceMatrix.txt" in UserDataFolder.
+TPriceItemList GetPriceMatrix(const QString& ACodes);
+// Adds to APrices (which must be given) the tiers of the codes it does not hold yet, and sorts it.
+void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);
+// The price of AQuantity units of ACode by the greatest tier not above AQuantity; 0 without one.
+TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
+
+// The option values that select a local product code's bill-of-materials lines (entity ids; in a line, 0
+// means any value).
+struct TPriceOptions {
+    int Product = 0;
+    int PaperSize = 0;
+    int Cover = 0;
+    int Color = 0;
+    int CanvasFrame = 0;
+    int Fold = 0;
+    int OptionA = 0;
+    int PaperSurface = 0;
+    int NumberOfPages = 0;
+};
+
+struct TPriceBOMLine {
+    TPriceOptions Options;
+    QString ITEMID;
+};
+
+// What the price of a local product code reads of the code, its paper size and the product.
+struct TPriceCode {
+    QString ITEMID;
+    TPriceOptions Options;      // PaperSize: the id of the code's paper size, 0 for none
+    int PaperSizeHORZSIZE = 0;  // millimetres
+    int ProductFlags = 0;
+    int ProductHORZSIZE = 0;  // millimetres
+};
+
+// The price of AQuantity units of a local product code: its own item plus every applying bill-of-materials
+// line; a large-format product (flag $40) whose paper is more than 1.15 times as wide as the product pays
+// 2^(whole part of the ratio + 1) times that, rounded to the currency's decimals.
+TCurrency GetLocalProductCodePrice(const TPriceCode& ACode, int AQuantity, const TPriceItemList* APrices,
+                                   const std::vector<TPriceBOMLine>& BOMLines);
+
+}  // namespace brv

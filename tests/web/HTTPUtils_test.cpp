@@ -1,0 +1,216 @@
+// labels: web
+// The HTTP layer against the chain peer: statuses returned as results, the retry rule (GET or nothing sent),
+// time-outs, each thread's own status, certificate checks, addresses refused before any connection, form
+// encoding and the redaction of secrets.
+#include "core/HTTPUtils.h"
+
+#include "ChainPeer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace brv;
+
+namespace {
+
+class HTTPUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override { THTTPManager::SetTimeouts(2000, 1000); }
+    void TearDown() override {
+        THTTPManager::SetTimeouts(30000, 60000);
+        THTTPManager::SetCAFile(QString());
+    }
+
+    static QJsonObject Fault(const QString& route, const QJsonValue& nth, const QJsonObject& rule) {
+        QJsonObject result = rule;
+        result[QStringLiteral("route")] = route;
+        result[QStringLiteral("nth")] = nth;
+        return result;
+    }
+    static QJsonObject Plan(const QJsonArray& faults) {
+        return QJsonObject{{QStringLiteral("faults"), faults},
+                           {QStringLiteral("strings"), QStringLiteral("<Strings/>")}};
+    }
+};
+
+}  // namespace
+
+TEST_F(HTTPUtilsTest, ErrorStatusIsAResultWithoutRetry) {
+    TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+                                {{QStringLiteral("action"), QStringLiteral("status")},
+                                 {QStringLiteral("status"), 500},
+                                 {QStringLiteral("reason"), QStringLiteral("Internal Server Error")},
+                                 {QStringLiteral("body"), QStringLiteral("broken")}})}));
+    TStringList form;
+    form.Add(QStringLiteral("Version=1"));
+    TBytesStream response;
+    EXPECT_EQ(HTTPPost(peer.URL(QStringLiteral("/Brevane/ResourceStrings")), form, response), 500);
+    EXPECT_EQ(response.Bytes(), QByteArray("broken"));
+    EXPECT_EQ(peer.Requests().size(), 1);
+    try {
+        RaiseHTTPError();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error HTTP 500 - Internal Server Error"));
+    }
+}
+
+TEST_F(HTTPUtilsTest, RefusedConnectionIsTriedThreeTimesThenRaised) {
+    TLogCapture log;
+    for (const bool post : {false, true}) {
+        const QString url = QStringLiteral("http://127.0.0.1:%1/Brevane/Products").arg(ClosedPort());
+        TBytesStream response;
+        TStringList form;
+        EXPECT_THROW(post ? HTTPPost(url, form, response) : HTTPGet(url, response), EHTTPTransportError)
+            << post;
+    }
+    // Both requests: three attempts each, logged with the attempts left.
+    EXPECT_EQ(
+        log.Lines(QStringLiteral("RetryCount=")).join(QLatin1Char(' ')).count(QStringLiteral("RetryCount=")),
+        6);
+    EXPECT_EQ(log.Lines(QStringLiteral("RetryCount=0")).size(), 2);
+}
+
+TEST_F(HTTPUtilsTest, AnswerLostAfterSendingIsRetriedOnlyForGet) {
+    const QJsonObject close{{QStringLiteral("action"), QStringLiteral("close")}};
+    TChainPeer peer(Plan({Fault(QStringLiteral("*"), QStringLiteral("*"), close)}));
+    TBytesStream response;
+    EXPECT_THROW(HTTPGet(peer.URL(QStringLiteral("/Brevane/Products")), response), EHTTPTransportError);
+    EXPECT_EQ(peer.Requests(QStringLiteral("Products")).size(), 3);
+    TStringList login;
+    login.Add(QStringLiteral("username=ana"));
+    EXPECT_THROW(HTTPPost(peer.URL(QStringLiteral("/index.php?resource=WEBSRV210060")), login, response),
+                 EHTTPTransportError);
+    EXPECT_EQ(peer.Requests(QStringLiteral("index.php")).size(), 1);
+}
+
+TEST_F(HTTPUtilsTest, GetKeepsOnlyTheBodyOfTheSuccessfulAttempt) {
+    TChainPeer peer(QJsonObject{
+        {QStringLiteral("products"), QJsonArray{QJsonArray{7, true}}},
+        {QStringLiteral("faults"), QJsonArray{Fault(QStringLiteral("Products"), 1,
+                                                    {{QStringLiteral("action"), QStringLiteral("truncate")},
+                                                     {QStringLiteral("bytes"), 5}})}}});
+    TBytesStream response;
+    response.WriteBytes("left over");
+    EXPECT_EQ(HTTPGet(peer.URL(QStringLiteral("/Brevane/Products")), response), 200);
+    EXPECT_EQ(response.Bytes(), QByteArray(R"([{"ID": 7, "Active": true}])"));
+    EXPECT_EQ(peer.Requests().size(), 2);
+}
+
+TEST_F(HTTPUtilsTest, StalledTransferEndsAtItsTimeLimit) {
+    TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+                                {{QStringLiteral("action"), QStringLiteral("stall")},
+                                 {QStringLiteral("bytes"), 2},
+                                 {QStringLiteral("seconds"), 20}})}));
+    QElapsedTimer timer;
+    timer.start();
+    TBytesStream response;
+    TStringList form;
+    EXPECT_THROW(HTTPPost(peer.URL(QStringLiteral("/Brevane/ResourceStrings")), form, response),
+                 EHTTPTransportError);
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_EQ(peer.Requests().size(), 1);
+}
+
+TEST_F(HTTPUtilsTest, EachThreadReportsItsOwnStatus) {
+    QJsonArray faults;
+    for (const auto& [resource, status, reason] :
+         {std::tuple{"A", 404, "Not Here"}, std::tuple{"B", 503, "Busy Now"}}) {
+        QJsonObject rule = Fault(QStringLiteral("index.php"), QStringLiteral("*"),
+                                 {{QStringLiteral("action"), QStringLiteral("status")},
+                                  {QStringLiteral("status"), status},
+                                  {QStringLiteral("reason"), QString::fromLatin1(reason)}});
+        rule[QStringLiteral("resource")] = QString::fromLatin1(resource);
+        faults.append(rule);
+    }
+    TChainPeer peer(Plan(faults));
+    std::atomic<int> mismatches{0};
+    const auto run = [&](const QString& resource, int status, const QString& reason) {
+        for (int i = 0; i < 15; ++i) {
+            TBytesStream response;
+            TStringList form;
+            HTTPPost(peer.URL(QStringLiteral("/index.php?resource=") + resource), form, response);
+            if (LastHTTPStatusCode != status || LastHTTPStatusText != reason) {
+                ++mismatches;
+            }
+        }
+    };
+    std::thread a(run, QStringLiteral("A"), 404, QStringLiteral("Not Here"));
+    std::thread b(run, QStringLiteral("B"), 503, QStringLiteral("Busy Now"));
+    a.join();
+    b.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST_F(HTTPUtilsTest, CertificatesAreVerified) {
+    TSelfSignedCertificate certificate;
+    TChainPeer peer(QJsonObject{{QStringLiteral("products"), QJsonArray{}}}, &certificate);
+    const QString url = peer.URL(QStringLiteral("/Brevane/Products"), QStringLiteral("https"));
+    TBytesStream response;
+    EXPECT_THROW(HTTPGet(url, response), EHTTPTransportError);
+    EXPECT_EQ(peer.Requests().size(), 0);
+    // Trusted explicitly, the same server answers.
+    THTTPManager::SetCAFile(certificate.CertificateFile());
+    EXPECT_EQ(HTTPGet(url, response), 200);
+    EXPECT_EQ(response.Bytes(), QByteArray("[]"));
+}
+
+TEST_F(HTTPUtilsTest, AddressesOutsideTheRulesAreRefusedBeforeConnecting) {
+    const char* refused[] = {"http://192.0.2.1/Brevane/Products",
+                             "http://localhost.example/x",
+                             "ftp://127.0.0.1/x",
+                             "file:///etc/passwd",
+                             "http://127.0.0.1.example/x",
+                             "not a url"};
+    for (const char* url : refused) {
+        TBytesStream response;
+        EXPECT_THROW(HTTPGet(QString::fromLatin1(url), response), EHTTPInsecureURL) << url;
+    }
+    for (const char* url : {"https://rest.brevane.example/x", "http://127.0.0.1:8/x", "http://[::1]:8/x",
+                            "http://localhost:8/x"}) {
+        EXPECT_NO_THROW(THTTPManager::CheckURL(QString::fromLatin1(url))) << url;
+    }
+}
+
+TEST_F(HTTPUtilsTest, FormFieldsArriveIntact) {
+    TChainPeer peer(QJsonObject{{QStringLiteral("strings"), QStringLiteral("<Strings/>")}});
+    TStringList form;
+    form.Add(QStringLiteral("DealerNumber=99"));
+    form.Add(QStringLiteral("username=ana&b=c"));
+    form.Add(QStringLiteral("password=a b+c=d%ñ"));
+    TBytesStream response;
+    EXPECT_EQ(HTTPPost(peer.URL(QStringLiteral("/Brevane/ResourceStrings")), form, response), 200);
+    const QJsonArray fields = peer.Requests().at(0).toObject().value(QLatin1String("form")).toArray();
+    const QJsonArray expected{QJsonArray{QStringLiteral("DealerNumber"), QStringLiteral("99")},
+                              QJsonArray{QStringLiteral("username"), QStringLiteral("ana&b=c")},
+                              QJsonArray{QStringLiteral("password"), QStringLiteral("a b+c=d%ñ")}};
+    EXPECT_EQ(fields, expected);
+}
+
+TEST_F(HTTPUtilsTest, DumpsHideSecrets) {
+    TStringList form;
+    for (const char* item :
+         {"DealerNumber=99", "username=ana", "password=s3cret", "PHPSession=abc", "SessionID=9"}) {
+        form.Add(QString::fromLatin1(item));
+    }
+    EXPECT_EQ(RedactedForm(form), QStringLiteral("DealerNumber=99\r\nusername=ana\r\npassword=***\r\n"
+                                                 "PHPSession=***\r\nSessionID=***\r\n"));
+
+    QTemporaryDir folder;
+    const QString saved = UserDataFolder;
+    UserDataFolder = folder.path();
+    {
+        TLogCapture log;  // trace level
+        WriteDebugDump(QStringLiteral("URLUserLogin(Request).XML"), RedactedForm(form).toUtf8());
+        WriteDebugDump(QStringLiteral("../escape.txt"), "x");
+    }
+    WriteDebugDump(QStringLiteral("NotAtLevel1.txt"), "x");
+    UserDataFolder = saved;
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("URLUserLogin(Request).XML")});
+}
