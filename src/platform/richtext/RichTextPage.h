@@ -1,7 +1,7 @@
 // A rich text laid out on pages: the text of a box, a preview or a tip, set on a page of a given size
 // with margins (in twips), in a default font that applies wherever the text names none. The text is laid
-// out at 254 pixels per inch (RichTextUnits.h) whatever it is painted at, so the number of pages does not
-// depend on the painting.
+// out at 254 pixels per inch (RichTextUnits.h) whatever it is painted at and whatever the screen's
+// resolution, so the number of pages depends on neither.
 //
 // A page object and its document belong to one thread at a time; any thread may use its own (painting
 // goes to a QPainter on a QImage there, never to a widget or pixmap).
@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
-#include <QImage>
 #include <QRectF>
 
 #include <memory>
@@ -27,6 +26,7 @@ public:
     TRichTextPage(const TRichTextPage&) = delete;
     TRichTextPage& operator=(const TRichTextPage&) = delete;
 
+    // The text. After changing it here, call Reformat before painting or reading PageCount.
     QTextDocument& Document() { return *FDocument; }
 
     // The text as stored: rich text or plain text in, rich text out (RtfReader.h, RtfWriter.h).
@@ -49,7 +49,8 @@ public:
     const QColor& DefaultColor() const { return FDefaultColor; }
 
     // Lays the text out on the current page set-up; PageCount is the number of pages it needs (at least
-    // 1). Painting reformats first when anything changed since.
+    // 1; 0 before the first layout). Painting reformats first when the text or the set-up was replaced
+    // since.
     void Reformat();
     int PageCount() const { return FPageCount; }
 
@@ -64,7 +65,7 @@ public:
 
 private:
     std::unique_ptr<QTextDocument> FDocument;
-    QImage FLayoutDevice;  // a 254 dpi device that gives the layout its font metrics
+    std::unique_ptr<QTextDocument> FLayout;  // the copy of the text that is laid out and painted
     int FPageWidth = 0, FPageHeight = 0;
     int FMarginLeft = 0, FMarginTop = 0, FMarginRight = 0, FMarginBottom = 0;
     QFont FDefaultFont;
