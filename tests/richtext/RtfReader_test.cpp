@@ -133,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\f1 A\xf1o}",
                 {"[align=1] {font=Verdana}", QString::fromUtf8("  'Привет ' font=Arial"),
                  QString::fromUtf8("  'Año' font=Verdana")}},
-        TSample{"UnicodeEscapes",
-                R"({\rtf1\uc1 \u8364?\u241?o \u-10179?\u-8704? {\uc2\u20013\'a4\'a4}x \u1055\'3f})",
-                {"[align=1] {}", QString::fromUtf8("  '€ño 😀 中x П' ")}},
+        TSample{
+            "UnicodeEscapes",
+            R"({\rtf1\uc1 \u8364?\u241?o \u-10179?\u-8704? {\uc2\u20013\'a4\'a4}x \u1055\'3f\u65532?\u7?\'07})",
+            {"[align=1] {}", QString::fromUtf8("  '€ño 😀 中x П' ")}},
         TSample{"SpecialCharacters",
                 R"({\rtf1 a\\b\{c\} Uno\line dos\tab tres\~cuatro\emdash\bullet\ldblquote x\rdblquote})",
                 {"[align=1] {}", QString::fromUtf8("  'a\\b{c} Uno\u2028dos\ttres\u00a0cuatro—•“x”' ")}},
@@ -143,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({\rtf1{\info{\title Secreto}}{\*\generator Otro;}{\stylesheet{\s0 Normal;}})"
                 R"({\*\desconocido oculto {\b anidado}}Visible{\pict\bin4 }{}}} texto{\header cabecera}})",
                 {"[align=1] {}", "  'Visible texto' "}},
+        TSample{"HugeLengthsAreHeld", R"({\rtf1\li99999\sl-3000000000\fs999999 x})",
+                {"[align=1 li=31680tw lh=2:5588.00] {pt=1638}", "  'x' pt=1638"}},
         TSample{"EmptyParagraphs",
                 R"({\rtf1 Uno\par\par Tres\par})",
                 {"[align=1] {}", "  'Uno' ", "[align=1] {}", "[align=1] {}", "  'Tres' "}},
@@ -167,7 +170,8 @@ TEST(RtfReader, PlainTextIsReadAsText) {
         {"\xEF\xBB\xBF"
          "Espa\xc3\xb1"
          "a \xe2\x82\xac",
-         {"[align=1] {}", QString::fromUtf8("  'España €' ")}},  // UTF-8
+         {"[align=1] {}", QString::fromUtf8("  'España €' ")}},                              // UTF-8
+        {"Uno\fDos\xef\xbf\xbc", {"[align=1] {}", "  'Uno' ", "[align=1] {}", "  'Dos' "}},  // U+FFFC dropped
         {"Texto con {llaves} y \\barras\t", {"[align=1] {}", "  'Texto con {llaves} y \\barras\t' "}},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,9 @@
 
 #include "rtl/Math.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace brv {
 
 constexpr int RichTextLayoutDpi = 254;
@@ -14,8 +17,13 @@ inline double TwipsToLayoutUnits(double twips) {
     return twips * RichTextLayoutDpi / TwipsPerInch;
 }
 
+// The nearest int (halves to even); values beyond its range are held at its ends.
+inline int RoundToInt(double value) {
+    return static_cast<int>(Round(std::clamp(value, -double(INT32_MAX), double(INT32_MAX))));
+}
+
 inline int LayoutUnitsToTwips(double units) {
-    return static_cast<int>(Round(units * TwipsPerInch / RichTextLayoutDpi));
+    return RoundToInt(units * TwipsPerInch / RichTextLayoutDpi);
 }
 
 // Whole pixels at ppi pixels per inch to twips and back, rounded to the nearest (MulDiv).

@@ -25,6 +25,10 @@ namespace {
 constexpr std::size_t MaxGroupDepth = 256;
 constexpr int DefaultCodePage = 1252;
 constexpr int DefaultTabTwips = 720;
+// Lengths beyond 22 inches and sizes beyond 1638 points are held there: no text needs more, and the
+// layout would otherwise be asked for glyphs and pages of any size.
+constexpr int MaxTwips = 31680;
+constexpr int MaxHalfPoints = 3276;
 
 enum class TDestination { Text, FontTable, ColorTable, Skip };
 
@@ -54,6 +58,12 @@ struct TFont {
     QString Name;
     int CodePage = 0;  // 0: the document's
 };
+
+// Control characters and the stand-in of embedded objects have no place in the text: the writer could not
+// keep them.
+bool IsTextCharacter(QChar c) {
+    return (c.unicode() >= 0x20 || c == u'\t') && c != QChar::ObjectReplacementCharacter;
+}
 
 // The Windows code page of a font's \fcharsetN.
 int CodePageOfCharset(int charset) {
@@ -463,6 +473,7 @@ void TRtfParser::HandleTextWord(std::string_view word, bool hasParameter, int pa
     TCharState& ch = FState.Char;
     TParagraphState& para = FState.Paragraph;
     const bool on = !hasParameter || parameter != 0;
+    const int twips = std::clamp(parameter, -MaxTwips, MaxTwips);
     if (word == "par" || word == "page" || word == "sect") {
         ParagraphBreak();
     } else if (word == "plain") {
@@ -472,7 +483,8 @@ void TRtfParser::HandleTextWord(std::string_view word, bool hasParameter, int pa
     } else if (word == "f") {
         ch.Font = parameter;
     } else if (word == "fs") {
-        ch.PointSize = parameter > 0 ? std::optional<double>(parameter / 2.0) : std::nullopt;
+        ch.PointSize =
+            parameter > 0 ? std::optional<double>(std::min(parameter, MaxHalfPoints) / 2.0) : std::nullopt;
     } else if (word == "b") {
         ch.Bold = on;
     } else if (word == "i") {
@@ -497,17 +509,17 @@ void TRtfParser::HandleTextWord(std::string_view word, bool hasParameter, int pa
     } else if (word == "qj") {
         para.Alignment = Qt::AlignJustify;
     } else if (word == "li") {
-        para.LeftIndent = parameter;
+        para.LeftIndent = twips;
     } else if (word == "ri") {
-        para.RightIndent = parameter;
+        para.RightIndent = twips;
     } else if (word == "fi") {
-        para.FirstIndent = parameter;
+        para.FirstIndent = twips;
     } else if (word == "sb") {
-        para.SpaceBefore = parameter;
+        para.SpaceBefore = twips;
     } else if (word == "sa") {
-        para.SpaceAfter = parameter;
+        para.SpaceAfter = twips;
     } else if (word == "sl") {
-        para.LineSpacing = parameter;
+        para.LineSpacing = twips;
     } else if (word == "slmult") {
         para.LineMultiple = on;
     } else if (word == "uc") {
@@ -527,7 +539,7 @@ void TRtfParser::HandleTextWord(std::string_view word, bool hasParameter, int pa
     } else if (word == "deftab") {
         if (parameter > 0) {
             QTextOption option = FDocument.defaultTextOption();
-            option.setTabStopDistance(TwipsToLayoutUnits(std::min(parameter, 32767)));
+            option.setTabStopDistance(TwipsToLayoutUnits(std::min(parameter, MaxTwips)));
             FDocument.setDefaultTextOption(option);
         }
     }
@@ -546,13 +558,17 @@ int TRtfParser::CodePage() const {
 
 void TRtfParser::FlushBytes() {
     if (!FBytes.isEmpty()) {
-        FText += DecodeCodePage(FBytes, CodePage());
+        for (const QChar c : DecodeCodePage(FBytes, CodePage())) {
+            if (IsTextCharacter(c)) {
+                FText += c;
+            }
+        }
         FBytes.clear();
     }
 }
 
 void TRtfParser::AppendUnit(char16_t unit) {
-    if (FState.Destination != TDestination::Text) {
+    if (FState.Destination != TDestination::Text || !IsTextCharacter(QChar(unit))) {
         return;
     }
     FlushBytes();
@@ -729,7 +745,9 @@ void LoadRichText(const QByteArray& data, QTextDocument& document) {
     if (text.startsWith(QChar::ByteOrderMark)) {
         text.remove(0, 1);
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    // Line ends of any system, and page breaks, end paragraphs.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n').replace(u'\f', u'\n');
+    text.removeIf([](QChar c) { return c != u'\n' && !IsTextCharacter(c); });
     document.setPlainText(text);
 }
 

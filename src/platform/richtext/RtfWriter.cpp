@@ -141,7 +141,7 @@ void TRtfWriter::WriteBlockFormat(const QTextBlockFormat& format) {
     const double height = format.lineHeight();
     switch (format.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight:
-            Word("sl", static_cast<int>(Round(height * 240.0 / 100.0)));
+            Word("sl", RoundToInt(height * 240.0 / 100.0));
             Word("slmult", 1);
             break;
         case QTextBlockFormat::MinimumHeight:
@@ -163,7 +163,7 @@ void TRtfWriter::WriteCharFormat(const QTextCharFormat& format) {
         Word("f", font);
     }
     if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0) {
-        Word("fs", static_cast<int>(Round(format.fontPointSize() * 2)));
+        Word("fs", RoundToInt(format.fontPointSize() * 2));
     }
     if (format.hasProperty(QTextFormat::FontWeight)) {
         FOut += format.fontWeight() >= QFont::Bold ? "\\b" : "\\b0";
