@@ -1,5 +1,6 @@
 // test-main: gui
 #include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RichTextEditing.h"
 #include "platform/richtext/RichTextUnits.h"
 #include "platform/richtext/RtfWriter.h"
 
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({\rtf1{\info{\title Secreto}}{\*\generator Otro;}{\stylesheet{\s0 Normal;}})"
                 R"({\*\desconocido oculto {\b anidado}}Visible{\pict\bin4 }{}}} texto{\header cabecera}})",
                 {"[align=1] {}", "  'Visible texto' "}},
-        TSample{"HugeLengthsAreHeld", R"({\rtf1\li99999\sl-3000000000\fs999999 x})",
+        TSample{"HugeLengthsAreHeld",
+                R"({\rtf1\li99999\sl-3000000000\fs999999 x})",
                 {"[align=1 li=31680tw lh=2:5588.00] {pt=1638}", "  'x' pt=1638"}},
         TSample{"EmptyParagraphs",
                 R"({\rtf1 Uno\par\par Tres\par})",
@@ -191,6 +193,30 @@ TEST(RtfReader, RefusesWhatIsNeitherRichNorPlainText) {
     // Nesting as deep as real texts do is read.
     EXPECT_EQ(Read("{\\rtf1" + QByteArray(100, '{') + "x" + QByteArray(100, '}') + "}"),
               Lines({"[align=1] {}", "  'x' "}));
+}
+
+// A title replaces the text: the first paragraph keeps its formats, the others go.
+TEST(RichTextEditing, SetFirstParagraphText) {
+    const struct {
+        QByteArray Data;
+        QString Text;
+        QStringList Expected;
+    } cases[] = {
+        {R"({\rtf1\pard\qc{\b\fs40 Viejo} t\'edtulo\par\pard Segundo\par Tercero})",
+         QString::fromUtf8("Álbum 2024"),
+         {"[align=4] {pt=20 b}", QString::fromUtf8("  'Álbum 2024' pt=20 b")}},
+        {R"({\rtf1\pard\qr\fs30\par Segundo})",
+         "Uno\r\nDos",
+         {"[align=2] {pt=15}", "  'Uno\u2028Dos' pt=15"}},
+        {R"({\rtf1\pard\qc\i Viejo})", "", {"[align=4] {i}"}},
+        {"", "Nuevo", {"[align=1] {}", "  'Nuevo' "}},
+    };
+    for (const auto& c : cases) {
+        QTextDocument document;
+        LoadRichText(c.Data, document);
+        SetFirstParagraphText(document, c.Text);
+        EXPECT_EQ(Describe(document), Lines(c.Expected)) << c.Data.toStdString();
+    }
 }
 
 // A document made in an editor, not read from rich text: every character and format it can hold comes back.
