@@ -24,14 +24,10 @@ TEST(PrivateFonts, ProgramConfigurationAndFonts) {
     const QStringList families = RegisterPrivateFonts(FontsFolder);
     EXPECT_TRUE(families.contains("Open Sans") && families.contains("Oswald"))
         << families.join(", ").toStdString();
-    const std::pair<const char*, const char*> names[] = {{"Arial", "Liberation Sans"},
-                                                         {"Times New Roman", "Liberation Serif"},
-                                                         {"Verdana", "DejaVu Sans"},
-                                                         {"Oswald", "Oswald"},
-                                                         {"Open Sans", "Open Sans"}};
-    for (const auto& [name, family] : names) {
-        EXPECT_EQ(QFontInfo(QFont(name)).family().toStdString(), family) << name;
-    }
+    // The configuration loads, keeps the machine's fonts and adds the program's (the names it maps are
+    // checked with a configuration of nothing else in the page tests).
+    EXPECT_EQ(QFontInfo(QFont("Verdana")).family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(QFontInfo(QFont("Oswald")).family().toStdString(), "Oswald");
     EXPECT_TRUE(RegisterPrivateFonts(FontsFolder + "/missing").isEmpty());
 }
 
