@@ -131,6 +131,32 @@ TEST_F(RichTextPageTest, DefaultFontAndLayoutResolution) {
     }
 }
 
+// Tab stops are every half inch (127 pixels at 254 per inch) unless the text sets them.
+TEST_F(RichTextPageTest, TabStops) {
+    const struct {
+        QByteArray Text;
+        int TabPixels;
+    } cases[] = {{"{\\rtf1\\tab H}", 127}, {"\tH", 127}, {"{\\rtf1\\deftab1440\\tab H}", 254}};
+    for (const auto& c : cases) {
+        TRichTextPage page;
+        SetBox(page);
+        page.SetDefaultFont(QFont("Arial", 10), Qt::black);
+        page.LoadFromBytes(c.Text);
+        const QImage image = Paint(page, 0, QSize(1000, 300), Qt::white);
+        int left = image.width();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < left; ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = x;
+                }
+            }
+        }
+        // The left margin, the tab, then the side bearing of the H (under 6 pixels).
+        EXPECT_GE(left, 50 + c.TabPixels) << c.Text.toStdString();
+        EXPECT_LE(left, 50 + c.TabPixels + 6) << c.Text.toStdString();
+    }
+}
+
 TEST_F(RichTextPageTest, PagesTheTextNeeds) {
     QByteArray longText = "{\\rtf1 ";
     for (int i = 0; i < 12; ++i) {

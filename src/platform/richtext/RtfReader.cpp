@@ -65,6 +65,14 @@ bool IsTextCharacter(QChar c) {
     return (c.unicode() >= 0x20 || c == u'\t') && c != QChar::ObjectReplacementCharacter;
 }
 
+// Empties the document; tab stops are every half inch unless the text sets them.
+void ClearDocument(QTextDocument& document) {
+    document.clear();
+    QTextOption option = document.defaultTextOption();
+    option.setTabStopDistance(TwipsToLayoutUnits(DefaultTabTwips));
+    document.setDefaultTextOption(option);
+}
+
 // The Windows code page of a font's \fcharsetN.
 int CodePageOfCharset(int charset) {
     switch (charset) {
@@ -218,11 +226,8 @@ private:
 };
 
 void TRtfParser::Run() {
-    FDocument.clear();
+    ClearDocument(FDocument);
     FCursor = QTextCursor(&FDocument);
-    QTextOption option = FDocument.defaultTextOption();
-    option.setTabStopDistance(TwipsToLayoutUnits(DefaultTabTwips));
-    FDocument.setDefaultTextOption(option);
 
     const qsizetype size = FData.size();
     bool open = true;
@@ -748,7 +753,8 @@ void LoadRichText(const QByteArray& data, QTextDocument& document) {
     // Line ends of any system, and page breaks, end paragraphs.
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n').replace(u'\f', u'\n');
     text.removeIf([](QChar c) { return c != u'\n' && !IsTextCharacter(c); });
-    document.setPlainText(text);
+    ClearDocument(document);
+    QTextCursor(&document).insertText(text);
 }
 
 }  // namespace brv
