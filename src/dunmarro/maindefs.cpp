@@ -1,5 +1,11 @@
 #include "dunmarro/maindefs.h"
 
+#include "rtl/SysUtils.h"
+
+#include "rtl/Format.h"
+
+#include "rtl/DateUtils.h"
+
 #include "BrevaneVersion.h"
 #include "dunmarro/OnlineState.h"
 #include "dunmarro/ProtectKeys.h"
@@ -43,7 +49,7 @@ QString WebSessionID;
 std::unique_ptr<TMemoryStream> CustomerDataStream;
 TFontDef DefaultFont;
 TFontDef TextFont;
-TAppFormatSettings AppFormatSettings;
+TFormatSettings AppFormatSettings;
 std::unique_ptr<TMainDefs> MainDefs;
 
 QString URLDealerGroup;
@@ -126,102 +132,10 @@ int PrimaryLanguage(int languageID) {
     return languageID & 0x3FF;
 }
 
-// TODO: StrToInt. Decimal with a sign, or hexadecimal after "$" or "0x".
-bool TryParseInteger(const QString& text, int& value) {
-    QString digits = text;
-    bool negative = false;
-    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
-        negative = digits.front() == QLatin1Char('-');
-        digits.remove(0, 1);
-    }
-    int base = 10;
-    if (digits.startsWith(QLatin1Char('$'))) {
-        digits.remove(0, 1);
-        base = 16;
-    } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        digits.remove(0, 2);
-        base = 16;
-    }
-    if (digits.isEmpty() || !digits.front().isLetterOrNumber()) {
-        return false;
-    }
-    bool ok = false;
-    const qlonglong number = digits.toLongLong(&ok, base);
-    const qlonglong signedNumber = negative ? -number : number;
-    if (!ok || signedNumber < std::numeric_limits<int>::min() ||
-        signedNumber > std::numeric_limits<int>::max()) {
-        return false;
-    }
-    value = static_cast<int>(signedNumber);
-    return true;
-}
-
-// TODO: Format. The stand-in for the run time's Format in log lines: %s %d %u %x %f %g and %%, with
-// optional flags, width and precision passed to QString's number forms.
-QString FormatLogText(const QString& format, std::initializer_list<QVariant> args) {
-    QString result;
-    auto arg = args.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c != QLatin1Char('%')) {
-            result += c;
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < format.size() &&
-               (format[j].isDigit() || format[j] == QLatin1Char('.') || format[j] == QLatin1Char('-'))) {
-            ++j;
-        }
-        if (j >= format.size()) {
-            result += format.mid(i);
-            break;
-        }
-        const QChar kind = format[j].toLower();
-        if (kind == QLatin1Char('%')) {
-            result += kind;
-        } else if (arg == args.end() || QStringLiteral("sduxfg").indexOf(kind) < 0) {
-            result += format.mid(i, j - i + 1);
-        } else {
-            const QString spec = format.mid(i + 1, j - i - 1);
-            const int dot = static_cast<int>(spec.indexOf(QLatin1Char('.')));
-            const int precision = dot >= 0 ? spec.mid(dot + 1).toInt() : -1;
-            switch (kind.unicode()) {
-                case 'd':
-                case 'u':
-                    result += QString::number(arg->toLongLong());
-                    break;
-                case 'x':
-                    result += QString::number(arg->toULongLong(), 16).toUpper();
-                    break;
-                case 'f':
-                    result += QString::number(arg->toDouble(), 'f', precision >= 0 ? precision : 2);
-                    break;
-                case 'g':
-                    result += QString::number(arg->toDouble(), 'g', precision >= 0 ? precision : 15);
-                    break;
-                default:
-                    result += arg->toString();
-                    break;
-            }
-            ++arg;
-        }
-        i = j;
-    }
-    return result;
-}
-
-// TODO: Format. The local date and time as the run time's date-time-to-text conversion gives it.
+// The local date and time as the run time's date-time-to-text conversion gives it, in the process-wide
+// format settings.
 QString LogDateTimeText() {
-    return QDateTime::currentDateTime().toString(AppFormatSettings.ShortDateFormat + QLatin1Char(' ') +
-                                                 AppFormatSettings.LongTimeFormat);
-}
-
-// The long time format of a locale without its time zone.
-QString LongTimeFormatOf(const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?"));
-    format.remove(zone);
-    return format.trimmed();
+    return DateTimeToStr(Now());
 }
 
 }  // namespace
@@ -322,8 +236,8 @@ void WriteLog(const QString& text, int level) {
     }
 }
 
-void WriteLogFmt(const QString& format, std::initializer_list<QVariant> args, int level) {
-    WriteLog(FormatLogText(format, args), level);
+void WriteLogFmt(const QString& format, TFormatArgs args, int level) {
+    WriteLog(Format(format, args), level);
 }
 
 void WriteLogException() {
@@ -377,7 +291,7 @@ bool ReadSwitch(const QStringList& arguments, const QString& name, int& value) {
         if (text.startsWith(QLatin1Char('='))) {
             text.remove(0, 1);
         }
-        if (!TryParseInteger(text, value)) {
+        if (!TryStrToInt(text, value)) {
             WriteLog(QStringLiteral("Param %1: '%2' is not a valid integer value").arg(name, text), 3);
             return false;
         }
@@ -559,7 +473,7 @@ void TMainDefs::SaveRecentFileList() {
 }
 
 void TMainDefs::DefaultFormatSettings() {
-    // TODO: Format. Copy AppFormatSettings into the run time's process-wide FormatSettings.
+    FormatSettings = AppFormatSettings;
 }
 
 TServiceHosts TMainDefs::ServiceHosts() const {
@@ -734,21 +648,6 @@ QString SystemFontsFolder() {
     return QStringLiteral("/usr/share/fonts");
 }
 
-TAppFormatSettings UserFormatSettings() {
-    const QLocale locale = QLocale::system();
-    TAppFormatSettings settings;
-    settings.DecimalSeparator = locale.decimalPoint().front();
-    settings.ThousandSeparator =
-        locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().front();
-    settings.CurrencyString = locale.currencySymbol();
-    settings.CurrencyFormat = 0;
-    settings.NegCurrFormat = 1;
-    settings.CurrencyDecimals = 2;
-    settings.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    settings.LongTimeFormat = LongTimeFormatOf(locale);
-    return settings;
-}
-
 std::map<QString, int>& PrivateFonts() {
     static std::map<QString, int> fonts;
     return fonts;
@@ -812,7 +711,7 @@ void MainDefsInitialization(const QStringList& arguments) {
         RaiseLastOSError(errno);
     }
 
-    AppFormatSettings = UserFormatSettings();
+    AppFormatSettings = TFormatSettings::Create();
     if (PriceCurrency == QLatin1String("EUR")) {
         AppFormatSettings.CurrencyString = QStringLiteral("€");
         AppFormatSettings.CurrencyDecimals = 2;
@@ -846,7 +745,8 @@ void MainDefsFinalization() {
 
 void LoadPrivateFonts() {
     const QDir fonts(InstallFolder + QLatin1String("/Fonts"));
-    for (const char* pattern : {"OpenSans-*.ttf", "Oswald-*.otf"}) {
+    // The Oswald we ship comes as TrueType files named "Oswald_<weight>.ttf".
+    for (const char* pattern : {"OpenSans-*.ttf", "Oswald-*.otf", "Oswald_*.ttf"}) {
         const QStringList files =
             fonts.entryList({QLatin1String(pattern)}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& file : files) {

@@ -4,6 +4,8 @@
 // from any thread; everything else belongs to the main thread.
 #pragma once
 
+#include "rtl/Format.h"
+
 #include "rtl/Math.h"
 #include "rtl/Streams.h"
 
@@ -47,7 +49,7 @@ QString GetApplicationVersion();
 // The user's folder of that kind; empty when the desktop does not define one.
 QString GetSpecialFolder(QStandardPaths::StandardLocation location);
 
-// Registers "OpenSans-*.ttf", then "Oswald-*.otf", directly in InstallFolder's "Fonts" folder, for this
+// Registers "OpenSans-*.ttf", then "Oswald-*.otf" and "Oswald_*.ttf", directly in InstallFolder's "Fonts" folder, for this
 // process only. Needs the GUI application object.
 void LoadPrivateFonts();
 void AddPrivateFont(const QString& fileName);
@@ -87,19 +89,8 @@ struct TFontDef {
 extern TFontDef DefaultFont;
 extern TFontDef TextFont;
 
-// Number, money and date conventions of the user's locale with the program's money rules.
-// Date and time formats are Qt date-time patterns.
-struct TAppFormatSettings {
-    QChar DecimalSeparator = u',';
-    QChar ThousandSeparator = u'.';
-    QString CurrencyString = QStringLiteral("€");
-    int CurrencyFormat = 1;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    int NegCurrFormat = 8;   // 8 "-1 $" (the run time's numbering of negative money forms)
-    int CurrencyDecimals = 2;
-    QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
-    QString LongTimeFormat = QStringLiteral("H:mm:ss");
-};
-extern TAppFormatSettings AppFormatSettings;
+// The user's locale with the program's money rules; copied into the process-wide FormatSettings at start.
+extern TFormatSettings AppFormatSettings;
 
 // ---------------------------------------------------------------------------------------------------------
 // Service addresses: set by the initialisation from the configured hosts; empty when a host is not
@@ -238,7 +229,7 @@ void WriteLog(const QString& text, int level);
 
 // Formats format with args (%s %d %u %x %f %g %%) and logs the result. The text is formatted whatever the
 // level.
-void WriteLogFmt(const QString& format, std::initializer_list<QVariant> args, int level);
+void WriteLogFmt(const QString& format, TFormatArgs args, int level);
 
 // Writes the exception being handled (std::current_exception) at level 3 when it is a std::exception (the
 // program's exceptions included): its class, the module and its message. Anything else, or no exception,

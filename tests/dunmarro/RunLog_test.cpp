@@ -21,8 +21,8 @@ namespace {
 class RunLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppFormatSettings.ShortDateFormat = "dd/MM/yyyy";
-        AppFormatSettings.LongTimeFormat = "HH:mm:ss";
+        FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+        FormatSettings.LongTimeFormat = "hh:nn:ss";
         CreateRunLog(LogName());
     }
     void TearDown() override {
