@@ -501,7 +501,7 @@ TCurrency GetLocalProductCodePrice(const TPriceCode& ACode, int AQuantity, const
         const double ratio = static_cast<double>(ACode.PaperSizeHORZSIZE) / ACode.ProductHORZSIZE;
         if (ratio > 1.15) {
             const float factor = std::pow(2.0f, static_cast<float>(Trunc(ratio) + 1));
-            int decimals = std::clamp(AppFormatSettings.CurrencyDecimals, 0, 4);
+            int decimals = std::clamp<int>(AppFormatSettings.CurrencyDecimals, 0, 4);
             int64_t step = 1;
             for (; decimals < 4; ++decimals) {
                 step *= 10;
