@@ -250,7 +250,6 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
 int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
                            const std::function<void()>& ABeforeAttempt, bool AIdempotent) {
     WriteLog(QStringLiteral("THTTPManager.%1(const AURL=%2)").arg(QLatin1String(AName), AURL), 0);
-    CheckURL(AURL);
     int result = 0;
     int attemptsLeft = 3;
     QElapsedTimer lap;

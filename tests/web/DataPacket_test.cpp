@@ -3,7 +3,10 @@
 // doubles with "." whatever the locale, the index, and every way a packet can be refused.
 #include "core/DataPacket.h"
 
+#include "core/HTTPUtils.h"
 #include "rtl/Format.h"
+
+#include "ChainPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +156,45 @@ TEST(DataPacketTest, MoneyTextWithDecimalPoint) {
     for (const char* text : {"", "1,5", "abc", "1.2.3", "-", "99999999999999999999"}) {
         EXPECT_THROW(StrToCurrInvariant(QString::fromLatin1(text)), EConvertError) << text;
     }
+}
+
+TEST(DataPacketTest, FormServiceAnswersBecomeTables) {
+    const QJsonObject countries{
+        {QStringLiteral("fields"),
+         QJsonArray{QJsonArray{QStringLiteral("CountryCode"), QStringLiteral("string.uni"), 2, true},
+                    QJsonArray{QStringLiteral("Name"), QStringLiteral("string.uni"), 40, false},
+                    QJsonArray{QStringLiteral("UE"), QStringLiteral("boolean"), 0, false},
+                    QJsonArray{QStringLiteral("Price"), QStringLiteral("fixed"), 19, false}}},
+        {QStringLiteral("rows"),
+         QJsonArray{QJsonObject{{QStringLiteral("CountryCode"), QStringLiteral("PT")},
+                                {QStringLiteral("Name"), QStringLiteral("Portugal")},
+                                {QStringLiteral("UE"), QStringLiteral("true")},
+                                {QStringLiteral("Price"), QStringLiteral("7.5")}},
+                    QJsonObject{{QStringLiteral("CountryCode"), QStringLiteral("AD")}}}}};
+    const QJsonObject plan{
+        {QStringLiteral("packets"), QJsonObject{{QStringLiteral("WEBSRV050280"), countries}}},
+        {QStringLiteral("faults"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("route"), QStringLiteral("index.php")},
+             {QStringLiteral("nth"), 2},
+             {QStringLiteral("action"), QStringLiteral("raw")},
+             {QStringLiteral("body"), QStringLiteral("<DATAPACKET><METADATA><FIELDS/></METADATA>")}}}}};
+    TChainPeer peer(plan);
+    const QString url = peer.URL(QStringLiteral("/index.php?resource=WEBSRV050280"));
+    TMemoryStream response;
+    ASSERT_EQ(HTTPGet(url, response), 200);
+    const auto table = DataPacket2DataSet(response, QStringLiteral("CountryCode"));
+    ASSERT_EQ(table->RecordCount(), 2);
+    table->First();
+    EXPECT_EQ(table->AsString(QStringLiteral("CountryCode")), QStringLiteral("AD"));
+    EXPECT_TRUE(table->IsNull(QStringLiteral("Name")));
+    EXPECT_TRUE(table->IsNull(QStringLiteral("Price")));
+    table->Next();
+    EXPECT_EQ(table->AsString(QStringLiteral("Name")), QStringLiteral("Portugal"));
+    EXPECT_TRUE(table->AsBoolean(QStringLiteral("UE")));
+    EXPECT_EQ(table->AsCurrency(QStringLiteral("Price")), 75000);
+
+    // A cut answer is refused, not read past.
+    ASSERT_EQ(HTTPGet(url, response), 200);
+    EXPECT_THROW(DataPacket2DataSet(response, QString()), Exception);
 }

@@ -117,6 +117,38 @@ TEST_F(HTTPUtilsTest, StalledTransferEndsAtItsTimeLimit) {
     EXPECT_EQ(peer.Requests().size(), 1);
 }
 
+TEST_F(HTTPUtilsTest, ConnectingHasATimeLimit) {
+    // A listener whose queue is full: connections neither complete nor fail.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    THTTPManager::SetTimeouts(300, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    TStringList form;
+    TBytesStream response;
+    // Nothing was sent, so even a POST is tried three times.
+    EXPECT_THROW(HTTPPost(QStringLiteral("http://127.0.0.1:%1/index.php").arg(ntohs(address.sin_port)), form,
+                          response),
+                 EHTTPTransportError);
+    EXPECT_GE(timer.elapsed(), 3 * 300 - 50);
+    EXPECT_LT(timer.elapsed(), 3000);
+    for (const int s : queued) {
+        ::close(s);
+    }
+    ::close(listener);
+}
+
 TEST_F(HTTPUtilsTest, EachThreadReportsItsOwnStatus) {
     QJsonArray faults;
     for (const auto& [resource, status, reason] :
