@@ -46,7 +46,13 @@ function(brv_tests)
         endif()
         gtest_discover_tests(${target}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             DISCOVERY_TIMEOUT 60)
+        # The discovery script cannot pass a list as one property value: the labels are set by a file that
+        # CTest reads after the discovered tests (their names are in <target>_TESTS).
+        set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+        file(WRITE ${label_file}
+            "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
     endforeach()
 endfunction()
