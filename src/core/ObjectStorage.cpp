@@ -514,7 +514,17 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
         if (result->Size > kMaxInt32) {
             throw Exception(QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) too large").arg(Size));
         }
-        WriteFreeBlock(result.get());
+        try {
+            WriteFreeBlock(result.get());
+        } catch (...) {
+            // Part of a header may have reached the disk: the file ends where it ended before.
+            try {
+                stream.SetSize(P - kBlockHeaderSize);
+            } catch (...) {
+                WriteLogException();
+            }
+            throw;
+        }
     }
     Trace([&] { return QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) <<<").arg(Size); });
     return result;
