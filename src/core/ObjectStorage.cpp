@@ -1151,30 +1151,36 @@ void TObjectStorage::Save() {
     // Redo history goes first, through the header, so that no crash can open a half-dropped release.
     FreeReleaseFromEx(FReleaseNumber);
 
-    // Old states and deleted objects: free headers in file order, each record freed in memory only
-    // once its header is on disk.
+    // Old states and deleted objects get free headers in file order, each record freed in memory only
+    // once its header is on disk. The current blocks of deleted objects (their deletion marks) go last:
+    // freed before an older state of the same object, a crash would bring that state back.
     std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
+    std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> marks;
     std::vector<TObjectStorageReleaseItem*> kept;
     for (TObjectStorageItem* item : FCatalog) {
         const bool keep = !item->Destroyed && item->Current != nullptr && item->Current->ClassID != 0;
         for (int i = 0; i < item->Release.Count(); ++i) {
             TObjectStorageReleaseItem* block = item->Release.Get(i);
-            if (keep && block == item->Current) {
+            if (block != item->Current) {
+                dropped.emplace_back(item, block);
+            } else if (keep) {
                 kept.push_back(block);
             } else {
-                dropped.emplace_back(item, block);
+                marks.emplace_back(item, block);
             }
         }
-        if (!keep) {
-            item->Current = nullptr;
-        }
     }
-    std::sort(dropped.begin(), dropped.end(), [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
-    for (auto& [item, block] : dropped) {
-        WriteFreeBlock(block);
-        std::unique_ptr<TObjectStorageReleaseItem> freed = item->Release.Extract(block);
-        *freed = TObjectStorageReleaseItem{0, 0, 0, 0, freed->Size, freed->Position};
-        FFreeBlocks.Add(std::move(freed));
+    for (auto* list : {&dropped, &marks}) {
+        std::sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
+        for (auto& [item, block] : *list) {
+            WriteFreeBlock(block);
+            if (item->Current == block) {
+                item->Current = nullptr;
+            }
+            std::unique_ptr<TObjectStorageReleaseItem> freed = item->Release.Extract(block);
+            *freed = TObjectStorageReleaseItem{0, 0, 0, 0, freed->Size, freed->Position};
+            FFreeBlocks.Add(std::move(freed));
+        }
     }
     std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->Position < b->Position; });
     for (TObjectStorageReleaseItem* block : kept) {
