@@ -326,18 +326,23 @@ TEST_F(StoreFile, FailingEveryWriteOfAReleaseSaveKeepsACompleteRelease) {
     }
 }
 
-// The same for the commit, whose free-block joining comes after the commit is complete: a failure there
-// is reported once the commit is done, and the store stays usable.
+// The same for the commit. The file as a failure leaves it opens at the committed state (a deleted
+// object whose deletion mark lies before its older state stays deleted); a failure while free blocks
+// are joined, after the commit is complete, is reported and leaves a usable store.
 TEST_F(StoreFile, FailingEveryFlushOfACommitLeavesAUsableStore) {
     int reportedAfterCommit = 0;
     for (int k = 1;; ++k) {
         QFile::remove(Path);
         Create();
         TTestRecord* a = AddRecord(1);
-        AddRecord(2);
+        TTestRecord* b = AddRecord(2);
         TTestRecord* c = AddRecord(3);
         Store->Save(true);
         Change(a, 10);
+        Store->Save();  // frees the first block: the next one written goes there
+        Store->DeleteObject(b).reset();
+        Store->Save(true);
+        ASSERT_LT(FileBlocks().front().ObjectNumber, 3);
         Change(c, 30);
         Store->Save(true);
         Store->Faults = TFaults();
@@ -346,12 +351,20 @@ TEST_F(StoreFile, FailingEveryFlushOfACommitLeavesAUsableStore) {
         if (failed && Store->ReleaseNumbersAssigned() == 1) {
             ++reportedAfterCommit;
         }
+
+        TTestStorage asLeft;
+        asLeft.LoadFromFile(Path, true);
+        const TObjectStorageItem* deleted = asLeft.Catalog().FindByObjectNumber(2);
+        EXPECT_TRUE(deleted == nullptr || deleted->Destroyed || deleted->Current == nullptr) << k;
+        auto* third = dynamic_cast<TTestRecord*>(asLeft.GetObjectRef(3, 0));
+        asLeft.LoadResources(third);
+        EXPECT_EQ(third->Number, 30) << k;
+
         Store->Faults = TFaults();
         Change(a, 100);
         Store->Save(true);
         Reopen();
         EXPECT_EQ(Record(1)->Number, 100) << k;
-        EXPECT_EQ(Record(2)->Number, 2) << k;
         EXPECT_EQ(Record(3)->Number, 30) << k;
         if (!failed) {
             break;
