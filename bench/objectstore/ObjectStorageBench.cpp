@@ -1,8 +1,10 @@
-// bench_objectstore [folder]: times the object store on generated stores, each result next to a SQLite
-// transaction (WAL, synchronous=FULL) that writes the same bytes, measured in the same run:
-//   1. a release of one changed object in a store of 10,000 objects;
-//   2. opening a 200 MB store, with the bytes read while opening (only block headers should be read);
-//   3. undoing one release.
+// bench_objectstore [folder]: times the object store on generated stores, each result next to SQLite
+// (WAL, synchronous=FULL) doing the same in the same run:
+//   1. a release of one changed object in a store of 10,000 objects, against a transaction writing the
+//      same bytes into one row of 10,000;
+//   2. opening a 200 MB store, with the bytes read while opening (only block headers should be read),
+//      against opening a database of the same rows and reading one;
+//   3. undoing one release, against a transaction writing one object's bytes.
 // The stores are written byte by byte (mkstore's builder) so that setting up takes seconds.
 #include "tools/mkstore/StoreBuilder.h"
 #include "tools/mkstore/TestStorage.h"
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
             timer.start();
             store.Save(true);
             ours.push_back(timer.nsecsElapsed() / 1e6);
-            theirs.push_back(sqlite.Transaction(n, RecordBytes(codec, n, 1000)));
+            theirs.push_back(sqlite.Transaction(n, RecordBytes(codec, n + round, 1000)));
         }
         Print("release of 1 object, store of 10,000", Median(ours), Median(theirs));
 
@@ -176,38 +178,59 @@ int main(int argc, char** argv) {
             store.Undo();
             ours.push_back(timer.nsecsElapsed() / 1e6);
             store.Redro();
-            theirs.push_back(sqlite.Transaction(1, RecordBytes(codec, 1, 1000)));
+            theirs.push_back(sqlite.Transaction(1, RecordBytes(codec, round, 1000)));
         }
         Print("undo of 1 release", Median(ours), Median(theirs));
 
-        // 2. Opening a 200 MB store: 4,000 objects of 50 KB, page cache dropped for the file first.
+        // 2. Opening a 200 MB store of 4,000 objects of 50 KB: from the page cache, and with the file's
+        // pages dropped first. The baseline opens a SQLite database of the same rows and reads one.
         const QString large = folder + QStringLiteral("/large.qrv");
         WriteStore(large, 4000, 50000);
-        ours.clear();
-        int64_t read = 0;
-        int blocks = 0;
-        for (int round = 0; round < 5; ++round) {
-            const int fd = ::open(large.toLocal8Bit().constData(), O_RDONLY);
+        const QString largeDb = folder + QStringLiteral("/large.db");
+        { TSqliteStore(largeDb, 4000, 50000); }
+        const auto dropCache = [](const QString& fileName) {
+            const int fd = ::open(fileName.toLocal8Bit().constData(), O_RDONLY);
             ::fdatasync(fd);
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
             ::close(fd);
-            TTestStorage opened;
-            const int64_t before = BytesRead();
-            QElapsedTimer timer;
-            timer.start();
-            opened.LoadFromFile(large, false);
-            ours.push_back(timer.nsecsElapsed() / 1e6);
-            read = BytesRead() - before;
-            blocks = opened.Catalog().Count();
+        };
+        for (const bool cold : {false, true}) {
+            ours.clear();
+            theirs.clear();
+            int64_t read = 0;
+            int blocks = 0;
+            for (int round = 0; round < 5; ++round) {
+                if (cold) {
+                    dropCache(large);
+                    dropCache(largeDb);
+                    dropCache(largeDb + QStringLiteral("-wal"));
+                }
+                TTestStorage opened;
+                const int64_t before = BytesRead();
+                QElapsedTimer timer;
+                timer.start();
+                opened.LoadFromFile(large, false);
+                ours.push_back(timer.nsecsElapsed() / 1e6);
+                read = BytesRead() - before;
+                blocks = opened.Catalog().Count();
+
+                timer.restart();
+                sqlite3* db = nullptr;
+                Check(sqlite3_open(largeDb.toUtf8().constData(), &db), db, "open");
+                sqlite3_stmt* select = nullptr;
+                Check(sqlite3_prepare_v2(db, "SELECT length(data) FROM objects WHERE id=1", -1, &select, nullptr), db, "prepare");
+                Check(sqlite3_step(select), db, "select");
+                sqlite3_finalize(select);
+                sqlite3_close(db);
+                theirs.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            if (!cold) {
+                std::printf("open of a %.0f MB store: %d blocks, %lld bytes read (block headers: %d)\n",
+                            QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read), 20 + 16 * blocks);
+            }
+            Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached", Median(ours),
+                  Median(theirs));
         }
-        TSqliteStore sqliteLarge(folder + QStringLiteral("/large.db"), 1, 1000);
-        theirs.clear();
-        for (int round = 0; round < 5; ++round) {
-            theirs.push_back(sqliteLarge.Transaction(1, QByteArray()));  // opening writes nothing
-        }
-        std::printf("open of a %.0f MB store: %d blocks, %lld bytes read (headers: %d)\n",
-                    QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read), 20 + 16 * blocks);
-        Print("open of a 200 MB store", Median(ours), Median(theirs));
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_objectstore: %s\n", e.what());
         return 1;

@@ -69,6 +69,17 @@ int64_t TFileStreamEx::Read(void* Buffer, int64_t Count) {
     return n < 0 ? 0 : n;
 }
 
+int64_t TFileStreamEx::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
+    if (Count <= 0) {
+        return 0;
+    }
+    ssize_t n;
+    do {
+        n = ::pread(FHandle, Buffer, static_cast<size_t>(Count), Offset);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : n;
+}
+
 int64_t TFileStreamEx::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;

@@ -76,6 +76,9 @@ public:
     void SetSize(int64_t NewSize) override;
     // When bytes were written since the last Flush, waits until the system has them on disk.
     virtual void Flush();
+    // Reads at Offset without moving the position: one system call (opening a store reads every block
+    // header this way). Gives the count read, 0 on an error.
+    int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
 
     int Handle() const { return FHandle; }
     const QString& FileName() const { return FFileName; }

@@ -363,7 +363,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     int64_t P = FFileSize == 0 ? 0 : kHeaderSize;
     progress(P);
 
-    // Scan the block headers only; no object data is read.
+    // Scan the block headers only, one read each; no object data is read.
     const int C = FReleaseNumbersAssigned;
     std::vector<std::unique_ptr<TObjectStorageReleaseItem>> blocks;
     int maxVersion = 0;
@@ -374,8 +374,9 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
             throw Exception(QStringLiteral("EOF unexpected at read header"));
         }
         TBlockHeader header;
-        stream.Seek(P, TSeekOrigin::soBeginning);
-        stream.ReadBuffer(&header, sizeof header);
+        if (stream.ReadAt(P, &header, sizeof header) != sizeof header) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
         auto block = std::make_unique<TObjectStorageReleaseItem>();
         block->ObjectNumber = header.ObjectNumber;
         block->ReleaseNumber = header.ReleaseNumber;
@@ -437,6 +438,13 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     FReleaseNumber = maxRelease;
     FReleaseNumbersAssigned = maxRelease;
     FObjectNumbersAssigned = maxObject;
+    // The store goes on from the highest release found. A header that names another one (a commit cut
+    // short before its header, after its blocks were renumbered) would make the next opening take a
+    // release cut short later for a completed one: the header follows the file first.
+    if (!FReadOnly && C != maxRelease) {
+        WriteHeaderField(16, maxRelease);
+        stream.Flush();
+    }
     QHash<int, TObjectStorageItem*> items;
     for (auto& block : blocks) {
         if (block->ObjectNumber == 0) {

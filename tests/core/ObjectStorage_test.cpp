@@ -175,6 +175,26 @@ TEST_F(StoreFile, OpeningDropsTheBlocksOfAnUncompletedRelease) {
     }
 }
 
+// A commit cut short after renumbering its blocks leaves a header that names a later release than any
+// block: the store writes the release it goes on from, so that a release cut short afterwards is still
+// recognised as uncompleted.
+TEST_F(StoreFile, OpeningCorrectsAHeaderAheadOfItsBlocks) {
+    Write(TStoreBuilder(0, 1, 5)
+              .Block(1, 1, cidStream, 0, TStoreBuilder::StreamData("one"))
+              .Block(2, 2, cidStream, 0, TStoreBuilder::StreamData("two")));
+    Open();
+    EXPECT_EQ(Store->ReleaseNumbersAssigned(), 2);
+    EXPECT_EQ(IntAt(16), 2);
+    Store.reset();
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(TStoreBuilder().Block(1, 3, cidStream, 0, TStoreBuilder::StreamData("cut short")).Bytes().mid(20));
+    file.close();
+    Open();
+    EXPECT_EQ(Store->ReleaseNumber(), 2);
+    EXPECT_EQ(FileSize(), 8192);
+}
+
 TEST_F(StoreFile, AFileCutInsideAnAppendedBlockOpens) {
     // A crash after the free header of an appended block, or inside a block of an open release.
     struct Case {

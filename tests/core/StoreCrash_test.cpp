@@ -85,6 +85,8 @@ void WriteProgress(const QString& folder, int step) {
     TTestStorage store;
     store.LoadFromFile(StorePath(folder), false);
     TManifest manifest = TManifest::From(*Load(store, 1));
+    // The last writer may have completed a save it had no time to note.
+    WriteProgress(folder, manifest.Step);
     const char ready = 1;
     (void)::write(readyFd, &ready, 1);
     ::close(readyFd);
@@ -184,8 +186,10 @@ void CheckStore(const QString& folder, int kill) {
         const bool exists = !item->Destroyed && item->Current != nullptr;
         ASSERT_EQ(exists, generation >= 0) << "kill " << kill << ", object " << item->ObjectNumber;
         if (exists) {
-            ASSERT_TRUE(*Load(store, item->ObjectNumber) == Expected(item->ObjectNumber, generation))
-                << "kill " << kill << ", object " << item->ObjectNumber << ", generation " << generation;
+            const TTestRecord* record = Load(store, item->ObjectNumber);
+            ASSERT_TRUE(*record == Expected(item->ObjectNumber, generation))
+                << "kill " << kill << ", object " << item->ObjectNumber << " holds generation " << record->Number
+                << " of " << record->Text.toStdString() << ", expected " << generation;
         }
     }
 }
@@ -230,7 +234,9 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
         CheckStore(folder, kill);
         if (HasFatalFailure()) {
-            QFile::copy(StorePath(folder), QDir::tempPath() + QStringLiteral("/brv-crash-failed.qrv"));
+            const QString kept = QDir::tempPath() + QStringLiteral("/brv-crash-failed.qrv");
+            QFile::remove(kept);
+            QFile::copy(StorePath(folder), kept);
             return;
         }
     }
