@@ -83,7 +83,8 @@ int64_t BytesRead() {
 
 void Check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw Exception(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+        throw Exception(
+            QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
     }
 }
 
@@ -99,7 +100,8 @@ public:
         Exec("BEGIN");
         const QByteArray blob(bytes, 'x');
         sqlite3_stmt* insert = nullptr;
-        Check(sqlite3_prepare_v2(FDb, "INSERT INTO objects VALUES(?, ?)", -1, &insert, nullptr), FDb, "prepare");
+        Check(sqlite3_prepare_v2(FDb, "INSERT INTO objects VALUES(?, ?)", -1, &insert, nullptr), FDb,
+              "prepare");
         for (int n = 1; n <= count; ++n) {
             sqlite3_bind_int(insert, 1, n);
             sqlite3_bind_blob(insert, 2, blob.constData(), static_cast<int>(blob.size()), SQLITE_STATIC);
@@ -109,7 +111,8 @@ public:
         sqlite3_finalize(insert);
         Exec("COMMIT");
         Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        Check(sqlite3_prepare_v2(FDb, "UPDATE objects SET data=? WHERE id=?", -1, &FUpdate, nullptr), FDb, "prepare");
+        Check(sqlite3_prepare_v2(FDb, "UPDATE objects SET data=? WHERE id=?", -1, &FUpdate, nullptr), FDb,
+              "prepare");
     }
     ~TSqliteStore() {
         sqlite3_finalize(FUpdate);
@@ -218,7 +221,9 @@ int main(int argc, char** argv) {
                 sqlite3* db = nullptr;
                 Check(sqlite3_open(largeDb.toUtf8().constData(), &db), db, "open");
                 sqlite3_stmt* select = nullptr;
-                Check(sqlite3_prepare_v2(db, "SELECT length(data) FROM objects WHERE id=1", -1, &select, nullptr), db, "prepare");
+                Check(sqlite3_prepare_v2(db, "SELECT length(data) FROM objects WHERE id=1", -1, &select,
+                                         nullptr),
+                      db, "prepare");
                 Check(sqlite3_step(select), db, "select");
                 sqlite3_finalize(select);
                 sqlite3_close(db);
@@ -226,10 +231,11 @@ int main(int argc, char** argv) {
             }
             if (!cold) {
                 std::printf("open of a %.0f MB store: %d blocks, %lld bytes read (block headers: %d)\n",
-                            QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read), 20 + 16 * blocks);
+                            QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read),
+                            20 + 16 * blocks);
             }
-            Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached", Median(ours),
-                  Median(theirs));
+            Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached",
+                  Median(ours), Median(theirs));
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_objectstore: %s\n", e.what());

@@ -34,17 +34,21 @@ namespace ObjectStorageTypes {
 
 // ---- TFileStreamEx
 
-TFileStreamEx::TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned Rights) : FFileName(AFileName) {
+TFileStreamEx::TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned Rights)
+    : FFileName(AFileName) {
     const QByteArray path = AFileName.toLocal8Bit();
     if (Mode >= fmCreate) {
-        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, Rights == 0 ? 0666 : Rights);
+        FHandle =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, Rights == 0 ? 0666 : Rights);
         if (FHandle < 0) {
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
                                     .arg(QFileInfo(AFileName).absoluteFilePath(), SysErrorMessage(errno)));
         }
         return;
     }
-    const int access = (Mode & 3) == fmOpenReadWrite ? O_RDWR : (Mode & 3) == fmOpenWrite ? O_WRONLY : O_RDONLY;
+    const int access = (Mode & 3) == fmOpenReadWrite ? O_RDWR
+                       : (Mode & 3) == fmOpenWrite   ? O_WRONLY
+                                                     : O_RDONLY;
     FHandle = ::open(path.constData(), access | O_CLOEXEC);
     if (FHandle < 0) {
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
@@ -122,7 +126,9 @@ void TFileStreamEx::Flush() {
 
 // ---- TFragmentMemoryStream
 
-TFragmentMemoryStream::~TFragmentMemoryStream() { Clear(); }
+TFragmentMemoryStream::~TFragmentMemoryStream() {
+    Clear();
+}
 
 void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
     const int64_t count = ACapacity / kFragmentSize + (ACapacity % kFragmentSize != 0 ? 1 : 0);
@@ -152,7 +158,8 @@ int64_t TFragmentMemoryStream::Read(void* ABuffer, int64_t ACount) {
         const int64_t at = FPosition + done;
         const int64_t offset = at % kFragmentSize;
         const int64_t n = std::min(count - done, kFragmentSize - offset);
-        std::memcpy(out + done, FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, static_cast<size_t>(n));
+        std::memcpy(out + done, FFragments[static_cast<size_t>(at / kFragmentSize)] + offset,
+                    static_cast<size_t>(n));
         done += n;
     }
     FPosition += count;
@@ -172,7 +179,8 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
         const int64_t at = FPosition + done;
         const int64_t offset = at % kFragmentSize;
         const int64_t n = std::min(ACount - done, kFragmentSize - offset);
-        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done, static_cast<size_t>(n));
+        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
+                    static_cast<size_t>(n));
         done += n;
     }
     FPosition += ACount;
@@ -185,9 +193,15 @@ int64_t TFragmentMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
         throw EStreamError(QStringLiteral("Offset=%1").arg(Offset));
     }
     switch (Origin) {
-        case TSeekOrigin::soBeginning: FPosition = Offset; break;
-        case TSeekOrigin::soCurrent: FPosition += Offset; break;
-        case TSeekOrigin::soEnd: FPosition = FSize + Offset; break;
+        case TSeekOrigin::soBeginning:
+            FPosition = Offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            FPosition += Offset;
+            break;
+        case TSeekOrigin::soEnd:
+            FPosition = FSize + Offset;
+            break;
     }
     return FPosition;
 }
@@ -207,7 +221,8 @@ void TFragmentMemoryStream::Clear() {
 
 // ---- TSubStream
 
-TSubStream::TSubStream(TStream& AStream, int64_t ASize) : FStream(AStream), lp(AStream.Position()), FSize(ASize) {}
+TSubStream::TSubStream(TStream& AStream, int64_t ASize)
+    : FStream(AStream), lp(AStream.Position()), FSize(ASize) {}
 
 int64_t TSubStream::Size() {
     const int64_t underlying = FStream.Size() - lp;
@@ -239,8 +254,12 @@ int64_t TSubStream::Write(const void* ABuffer, int64_t ACount) {
 int64_t TSubStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
     int64_t at;
     switch (AOrigin) {
-        case TSeekOrigin::soBeginning: at = FStream.Seek(lp + AOffset, TSeekOrigin::soBeginning); break;
-        case TSeekOrigin::soCurrent: at = FStream.Seek(AOffset, TSeekOrigin::soCurrent); break;
+        case TSeekOrigin::soBeginning:
+            at = FStream.Seek(lp + AOffset, TSeekOrigin::soBeginning);
+            break;
+        case TSeekOrigin::soCurrent:
+            at = FStream.Seek(AOffset, TSeekOrigin::soCurrent);
+            break;
         default:
             at = FSize > 0 ? FStream.Seek(lp + FSize + AOffset, TSeekOrigin::soBeginning)
                            : FStream.Seek(AOffset, TSeekOrigin::soEnd);
@@ -301,14 +320,28 @@ QString DecodeAnsi(const QByteArray& bytes) {
 
 // ---- TObjectStorageReader
 
-void TObjectStorageReader::Read(void* ABuffer, int64_t ASize) { FStream.ReadBuffer(ABuffer, ASize); }
+void TObjectStorageReader::Read(void* ABuffer, int64_t ASize) {
+    FStream.ReadBuffer(ABuffer, ASize);
+}
 
-int16_t TObjectStorageReader::ReadSmallInt() { return FStream.ReadValue<int16_t>(); }
-int32_t TObjectStorageReader::ReadInteger() { return FStream.ReadValue<int32_t>(); }
-double TObjectStorageReader::ReadDouble() { return FStream.ReadValue<double>(); }
-bool TObjectStorageReader::ReadBoolean() { return FStream.ReadValue<uint8_t>() != 0; }
-TColor TObjectStorageReader::ReadTColor() { return FStream.ReadValue<uint32_t>(); }
-TAlphaColor TObjectStorageReader::ReadTAlphaColor() { return FStream.ReadValue<uint32_t>(); }
+int16_t TObjectStorageReader::ReadSmallInt() {
+    return FStream.ReadValue<int16_t>();
+}
+int32_t TObjectStorageReader::ReadInteger() {
+    return FStream.ReadValue<int32_t>();
+}
+double TObjectStorageReader::ReadDouble() {
+    return FStream.ReadValue<double>();
+}
+bool TObjectStorageReader::ReadBoolean() {
+    return FStream.ReadValue<uint8_t>() != 0;
+}
+TColor TObjectStorageReader::ReadTColor() {
+    return FStream.ReadValue<uint32_t>();
+}
+TAlphaColor TObjectStorageReader::ReadTAlphaColor() {
+    return FStream.ReadValue<uint32_t>();
+}
 
 int32_t TObjectStorageReader::ReadLength() {
     const int32_t count = ReadInteger();
@@ -321,9 +354,13 @@ int32_t TObjectStorageReader::ReadLength() {
     return count;
 }
 
-QString TObjectStorageReader::ReadString() { return DecodeAnsi(FStream.ReadBytes(ReadLength())); }
+QString TObjectStorageReader::ReadString() {
+    return DecodeAnsi(FStream.ReadBytes(ReadLength()));
+}
 
-QByteArray TObjectStorageReader::ReadBytes() { return FStream.ReadBytes(ReadLength()); }
+QByteArray TObjectStorageReader::ReadBytes() {
+    return FStream.ReadBytes(ReadLength());
+}
 
 void TObjectStorageReader::ReadStream(TStream& Value) {
     const int32_t count = ReadLength();
@@ -386,16 +423,32 @@ void TObjectStorageReader::ReadLogFont(TStoredFont& Value) {
 
 // ---- TObjectStorageWriter
 
-void TObjectStorageWriter::Write(const void* Buffer, int64_t Size) { FStream.WriteBuffer(Buffer, Size); }
+void TObjectStorageWriter::Write(const void* Buffer, int64_t Size) {
+    FStream.WriteBuffer(Buffer, Size);
+}
 
-void TObjectStorageWriter::WriteSmallInt(int16_t Value) { FStream.WriteValue(Value); }
-void TObjectStorageWriter::WriteInteger(int32_t Value) { FStream.WriteValue(Value); }
-void TObjectStorageWriter::WriteDouble(double Value) { FStream.WriteValue(Value); }
-void TObjectStorageWriter::WriteBoolean(bool Value) { FStream.WriteValue<uint8_t>(Value ? 1 : 0); }
-void TObjectStorageWriter::WriteTColor(TColor Value) { FStream.WriteValue(Value); }
-void TObjectStorageWriter::WriteTAlphaColor(TAlphaColor Value) { FStream.WriteValue(Value); }
+void TObjectStorageWriter::WriteSmallInt(int16_t Value) {
+    FStream.WriteValue(Value);
+}
+void TObjectStorageWriter::WriteInteger(int32_t Value) {
+    FStream.WriteValue(Value);
+}
+void TObjectStorageWriter::WriteDouble(double Value) {
+    FStream.WriteValue(Value);
+}
+void TObjectStorageWriter::WriteBoolean(bool Value) {
+    FStream.WriteValue<uint8_t>(Value ? 1 : 0);
+}
+void TObjectStorageWriter::WriteTColor(TColor Value) {
+    FStream.WriteValue(Value);
+}
+void TObjectStorageWriter::WriteTAlphaColor(TAlphaColor Value) {
+    FStream.WriteValue(Value);
+}
 
-void TObjectStorageWriter::WriteString(const QString& Value) { WriteBytes(EncodeAnsi(Value)); }
+void TObjectStorageWriter::WriteString(const QString& Value) {
+    WriteBytes(EncodeAnsi(Value));
+}
 
 void TObjectStorageWriter::WriteBytes(const QByteArray& Value) {
     WriteInteger(static_cast<int32_t>(Value.size()));

@@ -74,7 +74,9 @@ void Trace(F&& text) {
     }
 }
 
-QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString BoolText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 QString BlockText(const TObjectStorageReleaseItem& b) {
     return QStringLiteral("ObjectNumber=%1 ReleaseNumber=%2 ClassID=%3 Size=%4 Position=%5")
@@ -142,7 +144,8 @@ TObjectStorageReleaseItem* BlockAtRelease(const TObjectStorageReleaseList& list,
     TObjectStorageReleaseItem* found = nullptr;
     for (int i = 0; i < list.Count(); ++i) {
         TObjectStorageReleaseItem* b = list.Get(i);
-        if (b != nullptr && b->ReleaseNumber <= release && (found == nullptr || b->ReleaseNumber > found->ReleaseNumber)) {
+        if (b != nullptr && b->ReleaseNumber <= release &&
+            (found == nullptr || b->ReleaseNumber > found->ReleaseNumber)) {
             found = b;
         }
     }
@@ -163,7 +166,8 @@ int TObjectStorageReleaseList::Add(std::unique_ptr<TObjectStorageReleaseItem> It
     return Count() - 1;
 }
 
-std::unique_ptr<TObjectStorageReleaseItem> TObjectStorageReleaseList::Extract(TObjectStorageReleaseItem* Item) {
+std::unique_ptr<TObjectStorageReleaseItem> TObjectStorageReleaseList::Extract(
+    TObjectStorageReleaseItem* Item) {
     const int index = IndexOf(Item);
     if (index < 0) {
         return nullptr;
@@ -182,10 +186,13 @@ int TObjectStorageReleaseList::IndexOf(const TObjectStorageReleaseItem* Item) co
     return -1;
 }
 
-void TObjectStorageReleaseList::Pack() { std::erase(FList, nullptr); }
+void TObjectStorageReleaseList::Pack() {
+    std::erase(FList, nullptr);
+}
 
 void TObjectStorageReleaseList::SortByPosition() {
-    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) { return a->Position < b->Position; });
+    std::sort(FList.begin(), FList.end(),
+              [](const auto& a, const auto& b) { return a->Position < b->Position; });
 }
 
 TObjectStorageItem::~TObjectStorageItem() {
@@ -198,7 +205,9 @@ int TObjectStorageList::Add(std::unique_ptr<TObjectStorageItem> AItem) {
     return Count() - 1;
 }
 
-void TObjectStorageList::Pack() { std::erase(FList, nullptr); }
+void TObjectStorageList::Pack() {
+    std::erase(FList, nullptr);
+}
 
 TObjectStorageItem* TObjectStorageList::FindByObjectNumber(int AValue) const {
     for (const auto& item : FList) {
@@ -255,7 +264,8 @@ void TObjectStorage::Cancel() {
 
 TObjectStorage::TObjectStorage(const TSignature& ASignature) : FSignature(ASignature) {}
 
-TObjectStorage::TObjectStorage(const TSignature& ASignature, const QString& AFileName) : FSignature(ASignature) {
+TObjectStorage::TObjectStorage(const TSignature& ASignature, const QString& AFileName)
+    : FSignature(ASignature) {
     OpenOrCreate(AFileName);
 }
 
@@ -287,7 +297,9 @@ TFileStreamEx& TObjectStorage::Stream() {
     return *FStream;
 }
 
-int64_t TObjectStorage::GetFileSize() const { return FStream ? FStream->Size() : 0; }
+int64_t TObjectStorage::GetFileSize() const {
+    return FStream ? FStream->Size() : 0;
+}
 
 void TObjectStorage::Clear() {
     Trace([] { return QStringLiteral("TObjectStorage.Clear() >>>"); });
@@ -349,7 +361,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     Clear();
     FFileName = AFileName;
     struct stat st;
-    FReadOnly = AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
+    FReadOnly =
+        AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
     FStream = CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
     TFileStreamEx& stream = *FStream;
     FFileSize = stream.Size();
@@ -385,7 +398,10 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         block->Size = header.Size;
         block->Position = P + kBlockHeaderSize;
         const auto invalid = [&](const char* what, int64_t value) {
-            return Exception(QStringLiteral("Invalid %1 %2 at %3").arg(QLatin1String(what)).arg(value).arg(block->Position));
+            return Exception(QStringLiteral("Invalid %1 %2 at %3")
+                                 .arg(QLatin1String(what))
+                                 .arg(value)
+                                 .arg(block->Position));
         };
         if (block->ObjectNumber < 0) {
             throw invalid("ObjectNumber", block->ObjectNumber);
@@ -410,7 +426,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         const bool pastEnd = block->Position + block->Size > FFileSize;
         // A block of a release that was never completed, or a free block whose data area a crash cut
         // short, is not part of any state: cut it at the end of the file, free it elsewhere.
-        if ((C > 0 && uncompleted && block->Position + block->Size >= FFileSize) || (pastEnd && (free || uncompleted))) {
+        if ((C > 0 && uncompleted && block->Position + block->Size >= FFileSize) ||
+            (pastEnd && (free || uncompleted))) {
             if (!FReadOnly) {
                 stream.SetSize(P);
                 stream.Flush();
@@ -498,12 +515,18 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
     }
     std::unique_ptr<TObjectStorageReleaseItem> result;
     if (best != nullptr) {
-        Trace([&] { return QStringLiteral("Found FreeBlock at %1 Size=%2").arg(best->Position).arg(best->Size); });
+        Trace([&] {
+            return QStringLiteral("Found FreeBlock at %1 Size=%2").arg(best->Position).arg(best->Size);
+        });
         if (best->Size < bestPadded + kBlockHeaderSize) {
             result = FFreeBlocks.Extract(best);
         } else {
             // Split: the front becomes the new block, the rest stays free behind a header of its own.
-            TObjectStorageReleaseItem rest{0, 0, 0, 0, best->Size - bestPadded - kBlockHeaderSize,
+            TObjectStorageReleaseItem rest{0,
+                                           0,
+                                           0,
+                                           0,
+                                           best->Size - bestPadded - kBlockHeaderSize,
                                            best->Position + bestPadded + kBlockHeaderSize};
             auto front = std::make_unique<TObjectStorageReleaseItem>();
             front->Position = best->Position;
@@ -587,7 +610,8 @@ void TObjectStorage::PackFreeBlocks() {
             for (size_t i = 1; i < work.size(); ++i) {
                 TObjectStorageReleaseItem* next = work[i];
                 const int64_t joined = current->Size + next->Size + kBlockHeaderSize;
-                if (current->Position + current->Size + kBlockHeaderSize == next->Position && joined < kMaxInt32) {
+                if (current->Position + current->Size + kBlockHeaderSize == next->Position &&
+                    joined < kMaxInt32) {
                     const int32_t size = static_cast<int32_t>(joined);
                     stream.Seek(current->Position - 4, TSeekOrigin::soBeginning);
                     stream.WriteBuffer(&size, sizeof size);
@@ -641,7 +665,8 @@ void TObjectStorage::CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStr
 }
 
 void TObjectStorage::FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorageReleaseItem>> ABlocks) {
-    std::sort(ABlocks.begin(), ABlocks.end(), [](const auto& a, const auto& b) { return a->Position < b->Position; });
+    std::sort(ABlocks.begin(), ABlocks.end(),
+              [](const auto& a, const auto& b) { return a->Position < b->Position; });
     for (auto& block : ABlocks) {
         FreeReleaseItem(std::move(block));
     }
@@ -649,9 +674,13 @@ void TObjectStorage::FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorag
 
 // ---- objects
 
-int TObjectStorage::GetClassID(TStoredObject*) { return 0; }
+int TObjectStorage::GetClassID(TStoredObject*) {
+    return 0;
+}
 
-std::unique_ptr<TStoredObject> TObjectStorage::CreateObject(int) { return nullptr; }
+std::unique_ptr<TStoredObject> TObjectStorage::CreateObject(int) {
+    return nullptr;
+}
 
 bool TObjectStorage::CanConvertClassID(int SrcClassID, int DstClassID) {
     if (SrcClassID == DstClassID) {
@@ -660,7 +689,9 @@ bool TObjectStorage::CanConvertClassID(int SrcClassID, int DstClassID) {
     if (DstClassID == 0) {
         return false;
     }
-    throw Exception(QStringLiteral("Invalid ClassID conversion SrcClassID=%1 DstClassID=%2").arg(SrcClassID).arg(DstClassID));
+    throw Exception(QStringLiteral("Invalid ClassID conversion SrcClassID=%1 DstClassID=%2")
+                        .arg(SrcClassID)
+                        .arg(DstClassID));
 }
 
 void TObjectStorage::WriteObject(TStream& AStream, TStoredObject* AObject, int& AVersion) {
@@ -686,6 +717,16 @@ bool TObjectStorage::FreeObjectData(TStoredObject* AObject) {
         return true;
     }
     return false;
+}
+
+// Handlers of OnModified cannot break the store: their exceptions are swallowed.
+void TObjectStorage::NotifyModified(TStoredObject* AObject) {
+    if (OnModified) {
+        try {
+            OnModified(this, AObject);
+        } catch (...) {
+        }
+    }
 }
 
 TObjectStorageItem* TObjectStorage::FindItem(TStoredObject* AObject, bool ARemember) {
@@ -721,16 +762,14 @@ void TObjectStorage::AddObject(std::unique_ptr<TStoredObject> AObject) {
     FCatalog.Add(std::move(item));
     FModified = true;
     ++FObjectNumbersAssigned;
-    if (OnModified) {
-        try {
-            OnModified(this, object);
-        } catch (...) {
-        }
-    }
+    NotifyModified(object);
 }
 
 std::unique_ptr<TStoredObject> TObjectStorage::DeleteObject(TStoredObject* AObject) {
-    Trace([&] { return QStringLiteral("TObjectStorage.DeleteObject(%1)").arg(AObject ? AObject->ClassName() : QString()); });
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.DeleteObject(%1)")
+            .arg(AObject ? AObject->ClassName() : QString());
+    });
     TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
     if (item == nullptr) {
         throw Exception(QStringLiteral("TObjectStorage.DeleteObject() Object dont exists"));
@@ -769,12 +808,7 @@ void TObjectStorage::Invalidate(TStoredObject* AObject) {
         item->Modified = true;
         FModified = true;
     }
-    if (OnModified) {
-        try {
-            OnModified(this, AObject);
-        } catch (...) {
-        }
-    }
+    NotifyModified(AObject);
 }
 
 void TObjectStorage::LoadResources(TStoredObject* AObject) {
@@ -796,7 +830,10 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     QElapsedTimer lap;
     lap.start();
     const TObjectStorageReleaseItem& block = *AItem->Current;
-    Trace([&] { return QStringLiteral("TObjectStorage.LoadObject() >>>\n%1\n%2").arg(ItemText(*AItem), BlockText(block)); });
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.LoadObject() >>>\n%1\n%2")
+            .arg(ItemText(*AItem), BlockText(block));
+    });
     ++FLoading;
     AItem->Loading = true;
     try {
@@ -841,8 +878,10 @@ void TObjectStorage::ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARele
     }
 }
 
-void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData) {
-    Assert(AVersion >= 0 && AVersion <= 0x7FFF, QStringLiteral("Object version %1 out of range").arg(AVersion));
+void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion,
+                                TStream& AData) {
+    Assert(AVersion >= 0 && AVersion <= 0x7FFF,
+           QStringLiteral("Object version %1 out of range").arg(AVersion));
     const int64_t dataSize = AData.Size();
     std::unique_ptr<TObjectStorageReleaseItem> block = GetFreeBlock(dataSize);
     block->ObjectNumber = AItem->ObjectNumber;
@@ -912,7 +951,8 @@ void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
     }
     WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, buffer);
     Trace([&] {
-        return BlockText(*AItem->Current) + QStringLiteral("\nTObjectStorage.SaveObject() <<< Lap=%1").arg(lap.elapsed());
+        return BlockText(*AItem->Current) +
+               QStringLiteral("\nTObjectStorage.SaveObject() <<< Lap=%1").arg(lap.elapsed());
     });
 }
 
@@ -949,7 +989,9 @@ void TObjectStorage::FreeResources() {
 
 TStoredObject* TObjectStorage::GetObjectRef(int AObjectNumber, int AClassID) {
     Trace([&] {
-        return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) >>>").arg(AObjectNumber).arg(AClassID);
+        return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) >>>")
+            .arg(AObjectNumber)
+            .arg(AClassID);
     });
     if (AObjectNumber == 0) {
         return nullptr;
@@ -957,7 +999,8 @@ TStoredObject* TObjectStorage::GetObjectRef(int AObjectNumber, int AClassID) {
     try {
         TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
         if (item != nullptr && !item->ObjectRef) {
-            item->ObjectRef = CanConvertClassID(item->ClassID, AClassID) ? CreateObject(AClassID) : CreateObject(item->ClassID);
+            item->ObjectRef = CanConvertClassID(item->ClassID, AClassID) ? CreateObject(AClassID)
+                                                                         : CreateObject(item->ClassID);
         }
         TStoredObject* result = item != nullptr ? item->ObjectRef.get() : nullptr;
         if (result == nullptr) {
@@ -969,7 +1012,9 @@ TStoredObject* TObjectStorage::GetObjectRef(int AObjectNumber, int AClassID) {
             }
         }
         Trace([&] {
-            return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) <<<").arg(AObjectNumber).arg(AClassID);
+            return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) <<<")
+                .arg(AObjectNumber)
+                .arg(AClassID);
         });
         return result;
     } catch (...) {
@@ -1003,8 +1048,10 @@ bool TObjectStorage::IsLoading(TStoredObject* AObject) {
 
 namespace {
 
-const QString kGetObjectReleaseMissing = QStringLiteral("TObjectStorage.GetObjectRelease() Object dont exists");
-const QString kAddObjectReleaseMissing = QStringLiteral("TObjectStorage.AddObjectRelease() Object dont exists");
+const QString kGetObjectReleaseMissing =
+    QStringLiteral("TObjectStorage.GetObjectRelease() Object dont exists");
+const QString kAddObjectReleaseMissing =
+    QStringLiteral("TObjectStorage.AddObjectRelease() Object dont exists");
 
 }  // namespace
 
@@ -1037,12 +1084,7 @@ void TObjectStorage::AddObjectRelease(TStoredObject* AObject, TStream& AStream, 
         throw Exception(kAddObjectReleaseMissing);
     }
     AddObjectRelease(item->ObjectNumber, AStream, AVersion);
-    if (OnModified) {
-        try {
-            OnModified(this, AObject);
-        } catch (...) {
-        }
-    }
+    NotifyModified(AObject);
 }
 
 void TObjectStorage::AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion) {
@@ -1143,7 +1185,9 @@ void TObjectStorage::Save(bool ARelease) {
         }
     }
     Trace([&] {
-        return QStringLiteral("TObjectStorage.Save(ARelease=%1) <<< Lap=%2").arg(BoolText(ARelease)).arg(lap.elapsed());
+        return QStringLiteral("TObjectStorage.Save(ARelease=%1) <<< Lap=%2")
+            .arg(BoolText(ARelease))
+            .arg(lap.elapsed());
     });
 }
 
@@ -1179,7 +1223,8 @@ void TObjectStorage::Save() {
         }
     }
     for (auto* list : {&dropped, &marks}) {
-        std::sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
+        std::sort(list->begin(), list->end(),
+                  [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
         for (auto& [item, block] : *list) {
             WriteFreeBlock(block);
             if (item->Current == block) {
@@ -1250,7 +1295,8 @@ void TObjectStorage::SetRelease(int Value) {
 
 void TObjectStorage::Undo() {
     Trace([] { return QStringLiteral("TObjectStorage.Undo() >>>"); });
-    if (FReleaseNumbersAssigned < FReleaseNumber || (FReleaseNumber == FReleaseNumbersAssigned && FModified)) {
+    if (FReleaseNumbersAssigned < FReleaseNumber ||
+        (FReleaseNumber == FReleaseNumbersAssigned && FModified)) {
         // Drop the uncommitted work: blocks above the last completed release become free.
         std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
         for (TObjectStorageItem* item : FCatalog) {
@@ -1337,7 +1383,8 @@ bool TObjectStorage::SaveToFileNeeded() const {
         return true;
     }
     for (TObjectStorageItem* item : FCatalog) {
-        if (item->Destroyed || item->Current == nullptr || item->Current->ClassID == 0 || item->Release.Count() > 1) {
+        if (item->Destroyed || item->Current == nullptr || item->Current->ClassID == 0 ||
+            item->Release.Count() > 1) {
             return true;
         }
     }
@@ -1376,7 +1423,9 @@ void TObjectStorage::SaveToFile(const QString& AFileName) {
             throw;
         }
     }
-    Trace([&] { return QStringLiteral("TObjectStorage.SaveToFile(%1) <<< Lap=%2").arg(AFileName).arg(lap.elapsed()); });
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.SaveToFile(%1) <<< Lap=%2").arg(AFileName).arg(lap.elapsed());
+    });
 }
 
 void TObjectStorage::CompactCopy(const QString& ATempName) {

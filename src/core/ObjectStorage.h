@@ -123,10 +123,12 @@ class TObjectStorage {
 public:
     using TSignature = std::array<uint8_t, 8>;
     using TNotifyEvent = std::function<void(TObjectStorage* Sender)>;
-    using TOnLoadFromFileProgress = std::function<void(TObjectStorage* Sender, int64_t Position, int64_t Size)>;
+    using TOnLoadFromFileProgress =
+        std::function<void(TObjectStorage* Sender, int64_t Position, int64_t Size)>;
     using TOnSaveToFileProgress = TOnLoadFromFileProgress;
     using TObjectChangeNotify = std::function<void(TObjectStorage* Sender, TStoredObject* AObject)>;
-    using TNotifyGetObjectRefNil = std::function<void(TObjectStorage* Sender, int AObjectNumber, int AClassID)>;
+    using TNotifyGetObjectRefNil =
+        std::function<void(TObjectStorage* Sender, int AObjectNumber, int AClassID)>;
     using TOnQueryCurrentOrLastRelease = std::function<void(TObjectStorage* Sender, int& Action)>;
 
     static constexpr int64_t kHeaderSize = 20;
@@ -274,6 +276,7 @@ private:
     void WriteHeaderField(int64_t AOffset, int32_t AValue);
     void CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget);
     void RaisePackFailure();
+    void NotifyModified(TStoredObject* AObject);
     TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
     TFileStreamEx& Stream();

@@ -128,7 +128,8 @@ protected:
     int32_t IntAt(int64_t Offset) const {
         int32_t value = 0;
         QFile file(Path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.seek(Offset) && file.read(reinterpret_cast<char*>(&value), 4) == 4);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.seek(Offset) &&
+                    file.read(reinterpret_cast<char*>(&value), 4) == 4);
         return value;
     }
     std::vector<TFileBlock> FileBlocks() const {
@@ -137,7 +138,8 @@ protected:
         for (int64_t p = 20; p + 16 <= bytes.size();) {
             int32_t h[4];
             std::memcpy(h, bytes.constData() + p, 16);
-            blocks.push_back({p + 16, h[0], h[1], h[2] & 0xFFFF, static_cast<int32_t>(static_cast<uint32_t>(h[2]) >> 16), h[3]});
+            blocks.push_back({p + 16, h[0], h[1], h[2] & 0xFFFF,
+                              static_cast<int32_t>(static_cast<uint32_t>(h[2]) >> 16), h[3]});
             p += 16 + h[3];
         }
         return blocks;

@@ -56,11 +56,14 @@ TEST_F(StoreObjects, ReferencesByNumber) {
     Store->Save(true);
     Reopen();
     std::vector<std::pair<int, int>> nilEvents;
-    Store->OnGetObjectRefNil = [&](TObjectStorage*, int number, int classID) { nilEvents.emplace_back(number, classID); };
+    Store->OnGetObjectRefNil = [&](TObjectStorage*, int number, int classID) {
+        nilEvents.emplace_back(number, classID);
+    };
 
     EXPECT_EQ(Store->GetObjectRef(0, cidRecord), nullptr);
     EXPECT_TRUE(nilEvents.empty());
-    EXPECT_EQ(MessageOf([&] { Store->GetObjectRef(9, 0); }), QStringLiteral("OBJECTSTORAGE_GETOBJECTREF_NIL"));
+    EXPECT_EQ(MessageOf([&] { Store->GetObjectRef(9, 0); }),
+              QStringLiteral("OBJECTSTORAGE_GETOBJECTREF_NIL"));
     EXPECT_EQ(nilEvents, (std::vector<std::pair<int, int>>{{9, 0}}));
     Store->SetFailSafe(true);
     EXPECT_EQ(Store->GetObjectRef(9, 1), nullptr);
@@ -86,14 +89,23 @@ TEST_F(StoreObjects, ReferencesByNumber) {
         {[&] { Store->IsLoaded(&stranger); }, "TObjectStorage.IsLoaded() Object not exists"},
         {[&] { Store->IsLoading(&stranger); }, "TObjectStorage.IsLoading() Object not exists"},
         {[&] { Store->Invalidate(&stranger); }, "TObjectStorage.Invalidate() Object not exists"},
-        {[&] { Store->LoadResources(&stranger); }, "TObjectStorage.LoadResources() Object TTestRecord not exists"},
+        {[&] { Store->LoadResources(&stranger); },
+         "TObjectStorage.LoadResources() Object TTestRecord not exists"},
         {[&] { Store->FreeResources(&stranger); }, "OBJECTSTORAGE_DORMANT_OBJECTNOTEXISTS"},
         {[&] { Store->DeleteObject(&stranger); }, "TObjectStorage.DeleteObject() Object dont exists"},
-        {[&] { TMemoryStream s; int v; Store->GetObjectRelease(&stranger, s, v); },
+        {[&] {
+             TMemoryStream s;
+             int v;
+             Store->GetObjectRelease(&stranger, s, v);
+         },
          "TObjectStorage.GetObjectRelease() Object dont exists"},
-        {[&] { TMemoryStream s; Store->AddObjectRelease(&stranger, s, 0); },
+        {[&] {
+             TMemoryStream s;
+             Store->AddObjectRelease(&stranger, s, 0);
+         },
          "TObjectStorage.AddObjectRelease() Object dont exists"},
-        {[&] { Store->AddObject(std::unique_ptr<TStoredObject>(object)); }, "OBJECTSTORAGE_ADDOBJECTREF_EXISTS"},
+        {[&] { Store->AddObject(std::unique_ptr<TStoredObject>(object)); },
+         "OBJECTSTORAGE_ADDOBJECTREF_EXISTS"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageOf(c.call), QString::fromLatin1(c.message));
@@ -131,8 +143,12 @@ TEST_F(StoreObjects, ChangesAreReportedOnlyOutsideReads) {
 
     // A release switch reads nothing and reports nothing; an object that reports a change while it is
     // being read changes nothing.
-    Store->OnDeleteObject = [&](TObjectStorage* sender, TStoredObject* object) { sender->Invalidate(object); };
-    Store->OnReleaseLoaded = [&](TObjectStorage* sender, TStoredObject* object) { sender->Invalidate(object); };
+    Store->OnDeleteObject = [&](TObjectStorage* sender, TStoredObject* object) {
+        sender->Invalidate(object);
+    };
+    Store->OnReleaseLoaded = [&](TObjectStorage* sender, TStoredObject* object) {
+        sender->Invalidate(object);
+    };
     Store->SetReleaseNumber(1);
     EXPECT_EQ(reports, 2);
     EXPECT_FALSE(Store->Modified());
@@ -252,11 +268,9 @@ TEST_F(StoreReleases, UndoAndRedoStepThroughReleases) {
         bool canUndo, canRedo;
     };
     const Step steps[] = {
-        {[&] { Store->Undo(); }, n + 1, 2, true, true},
-        {[&] { Store->Undo(); }, n, 1, false, true},
+        {[&] { Store->Undo(); }, n + 1, 2, true, true},   {[&] { Store->Undo(); }, n, 1, false, true},
         {[&] { Store->Undo(); }, n, 1, false, true},  // nothing lower
-        {[&] { Store->Redro(); }, n + 1, 2, true, true},
-        {[&] { Store->Redro(); }, n + 2, 3, true, false},
+        {[&] { Store->Redro(); }, n + 1, 2, true, true},  {[&] { Store->Redro(); }, n + 2, 3, true, false},
         {[&] { Store->Redro(); }, n + 2, 3, true, false},  // nothing higher
     };
     for (const Step& step : steps) {
@@ -401,7 +415,9 @@ TEST_F(StoreReleases, CompactCopyReplacesTheFileAndKeepsABackup) {
     Store->DeleteObject(b).reset();
     Store->Save(true);
     std::vector<std::pair<int64_t, int64_t>> progress;
-    Store->OnSaveToFileProgress = [&](TObjectStorage*, int64_t position, int64_t size) { progress.emplace_back(position, size); };
+    Store->OnSaveToFileProgress = [&](TObjectStorage*, int64_t position, int64_t size) {
+        progress.emplace_back(position, size);
+    };
     Store->SaveToFile(Path);
 
     const QString backup = Dir.filePath(QStringLiteral("project.bak"));

@@ -77,7 +77,8 @@ TEST(SubStream, WindowClampsReadsAndSeeks) {
         EXPECT_EQ(window.Seek(c.offset, c.origin), c.result) << c.offset;
         EXPECT_EQ(base.Position(), c.underlying) << c.offset;
     }
-    EXPECT_EQ(MessageOf([&] { window.SetSize(5); }), QStringLiteral("TSubStream.SetSize() this function not supported"));
+    EXPECT_EQ(MessageOf([&] { window.SetSize(5); }),
+              QStringLiteral("TSubStream.SetSize() this function not supported"));
 
     // An unlimited window grows its stream.
     base.SetPosition(990);
@@ -91,8 +92,9 @@ TEST(SubStream, WindowClampsReadsAndSeeks) {
 TEST(FileStreamEx, OpenErrorsAndFlushOnlyAfterWrites) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    EXPECT_TRUE(MessageOf([&] { TFileStreamEx(missing, fmOpenReadWrite); })
-                    .startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+    EXPECT_TRUE(MessageOf([&] {
+                    TFileStreamEx(missing, fmOpenReadWrite);
+                }).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
     EXPECT_THROW(TFileStreamEx(dir.filePath(QStringLiteral("no/such/dir")), fmCreate), EFCreateError);
 
     // The system refuses to sync a pipe: a flush that reaches it raises, one without writes does not.
@@ -138,17 +140,25 @@ TEST(FieldCodec, FieldsHaveTheirExactBytesAndReadBack) {
     writer.WriteStream(nullptr);
 
     const QByteArray expected = QByteArray::fromHex(
-        "feff"                              // small int
-        "fdffffff"                          // integer
-        "000000000000e03f"                  // double
-        "01"                                // Boolean
-        "06000000" "41f16f20803f"           // Windows-1252, '?' for what it lacks
+        "feff"              // small int
+        "fdffffff"          // integer
+        "000000000000e03f"  // double
+        "01"                // Boolean
+        "06000000"
+        "41f16f20803f"                      // Windows-1252, '?' for what it lacks
         "00000000"                          // empty bytes
         "33221180"                          // alpha colour
         "01000000020000000300000004000000"  // rectangle
         "fbffffff06000000"                  // point
-        "01000000" "00000000" "ff000000" "0c000000" "05000000417269616c" "84030000" "02000000" "05000000"
-        "00000000");                        // nil stream
+        "01000000"
+        "00000000"
+        "ff000000"
+        "0c000000"
+        "05000000417269616c"
+        "84030000"
+        "02000000"
+        "05000000"
+        "00000000");  // nil stream
     ASSERT_EQ(QByteArray(static_cast<const char*>(stream.Memory()), stream.Size()).toHex(), expected.toHex());
 
     stream.SetPosition(0);

@@ -26,7 +26,7 @@ TEST_F(StoreFile, FirstBlockEndsAtTheFirstPageAndLaterBlocksFillWholePages) {
     Store->Save(true);
     ASSERT_EQ(FileSize(), 4096);
     const QByteArray bytes = FileBytes();
-    EXPECT_EQ(IntAt(8), 0);   // FileVersion and ReleaseNumber wait for the next commit
+    EXPECT_EQ(IntAt(8), 0);  // FileVersion and ReleaseNumber wait for the next commit
     EXPECT_EQ(IntAt(12), 0);
     EXPECT_EQ(IntAt(16), 1);  // the completed release
     EXPECT_EQ(IntAt(20), 1);
@@ -68,7 +68,7 @@ TEST_F(StoreFile, FreeBlocksAreSplitOrHandedOverWhole) {
         const char* name;
         std::vector<int64_t> freeSizes;  // free blocks after a first block that fills page 1
         int64_t request;
-        int64_t position, size;          // of the block given
+        int64_t position, size;                         // of the block given
         std::vector<std::pair<int64_t, int64_t>> rest;  // free blocks left (position, size)
     };
     const Case cases[] = {
@@ -108,11 +108,16 @@ TEST_F(StoreFile, NeighbouringFreeBlocksJoinBelowTwoGigabytes) {
         int64_t first, second;
         bool joined;
     };
-    const Case cases[] = {{4080, 4080, true}, {2147483647 - 16 - 4080 - 4096, 4080, true}, {2147483647 - 16 - 4080, 4080, false}};
+    const Case cases[] = {{4080, 4080, true},
+                          {2147483647 - 16 - 4080 - 4096, 4080, true},
+                          {2147483647 - 16 - 4080, 4080, false}};
     for (const Case& c : cases) {
         // Built as a sparse file: the free areas are holes.
         const auto header = [](int32_t objectNumber, int32_t release, int32_t classID, int64_t size) {
-            return TStoreBuilder().Header(objectNumber, release, classID, static_cast<int32_t>(size)).Bytes().mid(20);
+            return TStoreBuilder()
+                .Header(objectNumber, release, classID, static_cast<int32_t>(size))
+                .Bytes()
+                .mid(20);
         };
         QFile file(Path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -154,7 +159,8 @@ TEST_F(StoreFile, OpeningDropsTheBlocksOfAnUncompletedRelease) {
         TStoreBuilder builder(0, 4, c.assigned);
         builder.Block(9, 1, cidStream, 0, TStoreBuilder::StreamData("filler"));
         for (size_t i = 0; i < c.releases.size(); ++i) {
-            builder.Block(static_cast<int>(i) + 1, c.releases[i], cidStream, 0, TStoreBuilder::StreamData("data"));
+            builder.Block(static_cast<int>(i) + 1, c.releases[i], cidStream, 0,
+                          TStoreBuilder::StreamData("data"));
         }
         Write(builder);
         Open(c.readOnly);
@@ -188,7 +194,8 @@ TEST_F(StoreFile, OpeningCorrectsAHeaderAheadOfItsBlocks) {
     Store.reset();
     QFile file(Path);
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write(TStoreBuilder().Block(1, 3, cidStream, 0, TStoreBuilder::StreamData("cut short")).Bytes().mid(20));
+    file.write(
+        TStoreBuilder().Block(1, 3, cidStream, 0, TStoreBuilder::StreamData("cut short")).Bytes().mid(20));
     file.close();
     Open();
     EXPECT_EQ(Store->ReleaseNumber(), 2);
@@ -210,12 +217,14 @@ TEST_F(StoreFile, AFileCutInsideAnAppendedBlockOpens) {
         {"completed release", 2, 2, false, QStringLiteral("EOF unexpected at read data block")},
     };
     for (const Case& c : cases) {
-        Write(TStoreBuilder(0, 2, 2)
-                  .Block(1, 2, cidStream, 0, TStoreBuilder::StreamData("kept"))
-                  .Block(c.objectNumber, c.release, c.objectNumber == 0 ? 0 : cidStream, 0, QByteArray(), 4080)
-                  .TruncateBy(4000));
+        Write(
+            TStoreBuilder(0, 2, 2)
+                .Block(1, 2, cidStream, 0, TStoreBuilder::StreamData("kept"))
+                .Block(c.objectNumber, c.release, c.objectNumber == 0 ? 0 : cidStream, 0, QByteArray(), 4080)
+                .TruncateBy(4000));
         const int64_t before = FileSize();
-        EXPECT_EQ(OpenError(c.readOnly), c.error.isEmpty() ? QStringLiteral("<no exception>") : c.error) << c.name;
+        EXPECT_EQ(OpenError(c.readOnly), c.error.isEmpty() ? QStringLiteral("<no exception>") : c.error)
+            << c.name;
         if (c.error.isEmpty()) {
             EXPECT_EQ(FileSize(), c.readOnly ? before : 4096) << c.name;
             EXPECT_EQ(Store->Catalog().Count(), 1) << c.name;
@@ -233,15 +242,21 @@ TEST_F(StoreFile, MalformedFilesFailWithTheirMessage) {
         QString message;
     };
     const Case cases[] = {
-        {"object number", TStoreBuilder(0, 1, 1).Header(-1, 1, 1, 0), QStringLiteral("Invalid ObjectNumber -1 at 36")},
-        {"release", TStoreBuilder(0, 1, 1).Header(1, -2, 1, 0), QStringLiteral("Invalid ReleaseNumber -2 at 36")},
-        {"version", TStoreBuilder(0, 1, 1).Header(1, 1, 0x80000001, 0), QStringLiteral("Invalid Version 32768 at 36")},
-        {"class", TStoreBuilder(0, 1, 1).Header(1, 1, 0x8000, 0), QStringLiteral("Invalid ClassID 32768 at 36")},
+        {"object number", TStoreBuilder(0, 1, 1).Header(-1, 1, 1, 0),
+         QStringLiteral("Invalid ObjectNumber -1 at 36")},
+        {"release", TStoreBuilder(0, 1, 1).Header(1, -2, 1, 0),
+         QStringLiteral("Invalid ReleaseNumber -2 at 36")},
+        {"version", TStoreBuilder(0, 1, 1).Header(1, 1, 0x80000001, 0),
+         QStringLiteral("Invalid Version 32768 at 36")},
+        {"class", TStoreBuilder(0, 1, 1).Header(1, 1, 0x8000, 0),
+         QStringLiteral("Invalid ClassID 32768 at 36")},
         {"size", TStoreBuilder(0, 1, 1).Header(1, 1, 1, -5), QStringLiteral("Invalid Size -5 at 36")},
         {"free block with a release", TStoreBuilder(0, 1, 1).Header(0, 1, 0, 0),
          QStringLiteral("Not valid free block at LoadFromFile()")},
-        {"header cut", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 0).TruncateBy(1), QStringLiteral("EOF unexpected at read header")},
-        {"data cut", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 10), QStringLiteral("EOF unexpected at read data block")},
+        {"header cut", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 0).TruncateBy(1),
+         QStringLiteral("EOF unexpected at read header")},
+        {"data cut", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 10),
+         QStringLiteral("EOF unexpected at read data block")},
         {"short file header", TStoreBuilder(0, 1, 1).TruncateBy(5), QStringLiteral("Stream read error")},
         {"signature", TStoreBuilder(0, 1, 1, {'O', 'T', 'H', 'E', 'R', '0', '0', '0'}), Path},
     };
@@ -276,7 +291,8 @@ TEST_F(StoreFile, OpensAtTheHighestReleaseWhateverTheHeaderSays) {
         EXPECT_EQ(Store->ReleaseNumbersAssigned(), 3);
         auto* stream = dynamic_cast<TTestStream*>(Store->GetObjectRef(1, 0));
         Store->LoadResources(stream);
-        EXPECT_EQ(QByteArray(static_cast<const char*>(stream->Memory()), stream->Size()), QByteArray("three"));
+        EXPECT_EQ(QByteArray(static_cast<const char*>(stream->Memory()), stream->Size()),
+                  QByteArray("three"));
     }
 }
 

@@ -67,12 +67,17 @@ TTestRecord* Load(TObjectStorage& store, int number) {
     return record;
 }
 
-QString StorePath(const QString& folder) { return folder + QStringLiteral("/crash.qrv"); }
-QString ProgressPath(const QString& folder) { return folder + QStringLiteral("/progress"); }
+QString StorePath(const QString& folder) {
+    return folder + QStringLiteral("/crash.qrv");
+}
+QString ProgressPath(const QString& folder) {
+    return folder + QStringLiteral("/progress");
+}
 
 // One 4-byte write in place: a kill leaves the old or the new step, never an empty file.
 void WriteProgress(const QString& folder, int step) {
-    const int fd = ::open(ProgressPath(folder).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(ProgressPath(folder).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         (void)::pwrite(fd, &step, 4, 0);
         ::close(fd);
@@ -188,8 +193,8 @@ void CheckStore(const QString& folder, int kill) {
         if (exists) {
             const TTestRecord* record = Load(store, item->ObjectNumber);
             ASSERT_TRUE(*record == Expected(item->ObjectNumber, generation))
-                << "kill " << kill << ", object " << item->ObjectNumber << " holds generation " << record->Number
-                << " of " << record->Text.toStdString() << ", expected " << generation;
+                << "kill " << kill << ", object " << item->ObjectNumber << " holds generation "
+                << record->Number << " of " << record->Text.toStdString() << ", expected " << generation;
         }
     }
 }
@@ -209,7 +214,8 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
     for (int kill = 0; kill < kills; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
-        const QByteArray env = QStringLiteral("%1=%2:%3").arg(QLatin1String(kChildEnv), folder).arg(ready[1]).toLocal8Bit();
+        const QByteArray env =
+            QStringLiteral("%1=%2:%3").arg(QLatin1String(kChildEnv), folder).arg(ready[1]).toLocal8Bit();
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -20,8 +20,8 @@ public:
     }
 
     // A block with its data padded to the next page end, or to Size when Size >= 0.
-    TStoreBuilder& Block(int ObjectNumber, int ReleaseNumber, int ClassID, int Version, const QByteArray& Data,
-                         int64_t Size = -1) {
+    TStoreBuilder& Block(int ObjectNumber, int ReleaseNumber, int ClassID, int Version,
+                         const QByteArray& Data, int64_t Size = -1) {
         const int64_t position = FBytes.size() + 16;
         const int64_t size = Size >= 0 ? Size : PaddedBlockSize(position, Data.size());
         Header(ObjectNumber, ReleaseNumber, (Version << 16) | ClassID, static_cast<int32_t>(size));

@@ -51,9 +51,12 @@ public:
 
     std::unique_ptr<TStoredObject> CreateObject(int AClassID) override {
         switch (AClassID) {
-            case cidRecord: return std::make_unique<TTestRecord>();
-            case cidStream: return std::make_unique<TTestStream>();
-            default: return TObjectStorage::CreateObject(AClassID);
+            case cidRecord:
+                return std::make_unique<TTestRecord>();
+            case cidStream:
+                return std::make_unique<TTestStream>();
+            default:
+                return TObjectStorage::CreateObject(AClassID);
         }
     }
 

@@ -65,8 +65,8 @@ void WriteHistory(const QString& fileName, bool commit, bool compact) {
     }
     if (compact) {
         store.SaveToFile(fileName);
-        QFile::remove(QFileInfo(fileName).path() + QStringLiteral("/") + QFileInfo(fileName).completeBaseName() +
-                      QStringLiteral(".bak"));
+        QFile::remove(QFileInfo(fileName).path() + QStringLiteral("/") +
+                      QFileInfo(fileName).completeBaseName() + QStringLiteral(".bak"));
     }
 }
 
@@ -97,15 +97,19 @@ int main(int argc, char** argv) {
             TStoreBuilder file;
         } files[] = {
             {"empty.qrv", TStoreBuilder().TruncateBy(20)},
-            {"records.qrv", TStoreBuilder(2, 2, 2)
-                                .Block(1, 1, cidRecord, 1, RecordData(1, QStringLiteral("version 1"), {}, 1))
-                                .Block(2, 1, cidRecord, 2, RecordData(2, QStringLiteral("version 2"), "payload", 2))
-                                .Block(1, 2, cidRecord, 2, RecordData(3, QStringLiteral("newer"), "more", 2))},
-            {"split.qrv", TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(8176).Block(2, 1, cidStream, 0, one)},
-            {"recovery-end.qrv", TStoreBuilder(0, 4, 3).Block(1, 1, cidStream, 0, one).Block(2, 4, cidStream, 0, one)},
+            {"records.qrv",
+             TStoreBuilder(2, 2, 2)
+                 .Block(1, 1, cidRecord, 1, RecordData(1, QStringLiteral("version 1"), {}, 1))
+                 .Block(2, 1, cidRecord, 2, RecordData(2, QStringLiteral("version 2"), "payload", 2))
+                 .Block(1, 2, cidRecord, 2, RecordData(3, QStringLiteral("newer"), "more", 2))},
+            {"split.qrv",
+             TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(8176).Block(2, 1, cidStream, 0, one)},
+            {"recovery-end.qrv",
+             TStoreBuilder(0, 4, 3).Block(1, 1, cidStream, 0, one).Block(2, 4, cidStream, 0, one)},
             {"recovery-middle.qrv",
              TStoreBuilder(0, 4, 3).Block(1, 4, cidStream, 0, one).Block(2, 3, cidStream, 0, one)},
-            {"cut-append.qrv", TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(4080).TruncateBy(4000)},
+            {"cut-append.qrv",
+             TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(4080).TruncateBy(4000)},
             {"bad-free.qrv", TStoreBuilder(0, 1, 1).Header(0, 1, 0, 0)},
             {"bad-object.qrv", TStoreBuilder(0, 1, 1).Header(-1, 1, 1, 0)},
             {"bad-version.qrv", TStoreBuilder(0, 1, 1).Header(1, 1, int32_t(0x80000001), 0)},
@@ -114,8 +118,10 @@ int main(int argc, char** argv) {
             {"eof-data.qrv", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 10)},
             {"foreign.qrv", TStoreBuilder(0, 1, 1, {'F', 'O', 'R', 'E', 'I', 'G', 'N', '!'})},
             // Lengths inside object data that pass the bytes there.
-            {"huge-string.qrv", TStoreBuilder(0, 1, 1).Block(1, 1, cidRecord, 2, QByteArray::fromHex("01000000ffffff7f"))},
-            {"huge-stream.qrv", TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, QByteArray::fromHex("ffffff7f"))},
+            {"huge-string.qrv",
+             TStoreBuilder(0, 1, 1).Block(1, 1, cidRecord, 2, QByteArray::fromHex("01000000ffffff7f"))},
+            {"huge-stream.qrv",
+             TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, QByteArray::fromHex("ffffff7f"))},
             {"unknown-class.qrv", TStoreBuilder(0, 1, 1).Block(1, 1, 99, 0, one)},
         };
         for (const auto& f : files) {
