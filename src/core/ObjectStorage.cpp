@@ -66,11 +66,14 @@ constexpr int64_t kMaxInt32 = 2147483647;
 // Objects of this size or more are read into a fragmented stream instead of one buffer.
 constexpr int64_t kFragmentedReadSize = 67108864;
 
-// Trace lines cost their formatting only when trace logging is on.
+// Trace lines cost their formatting only when trace logging is on; a text of several lines is written as
+// that many log lines.
 template <typename F>
 void Trace(F&& text) {
     if (DebugLevel.load() <= 0) {
-        WriteLog(text(), 0);
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            WriteLog(line, 0);
+        }
     }
 }
 
@@ -1161,6 +1164,11 @@ void TObjectStorage::FreeReleaseFromEx(int ARelease) {
 }
 
 void TObjectStorage::Save(bool ARelease) {
+    SaveRelease(ARelease);
+    RaisePackFailure();
+}
+
+void TObjectStorage::SaveRelease(bool ARelease) {
     if (FReadOnly || !FModified) {
         return;
     }
@@ -1198,7 +1206,7 @@ void TObjectStorage::Save() {
     Trace([] { return QStringLiteral("TObjectStorage.Save() >>>"); });
     QElapsedTimer lap;
     lap.start();
-    Save(true);
+    SaveRelease(true);
     Trace([&] { return QStringLiteral("Lap1 =%1").arg(lap.elapsed()); });
     // Redo history goes first, through the header, so that no crash can open a half-dropped release.
     FreeReleaseFromEx(FReleaseNumber);
@@ -1261,7 +1269,7 @@ void TObjectStorage::Save() {
 void TObjectStorage::SetRelease(int Value) {
     Trace([&] { return QStringLiteral("TObjectStorage.SetRelease(%1) >>>").arg(Value); });
     if (FModified) {
-        Save(true);
+        SaveRelease(true);
     }
     ++FLoading;
     FReleaseNumber = Value;
@@ -1322,7 +1330,7 @@ void TObjectStorage::Undo() {
         }
         FModified = false;
     } else {
-        Save(true);
+        SaveRelease(true);
         int lower = 0;
         for (TObjectStorageItem* item : FCatalog) {
             for (int i = 0; i < item->Release.Count(); ++i) {
@@ -1337,6 +1345,7 @@ void TObjectStorage::Undo() {
         }
     }
     Trace([] { return QStringLiteral("TObjectStorage.Undo() <<<"); });
+    RaisePackFailure();
 }
 
 void TObjectStorage::Redro() {

@@ -202,7 +202,7 @@ public:
     void WriteFreeBlock(TObjectStorageReleaseItem* ARelease);
     void FreeReleaseItem(std::unique_ptr<TObjectStorageReleaseItem> ARelease);
     // Joins neighbouring free blocks and cuts free space at the end of the file. A failure is logged,
-    // leaves the store usable and is raised by the save that ran it, once that save is complete.
+    // leaves the store usable and is raised at the end of the save or undo that ran it.
     void PackFreeBlocks();
 
     // ---- properties
@@ -266,6 +266,7 @@ private:
     class TCancelScope;
 
     void SetRelease(int Value);
+    void SaveRelease(bool ARelease);
     void OpenRelease();
     void FreeReleaseFromEx(int ARelease);
     void SaveObject(TObjectStorageItem* AItem, int ARelease);
