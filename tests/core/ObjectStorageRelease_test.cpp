@@ -2,6 +2,8 @@
 // Stored objects, releases, undo and redo, the commit save, the compact copy and cancellation.
 #include "ObjectStorageFixture.h"
 
+#include "dunmarro/maindefs.h"
+
 #include <QDir>
 
 #include <set>
@@ -493,6 +495,41 @@ TEST_F(StoreReleases, AFailedRenameLeavesTheStoreOnItsFile) {
     Store->Save(true);
     Reopen();
     EXPECT_EQ(Record(1)->Number, 2);
+}
+
+}  // namespace
+}  // namespace brv::teststore
+
+namespace brv::teststore {
+namespace {
+
+// The trace lines of a whole working session: every line is written, one log line each.
+TEST_F(StoreReleases, TraceLinesAtTraceLevel) {
+    const int level = DebugLevel.exchange(0);
+    testing::internal::CaptureStderr();
+    Create();
+    TTestRecord* record = AddRecord(1);
+    AddRecord(2);
+    Store->Save(true);
+    Change(record, 2);
+    Store->Save(false);
+    Store->Save(true);
+    Store->Undo();
+    Store->Redro();
+    Store->Save();
+    Store->SaveToFile(Path);
+    Store->GetObjectRef(1, 0);
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    DebugLevel = level;
+    for (const char* line :
+         {"TObjectStorage.Save(ARelease=True) >>>", "TObjectStorage.Save(ARelease=False) <<< Lap=",
+          "TObjectStorage.GetFreeBlock(Size=", "\nARelease.Size=4060, ARelease.Position=36\n",
+          "\nObjectNumber=1 ClassID=1 <TTestRecord>\n", "\nTObjectStorage.Undo() <<<\n",
+          "\nTObjectStorage.SetRelease(1) >>>\n",
+          "\nTObjectStorage.PackFreeBlocks() <<< Lap=", "\nTObjectStorage.SaveToFile(", "UnAlignedBlocks\n",
+          "\nTObjectStorage.GetObjectRef(AObjectNumber=1;AClassID=0) <<<\n"}) {
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    }
 }
 
 }  // namespace
