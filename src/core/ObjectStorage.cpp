@@ -51,6 +51,7 @@
 #include <QHash>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,8 +286,19 @@ void TObjectStorage::OpenOrCreate(const QString& AFileName) {
         return;
     }
     FFileName = AFileName;
-    FStream = CreateFileStream(AFileName, fmCreate);
+    std::unique_ptr<TFileStreamEx> stream = CreateFileStream(AFileName, fmCreate);
+    LockFile(*stream, false);
+    FStream = std::move(stream);
     WriteHeader(*FStream);
+}
+
+// One writer or any number of readers per file, across processes and within one: a project open for
+// writing cannot be opened a second time. The lock goes with the file's handle.
+void TObjectStorage::LockFile(TFileStreamEx& AStream, bool AShared) {
+    if (::flock(AStream.Handle(), (AShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QFileInfo(AStream.FileName()).absoluteFilePath(), SysErrorMessage(errno)));
+    }
 }
 
 std::unique_ptr<TFileStreamEx> TObjectStorage::CreateFileStream(const QString& AFileName, uint16_t Mode) {
@@ -366,7 +378,10 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     struct stat st;
     FReadOnly =
         AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
-    FStream = CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
+    std::unique_ptr<TFileStreamEx> opened =
+        CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
+    LockFile(*opened, FReadOnly);
+    FStream = std::move(opened);
     TFileStreamEx& stream = *FStream;
     FFileSize = stream.Size();
     const auto progress = [&](int64_t position) {

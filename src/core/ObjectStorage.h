@@ -277,6 +277,7 @@ private:
     void WriteHeaderField(int64_t AOffset, int32_t AValue);
     void CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget);
     void RaisePackFailure();
+    static void LockFile(TFileStreamEx& AStream, bool AShared);
     void NotifyModified(TStoredObject* AObject);
     TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);

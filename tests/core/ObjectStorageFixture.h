@@ -120,6 +120,13 @@ protected:
         Store->Invalidate(Record);
     }
 
+    // The file as it is now, under another name: to open it beside the store, which holds its lock.
+    QString CopyOfFile() const {
+        const QString copy = Path + QStringLiteral(".copy");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(Path, copy));
+        return copy;
+    }
     QByteArray FileBytes() const {
         QFile file(Path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -338,7 +338,7 @@ TEST_F(StoreFile, FailingEveryWriteOfAReleaseSaveKeepsACompleteRelease) {
             const bool failed = MessageOf([&] { Store->Save(true); }) != QStringLiteral("<no exception>");
 
             TTestStorage asLeft;
-            asLeft.LoadFromFile(Path, true);
+            asLeft.LoadFromFile(CopyOfFile(), true);
             const int release = asLeft.ReleaseNumber();
             ASSERT_TRUE(release == 1 || release == 2) << k;
             auto* record = dynamic_cast<TTestRecord*>(asLeft.GetObjectRef(1, 0));
@@ -389,7 +389,7 @@ TEST_F(StoreFile, FailingEveryFlushOfACommitLeavesAUsableStore) {
         }
 
         TTestStorage asLeft;
-        asLeft.LoadFromFile(Path, true);
+        asLeft.LoadFromFile(CopyOfFile(), true);
         const TObjectStorageItem* deleted = asLeft.Catalog().FindByObjectNumber(2);
         EXPECT_TRUE(deleted == nullptr || deleted->Destroyed || deleted->Current == nullptr) << k;
         auto* third = dynamic_cast<TTestRecord*>(asLeft.GetObjectRef(3, 0));
@@ -407,6 +407,18 @@ TEST_F(StoreFile, FailingEveryFlushOfACommitLeavesAUsableStore) {
         }
     }
     EXPECT_GT(reportedAfterCommit, 0);
+}
+
+TEST_F(StoreFile, AFileOpenForWritingCannotBeOpenedAgain) {
+    Create();
+    TTestStorage second;
+    EXPECT_THROW(second.LoadFromFile(Path, false), EFOpenError);
+    EXPECT_THROW(second.LoadFromFile(Path, true), EFOpenError);
+    Store.reset();
+    Open(true);
+    TTestStorage reader;
+    EXPECT_NO_THROW(reader.LoadFromFile(Path, true));
+    EXPECT_THROW(second.LoadFromFile(Path, false), EFOpenError);
 }
 
 TEST_F(StoreFile, ReadOnlyStoresNeverWrite) {
