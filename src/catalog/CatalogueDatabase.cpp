@@ -4,6 +4,7 @@
 #include "catalog/PendingSettings.h"
 #include "catalog/SQLite.h"
 #include "dunmarro/maindefs.h"
+#include "rtl/SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,8 +64,7 @@ void SyncPath(const QString& APath, bool AFolder) {
 
 // The working copy's name with the extension ".bak".
 QString BackupFileName(const QString& AWorkingCopy) {
-    const QFileInfo info(AWorkingCopy);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bak");
+    return ChangeFileExt(AWorkingCopy, QStringLiteral(".bak"));
 }
 
 // Puts the new working copy in place of the old one, which keeps the ".bak" name. The working copy's name
@@ -259,7 +259,7 @@ void CopyFileResources(TEntityManager&, TSQLiteDatabase& AOld, TSQLiteDatabase& 
                 const QString newName = newFiles->FieldByName(QStringLiteral("Name")).AsString();
                 destinationFileName = CatalogueFilePath(UserDataFolder, newName);
                 if (!oldName.isEmpty() && !newName.isEmpty() &&
-                    oldName.compare(newName, Qt::CaseInsensitive) != 0) {
+                    !AnsiSameText(oldName, newName)) {
                     step = 4;
                     if (QFileInfo::exists(destinationFileName)) {
                         step = 5;

@@ -3,6 +3,7 @@
 #include "catalog/CatalogueDatabase.h"
 #include "catalog/PendingSettings.h"
 #include "core/StringResources.h"
+#include "rtl/SysUtils.h"
 
 #include <cxxabi.h>
 
@@ -347,7 +348,7 @@ std::unique_ptr<TDataSet> TEntityManager::GetDataSet(const QString& ATableName) 
     }
     const QString tableName = master->FieldByName(QStringLiteral("name")).AsString();
     auto table = FConnection->Query(QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(tableName)));
-    if (ATableName.compare(QLatin1String("DayType"), Qt::CaseInsensitive) != 0) {
+    if (!SameText(ATableName, QStringLiteral("DayType"))) {
         return table;
     }
     static const std::vector<TFieldDef> dayTypeFields = {

@@ -1,5 +1,8 @@
 #include "catalog/SQLite.h"
 
+#include "rtl/DateUtils.h"
+#include "rtl/SysUtils.h"
+
 #include <QDateTime>
 
 #include <sqlite3.h>
@@ -113,13 +116,7 @@ int64_t TField::AsLargeInt() const {
     if (IsNumber(value)) {
         return value.toLongLong();
     }
-    bool ok = false;
-    const QString text = value.toString().trimmed();
-    const int64_t result = text.toLongLong(&ok);
-    if (!ok) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
-    }
-    return result;
+    return StrToInt64(value.toString());
 }
 
 int TField::AsInteger() const {
@@ -164,11 +161,11 @@ bool TField::AsBoolean() const {
         return false;
     }
     if (DataType() == TFieldType::ftBoolean && !IsNumber(value)) {
-        const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        const QString text = Trim(value.toString());
+        if (SameText(text, QStringLiteral("true"))) {
             return true;
         }
-        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text.isEmpty()) {
+        if (SameText(text, QStringLiteral("false")) || text.isEmpty()) {
             return false;
         }
     }
@@ -194,9 +191,10 @@ double TField::AsDateTime() const {
     if (!dateTime.isValid()) {
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
     }
-    static const QDate epoch(1899, 12, 30);
-    const double days = static_cast<double>(epoch.daysTo(dateTime.date()));
-    return days + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    return EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+                          time.msec());
 }
 
 void TField::SetValue(const QVariant& AValue) {
@@ -211,7 +209,7 @@ void TField::SetValue(const QVariant& AValue) {
 
 int TDataSet::IndexOfField(const QString& AName) const {
     for (int i = 0; i < FieldCount(); ++i) {
-        if (FFields[i].Name.compare(AName, Qt::CaseInsensitive) == 0) {
+        if (SameText(FFields[i].Name, AName)) {
             return i;
         }
     }

@@ -2,12 +2,12 @@
 
 #include "catalog/PendingSettings.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
 
 #include <QFileInfo>
 
 #include <pugixml.hpp>
 
-#include <limits>
 #include <memory>
 
 namespace brv {
@@ -20,69 +20,9 @@ TStringResourceTableReader& TableReader() {
     return reader;
 }
 
-// The run time's integer parsing: leading blanks, a sign, decimal digits or "$"/"0x" hexadecimal, within
-// 32 bits. To be replaced by TryStrToInt of the run-time library.
-bool TryParseInteger(const QString& AText, int& AValue) {
-    int position = 0;
-    while (position < AText.size() && AText[position] == QLatin1Char(' ')) {
-        ++position;
-    }
-    bool negative = false;
-    if (position < AText.size() &&
-        (AText[position] == QLatin1Char('-') || AText[position] == QLatin1Char('+'))) {
-        negative = AText[position] == QLatin1Char('-');
-        ++position;
-    }
-    int base = 10;
-    if (position < AText.size() && AText[position] == QLatin1Char('$')) {
-        base = 16;
-        ++position;
-    } else if (position + 1 < AText.size() && AText[position] == QLatin1Char('0') &&
-               (AText[position + 1] == QLatin1Char('x') || AText[position + 1] == QLatin1Char('X'))) {
-        base = 16;
-        position += 2;
-    }
-    if (position >= AText.size()) {
-        return false;
-    }
-    int64_t value = 0;
-    for (; position < AText.size(); ++position) {
-        const char16_t c = AText[position].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (base == 16 && c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (base == 16 && c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else {
-            return false;
-        }
-        value = value * base + digit;
-        if (value > (base == 16 ? 0xFFFFFFFFLL : 2147483648LL)) {
-            return false;
-        }
-    }
-    if (base == 16) {
-        // Hexadecimal texts give the 32-bit pattern, as "$FFFFFFFF" gives -1.
-        value = static_cast<int32_t>(static_cast<uint32_t>(value));
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        return false;
-    }
-    AValue = static_cast<int>(value);
-    return true;
-}
-
+// Absent, empty or not a number: 0.
 int IntegerAttribute(const pugi::xml_node& ANode, const char* AName) {
-    int value = 0;
-    if (!TryParseInteger(QString::fromUtf8(ANode.attribute(AName).value()), value)) {
-        return 0;
-    }
-    return value;
+    return StrToIntDef(QString::fromUtf8(ANode.attribute(AName).value()), 0);
 }
 
 }  // namespace
@@ -147,7 +87,7 @@ void TStringResources::LoadFromFile(const QString& AFileName) {
                             .arg(parsed.offset));
     }
     const auto isStrings = [](const pugi::xml_node& ANode) {
-        return QString::fromUtf8(ANode.name()).compare(QLatin1String("Strings"), Qt::CaseInsensitive) == 0;
+        return SameText(QString::fromUtf8(ANode.name()), QStringLiteral("Strings"));
     };
     pugi::xml_node strings = document.document_element();
     if (!isStrings(strings)) {
@@ -194,7 +134,7 @@ QString TStringResources::Expand(const QString& AValue) {
         }
         const QString token = AValue.mid(open, close - open + 1);
         int key = 0;
-        if (TryParseInteger(token.mid(1, token.size() - 2), key)) {
+        if (TryStrToInt(token.mid(1, token.size() - 2), key)) {
             result.replace(token, key == 0 ? QString() : ValueOf(key), Qt::CaseInsensitive);
         }
         position = close + 1;
@@ -223,7 +163,7 @@ QString ResolveResourceString(const QString& AText) {
         return StringTable().Expand(AText);
     }
     int key = 0;
-    if (TryParseInteger(AText, key)) {
+    if (TryStrToInt(AText, key)) {
         return StringTable().GetValue(key);
     }
     return AText;
