@@ -258,8 +258,7 @@ void CopyFileResources(TEntityManager&, TSQLiteDatabase& AOld, TSQLiteDatabase& 
                 step = 3;
                 const QString newName = newFiles->FieldByName(QStringLiteral("Name")).AsString();
                 destinationFileName = CatalogueFilePath(UserDataFolder, newName);
-                if (!oldName.isEmpty() && !newName.isEmpty() &&
-                    !AnsiSameText(oldName, newName)) {
+                if (!oldName.isEmpty() && !newName.isEmpty() && !AnsiSameText(oldName, newName)) {
                     step = 4;
                     if (QFileInfo::exists(destinationFileName)) {
                         step = 5;

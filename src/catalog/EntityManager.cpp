@@ -305,31 +305,29 @@ bool TEntityManager::Exist(const std::type_info& AClass, int AID) {
     return entry.Exists(AID);
 }
 
-void TEntityManager::Save(TCustomEntity* AObject) {
+template <class TOperation>
+void TEntityManager::WithEntryOf(TCustomEntity* AObject, TOperation AOperation) {
     Assert(AObject != nullptr, QStringLiteral("Entity expected"));
     TEntityInfo& entry = EntryOfClass(typeid(*AObject));
     std::lock_guard lock(entry.FLock);
-    entry.Save(AObject);
+    AOperation(entry);
+}
+
+void TEntityManager::Save(TCustomEntity* AObject) {
+    WithEntryOf(AObject, [AObject](TEntityInfo& AEntry) { AEntry.Save(AObject); });
 }
 
 void TEntityManager::Update(TCustomEntity* AObject) {
-    Assert(AObject != nullptr, QStringLiteral("Entity expected"));
-    TEntityInfo& entry = EntryOfClass(typeid(*AObject));
-    std::lock_guard lock(entry.FLock);
-    entry.Update(AObject);
+    WithEntryOf(AObject, [AObject](TEntityInfo& AEntry) { AEntry.Update(AObject); });
 }
 
 void TEntityManager::Refresh(TCustomEntity* AObject) {
-    Assert(AObject != nullptr, QStringLiteral("Entity expected"));
-    TEntityInfo& entry = EntryOfClass(typeid(*AObject));
-    std::lock_guard lock(entry.FLock);
-    entry.Refresh(AObject);
+    WithEntryOf(AObject, [AObject](TEntityInfo& AEntry) { AEntry.Refresh(AObject); });
 }
 
 void TEntityManager::Release(TCustomEntity* AObject) {
-    Assert(AObject != nullptr, QStringLiteral("Entity expected"));
-    TEntityInfo& entry = EntryOfClass(typeid(*AObject));
-    std::lock_guard lock(entry.FLock);
+    // Only waits for whoever holds the class: the entity stays in the identity map.
+    WithEntryOf(AObject, [](TEntityInfo&) {});
 }
 
 int TEntityManager::GetEntityID(const TCustomEntity* AObject) {

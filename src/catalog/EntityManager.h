@@ -12,7 +12,9 @@
 // Threads: the registry is filled on the main thread before any other thread looks anything up and is not
 // changed afterwards. Each class has its own re-entrant lock: Find, Exist, Save, Update, Refresh and
 // Release hold it for the whole operation; List runs its query outside the lock and holds it only while it
-// searches and extends the identity map for one row. Different classes never wait for each other.
+// searches and extends the identity map for one row. Different classes never wait for each other, as long
+// as an entity's Read looks no other entity up while its class is locked (references resolve later, through
+// TProxy).
 #pragma once
 
 #include "catalog/SQLite.h"
@@ -205,6 +207,9 @@ private:
                        TEntityConstructor ACreateMethod);
     TEntityInfo& EntryOfClass(const std::type_info& AClass);
     TEntityInfo& EntryOfID(uint32_t APackedID);
+    // Runs an operation on the entry of the object's class under the entry's lock.
+    template <class TOperation>
+    void WithEntryOf(TCustomEntity* AObject, TOperation AOperation);
 
     std::unique_ptr<TSQLiteDatabase> FConnection;
     int FModelVersion = 0;

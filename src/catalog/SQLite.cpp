@@ -559,37 +559,35 @@ void TSQLiteDatabase::StartTransaction() {
     FTransactions[std::this_thread::get_id()] = connection;
 }
 
-void TSQLiteDatabase::Commit() {
-    TSQLiteConnection* connection;
-    {
-        std::lock_guard lock(FLock);
-        const auto pinned = FTransactions.find(std::this_thread::get_id());
-        Assert(pinned != FTransactions.end(), QStringLiteral("No transaction is running on this thread"));
-        connection = pinned->second;
-    }
-    // A failing commit leaves the transaction open: the caller rolls it back.
-    connection->Execute(QStringLiteral("COMMIT"));
+TSQLiteConnection* TSQLiteDatabase::TransactionConnection() {
+    std::lock_guard lock(FLock);
+    const auto pinned = FTransactions.find(std::this_thread::get_id());
+    Assert(pinned != FTransactions.end(), QStringLiteral("No transaction is running on this thread"));
+    return pinned->second;
+}
+
+void TSQLiteDatabase::EndTransaction(TSQLiteConnection* AConnection) {
     std::lock_guard lock(FLock);
     FTransactions.erase(std::this_thread::get_id());
-    FIdle.push_back(connection);
+    FIdle.push_back(AConnection);
+}
+
+void TSQLiteDatabase::Commit() {
+    TSQLiteConnection* connection = TransactionConnection();
+    // A failing commit leaves the transaction open: the caller rolls it back.
+    connection->Execute(QStringLiteral("COMMIT"));
+    EndTransaction(connection);
 }
 
 void TSQLiteDatabase::Rollback() {
-    TSQLiteConnection* connection;
-    {
-        std::lock_guard lock(FLock);
-        const auto pinned = FTransactions.find(std::this_thread::get_id());
-        Assert(pinned != FTransactions.end(), QStringLiteral("No transaction is running on this thread"));
-        connection = pinned->second;
-        FTransactions.erase(pinned);
-    }
+    TSQLiteConnection* connection = TransactionConnection();
     try {
         connection->Execute(QStringLiteral("ROLLBACK"));
     } catch (...) {
-        Release(connection);
+        EndTransaction(connection);
         throw;
     }
-    Release(connection);
+    EndTransaction(connection);
 }
 
 bool TSQLiteDatabase::InTransaction() const {

@@ -216,6 +216,9 @@ private:
     class TLease;
     TSQLiteConnection* Acquire();
     void Release(TSQLiteConnection* AConnection);
+    // The calling thread's transaction handle, and its return to the pool when the transaction ends.
+    TSQLiteConnection* TransactionConnection();
+    void EndTransaction(TSQLiteConnection* AConnection);
 
     QString FDatabase;
     mutable std::mutex FLock;
