@@ -1,6 +1,6 @@
 #include "core/StringResources.h"
 
-#include "catalog/PendingSettings.h"
+#include "dunmarro/maindefs.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 

@@ -3,6 +3,8 @@
 
 #include "CatalogueFixture.h"
 #include "catalog/EntityManager.h"
+#include "dunmarro/ProtectKeys.h"
+#include "dunmarro/maindefs.h"
 
 #include <gtest/gtest.h>
 
@@ -100,31 +102,36 @@ TEST_F(CatalogueDatabaseTest, MissingShippedCopyFailsTheFirstStart) {
     EXPECT_THROW(TEntityManager(), EOSError);
 }
 
-bool FakeProtect(const QString& AText, QByteArray& AData) {
-    AData = "protegido:" + AText.toUtf8().toHex();
-    return true;
-}
+// The user's key: a fixed one, or none at all (no key store answers).
+class TTestKeyProvider : public TProtectKeyProvider {
+public:
+    explicit TTestKeyProvider(bool AHasKey) : FHasKey(AHasKey) {}
+    bool GetKey(bool, QByteArray& AKey) override {
+        AKey = QByteArray(ProtectKeySize, '\x5A');
+        return FHasKey;
+    }
 
-bool FailingProtect(const QString&, QByteArray&) {
-    return false;
-}
+private:
+    bool FHasKey;
+};
 
 // Customers of model versions 20 and 21 kept their passwords as plain text: they arrive protected, or keep
 // the shipped value when protection fails, and the ".bak" of the old copy keeps none of them.
 TEST_F(CatalogueDatabaseTest, PlainPasswordsAreProtectedAndLeaveNoTraceInTheBackup) {
     struct Case {
         const char* name;
-        TProtectStringFunc protect;
-        QByteArray expected;
+        bool hasKey;
+        QString expected;  // the password the new copy holds, unprotected
     };
     const Case cases[] = {
-        {"protected", &FakeProtect, "protegido:" + QByteArray("secreto-12345").toHex()},
-        {"protection fails", &FailingProtect, "de serie"},
+        {"protected", true, QStringLiteral("secreto-12345")},
+        {"protection fails", false, QStringLiteral("de serie")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TCatalogueFolders folders;
-        ProtectStringFunc = c.protect;
+        TTestKeyProvider keys(c.hasKey);
+        SetProtectKeyProvider(&keys);
         TCatalogueFolders::Sql(
             folders.Shipped(),
             QStringLiteral("INSERT INTO Customers (ID, username, password) VALUES (1, 'x', 'de serie')"));
@@ -140,7 +147,15 @@ TEST_F(CatalogueDatabaseTest, PlainPasswordsAreProtectedAndLeaveNoTraceInTheBack
             manager.Connection().Query(QStringLiteral("SELECT * FROM Customers ORDER BY ID"));
         ASSERT_EQ(customers->RecordCount(), 2);
         EXPECT_EQ(customers->FieldByName(QStringLiteral("username")).AsString(), QStringLiteral("ana"));
-        EXPECT_EQ(customers->FieldByName(QStringLiteral("password")).AsBytes(), c.expected);
+        const QByteArray password = customers->FieldByName(QStringLiteral("password")).AsBytes();
+        QString unprotected;
+        if (c.hasKey) {
+            EXPECT_FALSE(password.contains("secreto"));
+            EXPECT_TRUE(UnprotectString(password, unprotected));
+        } else {
+            unprotected = QString::fromUtf8(password);
+        }
+        EXPECT_EQ(unprotected, c.expected);
         // Model 21 carries no further details.
         EXPECT_TRUE(customers->FieldByName(QStringLiteral("FirstName")).IsNull());
         customers->Next();
@@ -157,6 +172,7 @@ TEST_F(CatalogueDatabaseTest, PlainPasswordsAreProtectedAndLeaveNoTraceInTheBack
         EXPECT_EQ(TCatalogueFolders::Query(folders.Backup(), QStringLiteral("SELECT * FROM Customers"))
                       ->RecordCount(),
                   2);
+        SetProtectKeyProvider(nullptr);
     }
 }
 
@@ -198,9 +214,9 @@ TEST_F(CatalogueDatabaseTest, InstalledFilesFollowTheNewCatalogue) {
     const QString outside = QFileInfo(UserDataFolder).path() + QStringLiteral("/outside.txt");
     TCatalogueFolders::WriteFile(outside, "fuera");
 
-    testing::internal::CaptureStderr();
+    F.StartRunLog();
     TEntityManager manager;
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = F.RunLogText();
 
     struct Expected {
         int id;
@@ -242,6 +258,8 @@ TEST_F(CatalogueDatabaseTest, InstalledFilesFollowTheNewCatalogue) {
 }
 
 TEST(CatalogueFilePathTest, NamesStayInsideTheirFolder) {
+    TCatalogueFolders folders;
+    folders.StartRunLog();
     struct Case {
         const char* name;
         const char* path;  // nullptr: refused
@@ -260,15 +278,15 @@ TEST(CatalogueFilePathTest, NamesStayInsideTheirFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStderr();
+        const size_t logged = folders.RunLogText().size();
         if (c.path) {
             EXPECT_EQ(CatalogueFilePath(QStringLiteral("/datos"), QString::fromUtf8(c.name)),
                       QString::fromUtf8(c.path));
-            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(folders.RunLogText().size(), logged);
         } else {
             EXPECT_THROW(CatalogueFilePath(QStringLiteral("/datos"), QString::fromUtf8(c.name)),
                          ECatalogueFileName);
-            EXPECT_NE(testing::internal::GetCapturedStderr().find("no permitido"), std::string::npos);
+            EXPECT_NE(folders.RunLogText().find("no permitido", logged), std::string::npos);
         }
     }
 }

@@ -30,7 +30,6 @@ public:
     }
     ~TCatalogueFolders() {
         CatalogueManager = nullptr;
-        ProtectStringFunc = nullptr;
         UserDataFolder.clear();
         InstallFolder.clear();
     }
@@ -42,6 +41,12 @@ public:
 
     // The working copy as a copy of the shipped one, before the program first starts.
     void MakeWorkingCopy() const { ASSERT_TRUE(QFile::copy(Shipped(), Working())); }
+
+    // The run log of this test, from now on.
+    void StartRunLog() const { CreateRunLog(FRoot.filePath(QStringLiteral("run.log"))); }
+    std::string RunLogText() const {
+        return ReadFile(FRoot.filePath(QStringLiteral("run.log"))).toStdString();
+    }
 
     static void Sql(const QString& AFileName, const QString& AScript) {
         TSQLiteConnection(AFileName).ExecuteScript(AScript);
