@@ -6,6 +6,7 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/SysUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -267,6 +268,13 @@ void CopyFileResources(TEntityManager&, TSQLiteDatabase& AOld, TSQLiteDatabase& 
                         step = 6;
                         MoveFile(sourceFileName, destinationFileName);
                     }
+                } else if (sourceFileName != destinationFileName && QFileInfo::exists(sourceFileName) &&
+                           !QFileInfo::exists(destinationFileName)) {
+                    // Names that differ in case only name the same resource. This file system tells them
+                    // apart, so the file takes the new spelling, where the program will look for it.
+                    step = 6;
+                    QDir().mkpath(QFileInfo(destinationFileName).path());
+                    MoveFile(sourceFileName, destinationFileName);
                 }
                 step = 7;
                 ANew.Execute(QStringLiteral("UPDATE FileResources SET CurrentFileCommit=? WHERE ID=?"),

@@ -227,11 +227,11 @@ TEST_F(CatalogueDatabaseTest, InstalledFilesFollowTheNewCatalogue) {
     const Expected expected[] = {
         {1, 7, "Fonts/a.ttf", "old/a.ttf"},       // moved to the new name
         {2, 3, "images/b2.png", "images/b.png"},  // the new name exists: the old file goes
-        {3, 4, "X/SAME.TXT", nullptr},            // a difference of case only: nothing moves
-        {4, QVariant(), nullptr, "gone.txt"},     // no longer in the catalogue
-        {5, QVariant(), "ok.txt", nullptr},       // the new name leaves the folder: refused
-        {6, QVariant(), nullptr, nullptr},        // the old name leaves the folder: refused
-        {7, QVariant(), "zero.txt", nullptr},     // not installed
+        {3, 4, "x/same.txt", "X/SAME.TXT"},    // a difference of case only: the file takes the new spelling
+        {4, QVariant(), nullptr, "gone.txt"},  // no longer in the catalogue
+        {5, QVariant(), "ok.txt", nullptr},    // the new name leaves the folder: refused
+        {6, QVariant(), nullptr, nullptr},     // the old name leaves the folder: refused
+        {7, QVariant(), "zero.txt", nullptr},  // not installed
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
