@@ -302,6 +302,7 @@ TEST_F(EntityManagerTest, ConcurrentLookupsShareOneObjectPerRow) {
     std::vector<Seen> seen(Threads);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
+    std::vector<std::vector<int>> saved(Threads);
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(t);
@@ -318,6 +319,14 @@ TEST_F(EntityManagerTest, ConcurrentLookupsShareOneObjectPerRow) {
             };
             for (int i = 0; i < 300; ++i) {
                 const int id = 1000 + static_cast<int>(random() % Rows);
+                if (i % 30 == 0) {
+                    // Writers wait for each other, and each learns the ID of its own row.
+                    TTestNode created;
+                    created.SetName(QStringLiteral("hilo %1").arg(t));
+                    Manager().Save(&created);
+                    saved[t].push_back(created.ID());
+                    continue;
+                }
                 switch (random() % 5) {
                     case 0:
                         note(13, Manager().Find<TTestNode>(id));
@@ -356,8 +365,17 @@ TEST_F(EntityManagerTest, ConcurrentLookupsShareOneObjectPerRow) {
             }
         }
     }
-    const std::vector<TTestNode*> nodes = Manager().List<TTestNode>(QStringLiteral("ID>=1000"));
+    const std::vector<TTestNode*> nodes =
+        Manager().List<TTestNode>(QStringLiteral("ID BETWEEN 1000 AND ?"), {999 + Rows});
     EXPECT_EQ(std::set<TTestNode*>(nodes.begin(), nodes.end()).size(), static_cast<size_t>(Rows));
+    std::set<int> savedIDs;
+    for (int t = 0; t < Threads; ++t) {
+        for (const int id : saved[t]) {
+            savedIDs.insert(id);
+            EXPECT_EQ(Manager().Find<TTestNode>(id)->Name(), QStringLiteral("hilo %1").arg(t));
+        }
+    }
+    EXPECT_EQ(savedIDs.size(), static_cast<size_t>(Threads * 10));
 }
 
 }  // namespace
