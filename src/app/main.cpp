@@ -2,6 +2,7 @@
 // log that cannot be created, ends here with the message and exit code 1.
 #include "BrevaneVersion.h"
 #include "dunmarro/maindefs.h"
+#include "zuvo/ZuvoObjects.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,13 +28,14 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(BRV_VERSION_STRING));
     try {
         brv::MainDefsInitialization(QCoreApplication::arguments());
+        brv::InitializeZuvoObjects(brv::InstallFolder);
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const brv::Exception*>(&e);
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));
         brv::MainDefsFinalization();
         return 1;
     }
-    std::printf("%s: settings, folders and run log ready in %s; the program has no windows yet.\n",
+    std::printf("%s: settings, folders, run log and the lab batch dictionary ready in %s; the program has no windows yet.\n",
                 brv::AppTitle.toUtf8().constData(), brv::UserDataFolder.toUtf8().constData());
     std::fflush(stdout);
     brv::MainDefsFinalization();

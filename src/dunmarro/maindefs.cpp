@@ -745,7 +745,8 @@ void MainDefsFinalization() {
 
 void LoadPrivateFonts() {
     const QDir fonts(InstallFolder + QLatin1String("/Fonts"));
-    for (const char* pattern : {"OpenSans-*.ttf", "Oswald-*.otf"}) {
+    // The Oswald we ship comes as TrueType files named "Oswald_<weight>.ttf".
+    for (const char* pattern : {"OpenSans-*.ttf", "Oswald-*.otf", "Oswald_*.ttf"}) {
         const QStringList files =
             fonts.entryList({QLatin1String(pattern)}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& file : files) {

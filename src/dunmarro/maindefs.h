@@ -49,7 +49,7 @@ QString GetApplicationVersion();
 // The user's folder of that kind; empty when the desktop does not define one.
 QString GetSpecialFolder(QStandardPaths::StandardLocation location);
 
-// Registers "OpenSans-*.ttf", then "Oswald-*.otf", directly in InstallFolder's "Fonts" folder, for this
+// Registers "OpenSans-*.ttf", then "Oswald-*.otf" and "Oswald_*.ttf", directly in InstallFolder's "Fonts" folder, for this
 // process only. Needs the GUI application object.
 void LoadPrivateFonts();
 void AddPrivateFont(const QString& fileName);

@@ -16,24 +16,25 @@ char16_t ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t(byte);
 }
 
-char ToByte(char16_t unit) {
+}  // namespace
+
+int Win1252Byte(char16_t unit) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
-        return static_cast<char>(unit);
+        return unit;
     }
     for (size_t i = 0; i < kHighControls.size(); ++i) {
         if (kHighControls[i] == unit) {
-            return static_cast<char>(0x80 + i);
+            return static_cast<int>(0x80 + i);
         }
     }
-    return '?';
+    return -1;
 }
-
-}  // namespace
 
 QByteArray Win1252Encode(QStringView text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        bytes[i] = ToByte(text[i].unicode());
+        const int byte = Win1252Byte(text[i].unicode());
+        bytes[i] = byte < 0 ? '?' : static_cast<char>(byte);
     }
     return bytes;
 }

@@ -14,6 +14,8 @@ namespace brv {
 // One byte per UTF-16 unit; a unit without a byte in the code page (and each half of a surrogate pair)
 // becomes '?'.
 QByteArray Win1252Encode(QStringView text);
+// The byte of one UTF-16 unit, or -1 when the code page has none.
+int Win1252Byte(char16_t unit);
 // One UTF-16 unit per byte.
 QString Win1252Decode(QByteArrayView bytes);
 
