@@ -1,7 +1,6 @@
 #include "catalog/CatalogueDatabase.h"
 
 #include "catalog/EntityManager.h"
-#include "catalog/PendingSettings.h"
 #include "catalog/SQLite.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/SysUtils.h"

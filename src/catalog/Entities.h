@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalog/EntityManager.h"
-#include "catalog/PendingSettings.h"
+#include "dunmarro/maindefs.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "catalog/EntityManager.h"
 
 #include "catalog/CatalogueDatabase.h"
-#include "catalog/PendingSettings.h"
+#include "dunmarro/maindefs.h"
 #include "core/StringResources.h"
 #include "rtl/SysUtils.h"
 

@@ -4,7 +4,7 @@
 
 #include "BrevaneVersion.h"
 #include "catalog/EntityManager.h"
-#include "catalog/PendingSettings.h"
+#include "dunmarro/maindefs.h"
 #include "catalog/SQLite.h"
 
 #include <gtest/gtest.h>
