@@ -15,7 +15,9 @@ namespace {
 
 TTiledRotate gTiledRotate = ippiUtils::ippiRotate;
 
-bool TiledFormat(TIEPixelFormat pf) { return pf == ie8g || pf == ie24RGB || pf == ieCMYK || pf == ie32RGB; }
+bool TiledFormat(TIEPixelFormat pf) {
+    return pf == ie8g || pf == ie24RGB || pf == ieCMYK || pf == ie32RGB;
+}
 
 void CheckStatus(IppStatus status) {
     if (status != ippStsNoErr) {
@@ -25,8 +27,10 @@ void CheckStatus(IppStatus status) {
 
 // The tiled rotation for the routine's formats. A failed rotation (for instance no memory for the turned
 // picture) is not left unturned: the caller's own algorithm runs instead.
-bool RotateTiled(TIEBitmap& bitmap, double angle, TAlphaColor background, std::initializer_list<TIEPixelFormat> formats) {
-    if (bitmap.Location() != ieMemory || std::find(formats.begin(), formats.end(), bitmap.PixelFormat()) == formats.end()) {
+bool RotateTiled(TIEBitmap& bitmap, double angle, TAlphaColor background,
+                 std::initializer_list<TIEPixelFormat> formats) {
+    if (bitmap.Location() != ieMemory ||
+        std::find(formats.begin(), formats.end(), bitmap.PixelFormat()) == formats.end()) {
         return false;
     }
     return gTiledRotate(&bitmap, angle, background) == ippStsNoErr;
@@ -37,7 +41,9 @@ constexpr std::initializer_list<TIEPixelFormat> kGrey = {ie8g};
 
 }  // namespace
 
-TTiledRotate SetTiledRotate(TTiledRotate rotate) { return std::exchange(gTiledRotate, rotate); }
+TTiledRotate SetTiledRotate(TTiledRotate rotate) {
+    return std::exchange(gTiledRotate, rotate);
+}
 
 TSize ResampleIntermediateSize(int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
     const double fx = double(dstWidth) / srcWidth;

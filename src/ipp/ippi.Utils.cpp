@@ -18,7 +18,9 @@ constexpr int kChunkSize = 128;
 constexpr int kMaxWorkers = 8;
 constexpr int kTilesPerResizeWorker = 32;
 
-[[noreturn]] void RaiseRegionError() { throw Exception(QStringLiteral("Error Message")); }
+[[noreturn]] void RaiseRegionError() {
+    throw Exception(QStringLiteral("Error Message"));
+}
 
 // Frees buffers from ippsMalloc_8u on every way out.
 struct TIppBlock {
@@ -59,11 +61,14 @@ IppStatus LanczosAdapter(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s 
 ResizeProc ResizeKernel(TResizeKind kind, int channels) {
     switch (channels) {
         case 1:
-            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C1R : LanczosAdapter<ippiResizeLanczos_8u_C1R>;
+            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C1R
+                                              : LanczosAdapter<ippiResizeLanczos_8u_C1R>;
         case 3:
-            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C3R : LanczosAdapter<ippiResizeLanczos_8u_C3R>;
+            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C3R
+                                              : LanczosAdapter<ippiResizeLanczos_8u_C3R>;
         case 4:
-            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C4R : LanczosAdapter<ippiResizeLanczos_8u_C4R>;
+            return kind == TResizeKind::Super ? ippiResizeSuper_8u_C4R
+                                              : LanczosAdapter<ippiResizeLanczos_8u_C4R>;
         default:
             return nullptr;
     }
@@ -79,8 +84,8 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         return ippStsNoErr;  // nothing to compute
     }
     Ipp32s specSize = 0, initSize = 0;
-    IppStatus status = ippiResizeGetSize_8u(srcSize, dstSize, kind == TResizeKind::Super ? ippSuper : ippLanczos,
-                                            0, &specSize, &initSize);
+    IppStatus status = ippiResizeGetSize_8u(
+        srcSize, dstSize, kind == TResizeKind::Super ? ippSuper : ippLanczos, 0, &specSize, &initSize);
     if (status != ippStsNoErr) {
         return status;
     }
@@ -90,9 +95,10 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         if (!pSpec.p || !pInit.p) {
             return ippStsNoMemErr;
         }
-        status = kind == TResizeKind::Super
-                     ? ippiResizeSuperInit_8u(srcSize, dstSize, pSpec.p)
-                     : ippiResizeLanczosInit_8u(srcSize, dstSize, static_cast<Ipp32u>(numLobes), pSpec.p, pInit.p);
+        status =
+            kind == TResizeKind::Super
+                ? ippiResizeSuperInit_8u(srcSize, dstSize, pSpec.p)
+                : ippiResizeLanczosInit_8u(srcSize, dstSize, static_cast<Ipp32u>(numLobes), pSpec.p, pInit.p);
         if (status != ippStsNoErr) {
             return status;
         }
@@ -104,8 +110,8 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
     }
     const int channels = aSrc->ChannelCount();
     Ipp32s bufferSize = 0;
-    status = ippiResizeGetBufferSize_8u(pSpec.p, {plan.chunkSize, plan.chunkSize}, static_cast<Ipp32u>(channels),
-                                        &bufferSize);
+    status = ippiResizeGetBufferSize_8u(pSpec.p, {plan.chunkSize, plan.chunkSize},
+                                        static_cast<Ipp32u>(channels), &bufferSize);
     if (status != ippStsNoErr) {
         return status;
     }
@@ -138,14 +144,16 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
             uint8_t* pSrc = nullptr;
             uint8_t* pDst = nullptr;
             int srcStep = 0, dstStep = 0;
-            srcRegion.Get(srcOffset.x - int(borderSize.borderLeft) + xSrc, srcOffset.y - int(borderSize.borderTop) + ySrc,
+            srcRegion.Get(srcOffset.x - int(borderSize.borderLeft) + xSrc,
+                          srcOffset.y - int(borderSize.borderTop) + ySrc,
                           srcRoi.width + int(borderSize.borderLeft + borderSize.borderRight),
                           srcRoi.height + int(borderSize.borderTop + borderSize.borderBottom), pSrc, srcStep);
             if (pSrc) {
                 pSrc += static_cast<ptrdiff_t>(borderSize.borderTop) * srcStep +
                         static_cast<ptrdiff_t>(borderSize.borderLeft) * bpp;
             }
-            dstRegion.Get(dstOffset.x + xDst, dstOffset.y + yDst, tileSize.width, tileSize.height, pDst, dstStep);
+            dstRegion.Get(dstOffset.x + xDst, dstOffset.y + yDst, tileSize.width, tileSize.height, pDst,
+                          dstStep);
             s = kernel(pSrc, srcStep, pDst, dstStep, dstOffset, tileSize, pSpec.p, workBuffer);
             if (s != ippStsNoErr) {
                 return s;
@@ -220,11 +228,15 @@ int ChannelCountOf(TPixelFormat pixelFormat) {
     }
 }
 
-int BytesPerPixelOf(TPixelFormat pixelFormat) { return ChannelCountOf(pixelFormat); }
+int BytesPerPixelOf(TPixelFormat pixelFormat) {
+    return ChannelCountOf(pixelFormat);
+}
 
 // ---- TBitmap ----
 
-TBitmap::~TBitmap() { Clear(); }
+TBitmap::~TBitmap() {
+    Clear();
+}
 
 void TBitmap::EncapsulateBitmap(TIEBitmap* aBitmap) {
     Clear();
@@ -263,7 +275,9 @@ void TBitmap::Clear() {
     FData = nullptr;
 }
 
-uint8_t* TBitmap::GetScanLine(int aRow) const { return FData + static_cast<ptrdiff_t>(aRow) * FPitch; }
+uint8_t* TBitmap::GetScanLine(int aRow) const {
+    return FData + static_cast<ptrdiff_t>(aRow) * FPitch;
+}
 
 void TBitmap::FillRect(int aLeft, int aTop, int aWidth, int aHeight, TAlphaColor aColor) {
     if (FBitmap) {
@@ -275,7 +289,9 @@ void TBitmap::FillRect(int aLeft, int aTop, int aWidth, int aHeight, TAlphaColor
 
 TBitmapROI::TBitmapROI(TBitmap* aBitmap) : FBitmap(aBitmap) {}
 
-TBitmapROI::~TBitmapROI() { ippiFree(FBuffer); }
+TBitmapROI::~TBitmapROI() {
+    ippiFree(FBuffer);
+}
 
 void TBitmapROI::Allocate(int aWidth, int aHeight) {
     // Kept when its rows are wide enough and it has enough of them; a new buffer only grows.
@@ -412,7 +428,8 @@ void TBitmapROI::Put() {
     }
     const int bpp = view.BytesPerPixel();
     for (int y = I.Top; y < I.Bottom; ++y) {
-        ippsCopy_8u(FBuffer + static_cast<ptrdiff_t>(y - FTop) * FPitch + static_cast<ptrdiff_t>(I.Left - FLeft) * bpp,
+        ippsCopy_8u(FBuffer + static_cast<ptrdiff_t>(y - FTop) * FPitch +
+                        static_cast<ptrdiff_t>(I.Left - FLeft) * bpp,
                     view.GetScanLine(y) + static_cast<ptrdiff_t>(I.Left) * bpp, I.Width() * bpp);
     }
 }
@@ -426,7 +443,8 @@ TRect TTilePlan::Tile(int index) const {
     return tile;
 }
 
-TTilePlan PlanTiles(const TRect& roi, int viewWidth, int viewHeight, int threadCount, bool resize, int processors) {
+TTilePlan PlanTiles(const TRect& roi, int viewWidth, int viewHeight, int threadCount, bool resize,
+                    int processors) {
     TTilePlan plan;
     plan.chunkSize = kChunkSize;
     const TRect view(0, 0, viewWidth, viewHeight);
@@ -456,8 +474,8 @@ TTilePlan PlanTiles(const TRect& roi, int viewWidth, int viewHeight, int threadC
 
 // ---- Operations ----
 
-IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst, int xDst,
-                          int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount) {
+IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
+                          int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount) {
     return ResizeTiled(TResizeKind::Super, aSrc, xSrc, ySrc, srcWidth, srcHeight, aDst, xDst, yDst, dstWidth,
                        dstHeight, roi, 0, threadCount);
 }
@@ -465,14 +483,15 @@ IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int s
 IppStatus ippiResizeLanczos(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
                             int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int numLobes,
                             int threadCount) {
-    return ResizeTiled(TResizeKind::Lanczos, aSrc, xSrc, ySrc, srcWidth, srcHeight, aDst, xDst, yDst, dstWidth,
-                       dstHeight, roi, numLobes, threadCount);
+    return ResizeTiled(TResizeKind::Lanczos, aSrc, xSrc, ySrc, srcWidth, srcHeight, aDst, xDst, yDst,
+                       dstWidth, dstHeight, roi, numLobes, threadCount);
 }
 
 IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst, int xDst,
                      int yDst, int dstWidth, int dstHeight, double angle, double xShift, double yShift,
                      TAlphaColor aBackground, TRect roi, int threadCount) {
-    const TTilePlan plan = PlanTiles(roi, aDst->Width(), aDst->Height(), threadCount, false, ProcessorCount());
+    const TTilePlan plan =
+        PlanTiles(roi, aDst->Width(), aDst->Height(), threadCount, false, ProcessorCount());
     if (plan.workers == 0) {
         return ippStsNoErr;  // nothing to compute
     }
@@ -496,8 +515,8 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
         if (!pSpec.p || !pInit.p) {
             return ippStsNoMemErr;
         }
-        status = ippiWarpAffineLinearInit(srcSize, dstSize, ipp8u, coeffs, ippWarpForward, channels, ippBorderInMem,
-                                          TIppBorderValue(), 0, pSpec.p);
+        status = ippiWarpAffineLinearInit(srcSize, dstSize, ipp8u, coeffs, ippWarpForward, channels,
+                                          ippBorderInMem, TIppBorderValue(), 0, pSpec.p);
         if (status != ippStsNoErr) {
             return status;
         }
@@ -532,8 +551,8 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
             const IppiPoint dstOffset{tile.Left - xDst, tile.Top - yDst};
             const IppiSize tileSize{tile.Width(), tile.Height()};
             double bound[2][2];
-            IppStatus s = ippiGetAffineBound({dstOffset.x, dstOffset.y, tileSize.width, tileSize.height}, bound,
-                                             coeffsR);
+            IppStatus s = ippiGetAffineBound({dstOffset.x, dstOffset.y, tileSize.width, tileSize.height},
+                                             bound, coeffsR);
             if (s == ippStsWrongIntersectQuad) {
                 continue;
             }
@@ -548,12 +567,14 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
             uint8_t* pDst = nullptr;
             int srcStep = 0, dstStep = 0;
             srcRegion.Get(left + xSrc, top + ySrc, width, height, pSrc, srcStep);
-            dstRegion.Get(dstOffset.x + xDst, dstOffset.y + yDst, tileSize.width, tileSize.height, pDst, dstStep);
+            dstRegion.Get(dstOffset.x + xDst, dstOffset.y + yDst, tileSize.width, tileSize.height, pDst,
+                          dstStep);
             if (pSrc) {
                 // The warp addresses source pixels from the source image's origin.
-                pSrc = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(pSrc) -
-                                                  static_cast<uintptr_t>(static_cast<ptrdiff_t>(top) * srcStep +
-                                                                         static_cast<ptrdiff_t>(left) * bpp));
+                pSrc =
+                    reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(pSrc) -
+                                               static_cast<uintptr_t>(static_cast<ptrdiff_t>(top) * srcStep +
+                                                                      static_cast<ptrdiff_t>(left) * bpp));
                 s = kernel(pSrc, srcStep, pDst, dstStep, dstOffset, tileSize, pSpec.p, workBuffer);
                 if (s == ippStsNoOperation) {
                     s = ippStsNoErr;
@@ -568,8 +589,8 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
     });
 }
 
-IppStatus ippiRotateBounds(int x, int y, int width, int height, int xDst, int yDst, int& dstWidth, int& dstHeight,
-                           double angle, double& xShift, double& yShift) {
+IppStatus ippiRotateBounds(int x, int y, int width, int height, int xDst, int yDst, int& dstWidth,
+                           int& dstHeight, double angle, double& xShift, double& yShift) {
     TMatrixD coeffs;
     IppStatus status = ippiGetRotateTransform(angle, 0, 0, coeffs);
     if (status != ippStsNoErr) {
@@ -628,8 +649,8 @@ IppStatus ippiRotate(TIEBitmap* aBitmap, double aAngle, TAlphaColor aBackground)
     } catch (const EOutOfMemory&) {
         return ippStsNoMemErr;
     }
-    status = ippiRotate(&src, 0, 0, src.Width(), src.Height(), &dst, 0, 0, dstWidth, dstHeight, aAngle, xShift,
-                        yShift, aBackground, TRect(0, 0, dstWidth, dstHeight), 0);
+    status = ippiRotate(&src, 0, 0, src.Width(), src.Height(), &dst, 0, 0, dstWidth, dstHeight, aAngle,
+                        xShift, yShift, aBackground, TRect(0, 0, dstWidth, dstHeight), 0);
     if (status == ippStsNoErr) {
         std::unique_ptr<TIEBitmap> alpha = aBitmap->DetachAlphaChannel();
         aBitmap->MovePixelsFrom(*dst.Bitmap());

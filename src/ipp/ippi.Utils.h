@@ -75,7 +75,9 @@ private:
 
 enum class TBitmapROIFlag { Read, ReplicateBorder };
 using TBitmapROIFlags = uint32_t;
-constexpr TBitmapROIFlags RoiFlag(TBitmapROIFlag flag) { return 1u << static_cast<int>(flag); }
+constexpr TBitmapROIFlags RoiFlag(TBitmapROIFlag flag) {
+    return 1u << static_cast<int>(flag);
+}
 
 enum class TBitmapROIAccessMode { Read, Write, ReadWrite };
 
@@ -139,8 +141,8 @@ struct TTilePlan {
 TTilePlan PlanTiles(const TRect& roi, int viewWidth, int viewHeight, int threadCount, bool resize,
                     int processors);
 
-IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst, int xDst,
-                          int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount);
+IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
+                          int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount);
 IppStatus ippiResizeLanczos(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
                             int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int numLobes,
                             int threadCount);

@@ -8,8 +8,12 @@ namespace k = kernels;
 
 namespace {
 
-k::TKSize K(IppiSize s) { return {s.width, s.height}; }
-k::TKPoint K(IppiPoint p) { return {p.x, p.y}; }
+k::TKSize K(IppiSize s) {
+    return {s.width, s.height};
+}
+k::TKPoint K(IppiPoint p) {
+    return {p.x, p.y};
+}
 
 Ipp8u* MallocImage(int width, int height, int bytesPerPixel, int* pStepBytes) {
     int step = 0;
@@ -20,28 +24,43 @@ Ipp8u* MallocImage(int width, int height, int bytesPerPixel, int* pStepBytes) {
     return p;
 }
 
-IppStatus Replicate(Ipp8u* p, int step, int bpp, int copyBytes, IppiSize inner, IppiSize whole, int top, int left) {
+IppStatus Replicate(Ipp8u* p, int step, int bpp, int copyBytes, IppiSize inner, IppiSize whole, int top,
+                    int left) {
     return k::ReplicateBorder(p, step, bpp, copyBytes, K(inner), K(whole), top, left);
 }
 
 }  // namespace
 
-Ipp8u* ippiMalloc_8u_C1(int w, int h, int* step) { return MallocImage(w, h, 1, step); }
-Ipp8u* ippiMalloc_8u_C3(int w, int h, int* step) { return MallocImage(w, h, 3, step); }
-Ipp8u* ippiMalloc_8u_C4(int w, int h, int* step) { return MallocImage(w, h, 4, step); }
-Ipp8u* ippiMalloc_8u_AC4(int w, int h, int* step) { return MallocImage(w, h, 4, step); }
-void ippiFree(void* ptr) { k::Free(ptr); }
+Ipp8u* ippiMalloc_8u_C1(int w, int h, int* step) {
+    return MallocImage(w, h, 1, step);
+}
+Ipp8u* ippiMalloc_8u_C3(int w, int h, int* step) {
+    return MallocImage(w, h, 3, step);
+}
+Ipp8u* ippiMalloc_8u_C4(int w, int h, int* step) {
+    return MallocImage(w, h, 4, step);
+}
+Ipp8u* ippiMalloc_8u_AC4(int w, int h, int* step) {
+    return MallocImage(w, h, 4, step);
+}
+void ippiFree(void* ptr) {
+    k::Free(ptr);
+}
 
-IppStatus ippiCopyReplicateBorder_8u_C1IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top, int left) {
+IppStatus ippiCopyReplicateBorder_8u_C1IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top,
+                                          int left) {
     return Replicate(p, step, 1, 1, inner, whole, top, left);
 }
-IppStatus ippiCopyReplicateBorder_8u_C3IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top, int left) {
+IppStatus ippiCopyReplicateBorder_8u_C3IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top,
+                                          int left) {
     return Replicate(p, step, 3, 3, inner, whole, top, left);
 }
-IppStatus ippiCopyReplicateBorder_8u_AC4IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top, int left) {
+IppStatus ippiCopyReplicateBorder_8u_AC4IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top,
+                                           int left) {
     return Replicate(p, step, 4, 3, inner, whole, top, left);
 }
-IppStatus ippiCopyReplicateBorder_8u_C4IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top, int left) {
+IppStatus ippiCopyReplicateBorder_8u_C4IR(Ipp8u* p, int step, IppiSize inner, IppiSize whole, int top,
+                                          int left) {
     return Replicate(p, step, 4, 4, inner, whole, top, left);
 }
 
@@ -57,8 +76,8 @@ IppStatus ippiResizeSuperInit_8u(IppiSize srcSize, IppiSize dstSize, PIppiResize
     return k::ResizeSuperInit(K(srcSize), K(dstSize), pSpec);
 }
 
-IppStatus ippiResizeLanczosInit_8u(IppiSize srcSize, IppiSize dstSize, Ipp32u numLobes, PIppiResizeSpec_32f pSpec,
-                                   Ipp8u* /*pInitBuf*/) {
+IppStatus ippiResizeLanczosInit_8u(IppiSize srcSize, IppiSize dstSize, Ipp32u numLobes,
+                                   PIppiResizeSpec_32f pSpec, Ipp8u* /*pInitBuf*/) {
     return k::ResizeLanczosInit(K(srcSize), K(dstSize), static_cast<int>(numLobes), pSpec);
 }
 
@@ -93,10 +112,10 @@ IppStatus ippiResizeGetSrcRoi_8u(const IppiResizeSpec_32f* pSpec, IppiPoint dstR
     return status;
 }
 
-#define BRV_RESIZE_SUPER(suffix, channels)                                                                    \
-    IppStatus ippiResizeSuper_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s dstStep,     \
-                                          IppiPoint dstOffset, IppiSize dstSize,                             \
-                                          const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer) {                 \
+#define BRV_RESIZE_SUPER(suffix, channels)                                                                  \
+    IppStatus ippiResizeSuper_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s dstStep,   \
+                                          IppiPoint dstOffset, IppiSize dstSize,                            \
+                                          const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer) {                \
         return k::Resize(pSrc, srcStep, pDst, dstStep, K(dstOffset), K(dstSize), channels, pSpec, pBuffer); \
     }
 BRV_RESIZE_SUPER(C1R, 1)
@@ -105,11 +124,11 @@ BRV_RESIZE_SUPER(C4R, 4)
 #undef BRV_RESIZE_SUPER
 
 // The border is always in memory (the regions replicate it), so the border type and value change nothing.
-#define BRV_RESIZE_LANCZOS(suffix, channels)                                                                  \
-    IppStatus ippiResizeLanczos_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s dstStep,   \
-                                            IppiPoint dstOffset, IppiSize dstSize, int /*border*/,           \
-                                            const TIppBorderValue& /*borderValue*/,                          \
-                                            const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer) {               \
+#define BRV_RESIZE_LANCZOS(suffix, channels)                                                                \
+    IppStatus ippiResizeLanczos_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s dstStep, \
+                                            IppiPoint dstOffset, IppiSize dstSize, int /*border*/,          \
+                                            const TIppBorderValue& /*borderValue*/,                         \
+                                            const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer) {              \
         return k::Resize(pSrc, srcStep, pDst, dstStep, K(dstOffset), K(dstSize), channels, pSpec, pBuffer); \
     }
 BRV_RESIZE_LANCZOS(C1R, 1)
@@ -139,7 +158,8 @@ IppStatus ippiWarpAffineGetSize(IppiSize srcSize, IppiSize dstSize, int dataType
 
 IppStatus ippiWarpAffineLinearInit(IppiSize srcSize, IppiSize dstSize, int dataType, const TMatrixD& coeffs,
                                    int direction, int numChannels, int /*borderType*/,
-                                   const TIppBorderValue& /*borderValue*/, int /*smoothEdge*/, PIppiWarpSpec pSpec) {
+                                   const TIppBorderValue& /*borderValue*/, int /*smoothEdge*/,
+                                   PIppiWarpSpec pSpec) {
     if (dataType != ipp8u || direction != ippWarpForward) {
         return k::stsBadArgErr;
     }
@@ -153,12 +173,12 @@ IppStatus ippiWarpGetBufferSize(const IppiWarpSpec* pSpec, IppiSize dstSize, Ipp
     return k::WarpGetBufferSize(pSpec, K(dstSize), *pBufSize);
 }
 
-#define BRV_WARP(suffix, channels)                                                                              \
-    IppStatus ippiWarpAffineLinear_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst, Ipp32s dstStep,  \
-                                               IppiPoint dstRoiOffset, IppiSize dstRoiSize,                    \
-                                               const IppiWarpSpec* pSpec, Ipp8u* pBuffer) {                    \
-        return k::WarpAffineLinear(pSrc, srcStep, pDst, dstStep, K(dstRoiOffset), K(dstRoiSize), channels, pSpec, \
-                                   pBuffer);                                                                    \
+#define BRV_WARP(suffix, channels)                                                                          \
+    IppStatus ippiWarpAffineLinear_8u_##suffix(const Ipp8u* pSrc, Ipp32s srcStep, Ipp8u* pDst,              \
+                                               Ipp32s dstStep, IppiPoint dstRoiOffset, IppiSize dstRoiSize, \
+                                               const IppiWarpSpec* pSpec, Ipp8u* pBuffer) {                 \
+        return k::WarpAffineLinear(pSrc, srcStep, pDst, dstStep, K(dstRoiOffset), K(dstRoiSize), channels,  \
+                                   pSpec, pBuffer);                                                         \
     }
 BRV_WARP(C1R, 1)
 BRV_WARP(C3R, 3)

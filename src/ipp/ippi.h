@@ -19,14 +19,14 @@ void ippiFree(void* ptr);
 // Fills the whole block dstRoiSize around the inner block srcRoiSize (at pSrcDst, topBorderHeight rows
 // down and leftBorderWidth pixels right of the block's corner) by repeating the inner block's edge pixels.
 // The AC4 form leaves the fourth byte of every pixel as it was.
-IppStatus ippiCopyReplicateBorder_8u_C1IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize, IppiSize dstRoiSize,
-                                          int topBorderHeight, int leftBorderWidth);
-IppStatus ippiCopyReplicateBorder_8u_C3IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize, IppiSize dstRoiSize,
-                                          int topBorderHeight, int leftBorderWidth);
+IppStatus ippiCopyReplicateBorder_8u_C1IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize,
+                                          IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth);
+IppStatus ippiCopyReplicateBorder_8u_C3IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize,
+                                          IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth);
 IppStatus ippiCopyReplicateBorder_8u_AC4IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize,
                                            IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth);
-IppStatus ippiCopyReplicateBorder_8u_C4IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize, IppiSize dstRoiSize,
-                                          int topBorderHeight, int leftBorderWidth);
+IppStatus ippiCopyReplicateBorder_8u_C4IR(Ipp8u* pSrc, int srcDstStep, IppiSize srcRoiSize,
+                                          IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth);
 
 IppStatus ippiResizeGetSize_8u(IppiSize srcSize, IppiSize dstSize, int interpolation, Ipp32u antialiasing,
                                Ipp32s* pSpecSize, Ipp32s* pInitBufSize);

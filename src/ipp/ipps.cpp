@@ -10,7 +10,9 @@ Ipp8u* ippsMalloc_8u(int len) {
     return len < 0 ? nullptr : static_cast<Ipp8u*>(kernels::Malloc(static_cast<size_t>(len)));
 }
 
-void ippsFree(void* ptr) { kernels::Free(ptr); }
+void ippsFree(void* ptr) {
+    kernels::Free(ptr);
+}
 
 IppStatus ippsCopy_8u(const Ipp8u* src, Ipp8u* dst, int len) {
     if (!src || !dst) {

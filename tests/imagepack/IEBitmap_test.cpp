@@ -34,12 +34,12 @@ TEST(IEBitmap, FillRectTakesInclusiveCornersClippedToTheBitmap) {
         int x1, y1, x2, y2;
         int filled;
     } cases[] = {
-        {1, 1, 2, 2, 4},     // inclusive: 2 x 2
-        {0, 0, 0, 0, 1},     // one pixel
-        {3, 1, 2, 2, 0},     // right before left: nothing
-        {-5, -5, 1, 0, 2},   // clipped at the top-left
-        {4, 3, 99, 99, 1},   // clipped to the bottom-right pixel of 5 x 4
-        {0, 0, 4, 3, 20},    // whole
+        {1, 1, 2, 2, 4},    // inclusive: 2 x 2
+        {0, 0, 0, 0, 1},    // one pixel
+        {3, 1, 2, 2, 0},    // right before left: nothing
+        {-5, -5, 1, 0, 2},  // clipped at the top-left
+        {4, 3, 99, 99, 1},  // clipped to the bottom-right pixel of 5 x 4
+        {0, 0, 4, 3, 20},   // whole
     };
     for (const Case& c : cases) {
         TIEBitmap b(5, 4, ie24RGB);
@@ -69,7 +69,8 @@ TEST(IEBitmap, FillStoresTheColourInEachFormat) {
     for (const Case& c : cases) {
         TIEBitmap b(2, 2, c.pf);
         b.Fill(color);
-        EXPECT_EQ(std::vector<uint8_t>(b.PixelAddress(1, 1), b.PixelAddress(1, 1) + b.BytesPerPixel()), c.bytes)
+        EXPECT_EQ(std::vector<uint8_t>(b.PixelAddress(1, 1), b.PixelAddress(1, 1) + b.BytesPerPixel()),
+                  c.bytes)
             << c.pf;
     }
 }

@@ -64,8 +64,8 @@ TEST(RotateBitmapOwn, SizeFollowsTheRoundedExtentAndCornersTakeTheBackground) {
     TIEBitmap b(100, 50, ie24RGB);
     b.Fill(RGBToColor(0, 0, 255));
     RotateBitmapOwn(b, 30, true, RGBToColor(255, 255, 0));
-    EXPECT_EQ(b.Width(), 112);   // Round(100 cos 30 + 50 sin 30) = Round(111.6)
-    EXPECT_EQ(b.Height(), 93);   // Round(100 sin 30 + 50 cos 30) = Round(93.3)
+    EXPECT_EQ(b.Width(), 112);  // Round(100 cos 30 + 50 sin 30) = Round(111.6)
+    EXPECT_EQ(b.Height(), 93);  // Round(100 sin 30 + 50 cos 30) = Round(93.3)
     EXPECT_EQ(b.Pixel(0, 0), (TRGB{0, 255, 255}));
     EXPECT_EQ(b.Pixel(56, 46), (TRGB{255, 0, 0}));
 }

@@ -37,23 +37,24 @@ inline std::unique_ptr<TIEBitmap> MakeGradient(int width, int height, TIEPixelFo
     auto bitmap = std::make_unique<TIEBitmap>(width, height, pf);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            bitmap->SetPixel(x, y, {static_cast<uint8_t>(x * 255 / std::max(1, width - 1)),
-                                    static_cast<uint8_t>(y * 255 / std::max(1, height - 1)),
-                                    static_cast<uint8_t>((x + y) * 127 / std::max(1, width + height - 2))});
+            bitmap->SetPixel(x, y,
+                             {static_cast<uint8_t>(x * 255 / std::max(1, width - 1)),
+                              static_cast<uint8_t>(y * 255 / std::max(1, height - 1)),
+                              static_cast<uint8_t>((x + y) * 127 / std::max(1, width + height - 2))});
         }
     }
     return bitmap;
 }
 
 // Byte-exact (tolerance 0) or per-byte within tolerance; sizes and formats must match.
-inline ::testing::AssertionResult SameBitmaps(const char* name, const TIEBitmap& expected, const TIEBitmap& actual,
-                                              int tolerance = 0) {
+inline ::testing::AssertionResult SameBitmaps(const char* name, const TIEBitmap& expected,
+                                              const TIEBitmap& actual, int tolerance = 0) {
     if (expected.Width() != actual.Width() || expected.Height() != actual.Height() ||
         expected.PixelFormat() != actual.PixelFormat()) {
         return ::testing::AssertionFailure()
-               << name << ": size or format differs: expected " << expected.Width() << "x" << expected.Height()
-               << " format " << expected.PixelFormat() << ", actual " << actual.Width() << "x" << actual.Height()
-               << " format " << actual.PixelFormat();
+               << name << ": size or format differs: expected " << expected.Width() << "x"
+               << expected.Height() << " format " << expected.PixelFormat() << ", actual " << actual.Width()
+               << "x" << actual.Height() << " format " << actual.PixelFormat();
     }
     const int bpp = expected.BytesPerPixel();
     for (int y = 0; y < expected.Height(); ++y) {

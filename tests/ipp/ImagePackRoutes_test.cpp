@@ -79,7 +79,8 @@ TEST(ResampleBitmap, ShortcutsForOnePixelAndOneRow) {
 struct TiledRotateFails {
     TTiledRotate previous;
     TiledRotateFails() {
-        previous = SetTiledRotate([](TIEBitmap*, double, TAlphaColor) -> IppStatus { return ippStsNoMemErr; });
+        previous =
+            SetTiledRotate([](TIEBitmap*, double, TAlphaColor) -> IppStatus { return ippStsNoMemErr; });
     }
     ~TiledRotateFails() { SetTiledRotate(previous); }
 };
@@ -116,17 +117,17 @@ TEST(RotateRoutines, AngleZeroAndFormatsDecideThePath) {
     auto src = MakeNoise(31, 17, ie24RGB);
     TIEBitmap b;
     b.Assign(*src);
-    RotateBitmapFast(b, 0, true, TRGB{});    // returns at once
+    RotateBitmapFast(b, 0, true, TRGB{});  // returns at once
     RotateBitmapSmooth(b, 0, 0, 3);
     EXPECT_EQ(calls, 0);
-    RotateBitmapPlain(b, 0, 0);              // still goes through the tiled rotation
+    RotateBitmapPlain(b, 0, 0);  // still goes through the tiled rotation
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(SameBitmaps("plain-0", *src, b));
     TIEBitmap alpha(31, 17, ie8g);
     alpha.Fill(RGBToColor(255, 255, 255));
     RotateAlphaBilevel(alpha, 0, 0);
     EXPECT_EQ(calls, 2);
-    RotateAlphaFast(alpha, 30, false, 0);    // corners fully transparent
+    RotateAlphaFast(alpha, 30, false, 0);  // corners fully transparent
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(alpha.Pixel(0, 0).r, 0);
     EXPECT_EQ(alpha.Pixel(alpha.Width() / 2, alpha.Height() / 2).r, 255);

@@ -20,8 +20,9 @@ using testing::SameBitmaps;
 // Resamples a whole bitmap with the kernels through the padded helper of the image pack.
 std::unique_ptr<TIEBitmap> Resampled(const TIEBitmap& src, int w, int h, bool super) {
     auto out = std::make_unique<TIEBitmap>(w, h, src.PixelFormat());
-    EXPECT_TRUE(ResampleRect8(src.Bits(), src.RowLen(), src.BytesPerPixel(), TRect(0, 0, src.Width(), src.Height()),
-                              w, h, TRect(0, 0, w, h), out->Bits(), out->RowLen(), super));
+    EXPECT_TRUE(ResampleRect8(src.Bits(), src.RowLen(), src.BytesPerPixel(),
+                              TRect(0, 0, src.Width(), src.Height()), w, h, TRect(0, 0, w, h), out->Bits(),
+                              out->RowLen(), super));
     return out;
 }
 
@@ -37,7 +38,9 @@ TEST(Kernels, VectorPathEqualsScalarForWidthsOneToSeventy) {
             struct Target {
                 int w, h;
                 bool super;
-            } targets[] = {{std::max(1, width / 3), 3, true}, {width * 2 + 1, 13, false}, {std::max(1, width - 1), 7, false}};
+            } targets[] = {{std::max(1, width / 3), 3, true},
+                           {width * 2 + 1, 13, false},
+                           {std::max(1, width - 1), 7, false}};
             for (const Target& t : targets) {
                 auto vector = Resampled(*src, t.w, t.h, t.super);
                 std::unique_ptr<TIEBitmap> scalar;
@@ -46,7 +49,8 @@ TEST(Kernels, VectorPathEqualsScalarForWidthsOneToSeventy) {
                     scalar = Resampled(*src, t.w, t.h, t.super);
                 }
                 ASSERT_TRUE(SameBitmaps("vector-vs-scalar", *scalar, *vector))
-                    << "format " << pf << " width " << width << " -> " << t.w << (t.super ? " super" : " lanczos");
+                    << "format " << pf << " width " << width << " -> " << t.w
+                    << (t.super ? " super" : " lanczos");
             }
         }
     }
@@ -57,7 +61,8 @@ TEST(Kernels, ResampleProperties) {
     // survives a reduction within half a level.
     TIEBitmap flat(37, 23, ie24RGB);
     flat.Fill(RGBToColor(3, 128, 254));
-    for (auto [w, h, super] : {std::tuple{9, 5, true}, std::tuple{80, 61, false}, std::tuple{20, 22, false}}) {
+    for (auto [w, h, super] :
+         {std::tuple{9, 5, true}, std::tuple{80, 61, false}, std::tuple{20, 22, false}}) {
         auto out = Resampled(flat, w, h, super);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -131,7 +136,8 @@ TEST(Kernels, ReplicateBorderRepeatsEdgesAndKeepsTheFourthByteWhenAsked) {
                 }
             }
         }
-        ASSERT_EQ(kernels::ReplicateBorder(inner, step, 4, copyBytes, {2, 2}, {7, 5}, 1, 3), kernels::stsNoErr);
+        ASSERT_EQ(kernels::ReplicateBorder(inner, step, 4, copyBytes, {2, 2}, {7, 5}, 1, 3),
+                  kernels::stsNoErr);
         auto px = [&](int x, int y, int c) { return block[y * step + x * 4 + c]; };
         EXPECT_EQ(px(0, 0, 0), 0);   // the top-left corner repeats inner (0, 0)
         EXPECT_EQ(px(6, 4, 1), 31);  // the bottom-right corner repeats inner (1, 1)
@@ -150,13 +156,13 @@ TEST(Kernels, WarpLeavesUncoveredPixelsAndReportsATileOutsideTheSource) {
     ASSERT_EQ(kernels::WarpAffineLinearInit({4, 4}, {8, 8}, m, 3, spec.data()), kernels::stsNoErr);
     TIEBitmap dst(8, 8, ie24RGB);
     dst.Fill(RGBToColor(1, 2, 3));
-    EXPECT_EQ(kernels::WarpAffineLinear(src->Bits(), src->RowLen(), dst.Bits(), dst.RowLen(), {0, 0}, {8, 8}, 3,
-                                        spec.data(), nullptr),
+    EXPECT_EQ(kernels::WarpAffineLinear(src->Bits(), src->RowLen(), dst.Bits(), dst.RowLen(), {0, 0}, {8, 8},
+                                        3, spec.data(), nullptr),
               kernels::stsNoErr);
     EXPECT_EQ(dst.Pixel(3, 3), src->Pixel(3, 3));
     EXPECT_EQ(dst.Pixel(4, 3), (TRGB{3, 2, 1}));
-    EXPECT_EQ(kernels::WarpAffineLinear(src->Bits(), src->RowLen(), dst.PixelAddress(5, 5), dst.RowLen(), {5, 5},
-                                        {3, 3}, 3, spec.data(), nullptr),
+    EXPECT_EQ(kernels::WarpAffineLinear(src->Bits(), src->RowLen(), dst.PixelAddress(5, 5), dst.RowLen(),
+                                        {5, 5}, {3, 3}, 3, spec.data(), nullptr),
               kernels::stsNoOperation);
 }
 

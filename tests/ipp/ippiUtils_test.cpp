@@ -26,14 +26,14 @@ TEST(TilePlan, WorkerAndTileCounts) {
         int processors;
         int total, workers, stride;
     } cases[] = {
-        {300, 200, 0, true, 16, 6, 1, 6},          // Ceil(6 / 32) = 1 whatever the processors
-        {4096, 4096, 0, true, 8, 1024, 8, 128},    // 8 workers of 128 tiles
-        {4096, 4096, 0, true, 64, 1024, 8, 128},   // never more than 8
-        {4096, 4096, 2, true, 8, 1024, 2, 512},    // the requested count
-        {4096, 4096, 99, true, 4, 1024, 4, 256},   // above the processors: the processors
-        {1280, 128, 0, false, 8, 10, 8, 2},        // rotation: 10 tiles, 8 workers of 2
+        {300, 200, 0, true, 16, 6, 1, 6},         // Ceil(6 / 32) = 1 whatever the processors
+        {4096, 4096, 0, true, 8, 1024, 8, 128},   // 8 workers of 128 tiles
+        {4096, 4096, 0, true, 64, 1024, 8, 128},  // never more than 8
+        {4096, 4096, 2, true, 8, 1024, 2, 512},   // the requested count
+        {4096, 4096, 99, true, 4, 1024, 4, 256},  // above the processors: the processors
+        {1280, 128, 0, false, 8, 10, 8, 2},       // rotation: 10 tiles, 8 workers of 2
         {1280, 128, 0, false, 4, 10, 4, 3},
-        {0, 0, 0, false, 8, 0, 0, 0},              // nothing to compute, no workers
+        {0, 0, 0, false, 8, 0, 0, 0},  // nothing to compute, no workers
     };
     for (const Case& c : cases) {
         const TTilePlan plan = PlanTiles(TRect(), c.w, c.h, c.threads, c.resize, c.processors);
@@ -152,7 +152,8 @@ TEST(TiledResize, RegionOfTheDestinationEqualsTheWholeResize) {
     TBitmap s, d;
     s.EncapsulateBitmap(src.get());
     d.EncapsulateBitmap(&part);
-    ASSERT_EQ(ippiResizeLanczos(&s, 0, 0, 700, 500, &d, 0, 0, 300, 200, TRect(130, 70, 290, 190), 3, 3), ippStsNoErr);
+    ASSERT_EQ(ippiResizeLanczos(&s, 0, 0, 700, 500, &d, 0, 0, 300, 200, TRect(130, 70, 290, 190), 3, 3),
+              ippStsNoErr);
     EXPECT_EQ(part.Pixel(200, 100), whole.Pixel(200, 100));
     EXPECT_EQ(part.Pixel(289, 189), whole.Pixel(289, 189));
     EXPECT_EQ(part.Pixel(100, 100), TRGB{});  // outside the ROI nothing is written
@@ -184,7 +185,7 @@ TEST(TiledRotate, ZeroIsTheIdentityAndQuarterTurnsArePermutations) {
         ASSERT_EQ(ippiRotate(&b, 90, 0xFF000000), ippStsNoErr);
         ASSERT_EQ(b.Width(), 170);
         ASSERT_EQ(b.Height(), 300);
-        EXPECT_EQ(b.Pixel(0, 0), src->Pixel(299, 0));    // counter-clockwise
+        EXPECT_EQ(b.Pixel(0, 0), src->Pixel(299, 0));  // counter-clockwise
         EXPECT_EQ(b.Pixel(169, 299), src->Pixel(0, 169));
         EXPECT_EQ(b.Pixel(10, 20), src->Pixel(279, 10));
         ASSERT_EQ(ippiRotate(&b, 180, 0xFF000000), ippStsNoErr);
@@ -268,7 +269,8 @@ TEST(TiledRotate, DestinationRegionIsFilledWithTheBackgroundWhereNoSourceFalls) 
     TIEBitmap dst(300, 300, ie24RGB);
     d.EncapsulateBitmap(&dst);
     // The photo turned by 0 and shifted to (200, 200): every other tile gets the background.
-    ASSERT_EQ(ippiRotate(&s, 0, 0, 40, 40, &d, 0, 0, 300, 300, 0, 200, 200, 0xFF00FF00, TRect(), 0), ippStsNoErr);
+    ASSERT_EQ(ippiRotate(&s, 0, 0, 40, 40, &d, 0, 0, 300, 300, 0, 200, 200, 0xFF00FF00, TRect(), 0),
+              ippStsNoErr);
     EXPECT_EQ(dst.Pixel(10, 10), (TRGB{0, 255, 0}));
     EXPECT_EQ(dst.Pixel(210, 220), src->Pixel(10, 20));
     EXPECT_EQ(dst.Pixel(299, 299), (TRGB{0, 255, 0}));

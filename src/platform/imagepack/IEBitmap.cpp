@@ -13,9 +13,13 @@ using namespace iepixels;
 
 TIEBitmap::TIEBitmap() = default;
 
-TIEBitmap::TIEBitmap(int width, int height, TIEPixelFormat pixelFormat) { Allocate(width, height, pixelFormat); }
+TIEBitmap::TIEBitmap(int width, int height, TIEPixelFormat pixelFormat) {
+    Allocate(width, height, pixelFormat);
+}
 
-TIEBitmap::~TIEBitmap() { Release(); }
+TIEBitmap::~TIEBitmap() {
+    Release();
+}
 
 int TIEBitmap::BytesPerPixelOf(TIEPixelFormat pixelFormat) {
     switch (pixelFormat) {
@@ -121,9 +125,13 @@ void TIEBitmap::MovePixelsFrom(TIEBitmap& source) {
     source.FWidth = source.FHeight = source.FRowLen = 0;
 }
 
-TRGB TIEBitmap::Pixel(int x, int y) const { return ReadRGB(PixelAddress(x, y), FPixelFormat); }
+TRGB TIEBitmap::Pixel(int x, int y) const {
+    return ReadRGB(PixelAddress(x, y), FPixelFormat);
+}
 
-void TIEBitmap::SetPixel(int x, int y, TRGB value) { WriteRGB(PixelAddress(x, y), FPixelFormat, value); }
+void TIEBitmap::SetPixel(int x, int y, TRGB value) {
+    WriteRGB(PixelAddress(x, y), FPixelFormat, value);
+}
 
 TIEBitmap* TIEBitmap::AlphaChannel() {
     if (!FAlpha) {
@@ -135,9 +143,13 @@ TIEBitmap* TIEBitmap::AlphaChannel() {
     return FAlpha.get();
 }
 
-void TIEBitmap::RemoveAlphaChannel() { FAlpha.reset(); }
+void TIEBitmap::RemoveAlphaChannel() {
+    FAlpha.reset();
+}
 
-std::unique_ptr<TIEBitmap> TIEBitmap::DetachAlphaChannel() { return std::move(FAlpha); }
+std::unique_ptr<TIEBitmap> TIEBitmap::DetachAlphaChannel() {
+    return std::move(FAlpha);
+}
 
 void TIEBitmap::ReplaceAlphaChannel(std::unique_ptr<TIEBitmap> alpha) {
     if (alpha && alpha->PixelFormat() != ie8g) {
@@ -155,7 +167,9 @@ void TIEBitmap::SyncFull() {
     }
 }
 
-void TIEBitmap::Fill(TColor color) { FillRect(0, 0, FWidth - 1, FHeight - 1, color); }
+void TIEBitmap::Fill(TColor color) {
+    FillRect(0, 0, FWidth - 1, FHeight - 1, color);
+}
 
 void TIEBitmap::FillRect(int x1, int y1, int x2, int y2, TColor color) {
     x1 = std::max(x1, 0);
@@ -173,7 +187,8 @@ void TIEBitmap::FillRect(int x1, int y1, int x2, int y2, TColor color) {
     }
 }
 
-void TIEBitmap::CopyRectTo(TIEBitmap& dest, int srcX, int srcY, int dstX, int dstY, int width, int height) const {
+void TIEBitmap::CopyRectTo(TIEBitmap& dest, int srcX, int srcY, int dstX, int dstY, int width,
+                           int height) const {
     Assert(dest.FPixelFormat == FPixelFormat, QStringLiteral("CopyRectTo between pixel formats"));
     // Clip against the source, then against the destination, moving both corners together.
     if (srcX < 0) {

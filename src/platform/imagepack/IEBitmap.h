@@ -88,7 +88,8 @@ public:
     void CopyRectTo(TIEBitmap& dest, int srcX, int srcY, int dstX, int dstY, int width, int height) const;
     // Canvas resize without scaling: the picture is placed by the anchors in a newWidth x newHeight canvas
     // whose new area takes background; the alpha channel (created when alpha < 255) gets alpha there.
-    void Resize(int newWidth, int newHeight, TColor background, int alpha, TIEHAlign hAlign, TIEVAlign vAlign);
+    void Resize(int newWidth, int newHeight, TColor background, int alpha, TIEHAlign hAlign,
+                TIEVAlign vAlign);
     void Flip(TFlipDir direction);
     // Converts the pixels in place. Grey from colour: (299 R + 587 G + 114 B) / 1000 rounded; CMYK from
     // colour: black ink from the brightest channel; 16-bit from 8-bit: v * 257; 8-bit from 16-bit: rounded

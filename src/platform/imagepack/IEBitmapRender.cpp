@@ -46,8 +46,8 @@ std::vector<TAxisTap> AxisTaps(int first, int count, int dstSize, int srcStart, 
 }
 
 template <int C>
-void SampleAxes(const uint8_t* bits, int step, const std::vector<TAxisTap>& tx, const std::vector<TAxisTap>& ty,
-                uint8_t* out) {
+void SampleAxes(const uint8_t* bits, int step, const std::vector<TAxisTap>& tx,
+                const std::vector<TAxisTap>& ty, uint8_t* out) {
     for (size_t y = 0; y < ty.size(); ++y) {
         const uint8_t* r0 = bits + static_cast<ptrdiff_t>(ty[y].i0) * step;
         const uint8_t* r1 = bits + static_cast<ptrdiff_t>(ty[y].i1) * step;
@@ -65,8 +65,8 @@ void SampleAxes(const uint8_t* bits, int step, const std::vector<TAxisTap>& tx, 
 
 // Samples plane (C channels of 8 bits, at bits/step, already holding the source rectangle src) for the
 // part `part` of the dstW x dstH drawing.
-void SamplePlane(const uint8_t* bits, int step, int C, const TRect& src, int dstW, int dstH, const TRect& part,
-                 TResampleFilter filter, uint8_t* out) {
+void SamplePlane(const uint8_t* bits, int step, int C, const TRect& src, int dstW, int dstH,
+                 const TRect& part, TResampleFilter filter, uint8_t* out) {
     const bool scaled = dstW != src.Width() || dstH != src.Height();
     if (scaled && filter != rfNone && filter != rfFastLinear) {
         // Super sampling where both directions shrink, else the Lanczos filter.
@@ -88,10 +88,10 @@ void SamplePlane(const uint8_t* bits, int step, int C, const TRect& src, int dst
 
 }  // namespace
 
-void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, int xDst, int yDst, int dxDst, int dyDst, int xSrc, int ySrc,
-                                  int dxSrc, int dySrc, bool enableAlpha, bool solidBackground, int transparency,
-                                  TResampleFilter filter, TIERenderOperation operation, double opacity,
-                                  std::optional<TRect> clip) const {
+void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, int xDst, int yDst, int dxDst, int dyDst, int xSrc,
+                                  int ySrc, int dxSrc, int dySrc, bool enableAlpha, bool solidBackground,
+                                  int transparency, TResampleFilter filter, TIERenderOperation operation,
+                                  double opacity, std::optional<TRect> clip) const {
     if (IsEmpty() || dest.IsEmpty() || dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0) {
         return;
     }
@@ -138,7 +138,8 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, int xDst, int yDst, int dxDst
                     color.data());
     }
     std::vector<uint8_t> alpha;
-    if (enableAlpha && FAlpha && !FAlpha->Full() && FAlpha->Width() == FWidth && FAlpha->Height() == FHeight) {
+    if (enableAlpha && FAlpha && !FAlpha->Full() && FAlpha->Width() == FWidth &&
+        FAlpha->Height() == FHeight) {
         alpha.resize(count);
         SamplePlane(FAlpha->Bits(), FAlpha->RowLen(), 1, src, w, h, part, filter, alpha.data());
     }
@@ -178,7 +179,9 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, int xDst, int yDst, int dxDst
                 iepixels::WriteRGB(out, dest.FPixelFormat, b);
                 continue;
             }
-            auto mix = [&](uint8_t bc, uint8_t dc) { return static_cast<uint8_t>(std::lrintf(dc + a * (bc - dc))); };
+            auto mix = [&](uint8_t bc, uint8_t dc) {
+                return static_cast<uint8_t>(std::lrintf(dc + a * (bc - dc)));
+            };
             iepixels::WriteRGB(out, dest.FPixelFormat, {mix(b.b, d.b), mix(b.g, d.g), mix(b.r, d.r)});
         }
     }

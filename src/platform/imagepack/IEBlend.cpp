@@ -8,8 +8,12 @@ namespace brv {
 
 namespace {
 
-int Clamp255(int v) { return std::clamp(v, 0, 255); }
-int Div255(int v) { return (v + 127) / 255; }
+int Clamp255(int v) {
+    return std::clamp(v, 0, 255);
+}
+int Div255(int v) {
+    return (v + 127) / 255;
+}
 
 // One channel: s is the source (top), d the destination (bottom).
 int BlendChannel(TIERenderOperation op, int s, int d) {
@@ -79,8 +83,8 @@ int BlendChannel(TIERenderOperation op, int s, int d) {
         case ielSubtractive:
             return std::max(0, s + d - 255);
         case ielInterpolation:
-            return Clamp255(static_cast<int>(std::lrint(128 - 64 * std::cos(M_PI * s / 255.0) -
-                                                        64 * std::cos(M_PI * d / 255.0))));
+            return Clamp255(static_cast<int>(
+                std::lrint(128 - 64 * std::cos(M_PI * s / 255.0) - 64 * std::cos(M_PI * d / 255.0))));
         case ielStamp:
             return Clamp255(d + 2 * s - 256);
         default:
@@ -93,7 +97,9 @@ struct TF3 {
     double r, g, b;
 };
 
-double Lum(const TF3& c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+double Lum(const TF3& c) {
+    return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+}
 
 TF3 ClipColor(TF3 c) {
     const double l = Lum(c);
@@ -116,7 +122,9 @@ TF3 SetLum(const TF3& c, double l) {
     return ClipColor({c.r + d, c.g + d, c.b + d});
 }
 
-double Sat(const TF3& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+double Sat(const TF3& c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
 
 TF3 SetSat(TF3 c, double s) {
     double* v[3] = {&c.r, &c.g, &c.b};
@@ -136,7 +144,9 @@ TRGB ToRGB(const TF3& c) {
     return {q(c.b), q(c.g), q(c.r)};
 }
 
-TF3 ToF3(TRGB c) { return {c.r / 255.0, c.g / 255.0, c.b / 255.0}; }
+TF3 ToF3(TRGB c) {
+    return {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+}
 
 }  // namespace
 

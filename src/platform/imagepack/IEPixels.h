@@ -13,8 +13,12 @@ inline uint8_t GreyOf(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
-inline uint16_t Widen(uint8_t v) { return static_cast<uint16_t>(v * 257); }
-inline uint8_t Narrow(uint16_t v) { return static_cast<uint8_t>((v * 255u + 32767u) / 65535u); }
+inline uint16_t Widen(uint8_t v) {
+    return static_cast<uint16_t>(v * 257);
+}
+inline uint8_t Narrow(uint16_t v) {
+    return static_cast<uint8_t>((v * 255u + 32767u) / 65535u);
+}
 
 inline TRGB ReadRGB(const uint8_t* p, TIEPixelFormat pf) {
     switch (pf) {
@@ -26,7 +30,8 @@ inline TRGB ReadRGB(const uint8_t* p, TIEPixelFormat pf) {
         case ieCMYK: {
             // Inverted inks: 255 = none. Colour = (255 - ink) x (255 - black) / 255.
             const unsigned k = p[3];
-            return {static_cast<uint8_t>((p[2] * k + 127) / 255), static_cast<uint8_t>((p[1] * k + 127) / 255),
+            return {static_cast<uint8_t>((p[2] * k + 127) / 255),
+                    static_cast<uint8_t>((p[1] * k + 127) / 255),
                     static_cast<uint8_t>((p[0] * k + 127) / 255)};
         }
         case ie48RGB: {

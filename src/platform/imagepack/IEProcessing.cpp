@@ -20,7 +20,9 @@ struct TFreeKernelMemory {
 };
 using TKernelBlock = std::unique_ptr<uint8_t, TFreeKernelMemory>;
 
-TKernelBlock KernelAlloc(size_t bytes) { return TKernelBlock(static_cast<uint8_t*>(kernels::Malloc(bytes))); }
+TKernelBlock KernelAlloc(size_t bytes) {
+    return TKernelBlock(static_cast<uint8_t*>(kernels::Malloc(bytes)));
+}
 
 // Sine and cosine of an angle in degrees as the program takes them: radians in single precision, the
 // functions in double, quarter turns exact.
@@ -43,7 +45,9 @@ void SinCos(double angle, double& s, double& c) {
 }
 
 // The working form of a format for filtered resampling: 8-bit channels.
-TIEPixelFormat EightBitForm(TIEPixelFormat pf) { return pf == ie48RGB ? ie24RGB : pf; }
+TIEPixelFormat EightBitForm(TIEPixelFormat pf) {
+    return pf == ie48RGB ? ie24RGB : pf;
+}
 
 void ResampleNearest(const TIEBitmap& src, TIEBitmap& dst) {
     const int bpp = dst.BytesPerPixel();
@@ -52,7 +56,8 @@ void ResampleNearest(const TIEBitmap& src, TIEBitmap& dst) {
         xs[x] = static_cast<int>(static_cast<int64_t>(x) * src.Width() / dst.Width());
     }
     for (int y = 0; y < dst.Height(); ++y) {
-        const uint8_t* in = src.Scanline(static_cast<int>(static_cast<int64_t>(y) * src.Height() / dst.Height()));
+        const uint8_t* in =
+            src.Scanline(static_cast<int>(static_cast<int64_t>(y) * src.Height() / dst.Height()));
         uint8_t* out = dst.Scanline(y);
         for (int x = 0; x < dst.Width(); ++x) {
             std::memcpy(out + x * bpp, in + static_cast<ptrdiff_t>(xs[x]) * bpp, static_cast<size_t>(bpp));
@@ -189,7 +194,8 @@ bool ResampleRect8(const uint8_t* source, int sourceStep, int channels, const TR
     const TKSize d{dstWidth, dstHeight};
     int32_t specSize = 0, initSize = 0;
     const int interpolation = super ? kInterpolationSuper : kInterpolationLanczos;
-    Assert(ResizeGetSize(s, d, interpolation, specSize, initSize) == stsNoErr, QStringLiteral("ResizeGetSize"));
+    Assert(ResizeGetSize(s, d, interpolation, specSize, initSize) == stsNoErr,
+           QStringLiteral("ResizeGetSize"));
     TKernelBlock spec = KernelAlloc(static_cast<size_t>(specSize));
     if (!spec) {
         return false;
@@ -229,7 +235,8 @@ bool ResampleRect8(const uint8_t* source, int sourceStep, int channels, const TR
                           static_cast<ptrdiff_t>(inside.Left - region.Left) * channels;
     ReplicateBorder(innerStart, step, channels, channels, {inside.Width(), inside.Height()},
                     {region.Width(), region.Height()}, inside.Top - region.Top, inside.Left - region.Left);
-    const uint8_t* first = padded.get() + static_cast<ptrdiff_t>(b.top) * step + static_cast<ptrdiff_t>(b.left) * channels;
+    const uint8_t* first =
+        padded.get() + static_cast<ptrdiff_t>(b.top) * step + static_cast<ptrdiff_t>(b.left) * channels;
     return Resize(first, step, out, outStep, offset, tile, channels, spec.get(), buffer.get()) == stsNoErr;
 }
 

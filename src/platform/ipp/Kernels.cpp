@@ -39,7 +39,9 @@ struct TWarpSpec {
     int32_t channels;
 };
 
-size_t AlignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+size_t AlignUp(size_t v, size_t a) {
+    return (v + a - 1) / a * a;
+}
 
 // ---- Axis tables ----
 
@@ -64,7 +66,8 @@ void SuperFill(int n, int m, int taps, int32_t* first, float* w) {
         for (int k = 0; k < taps; ++k) {
             const int64_t j = f + k;
             const int64_t overlap = std::min((j + 1) * m, hi) - std::max(j * m, lo);
-            w[static_cast<size_t>(x) * taps + k] = overlap > 0 ? static_cast<float>(double(overlap) / n) : 0.0f;
+            w[static_cast<size_t>(x) * taps + k] =
+                overlap > 0 ? static_cast<float>(double(overlap) / n) : 0.0f;
         }
     }
 }
@@ -132,13 +135,16 @@ void LanczosFill(int n, int m, int lobes, int taps, int32_t* first, float* w) {
 size_t ResizeSpecBytes(TKSize dst, int tapsX, int tapsY) {
     size_t size = AlignUp(sizeof(TResizeSpec), 16);
     size += AlignUp(sizeof(int32_t) * dst.width, 16) + AlignUp(sizeof(float) * dst.width * size_t(tapsX), 16);
-    size += AlignUp(sizeof(int32_t) * dst.height, 16) + AlignUp(sizeof(float) * dst.height * size_t(tapsY), 16);
+    size +=
+        AlignUp(sizeof(int32_t) * dst.height, 16) + AlignUp(sizeof(float) * dst.height * size_t(tapsY), 16);
     return size;
 }
 
 constexpr int kMaxLobes = 3;
 
-bool ValidSize(TKSize s) { return s.width > 0 && s.height > 0; }
+bool ValidSize(TKSize s) {
+    return s.width > 0 && s.height > 0;
+}
 
 TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t* bytes) {
     if (!bytes) {
@@ -284,9 +290,13 @@ bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst,
 
 // ---- Memory ----
 
-void* Malloc(size_t bytes) { return std::aligned_alloc(kAlignment, AlignUp(std::max<size_t>(bytes, 1), kAlignment)); }
+void* Malloc(size_t bytes) {
+    return std::aligned_alloc(kAlignment, AlignUp(std::max<size_t>(bytes, 1), kAlignment));
+}
 
-void Free(void* p) { std::free(p); }
+void Free(void* p) {
+    std::free(p);
+}
 
 uint8_t* MallocImage(int width, int height, int bytesPerPixel, int& step) {
     step = 0;
@@ -317,7 +327,8 @@ TStatus ReplicateBorder(uint8_t* inner, int step, int bytesPerPixel, int copyByt
     }
     const int bpp = bytesPerPixel;
     const int rightBorder = wholeSize.width - leftBorder - innerSize.width;
-    uint8_t* origin = inner - static_cast<ptrdiff_t>(topBorder) * step - static_cast<ptrdiff_t>(leftBorder) * bpp;
+    uint8_t* origin =
+        inner - static_cast<ptrdiff_t>(topBorder) * step - static_cast<ptrdiff_t>(leftBorder) * bpp;
     // Left and right parts of the inner rows.
     for (int y = 0; y < innerSize.height; ++y) {
         uint8_t* row = inner + static_cast<ptrdiff_t>(y) * step;
@@ -572,7 +583,8 @@ TStatus WarpAffineGetSize(TKSize src, TKSize dst, const double coeffs[2][3], int
     return stsNoErr;
 }
 
-TStatus WarpAffineLinearInit(TKSize src, TKSize dst, const double coeffs[2][3], int channels, uint8_t* bytes) {
+TStatus WarpAffineLinearInit(TKSize src, TKSize dst, const double coeffs[2][3], int channels,
+                             uint8_t* bytes) {
     if (!bytes) {
         return stsNullPtrErr;
     }
@@ -656,8 +668,12 @@ void VerticalPassScalar(const uint8_t* const* rows, const float* w, int taps, fl
     }
 }
 
-void SetVectorPathEnabled(bool enabled) { gVectorPath.store(enabled); }
+void SetVectorPathEnabled(bool enabled) {
+    gVectorPath.store(enabled);
+}
 
-bool VectorPathEnabled() { return gVectorPath.load(); }
+bool VectorPathEnabled() {
+    return gVectorPath.load();
+}
 
 }  // namespace brv::kernels

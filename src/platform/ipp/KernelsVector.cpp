@@ -26,7 +26,8 @@ void VerticalPass(const uint8_t* const* rows, const float* w, int taps, float* o
         for (int k = 1; k < taps; ++k) {
             const auto wk = hn::Set(df, w[k]);
             a = hn::Add(a, hn::Mul(wk, hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, rows[k] + i)))));
-            b = hn::Add(b, hn::Mul(wk, hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, rows[k] + i + lanes)))));
+            b = hn::Add(
+                b, hn::Mul(wk, hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, rows[k] + i + lanes)))));
         }
         hn::StoreU(a, df, out + i);
         hn::StoreU(b, df, out + i + lanes);
