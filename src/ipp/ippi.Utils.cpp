@@ -561,8 +561,10 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
             }
             const int left = static_cast<int>(std::floor(bound[0][0]));
             const int top = static_cast<int>(std::floor(bound[0][1]));
-            const int width = static_cast<int>(std::ceil(bound[1][0])) - left + 1;
-            const int height = static_cast<int>(std::ceil(bound[1][1])) - top + 1;
+            // One pixel more to the right and below than the bound: the warp reads the right and lower
+            // neighbour of a pixel even where its weight is 0, so a buffered region must hold it.
+            const int width = static_cast<int>(std::ceil(bound[1][0])) - left + 2;
+            const int height = static_cast<int>(std::ceil(bound[1][1])) - top + 2;
             uint8_t* pSrc = nullptr;
             uint8_t* pDst = nullptr;
             int srcStep = 0, dstStep = 0;

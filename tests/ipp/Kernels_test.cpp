@@ -164,6 +164,20 @@ TEST(Kernels, WarpLeavesUncoveredPixelsAndReportsATileOutsideTheSource) {
     EXPECT_EQ(kernels::WarpAffineLinear(src->Bits(), src->RowLen(), dst.PixelAddress(5, 5), dst.RowLen(),
                                         {5, 5}, {3, 3}, 3, spec.data(), nullptr),
               kernels::stsNoOperation);
+    // A tile left of the covered part writes nothing, not even beyond its own right edge.
+    double shifted[2][3];
+    kernels::GetRotateTransform(0, 50, 0, shifted);
+    auto narrow = MakeNoise(60, 4, ie24RGB);
+    std::vector<uint8_t> spec2(static_cast<size_t>(specSize));
+    ASSERT_EQ(kernels::WarpAffineLinearInit({60, 4}, {120, 4}, shifted, 3, spec2.data()), kernels::stsNoErr);
+    TIEBitmap wide(120, 4, ie24RGB);
+    wide.Fill(RGBToColor(1, 2, 3));
+    EXPECT_EQ(kernels::WarpAffineLinear(narrow->Bits(), narrow->RowLen(), wide.Bits(), wide.RowLen(), {0, 0},
+                                        {10, 4}, 3, spec2.data(), nullptr),
+              kernels::stsNoOperation);
+    for (int x = 0; x < 120; ++x) {
+        ASSERT_EQ(wide.Pixel(x, 1), (TRGB{3, 2, 1})) << x;
+    }
 }
 
 TEST(Kernels, ImageSizesAreComputedIn64Bits) {

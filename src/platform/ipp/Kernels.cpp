@@ -235,31 +235,43 @@ void HorizontalPass(const float* row, int base, const int32_t* first, const floa
     }
 }
 
-// Bilinear sample of one destination pixel at source point (sx, sy), which lies in the source's pixel area;
-// coordinates are clamped to the pixel centres so that outside points repeat the edge pixels, and a
-// neighbour with weight 0 is never read.
+// Bilinear interpolation in fixed point: positions in 1/256 pixel, weights summing to 65536, so that a
+// whole-pixel position copies the pixel and a constant picture stays constant.
 template <int C>
-inline void SampleLinear(const uint8_t* src, int srcStep, int w, int h, double sx, double sy, uint8_t* out) {
-    sx = std::clamp(sx, 0.0, double(w - 1));
-    sy = std::clamp(sy, 0.0, double(h - 1));
-    const int x0 = static_cast<int>(sx);
-    const int y0 = static_cast<int>(sy);
-    const float fx = static_cast<float>(sx - x0);
-    const float fy = static_cast<float>(sy - y0);
-    const int x1 = fx > 0 ? x0 + 1 : x0;
-    const int y1 = fy > 0 ? y0 + 1 : y0;
-    const uint8_t* r0 = src + static_cast<ptrdiff_t>(y0) * srcStep;
-    const uint8_t* r1 = src + static_cast<ptrdiff_t>(y1) * srcStep;
-    const uint8_t* p00 = r0 + static_cast<ptrdiff_t>(x0) * C;
-    const uint8_t* p01 = r0 + static_cast<ptrdiff_t>(x1) * C;
-    const uint8_t* p10 = r1 + static_cast<ptrdiff_t>(x0) * C;
-    const uint8_t* p11 = r1 + static_cast<ptrdiff_t>(x1) * C;
-    const float gx = 1.0f - fx;
-    const float gy = 1.0f - fy;
+inline void Interpolate(const uint8_t* p00, const uint8_t* p01, const uint8_t* p10, const uint8_t* p11,
+                        int wx, int wy, uint8_t* out) {
+    const int w00 = (256 - wx) * (256 - wy), w01 = wx * (256 - wy), w10 = (256 - wx) * wy, w11 = wx * wy;
     for (int c = 0; c < C; ++c) {
-        const float top = gx * p00[c] + fx * p01[c];
-        const float bottom = gx * p10[c] + fx * p11[c];
-        out[c] = ClampToByte(gy * top + fy * bottom);
+        out[c] =
+            static_cast<uint8_t>((p00[c] * w00 + p01[c] * w01 + p10[c] * w10 + p11[c] * w11 + 32768) >> 16);
+    }
+}
+
+// One destination pixel at source point (sx, sy), which lies in the source's pixel area; coordinates are
+// clamped to the pixel centres so that outside points repeat the edge pixels, and a neighbour with weight 0
+// is never read.
+template <int C>
+inline void SampleClamped(const uint8_t* src, int srcStep, int w, int h, double sx, double sy, uint8_t* out) {
+    const int xi = static_cast<int>(std::clamp(sx, 0.0, double(w - 1)) * 256);
+    const int yi = static_cast<int>(std::clamp(sy, 0.0, double(h - 1)) * 256);
+    const int x0 = xi >> 8, wx = xi & 255, y0 = yi >> 8, wy = yi & 255;
+    const uint8_t* p00 = src + static_cast<ptrdiff_t>(y0) * srcStep + static_cast<ptrdiff_t>(x0) * C;
+    const uint8_t* p01 = wx ? p00 + C : p00;
+    const uint8_t* p10 = wy ? p00 + srcStep : p00;
+    const uint8_t* p11 = wx ? p10 + C : p10;
+    Interpolate<C>(p00, p01, p10, p11, wx, wy, out);
+}
+
+// Narrows [lo, hi] to the X for which low <= a * X + b <= high.
+void Restrict(double& lo, double& hi, double a, double b, double low, double high) {
+    if (a > 1e-12) {
+        lo = std::max(lo, (low - b) / a);
+        hi = std::min(hi, (high - b) / a);
+    } else if (a < -1e-12) {
+        lo = std::max(lo, (high - b) / a);
+        hi = std::min(hi, (low - b) / a);
+    } else if (b < low || b > high) {
+        hi = lo - 1;
     }
 }
 
@@ -267,21 +279,47 @@ template <int C>
 bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoint off,
               TKSize tile) {
     const double(&m)[2][3] = s.inverse;
-    const double maxX = s.src.width - 0.5;
-    const double maxY = s.src.height - 0.5;
+    const int W = s.src.width, H = s.src.height;
+    const double maxX = W - 0.5;
+    const double maxY = H - 0.5;
     bool any = false;
     for (int y = 0; y < tile.height; ++y) {
         const double Y = off.y + y;
+        const double bx = m[0][1] * Y + m[0][2];
+        const double by = m[1][1] * Y + m[1][2];
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
-        for (int x = 0; x < tile.width; ++x) {
-            const double X = off.x + x;
-            const double sx = m[0][0] * X + m[0][1] * Y + m[0][2];
-            const double sy = m[1][0] * X + m[1][1] * Y + m[1][2];
-            if (sx >= -0.5 && sx < maxX && sy >= -0.5 && sy < maxY) {
-                SampleLinear<C>(src, srcStep, s.src.width, s.src.height, sx, sy, out + x * C);
-                any = true;
+        // Inside [0, W - 1) x [0, H - 1) (with a pixel to spare on each side) all four neighbours exist and
+        // nothing needs clamping; the rest of the row takes the careful path.
+        double lo = off.x, hi = off.x + tile.width - 1;
+        Restrict(lo, hi, m[0][0], bx, 0, W - 1);
+        Restrict(lo, hi, m[1][0], by, 0, H - 1);
+        // Clamped as doubles first: a nearly flat axis gives bounds far outside the int range.
+        const double first = std::clamp(std::ceil(lo) + 1 - off.x, 0.0, double(tile.width));
+        const double last = std::clamp(std::floor(hi) - 1 - off.x, first, double(tile.width));
+        const int fastLo = static_cast<int>(first);
+        const int fastHi = static_cast<int>(last);
+        auto careful = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const double X = off.x + x;
+                const double sx = m[0][0] * X + bx;
+                const double sy = m[1][0] * X + by;
+                if (sx >= -0.5 && sx < maxX && sy >= -0.5 && sy < maxY) {
+                    SampleClamped<C>(src, srcStep, W, H, sx, sy, out + x * C);
+                    any = true;
+                }
             }
+        };
+        careful(0, fastLo);
+        for (int x = fastLo; x < fastHi; ++x) {
+            const double X = off.x + x;
+            const int xi = static_cast<int>((m[0][0] * X + bx) * 256);
+            const int yi = static_cast<int>((m[1][0] * X + by) * 256);
+            const uint8_t* p00 =
+                src + static_cast<ptrdiff_t>(yi >> 8) * srcStep + static_cast<ptrdiff_t>(xi >> 8) * C;
+            Interpolate<C>(p00, p00 + C, p00 + srcStep, p00 + srcStep + C, xi & 255, yi & 255, out + x * C);
         }
+        any |= fastHi > fastLo;
+        careful(fastHi, tile.width);
     }
     return any;
 }
