@@ -1,7 +1,8 @@
 // Times the tiled resize and rotation against OpenCV and libvips at the same thread counts in one run, and
 // measures each result's PSNR against a double-precision reference of the same operation.
 //   super sampling: 6000 x 4000 RGB -> 1500 x 1000 (reference: exact area average)
-//   Lanczos:        6000 x 4000 RGB -> 4500 x 3000 (reference: Lanczos 3 in double; OpenCV offers 4 lobes)
+//   Lanczos:        6000 x 4000 RGB -> 4500 x 3000 (reference: Lanczos 3 in double, widened on reduction;
+//                   OpenCV offers 4 lobes and does not widen)
 //   rotation:       6000 x 4000 RGB by 7 degrees   (reference: bilinear in double, edges repeated)
 // Usage: bench_resize_rotate [repetitions]; each time is the best of the repetitions.
 #include <vips/vips.h>
@@ -93,33 +94,36 @@ double Lanczos3(double t) {
     return 3 * std::sin(pt) * std::sin(pt / 3) / (pt * pt);
 }
 
-// Separable Lanczos 3 for an enlargement, centres at (x + 0.5) * scale - 0.5, edges repeated.
+// Separable Lanczos 3, centres at (x + 0.5) * scale - 0.5, edges repeated; on a reduction the kernel is
+// widened by the scale so that it filters out what the smaller picture cannot hold.
 TRef RefLanczos(const TImage& s, int dw, int dh) {
-    auto weights = [](int n, int m, std::vector<int>& first, std::vector<double>& w) {
-        const double scale = double(n) / m;
+    auto weights = [](int n, int m, std::vector<int>& first, std::vector<double>& w, int& taps) {
+        const double scale = double(n) / m, stretch = std::max(1.0, scale), support = 3 * stretch;
+        taps = static_cast<int>(std::ceil(2 * support)) + 1;
         first.resize(m);
-        w.resize(static_cast<size_t>(m) * 6);
+        w.resize(static_cast<size_t>(m) * taps);
         for (int x = 0; x < m; ++x) {
             const double c = (x + 0.5) * scale - 0.5;
-            first[x] = static_cast<int>(std::floor(c)) - 2;
+            first[x] = static_cast<int>(std::floor(c - support)) + 1;
             double sum = 0;
-            for (int k = 0; k < 6; ++k)
-                sum += w[x * 6 + k] = Lanczos3(first[x] + k - c);
-            for (int k = 0; k < 6; ++k)
-                w[x * 6 + k] /= sum;
+            for (int k = 0; k < taps; ++k)
+                sum += w[x * taps + k] = Lanczos3((first[x] + k - c) / stretch);
+            for (int k = 0; k < taps; ++k)
+                w[x * taps + k] /= sum;
         }
     };
     std::vector<int> fx, fy;
     std::vector<double> wx, wy;
-    weights(s.w, dw, fx, wx);
-    weights(s.h, dh, fy, wy);
+    int tx = 0, ty = 0;
+    weights(s.w, dw, fx, wx, tx);
+    weights(s.h, dh, fy, wy, ty);
     std::vector<double> tmp(static_cast<size_t>(dw) * s.h * 3);
     for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < dw; ++x)
             for (int c = 0; c < 3; ++c) {
                 double a = 0;
-                for (int k = 0; k < 6; ++k)
-                    a += wx[x * 6 + k] * At(s, fx[x] + k, y, c);
+                for (int k = 0; k < tx; ++k)
+                    a += wx[x * tx + k] * At(s, fx[x] + k, y, c);
                 tmp[(static_cast<size_t>(y) * dw + x) * 3 + c] = a;
             }
     TRef r{dw, dh, std::vector<double>(static_cast<size_t>(dw) * dh * 3),
@@ -128,9 +132,9 @@ TRef RefLanczos(const TImage& s, int dw, int dh) {
         for (int x = 0; x < dw; ++x)
             for (int c = 0; c < 3; ++c) {
                 double a = 0;
-                for (int k = 0; k < 6; ++k) {
+                for (int k = 0; k < ty; ++k) {
                     const int sy = std::clamp(fy[y] + k, 0, s.h - 1);
-                    a += wy[y * 6 + k] * tmp[(static_cast<size_t>(sy) * dw + x) * 3 + c];
+                    a += wy[y * ty + k] * tmp[(static_cast<size_t>(sy) * dw + x) * 3 + c];
                 }
                 r.px[(static_cast<size_t>(y) * dw + x) * 3 + c] = a;
             }

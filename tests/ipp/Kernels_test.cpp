@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagepack/ImageTestUtil.h"
+#include "ipp/ippi.Utils.h"
 #include "platform/imagepack/IEProcessing.h"
 
 namespace brv {
@@ -52,6 +53,27 @@ TEST(Kernels, VectorPathEqualsScalarForWidthsOneToSeventy) {
                     << "format " << pf << " width " << width << " -> " << t.w
                     << (t.super ? " super" : " lanczos");
             }
+        }
+    }
+}
+
+TEST(Kernels, VectorWarpEqualsScalarForWidthsOneToSeventy) {
+    for (TIEPixelFormat pf : {ie8g, ie24RGB, ie32RGB}) {
+        for (int width = 1; width <= 70; ++width) {
+            auto src = MakeNoise(width, 11, pf, static_cast<uint32_t>(width));
+            auto turned = [&] {
+                auto b = std::make_unique<TIEBitmap>();
+                b->Assign(*src);
+                ippiUtils::ippiRotate(b.get(), 13, 0xFF000000);
+                return b;
+            };
+            auto vector = turned();
+            std::unique_ptr<TIEBitmap> scalar;
+            {
+                VectorPathOff off;
+                scalar = turned();
+            }
+            ASSERT_TRUE(SameBitmaps("warp-vector-vs-scalar", *scalar, *vector)) << pf << " width " << width;
         }
     }
 }

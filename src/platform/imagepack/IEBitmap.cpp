@@ -78,7 +78,8 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
     const uint64_t bytes = static_cast<uint64_t>(rowLen) * static_cast<uint64_t>(height);
-    const uint64_t rounded = (bytes + 63) / 64 * 64;
+    // 16 bytes of slack past the last row: the kernels' vector loads at the last pixel may read past it.
+    const uint64_t rounded = (bytes + 16 + 63) / 64 * 64;
     auto* bits = static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
     if (!bits) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));

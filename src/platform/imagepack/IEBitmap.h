@@ -2,7 +2,8 @@
 //
 // Memory: one 64-byte aligned block; rows top-down, row y at Scanline(y) = Bits() + y * RowLen(). RowLen()
 // is Width() * BytesPerPixel() rounded up to a multiple of 4 bytes; the padding bytes at a row's end belong
-// to the bitmap and carry no meaning. The bitmap owns its block; copies are explicit (Assign), and
+// to the bitmap and carry no meaning, and the block holds 16 more bytes past the last row (vector loads of
+// the kernels may read there). The bitmap owns its block; copies are explicit (Assign), and
 // MovePixelsFrom hands a block over without copying.
 // Alpha: an optional alpha channel, itself an 8-bit grey TIEBitmap of the same size, owned by the bitmap
 // (255 = opaque). Its Full flag says that every value is 255, so that drawing may skip it. Operations that

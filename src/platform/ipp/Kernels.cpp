@@ -211,30 +211,6 @@ inline uint8_t ClampToByte(float v) {
     return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
 
-// Horizontal pass of one destination row: out pixel x reads taps pixels of row starting at first[x] - base.
-template <int C>
-void HorizontalPass(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
-                    uint8_t* out) {
-    for (int x = 0; x < count; ++x) {
-        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
-        const float* wx = w + static_cast<size_t>(x) * taps;
-        float acc[C];
-        for (int c = 0; c < C; ++c) {
-            acc[c] = wx[0] * p[c];
-        }
-        for (int k = 1; k < taps; ++k) {
-            const float wk = wx[k];
-            const float* q = p + k * C;
-            for (int c = 0; c < C; ++c) {
-                acc[c] = acc[c] + wk * q[c];
-            }
-        }
-        for (int c = 0; c < C; ++c) {
-            out[x * C + c] = ClampToByte(acc[c]);
-        }
-    }
-}
-
 // Bilinear interpolation in fixed point: positions in 1/256 pixel, weights summing to 65536, so that a
 // whole-pixel position copies the pixel and a constant picture stays constant.
 template <int C>
@@ -282,6 +258,7 @@ bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst,
     const int W = s.src.width, H = s.src.height;
     const double maxX = W - 0.5;
     const double maxY = H - 0.5;
+    const bool vector = gVectorPath.load(std::memory_order_relaxed);
     bool any = false;
     for (int y = 0; y < tile.height; ++y) {
         const double Y = off.y + y;
@@ -310,13 +287,14 @@ bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst,
             }
         };
         careful(0, fastLo);
-        for (int x = fastLo; x < fastHi; ++x) {
-            const double X = off.x + x;
-            const int xi = static_cast<int>((m[0][0] * X + bx) * 256);
-            const int yi = static_cast<int>((m[1][0] * X + by) * 256);
-            const uint8_t* p00 =
-                src + static_cast<ptrdiff_t>(yi >> 8) * srcStep + static_cast<ptrdiff_t>(xi >> 8) * C;
-            Interpolate<C>(p00, p00 + C, p00 + srcStep, p00 + srcStep + C, xi & 255, yi & 255, out + x * C);
+        if (fastHi > fastLo) {
+            const double X = off.x + fastLo;
+            const double sx = m[0][0] * X + bx, sy = m[1][0] * X + by;
+            if (vector) {
+                WarpSpanVector(src, srcStep, C, sx, sy, m[0][0], m[1][0], fastHi - fastLo, out + fastLo * C);
+            } else {
+                WarpSpanScalar(src, srcStep, C, sx, sy, m[0][0], m[1][0], fastHi - fastLo, out + fastLo * C);
+            }
         }
         any |= fastHi > fastLo;
         careful(fastHi, tile.width);
@@ -345,7 +323,8 @@ uint8_t* MallocImage(int width, int height, int bytesPerPixel, int& step) {
     if (rowBytes > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
     }
-    auto* p = static_cast<uint8_t*>(Malloc(rowBytes * static_cast<size_t>(height)));
+    // 16 bytes of slack past the last row: vector loads at the last pixel may read past it.
+    auto* p = static_cast<uint8_t*>(Malloc(rowBytes * static_cast<size_t>(height) + 16));
     if (p) {
         step = static_cast<int>(rowBytes);
     }
@@ -466,8 +445,8 @@ TStatus ResizeGetBufferSize(const uint8_t* bytes, TKSize dstTile, int channels, 
     // pointers of the vertical window.
     const double scale = double(spec->src.width) / spec->dst.width;
     const size_t span = static_cast<size_t>(std::ceil(dstTile.width * scale)) + spec->tapsX + 2;
-    const size_t bytesNeeded =
-        AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64) + AlignUp(span * channels * sizeof(float), 64);
+    const size_t bytesNeeded = AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64) +
+                               AlignUp((span * channels + 1) * sizeof(float), 64);
     if (bytesNeeded > static_cast<size_t>(INT32_MAX)) {
         return stsNoMemErr;
     }
@@ -535,17 +514,12 @@ TStatus Resize(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoi
         } else {
             VerticalPassScalar(rows, wy, spec->tapsY, row, rowSamples);
         }
+        row[rowSamples] = 0;  // the lane the vector form reads past the last sample
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
-        switch (channels) {
-            case 1:
-                HorizontalPass<1>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
-                break;
-            case 3:
-                HorizontalPass<3>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
-                break;
-            default:
-                HorizontalPass<4>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
-                break;
+        if (vector) {
+            HorizontalPassVector(row, baseX, firstX, wX, spec->tapsX, dstTile.width, channels, out);
+        } else {
+            HorizontalPassScalar(row, baseX, firstX, wX, spec->tapsX, dstTile.width, channels, out);
         }
     }
     return stsNoErr;
@@ -703,6 +677,71 @@ void VerticalPassScalar(const uint8_t* const* rows, const float* w, int taps, fl
             acc = acc + w[k] * static_cast<float>(rows[k][i]);
         }
         out[i] = acc;
+    }
+}
+
+template <int C>
+void HorizontalPassC(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
+                     uint8_t* out) {
+    for (int x = 0; x < count; ++x) {
+        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
+        const float* wx = w + static_cast<size_t>(x) * taps;
+        float acc[C];
+        for (int c = 0; c < C; ++c) {
+            acc[c] = wx[0] * p[c];
+        }
+        for (int k = 1; k < taps; ++k) {
+            const float wk = wx[k];
+            const float* q = p + k * C;
+            for (int c = 0; c < C; ++c) {
+                acc[c] = acc[c] + wk * q[c];
+            }
+        }
+        for (int c = 0; c < C; ++c) {
+            out[x * C + c] = ClampToByte(acc[c]);
+        }
+    }
+}
+
+void HorizontalPassScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
+                          int count, int channels, uint8_t* out) {
+    switch (channels) {
+        case 1:
+            HorizontalPassC<1>(row, base, first, w, taps, count, out);
+            break;
+        case 3:
+            HorizontalPassC<3>(row, base, first, w, taps, count, out);
+            break;
+        default:
+            HorizontalPassC<4>(row, base, first, w, taps, count, out);
+            break;
+    }
+}
+
+template <int C>
+void WarpSpanC(const uint8_t* src, int step, double sx, double sy, double dx, double dy, int count,
+               uint8_t* out) {
+    for (int i = 0; i < count; ++i) {
+        const int xi = static_cast<int>((sx + i * dx) * 256);
+        const int yi = static_cast<int>((sy + i * dy) * 256);
+        const uint8_t* p00 =
+            src + static_cast<ptrdiff_t>(yi >> 8) * step + static_cast<ptrdiff_t>(xi >> 8) * C;
+        Interpolate<C>(p00, p00 + C, p00 + step, p00 + step + C, xi & 255, yi & 255, out + i * C);
+    }
+}
+
+void WarpSpanScalar(const uint8_t* src, int step, int channels, double sx, double sy, double dx, double dy,
+                    int count, uint8_t* out) {
+    switch (channels) {
+        case 1:
+            WarpSpanC<1>(src, step, sx, sy, dx, dy, count, out);
+            break;
+        case 3:
+            WarpSpanC<3>(src, step, sx, sy, dx, dy, count, out);
+            break;
+        default:
+            WarpSpanC<4>(src, step, sx, sy, dx, dy, count, out);
+            break;
     }
 }
 
