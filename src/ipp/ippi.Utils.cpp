@@ -31,11 +31,31 @@ struct TIppBlock {
     TIppBlock& operator=(const TIppBlock&) = delete;
 };
 
-// Runs worker(w, status) for w = 0 .. plan.workers - 1 in parallel; the first non-zero status in worker
-// order is the result.
-IppStatus RunWorkers(const TTilePlan& plan, const std::function<IppStatus(int)>& worker) {
+// Runs the workers of plan in parallel. Each has a source region (read, the view's edges repeated outward,
+// so that no fill colour can reach an interpolated edge), a destination region (written, filled with
+// background when that is not 0) and its own slice of buffers, and calls tileProc for its tiles in order,
+// stopping at its first failure. The result is the first non-zero status in worker order.
+using TTileProc = std::function<IppStatus(TBitmapROI& src, TBitmapROI& dst, const TRect& tile, Ipp8u* work)>;
+
+IppStatus RunTiles(const TTilePlan& plan, TBitmap* aSrc, TBitmap* aDst, TAlphaColor background,
+                   Ipp8u* buffers, int bufferSize, const TTileProc& tileProc) {
     std::vector<IppStatus> pStatus(static_cast<size_t>(plan.workers), ippStsNoErr);
-    TParallel::For(0, plan.workers - 1, [&](int w) { pStatus[w] = worker(w); });
+    TParallel::For(0, plan.workers - 1, [&](int w) {
+        TBitmapROI srcRegion(aSrc);
+        srcRegion.SetAccessMode(TBitmapROIAccessMode::Read);
+        srcRegion.SetFlags(RoiFlag(TBitmapROIFlag::Read) | RoiFlag(TBitmapROIFlag::ReplicateBorder));
+        TBitmapROI dstRegion(aDst);
+        dstRegion.SetAccessMode(TBitmapROIAccessMode::Write);
+        dstRegion.SetBackground(background);
+        Ipp8u* work = buffers + static_cast<ptrdiff_t>(w) * bufferSize;
+        for (int t = w * plan.stride; t < (w + 1) * plan.stride && t < plan.total; ++t) {
+            const IppStatus s = tileProc(srcRegion, dstRegion, plan.Tile(t), work);
+            if (s != ippStsNoErr) {
+                pStatus[w] = s;
+                return;
+            }
+        }
+    });
     for (IppStatus s : pStatus) {
         if (s != ippStsNoErr) {
             return s;
@@ -124,15 +144,9 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         return ippStsNumChannelsErr;
     }
     const int bpp = aSrc->BytesPerPixel();
-    return RunWorkers(plan, [&](int w) -> IppStatus {
-        TBitmapROI srcRegion(aSrc);
-        srcRegion.SetAccessMode(TBitmapROIAccessMode::Read);
-        srcRegion.SetFlags(RoiFlag(TBitmapROIFlag::Read) | RoiFlag(TBitmapROIFlag::ReplicateBorder));
-        TBitmapROI dstRegion(aDst);
-        dstRegion.SetAccessMode(TBitmapROIAccessMode::Write);
-        Ipp8u* workBuffer = pBuffer.p + static_cast<ptrdiff_t>(w) * bufferSize;
-        for (int t = w * plan.stride; t < (w + 1) * plan.stride && t < plan.total; ++t) {
-            const TRect tile = plan.Tile(t);
+    return RunTiles(
+        plan, aSrc, aDst, 0, pBuffer.p, bufferSize,
+        [&](TBitmapROI& srcRegion, TBitmapROI& dstRegion, const TRect& tile, Ipp8u* workBuffer) {
             const IppiPoint dstOffset{tile.Left - xDst, tile.Top - yDst};
             const IppiSize tileSize{tile.Width(), tile.Height()};
             IppiPoint srcOffset;
@@ -159,9 +173,8 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
                 return s;
             }
             dstRegion.Put();
-        }
-        return ippStsNoErr;
-    });
+            return ippStsNoErr;
+        });
 }
 
 using WarpAffineLinearProc = IppStatus (*)(const Ipp8u*, Ipp32s, Ipp8u*, Ipp32s, IppiPoint, IppiSize,
@@ -536,25 +549,16 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
         return ippStsNumChannelsErr;
     }
     const int bpp = aSrc->BytesPerPixel();
-    return RunWorkers(plan, [&](int w) -> IppStatus {
-        // Source pixels outside the source view repeat its edge: a fill colour there would bleed into the
-        // interpolated edge of the turned picture.
-        TBitmapROI srcRegion(aSrc);
-        srcRegion.SetAccessMode(TBitmapROIAccessMode::Read);
-        srcRegion.SetFlags(RoiFlag(TBitmapROIFlag::Read) | RoiFlag(TBitmapROIFlag::ReplicateBorder));
-        TBitmapROI dstRegion(aDst);
-        dstRegion.SetAccessMode(TBitmapROIAccessMode::Write);
-        dstRegion.SetBackground(aBackground);
-        Ipp8u* workBuffer = pBuffer.p + static_cast<ptrdiff_t>(w) * bufSize;
-        for (int t = w * plan.stride; t < (w + 1) * plan.stride && t < plan.total; ++t) {
-            const TRect tile = plan.Tile(t);
+    return RunTiles(
+        plan, aSrc, aDst, aBackground, pBuffer.p, bufSize,
+        [&](TBitmapROI& srcRegion, TBitmapROI& dstRegion, const TRect& tile, Ipp8u* workBuffer) {
             const IppiPoint dstOffset{tile.Left - xDst, tile.Top - yDst};
             const IppiSize tileSize{tile.Width(), tile.Height()};
             double bound[2][2];
             IppStatus s = ippiGetAffineBound({dstOffset.x, dstOffset.y, tileSize.width, tileSize.height},
                                              bound, coeffsR);
             if (s == ippStsWrongIntersectQuad) {
-                continue;
+                return ippStsNoErr;
             }
             if (s != ippStsNoErr) {
                 return s;
@@ -586,9 +590,8 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
                 }
             }
             dstRegion.Put();
-        }
-        return ippStsNoErr;
-    });
+            return ippStsNoErr;
+        });
 }
 
 IppStatus ippiRotateBounds(int x, int y, int width, int height, int xDst, int yDst, int& dstWidth,
