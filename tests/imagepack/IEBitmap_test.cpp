@@ -27,6 +27,8 @@ TEST(IEBitmap, RowsAreTopDownPaddedToFourBytesAndZeroed) {
     TIEBitmap empty(0, 5, ie24RGB);
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_THROW(TIEBitmap(1, 1, ienull), EArgumentException);
+    // 400 million 6-byte pixels make a row of 2.4 GB: refused as too large, not wrapped to a small size.
+    EXPECT_THROW(TIEBitmap(400000000, 1, ie48RGB), EOutOfMemory);
 }
 
 TEST(IEBitmap, FillRectTakesInclusiveCornersClippedToTheBitmap) {
