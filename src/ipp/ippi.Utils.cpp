@@ -569,6 +569,18 @@ IppStatus ippiRotate(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHei
             // neighbour of a pixel even where its weight is 0, so a buffered region must hold it.
             const int width = static_cast<int>(std::ceil(bound[1][0])) - left + 2;
             const int height = static_cast<int>(std::ceil(bound[1][1])) - top + 2;
+            // A tile whose four corners fall in the source's pixel area is covered all over (both are
+            // convex): the warp writes every pixel, so filling it with the background first would be wasted.
+            bool covered = true;
+            for (const double x : {double(dstOffset.x), double(dstOffset.x + tileSize.width - 1)}) {
+                for (const double y : {double(dstOffset.y), double(dstOffset.y + tileSize.height - 1)}) {
+                    const double sx = coeffsR.m11 * x + coeffsR.m12 * y + coeffsR.m13;
+                    const double sy = coeffsR.m21 * x + coeffsR.m22 * y + coeffsR.m23;
+                    covered =
+                        covered && sx >= -0.5 && sx < srcWidth - 0.5 && sy >= -0.5 && sy < srcHeight - 0.5;
+                }
+            }
+            dstRegion.SetBackground(covered ? 0 : aBackground);
             uint8_t* pSrc = nullptr;
             uint8_t* pDst = nullptr;
             int srcStep = 0, dstStep = 0;

@@ -2,6 +2,7 @@
 // colour, whole rows between formats. Every 8-bit division here rounds to nearest.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -83,8 +84,14 @@ inline void FillPixels(uint8_t* p, const uint8_t* value, int bpp, int count) {
         std::memset(p, value[0], static_cast<size_t>(count));
         return;
     }
-    for (int i = 0; i < count; ++i, p += bpp) {
-        std::memcpy(p, value, static_cast<size_t>(bpp));
+    // One pixel, then the filled part doubled until the run is complete.
+    const size_t total = static_cast<size_t>(count) * bpp;
+    size_t done = std::min<size_t>(static_cast<size_t>(bpp), total);
+    std::memcpy(p, value, done);
+    while (done < total) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(p + done, p, n);
+        done += n;
     }
 }
 

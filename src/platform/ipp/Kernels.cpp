@@ -721,9 +721,11 @@ void HorizontalPassScalar(const float* row, int base, const int32_t* first, cons
 template <int C>
 void WarpSpanC(const uint8_t* src, int step, double sx, double sy, double dx, double dy, int count,
                uint8_t* out) {
+    const int64_t x0 = std::llround(sx * 65536), y0 = std::llround(sy * 65536);
+    const int64_t xStep = std::llround(dx * 65536), yStep = std::llround(dy * 65536);
     for (int i = 0; i < count; ++i) {
-        const int xi = static_cast<int>((sx + i * dx) * 256);
-        const int yi = static_cast<int>((sy + i * dy) * 256);
+        const int xi = static_cast<int>((x0 + i * xStep) >> 8);
+        const int yi = static_cast<int>((y0 + i * yStep) >> 8);
         const uint8_t* p00 =
             src + static_cast<ptrdiff_t>(yi >> 8) * step + static_cast<ptrdiff_t>(xi >> 8) * C;
         Interpolate<C>(p00, p00 + C, p00 + step, p00 + step + C, xi & 255, yi & 255, out + i * C);

@@ -5,6 +5,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <cmath>
+
 #include "platform/ipp/KernelsVector.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -94,9 +96,11 @@ void WarpSpan(const uint8_t* src, int step, int channels, double sx, double sy, 
     const hn::FixedTag<int32_t, 4> di;
     const hn::FixedTag<uint8_t, 4> d8;
     const auto half = hn::Set(di, 32768);
+    const int64_t x0 = std::llround(sx * 65536), y0 = std::llround(sy * 65536);
+    const int64_t xStep = std::llround(dx * 65536), yStep = std::llround(dy * 65536);
     for (int i = 0; i < count; ++i) {
-        const int xi = static_cast<int>((sx + i * dx) * 256);
-        const int yi = static_cast<int>((sy + i * dy) * 256);
+        const int xi = static_cast<int>((x0 + i * xStep) >> 8);
+        const int yi = static_cast<int>((y0 + i * yStep) >> 8);
         const int wx = xi & 255, wy = yi & 255;
         const uint8_t* p00 =
             src + static_cast<ptrdiff_t>(yi >> 8) * step + static_cast<ptrdiff_t>(xi >> 8) * channels;

@@ -19,10 +19,10 @@ void HorizontalPassScalar(const float* row, int base, const int32_t* first, cons
 void HorizontalPassVector(const float* row, int base, const int32_t* first, const float* w, int taps,
                           int count, int channels, uint8_t* out);
 
-// count pixels of one row of the warp, the i-th sampled at source point (sx + i dx, sy + i dy) in fixed point
-// (1/256 pixel) from its pixel and the right, lower and lower-right neighbours, which must all exist. A
-// 3-channel vector load reads one byte past a pixel, so the source memory must hold a byte past its last
-// pixel.
+// count pixels of one row of the warp, the i-th sampled at source point (sx + i dx, sy + i dy), stepped in
+// 1/65536 pixel and sampled in 1/256 pixel, from its pixel and the right, lower and lower-right neighbours,
+// which must all exist. A 3-channel vector load reads one byte past a pixel, so the source memory must hold a
+// byte past its last pixel.
 void WarpSpanScalar(const uint8_t* src, int step, int channels, double sx, double sy, double dx, double dy,
                     int count, uint8_t* out);
 void WarpSpanVector(const uint8_t* src, int step, int channels, double sx, double sy, double dx, double dy,
