@@ -4,12 +4,45 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "platform/imagepack/IEPixels.h"
 #include "rtl/Exceptions.h"
 
 namespace brv {
 
 using namespace iepixels;
+
+namespace {
+
+// Large blocks come straight from the system as zeroed pages, which are cleared only when first touched;
+// a picture that is written at once is then not written twice. Small blocks come from the heap.
+constexpr uint64_t kMappedBlock = 1 << 20;
+
+uint8_t* AllocateZeroedBlock(uint64_t bytes) {
+    if (bytes >= kMappedBlock) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);  // page-aligned
+    }
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+    if (p) {
+        std::memset(p, 0, bytes);
+    }
+    return p;
+}
+
+void FreeBlock(uint8_t* p, uint64_t bytes) {
+    if (!p) {
+        return;
+    }
+    if (bytes >= kMappedBlock) {
+        munmap(p, bytes);
+    } else {
+        std::free(p);
+    }
+}
+
+}  // namespace
 
 TIEBitmap::TIEBitmap() = default;
 
@@ -53,8 +86,9 @@ int TIEBitmap::ChannelCount() const {
 }
 
 void TIEBitmap::Release() {
-    std::free(FBits);
+    FreeBlock(FBits, FBlockBytes);
     FBits = nullptr;
+    FBlockBytes = 0;
     FWidth = FHeight = FRowLen = 0;
 }
 
@@ -80,11 +114,11 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
     const uint64_t bytes = static_cast<uint64_t>(rowLen) * static_cast<uint64_t>(height);
     // 16 bytes of slack past the last row: the kernels' vector loads at the last pixel may read past it.
     const uint64_t rounded = (bytes + 16 + 63) / 64 * 64;
-    auto* bits = static_cast<uint8_t*>(std::aligned_alloc(64, rounded));
+    auto* bits = AllocateZeroedBlock(rounded);
     if (!bits) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
-    std::memset(bits, 0, rounded);
+    FBlockBytes = rounded;
     FBits = bits;
     FWidth = width;
     FHeight = height;
@@ -118,11 +152,13 @@ void TIEBitmap::MovePixelsFrom(TIEBitmap& source) {
     }
     Release();
     FBits = source.FBits;
+    FBlockBytes = source.FBlockBytes;
     FWidth = source.FWidth;
     FHeight = source.FHeight;
     FRowLen = source.FRowLen;
     FPixelFormat = source.FPixelFormat;
     source.FBits = nullptr;
+    source.FBlockBytes = 0;
     source.FWidth = source.FHeight = source.FRowLen = 0;
 }
 

@@ -122,6 +122,7 @@ private:
     TIEPixelFormat FPixelFormat = ie24RGB;
     int FRowLen = 0;
     uint8_t* FBits = nullptr;
+    uint64_t FBlockBytes = 0;
     std::unique_ptr<TIEBitmap> FAlpha;
     bool FFull = false;
 };

@@ -19,7 +19,7 @@ constexpr uint32_t kWarpMagic = 0x50524157;    // "WARP"
 
 std::atomic<bool> gVectorPath{true};
 
-// A resize specification: this header, then for each axis the first source index of every destination
+// A resize plan: this header, then for each axis the first source index of every destination
 // index (int32) and its taps weights (float). Weights of one destination index sum to 1; windows are of a
 // fixed length per axis (shorter windows are padded with zero weights at their end).
 struct TResizeSpec {

@@ -1,10 +1,10 @@
 // The program's own image kernels: aligned buffers, border replication, the super-sampling and Lanczos
 // resize and the affine warp with linear interpolation, all on 8-bit interleaved pixels (1, 3 or 4 channels).
-// Results are statuses: 0 success, negative an error, positive a warning. The resize and warp
-// specifications are flat records written into a buffer the caller obtains from Malloc in the size that
+// Results are statuses: 0 success, negative an error, positive a warning. The resize and warp plans (the
+// "spec" buffers) are flat records written into a buffer the caller obtains from Malloc in the size that
 // the GetSize function reports, so that freeing that one buffer releases everything.
 // Rows are addressed by a pointer and a row step in bytes; the kernels never keep a pointer after they
-// return and are safe to call from several threads on disjoint destinations with one specification.
+// return and are safe to call from several threads on disjoint destinations with one plan.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +60,7 @@ TStatus ReplicateBorder(uint8_t* inner, int step, int bytesPerPixel, int copyByt
 
 // ---- Resize ----
 
-// Bytes of the specification and of the initialisation buffer for a resize (interpolation
+// Bytes of the plan and of the initialisation buffer for a resize (interpolation
 // kInterpolationSuper or kInterpolationLanczos). Super sampling needs dst <= src in both directions.
 TStatus ResizeGetSize(TKSize src, TKSize dst, int interpolation, int32_t& specSize, int32_t& initSize);
 TStatus ResizeSuperInit(TKSize src, TKSize dst, uint8_t* spec);
