@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <tuple>
 
 namespace brv {
 
@@ -1929,66 +1930,60 @@ QString TCalendarDayGap::ShortenName(const QString& AText, const std::function<b
     QString middle = lastComma >= 0 ? s.left(lastComma) : s;
     QString front, back;
     bool forward = true;
-    for (;;) {
-        const QString candidate = front + middle + back;
-        if (AFits(candidate)) {
-            return candidate;
-        }
-        // The next word: forward from the start of the middle part, backward from its end.
-        QString word;
-        QString rest;
-        if (forward) {
+    // Takes the next word off the middle part: from its start going forward, from its end going backward.
+    // Leading (or trailing) blanks go with the word; a word may start with one of , . ;
+    auto takeWord = [&middle](bool AForward) {
+        if (AForward) {
             int i = 0;
             while (i < middle.size() && middle[i] == QLatin1Char(' ')) {
                 ++i;
             }
-            if (i >= middle.size()) {
-                return candidate;
-            }
             int j = i;
-            if (IsPunctuation(middle[j])) {
+            if (j < middle.size() && IsPunctuation(middle[j])) {
                 ++j;
             }
             while (j < middle.size() && !IsWordStop(middle[j])) {
                 ++j;
             }
-            word = middle.mid(i, j - i);
-            rest = middle.mid(j);
-        } else {
-            int j = static_cast<int>(middle.size());
-            while (j > 0 && middle[j - 1] == QLatin1Char(' ')) {
-                --j;
+            const QString word = middle.mid(i, j - i);
+            return std::make_pair(word, middle.mid(j));
+        }
+        int j = static_cast<int>(middle.size());
+        while (j > 0 && middle[j - 1] == QLatin1Char(' ')) {
+            --j;
+        }
+        int i = j;
+        while (i > 0 && !IsWordStop(middle[i - 1])) {
+            --i;
+        }
+        if (i > 0 && IsPunctuation(middle[i - 1])) {
+            --i;
+        }
+        return std::make_pair(middle.mid(i, j - i), middle.left(i));
+    };
+    for (;;) {
+        const QString candidate = front + middle + back;
+        if (AFits(candidate)) {
+            return candidate;
+        }
+        auto [word, rest] = takeWord(forward);
+        std::optional<QString> title = word.isEmpty() ? std::nullopt : TitleOf(word);
+        if (forward && !word.isEmpty() && title) {
+            if (!front.isEmpty() && !front.endsWith(QLatin1Char('.')) && !front.endsWith(QLatin1Char(' '))) {
+                front += QLatin1Char(' ');
             }
-            if (j <= 0) {
-                return candidate;
-            }
-            int i = j;
-            while (i > 0 && !IsWordStop(middle[i - 1])) {
-                --i;
-            }
-            if (i > 0 && IsPunctuation(middle[i - 1]) && i == j) {
-                --i;
-            } else if (i > 0 && IsPunctuation(middle[i - 1])) {
-                --i;
-            }
-            word = middle.mid(i, j - i);
-            rest = middle.left(i);
+            front += *title;
+            middle = rest;
+            continue;
+        }
+        if (forward && !word.isEmpty()) {
+            // The first word that is no title stays; shortening goes on from the end.
+            forward = false;
+            std::tie(word, rest) = takeWord(false);
+            title = word.isEmpty() ? std::nullopt : TitleOf(word);
         }
         if (word.isEmpty()) {
             return candidate;
-        }
-        const std::optional<QString> title = TitleOf(word);
-        if (forward) {
-            if (title) {
-                if (!front.isEmpty() && !front.endsWith(QLatin1Char('.')) && !front.endsWith(QLatin1Char(' '))) {
-                    front += QLatin1Char(' ');
-                }
-                front += *title;
-                middle = rest;
-            } else {
-                forward = false;
-            }
-            continue;
         }
         const QString shortWord = title ? *title : word.size() > 2 ? word.left(1) + QLatin1Char('.') : word;
         if (!back.isEmpty() && !back.startsWith(QLatin1Char('.')) && !back.startsWith(QLatin1Char(' '))) {
