@@ -491,7 +491,7 @@ void ConvertLegacyBackgrounds(pugi::xml_node ACalendars) {
 // =========================================================================================================
 // Holidays
 
-const QString PlaceholderDayName = QStringLiteral("San Isidro");
+const QString PlaceholderDayName = QStringLiteral("Isidro");
 
 THolidayTable::THolidayTable(std::vector<THolidayRecord> ARecords) : FRecords(std::move(ARecords)) {
     for (THolidayRecord& r : FRecords) {
