@@ -144,7 +144,22 @@ void Composite(QImage& ATarget, const QImage& ASource, int AX, int AY, double AO
             }
             const uint32_t d = dst[x];
             const uint32_t da = targetAlpha ? (d >> 24) : 0xFF;
+            if (sa == 0xFF && ABlend == TBlendMode::Normal) {
+                dst[x] = s | 0xFF000000u;
+                continue;
+            }
             uint32_t out = 0;
+            if (da == 0xFF) {
+                // Over an opaque pixel: a plain mix, the result stays opaque.
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const uint32_t sc = Channel(s, shift);
+                    const uint32_t dc = Channel(d, shift);
+                    const uint32_t c = ABlend == TBlendMode::Multiply ? (sc * dc + 127) / 255 : sc;
+                    out |= ((c * sa + dc * (255 - sa) + 127) / 255) << shift;
+                }
+                dst[x] = out | 0xFF000000u;
+                continue;
+            }
             const uint32_t oa = sa + da * (255 - sa) / 255;
             for (int shift = 0; shift <= 16; shift += 8) {
                 const uint32_t sc = Channel(s, shift);

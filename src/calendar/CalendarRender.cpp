@@ -1282,12 +1282,30 @@ QPen OutlinePen(QColor AColor, const TCalendarStrokeBrush& AStroke, Qt::PenCapSt
 
 }  // namespace
 
+TAlphaColor TCalendarShape::FillColor() const {
+    const auto* owner = dynamic_cast<const TCalendarLayer*>(FParent);
+    if (owner != nullptr && owner->Calendar() != nullptr && owner->Calendar()->IsWeekEnd(owner->Date())) {
+        return FFill.WeekEndColor();
+    }
+    return FFill.Color();
+}
+
 void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
     if (FWidth <= 0 || FHeight <= 0) {
         return;
     }
-    AllocateBitmap();
-    if (FFill.Style() != TCalendarBrush::TStyle::None) {
+    const bool plain = FStyle == TStyle::Rectangle || FStyle == TStyle::NoStyle;
+    if (FFill.Style() == TCalendarBrush::TStyle::Color && plain) {
+        // A rectangle of one colour: the coloured mask is the colour everywhere.
+        FBitmap = cb::NewOpaque(FWidth, FHeight, FillColor());
+        if ((FillColor() >> 24) != 0xFF) {
+            cb::AddAlpha(FBitmap);
+            FBitmap.fill(FillColor());
+        }
+    } else {
+        AllocateBitmap();
+    }
+    if (FFill.Style() != TCalendarBrush::TStyle::None && !(FFill.Style() == TCalendarBrush::TStyle::Color && plain)) {
         QImage mask = cb::NewOpaque(FWidth, FHeight, 0);
         if (FStyle == TStyle::Rounded || FStyle == TStyle::Ellipse) {
             QPainter p(&mask);
@@ -1304,13 +1322,8 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
             mask.fill(0xFFFFFFFFu);
         }
         if (FFill.Style() == TCalendarBrush::TStyle::Color) {
-            TAlphaColor color = FFill.Color();
-            const auto* owner = dynamic_cast<const TCalendarLayer*>(FParent);
-            if (owner != nullptr && owner->Calendar() != nullptr && owner->Calendar()->IsWeekEnd(owner->Date())) {
-                color = FFill.WeekEndColor();
-            }
             TRect box;
-            cb::AlphaFromIntensity(mask, TRect(), color, box);
+            cb::AlphaFromIntensity(mask, TRect(), FillColor(), box);
             FBitmap = mask;
         } else if (FFill.Style() == TCalendarBrush::TStyle::Bitmap && !FFill.Bitmap().isNull()) {
             QImage picture = cb::Resample(FFill.Bitmap(), FWidth, FHeight);

@@ -335,6 +335,8 @@ public:
     void SetRadius(int AValue) { FRadius = AValue; }
     TCalendarBrush& Fill() { return FFill; }
     TCalendarStrokeBrush& Stroke() { return FStroke; }
+    // The fill colour for the date of the item the shape belongs to (its week-end colour on week-ends).
+    TAlphaColor FillColor() const;
 
 private:
     TStyle FStyle = TStyle::Rectangle;
