@@ -1,14 +1,43 @@
-// The program's entry. It sets up what exists so far and says so.
+// The program's entry. It sets the process up through the settings unit and says so; a second copy, or a run
+// log that cannot be created, ends here with the message and exit code 1.
 #include "BrevaneVersion.h"
+#include "dunmarro/maindefs.h"
+#include "zuvo/ZuvoObjects.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
+namespace {
+
+// Standard error always; a message box as well where there is a screen to show it on.
+void ShowStartError(const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        QMessageBox::critical(nullptr, QStringLiteral("Brevane"), message, QMessageBox::Ok);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brevane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRV_VERSION_STRING));
-    std::printf("Brevane v%s: run-time library ready; the program has no windows yet.\n", BRV_VERSION_STRING);
+    try {
+        brv::MainDefsInitialization(QCoreApplication::arguments());
+        brv::InitializeZuvoObjects(brv::InstallFolder);
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const brv::Exception*>(&e);
+        ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));
+        brv::MainDefsFinalization();
+        return 1;
+    }
+    std::printf("%s: settings, folders, run log and the lab batch dictionary ready in %s; the program has no windows yet.\n",
+                brv::AppTitle.toUtf8().constData(), brv::UserDataFolder.toUtf8().constData());
+    std::fflush(stdout);
+    brv::MainDefsFinalization();
     return 0;
 }
