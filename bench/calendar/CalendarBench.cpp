@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         for (int month = 1; month <= 12; ++month) {
             render.SetWidth(kWidth);
             render.SetHeight(kHeight);
-            render.SetDate(CalendarDates::EncodeDate(2026, month, 1));
+            render.SetDate(EncodeDate(2026, month, 1));
             timer.restart();
             render.Paint();
             const double ms = timer.nsecsElapsed() / 1e6;

@@ -4,6 +4,8 @@
 #include "core/Helpers.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Math.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
@@ -24,7 +27,6 @@
 
 namespace brv {
 
-using namespace CalendarDates;
 namespace cb = CalendarBitmaps;
 
 // =========================================================================================================
@@ -46,14 +48,6 @@ bool IsHexDigits(const QString& AText) {
 
 [[noreturn]] void RaiseNotInteger(const QString& AText) {
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(AText));
-}
-
-int StrToIntStrict(const QString& AText) {
-    const std::optional<int> v = ParseCalendarInteger(AText);
-    if (!v) {
-        RaiseNotInteger(AText);
-    }
-    return *v;
 }
 
 // The web colour names of the platform's alpha colour table, without their "cla" prefix.
@@ -124,59 +118,16 @@ TAlphaColor SwapRedBlue(TAlphaColor AValue) {
 }  // namespace
 
 std::optional<int> ParseCalendarInteger(const QString& AText) {
-    QString t = AText;
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t[0] == QLatin1Char('-');
-        t = t.mid(1);
-    }
-    int base = 10;
-    if (t.startsWith(QLatin1Char('$'))) {
-        t = t.mid(1);
-        base = 16;
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        t = t.mid(2);
-        base = 16;
-    }
-    if (t.isEmpty()) {
-        return std::nullopt;
-    }
-    for (QChar c : t) {
-        const bool ok = base == 16 ? IsHexDigits(QString(c)) : c.isDigit() && c.unicode() < 128;
-        if (!ok) {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok, base);
-    if (!ok) {
-        return std::nullopt;
-    }
-    const qint64 s = negative ? -v : v;
-    if (base == 16 && !negative && v <= 0xFFFFFFFFLL) {
-        return static_cast<int>(static_cast<uint32_t>(v));
-    }
-    if (s < std::numeric_limits<int>::min() || s > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(s);
+    int value = 0;
+    return TryStrToInt(AText, value) ? std::optional<int>(value) : std::nullopt;
 }
 
 std::optional<double> ParseCalendarFloat(const QString& AText) {
-    QString t = AText.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    for (QChar c : t) {
-        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') ||
-              c == QLatin1Char('e') || c == QLatin1Char('E'))) {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return v;
+    QString text = AText;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const TFormatSettings kInvariant = TFormatSettings::Invariant();
+    double value = 0;
+    return TryStrToFloat(text, value, kInvariant) ? std::optional<double>(value) : std::nullopt;
 }
 
 std::optional<bool> ParseCalendarBoolean(const QString& AText) {
@@ -245,75 +196,9 @@ std::vector<int> ParseIntegerList(const QString& AText) {
         return result;
     }
     for (const QString& part : AText.split(QLatin1Char(','))) {
-        result.push_back(StrToIntStrict(part));
+        result.push_back(StrToInt(part));
     }
     return result;
-}
-
-QStringList SplitStrictCommaText(const QString& AText) {
-    QStringList result;
-    if (AText.isEmpty()) {
-        return result;
-    }
-    QString current;
-    int i = 0;
-    const int n = AText.size();
-    for (;;) {
-        current.clear();
-        if (i < n && AText[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (AText[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && AText[i + 1] == QLatin1Char('"')) {
-                        current += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                current += AText[i++];
-            }
-            while (i < n && AText[i] != QLatin1Char(',')) {
-                current += AText[i++];
-            }
-        } else {
-            while (i < n && AText[i] != QLatin1Char(',')) {
-                current += AText[i++];
-            }
-        }
-        result.append(current);
-        if (i >= n) {
-            break;
-        }
-        ++i;  // the comma
-        if (i >= n) {
-            result.append(QString());
-            break;
-        }
-    }
-    return result;
-}
-
-QString CommaTextOf(const QStringList& AList) {
-    QStringList parts;
-    for (const QString& s : AList) {
-        bool quote = s.isEmpty();
-        for (QChar c : s) {
-            if (c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"')) {
-                quote = true;
-                break;
-            }
-        }
-        if (quote) {
-            QString q = s;
-            q.replace(QLatin1String("\""), QLatin1String("\"\""));
-            parts.append(QLatin1Char('"') + q + QLatin1Char('"'));
-        } else {
-            parts.append(s);
-        }
-    }
-    return parts.join(QLatin1Char(','));
 }
 
 pugi::xml_node FindChildNoCase(const pugi::xml_node& ANode, const char* AName) {
@@ -337,6 +222,41 @@ QString ToRoman(int AValue) {
     return result;
 }
 
+TFormatSettings FormatSettingsOfLanguage(int ALanguageID) {
+    if (ALanguageID < 0) {
+        throw ERangeError(QStringLiteral("Range check error"));
+    }
+    const int language = ALanguageID == 0 ? UserLanguage : ALanguageID;
+    const char* locale = "es_ES";
+    switch (language & 0x3FF) {
+        case 0x09:
+            locale = "en_US";
+            break;
+        case 0x0C:
+            locale = "fr_FR";
+            break;
+        case 0x07:
+            locale = "de_DE";
+            break;
+        case 0x16:
+            locale = "pt_PT";
+            break;
+        case 0x03:
+            locale = "ca_ES";
+            break;
+        default:
+            break;
+    }
+    TFormatSettings result = TFormatSettings::Create(QString::fromLatin1(locale));
+    // Calendars show the names as they stand alone ("marzo", not the form used inside a date).
+    const QLocale names{QString::fromLatin1(locale)};
+    for (int i = 0; i < 12; ++i) {
+        result.LongMonthNames[i] = names.standaloneMonthName(i + 1, QLocale::LongFormat);
+        result.ShortMonthNames[i] = names.standaloneMonthName(i + 1, QLocale::ShortFormat);
+    }
+    return result;
+}
+
 // =========================================================================================================
 // Template rewriting
 
@@ -353,7 +273,7 @@ void CollectThemes(const pugi::xml_node& ANode, std::vector<int>& AThemes) {
         }
         if (pugi::xml_attribute attr = child.attribute("Theme")) {
             for (const QString& part : QString::fromUtf8(attr.value()).split(QLatin1Char(','))) {
-                const int n = StrToIntStrict(part);
+                const int n = StrToInt(part);
                 if (std::find(AThemes.begin(), AThemes.end(), n) == AThemes.end()) {
                     AThemes.push_back(n);
                 }
@@ -371,7 +291,7 @@ void KeepTheme(pugi::xml_node ANode, int ATheme) {
                 const QStringList parts = QString::fromUtf8(attr.value()).split(QLatin1Char(','));
                 bool keep = false;
                 for (const QString& part : parts) {
-                    keep = keep || StrToIntStrict(part) == ATheme;
+                    keep = keep || StrToInt(part) == ATheme;
                 }
                 if (!keep) {
                     ANode.remove_child(child);
@@ -1524,7 +1444,7 @@ void TCalendarLayer::Realign(TRect& AValue) {
     }
 }
 
-void TCalendarLayer::SetFormatSettings(const TCalendarFormatSettings& AValue) { FFormatSettings = AValue; }
+void TCalendarLayer::SetFormatSettings(const TFormatSettings& AValue) { FFormatSettings = AValue; }
 
 QString TCalendarLayer::Expand(const QString& AText) const {
     return FCalendar != nullptr && FCalendar->Resources ? FCalendar->Resources(AText) : AText;
@@ -1566,7 +1486,12 @@ QString TCalendarLayer::HolidayText() const {
     if (names.size() > 1) {
         return names.first();
     }
-    return names.size() == 1 ? CommaTextOf(names) : QString();
+    if (names.size() == 1) {
+        TStringList list;
+        list.Add(names.first());
+        return list.CommaText();
+    }
+    return QString();
 }
 
 void TCalendarLayer::RenderBackground(QImage& ABitmap) {
@@ -1665,14 +1590,9 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
     const TAlphaColor color = FFont.Color == 0 ? 0 : (FFont.Color | 0xFF000000u);
     cb::AlphaFromIntensity(picture, TRect(), color, ink);
     if (ink.IsEmpty()) {
-        WriteLog(QStringLiteral("Bitmap empty at TCalendarItem.RenderCaption() Text=%1 Font(Name=%2,Size=%3,Height=%4) "
-                                "TextSize=(Width=%5, Height=%6)")
-                     .arg(AText, FFont.Name)
-                     .arg(FFont.Size())
-                     .arg(FFont.Height)
-                     .arg(measured.width())
-                     .arg(measured.height()),
-                 0);
+        WriteLogFmt(QStringLiteral("Bitmap empty at TCalendarItem.RenderCaption() Text=%s Font(Name=%s,Size=%d,"
+                                   "Height=%d) TextSize=(Width=%d, Height=%d)"),
+                    {AText, FFont.Name, FFont.Size(), FFont.Height, measured.width(), measured.height()}, 0);
         return;
     }
     cb::CropBitmap(picture, FTrim ? ink : TRect(ink.Left, 0, ink.Right, picture.height()));
@@ -2655,10 +2575,10 @@ void TMonthsGrid::RenderToBitmap(QImage& ABitmap) {
 
 TCalendar::TCalendar(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) {
     FCalendar = this;
-    FFormatSettings = TCalendarFormatSettings::Create(0);
+    FFormatSettings = FormatSettingsOfLanguage(0);
     SeasonNames = {QStringLiteral("Invierno"), QStringLiteral("Primavera"), QStringLiteral("Verano"),
                    QString::fromUtf8("Oto\u00F1o")};
-    FDate = StartOfCurrentMonth();
+    FDate = StartOfTheMonth(Date());
     TCalendar::Clear();
 }
 
@@ -2706,7 +2626,7 @@ void TCalendar::Read(const pugi::xml_node& ANode) {
     }
 }
 
-void TCalendar::ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TCalendarFormatSettings& ASettings,
+void TCalendar::ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TFormatSettings& ASettings,
                                    std::array<QString, 4>& AMoonPhaseNames, std::array<QString, 4>& ASeasonNames) {
     auto take = [&](const char* AKind, QString* ANames, int ACount) {
         for (pugi::xml_node child = ANode.child(AKind); child; child = child.next_sibling(AKind)) {
@@ -2714,9 +2634,11 @@ void TCalendar::ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID,
             if (ALanguageID != 0 && (!id || *id != ALanguageID)) {
                 continue;
             }
-            const QStringList entries = SplitStrictCommaText(QString::fromUtf8(child.attribute("Value").value()));
+            TStringList entries;
+            entries.SetStrictDelimiter(true);
+            entries.SetCommaText(QString::fromUtf8(child.attribute("Value").value()));
             for (int i = 0; i < ACount; ++i) {
-                ANames[i] = i < entries.size() ? entries[i] : QStringLiteral("?");
+                ANames[i] = i < entries.Count() ? entries[i] : QStringLiteral("?");
             }
             return;
         }
@@ -2729,7 +2651,7 @@ void TCalendar::ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID,
     take("SeasonNames", ASeasonNames.data(), 4);
 }
 
-void TCalendar::SetFormatSettings(const TCalendarFormatSettings& AValue) {
+void TCalendar::SetFormatSettings(const TFormatSettings& AValue) {
     FFormatSettings = AValue;
     if (FLayers) {
         for (const auto& layer : *FLayers) {
@@ -2815,7 +2737,7 @@ void TCalendar::RenderToBitmap(QImage& ABitmap) {
 
 TCalendar* TCalendarList::Get(int AIndex) const {
     if (AIndex < 0 || AIndex >= Count()) {
-        throw EArgumentException(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
+        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
     }
     return FItems[AIndex].get();
 }
@@ -2844,7 +2766,7 @@ TCalendar* TCalendarList::Locate(int AID, int ATheme) const {
 TCalendarRender::TCalendarRender() {
     FSeasonNames = {QStringLiteral("Invierno"), QStringLiteral("Primavera"), QStringLiteral("Verano"),
                     QString::fromUtf8("Oto\u00F1o")};
-    FFormatSettings = TCalendarFormatSettings::Create(FLanguageID);
+    FFormatSettings = FormatSettingsOfLanguage(FLanguageID);
     FResourceFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brevane"));
     Reset();
 }
@@ -2854,7 +2776,7 @@ TCalendarRender::~TCalendarRender() = default;
 void TCalendarRender::Reset() {
     FWidth = 100;
     FHeight = 100;
-    FDate = StartOfCurrentMonth();
+    FDate = StartOfTheMonth(Date());
     FCalendar = nullptr;
     FCalendars.Clear();
 }
@@ -2885,7 +2807,7 @@ int TCalendarRender::Height() {
 
 void TCalendarRender::SetLanguageID(int AValue) {
     FLanguageID = AValue;
-    FFormatSettings = TCalendarFormatSettings::Create(AValue);
+    FFormatSettings = FormatSettingsOfLanguage(AValue);
 }
 
 void TCalendarRender::SetDayNames(THolidayData AValue) {
@@ -2997,7 +2919,7 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
     calendar->Resources = FResources;
     calendar->UpdateMoons();
     calendar->UpperCaseNames();
-    const TCalendarFormatSettings settings = calendar->FormatSettings();
+    const TFormatSettings settings = calendar->FormatSettings();
     auto hx = [this](int ATenths) { return MulDiv(ATenths, FLOGPIXELSX, 254); };
     auto vy = [this](int ATenths) { return MulDiv(ATenths, FLOGPIXELSY, 254); };
     const int x0 = APageNumber % 2 != 0 ? hx(80) : hx(30) + hx(60);

@@ -12,7 +12,9 @@
 #pragma once
 
 #include "calendar/CalendarBitmaps.h"
-#include "calendar/CalendarDates.h"
+#include "rtl/DateUtils.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
 #include "rtl/Types.h"
 
 #include <QImage>
@@ -32,8 +34,12 @@ class QPainter;
 
 namespace brv {
 
-using CalendarDates::TDateTime;
-using TCalendarFormatSettings = CalendarDates::TFormatSettings;
+// A value outside its range (a negative language id, a moon date index past the end).
+BRV_DECLARE_EXCEPTION(ERangeError, Exception)
+
+// The month and day names and date formats of a Windows language id: 0 is the user's language; a language
+// the program has no locale for reads as Spanish. A negative id raises ERangeError.
+TFormatSettings FormatSettingsOfLanguage(int ALanguageID);
 
 // ---------------------------------------------------------------------------------------------------------
 // Values of the template format
@@ -49,10 +55,6 @@ std::optional<bool> ParseCalendarBoolean(const QString& AText);
 TAlphaColor ReadAlphaColor(const QString& AText);
 // Integers separated by commas; an empty text is an empty list; a part that is not an integer raises.
 std::vector<int> ParseIntegerList(const QString& AText);
-// Comma text with strict delimiting: only commas separate, double quotes group ("" is a quote).
-QStringList SplitStrictCommaText(const QString& AText);
-// One name as a comma text entry: quoted when it holds a blank, a control character, a comma or a quote.
-QString CommaTextOf(const QStringList& AList);
 
 // The first child element named AName, ignoring letter case.
 pugi::xml_node FindChildNoCase(const pugi::xml_node& ANode, const char* AName);
@@ -374,7 +376,7 @@ public:
     // Draws one line of text into R keeping its baseline, the font shrunk in steps of a pixel down to 8
     // pixels while the text is wider than R.
     virtual void FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString& AText);
-    virtual void SetFormatSettings(const TCalendarFormatSettings& AValue);
+    virtual void SetFormatSettings(const TFormatSettings& AValue);
     TCalendar* CalendarOf() const override { return FCalendar; }
 
     // Draws AText into the box (x, y, w, h) of ABitmap.
@@ -407,12 +409,12 @@ public:
     TCalendarShape* Background() const { return FBackground.get(); }
     TDateTime Date() const { return FDate; }
     void SetDate(TDateTime AValue) { FDate = AValue; }
-    const TCalendarFormatSettings& FormatSettings() const { return FFormatSettings; }
+    const TFormatSettings& FormatSettings() const { return FFormatSettings; }
 
 protected:
     void RenderBackground(QImage& ABitmap);
     // The names used by the next drawing: the format settings, with UpperCaseNames applied.
-    TCalendarFormatSettings FDrawSettings;
+    TFormatSettings FDrawSettings;
     QString FDrawCaption;
 
     TCalendarFont FFont;
@@ -426,7 +428,7 @@ protected:
     TCalendar* FCalendar = nullptr;
     std::unique_ptr<TCalendarShape> FBackground;
     TDateTime FDate = 0;
-    TCalendarFormatSettings FFormatSettings;
+    TFormatSettings FFormatSettings;
 };
 
 class TCalendarCaption : public TCalendarLayer {
@@ -685,13 +687,13 @@ public:
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
     void RenderToBitmap(QImage& ABitmap) override;
-    void SetFormatSettings(const TCalendarFormatSettings& AValue) override;
+    void SetFormatSettings(const TFormatSettings& AValue) override;
     // Parses an XML document and reads its root element.
     void Load(const QByteArray& AData);
     // Rebuilds the month's moon phases from the calendar's date.
     void UpdateMoons();
     // The names of a "FormatSettings" element for ALanguageID into the given name lists.
-    static void ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TCalendarFormatSettings& ASettings,
+    static void ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TFormatSettings& ASettings,
                                    std::array<QString, 4>& AMoonPhaseNames, std::array<QString, 4>& ASeasonNames);
 
     int ID() const { return FID; }
@@ -795,7 +797,7 @@ public:
     void SetShowMoonDays(bool AValue) { FShowMoonDays = AValue; }
     bool ShowDayNames() const { return FShowDayNames; }
     void SetShowDayNames(bool AValue) { FShowDayNames = AValue; }
-    const TCalendarFormatSettings& FormatSettings() const { return FFormatSettings; }
+    const TFormatSettings& FormatSettings() const { return FFormatSettings; }
     const std::array<QString, 4>& MoonPhaseNames() const { return FMoonPhaseNames; }
     const std::array<QString, 4>& SeasonNames() const { return FSeasonNames; }
     // The install folder where pictures named with a folder ("Resources\Moons.png") are found.
@@ -824,7 +826,7 @@ private:
     TCalendarList FCalendars;
     bool FShowMoonDays = true;
     bool FShowDayNames = true;
-    TCalendarFormatSettings FFormatSettings;
+    TFormatSettings FFormatSettings;
     std::array<QString, 4> FMoonPhaseNames;
     std::array<QString, 4> FSeasonNames;
     QString FTemplateFolder;

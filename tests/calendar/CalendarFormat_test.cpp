@@ -1,6 +1,7 @@
 // Values of the template format, the theme split, the conversion of old backgrounds and borders, and the
 // names a "FormatSettings" element gives.
 #include "CalendarFixtures.h"
+#include "rtl/StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(CalendarThemes, CalendarsMustBeBelowTheRoot) {
     doc.load_string("<Calendars><Calendar><ID>1</ID></Calendar></Calendars>");
     render.Read(doc.document_element().child("Calendars"));
     EXPECT_EQ(render.Calendars().Count(), 0);
-    EXPECT_THROW(render.Calendar(), EArgumentException);
+    EXPECT_THROW(render.Calendar(), EStringListError);
 }
 
 TEST(CalendarLegacy, BackgroundAndBorderBecomeOneShape) {
@@ -199,16 +200,22 @@ TEST(CalendarNames, FormatSettingsOfTheLanguage) {
     EXPECT_EQ(render.MoonPhaseNames()[2], QStringLiteral("Llena"));
     EXPECT_EQ(render.SeasonNames()[3], QString::fromUtf8("Oto\u00F1o"));
     EXPECT_EQ(render.Calendar()->FormatSettings().LongDayNames[1], QStringLiteral("lunes"));
-    EXPECT_THROW(render.SetLanguageID(-1), CalendarDates::ERangeError);
+    EXPECT_THROW(render.SetLanguageID(-1), ERangeError);
     EXPECT_EQ(render.LanguageID(), -1);
 }
 
-TEST(CalendarNames, CommaTextQuoting) {
-    EXPECT_EQ(CommaTextOf({QStringLiteral("Reyes")}), QStringLiteral("Reyes"));
-    EXPECT_EQ(CommaTextOf({QStringLiteral("San Jorge")}), QStringLiteral("\"San Jorge\""));
-    EXPECT_EQ(CommaTextOf({QStringLiteral("a\"b")}), QStringLiteral("\"a\"\"b\""));
-    EXPECT_EQ(SplitStrictCommaText(QStringLiteral("a b,\"c,d\",")),
-              (QStringList{QStringLiteral("a b"), QStringLiteral("c,d"), QString()}));
+TEST(CalendarNames, HolidayTextQuotesALoneName) {
+    TCalendar calendar;
+    TCalendarLayer item(&calendar);
+    const TDateTime day = EncodeDate(2026, 5, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Reyes", "Reyes"}, {"San Jorge", "\"San Jorge\""}, {"a\"b", "\"a\"\"b\""}, {"x,y", "\"x,y\""}};
+    item.SetDate(day);
+    for (const auto& [name, text] : cases) {
+        calendar.DayNames = std::make_shared<const THolidayTable>(
+            std::vector<THolidayRecord>{{day, QString::fromLatin1(name), 0, 1}});
+        EXPECT_EQ(item.HolidayText(), QLatin1String(text)) << name;
+    }
 }
 
 TEST(CalendarFiles, PictureNamesStayInTheirFolders) {

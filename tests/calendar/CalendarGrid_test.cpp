@@ -8,7 +8,6 @@
 namespace brv {
 namespace {
 
-using namespace CalendarDates;
 using testing::OneCalendar;
 using testing::ReadXml;
 

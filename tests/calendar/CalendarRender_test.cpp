@@ -14,7 +14,6 @@
 namespace brv {
 namespace {
 
-using namespace CalendarDates;
 using testing::ReadXml;
 
 std::shared_ptr<const THolidayTable> Holidays() {

@@ -10,7 +10,6 @@
 namespace brv {
 namespace {
 
-using namespace CalendarDates;
 using testing::OneCalendar;
 using testing::PixelAt;
 using testing::ReadXml;

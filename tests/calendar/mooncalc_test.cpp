@@ -9,7 +9,6 @@
 namespace brv {
 namespace {
 
-using namespace CalendarDates;
 
 TEST(MoonCalc, PhasesMatchTheAlmanacWithinAnHour) {
     // Published phase times of 2024 in UT.
