@@ -2764,6 +2764,7 @@ TCalendar* TCalendarList::Locate(int AID, int ATheme) const {
 // Renderer
 
 TCalendarRender::TCalendarRender() {
+    FLanguageID = UserLanguage;
     FSeasonNames = {QStringLiteral("Invierno"), QStringLiteral("Primavera"), QStringLiteral("Verano"),
                     QString::fromUtf8("Oto\u00F1o")};
     FFormatSettings = FormatSettingsOfLanguage(FLanguageID);

@@ -212,6 +212,36 @@ TEST_F(CalendarRenderTest, WeekPages) {
     EXPECT_TRUE(rowHas(0, weekEnd));
 }
 
+TEST_F(CalendarRenderTest, RenderersOnSeveralThreadsShareOneHolidayTable) {
+    const auto holidays = THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt"));
+    auto paint = [&holidays](int AMonth) {
+        TCalendarRender render;
+        render.SetResourceFolder(QStringLiteral(BRV_CALENDAR_DATA_DIR));
+        render.LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Mensual.xml"));
+        render.SetDayNames(holidays);
+        render.SetWidth(800);
+        render.SetHeight(600);
+        render.SetDate(EncodeDate(2026, AMonth, 1));
+        render.Paint();
+        return render.Bitmap();
+    };
+    std::array<QImage, 4> expected;
+    for (int i = 0; i < 4; ++i) {
+        expected[i] = paint(i * 3 + 1);
+    }
+    std::array<QImage, 4> painted;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] { painted[i] = paint(i * 3 + 1); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(painted[i], expected[i]) << "month " << i * 3 + 1;
+    }
+}
+
 // Compares a picture with a golden one: mean difference per channel and the share of pixels that differ
 // by more than a small step. A failure saves both pictures and names the first differing pixel.
 void ExpectLikeGolden(const QImage& AActual, const QString& AName) {
