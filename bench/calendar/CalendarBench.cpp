@@ -28,8 +28,10 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     using namespace brv;
     const QString share = QStringLiteral(BRV_SHARE_DIR);
-    const QString design = argc > 1 ? QString::fromLocal8Bit(argv[1]) : share + QStringLiteral("/Calendars/Mensual.xml");
-    const QString holidays = argc > 2 ? QString::fromLocal8Bit(argv[2]) : share + QStringLiteral("/Calendars/Festivos.txt");
+    const QString design =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : share + QStringLiteral("/Calendars/Mensual.xml");
+    const QString holidays =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : share + QStringLiteral("/Calendars/Festivos.txt");
     constexpr int kWidth = 3508, kHeight = 4961, kPpi = 300;
 
     try {

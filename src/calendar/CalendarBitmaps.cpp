@@ -26,7 +26,9 @@ QImage NewOpaque(int AWidth, int AHeight, TAlphaColor AColor) {
     return result;
 }
 
-bool HasAlpha(const QImage& ABitmap) { return ABitmap.format() == QImage::Format_ARGB32; }
+bool HasAlpha(const QImage& ABitmap) {
+    return ABitmap.format() == QImage::Format_ARGB32;
+}
 
 void AddAlpha(QImage& ABitmap) {
     if (!ABitmap.isNull() && !HasAlpha(ABitmap)) {
@@ -114,7 +116,9 @@ void CropBitmap(QImage& ABitmap, const TRect& ARect) {
 
 namespace {
 
-inline uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+inline uint32_t Channel(uint32_t p, int shift) {
+    return (p >> shift) & 0xFF;
+}
 
 }  // namespace
 

@@ -19,10 +19,10 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <tuple>
 
 namespace brv {
@@ -53,55 +53,159 @@ bool IsHexDigits(const QString& AText) {
 // The web colour names of the platform's alpha colour table, without their "cla" prefix.
 const QHash<QString, TAlphaColor>& ColorTable() {
     static const QHash<QString, TAlphaColor> table = [] {
-        static const std::pair<const char*, TAlphaColor> kColors[] = {
-            {"aliceblue", 0xFFF0F8FF}, {"antiquewhite", 0xFFFAEBD7}, {"aqua", 0xFF00FFFF},
-            {"aquamarine", 0xFF7FFFD4}, {"azure", 0xFFF0FFFF}, {"beige", 0xFFF5F5DC}, {"bisque", 0xFFFFE4C4},
-            {"black", 0xFF000000}, {"blanchedalmond", 0xFFFFEBCD}, {"blue", 0xFF0000FF},
-            {"blueviolet", 0xFF8A2BE2}, {"brown", 0xFFA52A2A}, {"burlywood", 0xFFDEB887},
-            {"cadetblue", 0xFF5F9EA0}, {"chartreuse", 0xFF7FFF00}, {"chocolate", 0xFFD2691E},
-            {"coral", 0xFFFF7F50}, {"cornflowerblue", 0xFF6495ED}, {"cornsilk", 0xFFFFF8DC},
-            {"crimson", 0xFFDC143C}, {"cyan", 0xFF00FFFF}, {"darkblue", 0xFF00008B}, {"darkcyan", 0xFF008B8B},
-            {"darkgoldenrod", 0xFFB8860B}, {"darkgray", 0xFFA9A9A9}, {"darkgreen", 0xFF006400},
-            {"darkgrey", 0xFFA9A9A9}, {"darkkhaki", 0xFFBDB76B}, {"darkmagenta", 0xFF8B008B},
-            {"darkolivegreen", 0xFF556B2F}, {"darkorange", 0xFFFF8C00}, {"darkorchid", 0xFF9932CC},
-            {"darkred", 0xFF8B0000}, {"darksalmon", 0xFFE9967A}, {"darkseagreen", 0xFF8FBC8F},
-            {"darkslateblue", 0xFF483D8B}, {"darkslategray", 0xFF2F4F4F}, {"darkslategrey", 0xFF2F4F4F},
-            {"darkturquoise", 0xFF00CED1}, {"darkviolet", 0xFF9400D3}, {"deeppink", 0xFFFF1493},
-            {"deepskyblue", 0xFF00BFFF}, {"dimgray", 0xFF696969}, {"dimgrey", 0xFF696969},
-            {"dodgerblue", 0xFF1E90FF}, {"firebrick", 0xFFB22222}, {"floralwhite", 0xFFFFFAF0},
-            {"forestgreen", 0xFF228B22}, {"fuchsia", 0xFFFF00FF}, {"gainsboro", 0xFFDCDCDC},
-            {"ghostwhite", 0xFFF8F8FF}, {"gold", 0xFFFFD700}, {"goldenrod", 0xFFDAA520}, {"gray", 0xFF808080},
-            {"green", 0xFF008000}, {"greenyellow", 0xFFADFF2F}, {"grey", 0xFF808080}, {"honeydew", 0xFFF0FFF0},
-            {"hotpink", 0xFFFF69B4}, {"indianred", 0xFFCD5C5C}, {"indigo", 0xFF4B0082}, {"ivory", 0xFFFFFFF0},
-            {"khaki", 0xFFF0E68C}, {"lavender", 0xFFE6E6FA}, {"lavenderblush", 0xFFFFF0F5},
-            {"lawngreen", 0xFF7CFC00}, {"lemonchiffon", 0xFFFFFACD}, {"lightblue", 0xFFADD8E6},
-            {"lightcoral", 0xFFF08080}, {"lightcyan", 0xFFE0FFFF}, {"lightgoldenrodyellow", 0xFFFAFAD2},
-            {"lightgray", 0xFFD3D3D3}, {"lightgreen", 0xFF90EE90}, {"lightgrey", 0xFFD3D3D3},
-            {"lightpink", 0xFFFFB6C1}, {"lightsalmon", 0xFFFFA07A}, {"lightseagreen", 0xFF20B2AA},
-            {"lightskyblue", 0xFF87CEFA}, {"lightslategray", 0xFF778899}, {"lightslategrey", 0xFF778899},
-            {"lightsteelblue", 0xFFB0C4DE}, {"lightyellow", 0xFFFFFFE0}, {"lime", 0xFF00FF00},
-            {"limegreen", 0xFF32CD32}, {"linen", 0xFFFAF0E6}, {"magenta", 0xFFFF00FF}, {"maroon", 0xFF800000},
-            {"mediumaquamarine", 0xFF66CDAA}, {"mediumblue", 0xFF0000CD}, {"mediumorchid", 0xFFBA55D3},
-            {"mediumpurple", 0xFF9370DB}, {"mediumseagreen", 0xFF3CB371}, {"mediumslateblue", 0xFF7B68EE},
-            {"mediumspringgreen", 0xFF00FA9A}, {"mediumturquoise", 0xFF48D1CC},
-            {"mediumvioletred", 0xFFC71585}, {"midnightblue", 0xFF191970}, {"mintcream", 0xFFF5FFFA},
-            {"mistyrose", 0xFFFFE4E1}, {"moccasin", 0xFFFFE4B5}, {"navajowhite", 0xFFFFDEAD},
-            {"navy", 0xFF000080}, {"oldlace", 0xFFFDF5E6}, {"olive", 0xFF808000}, {"olivedrab", 0xFF6B8E23},
-            {"orange", 0xFFFFA500}, {"orangered", 0xFFFF4500}, {"orchid", 0xFFDA70D6},
-            {"palegoldenrod", 0xFFEEE8AA}, {"palegreen", 0xFF98FB98}, {"paleturquoise", 0xFFAFEEEE},
-            {"palevioletred", 0xFFDB7093}, {"papayawhip", 0xFFFFEFD5}, {"peachpuff", 0xFFFFDAB9},
-            {"peru", 0xFFCD853F}, {"pink", 0xFFFFC0CB}, {"plum", 0xFFDDA0DD}, {"powderblue", 0xFFB0E0E6},
-            {"purple", 0xFF800080}, {"red", 0xFFFF0000}, {"rosybrown", 0xFFBC8F8F}, {"royalblue", 0xFF4169E1},
-            {"saddlebrown", 0xFF8B4513}, {"salmon", 0xFFFA8072}, {"sandybrown", 0xFFF4A460},
-            {"seagreen", 0xFF2E8B57}, {"seashell", 0xFFFFF5EE}, {"sienna", 0xFFA0522D}, {"silver", 0xFFC0C0C0},
-            {"skyblue", 0xFF87CEEB}, {"slateblue", 0xFF6A5ACD}, {"slategray", 0xFF708090},
-            {"slategrey", 0xFF708090}, {"snow", 0xFFFFFAFA}, {"springgreen", 0xFF00FF7F},
-            {"steelblue", 0xFF4682B4}, {"tan", 0xFFD2B48C}, {"teal", 0xFF008080}, {"thistle", 0xFFD8BFD8},
-            {"tomato", 0xFFFF6347}, {"turquoise", 0xFF40E0D0}, {"violet", 0xFFEE82EE}, {"wheat", 0xFFF5DEB3},
-            {"white", 0xFFFFFFFF}, {"whitesmoke", 0xFFF5F5F5}, {"yellow", 0xFFFFFF00},
-            {"yellowgreen", 0xFF9ACD32}, {"null", 0x00000000}, {"ltgray", 0xFFC0C0C0},
-            {"dkgray", 0xFF808080}, {"moneygreen", 0xFFC0DCC0}, {"legacyskyblue", 0xFFF0CAA6},
-            {"cream", 0xFFF0FBFF}};
+        static const std::pair<const char*, TAlphaColor> kColors[] = {{"aliceblue", 0xFFF0F8FF},
+                                                                      {"antiquewhite", 0xFFFAEBD7},
+                                                                      {"aqua", 0xFF00FFFF},
+                                                                      {"aquamarine", 0xFF7FFFD4},
+                                                                      {"azure", 0xFFF0FFFF},
+                                                                      {"beige", 0xFFF5F5DC},
+                                                                      {"bisque", 0xFFFFE4C4},
+                                                                      {"black", 0xFF000000},
+                                                                      {"blanchedalmond", 0xFFFFEBCD},
+                                                                      {"blue", 0xFF0000FF},
+                                                                      {"blueviolet", 0xFF8A2BE2},
+                                                                      {"brown", 0xFFA52A2A},
+                                                                      {"burlywood", 0xFFDEB887},
+                                                                      {"cadetblue", 0xFF5F9EA0},
+                                                                      {"chartreuse", 0xFF7FFF00},
+                                                                      {"chocolate", 0xFFD2691E},
+                                                                      {"coral", 0xFFFF7F50},
+                                                                      {"cornflowerblue", 0xFF6495ED},
+                                                                      {"cornsilk", 0xFFFFF8DC},
+                                                                      {"crimson", 0xFFDC143C},
+                                                                      {"cyan", 0xFF00FFFF},
+                                                                      {"darkblue", 0xFF00008B},
+                                                                      {"darkcyan", 0xFF008B8B},
+                                                                      {"darkgoldenrod", 0xFFB8860B},
+                                                                      {"darkgray", 0xFFA9A9A9},
+                                                                      {"darkgreen", 0xFF006400},
+                                                                      {"darkgrey", 0xFFA9A9A9},
+                                                                      {"darkkhaki", 0xFFBDB76B},
+                                                                      {"darkmagenta", 0xFF8B008B},
+                                                                      {"darkolivegreen", 0xFF556B2F},
+                                                                      {"darkorange", 0xFFFF8C00},
+                                                                      {"darkorchid", 0xFF9932CC},
+                                                                      {"darkred", 0xFF8B0000},
+                                                                      {"darksalmon", 0xFFE9967A},
+                                                                      {"darkseagreen", 0xFF8FBC8F},
+                                                                      {"darkslateblue", 0xFF483D8B},
+                                                                      {"darkslategray", 0xFF2F4F4F},
+                                                                      {"darkslategrey", 0xFF2F4F4F},
+                                                                      {"darkturquoise", 0xFF00CED1},
+                                                                      {"darkviolet", 0xFF9400D3},
+                                                                      {"deeppink", 0xFFFF1493},
+                                                                      {"deepskyblue", 0xFF00BFFF},
+                                                                      {"dimgray", 0xFF696969},
+                                                                      {"dimgrey", 0xFF696969},
+                                                                      {"dodgerblue", 0xFF1E90FF},
+                                                                      {"firebrick", 0xFFB22222},
+                                                                      {"floralwhite", 0xFFFFFAF0},
+                                                                      {"forestgreen", 0xFF228B22},
+                                                                      {"fuchsia", 0xFFFF00FF},
+                                                                      {"gainsboro", 0xFFDCDCDC},
+                                                                      {"ghostwhite", 0xFFF8F8FF},
+                                                                      {"gold", 0xFFFFD700},
+                                                                      {"goldenrod", 0xFFDAA520},
+                                                                      {"gray", 0xFF808080},
+                                                                      {"green", 0xFF008000},
+                                                                      {"greenyellow", 0xFFADFF2F},
+                                                                      {"grey", 0xFF808080},
+                                                                      {"honeydew", 0xFFF0FFF0},
+                                                                      {"hotpink", 0xFFFF69B4},
+                                                                      {"indianred", 0xFFCD5C5C},
+                                                                      {"indigo", 0xFF4B0082},
+                                                                      {"ivory", 0xFFFFFFF0},
+                                                                      {"khaki", 0xFFF0E68C},
+                                                                      {"lavender", 0xFFE6E6FA},
+                                                                      {"lavenderblush", 0xFFFFF0F5},
+                                                                      {"lawngreen", 0xFF7CFC00},
+                                                                      {"lemonchiffon", 0xFFFFFACD},
+                                                                      {"lightblue", 0xFFADD8E6},
+                                                                      {"lightcoral", 0xFFF08080},
+                                                                      {"lightcyan", 0xFFE0FFFF},
+                                                                      {"lightgoldenrodyellow", 0xFFFAFAD2},
+                                                                      {"lightgray", 0xFFD3D3D3},
+                                                                      {"lightgreen", 0xFF90EE90},
+                                                                      {"lightgrey", 0xFFD3D3D3},
+                                                                      {"lightpink", 0xFFFFB6C1},
+                                                                      {"lightsalmon", 0xFFFFA07A},
+                                                                      {"lightseagreen", 0xFF20B2AA},
+                                                                      {"lightskyblue", 0xFF87CEFA},
+                                                                      {"lightslategray", 0xFF778899},
+                                                                      {"lightslategrey", 0xFF778899},
+                                                                      {"lightsteelblue", 0xFFB0C4DE},
+                                                                      {"lightyellow", 0xFFFFFFE0},
+                                                                      {"lime", 0xFF00FF00},
+                                                                      {"limegreen", 0xFF32CD32},
+                                                                      {"linen", 0xFFFAF0E6},
+                                                                      {"magenta", 0xFFFF00FF},
+                                                                      {"maroon", 0xFF800000},
+                                                                      {"mediumaquamarine", 0xFF66CDAA},
+                                                                      {"mediumblue", 0xFF0000CD},
+                                                                      {"mediumorchid", 0xFFBA55D3},
+                                                                      {"mediumpurple", 0xFF9370DB},
+                                                                      {"mediumseagreen", 0xFF3CB371},
+                                                                      {"mediumslateblue", 0xFF7B68EE},
+                                                                      {"mediumspringgreen", 0xFF00FA9A},
+                                                                      {"mediumturquoise", 0xFF48D1CC},
+                                                                      {"mediumvioletred", 0xFFC71585},
+                                                                      {"midnightblue", 0xFF191970},
+                                                                      {"mintcream", 0xFFF5FFFA},
+                                                                      {"mistyrose", 0xFFFFE4E1},
+                                                                      {"moccasin", 0xFFFFE4B5},
+                                                                      {"navajowhite", 0xFFFFDEAD},
+                                                                      {"navy", 0xFF000080},
+                                                                      {"oldlace", 0xFFFDF5E6},
+                                                                      {"olive", 0xFF808000},
+                                                                      {"olivedrab", 0xFF6B8E23},
+                                                                      {"orange", 0xFFFFA500},
+                                                                      {"orangered", 0xFFFF4500},
+                                                                      {"orchid", 0xFFDA70D6},
+                                                                      {"palegoldenrod", 0xFFEEE8AA},
+                                                                      {"palegreen", 0xFF98FB98},
+                                                                      {"paleturquoise", 0xFFAFEEEE},
+                                                                      {"palevioletred", 0xFFDB7093},
+                                                                      {"papayawhip", 0xFFFFEFD5},
+                                                                      {"peachpuff", 0xFFFFDAB9},
+                                                                      {"peru", 0xFFCD853F},
+                                                                      {"pink", 0xFFFFC0CB},
+                                                                      {"plum", 0xFFDDA0DD},
+                                                                      {"powderblue", 0xFFB0E0E6},
+                                                                      {"purple", 0xFF800080},
+                                                                      {"red", 0xFFFF0000},
+                                                                      {"rosybrown", 0xFFBC8F8F},
+                                                                      {"royalblue", 0xFF4169E1},
+                                                                      {"saddlebrown", 0xFF8B4513},
+                                                                      {"salmon", 0xFFFA8072},
+                                                                      {"sandybrown", 0xFFF4A460},
+                                                                      {"seagreen", 0xFF2E8B57},
+                                                                      {"seashell", 0xFFFFF5EE},
+                                                                      {"sienna", 0xFFA0522D},
+                                                                      {"silver", 0xFFC0C0C0},
+                                                                      {"skyblue", 0xFF87CEEB},
+                                                                      {"slateblue", 0xFF6A5ACD},
+                                                                      {"slategray", 0xFF708090},
+                                                                      {"slategrey", 0xFF708090},
+                                                                      {"snow", 0xFFFFFAFA},
+                                                                      {"springgreen", 0xFF00FF7F},
+                                                                      {"steelblue", 0xFF4682B4},
+                                                                      {"tan", 0xFFD2B48C},
+                                                                      {"teal", 0xFF008080},
+                                                                      {"thistle", 0xFFD8BFD8},
+                                                                      {"tomato", 0xFFFF6347},
+                                                                      {"turquoise", 0xFF40E0D0},
+                                                                      {"violet", 0xFFEE82EE},
+                                                                      {"wheat", 0xFFF5DEB3},
+                                                                      {"white", 0xFFFFFFFF},
+                                                                      {"whitesmoke", 0xFFF5F5F5},
+                                                                      {"yellow", 0xFFFFFF00},
+                                                                      {"yellowgreen", 0xFF9ACD32},
+                                                                      {"null", 0x00000000},
+                                                                      {"ltgray", 0xFFC0C0C0},
+                                                                      {"dkgray", 0xFF808080},
+                                                                      {"moneygreen", 0xFFC0DCC0},
+                                                                      {"legacyskyblue", 0xFFF0CAA6},
+                                                                      {"cream", 0xFFF0FBFF}};
         QHash<QString, TAlphaColor> t;
         for (const auto& [name, value] : kColors) {
             t.insert(QString::fromLatin1(name), value);
@@ -262,9 +366,13 @@ TFormatSettings FormatSettingsOfLanguage(int ALanguageID) {
 
 namespace {
 
-QString NodeText(const pugi::xml_node& ANode) { return QString::fromUtf8(ANode.text().get()); }
+QString NodeText(const pugi::xml_node& ANode) {
+    return QString::fromUtf8(ANode.text().get());
+}
 
-bool IsElement(const pugi::xml_node& ANode) { return ANode.type() == pugi::node_element; }
+bool IsElement(const pugi::xml_node& ANode) {
+    return ANode.type() == pugi::node_element;
+}
 
 void CollectThemes(const pugi::xml_node& ANode, std::vector<int>& AThemes) {
     for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling()) {
@@ -443,7 +551,8 @@ std::shared_ptr<const THolidayTable> THolidayTable::LoadFromFile(const QString& 
                            d = ParseCalendarInteger(ymd.value(2)), type = ParseCalendarInteger(f.value(2)),
                            priority = ParseCalendarInteger(f.value(3));
         if (f.size() != 4 || ymd.size() != 3 || !y || !m || !d || !type || !priority) {
-            throw EConvertError(QStringLiteral("%1 (%2): invalid holiday line").arg(AFileName).arg(lineNumber));
+            throw EConvertError(
+                QStringLiteral("%1 (%2): invalid holiday line").arg(AFileName).arg(lineNumber));
         }
         THolidayRecord r;
         r.Date = EncodeDate(*y, *m, *d);
@@ -461,7 +570,8 @@ std::pair<size_t, size_t> THolidayTable::RangeOf(TDateTime ADate) const {
     const double day = std::floor(ADate);
     auto lo = std::lower_bound(FRecords.begin(), FRecords.end(), day,
                                [](const THolidayRecord& r, double v) { return r.Date < v; });
-    auto hi = std::upper_bound(lo, FRecords.end(), day, [](double v, const THolidayRecord& r) { return v < r.Date; });
+    auto hi = std::upper_bound(lo, FRecords.end(), day,
+                               [](double v, const THolidayRecord& r) { return v < r.Date; });
     return {static_cast<size_t>(lo - FRecords.begin()), static_cast<size_t>(hi - FRecords.begin())};
 }
 
@@ -501,10 +611,12 @@ int DayTypeOf(const THolidayTable* ADayNames, TDateTime ADate) {
     return ADayNames == nullptr ? 0 : ADayNames->DayTypeOf(ADate);
 }
 
-QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder, const QString& AResourceFolder) {
+QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder,
+                            const QString& AResourceFolder) {
     QString name = AName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name[1] == QLatin1Char(':'))) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) ||
+        (name.size() > 1 && name[1] == QLatin1Char(':'))) {
         return QString();
     }
     const QStringList parts = name.split(QLatin1Char('/'));
@@ -548,31 +660,27 @@ bool Prop(const pugi::xml_node& ANode, const char* AName, QString& AText) {
     return true;
 }
 
-void ReadInteger(const pugi::xml_node& ANode, const char* AName, int& AValue) {
+// A property converted by AParse; a value that does not convert keeps AValue.
+template <typename T, typename F>
+void ReadValue(const pugi::xml_node& ANode, const char* AName, T& AValue, F AParse) {
     QString t;
     if (Prop(ANode, AName, t)) {
-        if (const auto v = ParseCalendarInteger(t)) {
-            AValue = *v;
+        if (const auto v = AParse(t)) {
+            AValue = static_cast<T>(*v);
         }
     }
+}
+
+void ReadInteger(const pugi::xml_node& ANode, const char* AName, int& AValue) {
+    ReadValue(ANode, AName, AValue, ParseCalendarInteger);
 }
 
 void ReadFloat(const pugi::xml_node& ANode, const char* AName, float& AValue) {
-    QString t;
-    if (Prop(ANode, AName, t)) {
-        if (const auto v = ParseCalendarFloat(t)) {
-            AValue = static_cast<float>(*v);
-        }
-    }
+    ReadValue(ANode, AName, AValue, ParseCalendarFloat);
 }
 
 void ReadBoolean(const pugi::xml_node& ANode, const char* AName, bool& AValue) {
-    QString t;
-    if (Prop(ANode, AName, t)) {
-        if (const auto v = ParseCalendarBoolean(t)) {
-            AValue = *v;
-        }
-    }
+    ReadValue(ANode, AName, AValue, ParseCalendarBoolean);
 }
 
 void ReadColor(const pugi::xml_node& ANode, const char* AName, TAlphaColor& AValue) {
@@ -596,8 +704,8 @@ void ReadRect(const pugi::xml_node& ANode, const char* AName, TRect& AValue) {
 }
 
 template <typename E, size_t N>
-bool ReadEnum(const pugi::xml_node& ANode, const char* AName, const std::array<const char*, N>& ANames, E& AValue,
-              Qt::CaseSensitivity ACase = Qt::CaseSensitive) {
+bool ReadEnum(const pugi::xml_node& ANode, const char* AName, const std::array<const char*, N>& ANames,
+              E& AValue, Qt::CaseSensitivity ACase = Qt::CaseSensitive) {
     QString t;
     if (!Prop(ANode, AName, t)) {
         return false;
@@ -625,13 +733,13 @@ void ReadBlendMode(const pugi::xml_node& ANode, TBlendMode& AValue) {
     }
 }
 
-constexpr std::array<const char*, 12> kAlignNames = {"None",     "Left",       "Top",      "Right",
+constexpr std::array<const char*, 12> kAlignNames = {"None",     "Left",       "Top",        "Right",
                                                      "Bottom",   "Client",     "Horizontal", "HorzCenter",
-                                                     "Vertical", "VertCenter", "Center",   "Contents"};
+                                                     "Vertical", "VertCenter", "Center",     "Contents"};
 
 bool IsEdgeDocked(TAlign AAlign) {
-    return AAlign == TAlign::Left || AAlign == TAlign::Top || AAlign == TAlign::Right || AAlign == TAlign::Bottom ||
-           AAlign == TAlign::Client;
+    return AAlign == TAlign::Left || AAlign == TAlign::Top || AAlign == TAlign::Right ||
+           AAlign == TAlign::Bottom || AAlign == TAlign::Client;
 }
 
 }  // namespace
@@ -696,7 +804,9 @@ QImage ColouredPlane(const std::vector<uint8_t>& APlane, int AWidth, int AHeight
 
 }  // namespace
 
-TCalendarStroke::TCalendarStroke(TCalendarCustomLayer* AOwner) : TCalendarLayerStyle(AOwner) { Clear(); }
+TCalendarStroke::TCalendarStroke(TCalendarCustomLayer* AOwner) : TCalendarLayerStyle(AOwner) {
+    Clear();
+}
 
 void TCalendarStroke::Clear() {
     TCalendarLayerStyle::Clear();
@@ -722,10 +832,13 @@ void TCalendarStroke::RenderToBitmap(QImage& ABitmap, const QImage& AItem, int x
     const QImage effect = ColouredPlane(plane, w, h, FColor);
     const double sx = static_cast<double>(dxDst) / AItem.width();
     const double sy = static_cast<double>(dyDst) / AItem.height();
-    DrawEffect(ABitmap, effect, Round(xDst - sx * FSize), Round(yDst - sy * FSize), Round(w * sx), Round(h * sy));
+    DrawEffect(ABitmap, effect, Round(xDst - sx * FSize), Round(yDst - sy * FSize), Round(w * sx),
+               Round(h * sy));
 }
 
-TCalendarShadow::TCalendarShadow(TCalendarCustomLayer* AOwner) : TCalendarLayerStyle(AOwner) { Clear(); }
+TCalendarShadow::TCalendarShadow(TCalendarCustomLayer* AOwner) : TCalendarLayerStyle(AOwner) {
+    Clear();
+}
 
 void TCalendarShadow::Clear() {
     TCalendarLayerStyle::Clear();
@@ -787,9 +900,13 @@ TCalendarCustomLayer::TCalendarCustomLayer(TCalendarCustomLayer* AOwner) : FOwne
 
 TCalendarCustomLayer::~TCalendarCustomLayer() = default;
 
-TCalendar* TCalendarCustomLayer::CalendarOf() const { return FOwner != nullptr ? FOwner->CalendarOf() : nullptr; }
+TCalendar* TCalendarCustomLayer::CalendarOf() const {
+    return FOwner != nullptr ? FOwner->CalendarOf() : nullptr;
+}
 
-void TCalendarCustomLayer::SetOwner(TCalendarCustomLayer* AOwner) { FOwner = AOwner; }
+void TCalendarCustomLayer::SetOwner(TCalendarCustomLayer* AOwner) {
+    FOwner = AOwner;
+}
 
 void TCalendarCustomLayer::Clear() {
     FName.clear();
@@ -865,34 +982,36 @@ void TCalendarCustomLayer::ReadStyles(const pugi::xml_node& ANode) {
                      [](const auto& a, const auto& b) { return a->Index() < b->Index(); });
 }
 
+namespace {
+
+template <typename T>
+std::unique_ptr<TCalendarCustomLayer> MakeLayer(TCalendarCustomLayer* AOwner) {
+    return std::make_unique<T>(AOwner);
+}
+
+}  // namespace
+
 std::unique_ptr<TCalendarCustomLayer> TCalendarCustomLayer::CreateLayer(const QString& AKind) {
-    if (AKind == QLatin1String("CenturyCaption") || AKind == QLatin1String("YearCaption") ||
-        AKind == QLatin1String("MonthName") || AKind == QLatin1String("CalendarCaption")) {
-        return std::make_unique<TCalendarCaption>(this);
-    }
-    if (AKind == QLatin1String("DayName")) {
-        return std::make_unique<TDayName>(this);
-    }
-    if (AKind == QLatin1String("WeekNumber")) {
-        return std::make_unique<TWeekNumber>(this);
-    }
-    if (AKind == QLatin1String("Days")) {
-        return std::make_unique<TDaysGrid>(this);
-    }
-    if (AKind == QLatin1String("Moons")) {
-        return std::make_unique<TMoonsGrid>(this);
-    }
-    if (AKind == QLatin1String("Months")) {
-        return std::make_unique<TMonthsGrid>(this);
-    }
-    if (AKind == QLatin1String("DaysLine")) {
-        return std::make_unique<TDaysLine>(this);
-    }
-    if (AKind == QLatin1String("Day")) {
-        return std::make_unique<TCalendarDay>(this);
-    }
-    if (AKind == QLatin1String("Moon")) {
-        return std::make_unique<TCalendarMoon>(this);
+    using TFactory = std::unique_ptr<TCalendarCustomLayer> (*)(TCalendarCustomLayer*);
+    // Item kinds by element name, exact letter case. "Gap" belongs to the cells, which create it themselves.
+    static const std::pair<const char*, TFactory> kKinds[] = {
+        {"CenturyCaption", &MakeLayer<TCalendarCaption>},
+        {"YearCaption", &MakeLayer<TCalendarCaption>},
+        {"MonthName", &MakeLayer<TCalendarCaption>},
+        {"CalendarCaption", &MakeLayer<TCalendarCaption>},
+        {"DayName", &MakeLayer<TDayName>},
+        {"WeekNumber", &MakeLayer<TWeekNumber>},
+        {"Days", &MakeLayer<TDaysGrid>},
+        {"Moons", &MakeLayer<TMoonsGrid>},
+        {"Months", &MakeLayer<TMonthsGrid>},
+        {"DaysLine", &MakeLayer<TDaysLine>},
+        {"Day", &MakeLayer<TCalendarDay>},
+        {"Moon", &MakeLayer<TCalendarMoon>},
+    };
+    for (const auto& [name, factory] : kKinds) {
+        if (AKind == QLatin1String(name)) {
+            return factory(this);
+        }
     }
     return nullptr;
 }
@@ -956,7 +1075,8 @@ float TCalendarCustomLayer::EffectiveOpacity() const {
 QPointF TCalendarCustomLayer::LocalToTarget(QPointF APoint) const {
     QPointF p;
     if (FRotation == 0) {
-        p = QPointF(static_cast<float>(APoint.x() + FBoundsRect.Left), static_cast<float>(APoint.y() + FBoundsRect.Top));
+        p = QPointF(static_cast<float>(APoint.x() + FBoundsRect.Left),
+                    static_cast<float>(APoint.y() + FBoundsRect.Top));
     } else {
         const double a = DegToRadF(FRotation);
         const float s = static_cast<float>(std::sin(a)), c = static_cast<float>(std::cos(a));
@@ -1062,7 +1182,9 @@ void TCalendarCustomLayer::RealignChildren() {
     }
 }
 
-void TCalendarCustomLayer::AllocateBitmap() { FBitmap = cb::NewTransparent(FWidth, FHeight); }
+void TCalendarCustomLayer::AllocateBitmap() {
+    FBitmap = cb::NewTransparent(FWidth, FHeight);
+}
 
 void TCalendarCustomLayer::DrawToTarget(QImage& ABitmap) {
     if (FBitmap.isNull()) {
@@ -1107,7 +1229,8 @@ void TCalendarBrush::Read(const pugi::xml_node& ANode, const TCalendar* ACalenda
     Clear();
     QString style;
     if (Prop(ANode, "Style", style)) {
-        static constexpr std::array<const char*, 5> kNames = {"None", "Color", "Bitmap", "Gradient", "LineColor"};
+        static constexpr std::array<const char*, 5> kNames = {"None", "Color", "Bitmap", "Gradient",
+                                                              "LineColor"};
         // An unknown style keeps None: the shape gets no fill.
         ReadEnum(ANode, "Style", kNames, FStyle, Qt::CaseInsensitive);
     }
@@ -1116,9 +1239,9 @@ void TCalendarBrush::Read(const pugi::xml_node& ANode, const TCalendar* ACalenda
     ReadColor(ANode, "WeekEndColor", FWeekEndColor);
     QString bitmap;
     if (Prop(ANode, "Bitmap", bitmap) && !bitmap.isEmpty()) {
-        const QString file = ACalendar != nullptr
-                                 ? ResolveCalendarFile(bitmap, ACalendar->TemplateFolder, ACalendar->ResourceFolder)
-                                 : QString();
+        const QString file = ACalendar != nullptr ? ResolveCalendarFile(bitmap, ACalendar->TemplateFolder,
+                                                                        ACalendar->ResourceFolder)
+                                                  : QString();
         FBitmap = file.isEmpty() ? QImage() : LoadPicture(file);
         if (FBitmap.isNull()) {
             WriteLog(QStringLiteral("TCalendarBrush.Read() picture not loaded: %1").arg(bitmap), 2);
@@ -1152,7 +1275,9 @@ void TCalendarStrokeBrush::Read(const pugi::xml_node& ANode) {
     ReadInteger(ANode, "Width", FWidth);
 }
 
-TCalendarShape::TCalendarShape(TCalendarCustomLayer* AOwner) : TCalendarCustomLayer(AOwner) { Clear(); }
+TCalendarShape::TCalendarShape(TCalendarCustomLayer* AOwner) : TCalendarCustomLayer(AOwner) {
+    Clear();
+}
 
 void TCalendarShape::Clear() {
     TCalendarCustomLayer::Clear();
@@ -1169,7 +1294,8 @@ void TCalendarShape::Read(const pugi::xml_node& ANode) {
     }
     QString style;
     if (Prop(ANode, "Style", style)) {
-        if (style == QLatin1String("Rectangle") || style.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
+        if (style == QLatin1String("Rectangle") ||
+            style.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0) {
             FStyle = TStyle::Rectangle;
         } else if (style == QLatin1String("Rounded")) {
             FStyle = TStyle::Rounded;
@@ -1194,7 +1320,8 @@ QPen OutlinePen(QColor AColor, const TCalendarStrokeBrush& AStroke, Qt::PenCapSt
     if (AStroke.Style() == TCalendarStrokeBrush::TStyle::None) {
         return QPen(Qt::NoPen);
     }
-    static const Qt::PenStyle kStyles[] = {Qt::NoPen, Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+    static const Qt::PenStyle kStyles[] = {Qt::NoPen, Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                           Qt::DashDotLine};
     QPen pen(AColor, std::max(1, AStroke.Width()), kStyles[static_cast<int>(AStroke.Style())], ACap,
              Qt::MiterJoin);
     return pen;
@@ -1225,7 +1352,8 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
     } else {
         AllocateBitmap();
     }
-    if (FFill.Style() != TCalendarBrush::TStyle::None && !(FFill.Style() == TCalendarBrush::TStyle::Color && plain)) {
+    if (FFill.Style() != TCalendarBrush::TStyle::None &&
+        !(FFill.Style() == TCalendarBrush::TStyle::Color && plain)) {
         QImage mask = cb::NewOpaque(FWidth, FHeight, 0);
         if (FStyle == TStyle::Rounded || FStyle == TStyle::Ellipse) {
             QPainter p(&mask);
@@ -1266,7 +1394,8 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
         QImage outline = cb::NewOpaque(FWidth, FHeight, 0);
         {
             QPainter p(&outline);
-            p.setPen(OutlinePen(Qt::white, FStroke, FStyle == TStyle::Rectangle ? Qt::SquareCap : Qt::FlatCap));
+            p.setPen(
+                OutlinePen(Qt::white, FStroke, FStyle == TStyle::Rectangle ? Qt::SquareCap : Qt::FlatCap));
             p.setBrush(Qt::NoBrush);
             const int half = FStroke.Width() / 2;
             const TRect R(half, half, FWidth - 1 - half, FHeight - 1 - half);
@@ -1311,9 +1440,13 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
 // =========================================================================================================
 // Text items
 
-int TCalendarFont::Size() const { return MulDiv(std::abs(Height), 72, PixelsPerInch); }
+int TCalendarFont::Size() const {
+    return MulDiv(std::abs(Height), 72, PixelsPerInch);
+}
 
-void TCalendarFont::SetSize(int APoints) { Height = -MulDiv(APoints, PixelsPerInch, 72); }
+void TCalendarFont::SetSize(int APoints) {
+    Height = -MulDiv(APoints, PixelsPerInch, 72);
+}
 
 QFont TCalendarFont::ToQFont() const {
     QFont f(Name);
@@ -1409,8 +1542,8 @@ void TCalendarLayer::Read(const pugi::xml_node& ANode) {
     if (Prop(ANode, "Caption", caption)) {
         FCaption = caption;
     }
-    static constexpr std::array<const char*, 9> kAlignments = {"TopLeft",    "TopCenter", "TopRight",
-                                                               "Left",       "Center",    "Right",
+    static constexpr std::array<const char*, 9> kAlignments = {"TopLeft",    "TopCenter",    "TopRight",
+                                                               "Left",       "Center",       "Right",
                                                                "BottomLeft", "BottomCenter", "BottomRight"};
     ReadEnum(ANode, "Alignment", kAlignments, FAlignment);
     ReadRect(ANode, "AlignmentMargins", FAlignmentMargins);
@@ -1444,7 +1577,9 @@ void TCalendarLayer::Realign(TRect& AValue) {
     }
 }
 
-void TCalendarLayer::SetFormatSettings(const TFormatSettings& AValue) { FFormatSettings = AValue; }
+void TCalendarLayer::SetFormatSettings(const TFormatSettings& AValue) {
+    FFormatSettings = AValue;
+}
 
 QString TCalendarLayer::Expand(const QString& AText) const {
     return FCalendar != nullptr && FCalendar->Resources ? FCalendar->Resources(AText) : AText;
@@ -1500,7 +1635,8 @@ void TCalendarLayer::RenderBackground(QImage& ABitmap) {
     }
 }
 
-void TCalendarLayer::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString& AText) {
+void TCalendarLayer::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R,
+                                const QString& AText) {
     const QString text = Expand(AText);
     QFont font = AFont.ToQFont();
     QFontMetrics fm(font);
@@ -1549,7 +1685,9 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
         picture = cb::NewOpaque(M, S * n, 0);
         if (!picture.isNull()) {
             const int column = static_cast<int>(FAlignment) % 3;
-            auto columnPlace = [&](int AWidth) { return column == 0 ? 0 : column == 1 ? (M - AWidth) / 2 : M - AWidth; };
+            auto columnPlace = [&](int AWidth) {
+                return column == 0 ? 0 : column == 1 ? (M - AWidth) / 2 : M - AWidth;
+            };
             QPainter p(&picture);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setPen(Qt::white);
@@ -1590,9 +1728,10 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
     const TAlphaColor color = FFont.Color == 0 ? 0 : (FFont.Color | 0xFF000000u);
     cb::AlphaFromIntensity(picture, TRect(), color, ink);
     if (ink.IsEmpty()) {
-        WriteLogFmt(QStringLiteral("Bitmap empty at TCalendarItem.RenderCaption() Text=%s Font(Name=%s,Size=%d,"
-                                   "Height=%d) TextSize=(Width=%d, Height=%d)"),
-                    {AText, FFont.Name, FFont.Size(), FFont.Height, measured.width(), measured.height()}, 0);
+        WriteLogFmt(
+            QStringLiteral("Bitmap empty at TCalendarItem.RenderCaption() Text=%s Font(Name=%s,Size=%d,"
+                           "Height=%d) TextSize=(Width=%d, Height=%d)"),
+            {AText, FFont.Name, FFont.Size(), FFont.Height, measured.width(), measured.height()}, 0);
         return;
     }
     cb::CropBitmap(picture, FTrim ? ink : TRect(ink.Left, 0, ink.Right, picture.height()));
@@ -1610,12 +1749,17 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
     cb::Composite(ABitmap, picture, px, py, 1, TBlendMode::Normal, &clip);
 }
 
-void TCalendarLayer::RenderToBitmap(QImage& ABitmap) {
+void TCalendarLayer::RenderText(QImage& ABitmap, const QString& AText) {
     RenderBackground(ABitmap);
     AllocateBitmap();
-    RenderCaption(FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(), FCaption);
+    RenderCaption(FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(),
+                  AText);
     DrawToTarget(ABitmap);
     FreeBitmap();
+}
+
+void TCalendarLayer::RenderToBitmap(QImage& ABitmap) {
+    RenderText(ABitmap, FCaption);
 }
 
 // ----- captions
@@ -1637,7 +1781,9 @@ QString DefaultCaption(const QString& AName) {
 
 }  // namespace
 
-TCalendarCaption::TCalendarCaption(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) { TCalendarCaption::Clear(); }
+TCalendarCaption::TCalendarCaption(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) {
+    TCalendarCaption::Clear();
+}
 
 void TCalendarCaption::Clear() {
     TCalendarLayer::Clear();
@@ -1664,7 +1810,8 @@ QString TCalendarCaption::CaptionText() {
     text.replace(QLatin1String("%century1%"), QString::number(year / 100), Qt::CaseInsensitive);
     text.replace(QLatin1String("%century%"), ToRoman((year + 99) / 100), Qt::CaseInsensitive);
     if (text.contains(QLatin1String("%season%"), Qt::CaseInsensitive)) {
-        const QString season = FCalendar != nullptr ? FCalendar->SeasonNames[(MonthOf(FDate) / 3) % 4] : QString();
+        const QString season =
+            FCalendar != nullptr ? FCalendar->SeasonNames[(MonthOf(FDate) / 3) % 4] : QString();
         text.replace(QLatin1String("%season%"), season, Qt::CaseInsensitive);
     }
     if (FStyle == 1 && text.size() > 1) {
@@ -1681,18 +1828,15 @@ QString TCalendarCaption::CaptionText() {
 }
 
 void TCalendarCaption::RenderToBitmap(QImage& ABitmap) {
-    RenderBackground(ABitmap);
-    AllocateBitmap();
-    const QString text = CaptionText();
-    RenderCaption(FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(), text);
-    DrawToTarget(ABitmap);
-    FreeBitmap();
+    RenderText(ABitmap, CaptionText());
 }
 
 // =========================================================================================================
 // Grids
 
-TCalendarGrid::TCalendarGrid(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) { TCalendarGrid::Clear(); }
+TCalendarGrid::TCalendarGrid(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) {
+    TCalendarGrid::Clear();
+}
 
 void TCalendarGrid::Clear() {
     TCalendarLayer::Clear();
@@ -1813,7 +1957,9 @@ void TCalendarGrid::DrawLines(QImage& ABitmap, bool AInOwnBitmap) {
 
 // ----- gaps
 
-TCalendarGap::TCalendarGap(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) { TCalendarGap::Clear(); }
+TCalendarGap::TCalendarGap(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) {
+    TCalendarGap::Clear();
+}
 
 void TCalendarGap::Clear() {
     TCalendarLayer::Clear();
@@ -1822,11 +1968,7 @@ void TCalendarGap::Clear() {
 }
 
 void TCalendarGap::RenderToBitmap(QImage& ABitmap) {
-    RenderBackground(ABitmap);
-    AllocateBitmap();
-    RenderCaption(FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(), FCaption);
-    DrawToTarget(ABitmap);
-    FreeBitmap();
+    RenderText(ABitmap, FCaption);
 }
 
 namespace {
@@ -1835,12 +1977,14 @@ bool IsWordStop(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(';');
 }
 
-bool IsPunctuation(QChar c) { return c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(';'); }
+bool IsPunctuation(QChar c) {
+    return c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(';');
+}
 
 std::optional<QString> TitleOf(const QString& AWord) {
     static const std::pair<const char*, const char*> kTitles[] = {
-        {"San", "S."},      {"Sant", "S."},   {"Santa", "Sta."},  {"Maria", "M\u00AA"},
-        {"Nuestra", "N."},  {"Nostra", "N."}, {"Se\u00F1ora", "Sra."}, {"Senyora", "Sra."}};
+        {"San", "S."},     {"Sant", "S."},   {"Santa", "Sta."},       {"Maria", "M\u00AA"},
+        {"Nuestra", "N."}, {"Nostra", "N."}, {"Se\u00F1ora", "Sra."}, {"Senyora", "Sra."}};
     for (const auto& [word, title] : kTitles) {
         if (AWord.compare(QString::fromUtf8(word), Qt::CaseInsensitive) == 0) {
             return QString::fromUtf8(title);
@@ -1928,7 +2072,8 @@ QString TCalendarDayGap::ShortenName(const QString& AText, const std::function<b
     }
 }
 
-void TCalendarDayGap::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString& AText) {
+void TCalendarDayGap::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R,
+                                 const QString& AText) {
     const QFontMetrics fm(AFont.ToQFont());
     const QString text =
         ShortenName(Expand(AText), [&](const QString& s) { return fm.horizontalAdvance(s) <= R.Width(); });
@@ -1983,7 +2128,9 @@ void TCalendarMoonGap::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const
     TCalendarLayer::FitTextOut(ACanvas, AFont, R, text);
 }
 
-TCalendarMoon::TCalendarMoon(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) { TCalendarMoon::Clear(); }
+TCalendarMoon::TCalendarMoon(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwner) {
+    TCalendarMoon::Clear();
+}
 
 void TCalendarMoon::Clear() {
     TCalendarLayer::Clear();
@@ -2022,8 +2169,9 @@ void TCalendarMoon::Read(const pugi::xml_node& ANode) {
     QString name = QStringLiteral("Resources\\Moons.png");
     Prop(ANode, "Bitmap", name);
     const TCalendar* calendar = Calendar();
-    const QString file =
-        calendar != nullptr ? ResolveCalendarFile(name, calendar->TemplateFolder, calendar->ResourceFolder) : QString();
+    const QString file = calendar != nullptr
+                             ? ResolveCalendarFile(name, calendar->TemplateFolder, calendar->ResourceFolder)
+                             : QString();
     // A strip that is not installed leaves the item with its name area only.
     FMoonBitmap = !file.isEmpty() && QFileInfo::exists(file) ? LoadPicture(file) : QImage();
     FGap = CellTemplate<TCalendarMoonGap>(FindLayer(QStringLiteral("Gap")));
@@ -2066,7 +2214,9 @@ void TCalendarMoon::RenderToBitmap(QImage& ABitmap) {
     }
 }
 
-TMoonsGrid::TMoonsGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) { TMoonsGrid::Clear(); }
+TMoonsGrid::TMoonsGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) {
+    TMoonsGrid::Clear();
+}
 
 void TMoonsGrid::Clear() {
     TCalendarGrid::Clear();
@@ -2277,7 +2427,9 @@ void TCalendarDay::RenderToBitmap(QImage& ABitmap) {
     }
 }
 
-TDaysGrid::TDaysGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) { TDaysGrid::Clear(); }
+TDaysGrid::TDaysGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) {
+    TDaysGrid::Clear();
+}
 
 void TDaysGrid::Clear() {
     TCalendarGrid::Clear();
@@ -2345,7 +2497,8 @@ void TDaysGrid::RenderToBitmap(QImage& ABitmap) {
                 FDayItem->Realign(area);
             }
             if (D < start || D >= end) {
-                if (FShowMoonDays && FMoons != nullptr && moonIndex < FMoons->Count() && FMoonItem != nullptr) {
+                if (FShowMoonDays && FMoons != nullptr && moonIndex < FMoons->Count() &&
+                    FMoonItem != nullptr) {
                     FMoonItem->SetMoon(FMoons->Get(moonIndex++));
                     TRect area = cell;
                     FMoonItem->Realign(area);
@@ -2375,7 +2528,9 @@ void TDaysGrid::RenderToBitmap(QImage& ABitmap) {
 // =========================================================================================================
 // Weekday header, week numbers, day line, months grid
 
-TDayName::TDayName(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) { TDayName::Clear(); }
+TDayName::TDayName(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) {
+    TDayName::Clear();
+}
 
 void TDayName::Clear() {
     TCalendarGrid::Clear();
@@ -2433,7 +2588,9 @@ void TDayName::RenderToBitmap(QImage& ABitmap) {
     DrawLines(ABitmap, false);
 }
 
-TWeekNumber::TWeekNumber(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) { TWeekNumber::Clear(); }
+TWeekNumber::TWeekNumber(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) {
+    TWeekNumber::Clear();
+}
 
 void TWeekNumber::Clear() {
     TCalendarGrid::Clear();
@@ -2521,7 +2678,9 @@ void TDaysLine::RenderToBitmap(QImage& ABitmap) {
     FreeBitmap();
 }
 
-TMonthsGrid::TMonthsGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) { TMonthsGrid::Clear(); }
+TMonthsGrid::TMonthsGrid(TCalendarCustomLayer* AOwner) : TCalendarGrid(AOwner) {
+    TMonthsGrid::Clear();
+}
 
 void TMonthsGrid::Clear() {
     TCalendarGrid::Clear();
@@ -2561,7 +2720,8 @@ void TMonthsGrid::RenderToBitmap(QImage& ABitmap) {
                     FFont.Height = cell.Height();
                 }
             }
-            RenderCaption(FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(), QString::number(MonthOf(month)));
+            RenderCaption(FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
+                          QString::number(MonthOf(month)));
             FFont = font;
         }
     }
@@ -2627,10 +2787,12 @@ void TCalendar::Read(const pugi::xml_node& ANode) {
 }
 
 void TCalendar::ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TFormatSettings& ASettings,
-                                   std::array<QString, 4>& AMoonPhaseNames, std::array<QString, 4>& ASeasonNames) {
+                                   std::array<QString, 4>& AMoonPhaseNames,
+                                   std::array<QString, 4>& ASeasonNames) {
     auto take = [&](const char* AKind, QString* ANames, int ACount) {
         for (pugi::xml_node child = ANode.child(AKind); child; child = child.next_sibling(AKind)) {
-            const std::optional<int> id = ParseCalendarInteger(QString::fromUtf8(child.attribute("LanguageID").value()));
+            const std::optional<int> id =
+                ParseCalendarInteger(QString::fromUtf8(child.attribute("LanguageID").value()));
             if (ALanguageID != 0 && (!id || *id != ALanguageID)) {
                 continue;
             }
@@ -2662,13 +2824,16 @@ void TCalendar::SetFormatSettings(const TFormatSettings& AValue) {
     }
 }
 
-bool TCalendar::IsWeekEnd(TDateTime ADate) const { return (FWeekEndDays & (1u << DayOfWeek(ADate))) != 0; }
+bool TCalendar::IsWeekEnd(TDateTime ADate) const {
+    return (FWeekEndDays & (1u << DayOfWeek(ADate))) != 0;
+}
 
 void TCalendar::Load(const QByteArray& AData) {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(AData.constData(), AData.size());
     if (!result) {
-        throw Exception(QStringLiteral("XML: %1 at %2").arg(QString::fromUtf8(result.description())).arg(result.offset));
+        throw Exception(
+            QStringLiteral("XML: %1 at %2").arg(QString::fromUtf8(result.description())).arg(result.offset));
     }
     Read(doc.document_element());
 }
@@ -2768,7 +2933,8 @@ TCalendarRender::TCalendarRender() {
     FSeasonNames = {QStringLiteral("Invierno"), QStringLiteral("Primavera"), QStringLiteral("Verano"),
                     QString::fromUtf8("Oto\u00F1o")};
     FFormatSettings = FormatSettingsOfLanguage(FLanguageID);
-    FResourceFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brevane"));
+    FResourceFolder =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brevane"));
     Reset();
 }
 
@@ -2937,7 +3103,8 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
         painter.setPen(QColor::fromRgb(AColor | 0xFF000000u));
         painter.drawText(x, y + QFontMetrics(qfont).ascent(), AText);
     };
-    textOut(x0, vy(30) + vy(60), 27, 0xFF000000, FormatDateTime(QStringLiteral("mmmm yyyy"), FDate, settings).toUpper());
+    textOut(x0, vy(30) + vy(60), 27, 0xFF000000,
+            FormatDateTime(QStringLiteral("mmmm yyyy"), FDate, settings).toUpper());
     const THolidayTable* holidays = FDayNames.get();
     for (int i = 0; i < 7; ++i) {
         const TDateTime day = FDate + i;
@@ -2951,9 +3118,11 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
                     FMoonsBitmap = LoadBitmapFile(MoonsFileName());
                 }
                 const int sw = FMoonsBitmap.width();
-                const QImage frame = FMoonsBitmap.copy(MulDiv(sw, moon->Phase(), 4), 0, sw / 4, FMoonsBitmap.height());
+                const QImage frame =
+                    FMoonsBitmap.copy(MulDiv(sw, moon->Phase(), 4), 0, sw / 4, FMoonsBitmap.height());
                 painter.end();
-                cb::Composite(FBitmap, cb::Resample(frame, hx(60), vy(60)), x0, yi + vy(2), 1, TBlendMode::Normal);
+                cb::Composite(FBitmap, cb::Resample(frame, hx(60), vy(60)), x0, yi + vy(2), 1,
+                              TBlendMode::Normal);
                 painter.begin(&FBitmap);
                 painter.setRenderHint(QPainter::TextAntialiasing);
             }

@@ -111,10 +111,31 @@ using TStringExpander = std::function<QString(const QString&)>;
 // ---------------------------------------------------------------------------------------------------------
 // Item model
 
-enum class TAlign { None, Left, Top, Right, Bottom, Client, Horizontal, HorzCenter, Vertical, VertCenter, Center, Contents };
+enum class TAlign {
+    None,
+    Left,
+    Top,
+    Right,
+    Bottom,
+    Client,
+    Horizontal,
+    HorzCenter,
+    Vertical,
+    VertCenter,
+    Center,
+    Contents
+};
 
 enum class TAlignment {
-    taTopLeft, taTopCenter, taTopRight, taLeft, taCenter, taRight, taBottomLeft, taBottomCenter, taBottomRight
+    taTopLeft,
+    taTopCenter,
+    taTopRight,
+    taLeft,
+    taCenter,
+    taRight,
+    taBottomLeft,
+    taBottomCenter,
+    taBottomRight
 };
 
 enum class TTextOrientation { Right, Down, Up };
@@ -159,7 +180,8 @@ public:
     explicit TCalendarStroke(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst, int dyDst) override;
+    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+                        int dyDst) override;
     int Size() const { return FSize; }
     TAlphaColor Color() const { return FColor; }
 
@@ -173,7 +195,8 @@ public:
     explicit TCalendarShadow(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst, int dyDst) override;
+    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+                        int dyDst) override;
     // The offset of the shadow picture's top-left from the item's top-left.
     TPoint Offset() const;
 
@@ -413,6 +436,8 @@ public:
 
 protected:
     void RenderBackground(QImage& ABitmap);
+    // Background, then AText in the client rectangle through the item's own working bitmap.
+    void RenderText(QImage& ABitmap, const QString& AText);
     // The names used by the next drawing: the format settings, with UpperCaseNames applied.
     TFormatSettings FDrawSettings;
     QString FDrawCaption;
@@ -694,7 +719,8 @@ public:
     void UpdateMoons();
     // The names of a "FormatSettings" element for ALanguageID into the given name lists.
     static void ReadFormatSettings(const pugi::xml_node& ANode, int ALanguageID, TFormatSettings& ASettings,
-                                   std::array<QString, 4>& AMoonPhaseNames, std::array<QString, 4>& ASeasonNames);
+                                   std::array<QString, 4>& AMoonPhaseNames,
+                                   std::array<QString, 4>& ASeasonNames);
 
     int ID() const { return FID; }
     int Theme() const { return FTheme; }
@@ -836,6 +862,7 @@ private:
 
 // Resolves a picture name of a template: backslashes become slashes; a bare name lies in ATemplateFolder,
 // a name with folders under AResourceFolder. Absolute names and names with ".." are refused (empty result).
-QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder, const QString& AResourceFolder);
+QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder,
+                            const QString& AResourceFolder);
 
 }  // namespace brv

@@ -10,9 +10,13 @@ namespace {
 constexpr double kSynodicMonth = 29.53058868;
 }
 
-double DegSin(double ADegrees) { return std::sin(ADegrees * 0.017453292519943295); }
+double DegSin(double ADegrees) {
+    return std::sin(ADegrees * 0.017453292519943295);
+}
 
-double DegCos(double ADegrees) { return std::cos(ADegrees * 0.017453292519943295); }
+double DegCos(double ADegrees) {
+    return std::cos(ADegrees * 0.017453292519943295);
+}
 
 void JulianToDate(double AJulianDate, int& AYear, int& AMonth, int& ADay) {
     const int z = static_cast<int>(std::floor(AJulianDate + 0.5));
@@ -90,7 +94,8 @@ std::array<double, 5> PhaseHunt(double ASdate) {
         nt1 = nt2;
         k1 = k2;
     }
-    return {TruePhase(k1, 0.0), TruePhase(k1, 0.25), TruePhase(k1, 0.5), TruePhase(k1, 0.75), TruePhase(k2, 0.0)};
+    return {TruePhase(k1, 0.0), TruePhase(k1, 0.25), TruePhase(k1, 0.5), TruePhase(k1, 0.75),
+            TruePhase(k2, 0.0)};
 }
 
 }  // namespace brv

@@ -16,8 +16,8 @@ namespace brv::testing {
 // depend on what else the machine has: Arial -> Liberation Sans, Times New Roman -> Liberation Serif.
 inline void PinFonts() {
     static const bool done = [] {
-        const char* kFiles[] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSerif-Regular.ttf",
-                                "LiberationSerif-Bold.ttf"};
+        const char* kFiles[] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
+                                "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"};
         for (const char* file : kFiles) {
             QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation2/") +
                                               QLatin1String(file));
@@ -39,8 +39,25 @@ inline void ReadXml(TCalendarRender& ARender, const QString& AXml, pugi::xml_doc
 
 // A document holding one calendar whose body (Layers and values) is ABody.
 inline QString OneCalendar(const QString& ABody) {
-    return QStringLiteral("<Doc><Calendars><Calendar><ID>1</ID><Align>Client</Align>%1</Calendar></Calendars></Doc>")
+    return QStringLiteral(
+               "<Doc><Calendars><Calendar><ID>1</ID><Align>Client</Align>%1</Calendar></Calendars></Doc>")
         .arg(ABody);
+}
+
+// Paints the month of ADate at the size given.
+inline QImage PaintMonth(TCalendarRender& ARender, int AWidth, int AHeight, TDateTime ADate) {
+    ARender.SetWidth(AWidth);
+    ARender.SetHeight(AHeight);
+    ARender.SetDate(ADate);
+    ARender.Paint();
+    return ARender.Bitmap();
+}
+
+// Reads a one-calendar design of body ABody and paints the month of ADate at the size given.
+inline QImage PaintDesign(TCalendarRender& ARender, pugi::xml_document& ADoc, const QString& ABody,
+                          int AWidth, int AHeight, TDateTime ADate) {
+    ReadXml(ARender, OneCalendar(ABody), ADoc);
+    return PaintMonth(ARender, AWidth, AHeight, ADate);
 }
 
 // Alpha colour of a pixel, opaque pictures reading as alpha $FF.

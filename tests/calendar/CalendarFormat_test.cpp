@@ -15,10 +15,10 @@ TEST(CalendarValues, ColoursByHexAndName) {
     const struct {
         const char* text;
         TAlphaColor expected;
-    } cases[] = {{"#FF0000", 0xFFFF0000}, {"$0000FF", 0xFFFF0000}, {"0x0000FF", 0xFFFF0000},
-                 {"Red", 0xFFFF0000},     {"clRed", 0xFFFF0000},   {"claRed", 0xFFFF0000},
-                 {"#80FF0000", 0x80FF0000}, {"$80112233", 0x80332211}, {"claNone", 0},
-                 {"MedGray", 0xFFA0A0A0}, {"cornflowerblue", 0xFF6495ED}};
+    } cases[] = {{"#FF0000", 0xFFFF0000},   {"$0000FF", 0xFFFF0000},       {"0x0000FF", 0xFFFF0000},
+                 {"Red", 0xFFFF0000},       {"clRed", 0xFFFF0000},         {"claRed", 0xFFFF0000},
+                 {"#80FF0000", 0x80FF0000}, {"$80112233", 0x80332211},     {"claNone", 0},
+                 {"MedGray", 0xFFA0A0A0},   {"cornflowerblue", 0xFF6495ED}};
     for (const auto& c : cases) {
         EXPECT_EQ(ReadAlphaColor(QString::fromLatin1(c.text)), c.expected) << c.text;
     }
@@ -54,9 +54,10 @@ TEST(CalendarValues, PropertiesIgnoreCaseAndKeepDefaultsOnBadValues) {
     TCalendarRender render;
     pugi::xml_document doc;
     ReadXml(render,
-            OneCalendar(QStringLiteral("<WIDTH>1807</WIDTH><height>x</height><Opacity>0,5</Opacity>"
-                                       "<Visible>1</Visible><BlendMode>multiply</BlendMode>"
-                                       "<Layers><DayName/><YearCaption><Align>client</Align></YearCaption></Layers>")),
+            OneCalendar(QStringLiteral(
+                "<WIDTH>1807</WIDTH><height>x</height><Opacity>0,5</Opacity>"
+                "<Visible>1</Visible><BlendMode>multiply</BlendMode>"
+                "<Layers><DayName/><YearCaption><Align>client</Align></YearCaption></Layers>")),
             doc);
     TCalendar* calendar = render.Calendar();
     EXPECT_EQ(calendar->Width(), 1807);
@@ -83,9 +84,11 @@ TEST(CalendarValues, ReadingErrorsNameTheValue) {
         {"<BlendMode>Screen</BlendMode>", "BlendMode \"Screen\" not exists"},
         {"<Layers><MonthName><TextOrientation>Diagonal</TextOrientation></MonthName></Layers>",
          "Invalid TextOrientation value \"Diagonal\""},
-        {"<Layers><MonthName><Background><Color>Red</Color></Background></MonthName></Layers>", "Unknown Style "},
+        {"<Layers><MonthName><Background><Color>Red</Color></Background></MonthName></Layers>",
+         "Unknown Style "},
         {"<Layers><MonthName><Border><Style>Double</Style></Border></MonthName></Layers>", "Unknown Style"},
-        {"<Layers><Days><Layers><Moon><Name>Day</Name></Moon></Layers></Days></Layers>", "Invalid class typecast"},
+        {"<Layers><Days><Layers><Moon><Name>Day</Name></Moon></Layers></Days></Layers>",
+         "Invalid class typecast"},
     };
     for (const auto& c : cases) {
         TCalendarRender render;
@@ -144,11 +147,12 @@ TEST(CalendarThemes, CalendarsMustBeBelowTheRoot) {
 
 TEST(CalendarLegacy, BackgroundAndBorderBecomeOneShape) {
     pugi::xml_document doc;
-    doc.load_string("<Calendars><Calendar><Layers><MonthName>"
-                    "<Background><Style>Color</Style><Color>Blue</Color><Radius>5</Radius></Background>"
-                    "<Border><Style>Single</Style></Border>"
-                    "</MonthName><YearCaption><Border><Style>none</Style></Border></YearCaption>"
-                    "</Layers></Calendar></Calendars>");
+    doc.load_string(
+        "<Calendars><Calendar><Layers><MonthName>"
+        "<Background><Style>Color</Style><Color>Blue</Color><Radius>5</Radius></Background>"
+        "<Border><Style>Single</Style></Border>"
+        "</MonthName><YearCaption><Border><Style>none</Style></Border></YearCaption>"
+        "</Layers></Calendar></Calendars>");
     ConvertLegacyBackgrounds(doc.document_element());
     const pugi::xml_node month = doc.document_element().first_element_by_path("Calendar/Layers/MonthName");
     ASSERT_EQ(std::distance(month.children().begin(), month.children().end()), 1);
@@ -159,7 +163,8 @@ TEST(CalendarLegacy, BackgroundAndBorderBecomeOneShape) {
     EXPECT_STREQ(shape.child("Fill").child_value("Style"), "Color");
     EXPECT_STREQ(shape.child_value("Radius"), "5");
     EXPECT_STREQ(shape.child("Stroke").child_value("Style"), "Single");
-    const pugi::xml_node alone = doc.document_element().first_element_by_path("Calendar/Layers/YearCaption/Shape");
+    const pugi::xml_node alone =
+        doc.document_element().first_element_by_path("Calendar/Layers/YearCaption/Shape");
     EXPECT_STREQ(alone.child_value("Style"), "None");
     EXPECT_FALSE(alone.child("Fill"));
     EXPECT_TRUE(alone.child("Stroke"));
@@ -167,13 +172,15 @@ TEST(CalendarLegacy, BackgroundAndBorderBecomeOneShape) {
     // Read into a calendar: the border-only shape has no drawable style.
     TCalendarRender render;
     pugi::xml_document doc2;
-    ReadXml(render,
-            OneCalendar(QStringLiteral("<Layers><YearCaption><Border><Style>Single</Style></Border></YearCaption>"
-                                       "<MonthName><Background><Style>Ellipse</Style></Background></MonthName>"
-                                       "</Layers>")),
-            doc2);
+    ReadXml(
+        render,
+        OneCalendar(QStringLiteral("<Layers><YearCaption><Border><Style>Single</Style></Border></YearCaption>"
+                                   "<MonthName><Background><Style>Ellipse</Style></Background></MonthName>"
+                                   "</Layers>")),
+        doc2);
     const auto& layers = *render.Calendar()->Layers();
-    EXPECT_EQ(static_cast<TCalendarLayer*>(layers[0].get())->Background()->Style(), TCalendarShape::TStyle::NoStyle);
+    EXPECT_EQ(static_cast<TCalendarLayer*>(layers[0].get())->Background()->Style(),
+              TCalendarShape::TStyle::NoStyle);
     TCalendarShape* ellipse = static_cast<TCalendarLayer*>(layers[1].get())->Background();
     EXPECT_EQ(ellipse->Style(), TCalendarShape::TStyle::Ellipse);
     EXPECT_EQ(ellipse->Fill().Style(), TCalendarBrush::TStyle::Color);
@@ -221,10 +228,12 @@ TEST(CalendarNames, HolidayTextQuotesALoneName) {
 TEST(CalendarFiles, PictureNamesStayInTheirFolders) {
     EXPECT_EQ(ResolveCalendarFile(QStringLiteral("Moons.png"), QStringLiteral("/t"), QStringLiteral("/r")),
               QStringLiteral("/t/Moons.png"));
-    EXPECT_EQ(ResolveCalendarFile(QStringLiteral("Resources\\Moons.png"), QStringLiteral("/t"), QStringLiteral("/r")),
+    EXPECT_EQ(ResolveCalendarFile(QStringLiteral("Resources\\Moons.png"), QStringLiteral("/t"),
+                                  QStringLiteral("/r")),
               QStringLiteral("/r/Resources/Moons.png"));
     for (const char* bad : {"..\\secret.png", "/etc/passwd", "C:\\x.png", "a/../../b.png"}) {
-        EXPECT_TRUE(ResolveCalendarFile(QLatin1String(bad), QStringLiteral("/t"), QStringLiteral("/r")).isEmpty())
+        EXPECT_TRUE(
+            ResolveCalendarFile(QLatin1String(bad), QStringLiteral("/t"), QStringLiteral("/r")).isEmpty())
             << bad;
     }
 }

@@ -38,11 +38,7 @@ protected:
     }
 
     QImage Paint(int AWidth, int AHeight, TDateTime ADate) {
-        FRender.SetWidth(AWidth);
-        FRender.SetHeight(AHeight);
-        FRender.SetDate(ADate);
-        FRender.Paint();
-        return FRender.Bitmap();
+        return testing::PaintMonth(FRender, AWidth, AHeight, ADate);
     }
 
     TCalendarRender FRender;
@@ -78,9 +74,10 @@ TEST_F(CalendarGridTest, CellDatesByFirstWeekdayAndFortnight) {
 }
 
 TEST_F(CalendarGridTest, DataColumnsRowsAndOrientation) {
-    Read(QStringLiteral("<Layers><Days><NumberOfCols>8</NumberOfCols><DataCols>1,2,3,4,5,6,7</DataCols></Days>"
-                        "<Days><Orientation>Vertical</Orientation><NumberOfCols>5</NumberOfCols>"
-                        "<NumberOfRows>7</NumberOfRows></Days></Layers>"));
+    Read(
+        QStringLiteral("<Layers><Days><NumberOfCols>8</NumberOfCols><DataCols>1,2,3,4,5,6,7</DataCols></Days>"
+                       "<Days><Orientation>Vertical</Orientation><NumberOfCols>5</NumberOfCols>"
+                       "<NumberOfRows>7</NumberOfRows></Days></Layers>"));
     TDaysGrid* cols = Layer<TDaysGrid>(0);
     EXPECT_EQ(cols->DataIndex(0, 0), -1);
     EXPECT_EQ(cols->DataIndex(1, 0), 0);
@@ -95,13 +92,16 @@ TEST_F(CalendarGridTest, DataColumnsRowsAndOrientation) {
 TEST_F(CalendarGridTest, ASaturdayMonthOf31DaysSharesTwoCells) {
     // August 2026 starts on a Saturday. The 31st has day type 2 (green) and the 24th type 3 (blue); the
     // fifth row holds the 23rd to the 29th with the 30th and 31st as second dates of the first two cells.
-    FRender.SetDayNames(std::make_shared<const THolidayTable>(std::vector<THolidayRecord>{
-        {EncodeDate(2026, 8, 24), QStringLiteral("Uno"), 3, 1}, {EncodeDate(2026, 8, 31), QStringLiteral("Dos"), 2, 1}}));
+    FRender.SetDayNames(std::make_shared<const THolidayTable>(
+        std::vector<THolidayRecord>{{EncodeDate(2026, 8, 24), QStringLiteral("Uno"), 3, 1},
+                                    {EncodeDate(2026, 8, 31), QStringLiteral("Dos"), 2, 1}}));
     Read(QStringLiteral(
         "<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>White</Color></Fill></Shape>"
         "<Layers><Days><HorzSpace>0</HorzSpace><VertSpace>0</VertSpace><DualDayStyle>3</DualDayStyle><Layers>"
-        "<Day><Align>Client</Align><Alignment>TopLeft</Alignment><AlignmentMargins><Left>0</Left><Top>0</Top><Right>0</Right><Bottom>0</Bottom>"
-        "</AlignmentMargins><Font><Name>Arial</Name><Size>9</Size><Style><Bold>True</Bold></Style></Font></Day>"
+        "<Day><Align>Client</Align><Alignment>TopLeft</Alignment><AlignmentMargins><Left>0</Left><Top>0</"
+        "Top><Right>0</Right><Bottom>0</Bottom>"
+        "</AlignmentMargins><Font><Name>Arial</Name><Size>9</Size><Style><Bold>True</Bold></Style></Font></"
+        "Day>"
         "</Layers></Days></Layers>"));
     const QImage page = Paint(700, 500, EncodeDate(2026, 8, 10));
     const TRect top24(100, 400, 200, 450), bottom31(100, 450, 200, 500);
@@ -150,18 +150,21 @@ TEST_F(CalendarGridTest, EmptyGridsDrawNothing) {
 
 TEST_F(CalendarGridTest, HolidayNamesAreShortenedToFit) {
     QStringList candidates;
-    const QString drawn = TCalendarDayGap::ShortenName(QStringLiteral("San Jos\u00E9 de Calasanz"), [&](const QString& s) {
-        candidates << s;
-        return false;
-    });
-    EXPECT_EQ(candidates, (QStringList{QStringLiteral("San Jos\u00E9 de Calasanz"), QStringLiteral("S. Jos\u00E9 de Calasanz"),
-                                       QStringLiteral("S. Jos\u00E9 de C."), QStringLiteral("S. Jos\u00E9 de C."),
-                                       QStringLiteral("S. J. de C.")}));
+    const QString drawn =
+        TCalendarDayGap::ShortenName(QStringLiteral("San Jos\u00E9 de Calasanz"), [&](const QString& s) {
+            candidates << s;
+            return false;
+        });
+    EXPECT_EQ(candidates,
+              (QStringList{QStringLiteral("San Jos\u00E9 de Calasanz"),
+                           QStringLiteral("S. Jos\u00E9 de Calasanz"), QStringLiteral("S. Jos\u00E9 de C."),
+                           QStringLiteral("S. Jos\u00E9 de C."), QStringLiteral("S. J. de C.")}));
     EXPECT_EQ(drawn, QStringLiteral("S. J. de C."));
     auto shortest = [](const QString& AText, int AWidth) {
         return TCalendarDayGap::ShortenName(AText, [&](const QString& s) { return s.size() <= AWidth; });
     };
-    EXPECT_EQ(shortest(QStringLiteral("\"Santa Mar\u00EDa Goretti.\""), 15), QStringLiteral("Sta. Mar\u00EDa G."));
+    EXPECT_EQ(shortest(QStringLiteral("\"Santa Mar\u00EDa Goretti.\""), 15),
+              QStringLiteral("Sta. Mar\u00EDa G."));
     EXPECT_EQ(shortest(QStringLiteral("Nuestra Se\u00F1ora del Pilar, patrona"), 18),
               QStringLiteral("N.Sra. del Pilar"));
     EXPECT_EQ(shortest(QStringLiteral(",solo"), 0), QString());

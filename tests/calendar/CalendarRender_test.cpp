@@ -35,10 +35,11 @@ protected:
 };
 
 TEST_F(CalendarRenderTest, ChoosingTheDesign) {
-    ReadXml(FRender,
-            QStringLiteral("<Doc><Calendars><Calendar><ID>3</ID></Calendar><Calendar><ID>5</ID><Theme>1</Theme>"
-                           "</Calendar><Calendar><ID>5</ID><Theme>0</Theme></Calendar></Calendars></Doc>"),
-            FDoc);
+    ReadXml(
+        FRender,
+        QStringLiteral("<Doc><Calendars><Calendar><ID>3</ID></Calendar><Calendar><ID>5</ID><Theme>1</Theme>"
+                       "</Calendar><Calendar><ID>5</ID><Theme>0</Theme></Calendar></Calendars></Doc>"),
+        FDoc);
     const TCalendarList& list = FRender.Calendars();
     const struct {
         int id, theme, expected;
@@ -54,7 +55,8 @@ TEST_F(CalendarRenderTest, ChoosingTheDesign) {
     TCalendar* chosen = FRender.Calendar();
     FRender.SetID(5);
     EXPECT_EQ(FRender.Calendar(), chosen);
-    ReadXml(FRender, QStringLiteral("<Doc><Calendars><Calendar><ID>5</ID></Calendar></Calendars></Doc>"), FDoc);
+    ReadXml(FRender, QStringLiteral("<Doc><Calendars><Calendar><ID>5</ID></Calendar></Calendars></Doc>"),
+            FDoc);
     EXPECT_EQ(FRender.Calendars().Count(), 1);
     EXPECT_EQ(FRender.Calendar()->Theme(), 0);
 }
@@ -87,7 +89,8 @@ TEST_F(CalendarRenderTest, HolidayLookups) {
 }
 
 TEST_F(CalendarRenderTest, OneHolidayTableServesSeveralThreads) {
-    const auto table = THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt"));
+    const auto table =
+        THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt"));
     ASSERT_GT(table->Count(), 20u);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
@@ -101,7 +104,8 @@ TEST_F(CalendarRenderTest, OneHolidayTableServesSeveralThreads) {
                 int y, m, d;
                 DecodeDate(day, y, m, d);
                 const bool christmas = m == 12 && d == 25;
-                if (christmas != (names == QStringList{QString::fromUtf8("Natividad del Se\u00F1or")} && type == 1)) {
+                if (christmas !=
+                    (names == QStringList{QString::fromUtf8("Natividad del Se\u00F1or")} && type == 1)) {
                     ++mismatches;
                 }
             }
@@ -113,17 +117,21 @@ TEST_F(CalendarRenderTest, OneHolidayTableServesSeveralThreads) {
     EXPECT_EQ(mismatches, 0);
     // Destroying a renderer detaches nothing from the others.
     FRender.SetDayNames(table);
-    { TCalendarRender other; other.SetDayNames(table); }
+    {
+        TCalendarRender other;
+        other.SetDayNames(table);
+    }
     EXPECT_EQ(FRender.DayNames(), table);
 }
 
 TEST_F(CalendarRenderTest, PaintingAMonth) {
-    ReadXml(FRender,
-            testing::OneCalendar(QStringLiteral(
-                "<ShowMoonDays>True</ShowMoonDays><Shape><Align>Contents</Align><Style>%1</Style>"
-                "<Fill><Style>Color</Style><Color>White</Color></Fill></Shape>")
-                                     .arg(QStringLiteral("Rectangle"))),
-            FDoc);
+    ReadXml(
+        FRender,
+        testing::OneCalendar(
+            QStringLiteral("<ShowMoonDays>True</ShowMoonDays><Shape><Align>Contents</Align><Style>%1</Style>"
+                           "<Fill><Style>Color</Style><Color>White</Color></Fill></Shape>")
+                .arg(QStringLiteral("Rectangle"))),
+        FDoc);
     FRender.SetWidth(0);
     FRender.Paint();
     EXPECT_TRUE(FRender.Bitmap().isNull());
@@ -140,10 +148,11 @@ TEST_F(CalendarRenderTest, PaintingAMonth) {
     FRender.Paint();
     EXPECT_FALSE(FRender.Calendar()->ShowMoonDays());
     // Transparent corners keep the alpha channel.
-    ReadXml(FRender,
-            testing::OneCalendar(QStringLiteral("<Shape><Align>Contents</Align><Style>Ellipse</Style>"
-                                                "<Fill><Style>Color</Style><Color>White</Color></Fill></Shape>")),
-            FDoc);
+    ReadXml(
+        FRender,
+        testing::OneCalendar(QStringLiteral("<Shape><Align>Contents</Align><Style>Ellipse</Style>"
+                                            "<Fill><Style>Color</Style><Color>White</Color></Fill></Shape>")),
+        FDoc);
     FRender.SetWidth(200);
     FRender.SetHeight(100);
     FRender.Paint();
@@ -153,8 +162,9 @@ TEST_F(CalendarRenderTest, PaintingAMonth) {
 
 TEST_F(CalendarRenderTest, SingleMoonItemsTakeTheMoonsInTurn) {
     ReadXml(FRender,
-            testing::OneCalendar(QStringLiteral("<MoonDay>2</MoonDay><Layers><Moon><Name>A</Name></Moon>"
-                                                "<Moon><Name>B</Name></Moon><Moon><Name>C</Name></Moon></Layers>")),
+            testing::OneCalendar(
+                QStringLiteral("<MoonDay>2</MoonDay><Layers><Moon><Name>A</Name></Moon>"
+                               "<Moon><Name>B</Name></Moon><Moon><Name>C</Name></Moon></Layers>")),
             FDoc);
     FRender.SetMoonDay(2);
     FRender.SetWidth(300);
@@ -190,7 +200,8 @@ TEST_F(CalendarRenderTest, WeekPages) {
     EXPECT_EQ(ink[0].Left, 80);
     EXPECT_EQ(ink[1].Left, 90);
     EXPECT_EQ(FRender.Width(), 1807);
-    // The local holiday of day type 2 is drawn in the design's week-end colour, not in green; no other row is.
+    // The local holiday of day type 2 is drawn in the design's week-end colour, not in green; no other row
+    // is.
     const QImage& bitmap = FRender.Bitmap();
     auto rowHas = [&](int ARow, TAlphaColor AColor) {
         const int top = 30 + ARow * 270 + 190;
@@ -213,7 +224,8 @@ TEST_F(CalendarRenderTest, WeekPages) {
 }
 
 TEST_F(CalendarRenderTest, RenderersOnSeveralThreadsShareOneHolidayTable) {
-    const auto holidays = THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt"));
+    const auto holidays =
+        THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt"));
     auto paint = [&holidays](int AMonth) {
         TCalendarRender render;
         render.SetResourceFolder(QStringLiteral(BRV_CALENDAR_DATA_DIR));
@@ -262,7 +274,8 @@ void ExpectLikeGolden(const QImage& AActual, const QString& AName) {
         for (int x = 0; x < actual.width(); ++x) {
             int worst = 0;
             for (int shift = 0; shift <= 16; shift += 8) {
-                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) - static_cast<int>((e[x] >> shift) & 0xFF));
+                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
+                                       static_cast<int>((e[x] >> shift) & 0xFF));
                 total += d;
                 worst = std::max(worst, d);
             }
@@ -291,7 +304,8 @@ TEST_F(CalendarRenderTest, GoldenMonthOfTheDemoDesign) {
     FRender.SetResourceFolder(QStringLiteral(BRV_CALENDAR_DATA_DIR));
     FRender.SetLanguageID(3082);
     FRender.LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Mensual.xml"));
-    FRender.SetDayNames(THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt")));
+    FRender.SetDayNames(
+        THolidayTable::LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Festivos.txt")));
     FRender.SetID(1);
     FRender.SetWidth(1600);
     FRender.SetHeight(1200);

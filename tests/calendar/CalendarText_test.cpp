@@ -30,12 +30,7 @@ protected:
 
     // Paints the design of AXml body at the size given, for the month of ADate.
     QImage Paint(const QString& ABody, int AWidth, int AHeight, TDateTime ADate) {
-        ReadXml(FRender, OneCalendar(ABody), FDoc);
-        FRender.SetWidth(AWidth);
-        FRender.SetHeight(AHeight);
-        FRender.SetDate(ADate);
-        FRender.Paint();
-        return FRender.Bitmap();
+        return testing::PaintDesign(FRender, FDoc, ABody, AWidth, AHeight, ADate);
     }
 
     TCalendarRender FRender;
@@ -52,16 +47,29 @@ TEST_F(CalendarTextTest, CaptionFormats) {
         int year, month, day;
         const char* expected[9];
     } cases[] = {
-        {2024, 3, 1, {"2024", "marzo", "01/03/2024", "MARZO 2024", "XXI", "20", "Primavera", "2 0 2 4", "VIERNES 1"}},
-        {2024, 4, 1, {"2024", "abril", "01/04/2024", "ABRIL 2024", "XXI", "20", "Primavera", "2 0 2 4", "LUNES 1"}},
-        {2001, 12, 15, {"2001", "diciembre", "15/12/2001", "DICIEMBRE 2001", "XXI", "20", "Invierno", "2 0 0 1",
-                        "S\u00C1BADO 15"}},
-        {2000, 7, 1, {"2000", "julio", "01/07/2000", "JULIO 2000", "XX", "20", "Verano", "2 0 0 0", "S\u00C1BADO 1"}},
+        {2024,
+         3,
+         1,
+         {"2024", "marzo", "01/03/2024", "MARZO 2024", "XXI", "20", "Primavera", "2 0 2 4", "VIERNES 1"}},
+        {2024,
+         4,
+         1,
+         {"2024", "abril", "01/04/2024", "ABRIL 2024", "XXI", "20", "Primavera", "2 0 2 4", "LUNES 1"}},
+        {2001,
+         12,
+         15,
+         {"2001", "diciembre", "15/12/2001", "DICIEMBRE 2001", "XXI", "20", "Invierno", "2 0 0 1",
+          "S\u00C1BADO 15"}},
+        {2000,
+         7,
+         1,
+         {"2000", "julio", "01/07/2000", "JULIO 2000", "XX", "20", "Verano", "2 0 0 0", "S\u00C1BADO 1"}},
     };
     for (const auto& c : cases) {
         for (size_t i = 0; i < captions.size(); ++i) {
             captions[i]->SetDate(EncodeDate(c.year, c.month, c.day));
-            EXPECT_EQ(captions[i]->CaptionText(), QString::fromUtf8(c.expected[i])) << c.year << "-" << c.month << " #" << i;
+            EXPECT_EQ(captions[i]->CaptionText(), QString::fromUtf8(c.expected[i]))
+                << c.year << "-" << c.month << " #" << i;
         }
     }
     // The stored caption and names are untouched by the capitals.
@@ -70,9 +78,9 @@ TEST_F(CalendarTextTest, CaptionFormats) {
 }
 
 TEST_F(CalendarTextTest, RomanNumerals) {
-    const std::pair<int, const char*> cases[] = {{0, ""},      {4, "IV"},   {9, "IX"},       {14, "XIV"},
-                                                 {40, "XL"},   {90, "XC"},  {400, "CD"},     {1994, "MCMXCIV"},
-                                                 {2024, "MMXXIV"}, {3999, "MMMCMXCIX"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, ""},    {4, "IV"},   {9, "IX"},         {14, "XIV"},      {40, "XL"},
+        {90, "XC"}, {400, "CD"}, {1994, "MCMXCIV"}, {2024, "MMXXIV"}, {3999, "MMMCMXCIX"}};
     for (const auto& [n, roman] : cases) {
         EXPECT_EQ(ToRoman(n), QLatin1String(roman)) << n;
     }
@@ -110,11 +118,12 @@ TEST_F(CalendarTextTest, TextsAreClippedToTheirAreaWhateverRanBefore) {
     auto drawCalendar = [] {
         TCalendar calendar;
         pugi::xml_document doc;
-        doc.load_string("<Calendar><Align>Client</Align><Layers><CalendarCaption><Align>Client</Align>"
-                        "<Caption>'WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW'</Caption>"
-                        "<Font><Name>Arial</Name><Size>20</Size><Color>Black</Color></Font>"
-                        "<AlignmentMargins><Left>50</Left><Top>10</Top><Right>50</Right><Bottom>10</Bottom>"
-                        "</AlignmentMargins></CalendarCaption></Layers></Calendar>");
+        doc.load_string(
+            "<Calendar><Align>Client</Align><Layers><CalendarCaption><Align>Client</Align>"
+            "<Caption>'WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW'</Caption>"
+            "<Font><Name>Arial</Name><Size>20</Size><Color>Black</Color></Font>"
+            "<AlignmentMargins><Left>50</Left><Top>10</Top><Right>50</Right><Bottom>10</Bottom>"
+            "</AlignmentMargins></CalendarCaption></Layers></Calendar>");
         calendar.Read(doc.document_element());
         TRect page(0, 0, 400, 100);
         calendar.Realign(page);
@@ -149,10 +158,10 @@ TEST_F(CalendarTextTest, ShapesFillAndOutline) {
          2, 50, 0xFFFFFFFF},
         // A colour fill; a gradient or an unknown fill style draws no fill but keeps the outline.
         {"<Fill><Style>Color</Style><Color>#336699</Color></Fill>", 100, 50, 0xFF336699},
-        {"<Fill><Style>Gradient</Style></Fill><Stroke><Style>Single</Style><Color>Red</Color></Stroke>", 100, 50,
-         0xFFFFFFFF},
-        {"<Fill><Style>Gradient</Style></Fill><Stroke><Style>Single</Style><Color>Red</Color></Stroke>", 1, 50,
-         0xFFFF0000},
+        {"<Fill><Style>Gradient</Style></Fill><Stroke><Style>Single</Style><Color>Red</Color></Stroke>", 100,
+         50, 0xFFFFFFFF},
+        {"<Fill><Style>Gradient</Style></Fill><Stroke><Style>Single</Style><Color>Red</Color></Stroke>", 1,
+         50, 0xFFFF0000},
         {"<Fill><Style>Plaid</Style><Color>#336699</Color></Fill>", 100, 50, 0xFFFFFFFF},
         // Rounded with radius 0 is a plain rectangle; an ellipse leaves the corners.
         {"<Style>Rounded</Style><Fill><Style>Color</Style><Color>#336699</Color></Fill>", 0, 0, 0xFF336699},
@@ -160,9 +169,10 @@ TEST_F(CalendarTextTest, ShapesFillAndOutline) {
     };
     for (const auto& c : cases) {
         const QImage picture = Paint(
-            QStringLiteral("<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>White</Color></Fill></Shape>"
-                           "<Layers><CalendarCaption><Align>Client</Align><Caption>''</Caption>"
-                           "<Shape><Align>Contents</Align>%1</Shape></CalendarCaption></Layers>")
+            QStringLiteral(
+                "<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>White</Color></Fill></Shape>"
+                "<Layers><CalendarCaption><Align>Client</Align><Caption>''</Caption>"
+                "<Shape><Align>Contents</Align>%1</Shape></CalendarCaption></Layers>")
                 .arg(QLatin1String(c.shape)),
             200, 100, EncodeDate(2026, 8, 1));
         EXPECT_EQ(PixelAt(picture, c.x, c.y), c.expected) << c.shape << " at " << c.x << "," << c.y;
@@ -182,7 +192,8 @@ TEST_F(CalendarTextTest, ShadowAndStrokeLieUnderTheGlyphs) {
     const QImage plain = Paint(body.arg(QString()), 300, 300, EncodeDate(2026, 8, 1));
     const TRect glyph = testing::InkBox(plain, 0xFFFFFF);
     ASSERT_FALSE(glyph.IsEmpty());
-    const QImage stroked = Paint(body.arg(QStringLiteral("<Stroke/><Shadow/>")), 300, 300, EncodeDate(2026, 8, 1));
+    const QImage stroked =
+        Paint(body.arg(QStringLiteral("<Stroke/><Shadow/>")), 300, 300, EncodeDate(2026, 8, 1));
     const int cy = (glyph.Top + glyph.Bottom) / 2;
     // A red rim just outside the stem, the stem itself still black.
     EXPECT_EQ(PixelAt(stroked, glyph.Left - 2, cy), 0xFFFF0000u);

@@ -1,6 +1,6 @@
 // Moon phases after Meeus against almanac times (UT), and the month's moon list.
-#include "calendar/CalendarRender.h"
 #include "calendar/mooncalc.h"
+#include "calendar/CalendarRender.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,17 @@
 namespace brv {
 namespace {
 
-
 TEST(MoonCalc, PhasesMatchTheAlmanacWithinAnHour) {
     // Published phase times of 2024 in UT.
     const struct {
         int year, month, day, hour, minute, phase;
     } almanac[] = {
-        {2024, 1, 4, 3, 30, 3},  {2024, 1, 11, 11, 57, 0}, {2024, 1, 18, 3, 53, 1},
-        {2024, 1, 25, 17, 54, 2}, {2024, 4, 8, 18, 21, 0}, {2024, 12, 30, 22, 27, 0},
+        {2024, 1, 4, 3, 30, 3},   {2024, 1, 11, 11, 57, 0}, {2024, 1, 18, 3, 53, 1},
+        {2024, 1, 25, 17, 54, 2}, {2024, 4, 8, 18, 21, 0},  {2024, 12, 30, 22, 27, 0},
     };
     for (const auto& a : almanac) {
-        const double when = DateTimeToJulianDate(EncodeDate(a.year, a.month, a.day) + (a.hour + a.minute / 60.0) / 24);
+        const double when =
+            DateTimeToJulianDate(EncodeDate(a.year, a.month, a.day) + (a.hour + a.minute / 60.0) / 24);
         // The lunation around the time holds the phase; a new moon may be its first or its last result.
         const std::array<double, 5> found = PhaseHunt(when);
         double computed = found[a.phase];
