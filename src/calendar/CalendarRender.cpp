@@ -2241,8 +2241,12 @@ void TMoonsGrid::Read(const pugi::xml_node& ANode) {
 }
 
 void TMoonsGrid::RenderToBitmap(QImage& ABitmap) {
+    // A grid without columns or rows draws nothing.
+    if (!ComputeSpans()) {
+        return;
+    }
     RenderBackground(ABitmap);
-    if (FMoonItem == nullptr || FMoons == nullptr || !ComputeSpans()) {
+    if (FMoonItem == nullptr || FMoons == nullptr) {
         return;
     }
     for (int row = 0; row < FNumberOfRows; ++row) {
@@ -2558,10 +2562,11 @@ void TDayName::Read(const pugi::xml_node& ANode) {
 }
 
 void TDayName::RenderToBitmap(QImage& ABitmap) {
-    RenderBackground(ABitmap);
+    // A grid without columns or rows draws nothing.
     if (!ComputeSpans()) {
         return;
     }
+    RenderBackground(ABitmap);
     AllocateBitmap();
     UpperCaseNames();
     const TDateTime first = StartOfTheMonth(FDate);
@@ -2699,10 +2704,11 @@ void TMonthsGrid::Clear() {
 }
 
 void TMonthsGrid::RenderToBitmap(QImage& ABitmap) {
-    RenderBackground(ABitmap);
+    // A grid without columns or rows draws nothing.
     if (!ComputeSpans()) {
         return;
     }
+    RenderBackground(ABitmap);
     AllocateBitmap();
     const TCalendarFont font = FFont;
     const TDateTime january = EncodeDate(YearOf(FDate), 1, 1);

@@ -139,11 +139,16 @@ TEST_F(CalendarGridTest, DayColoursByTypeAndStyle) {
 }
 
 TEST_F(CalendarGridTest, EmptyGridsDrawNothing) {
-    Read(QStringLiteral(
-        "<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>White</Color></Fill></Shape>"
-        "<Layers><Days><NumberOfCols>0</NumberOfCols><Layers><Day><Align>Client</Align></Day></Layers></Days>"
-        "<DayName><NumberOfRows>0</NumberOfRows></DayName><Months><NumberOfCols>-1</NumberOfCols></Months>"
-        "<Moons><NumberOfRows>0</NumberOfRows><Layers><Moon/></Layers></Moons></Layers>"));
+    Read(
+        QStringLiteral(
+            "<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>White</Color></Fill></Shape>"
+            "<Layers><Days><NumberOfCols>0</NumberOfCols>%1<Layers><Day><Align>Client</Align></Day></"
+            "Layers></Days>"
+            "<DayName><NumberOfRows>0</NumberOfRows>%1</DayName><Months><NumberOfCols>-1</NumberOfCols>%1</"
+            "Months>"
+            "<Moons><NumberOfRows>0</NumberOfRows>%1<Layers><Moon/></Layers></Moons></Layers>")
+            .arg(QStringLiteral("<Shape><Align>Contents</Align><Fill><Style>Color</Style><Color>Black</Color>"
+                                "</Fill></Shape>")));
     const QImage page = Paint(300, 300, EncodeDate(2026, 8, 1));
     EXPECT_TRUE(testing::InkBox(page, 0xFFFFFF).IsEmpty());
 }
