@@ -44,6 +44,7 @@ QString PicturesFolder;
 QString ProjectsFolder;
 QString FontsFolder;
 std::unique_ptr<THandleStream> LogStream;
+TEntityManager* CatalogueManager = nullptr;
 QStringList RecentFiles;
 QString WebSessionID;
 std::unique_ptr<TMemoryStream> CustomerDataStream;

@@ -22,6 +22,8 @@
 
 namespace brv {
 
+class TEntityManager;
+
 class TRegistry;
 
 using TColor = uint32_t;       // screen colour: red in the low byte; system colours have the high bit set
@@ -76,6 +78,9 @@ extern std::unique_ptr<THandleStream> LogStream;  // the open run log, or nothin
 extern QStringList RecentFiles;                   // most recent project first, at most ten
 extern QString WebSessionID;
 extern std::unique_ptr<TMemoryStream> CustomerDataStream;
+// The one catalogue manager, created at start-up and freed at program end; every catalogue access goes
+// through it.
+extern TEntityManager* CatalogueManager;
 
 // A font as the settings keep it. Size in points at PixelsPerInch.
 struct TFontDef {

@@ -107,6 +107,21 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     return FPosition;
 }
 
+int64_t TCustomMemoryStream::WriteGrowing(const void* buffer, int64_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    const int64_t end = FPosition + count;
+    if (end > FSize) {
+        const int64_t position = FPosition;
+        SetSize(end);  // the subclass grows the block and points FMemory at it
+        FPosition = position;
+    }
+    std::memcpy(static_cast<char*>(FMemory) + FPosition, buffer, static_cast<size_t>(count));
+    FPosition = end;
+    return count;
+}
+
 void TCustomMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(FMemory, FSize); }
 
 void TCustomMemoryStream::SaveToFile(const QString& fileName) {
@@ -148,20 +163,7 @@ void TMemoryStream::SetSize(int64_t newSize) {
     }
 }
 
-int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0) {
-        return 0;
-    }
-    const int64_t end = FPosition + count;
-    if (end > FSize) {
-        const int64_t position = FPosition;
-        SetSize(end);
-        FPosition = position;
-    }
-    std::memcpy(static_cast<char*>(FMemory) + FPosition, buffer, static_cast<size_t>(count));
-    FPosition = end;
-    return count;
-}
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) { return WriteGrowing(buffer, count); }
 
 void TMemoryStream::Clear() {
     SetCapacity(0);
@@ -201,20 +203,7 @@ void TBytesStream::SetSize(int64_t newSize) {
     }
 }
 
-int64_t TBytesStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0) {
-        return 0;
-    }
-    const int64_t end = FPosition + count;
-    if (end > FSize) {
-        const int64_t position = FPosition;
-        SetSize(end);
-        FPosition = position;
-    }
-    std::memcpy(FBytes.data() + FPosition, buffer, static_cast<size_t>(count));
-    FPosition = end;
-    return count;
-}
+int64_t TBytesStream::Write(const void* buffer, int64_t count) { return WriteGrowing(buffer, count); }
 
 // ---- file streams
 

@@ -67,6 +67,8 @@ public:
 
 protected:
     void SetPointer(void* memory, int64_t size);
+    // Writes at the position, growing the stream through SetSize first when the write passes its end.
+    int64_t WriteGrowing(const void* buffer, int64_t count);
 
     void* FMemory = nullptr;
     int64_t FSize = 0;

@@ -1,0 +1,86 @@
+// Shared pieces of the calendar tests: pinned fonts, designs read from XML text, pixel probes.
+#pragma once
+
+#include "calendar/CalendarRender.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace brv::testing {
+
+// Registers the metric-compatible font files the designs are drawn with, so that pictures do not
+// depend on what else the machine has: Arial -> Liberation Sans, Times New Roman -> Liberation Serif.
+inline void PinFonts() {
+    static const bool done = [] {
+        const char* kFiles[] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
+                                "LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf"};
+        for (const char* file : kFiles) {
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation2/") +
+                                              QLatin1String(file));
+        }
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        return true;
+    }();
+    (void)done;
+}
+
+// A renderer that has read the "Calendars" element of AXml (a whole document).
+inline void ReadXml(TCalendarRender& ARender, const QString& AXml, pugi::xml_document& ADoc) {
+    const pugi::xml_parse_result result = ADoc.load_string(AXml.toUtf8().constData());
+    ASSERT_TRUE(result) << result.description();
+    ARender.Read(ADoc.document_element().child("Calendars"));
+}
+
+// A document holding one calendar whose body (Layers and values) is ABody.
+inline QString OneCalendar(const QString& ABody) {
+    return QStringLiteral(
+               "<Doc><Calendars><Calendar><ID>1</ID><Align>Client</Align>%1</Calendar></Calendars></Doc>")
+        .arg(ABody);
+}
+
+// Paints the month of ADate at the size given.
+inline QImage PaintMonth(TCalendarRender& ARender, int AWidth, int AHeight, TDateTime ADate) {
+    ARender.SetWidth(AWidth);
+    ARender.SetHeight(AHeight);
+    ARender.SetDate(ADate);
+    ARender.Paint();
+    return ARender.Bitmap();
+}
+
+// Reads a one-calendar design of body ABody and paints the month of ADate at the size given.
+inline QImage PaintDesign(TCalendarRender& ARender, pugi::xml_document& ADoc, const QString& ABody,
+                          int AWidth, int AHeight, TDateTime ADate) {
+    ReadXml(ARender, OneCalendar(ABody), ADoc);
+    return PaintMonth(ARender, AWidth, AHeight, ADate);
+}
+
+// Alpha colour of a pixel, opaque pictures reading as alpha $FF.
+inline uint32_t PixelAt(const QImage& AImage, int x, int y) {
+    const uint32_t p = AImage.pixel(x, y);
+    return AImage.format() == QImage::Format_ARGB32 ? p : (p | 0xFF000000u);
+}
+
+// The box of the pixels that differ from ABackground ($00RRGGBB compared), empty when none does.
+inline TRect InkBox(const QImage& AImage, uint32_t ABackground, const TRect& AArea = TRect()) {
+    const TRect area = AArea.IsEmpty() ? TRect(0, 0, AImage.width(), AImage.height()) : AArea;
+    int l = area.Right, t = area.Bottom, r = area.Left - 1, b = area.Top - 1;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        for (int x = area.Left; x < area.Right; ++x) {
+            if ((PixelAt(AImage, x, y) & 0xFFFFFF) != (ABackground & 0xFFFFFF)) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    return r < l ? TRect() : TRect(l, t, r + 1, b + 1);
+}
+
+}  // namespace brv::testing
