@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brv {
+namespace brv::DataPacket {
 
 // ---------------------------------------------------------------------------------------------------------
 // TMemoryTable
@@ -404,4 +404,4 @@ std::unique_ptr<TMemoryTable> DataPacket2DataSet(TCustomMemoryStream& AStream,
     return DataPacket2DataSet(packet, AIndexFieldNames);
 }
 
-}  // namespace brv
+}  // namespace brv::DataPacket

@@ -21,7 +21,11 @@
 #include <memory>
 #include <vector>
 
+// The field types and definitions here are the packet's own; the catalogue's table classes have others of the
+// same names, so this unit's declarations live in brv::DataPacket (the table, the routine and the error are
+// also visible in brv).
 namespace brv {
+namespace DataPacket {
 
 // An error of the in-memory table: an unknown field, a duplicate field, a required field left empty.
 BRV_DECLARE_EXCEPTION(EDatabaseError, Exception)
@@ -113,5 +117,12 @@ std::unique_ptr<TMemoryTable> DataPacket2DataSet(const QByteArray& APacket, cons
 // Money text with "." as decimal separator ("1234.5", "-0.0001", "12") to units of 1/10000; digits beyond the
 // fourth decimal round halves to even. Raises EConvertError "'%s' is not a valid floating point value".
 int64_t StrToCurrInvariant(const QString& AText);
+
+}  // namespace DataPacket
+
+using DataPacket::DataPacket2DataSet;
+using DataPacket::EDatabaseError;
+using DataPacket::StrToCurrInvariant;
+using DataPacket::TMemoryTable;
 
 }  // namespace brv

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto table = brv::DataPacket2DataSet(packet, QString());
         for (table->First(); !table->Eof(); table->Next()) {
-            for (const brv::TFieldDef& field : table->FieldDefs()) {
+            for (const brv::DataPacket::TFieldDef& field : table->FieldDefs()) {
                 (void)table->Value(field.Name);
             }
         }

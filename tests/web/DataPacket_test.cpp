@@ -13,6 +13,8 @@
 #include <functional>
 
 using namespace brv;
+using DataPacket::TFieldDef;
+using DataPacket::TFieldType;
 
 namespace {
 
