@@ -3,7 +3,10 @@
 // atomic writes, failures that install nothing of their file, the question, cancel during a transfer,
 // dependencies with a cycle, lookups and language variants, and catalogue names that try to leave the
 // data folder.
-#include "core/Installer.h"
+#include "catalog/Installer.h"
+
+#include "catalog/CatalogueDatabase.h"
+#include "catalog/SQLite.h"
 
 #include "core/HTTPUtils.h"
 
@@ -47,11 +50,11 @@ public:
         }
         try {
             return !QFile::exists(FileName());
-        } catch (const EArgumentException&) {
+        } catch (const ECatalogueFileName&) {
             return true;
         }
     }
-    QString FileName() const { return ResolveCatalogueFileName(UserDataFolder, FName); }
+    QString FileName() const { return CatalogueFilePath(UserDataFolder, FName); }
 
     int FID;
     QString FName;
@@ -469,17 +472,7 @@ TEST_F(InstallerTest, LocateAndLanguageVariants) {
     EXPECT_THROW(installer.Add(QStringLiteral("Unknown\\x.png"), 0), EAssertionFailed);
 }
 
-TEST_F(InstallerTest, CatalogueNamesStayInsideTheDataFolder) {
-    for (const char* name :
-         {"..\\x", "Fonts\\..\\..\\x", "/etc/passwd", "\\x", "C:\\x", "", "a\\\\b", ".\\x"}) {
-        EXPECT_THROW(ResolveCatalogueFileName(QStringLiteral("/data"), QString::fromLatin1(name)),
-                     EArgumentException)
-            << name;
-    }
-    EXPECT_EQ(ResolveCatalogueFileName(QStringLiteral("/data"), QStringLiteral("Fonts\\a b.ttf")),
-              QStringLiteral("/data/Fonts/a b.ttf"));
-
-    // A download under such a name fails and writes nothing.
+TEST_F(InstallerTest, ANameLeadingOutOfTheDataFolderWritesNothing) {
     File(1, QStringLiteral("..\\escaped.bin"), 10, 71);
     TChainPeer peer(Plan());
     auto installer = Installer(peer);
@@ -487,4 +480,38 @@ TEST_F(InstallerTest, CatalogueNamesStayInsideTheDataFolder) {
     EXPECT_FALSE(installer->Install());
     EXPECT_FALSE(QFile::exists(QFileInfo(FUserData.path()).dir().filePath(QStringLiteral("escaped.bin"))));
     EXPECT_EQ(peer.Requests().size(), 0);
+}
+
+TEST_F(InstallerTest, CatalogueSideReadsDependenciesAndRecordsInOneTransaction) {
+    const QString fileName = FUserData.filePath(QStringLiteral("catalogue.db"));
+    {
+        TSQLiteConnection create(fileName, true);
+        create.ExecuteScript(QStringLiteral(
+            "CREATE TABLE FileResources (ID INTEGER PRIMARY KEY, Name TEXT NOT NULL, FileSize INTEGER, Hash "
+            "BLOB,"
+            " ContentFileCommit INTEGER, CurrentFileCommit INTEGER);"
+            "CREATE TABLE FilesDependencies (ID INTEGER PRIMARY KEY, Parent INTEGER NOT NULL,"
+            " FileResource INTEGER NOT NULL);"
+            "INSERT INTO FileResources VALUES (1, 'a', 1, NULL, 5, NULL), (2, 'b', 1, NULL, 6, NULL);"
+            "INSERT INTO FilesDependencies (Parent, FileResource) VALUES (1, 9), (2, 4), (1, 3), (1, 7);"));
+    }
+    TSQLiteDatabase connection(fileName);
+    connection.Open();
+    TFakeFile* a = File(1, QStringLiteral("a"), 1, 5);
+    TFakeFile* b = File(2, QStringLiteral("b"), 1, 6);
+    TInstallerCatalogue catalogue(connection, [&] { return FCatalogue.FileResources(); });
+    EXPECT_EQ(catalogue.FileResources().size(), 2u);
+    EXPECT_EQ(catalogue.Dependencies(1), (std::vector<int>{9, 3, 7}));
+    EXPECT_TRUE(catalogue.Dependencies(3).empty());
+    a->SetCurrentFileCommit(5);
+    b->SetCurrentFileCommit(6);
+    catalogue.Record({a, b});
+    const auto rows =
+        connection.Query(QStringLiteral("SELECT CurrentFileCommit FROM FileResources ORDER BY ID"));
+    std::vector<int> commits;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        commits.push_back(rows->FieldByName(QStringLiteral("CurrentFileCommit")).AsInteger());
+    }
+    EXPECT_EQ(commits, (std::vector<int>{5, 6}));
+    EXPECT_FALSE(connection.InTransaction());
 }

@@ -60,6 +60,26 @@ public:
     virtual void Record(const std::vector<IFileResource*>& AFiles) = 0;
 };
 
+class TSQLiteDatabase;
+
+// The catalogue side over the catalogue's connection, whose transactions belong to the thread that runs
+// them (no other thread's writes enter the installer's). The file resources come from AFileResources (the
+// catalogue manager's list of file resource entities).
+class TInstallerCatalogue : public IInstallerCatalogue {
+public:
+    TInstallerCatalogue(TSQLiteDatabase& AConnection,
+                        std::function<std::vector<IFileResource*>()> AFileResources);
+    std::vector<IFileResource*> FileResources() override;
+    // Table FilesDependencies, in the order of its rows.
+    std::vector<int> Dependencies(int AParentID) override;
+    // CurrentFileCommit of each file, in one transaction.
+    void Record(const std::vector<IFileResource*>& AFiles) override;
+
+private:
+    TSQLiteDatabase& FConnection;
+    std::function<std::vector<IFileResource*>()> FFileResources;
+};
+
 class TInstaller;
 
 // The progress dialog of a run. Execute runs on the main thread and returns once InstallTerminated was
@@ -78,11 +98,6 @@ public:
     // when the user cancelled (the run then stops), 1 otherwise.
     virtual int InstallProgress(const QString& AText, int AProgress) = 0;
 };
-
-// The folder of a catalogue file: ABaseFolder joined with AName's folders ("\" or "/" separated). A name
-// that is empty, absolute, names a drive or holds "." or ".." parts is refused with EArgumentException, so
-// that no catalogue row can reach outside ABaseFolder.
-QString ResolveCatalogueFileName(const QString& ABaseFolder, const QString& AName);
 
 // The language folders that variants of a file live in.
 bool IsLanguageFolder(const QString& AName);

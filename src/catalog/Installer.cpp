@@ -1,4 +1,7 @@
-#include "core/Installer.h"
+#include "catalog/Installer.h"
+
+#include "catalog/CatalogueDatabase.h"
+#include "catalog/SQLite.h"
 
 #include "core/HTTPUtils.h"
 #include "core/ThreadPools.h"
@@ -44,7 +47,7 @@ int CompareNames(const QString& a, const QString& b) {
 class TFileWriter {
 public:
     explicit TFileWriter(IFileResource* AItem) : FItem(AItem), FHash(QCryptographicHash::Sha256) {
-        const QString fileName = ResolveCatalogueFileName(UserDataFolder, AItem->Name());
+        const QString fileName = CatalogueFilePath(UserDataFolder, AItem->Name());
         QDir().mkpath(QFileInfo(fileName).path());
         FFile.setFileName(fileName);
         if (!FFile.open(QIODevice::WriteOnly)) {
@@ -86,22 +89,53 @@ private:
 
 }  // namespace
 
-QString ResolveCatalogueFileName(const QString& ABaseFolder, const QString& AName) {
-    QString name = AName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = name.split(QLatin1Char('/'));
-    const bool badPart = std::any_of(parts.begin(), parts.end(), [](const QString& part) {
-        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
-    });
-    if (ABaseFolder.isEmpty() || IsAbsoluteName(AName) || badPart) {
-        throw EArgumentException(QStringLiteral("Nombre de archivo no permitido: %1").arg(AName));
-    }
-    return ABaseFolder + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-}
-
 bool IsLanguageFolder(const QString& AName) {
     return LanguageFolders().contains(AName);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// TInstallerCatalogue
+
+TInstallerCatalogue::TInstallerCatalogue(TSQLiteDatabase& AConnection,
+                                         std::function<std::vector<IFileResource*>()> AFileResources)
+    : FConnection(AConnection), FFileResources(std::move(AFileResources)) {}
+
+std::vector<IFileResource*> TInstallerCatalogue::FileResources() {
+    return FFileResources ? FFileResources() : std::vector<IFileResource*>();
+}
+
+std::vector<int> TInstallerCatalogue::Dependencies(int AParentID) {
+    const auto rows = FConnection.Query(
+        QStringLiteral("SELECT FileResource FROM FilesDependencies WHERE Parent=? ORDER BY ID"), {AParentID});
+    std::vector<int> result;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        result.push_back(rows->FieldByName(QStringLiteral("FileResource")).AsInteger());
+    }
+    return result;
+}
+
+void TInstallerCatalogue::Record(const std::vector<IFileResource*>& AFiles) {
+    TSQLiteTransaction transaction(FConnection);
+    std::exception_ptr failure;
+    for (IFileResource* file : AFiles) {
+        try {
+            FConnection.Execute(QStringLiteral("UPDATE FileResources SET CurrentFileCommit=? WHERE ID=?"),
+                                {file->CurrentFileCommit(), file->ID()});
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    // What was written stays written, even when one update failed.
+    transaction.Commit();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TInstaller
 
 TInstaller::TInstaller(IInstallerCatalogue& ACatalogue) : FCatalogue(ACatalogue) {}
 
