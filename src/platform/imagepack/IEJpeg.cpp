@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/imagepack/IECodecs.h"
 #include "platform/imagepack/IEExif.h"
+#include "platform/imagepack/IEPixels.h"
 
 namespace brv {
 
@@ -225,9 +227,10 @@ bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, 
     if (job.OutSpace == JCS_YCbCr || job.OutSpace == JCS_YCCK) {
         info.comp_info[0].h_samp_factor = job.HSampling;
         info.comp_info[0].v_samp_factor = job.VSampling;
+        // Chroma is subsampled; black, like luma, keeps the luma sampling.
         for (int c = 1; c < info.num_components; ++c) {
-            info.comp_info[c].h_samp_factor = 1;
-            info.comp_info[c].v_samp_factor = 1;
+            info.comp_info[c].h_samp_factor = c == 3 ? job.HSampling : 1;
+            info.comp_info[c].v_samp_factor = c == 3 ? job.VSampling : 1;
         }
     }
     if (job.Progressive) jpeg_simple_progression(&info);
@@ -320,10 +323,22 @@ int32_t TJpegDecoder::DecodeInto(uint8_t* dest, int step, TJpegSize size, int, i
         step < size.width * tjPixelSize[pixelFormat]) {
         return -1;
     }
-    if (tjDecompress2(FHandle, FData, static_cast<unsigned long>(FSize), dest, size.width, step, size.height,
-                      pixelFormat, TJFLAG_LIMITSCANS) != 0) {
+    // CMYK files asked for colour are decoded as CMYK and converted row by row.
+    const bool inkToColour = (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) && pixelFormat != TJPF_CMYK;
+    std::vector<uint8_t> ink;
+    if (inkToColour) ink.resize(size_t(size.width) * 4 * size_t(size.height));
+    if (tjDecompress2(FHandle, FData, static_cast<unsigned long>(FSize), inkToColour ? ink.data() : dest,
+                      size.width, inkToColour ? size.width * 4 : step, size.height,
+                      inkToColour ? TJPF_CMYK : pixelFormat, TJFLAG_LIMITSCANS) != 0) {
         if (tjGetErrorCode(FHandle) != TJERR_WARNING) return -1;
         FWarning = true;
+    }
+    if (inkToColour) {
+        const TIEPixelFormat to = pixelFormat == TJPF_GRAY ? ie8g : pixelFormat == TJPF_BGRA ? ie32RGB : ie24RGB;
+        for (int y = 0; y < size.height; ++y) {
+            iepixels::ConvertRow(ink.data() + size_t(y) * size.width * 4, ieCMYK, dest + ptrdiff_t(y) * step, to,
+                                 size.width);
+        }
     }
     return 0;
 }

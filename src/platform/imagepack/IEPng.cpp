@@ -1,8 +1,11 @@
 // PNG through libpng. libpng reports errors by a long jump: the functions that call it keep no C++
 // object of their own, and the caller owns the library's structures.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -115,6 +118,42 @@ bool WriteAll(png_structp png, png_infop info, const TPngWriteJob& job) {
     return true;
 }
 
+// The embedded profile, read from the iCCP chunk by our own code: this libpng drops profiles that its
+// checks do not like, which would lose the picture's colours. Up to 16 MiB of profile.
+QByteArray ReadIccChunk(const uint8_t* data, size_t size) {
+    size_t p = 8;
+    while (size - p >= 12) {
+        const uint32_t length = uint32_t(data[p]) << 24 | uint32_t(data[p + 1]) << 16 | uint32_t(data[p + 2]) << 8 | data[p + 3];
+        if (length > size - p - 12) break;
+        const uint8_t* type = data + p + 4;
+        const uint8_t* body = data + p + 8;
+        if (std::memcmp(type, "IDAT", 4) == 0) break;
+        if (std::memcmp(type, "iCCP", 4) == 0) {
+            const uint8_t* end = static_cast<const uint8_t*>(std::memchr(body, 0, std::min<size_t>(length, 80)));
+            if (!end || size_t(end - body) + 2 > length) break;
+            const size_t offset = size_t(end - body) + 2;  // keyword, its terminator, the compression method
+            z_stream z{};
+            if (inflateInit(&z) != Z_OK) break;
+            z.next_in = const_cast<Bytef*>(body + offset);
+            z.avail_in = uInt(length - offset);
+            QByteArray profile;
+            int status = Z_OK;
+            while (status == Z_OK && profile.size() < (16 << 20)) {
+                const qsizetype done = profile.size();
+                profile.resize(done + 65536);
+                z.next_out = reinterpret_cast<Bytef*>(profile.data() + done);
+                z.avail_out = 65536;
+                status = inflate(&z, Z_NO_FLUSH);
+                profile.resize(done + 65536 - qsizetype(z.avail_out));
+            }
+            inflateEnd(&z);
+            return status == Z_STREAM_END ? profile : QByteArray();
+        }
+        p += 12 + length;
+    }
+    return {};
+}
+
 int DpiToPpm(int dpi) { return int(std::lround(std::max(dpi, 1) / 0.0254)); }
 
 }  // namespace
@@ -153,13 +192,7 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         params.DpiX = int(std::lround(ppmX * 0.0254));
         params.DpiY = int(std::lround(ppmY * 0.0254));
     }
-    png_charp iccName = nullptr;
-    png_bytep icc = nullptr;
-    png_uint_32 iccSize = 0;
-    int iccCompression = 0;
-    if (png_get_iCCP(png, info, &iccName, &iccCompression, &icc, &iccSize) && icc) {
-        params.InputICCProfile = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccSize));
-    }
+    params.InputICCProfile = ReadIccChunk(input.Data(), input.Size());
     if (options.ParamsOnly) return;
 
     // Output layout: grey and 16-bit RGB stay as they are with the native format; everything with

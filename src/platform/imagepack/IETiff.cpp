@@ -150,7 +150,8 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     const int colourSamples = spp - extraCount;
     const bool direct = !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
                         TIFFIsCODECConfigured(compression) &&
-                        ((photometric == PHOTOMETRIC_MINISBLACK && colourSamples == 1) ||
+                        (((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+                          colourSamples == 1) ||
                          (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
                          (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4));
     if (!direct) {
@@ -171,7 +172,8 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     }
 
     TIEPixelFormat format = ie24RGB;
-    if (photometric == PHOTOMETRIC_MINISBLACK) format = ie8g;
+    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero) format = ie8g;
     if (photometric == PHOTOMETRIC_SEPARATED) format = ieCMYK;
     if (photometric == PHOTOMETRIC_RGB && bps == 16 && !hasAlpha) format = ie48RGB;
     bitmap.Allocate(int(w), int(h), format);
@@ -191,7 +193,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         };
         for (uint32_t x = 0; x < w; ++x) {
             switch (format) {
-                case ie8g: d[x] = sample(x, 0); break;
+                case ie8g: d[x] = whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0); break;
                 case ieCMYK:
                     for (int c = 0; c < 4; ++c) d[4 * x + c] = uint8_t(255 - sample(x, c));
                     break;
