@@ -127,6 +127,10 @@ void IECheckImageSize(int64_t width, int64_t height) {
     }
 }
 
+void IECheckDataSize(int64_t width, int64_t height, size_t available, int64_t pixelsPerByte) {
+    if (width * height > int64_t(available) * pixelsPerByte) iecodec::FailTruncated();
+}
+
 TIEInput::TIEInput(TStream& stream) {
     const int64_t position = stream.Position();
     const int64_t size = stream.Size();

@@ -90,6 +90,7 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         if (DGifGetImageDesc(gif) == GIF_ERROR) FailGif(gif->Error);
         const int w = gif->Image.Width, h = gif->Image.Height;
         IECheckImageSize(w, h);
+        IECheckDataSize(w, h, source.Size - source.Position, 4096);  // LZW: at most 4096 pixels a code
         const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
         if (!map || !map->Colors) Fail(QStringLiteral("Imagen GIF dañada: sin paleta"));
         params.FileType = ioGIF;

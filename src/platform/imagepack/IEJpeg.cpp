@@ -390,6 +390,8 @@ void ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         Fail(QStringLiteral("Imagen JPEG dañada: %1").arg(QString::fromLatin1(tjGetErrorStr2(tj.Handle))));
     }
     IECheckImageSize(w, h);
+    // Each 8 x 8 block costs at least one bit: no complete file holds more than 512 pixels a byte.
+    if (!options.ParamsOnly) IECheckDataSize(w, h, size, 1024);
 
     params.FileType = ioJPEG;
     params.OriginalWidth = w;

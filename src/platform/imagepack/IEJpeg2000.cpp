@@ -98,7 +98,7 @@ void ReadJpeg2000(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const T
     o.Quiet();
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(o.Codec, &parameters)) FailJ2k();
+    if (!opj_setup_decoder(o.Codec, &parameters) || !opj_decoder_set_strict_mode(o.Codec, OPJ_TRUE)) FailJ2k();
     o.Stream = MakeStream(memory, true);
     if (!opj_read_header(o.Stream, o.Codec, &o.Image) || !o.Image) FailJ2k();
     opj_image_t* image = o.Image;

@@ -179,6 +179,8 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     TPngInfo in{};
     if (!ReadInfo(png, info, in)) failed();
     IECheckImageSize(in.Width, in.Height);
+    // Deflate codes at most 1032 bytes a byte.
+    IECheckDataSize(in.Width, in.Height, input.Size(), 1100);
     const bool hasAlpha = (in.ColorType & PNG_COLOR_MASK_ALPHA) != 0 || in.HasTransparency;
     const bool colour = (in.ColorType & PNG_COLOR_MASK_COLOR) != 0;
     params.FileType = ioPNG;

@@ -128,8 +128,12 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     const size_t rows = size_t(channels) * h;
     std::vector<uint32_t> packed;
     if (compression == 1) {
+        if (rows * (big ? 4 : 2) > r.Remaining()) FailTruncated();
         packed.resize(rows);
-        for (size_t i = 0; i < rows; ++i) packed[i] = big ? r.U32() : r.U16();
+        uint64_t total = 0;
+        for (size_t i = 0; i < rows; ++i) total += packed[i] = big ? r.U32() : r.U16();
+        // PackBits codes at most 128 bytes in 2: the rows must be there before they are unpacked.
+        if (total > r.Remaining() || rowBytes * rows > total * 64 + rows) FailTruncated();
     } else if (rowBytes * rows > r.Remaining()) {
         FailTruncated();
     }

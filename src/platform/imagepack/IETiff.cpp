@@ -146,6 +146,15 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     IEDecodeExif(input.Data(), input.Size(), params, true);
     if (options.ParamsOnly) return;
 
+    // The coded strips or tiles must be in the file and able to hold the picture: uncompressed data
+    // byte for byte, PackBits at most 64 bytes a byte, the other codings at most 4096.
+    const uint32_t pieces = TIFFIsTiled(tif.Tif) ? TIFFNumberOfTiles(tif.Tif) : TIFFNumberOfStrips(tif.Tif);
+    uint64_t coded = 0;
+    for (uint32_t i = 0; i < pieces; ++i) coded += TIFFGetStrileByteCount(tif.Tif, i);
+    const uint64_t needed = (uint64_t(w) * spp * bps + 7) / 8 * h;
+    const uint64_t ratio = compression == COMPRESSION_NONE ? 1 : compression == COMPRESSION_PACKBITS ? 64 : 4096;
+    if (coded > input.Size() || needed > coded * ratio) FailTruncated();
+
     const bool hasAlpha = extraCount > 0;
     const int colourSamples = spp - extraCount;
     const bool direct = !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
