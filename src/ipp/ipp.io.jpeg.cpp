@@ -20,7 +20,9 @@ enum : int {
     kLineEndDecode = 334,
 };
 
-[[noreturn]] void Fail(int line) { throw EAssertionFailed(QStringLiteral("Assertion failure"), kSource, line); }
+[[noreturn]] void Fail(int line) {
+    throw EAssertionFailed(QStringLiteral("Assertion failure"), kSource, line);
+}
 
 const bool Installed = (InstallJpegStreamReader(), true);
 
@@ -28,21 +30,29 @@ const bool Installed = (InstallJpegStreamReader(), true);
 
 TIOJPEGColorSpace JpegColorToColorSpace(int colour) {
     switch (colour) {
-        case jcGray: return ioJPEG_GRAYLEV;
-        case jcYCbCr: return ioJPEG_YCbCr;
-        case jcCMYK: return ioJPEG_CMYK;
-        case jcYCCK: return ioJPEG_YCbCrK;
-        default: return ioJPEG_RGB;
+        case jcGray:
+            return ioJPEG_GRAYLEV;
+        case jcYCbCr:
+            return ioJPEG_YCbCr;
+        case jcCMYK:
+            return ioJPEG_CMYK;
+        case jcYCCK:
+            return ioJPEG_YCbCrK;
+        default:
+            return ioJPEG_RGB;
     }
 }
 
 TIOJPEGCromaSubsampling JpegSamplingToCromaSubsampling(int sampling) {
     switch (sampling) {
-        case 0: return ioJPEG_NONE;
+        case 0:
+            return ioJPEG_NONE;
         case 2:
         case 3:
-        case 4: return ioJPEG_HIGH;
-        default: return ioJPEG_MEDIUM;
+        case 4:
+            return ioJPEG_HIGH;
+        default:
+            return ioJPEG_MEDIUM;
     }
 }
 
@@ -62,8 +72,10 @@ void ReadJpegStreamIPP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, bo
         Fail(kLineAttachData);
     }
     int width = 0, height = 0, channels = 0, colour = 0, sampling = 0, q = 0;
-    if (decoder.QueryHeader(&width, &height, &channels, &colour, &sampling, &q) != 0) Fail(kLineQueryHeader);
-    if (colour == jcUnknown) Fail(kLineColour);
+    if (decoder.QueryHeader(&width, &height, &channels, &colour, &sampling, &q) != 0)
+        Fail(kLineQueryHeader);
+    if (colour == jcUnknown)
+        Fail(kLineColour);
 
     params.OriginalWidth = width;
     params.OriginalHeight = height;
@@ -83,12 +95,19 @@ void ReadJpegStreamIPP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, bo
     TIEPixelFormat format = ie24RGB;
     if (native) {
         switch (colour) {
-            case jcGray: asked = jcGray, format = ie8g; break;
+            case jcGray:
+                asked = jcGray, format = ie8g;
+                break;
             case jcCMYK:
-            case jcYCCK: asked = jcCMYK, format = ieCMYK; break;
+            case jcYCCK:
+                asked = jcCMYK, format = ieCMYK;
+                break;
             case jcBGRA:
-            case 8: asked = jcBGRA, format = ie32RGB; break;
-            default: break;
+            case 8:
+                asked = jcBGRA, format = ie32RGB;
+                break;
+            default:
+                break;
         }
     }
     // The rows are overwritten whole: a bitmap of the right size and format keeps its block.
@@ -110,6 +129,8 @@ void ReadJpegStreamIPP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, bo
     }
 }
 
-void InstallJpegStreamReader() { IESetJpegStreamReader(ReadJpegStreamIPP); }
+void InstallJpegStreamReader() {
+    IESetJpegStreamReader(ReadJpegStreamIPP);
+}
 
 }  // namespace brv

@@ -21,17 +21,21 @@ inline QByteArray Encode(TIEBitmap& bitmap, int32_t fileType, const TIOParams& p
 }
 
 // Decodes bytes with format detection; the parameters read land in *params when given.
-inline std::unique_ptr<TIEBitmap> Decode(const QByteArray& bytes, bool native = true, TIOParams* params = nullptr,
-                                         QString* error = nullptr) {
+inline std::unique_ptr<TIEBitmap> Decode(const QByteArray& bytes, bool native = true,
+                                         TIOParams* params = nullptr, QString* error = nullptr) {
     auto bitmap = std::make_unique<TIEBitmap>();
     TImageEnIO io(bitmap.get());
     io.NativePixelFormat = native;
-    if (params) io.Params() = *params;
+    if (params)
+        io.Params() = *params;
     TBytesStream in(bytes);
     const bool ok = io.LoadFromStream(in);
-    if (params) *params = io.Params();
-    if (error) *error = io.LastError();
-    if (!ok) return nullptr;
+    if (params)
+        *params = io.Params();
+    if (error)
+        *error = io.LastError();
+    if (!ok)
+        return nullptr;
     return bitmap;
 }
 
@@ -42,7 +46,8 @@ inline std::unique_ptr<TIEBitmap> MakeQuadrants(int width, int height) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2, bottom = y >= height / 2;
-            TRGB c = !bottom ? (right ? TRGB{0, 255, 0} : TRGB{0, 0, 255}) : (right ? TRGB{255, 255, 255} : TRGB{255, 0, 0});
+            TRGB c = !bottom ? (right ? TRGB{0, 255, 0} : TRGB{0, 0, 255})
+                             : (right ? TRGB{255, 255, 255} : TRGB{255, 0, 0});
             bitmap->SetPixel(x, y, c);
         }
     }
@@ -50,7 +55,8 @@ inline std::unique_ptr<TIEBitmap> MakeQuadrants(int width, int height) {
 }
 
 inline bool Near(TRGB a, TRGB b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 }  // namespace brv::testing

@@ -14,10 +14,12 @@ using testing::Decode;
 using testing::Encode;
 
 void PutBE32(QByteArray& bytes, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(v >> (24 - 8 * i));
 }
 void PutLE32(QByteArray& bytes, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(v >> (8 * i));
 }
 
 // A PNG whose header claims width x height, with a correct checksum, over a real file's data.
@@ -40,7 +42,8 @@ TEST(Damaged, EachFileGivesItsError) {
     auto picture = testing::MakeNoise(120, 80, ie24RGB, 3);
     auto encode = [&](int32_t type) { return Encode(*picture, type); };
     const QByteArray jpeg = encode(ioJPEG), png = encode(ioPNG), bmp = encode(ioBMP), gif = encode(ioGIF),
-                     webp = encode(ioWEBP), jp2 = encode(ioJP2), psd = encode(ioPSD), dng = tools::MakeDng({});
+                     webp = encode(ioWEBP), jp2 = encode(ioJP2), psd = encode(ioPSD),
+                     dng = tools::MakeDng({});
     TIOParams lzw;
     lzw.TIFF_Compression = ioTIFF_LZW;
     const QByteArray tiff = Encode(*picture, ioTIFF, lzw);
@@ -52,7 +55,8 @@ TEST(Damaged, EachFileGivesItsError) {
     PutBE32(psdLying, 14, 9000), PutBE32(psdLying, 18, 9000);
     QByteArray gifHuge = gif;
     const int descriptor = gif.indexOf(',');
-    gifHuge[descriptor + 5] = gifHuge[descriptor + 6] = gifHuge[descriptor + 7] = gifHuge[descriptor + 8] = char(0xFF);
+    gifHuge[descriptor + 5] = gifHuge[descriptor + 6] = gifHuge[descriptor + 7] = gifHuge[descriptor + 8] =
+        char(0xFF);
     QByteArray tiffLying = Encode(*picture, ioTIFF);
     {
         // The width tag of our uncompressed TIFF, widened far past its strips.

@@ -58,7 +58,8 @@ TEST(Exif, OrientationsTurnThePictureUpright) {
         EXPECT_EQ(read.EXIF_Orientation, 1);
         const auto corners = Corners(*upright);
         const TRGB expected[4] = {kRed, kGreen, kBlue, kWhite};
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(corners[size_t(i)], expected[i], 24)) << "quadrant " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(corners[size_t(i)], expected[i], 24)) << "quadrant " << i;
 
         // Without the adjustment the picture stays as stored and the orientation is reported.
         TIOParams plain;
@@ -91,7 +92,8 @@ TEST(Exif, FieldsAndThumbnailReadBackInEveryCarrier) {
         EXPECT_EQ(read.EXIF_DateTimeOriginal, params.EXIF_DateTimeOriginal);
         EXPECT_EQ(read.EXIF_Make, params.EXIF_Make);
         EXPECT_DOUBLE_EQ(read.EXIF_XResolution, 254);
-        if (type == ioTIFF) continue;  // a TIFF keeps no EXIF thumbnail
+        if (type == ioTIFF)
+            continue;  // a TIFF keeps no EXIF thumbnail
         ASSERT_TRUE(read.EXIF_Bitmap);
         EXPECT_EQ(read.EXIF_Bitmap->Width(), 32);
         EXPECT_TRUE(Near(Corners(*read.EXIF_Bitmap)[0], kRed, 30));
@@ -154,7 +156,8 @@ TEST(Exif, LosslessTurnsKeepTheExifBlock) {
         EXPECT_EQ(result->Width(), c.width);
         EXPECT_EQ(read.EXIF_Software, QStringLiteral("kept"));
         const auto corners = Corners(*result);
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(corners[size_t(i)], c.corners[size_t(i)], 24)) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(Near(corners[size_t(i)], c.corners[size_t(i)], 24)) << i;
     }
     // Partial blocks that a turn would move to the top or left are trimmed.
     auto odd = MakeQuadrants(70, 30);

@@ -22,7 +22,8 @@ TEST(Glyphs, CutWithTheirAlphaFromThePsdSheet) {
         }
     }
     alpha->SetFull(false);
-    const QString name = QDir::temp().filePath(QStringLiteral("brv_glyphs_%1.psd").arg(QCoreApplication::applicationPid()));
+    const QString name =
+        QDir::temp().filePath(QStringLiteral("brv_glyphs_%1.psd").arg(QCoreApplication::applicationPid()));
     TImageEnIO(&sheet).SaveToFile(name);
     SkinGlyphSheetFileName = name;
 
@@ -30,7 +31,7 @@ TEST(Glyphs, CutWithTheirAlphaFromThePsdSheet) {
     GetSkinGlyph(glyph, TRect(15, 5, 25, 12));
     EXPECT_EQ(glyph.format(), QImage::Format_ARGB32);
     EXPECT_EQ(glyph.size(), QSize(10, 7));
-    EXPECT_EQ(glyph.pixel(0, 0), qRgba(90, 100, 50, 255));  // sheet (15, 5)
+    EXPECT_EQ(glyph.pixel(0, 0), qRgba(90, 100, 50, 255));    // sheet (15, 5)
     EXPECT_EQ(glyph.pixel(9, 6), qRgba(144, 100, 110, 100));  // sheet (24, 11)
 
     // The sheet stays loaded: removing the file changes nothing. Outside the sheet is transparent.

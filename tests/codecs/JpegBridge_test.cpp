@@ -15,7 +15,8 @@ namespace {
 using testing::Decode;
 using testing::Encode;
 
-QByteArray FlatJpeg(int width, int height, TIEPixelFormat format = ie24RGB, TIOJPEGColorSpace space = ioJPEG_YCbCr) {
+QByteArray FlatJpeg(int width, int height, TIEPixelFormat format = ie24RGB,
+                    TIOJPEGColorSpace space = ioJPEG_YCbCr) {
     TIEBitmap bitmap(width, height, format);
     bitmap.Fill(RGBToColor(90, 140, 200));
     TIOParams params;
@@ -32,18 +33,15 @@ TEST(JpegBridge, ScaleFromTheRequestedSize) {
         int requestedWidth, requestedHeight;
         int used, width, height;
     } cases[] = {
-        {&big, ioJPEG_AUTOCALC, 1000, 750, 4, 1000, 750},
-        {&big, ioJPEG_AUTOCALC, 1001, 750, 2, 2000, 1500},
-        {&big, ioJPEG_AUTOCALC, 0, 0, 1, 4000, 3000},
-        {&big, ioJPEG_AUTOCALC, 5000, 10, 1, 4000, 3000},
-        {&big, ioJPEG_AUTOCALC, 100, 100, 8, 500, 375},
-        {&odd, ioJPEG_EIGHTH, 0, 0, 8, 501, 376},
-        {&odd, ioJPEG_QUARTER, 0, 0, 4, 1001, 751},
-        {&odd, ioJPEG_HALF, 0, 0, 2, 2001, 1501},
+        {&big, ioJPEG_AUTOCALC, 1000, 750, 4, 1000, 750}, {&big, ioJPEG_AUTOCALC, 1001, 750, 2, 2000, 1500},
+        {&big, ioJPEG_AUTOCALC, 0, 0, 1, 4000, 3000},     {&big, ioJPEG_AUTOCALC, 5000, 10, 1, 4000, 3000},
+        {&big, ioJPEG_AUTOCALC, 100, 100, 8, 500, 375},   {&odd, ioJPEG_EIGHTH, 0, 0, 8, 501, 376},
+        {&odd, ioJPEG_QUARTER, 0, 0, 4, 1001, 751},       {&odd, ioJPEG_HALF, 0, 0, 2, 2001, 1501},
         {&odd, ioJPEG_FULLSIZE, 10, 10, 1, 4001, 3001},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.requestedWidth << "x" << c.requestedHeight << " scale " << c.scale);
+        SCOPED_TRACE(::testing::Message()
+                     << c.requestedWidth << "x" << c.requestedHeight << " scale " << c.scale);
         TIEBitmap bitmap;
         TIOParams params;
         params.JPEG_Scale = c.scale;
@@ -86,7 +84,8 @@ TEST(JpegBridge, GreyAndCmykStayNativeOnRequest) {
         {ie24RGB, ioJPEG_YCbCr, true, ie24RGB, ioJPEG_YCbCr, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "source " << c.source << " space " << c.space << " native " << c.native);
+        SCOPED_TRACE(::testing::Message()
+                     << "source " << c.source << " space " << c.space << " native " << c.native);
         const QByteArray file = FlatJpeg(40, 24, c.source, c.space);
         TIEBitmap bitmap;
         TIOParams params;
@@ -150,8 +149,8 @@ TEST(JpegBridge, FailingStepsNameTheUnitAndLine) {
         QByteArray bytes;
         int line;
     } cases[] = {
-        {QByteArray(), 178},                         // nothing to attach
-        {QByteArray("not a JPEG at all"), 181},      // no header
+        {QByteArray(), 178},                            // nothing to attach
+        {QByteArray("not a JPEG at all"), 181},         // no header
         {good.left(good.indexOf("\xFF\xDA", 2)), 181},  // header without a scan
     };
     for (const Case& c : cases) {
@@ -180,7 +179,8 @@ TEST(JpegBridge, ReadsFromTheFirstByteWhateverThePosition) {
     EXPECT_EQ(bitmap.Width(), 32);
     EXPECT_EQ(memory.Position(), 7);
     // Any other stream is copied from position 0 and left at its end.
-    const QString name = QDir::temp().filePath(QStringLiteral("brv_bridge_%1.jpg").arg(QCoreApplication::applicationPid()));
+    const QString name =
+        QDir::temp().filePath(QStringLiteral("brv_bridge_%1.jpg").arg(QCoreApplication::applicationPid()));
     {
         TFileStream out(name, fmCreate);
         out.WriteBytes(file);
@@ -200,10 +200,13 @@ TEST(JpegBridge, Mappings) {
     EXPECT_EQ(JpegColorToColorSpace(4), ioJPEG_YCbCr);
     EXPECT_EQ(JpegColorToColorSpace(5), ioJPEG_CMYK);
     EXPECT_EQ(JpegColorToColorSpace(6), ioJPEG_YCbCrK);
-    for (int other : {0, 2, 3, 7, 8, 99}) EXPECT_EQ(JpegColorToColorSpace(other), ioJPEG_RGB) << other;
+    for (int other : {0, 2, 3, 7, 8, 99})
+        EXPECT_EQ(JpegColorToColorSpace(other), ioJPEG_RGB) << other;
     EXPECT_EQ(JpegSamplingToCromaSubsampling(0), ioJPEG_NONE);
-    for (int high : {2, 3, 4}) EXPECT_EQ(JpegSamplingToCromaSubsampling(high), ioJPEG_HIGH) << high;
-    for (int other : {1, 5, -1}) EXPECT_EQ(JpegSamplingToCromaSubsampling(other), ioJPEG_MEDIUM) << other;
+    for (int high : {2, 3, 4})
+        EXPECT_EQ(JpegSamplingToCromaSubsampling(high), ioJPEG_HIGH) << high;
+    for (int other : {1, 5, -1})
+        EXPECT_EQ(JpegSamplingToCromaSubsampling(other), ioJPEG_MEDIUM) << other;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace brv;
-    if (size > (1 << 20)) return 0;
+    if (size > (1 << 20))
+        return 0;
     IESetPixelLimit(1 << 20);
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const int32_t detected = IEDetectFormat(data, size);

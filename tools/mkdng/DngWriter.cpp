@@ -17,7 +17,9 @@ struct TEntry {
     QByteArray Value;  // little-endian bytes
 };
 
-void Put16(QByteArray& out, uint16_t v) { out.append(char(v & 0xFF)).append(char(v >> 8)); }
+void Put16(QByteArray& out, uint16_t v) {
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
 void Put32(QByteArray& out, uint32_t v) {
     Put16(out, uint16_t(v));
     Put16(out, uint16_t(v >> 16));
@@ -25,7 +27,8 @@ void Put32(QByteArray& out, uint32_t v) {
 
 TEntry Shorts(uint16_t tag, std::initializer_list<uint16_t> values) {
     TEntry e{tag, tShort, uint32_t(values.size()), {}};
-    for (uint16_t v : values) Put16(e.Value, v);
+    for (uint16_t v : values)
+        Put16(e.Value, v);
     return e;
 }
 
@@ -37,7 +40,8 @@ TEntry Long(uint16_t tag, uint32_t value) {
 
 TEntry Bytes(uint16_t tag, std::initializer_list<uint8_t> values) {
     TEntry e{tag, tByte, uint32_t(values.size()), {}};
-    for (uint8_t v : values) e.Value.append(char(v));
+    for (uint8_t v : values)
+        e.Value.append(char(v));
     return e;
 }
 
@@ -74,24 +78,25 @@ QByteArray MakeDng(const TDngScene& scene) {
         }
     }
     std::vector<TEntry> entries = {
-        Long(254, 0),                                         // NewSubFileType: the main picture
-        Long(256, uint32_t(w)), Long(257, uint32_t(h)),       // ImageWidth, ImageLength
-        Shorts(258, {16}), Shorts(259, {1}),                  // BitsPerSample, Compression none
-        Shorts(262, {32803}),                                 // PhotometricInterpretation: colour filter array
-        Text(271, "Brevane"), Text(272, "Test DNG"),          // Make, Model
-        Long(273, 0),                                         // StripOffsets (set below)
-        Shorts(274, {uint16_t(scene.Orientation)}),           // Orientation
-        Shorts(277, {1}), Long(278, uint32_t(h)),             // SamplesPerPixel, RowsPerStrip
-        Long(279, uint32_t(pixels.size())),                   // StripByteCounts
-        Shorts(284, {1}),                                     // PlanarConfiguration
-        Shorts(33421, {2, 2}), Bytes(33422, {0, 1, 1, 2}),    // CFARepeatPatternDim, CFAPattern
+        Long(254, 0),                                       // NewSubFileType: the main picture
+        Long(256, uint32_t(w)), Long(257, uint32_t(h)),     // ImageWidth, ImageLength
+        Shorts(258, {16}), Shorts(259, {1}),                // BitsPerSample, Compression none
+        Shorts(262, {32803}),                               // PhotometricInterpretation: colour filter array
+        Text(271, "Brevane"), Text(272, "Test DNG"),        // Make, Model
+        Long(273, 0),                                       // StripOffsets (set below)
+        Shorts(274, {uint16_t(scene.Orientation)}),         // Orientation
+        Shorts(277, {1}), Long(278, uint32_t(h)),           // SamplesPerPixel, RowsPerStrip
+        Long(279, uint32_t(pixels.size())),                 // StripByteCounts
+        Shorts(284, {1}),                                   // PlanarConfiguration
+        Shorts(33421, {2, 2}), Bytes(33422, {0, 1, 1, 2}),  // CFARepeatPatternDim, CFAPattern
         Bytes(50706, {1, 4, 0, 0}), Bytes(50707, {1, 1, 0, 0}),  // DNGVersion, DNGBackwardVersion
-        Text(50708, "Brevane Test DNG"),                      // UniqueCameraModel
-        Shorts(50714, {0}), Long(50717, 4095),                // BlackLevel, WhiteLevel
+        Text(50708, "Brevane Test DNG"),                         // UniqueCameraModel
+        Shorts(50714, {0}), Long(50717, 4095),                   // BlackLevel, WhiteLevel
         // ColorMatrix1: XYZ (D65) to linear sRGB, so that the camera's space is sRGB itself.
-        Rationals(50721, tSRational, {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570}),
-        Rationals(50728, tRational, {0.5, 1.0, 0.5}),         // AsShotNeutral
-        Shorts(50778, {21}),                                  // CalibrationIlluminant1: D65
+        Rationals(50721, tSRational,
+                  {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570}),
+        Rationals(50728, tRational, {0.5, 1.0, 0.5}),  // AsShotNeutral
+        Shorts(50778, {21}),                           // CalibrationIlluminant1: D65
     };
     std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
 
@@ -99,7 +104,8 @@ QByteArray MakeDng(const TDngScene& scene) {
     const uint32_t directorySize = 2 + 12 * uint32_t(entries.size()) + 4;
     uint32_t external = 8 + directorySize;
     for (const TEntry& e : entries) {
-        if (e.Value.size() > 4) external += uint32_t(e.Value.size() + (e.Value.size() & 1));
+        if (e.Value.size() > 4)
+            external += uint32_t(e.Value.size() + (e.Value.size() & 1));
     }
     const uint32_t stripOffset = external;
     for (TEntry& e : entries) {
@@ -122,7 +128,8 @@ QByteArray MakeDng(const TDngScene& scene) {
         } else {
             Put32(out, next);
             values.append(e.Value);
-            if (e.Value.size() & 1) values.append('\0');
+            if (e.Value.size() & 1)
+                values.append('\0');
             next += uint32_t(e.Value.size() + (e.Value.size() & 1));
         }
     }

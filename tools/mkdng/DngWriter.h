@@ -9,9 +9,9 @@
 namespace brv::tools {
 
 struct TDngScene {
-    int Width = 64;         // even
-    int Height = 48;        // even
-    int Orientation = 1;    // TIFF orientation tag, 1 to 8
+    int Width = 64;       // even
+    int Height = 48;      // even
+    int Orientation = 1;  // TIFF orientation tag, 1 to 8
 };
 
 QByteArray MakeDng(const TDngScene& scene);

@@ -15,31 +15,41 @@ struct TField {
     int Shift = 0;
     int Bits = 0;
     explicit TField(uint32_t mask = 0) {
-        if (!mask) return;
-        while (!(mask & 1)) mask >>= 1, ++Shift;
-        while (mask & 1) mask >>= 1, ++Bits;
+        if (!mask)
+            return;
+        while (!(mask & 1))
+            mask >>= 1, ++Shift;
+        while (mask & 1)
+            mask >>= 1, ++Bits;
     }
     uint8_t Get(uint32_t v) const {
-        if (Bits == 0) return 255;
+        if (Bits == 0)
+            return 255;
         const uint32_t x = (v >> Shift) & ((1u << Bits) - 1);
         return Bits >= 8 ? uint8_t(x >> (Bits - 8)) : uint8_t(x * 255 / ((1u << Bits) - 1));
     }
 };
 
-int DpiFromPpm(int32_t ppm) { return ppm > 0 ? int(std::lround(ppm * 0.0254)) : 0; }
+int DpiFromPpm(int32_t ppm) {
+    return ppm > 0 ? int(std::lround(ppm * 0.0254)) : 0;
+}
 
 }  // namespace
 
 bool TryBmp(const uint8_t* data, size_t size) {
-    if (!StartsWith(data, size, "BM", 2) || size < 18) return false;
-    const uint32_t header = uint32_t(data[14]) | uint32_t(data[15]) << 8 | uint32_t(data[16]) << 16 | uint32_t(data[17]) << 24;
-    return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124;
+    if (!StartsWith(data, size, "BM", 2) || size < 18)
+        return false;
+    const uint32_t header =
+        uint32_t(data[14]) | uint32_t(data[15]) << 8 | uint32_t(data[16]) << 16 | uint32_t(data[17]) << 24;
+    return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
+           header == 124;
 }
 
 void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIEReadOptions& options) {
     TIEInput input(stream);
     TByteReader r(input.Data(), input.Size(), false);
-    if (!TryBmp(input.Data(), input.Size())) Fail(QStringLiteral("Imagen BMP dañada"));
+    if (!TryBmp(input.Data(), input.Size()))
+        Fail(QStringLiteral("Imagen BMP dañada"));
     r.Skip(10);
     const uint32_t offBits = r.U32();
     const uint32_t headerSize = r.U32();
@@ -65,11 +75,13 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         coloursUsed = r.U32();
         r.Skip(4);
         if (headerSize >= 52) {
-            for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) masks[i] = r.U32();
+            for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i)
+                masks[i] = r.U32();
         }
         r.Seek(14 + headerSize);
         if (headerSize == 40 && (compression == 3 || compression == 6)) {
-            for (int i = 0; i < (compression == 6 ? 4 : 3); ++i) masks[i] = r.U32();
+            for (int i = 0; i < (compression == 6 ? 4 : 3); ++i)
+                masks[i] = r.U32();
         }
     }
     const bool topDown = h < 0;
@@ -78,7 +90,8 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     if (compression != 0 && compression != 3 && compression != 6) {
         Fail(QStringLiteral("Imagen BMP comprimida no admitida"));
     }
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+        bitCount != 32) {
         Fail(QStringLiteral("Imagen BMP dañada: %1 bits por píxel").arg(bitCount));
     }
     params.FileType = ioBMP;
@@ -95,20 +108,27 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     std::vector<TRGB> palette;
     if (bitCount <= 8) {
         const uint32_t count = coloursUsed ? coloursUsed : (1u << bitCount);
-        if (count > 256) Fail(QStringLiteral("Imagen BMP dañada: paleta de %1 colores").arg(count));
+        if (count > 256)
+            Fail(QStringLiteral("Imagen BMP dañada: paleta de %1 colores").arg(count));
         const int entry = headerSize == 12 ? 3 : 4;
         const uint8_t* p = r.Take(size_t(count) * entry);
-        for (uint32_t i = 0; i < count; ++i) palette.push_back({p[i * entry], p[i * entry + 1], p[i * entry + 2]});
+        for (uint32_t i = 0; i < count; ++i)
+            palette.push_back({p[i * entry], p[i * entry + 1], p[i * entry + 2]});
         palette.resize(256);
     }
-    if (bitCount == 16 && compression == 0) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-    if (bitCount == 32 && compression == 0) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    if (bitCount == 16 && compression == 0)
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    if (bitCount == 32 && compression == 0)
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
     const size_t stride = size_t((w * bitCount + 31) / 32) * 4;
-    if (offBits > input.Size() || stride * size_t(h) > input.Size() - offBits) FailTruncated();
-    if (options.ParamsOnly) return;
+    if (offBits > input.Size() || stride * size_t(h) > input.Size() - offBits)
+        FailTruncated();
+    if (options.ParamsOnly)
+        return;
 
     bool grey = bitCount == 8 && options.NativePixelFormat;
-    for (size_t i = 0; grey && i < palette.size(); ++i) grey = palette[i].r == palette[i].g && palette[i].g == palette[i].b;
+    for (size_t i = 0; grey && i < palette.size(); ++i)
+        grey = palette[i].r == palette[i].g && palette[i].g == palette[i].b;
     bitmap.Allocate(int(w), int(h), grey ? ie8g : ie24RGB);
     TIEBitmap* alpha = bitCount == 32 && masks[3] ? bitmap.AlphaChannel() : nullptr;
     const TField red(masks[0]), green(masks[1]), blue(masks[2]), alphaField(masks[3]);
@@ -120,14 +140,23 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
             TRGB c;
             uint8_t a = 255;
             switch (bitCount) {
-                case 1: c = palette[(s[x >> 3] >> (7 - (x & 7))) & 1]; break;
-                case 4: c = palette[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15]; break;
-                case 8: c = palette[s[x]]; break;
-                case 24: c = {s[3 * x], s[3 * x + 1], s[3 * x + 2]}; break;
+                case 1:
+                    c = palette[(s[x >> 3] >> (7 - (x & 7))) & 1];
+                    break;
+                case 4:
+                    c = palette[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+                    break;
+                case 8:
+                    c = palette[s[x]];
+                    break;
+                case 24:
+                    c = {s[3 * x], s[3 * x + 1], s[3 * x + 2]};
+                    break;
                 default: {
-                    const uint32_t v = bitCount == 16 ? uint32_t(s[2 * x] | s[2 * x + 1] << 8)
-                                                      : uint32_t(s[4 * x]) | uint32_t(s[4 * x + 1]) << 8 |
-                                                            uint32_t(s[4 * x + 2]) << 16 | uint32_t(s[4 * x + 3]) << 24;
+                    const uint32_t v = bitCount == 16
+                                           ? uint32_t(s[2 * x] | s[2 * x + 1] << 8)
+                                           : uint32_t(s[4 * x]) | uint32_t(s[4 * x + 1]) << 8 |
+                                                 uint32_t(s[4 * x + 2]) << 16 | uint32_t(s[4 * x + 3]) << 24;
                     c = {blue.Get(v), green.Get(v), red.Get(v)};
                     a = alphaField.Get(v);
                     break;
@@ -138,14 +167,15 @@ void ReadBmp(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
             } else {
                 d[3 * x] = c.b, d[3 * x + 1] = c.g, d[3 * x + 2] = c.r;
             }
-            if (alpha) alpha->Scanline(y)[x] = a;
+            if (alpha)
+                alpha->Scanline(y)[x] = a;
         }
     }
-    if (alpha) alpha->SyncFull();
+    if (alpha)
+        alpha->SyncFull();
 }
 
 void WriteBmp(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {
-    if (bitmap.IsEmpty()) Fail(QStringLiteral("No hay imagen que guardar"));
     const TIEBitmap* alpha = AlphaOf(bitmap);
     TIEWritable source(bitmap, alpha ? std::initializer_list<TIEPixelFormat>{ie24RGB}
                                      : std::initializer_list<TIEPixelFormat>{ie24RGB, ie8g});
@@ -156,7 +186,8 @@ void WriteBmp(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params)
     const size_t stride = size_t((int64_t(b.Width()) * bitCount + 31) / 32) * 4;
     const uint32_t offBits = 14 + headerSize + paletteSize;
     const uint64_t fileSize = offBits + uint64_t(stride) * b.Height();
-    if (fileSize > 0xFFFFFFFFu) Fail(QStringLiteral("Imagen demasiado grande para BMP"));
+    if (fileSize > 0xFFFFFFFFu)
+        Fail(QStringLiteral("Imagen demasiado grande para BMP"));
     QByteArray out;
     out.reserve(qsizetype(fileSize));
     out.append("BM", 2);
@@ -175,8 +206,9 @@ void WriteBmp(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params)
     PutU32(out, bitCount == 8 ? 256 : 0, false);
     PutU32(out, 0, false);
     if (alpha) {
-        for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutU32(out, mask, false);
-        PutU32(out, 0x73524742, false);  // "sRGB" colour space
+        for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+            PutU32(out, mask, false);
+        PutU32(out, 0x73524742, false);    // "sRGB" colour space
         out.append(QByteArray(48, '\0'));  // end points and gamma, unused with sRGB
     }
     for (uint32_t i = 0; i < paletteSize / 4; ++i) {
@@ -188,7 +220,8 @@ void WriteBmp(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params)
         if (alpha) {
             const uint8_t* a = alpha->Scanline(y);
             for (int x = 0; x < b.Width(); ++x) {
-                row[4 * x] = char(s[3 * x]), row[4 * x + 1] = char(s[3 * x + 1]), row[4 * x + 2] = char(s[3 * x + 2]);
+                row[4 * x] = char(s[3 * x]), row[4 * x + 1] = char(s[3 * x + 1]),
+                        row[4 * x + 2] = char(s[3 * x + 2]);
                 row[4 * x + 3] = char(a[x]);
             }
         } else {

@@ -11,8 +11,8 @@
 
 namespace brv::iecodec {
 
-#define BRV_DECLARE_CODEC(Name)                                                                        \
-    bool Try##Name(const uint8_t* data, size_t size);                                                  \
+#define BRV_DECLARE_CODEC(Name)                                                                            \
+    bool Try##Name(const uint8_t* data, size_t size);                                                      \
     void Read##Name(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIEReadOptions& options); \
     void Write##Name(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params);
 
@@ -36,20 +36,24 @@ BRV_DECLARE_CODEC(Raw)
 // A bounds-checked reader over bytes; every read past the end raises "truncated".
 class TByteReader {
 public:
-    TByteReader(const uint8_t* data, size_t size, bool bigEndian) : FData(data), FSize(size), FBig(bigEndian) {}
+    TByteReader(const uint8_t* data, size_t size, bool bigEndian)
+        : FData(data), FSize(size), FBig(bigEndian) {}
     size_t Position() const { return FPos; }
     size_t Size() const { return FSize; }
     size_t Remaining() const { return FSize - FPos; }
     void Seek(size_t position) {
-        if (position > FSize) FailTruncated();
+        if (position > FSize)
+            FailTruncated();
         FPos = position;
     }
     void Skip(size_t count) {
-        if (count > Remaining()) FailTruncated();
+        if (count > Remaining())
+            FailTruncated();
         FPos += count;
     }
     const uint8_t* Take(size_t count) {
-        if (count > Remaining()) FailTruncated();
+        if (count > Remaining())
+            FailTruncated();
         const uint8_t* p = FData + FPos;
         FPos += count;
         return p;
@@ -101,6 +105,29 @@ private:
 // Splits 32-bit blue-green-red-alpha rows (as decoders deliver them) into a 24-bit bitmap and its alpha
 // channel, which is marked full when every value is 255.
 void SplitBGRA(const uint8_t* src, size_t srcStep, int width, int height, TIEBitmap& bitmap);
+
+// Bytes in memory for the libraries that read and write through callbacks: reading over Data, or
+// writing into Out (which grows; writes past 2 GiB fail). Reads past the end return what is left.
+struct TIEMemoryIO {
+    const uint8_t* Data = nullptr;
+    QByteArray* Out = nullptr;
+    uint64_t Size = 0;
+    uint64_t Position = 0;
+
+    size_t Read(void* buffer, size_t count);
+    bool Write(const void* buffer, size_t count);
+};
+
+// What the writers of grey, RGB, CMYK and 48-bit pictures need to know of a bitmap.
+struct TIEChannelLayout {
+    explicit TIEChannelLayout(const TIEBitmap& bitmap);
+    TIEWritable Source;  // the bitmap in one of those formats
+    const TIEBitmap* Alpha;
+    TIEPixelFormat Format;
+    int ColourChannels;
+    int Channels;  // with the alpha channel
+    int Depth;     // bits per channel
+};
 
 // A read-only memory stream over bytes it does not own.
 class TIEMemoryView : public TCustomMemoryStream {

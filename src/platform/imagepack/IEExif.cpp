@@ -20,19 +20,22 @@ void QuietExiv2() {
 
 const Exiv2::Exifdatum* Find(const Exiv2::ExifData& exif, const char* key) {
     auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it == exif.end() || it->count() == 0) return nullptr;
+    if (it == exif.end() || it->count() == 0)
+        return nullptr;
     return &*it;
 }
 
 QString Text(const Exiv2::ExifData& exif, const char* key) {
     const Exiv2::Exifdatum* d = Find(exif, key);
-    if (!d) return {};
+    if (!d)
+        return {};
     return QString::fromLatin1(d->toString().c_str()).trimmed();
 }
 
 double Number(const Exiv2::ExifData& exif, const char* key) {
     const Exiv2::Exifdatum* d = Find(exif, key);
-    if (!d) return 0;
+    if (!d)
+        return 0;
     const Exiv2::Rational r = d->toRational(0);
     if (d->typeId() == Exiv2::unsignedRational || d->typeId() == Exiv2::signedRational) {
         return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
@@ -47,7 +50,8 @@ long Integer(const Exiv2::ExifData& exif, const char* key, long fallback) {
 }
 
 Exiv2::URational ToRational(double value) {
-    if (!(value > 0) || value > 1e6) return {0, 1};
+    if (!(value > 0) || value > 1e6)
+        return {0, 1};
     return {uint32_t(std::lround(value * 100)), 100};
 }
 
@@ -60,10 +64,22 @@ void TurnPixels(const TIEBitmap& src, TIEBitmap& dst, int orientation) {
         for (int x = 0; x < dst.Width(); ++x, d += bpp) {
             int sx = 0, sy = 0;
             switch (orientation) {
-                case 5: sx = y; sy = x; break;                  // transpose
-                case 6: sx = y; sy = h - 1 - x; break;          // a quarter turn clockwise
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // transverse
-                default: sx = w - 1 - y; sy = x; break;         // 8: a quarter turn counter-clockwise
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;  // transpose
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;  // a quarter turn clockwise
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;  // transverse
+                default:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;  // 8: a quarter turn counter-clockwise
             }
             std::memcpy(d, src.PixelAddress(sx, sy), size_t(bpp));
         }
@@ -72,12 +88,16 @@ void TurnPixels(const TIEBitmap& src, TIEBitmap& dst, int orientation) {
 
 void Orient(TIEBitmap& bitmap, int orientation) {
     switch (orientation) {
-        case 2: bitmap.Flip(fdHorizontal); break;
+        case 2:
+            bitmap.Flip(fdHorizontal);
+            break;
         case 3:
             bitmap.Flip(fdHorizontal);
             bitmap.Flip(fdVertical);
             break;
-        case 4: bitmap.Flip(fdVertical); break;
+        case 4:
+            bitmap.Flip(fdVertical);
+            break;
         case 5:
         case 6:
         case 7:
@@ -87,7 +107,8 @@ void Orient(TIEBitmap& bitmap, int orientation) {
             bitmap.MovePixelsFrom(turned);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -95,7 +116,8 @@ void Orient(TIEBitmap& bitmap, int orientation) {
 
 void IEDecodeExif(const uint8_t* data, size_t size, TIOParams& params, bool wholeFile) {
     QuietExiv2();
-    if (size < 8 || size > 0x7FFFFFFF) return;
+    if (size < 8 || size > 0x7FFFFFFF)
+        return;
     Exiv2::ExifData exif;
     try {
         Exiv2::ExifParser::decode(exif, data, uint32_t(size));
@@ -104,8 +126,10 @@ void IEDecodeExif(const uint8_t* data, size_t size, TIOParams& params, bool whol
     } catch (const std::exception&) {
         return;
     }
-    if (exif.empty()) return;
-    if (wholeFile && Find(exif, "Exif.Image.ExifTag") == nullptr) return;
+    if (exif.empty())
+        return;
+    if (wholeFile && Find(exif, "Exif.Image.ExifTag") == nullptr)
+        return;
     try {
         params.EXIF_HasEXIFData = true;
         long orientation = Integer(exif, "Exif.Image.Orientation", 1);
@@ -122,7 +146,8 @@ void IEDecodeExif(const uint8_t* data, size_t size, TIOParams& params, bool whol
         params.EXIF_SubjectDistance = Number(exif, "Exif.Photo.SubjectDistance");
         params.EXIF_XResolution = Number(exif, "Exif.Image.XResolution");
         params.EXIF_YResolution = Number(exif, "Exif.Image.YResolution");
-        if (wholeFile) return;  // a TIFF's second directory is a page, not a thumbnail
+        if (wholeFile)
+            return;  // a TIFF's second directory is a page, not a thumbnail
         Exiv2::ExifThumbC thumb(exif);
         Exiv2::DataBuf buffer = thumb.copy();
         if (buffer.size_ > 0 && std::strcmp(thumb.mimeType(), "image/jpeg") == 0) {
@@ -150,7 +175,8 @@ QByteArray IEEncodeExif(const TIOParams& params) {
     exif["Exif.Image.YResolution"] = ToRational(yres);
     exif["Exif.Image.ResolutionUnit"] = uint16_t(2);
     auto setText = [&](const char* key, const QString& value) {
-        if (!value.isEmpty()) exif[key] = std::string(value.toLatin1().constData());
+        if (!value.isEmpty())
+            exif[key] = std::string(value.toLatin1().constData());
     };
     setText("Exif.Image.Software", params.EXIF_Software);
     setText("Exif.Image.Make", params.EXIF_Make);
@@ -200,7 +226,8 @@ QByteArray IEInsertExif(const QByteArray& file, const TIOParams& params) {
 }
 
 void IEAdjustOrientation(TIEBitmap& bitmap, int orientation) {
-    if (orientation < 2 || orientation > 8 || bitmap.IsEmpty()) return;
+    if (orientation < 2 || orientation > 8 || bitmap.IsEmpty())
+        return;
     std::unique_ptr<TIEBitmap> alpha = bitmap.DetachAlphaChannel();
     Orient(bitmap, orientation);
     if (alpha) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -36,8 +37,9 @@ struct TRegistry {
         };
         add(ioJPEG, "JPEG Bitmap", {"jpg", "jpeg", "jpe", "jif"}, TryJpeg, ReadJpeg, WriteJpeg);
         add(ioPNG, "Portable Network Graphics", {"png"}, TryPng, ReadPng, WritePng);
-        add(ioRAW, "Camera RAW", {"dng", "crw", "cr2", "cr3", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2",
-                                  "raf", "pef", "srw", "mrw", "x3f", "kdc", "dcr", "3fr", "erf", "mef", "mos"},
+        add(ioRAW, "Camera RAW",
+            {"dng", "crw", "cr2", "cr3", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2",
+             "raf", "pef", "srw", "mrw", "x3f", "kdc", "dcr", "3fr", "erf", "mef", "mos"},
             TryRaw, ReadRaw, nullptr);
         add(ioTIFF, "TIFF Bitmap", {"tif", "tiff", "fax", "g3n", "g3f"}, TryTiff, ReadTiff, WriteTiff);
         add(ioGIF, "CompuServe Bitmap", {"gif"}, TryGif, ReadGif, WriteGif);
@@ -80,18 +82,21 @@ std::optional<TIEFileFormatInfo> IEFileFormatGetInfo(int32_t fileType) {
     auto& registry = Registry();
     std::shared_lock lock(registry.Lock);
     for (const auto& f : registry.Formats) {
-        if (f.FileType == fileType) return f;
+        if (f.FileType == fileType)
+            return f;
     }
     return std::nullopt;
 }
 
 std::optional<TIEFileFormatInfo> IEFileFormatGetInfoByName(const QString& fileName) {
     const QString extension = QFileInfo(fileName).suffix().toLower();
-    if (extension.isEmpty()) return std::nullopt;
+    if (extension.isEmpty())
+        return std::nullopt;
     auto& registry = Registry();
     std::shared_lock lock(registry.Lock);
     for (const auto& f : registry.Formats) {
-        if (f.Extensions.contains(extension)) return f;
+        if (f.Extensions.contains(extension))
+            return f;
     }
     return std::nullopt;
 }
@@ -100,7 +105,8 @@ int32_t IEDetectFormat(const uint8_t* data, size_t size) {
     auto& registry = Registry();
     std::shared_lock lock(registry.Lock);
     for (const auto& f : registry.Formats) {
-        if (f.TryBytes && f.TryBytes(data, size)) return f.FileType;
+        if (f.TryBytes && f.TryBytes(data, size))
+            return f.FileType;
     }
     return ioUnknown;
 }
@@ -110,7 +116,8 @@ int32_t FindStreamFormat(TStream& stream) {
     QByteArray head(int(kIEDetectBytes), Qt::Uninitialized);
     const int64_t got = stream.Read(head.data(), head.size());
     stream.SetPosition(start);
-    return IEDetectFormat(reinterpret_cast<const uint8_t*>(head.constData()), size_t(std::max<int64_t>(got, 0)));
+    return IEDetectFormat(reinterpret_cast<const uint8_t*>(head.constData()),
+                          size_t(std::max<int64_t>(got, 0)));
 }
 
 int32_t FindFileFormat(const QString& fileName) {
@@ -118,17 +125,23 @@ int32_t FindFileFormat(const QString& fileName) {
     return FindStreamFormat(file);
 }
 
-int64_t IEPixelLimit() { return PixelLimit.load(); }
-void IESetPixelLimit(int64_t pixels) { PixelLimit.store(pixels); }
+int64_t IEPixelLimit() {
+    return PixelLimit.load();
+}
+void IESetPixelLimit(int64_t pixels) {
+    PixelLimit.store(pixels);
+}
 
 void IECheckImageSize(int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || width * height > IEPixelLimit()) {
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
+        width * height > IEPixelLimit()) {
         throw EIEImageError(QStringLiteral("Tamaño de imagen no válido: %1 x %2").arg(width).arg(height));
     }
 }
 
 void IECheckDataSize(int64_t width, int64_t height, size_t available, int64_t pixelsPerByte) {
-    if (width * height > int64_t(available) * pixelsPerByte) iecodec::FailTruncated();
+    if (width * height > int64_t(available) * pixelsPerByte)
+        iecodec::FailTruncated();
 }
 
 TIEInput::TIEInput(TStream& stream) {
@@ -152,9 +165,13 @@ TIEInput::TIEInput(TStream& stream) {
 
 namespace iecodec {
 
-void Fail(const QString& text) { throw EIEImageError(text); }
+void Fail(const QString& text) {
+    throw EIEImageError(text);
+}
 
-void FailTruncated() { Fail(QStringLiteral("Archivo de imagen truncado")); }
+void FailTruncated() {
+    Fail(QStringLiteral("Archivo de imagen truncado"));
+}
 
 void PutU16(QByteArray& out, uint16_t value, bool bigEndian) {
     if (bigEndian) {
@@ -183,6 +200,37 @@ TIEWritable::TIEWritable(const TIEBitmap& source, std::initializer_list<TIEPixel
     source.CopyRectTo(FCopy, 0, 0, 0, 0, source.Width(), source.Height());
     FCopy.SetPixelFormat(*accepted.begin());
     FBitmap = &FCopy;
+}
+
+size_t TIEMemoryIO::Read(void* buffer, size_t count) {
+    const uint8_t* source = Data ? Data : reinterpret_cast<const uint8_t*>(Out->constData());
+    if (Position >= Size)
+        return 0;
+    const size_t n = size_t(std::min<uint64_t>(count, Size - Position));
+    std::memcpy(buffer, source + Position, n);
+    Position += n;
+    return n;
+}
+
+bool TIEMemoryIO::Write(const void* buffer, size_t count) {
+    const uint64_t end = Position + count;
+    if (!Out || end > uint64_t(INT32_MAX))
+        return false;
+    if (end > uint64_t(Out->size()))
+        Out->resize(qsizetype(end));
+    std::memcpy(Out->data() + Position, buffer, count);
+    Position = end;
+    Size = std::max(Size, end);
+    return true;
+}
+
+TIEChannelLayout::TIEChannelLayout(const TIEBitmap& bitmap)
+    : Source(bitmap, {ie24RGB, ie8g, ieCMYK, ie48RGB}),
+      Alpha(AlphaOf(bitmap)),
+      Format(Source.Bitmap().PixelFormat()) {
+    ColourChannels = Format == ie8g ? 1 : Format == ieCMYK ? 4 : 3;
+    Channels = ColourChannels + (Alpha ? 1 : 0);
+    Depth = Format == ie48RGB ? 16 : 8;
 }
 
 void SplitBGRA(const uint8_t* src, size_t srcStep, int width, int height, TIEBitmap& bitmap) {

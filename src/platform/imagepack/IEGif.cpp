@@ -40,7 +40,8 @@ struct TGifReader {
     GifFileType* Gif = nullptr;
     ~TGifReader() {
         int error = 0;
-        if (Gif) DGifCloseFile(Gif, &error);
+        if (Gif)
+            DGifCloseFile(Gif, &error);
     }
 };
 
@@ -49,8 +50,10 @@ struct TGifWriter {
     ColorMapObject* Map = nullptr;
     ~TGifWriter() {
         int error = 0;
-        if (Gif) EGifCloseFile(Gif, &error);
-        if (Map) GifFreeMapObject(Map);
+        if (Gif)
+            EGifCloseFile(Gif, &error);
+        if (Map)
+            GifFreeMapObject(Map);
     }
 };
 
@@ -66,51 +69,63 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     int error = 0;
     TGifReader reader;
     reader.Gif = DGifOpen(&source, OnGifRead, &error);
-    if (!reader.Gif) FailGif(error);
+    if (!reader.Gif)
+        FailGif(error);
     GifFileType* gif = reader.Gif;
     int transparent = -1;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) FailGif(gif->Error);
-        if (type == TERMINATE_RECORD_TYPE) Fail(QStringLiteral("Imagen GIF sin imágenes"));
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            FailGif(gif->Error);
+        if (type == TERMINATE_RECORD_TYPE)
+            Fail(QStringLiteral("Imagen GIF sin imágenes"));
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) FailGif(gif->Error);
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                FailGif(gif->Error);
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
                 GraphicsControlBlock gcb;
-                if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+                if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+                    transparent = gcb.TransparentColor;
             }
             while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) FailGif(gif->Error);
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    FailGif(gif->Error);
             }
             continue;
         }
-        if (type != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR) FailGif(gif->Error);
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR)
+            FailGif(gif->Error);
         const int w = gif->Image.Width, h = gif->Image.Height;
         IECheckImageSize(w, h);
         IECheckDataSize(w, h, source.Size - source.Position, 4096);  // LZW: at most 4096 pixels a code
         const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-        if (!map || !map->Colors) Fail(QStringLiteral("Imagen GIF dañada: sin paleta"));
+        if (!map || !map->Colors)
+            Fail(QStringLiteral("Imagen GIF dañada: sin paleta"));
         params.FileType = ioGIF;
         params.Width = params.OriginalWidth = w;
         params.Height = params.OriginalHeight = h;
         params.BitsPerSample = 8;
         params.SamplesPerPixel = 1;
-        if (options.ParamsOnly) return;
+        if (options.ParamsOnly)
+            return;
 
         std::vector<GifPixelType> indices(size_t(w) * h);
         if (gif->Image.Interlace) {
             static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass) {
                 for (int y = start[pass]; y < h; y += step[pass]) {
-                    if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR) FailGif(gif->Error);
+                    if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR)
+                        FailGif(gif->Error);
                 }
             }
         } else {
             for (int y = 0; y < h; ++y) {
-                if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR) FailGif(gif->Error);
+                if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR)
+                    FailGif(gif->Error);
             }
         }
         bitmap.Allocate(w, h, ie24RGB);
@@ -123,16 +138,17 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
                     const GifColorType& c = map->Colors[index];
                     d[0] = c.Blue, d[1] = c.Green, d[2] = c.Red;
                 }
-                if (alpha) alpha->Scanline(y)[x] = index == transparent ? 0 : 255;
+                if (alpha)
+                    alpha->Scanline(y)[x] = index == transparent ? 0 : 255;
             }
         }
-        if (alpha) alpha->SyncFull();
+        if (alpha)
+            alpha->SyncFull();
         return;
     }
 }
 
 void WriteGif(TStream& stream, const TIEBitmap& bitmap, const TIOParams&) {
-    if (bitmap.IsEmpty()) Fail(QStringLiteral("No hay imagen que guardar"));
     TIEWritable source(bitmap, {ie24RGB});
     const TIEBitmap& b = source.Bitmap();
     const TIEBitmap* alpha = AlphaOf(bitmap);
@@ -159,24 +175,29 @@ void WriteGif(TStream& stream, const TIEBitmap& bitmap, const TIOParams&) {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 7; ++g)
                 for (int bl = 0; bl < 6; ++bl)
-                    colours[size_t(reserved + (r * 7 + g) * 6 + bl)] = {GifByteType(r * 51), GifByteType(g * 255 / 6),
-                                                                         GifByteType(bl * 51)};
+                    colours[size_t(reserved + (r * 7 + g) * 6 + bl)] = {
+                        GifByteType(r * 51), GifByteType(g * 255 / 6), GifByteType(bl * 51)};
     }
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     QByteArray bytes;
     int error = 0;
     TGifWriter writer;
     writer.Gif = EGifOpen(&bytes, OnGifWrite, &error);
-    if (!writer.Gif) FailGif(error);
+    if (!writer.Gif)
+        FailGif(error);
     writer.Map = GifMakeMapObject(256, colours.data());
-    if (!writer.Map) throw EOutOfMemory(QStringLiteral("Out of memory"));
+    if (!writer.Map)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
     EGifSetGifVersion(writer.Gif, alpha != nullptr);
-    if (EGifPutScreenDesc(writer.Gif, w, h, 8, 0, writer.Map) == GIF_ERROR) FailGif(writer.Gif->Error);
+    if (EGifPutScreenDesc(writer.Gif, w, h, 8, 0, writer.Map) == GIF_ERROR)
+        FailGif(writer.Gif->Error);
     if (alpha) {
         const GifByteType gce[4] = {0x01, 0, 0, 0};  // transparent colour flag, index 0
-        if (EGifPutExtension(writer.Gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_ERROR) FailGif(writer.Gif->Error);
+        if (EGifPutExtension(writer.Gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_ERROR)
+            FailGif(writer.Gif->Error);
     }
-    if (EGifPutImageDesc(writer.Gif, 0, 0, w, h, false, nullptr) == GIF_ERROR) FailGif(writer.Gif->Error);
+    if (EGifPutImageDesc(writer.Gif, 0, 0, w, h, false, nullptr) == GIF_ERROR)
+        FailGif(writer.Gif->Error);
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = b.Scanline(y);
         const uint8_t* a = alpha ? alpha->Scanline(y) : nullptr;
@@ -190,11 +211,13 @@ void WriteGif(TStream& stream, const TIEBitmap& bitmap, const TIOParams&) {
                 line[size_t(x)] = GifPixelType(reserved + (r * 7 + g) * 6 + bl);
             }
         }
-        if (EGifPutLine(writer.Gif, line.data(), w) == GIF_ERROR) FailGif(writer.Gif->Error);
+        if (EGifPutLine(writer.Gif, line.data(), w) == GIF_ERROR)
+            FailGif(writer.Gif->Error);
     }
     const int closed = EGifCloseFile(writer.Gif, &error);
     writer.Gif = nullptr;
-    if (closed == GIF_ERROR) FailGif(error);
+    if (closed == GIF_ERROR)
+        FailGif(error);
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 

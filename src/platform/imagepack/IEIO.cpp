@@ -11,8 +11,10 @@ bool TImageEnIO::Read(TStream& stream, int32_t fileType, bool paramsOnly) {
     FLastError.clear();
     FParams.ResetInfo();
     try {
-        if (!paramsOnly && !FBitmap) throw EIEImageError(QStringLiteral("No hay imagen asociada"));
-        if (fileType == ioUnknown) fileType = FindStreamFormat(stream);
+        if (!paramsOnly && !FBitmap)
+            throw EIEImageError(QStringLiteral("No hay imagen asociada"));
+        if (fileType == ioUnknown)
+            fileType = FindStreamFormat(stream);
         std::optional<TIEFileFormatInfo> info = IEFileFormatGetInfo(fileType);
         if (fileType == ioUnknown || !info || !info->ReadFunction) {
             throw EIEImageError(QStringLiteral("Formato de imagen no reconocido"));
@@ -24,9 +26,12 @@ bool TImageEnIO::Read(TStream& stream, int32_t fileType, bool paramsOnly) {
         TIEBitmap& bitmap = FBitmap ? *FBitmap : none;
         info->ReadFunction(stream, bitmap, FParams, options);
         FParams.FileType = fileType;
-        if (paramsOnly) return true;
-        if (!options.NativePixelFormat && bitmap.PixelFormat() != ie24RGB) bitmap.SetPixelFormat(ie24RGB);
-        if (FParams.EnableAdjustOrientation && fileType != ioRAW && fileType < 10000 && FParams.EXIF_Orientation > 1) {
+        if (paramsOnly)
+            return true;
+        if (!options.NativePixelFormat && bitmap.PixelFormat() != ie24RGB)
+            bitmap.SetPixelFormat(ie24RGB);
+        if (FParams.EnableAdjustOrientation && fileType != ioRAW && fileType < 10000 &&
+            FParams.EXIF_Orientation > 1) {
             IEAdjustOrientation(bitmap, FParams.EXIF_Orientation);
             FParams.EXIF_Orientation = 1;
             FParams.Width = bitmap.Width();
@@ -44,18 +49,26 @@ bool TImageEnIO::Read(TStream& stream, int32_t fileType, bool paramsOnly) {
     return false;
 }
 
-bool TImageEnIO::LoadFromStream(TStream& stream) { return Read(stream, ioUnknown, false); }
+bool TImageEnIO::LoadFromStream(TStream& stream) {
+    return Read(stream, ioUnknown, false);
+}
 
-bool TImageEnIO::LoadFromStreamFormat(TStream& stream, int32_t fileType) { return Read(stream, fileType, false); }
+bool TImageEnIO::LoadFromStreamFormat(TStream& stream, int32_t fileType) {
+    return Read(stream, fileType, false);
+}
 
 bool TImageEnIO::LoadFromFile(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     return Read(file, ioUnknown, false);
 }
 
-bool TImageEnIO::ParamsFromStream(TStream& stream) { return Read(stream, ioUnknown, true); }
+bool TImageEnIO::ParamsFromStream(TStream& stream) {
+    return Read(stream, ioUnknown, true);
+}
 
-bool TImageEnIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) { return Read(stream, fileType, true); }
+bool TImageEnIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
+    return Read(stream, fileType, true);
+}
 
 bool TImageEnIO::ParamsFromFile(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -67,7 +80,8 @@ void TImageEnIO::SaveToStream(TStream& stream, int32_t fileType) {
     if (!info || !info->WriteFunction) {
         throw EIEImageError(QStringLiteral("Formato de imagen no admitido para escritura"));
     }
-    if (!FBitmap || FBitmap->IsEmpty()) throw EIEImageError(QStringLiteral("No hay imagen que guardar"));
+    if (!FBitmap || FBitmap->IsEmpty())
+        throw EIEImageError(QStringLiteral("No hay imagen que guardar"));
     info->WriteFunction(stream, *FBitmap, FParams);
     FParams.FileType = fileType;
 }
@@ -75,7 +89,8 @@ void TImageEnIO::SaveToStream(TStream& stream, int32_t fileType) {
 void TImageEnIO::SaveToFile(const QString& fileName, int32_t fileType) {
     if (fileType == -1) {
         std::optional<TIEFileFormatInfo> info = IEFileFormatGetInfoByName(fileName);
-        if (!info) throw EIEImageError(QStringLiteral("Formato de imagen no admitido para escritura"));
+        if (!info)
+            throw EIEImageError(QStringLiteral("Formato de imagen no admitido para escritura"));
         fileType = info->FileType;
     }
     TMemoryStream encoded;

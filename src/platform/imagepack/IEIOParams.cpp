@@ -5,10 +5,13 @@ namespace brv {
 TIOParams::TIOParams() = default;
 TIOParams::~TIOParams() = default;
 
-TIOParams::TIOParams(const TIOParams& other) { *this = other; }
+TIOParams::TIOParams(const TIOParams& other) {
+    *this = other;
+}
 
 TIOParams& TIOParams::operator=(const TIOParams& other) {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     // Every field but the owned thumbnail is a plain value: copy them through a temporary whose
     // thumbnail is empty, then copy the thumbnail's pixels.
     std::unique_ptr<TIEBitmap> thumbnail;

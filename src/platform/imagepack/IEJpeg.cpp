@@ -38,12 +38,13 @@ struct TJpegMarkers {
 
 // The sum of the example luminance quantisation table of the JPEG standard.
 int StandardLuminanceSum() {
-    static const uint8_t table[64] = {
-        16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40, 57,
-        69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,
-        81, 104, 113, 92, 49, 64, 78,  87,  103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
+    static const uint8_t table[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                      14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                      18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                      49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
     int sum = 0;
-    for (uint8_t v : table) sum += v;
+    for (uint8_t v : table)
+        sum += v;
     return sum;
 }
 
@@ -58,7 +59,8 @@ int QualityFromTableSum(int64_t sum) {
 // Walks the marker segments up to the first scan. Every length is checked against the data.
 TJpegMarkers ScanMarkers(const uint8_t* data, size_t size) {
     TJpegMarkers m;
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) iecodec::Fail(QStringLiteral("Imagen JPEG dañada: falta el inicio"));
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        iecodec::Fail(QStringLiteral("Imagen JPEG dañada: falta el inicio"));
     std::map<int, QByteArray> iccChunks;
     int iccCount = 0;
     size_t p = 2;
@@ -67,14 +69,20 @@ TJpegMarkers ScanMarkers(const uint8_t* data, size_t size) {
             ++p;  // garbage between segments is skipped, as decoders do
             continue;
         }
-        while (p < size && data[p] == 0xFF) ++p;
-        if (p >= size) break;
+        while (p < size && data[p] == 0xFF)
+            ++p;
+        if (p >= size)
+            break;
         const uint8_t marker = data[p++];
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9) break;
-        if (size - p < 2) iecodec::FailTruncated();
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            break;
+        if (size - p < 2)
+            iecodec::FailTruncated();
         const size_t length = size_t(data[p] << 8 | data[p + 1]);
-        if (length < 2 || length > size - p) iecodec::FailTruncated();
+        if (length < 2 || length > size - p)
+            iecodec::FailTruncated();
         const uint8_t* seg = data + p + 2;
         const size_t n = length - 2;
         p += length;
@@ -100,7 +108,8 @@ TJpegMarkers ScanMarkers(const uint8_t* data, size_t size) {
             const bool wide = (seg[0] >> 4) != 0;
             if (n >= (wide ? 129u : 65u)) {
                 int64_t sum = 0;
-                for (int i = 0; i < 64; ++i) sum += wide ? (seg[1 + 2 * i] << 8 | seg[2 + 2 * i]) : seg[1 + i];
+                for (int i = 0; i < 64; ++i)
+                    sum += wide ? (seg[1 + 2 * i] << 8 | seg[2 + 2 * i]) : seg[1 + i];
                 m.Quality = QualityFromTableSum(sum);
             }
         }
@@ -108,36 +117,46 @@ TJpegMarkers ScanMarkers(const uint8_t* data, size_t size) {
     // An ICC profile counts only when all its chunks, numbered 1 to count, are there.
     if (iccCount > 0 && int(iccChunks.size()) == iccCount && iccChunks.begin()->first == 1 &&
         iccChunks.rbegin()->first == iccCount) {
-        for (const auto& [index, chunk] : iccChunks) m.ICC += chunk;
+        for (const auto& [index, chunk] : iccChunks)
+            m.ICC += chunk;
     }
     return m;
 }
 
 TIOJPEGColorSpace ColorSpaceOf(int tjColorspace) {
     switch (tjColorspace) {
-        case TJCS_GRAY: return ioJPEG_GRAYLEV;
-        case TJCS_YCbCr: return ioJPEG_YCbCr;
-        case TJCS_CMYK: return ioJPEG_CMYK;
-        case TJCS_YCCK: return ioJPEG_YCbCrK;
-        default: return ioJPEG_RGB;
+        case TJCS_GRAY:
+            return ioJPEG_GRAYLEV;
+        case TJCS_YCbCr:
+            return ioJPEG_YCbCr;
+        case TJCS_CMYK:
+            return ioJPEG_CMYK;
+        case TJCS_YCCK:
+            return ioJPEG_YCbCrK;
+        default:
+            return ioJPEG_RGB;
     }
 }
 
 TIOJPEGCromaSubsampling SubsamplingOf(int tjSubsampling) {
     switch (tjSubsampling) {
         case TJSAMP_444:
-        case TJSAMP_GRAY: return ioJPEG_NONE;
+        case TJSAMP_GRAY:
+            return ioJPEG_NONE;
         case TJSAMP_420:
         case TJSAMP_440:
-        case TJSAMP_411: return ioJPEG_HIGH;
-        default: return ioJPEG_MEDIUM;
+        case TJSAMP_411:
+            return ioJPEG_HIGH;
+        default:
+            return ioJPEG_MEDIUM;
     }
 }
 
 struct TTjHandle {
     tjhandle Handle;
     explicit TTjHandle(tjhandle handle) : Handle(handle) {
-        if (!Handle) throw EOutOfMemory(QStringLiteral("Out of memory"));
+        if (!Handle)
+            throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
     ~TTjHandle() { tjDestroy(Handle); }
 };
@@ -233,13 +252,16 @@ bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, 
             info.comp_info[c].v_samp_factor = c == 3 ? job.VSampling : 1;
         }
     }
-    if (job.Progressive) jpeg_simple_progression(&info);
+    if (job.Progressive)
+        jpeg_simple_progression(&info);
     info.density_unit = 1;
     info.X_density = UINT16(job.DensityX);
     info.Y_density = UINT16(job.DensityY);
     jpeg_start_compress(&info, TRUE);
-    if (job.Exif) jpeg_write_marker(&info, JPEG_APP0 + 1, job.Exif, unsigned(job.ExifSize));
-    if (job.ICC) jpeg_write_icc_profile(&info, job.ICC, unsigned(job.ICCSize));
+    if (job.Exif)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, job.Exif, unsigned(job.ExifSize));
+    if (job.ICC)
+        jpeg_write_icc_profile(&info, job.ICC, unsigned(job.ICCSize));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(job.Rows + info.next_scanline * job.Stride);
         jpeg_write_scanlines(&info, &row, 1);
@@ -256,17 +278,20 @@ bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, 
 TJpegDecoder::TJpegDecoder() = default;
 
 TJpegDecoder::~TJpegDecoder() {
-    if (FHandle) tjDestroy(FHandle);
+    if (FHandle)
+        tjDestroy(FHandle);
 }
 
 int32_t TJpegDecoder::InitDecoder() {
-    if (!FHandle) FHandle = tjInitDecompress();
+    if (!FHandle)
+        FHandle = tjInitDecompress();
     FWarning = false;
     return FHandle ? 0 : -1;
 }
 
 int32_t TJpegDecoder::AttachData(const uint8_t* data, size_t size) {
-    if (!FHandle || !data || size == 0 || size > 0xFFFFFFFFu) return -1;
+    if (!FHandle || !data || size == 0 || size > 0xFFFFFFFFu)
+        return -1;
     FData = data;
     FSize = size;
     return 0;
@@ -274,7 +299,8 @@ int32_t TJpegDecoder::AttachData(const uint8_t* data, size_t size) {
 
 int32_t TJpegDecoder::QueryHeader(int* width, int* height, int* channels, int* colour, int* sampling,
                                   int* quality) {
-    if (!FData) return -1;
+    if (!FData)
+        return -1;
     int subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(FHandle, FData, static_cast<unsigned long>(FSize), width, height, &subsampling,
                             &colorspace) != 0) {
@@ -288,33 +314,67 @@ int32_t TJpegDecoder::QueryHeader(int* width, int* height, int* channels, int* c
     }
     *quality = (q + 5) / 10;
     switch (colorspace) {
-        case TJCS_GRAY: *colour = jcGray, *channels = 1; break;
-        case TJCS_YCbCr: *colour = jcYCbCr, *channels = 3; break;
-        case TJCS_CMYK: *colour = jcCMYK, *channels = 4; break;
-        case TJCS_YCCK: *colour = jcYCCK, *channels = 4; break;
-        case TJCS_RGB: *colour = jcRGB, *channels = 3; break;
-        default: *colour = jcUnknown, *channels = 0; break;
+        case TJCS_GRAY:
+            *colour = jcGray, *channels = 1;
+            break;
+        case TJCS_YCbCr:
+            *colour = jcYCbCr, *channels = 3;
+            break;
+        case TJCS_CMYK:
+            *colour = jcCMYK, *channels = 4;
+            break;
+        case TJCS_YCCK:
+            *colour = jcYCCK, *channels = 4;
+            break;
+        case TJCS_RGB:
+            *colour = jcRGB, *channels = 3;
+            break;
+        default:
+            *colour = jcUnknown, *channels = 0;
+            break;
     }
     switch (subsampling) {
         case TJSAMP_444:
-        case TJSAMP_GRAY: *sampling = 0; break;
-        case TJSAMP_422: *sampling = 1; break;
-        case TJSAMP_420: *sampling = 2; break;
-        case TJSAMP_440: *sampling = 3; break;
-        case TJSAMP_411: *sampling = 4; break;
-        default: *sampling = 5; break;
+        case TJSAMP_GRAY:
+            *sampling = 0;
+            break;
+        case TJSAMP_422:
+            *sampling = 1;
+            break;
+        case TJSAMP_420:
+            *sampling = 2;
+            break;
+        case TJSAMP_440:
+            *sampling = 3;
+            break;
+        case TJSAMP_411:
+            *sampling = 4;
+            break;
+        default:
+            *sampling = 5;
+            break;
     }
     return 0;
 }
 
-int32_t TJpegDecoder::DecodeInto(uint8_t* dest, int step, TJpegSize size, int, int colour, int, int, int scale) {
-    if (!FData || !dest || scale < 0 || scale > 3) return -1;
+int32_t TJpegDecoder::DecodeInto(uint8_t* dest, int step, TJpegSize size, int, int colour, int, int,
+                                 int scale) {
+    if (!FData || !dest || scale < 0 || scale > 3)
+        return -1;
     int pixelFormat = TJPF_BGR;
     switch (colour) {
-        case jcGray: pixelFormat = TJPF_GRAY; break;
-        case jcCMYK: pixelFormat = TJPF_CMYK; break;
-        case jcBGRA: pixelFormat = TJPF_BGRA; break;
-        default: pixelFormat = TJPF_BGR; break;
+        case jcGray:
+            pixelFormat = TJPF_GRAY;
+            break;
+        case jcCMYK:
+            pixelFormat = TJPF_CMYK;
+            break;
+        case jcBGRA:
+            pixelFormat = TJPF_BGRA;
+            break;
+        default:
+            pixelFormat = TJPF_BGR;
+            break;
     }
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(FHandle, FData, static_cast<unsigned long>(FSize), &w, &h, &subsampling,
@@ -326,18 +386,22 @@ int32_t TJpegDecoder::DecodeInto(uint8_t* dest, int step, TJpegSize size, int, i
     // CMYK files asked for colour are decoded as CMYK and converted row by row.
     const bool inkToColour = (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) && pixelFormat != TJPF_CMYK;
     std::vector<uint8_t> ink;
-    if (inkToColour) ink.resize(size_t(size.width) * 4 * size_t(size.height));
+    if (inkToColour)
+        ink.resize(size_t(size.width) * 4 * size_t(size.height));
     if (tjDecompress2(FHandle, FData, static_cast<unsigned long>(FSize), inkToColour ? ink.data() : dest,
                       size.width, inkToColour ? size.width * 4 : step, size.height,
                       inkToColour ? TJPF_CMYK : pixelFormat, TJFLAG_LIMITSCANS) != 0) {
-        if (tjGetErrorCode(FHandle) != TJERR_WARNING) return -1;
+        if (tjGetErrorCode(FHandle) != TJERR_WARNING)
+            return -1;
         FWarning = true;
     }
     if (inkToColour) {
-        const TIEPixelFormat to = pixelFormat == TJPF_GRAY ? ie8g : pixelFormat == TJPF_BGRA ? ie32RGB : ie24RGB;
+        const TIEPixelFormat to = pixelFormat == TJPF_GRAY   ? ie8g
+                                  : pixelFormat == TJPF_BGRA ? ie32RGB
+                                                             : ie24RGB;
         for (int y = 0; y < size.height; ++y) {
-            iepixels::ConvertRow(ink.data() + size_t(y) * size.width * 4, ieCMYK, dest + ptrdiff_t(y) * step, to,
-                                 size.width);
+            iepixels::ConvertRow(ink.data() + size_t(y) * size.width * 4, ieCMYK, dest + ptrdiff_t(y) * step,
+                                 to, size.width);
         }
     }
     return 0;
@@ -353,21 +417,28 @@ int32_t TJpegDecoder::EndDecode() {
 
 int JpegScaleExponent(int fullWidth, int fullHeight, const TIOParams& params) {
     switch (params.JPEG_Scale) {
-        case ioJPEG_HALF: return 1;
-        case ioJPEG_QUARTER: return 2;
-        case ioJPEG_EIGHTH: return 3;
+        case ioJPEG_HALF:
+            return 1;
+        case ioJPEG_QUARTER:
+            return 2;
+        case ioJPEG_EIGHTH:
+            return 3;
         case ioJPEG_AUTOCALC:
             if (params.Width >= 1 && params.Height >= 1) {
                 for (int s = 3; s >= 1; --s) {
-                    if ((fullWidth >> s) >= params.Width && (fullHeight >> s) >= params.Height) return s;
+                    if ((fullWidth >> s) >= params.Width && (fullHeight >> s) >= params.Height)
+                        return s;
                 }
             }
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
-void IESetJpegStreamReader(TJpegStreamReader reader) { StreamReader.store(reader); }
+void IESetJpegStreamReader(TJpegStreamReader reader) {
+    StreamReader.store(reader);
+}
 
 // ---- The registry's entry points ----
 
@@ -382,23 +453,27 @@ void ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     const uint8_t* data = input.Data();
     const size_t size = input.Size();
     const TJpegMarkers markers = ScanMarkers(data, size);
-    if (!markers.HasSOF || !markers.HasSOS) Fail(QStringLiteral("Imagen JPEG dañada: faltan la cabecera o los datos"));
+    if (!markers.HasSOF || !markers.HasSOS)
+        Fail(QStringLiteral("Imagen JPEG dañada: faltan la cabecera o los datos"));
     TTjHandle tj(tjInitDecompress());
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.Handle, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) !=
-        0) {
+    if (tjDecompressHeader3(tj.Handle, data, static_cast<unsigned long>(size), &w, &h, &subsampling,
+                            &colorspace) != 0) {
         Fail(QStringLiteral("Imagen JPEG dañada: %1").arg(QString::fromLatin1(tjGetErrorStr2(tj.Handle))));
     }
     IECheckImageSize(w, h);
     // Each 8 x 8 block costs at least one bit: no complete file holds more than 512 pixels a byte.
-    if (!options.ParamsOnly) IECheckDataSize(w, h, size, 1024);
+    if (!options.ParamsOnly)
+        IECheckDataSize(w, h, size, 1024);
 
     params.FileType = ioJPEG;
     params.OriginalWidth = w;
     params.OriginalHeight = h;
     params.ImageCount = 1;
     params.BitsPerSample = 8;
-    params.SamplesPerPixel = colorspace == TJCS_GRAY ? 1 : (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) ? 4 : 3;
+    params.SamplesPerPixel = colorspace == TJCS_GRAY                                ? 1
+                             : (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) ? 4
+                                                                                    : 3;
     params.JPEG_ColorSpace = ColorSpaceOf(colorspace);
     params.JPEG_CromaSubsampling = SubsamplingOf(subsampling);
     params.JPEG_Quality = markers.Quality;
@@ -458,12 +533,12 @@ void ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
 }
 
 void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {
-    if (bitmap.IsEmpty()) Fail(QStringLiteral("No hay imagen que guardar"));
     TJpegJob job{};
     std::unique_ptr<TIEWritable> source;
     switch (params.JPEG_ColorSpace) {
         case ioJPEG_GRAYLEV:
-            source = std::make_unique<TIEWritable>(bitmap, std::initializer_list<TIEPixelFormat>{ie24RGB, ie8g, ie32RGB});
+            source = std::make_unique<TIEWritable>(
+                bitmap, std::initializer_list<TIEPixelFormat>{ie24RGB, ie8g, ie32RGB});
             job.OutSpace = JCS_GRAYSCALE;
             break;
         case ioJPEG_CMYK:
@@ -472,16 +547,25 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
             job.OutSpace = params.JPEG_ColorSpace == ioJPEG_CMYK ? JCS_CMYK : JCS_YCCK;
             break;
         default:
-            source = std::make_unique<TIEWritable>(bitmap, std::initializer_list<TIEPixelFormat>{ie24RGB, ie32RGB});
+            source = std::make_unique<TIEWritable>(bitmap,
+                                                   std::initializer_list<TIEPixelFormat>{ie24RGB, ie32RGB});
             job.OutSpace = params.JPEG_ColorSpace == ioJPEG_RGB ? JCS_RGB : JCS_YCbCr;
             break;
     }
     const TIEBitmap& b = source->Bitmap();
     switch (b.PixelFormat()) {
-        case ie8g: job.InSpace = JCS_GRAYSCALE, job.Components = 1; break;
-        case ieCMYK: job.InSpace = JCS_CMYK, job.Components = 4; break;
-        case ie32RGB: job.InSpace = JCS_EXT_BGRX, job.Components = 4; break;
-        default: job.InSpace = JCS_EXT_BGR, job.Components = 3; break;
+        case ie8g:
+            job.InSpace = JCS_GRAYSCALE, job.Components = 1;
+            break;
+        case ieCMYK:
+            job.InSpace = JCS_CMYK, job.Components = 4;
+            break;
+        case ie32RGB:
+            job.InSpace = JCS_EXT_BGRX, job.Components = 4;
+            break;
+        default:
+            job.InSpace = JCS_EXT_BGR, job.Components = 3;
+            break;
     }
     job.Rows = b.Bits();
     job.Stride = size_t(b.RowLen());
@@ -493,7 +577,7 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
     job.VSampling = params.JPEG_CromaSubsampling == ioJPEG_HIGH ? 2 : 1;
     job.DensityX = std::clamp(params.DpiX, 1, 65535);
     job.DensityY = std::clamp(params.DpiY, 1, 65535);
-    job.DCTMethod = params.JPEG_DCTMethod == ioJPEG_IFAST  ? JDCT_IFAST
+    job.DCTMethod = params.JPEG_DCTMethod == ioJPEG_IFAST   ? JDCT_IFAST
                     : params.JPEG_DCTMethod == ioJPEG_FLOAT ? JDCT_FLOAT
                                                             : JDCT_ISLOW;
     job.Optimize = params.JPEG_OptimalHuffman;
@@ -501,7 +585,8 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
     QByteArray exif;
     if (params.EXIF_HasEXIFData) {
         exif = QByteArray("Exif\0\0", 6) + IEEncodeExif(params);
-        if (exif.size() > 65533) Fail(QStringLiteral("Datos EXIF demasiado grandes"));
+        if (exif.size() > 65533)
+            Fail(QStringLiteral("Datos EXIF demasiado grandes"));
         job.Exif = reinterpret_cast<const uint8_t*>(exif.constData());
         job.ExifSize = size_t(exif.size());
     }
@@ -522,7 +607,8 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
         }
     }
     std::free(out);
-    if (!ok) Fail(QStringLiteral("Error al escribir la imagen JPEG: %1").arg(QString::fromLatin1(message)));
+    if (!ok)
+        Fail(QStringLiteral("Error al escribir la imagen JPEG: %1").arg(QString::fromLatin1(message)));
 }
 
 }  // namespace iecodec
@@ -534,17 +620,28 @@ QByteArray JpegLosslessTransform(const QByteArray& jpeg, TIEJpegTransform transf
     tjtransform xf;
     std::memset(&xf, 0, sizeof xf);
     switch (transform) {
-        case jtRotate90: xf.op = TJXOP_ROT270; break;  // the library turns clockwise
-        case jtRotate180: xf.op = TJXOP_ROT180; break;
-        case jtRotate270: xf.op = TJXOP_ROT90; break;
-        case jtFlipHorizontal: xf.op = TJXOP_HFLIP; break;
-        default: xf.op = TJXOP_VFLIP; break;
+        case jtRotate90:
+            xf.op = TJXOP_ROT270;
+            break;  // the library turns clockwise
+        case jtRotate180:
+            xf.op = TJXOP_ROT180;
+            break;
+        case jtRotate270:
+            xf.op = TJXOP_ROT90;
+            break;
+        case jtFlipHorizontal:
+            xf.op = TJXOP_HFLIP;
+            break;
+        default:
+            xf.op = TJXOP_VFLIP;
+            break;
     }
     xf.options = TJXOPT_TRIM;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     if (tjTransform(tj.Handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                    static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xf, TJFLAG_LIMITSCANS) != 0) {
+                    static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xf,
+                    TJFLAG_LIMITSCANS) != 0) {
         const QString text = QString::fromLatin1(tjGetErrorStr2(tj.Handle));
         tjFree(out);
         iecodec::Fail(QStringLiteral("Imagen JPEG dañada: %1").arg(text));

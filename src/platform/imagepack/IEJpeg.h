@@ -21,13 +21,13 @@ struct TJpegSize {
 // Colour codes of the decoder: the file's colour (QueryHeader) and the layout asked of DecodeInto.
 enum : int32_t {
     jcUnknown = 0,
-    jcGray = 1,    // 8-bit grey
-    jcRGB = 2,     // stored as RGB (decoded like jcBGR)
-    jcBGR = 3,     // 24-bit blue, green, red
+    jcGray = 1,  // 8-bit grey
+    jcRGB = 2,   // stored as RGB (decoded like jcBGR)
+    jcBGR = 3,   // 24-bit blue, green, red
     jcYCbCr = 4,
-    jcCMYK = 5,    // inverted CMYK, 255 = no ink
+    jcCMYK = 5,  // inverted CMYK, 255 = no ink
     jcYCCK = 6,
-    jcBGRA = 7,    // 32-bit blue, green, red, 255
+    jcBGRA = 7,  // 32-bit blue, green, red, 255
 };
 
 // Sampling codes: 0 none (4:4:4 and grey), 1 4:2:2, 2 4:2:0, 3 4:4:0, 4 4:1:1, 5 unknown.
@@ -61,7 +61,9 @@ private:
 // for ioJPEG_AUTOCALC, the requested size params.Width x params.Height.
 int JpegScaleExponent(int fullWidth, int fullHeight, const TIOParams& params);
 // Ceil(full / 2^s).
-inline int JpegScaledSize(int full, int s) { return int((int64_t(full) + (int64_t(1) << s) - 1) >> s); }
+inline int JpegScaledSize(int full, int s) {
+    return int((int64_t(full) + (int64_t(1) << s) - 1) >> s);
+}
 
 // The faster path that decodes a JPEG's pixels into a prepared bitmap (the stream holds the whole file
 // from its first byte); nullptr leaves the decoding to the reader itself.

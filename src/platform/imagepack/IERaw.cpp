@@ -13,9 +13,11 @@ namespace {
 
 // Whether a TIFF structure is a camera file: a DNG version tag, or a camera maker with sub-images.
 bool IsCameraTiff(const uint8_t* data, size_t size) {
-    if (size < 16) return false;
+    if (size < 16)
+        return false;
     const bool big = data[0] == 'M';
-    if (data[8] == 'C' && data[9] == 'R') return true;  // the CR2 marker after the header
+    if (data[8] == 'C' && data[9] == 'R')
+        return true;  // the CR2 marker after the header
     try {
         TByteReader r(data, size, big);
         r.Skip(4);
@@ -27,14 +29,18 @@ bool IsCameraTiff(const uint8_t* data, size_t size) {
             const uint16_t type = r.U16();
             const uint32_t n = r.U32();
             const uint32_t value = r.U32();
-            if (tag == 50706) return true;  // DNGVersion
-            if (tag == 330) subImages = true;
+            if (tag == 50706)
+                return true;  // DNGVersion
+            if (tag == 330)
+                subImages = true;
             if (tag == 271 && type == 2 && n > 4 && n < 64) {
                 const size_t offset = value;
                 if (offset < size && n <= size - offset) {
-                    const QByteArray make = QByteArray(reinterpret_cast<const char*>(data + offset), int(n)).toUpper();
-                    for (const char* maker : {"NIKON", "SONY", "CANON", "PENTAX", "SAMSUNG", "OLYMPUS", "PANASONIC",
-                                              "LEICA", "KODAK", "FUJIFILM", "RICOH", "HASSELBLAD", "PHASE ONE"}) {
+                    const QByteArray make =
+                        QByteArray(reinterpret_cast<const char*>(data + offset), int(n)).toUpper();
+                    for (const char* maker :
+                         {"NIKON", "SONY", "CANON", "PENTAX", "SAMSUNG", "OLYMPUS", "PANASONIC", "LEICA",
+                          "KODAK", "FUJIFILM", "RICOH", "HASSELBLAD", "PHASE ONE"}) {
                         cameraMaker = cameraMaker || make.startsWith(maker);
                     }
                 }
@@ -49,7 +55,8 @@ bool IsCameraTiff(const uint8_t* data, size_t size) {
 }  // namespace
 
 bool TryRaw(const uint8_t* data, size_t size) {
-    if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) return IsCameraTiff(data, size);
+    if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4))
+        return IsCameraTiff(data, size);
     return StartsWith(data, size, "FUJIFILMCCD-RAW", 15) || StartsWith(data, size, "IIRO", 4) ||
            StartsWith(data, size, "IIRS", 4) || StartsWith(data, size, "MMOR", 4) ||
            StartsWith(data, size, "IIU\0", 4) || StartsWith(data, size, "\0MRM", 4) ||
@@ -63,7 +70,8 @@ void ReadRaw(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         Fail(QStringLiteral("Imagen RAW dañada: %1").arg(QString::fromLatin1(libraw_strerror(code))));
     };
     int code = raw->open_buffer(const_cast<uint8_t*>(input.Data()), input.Size());
-    if (code != LIBRAW_SUCCESS) fail(code);
+    if (code != LIBRAW_SUCCESS)
+        fail(code);
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     IECheckImageSize(sizes.raw_width, sizes.raw_height);
     IECheckImageSize(sizes.width, sizes.height);
@@ -75,7 +83,8 @@ void ReadRaw(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     params.SamplesPerPixel = 3;
     params.EXIF_Make = QString::fromLatin1(raw->imgdata.idata.make);
     params.EXIF_Model = QString::fromLatin1(raw->imgdata.idata.model);
-    if (options.ParamsOnly) return;
+    if (options.ParamsOnly)
+        return;
 
     libraw_output_params_t& out = raw->imgdata.params;
     out.use_camera_wb = params.RAW_UseCameraWB ? 1 : 0;
@@ -83,15 +92,19 @@ void ReadRaw(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     out.no_auto_bright = params.RAW_AutoAdjustColors ? 0 : 1;
     out.output_bps = 8;
     out.output_color = 1;  // sRGB
-    if ((code = raw->unpack()) != LIBRAW_SUCCESS) fail(code);
-    if ((code = raw->dcraw_process()) != LIBRAW_SUCCESS) fail(code);
+    if ((code = raw->unpack()) != LIBRAW_SUCCESS)
+        fail(code);
+    if ((code = raw->dcraw_process()) != LIBRAW_SUCCESS)
+        fail(code);
     libraw_processed_image_t* image = raw->dcraw_make_mem_image(&code);
-    if (!image) fail(code);
+    if (!image)
+        fail(code);
     struct TImageGuard {
         libraw_processed_image_t* Image;
         ~TImageGuard() { LibRaw::dcraw_clear_mem(Image); }
     } guard{image};
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1) ||
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
+        (image->colors != 3 && image->colors != 1) ||
         size_t(image->width) * image->height * image->colors > image->data_size) {
         Fail(QStringLiteral("Imagen RAW no admitida"));
     }

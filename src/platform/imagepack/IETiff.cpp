@@ -15,46 +15,34 @@ namespace brv::iecodec {
 
 namespace {
 
-struct TTiffMemory {
-    const uint8_t* Data = nullptr;  // reading
-    QByteArray* Out = nullptr;      // writing
-    uint64_t Size = 0;
-    uint64_t Position = 0;
+struct TTiffMemory : TIEMemoryIO {
     char Message[256] = {};
 };
 
 tmsize_t OnRead(thandle_t h, void* buffer, tmsize_t count) {
-    auto* m = static_cast<TTiffMemory*>(h);
-    if (count < 0 || m->Position >= m->Size) return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(count), m->Size - m->Position);
-    const uint8_t* source = m->Data ? m->Data : reinterpret_cast<const uint8_t*>(m->Out->constData());
-    std::memcpy(buffer, source + m->Position, size_t(n));
-    m->Position += n;
-    return tmsize_t(n);
+    return count < 0 ? 0 : tmsize_t(static_cast<TTiffMemory*>(h)->Read(buffer, size_t(count)));
 }
 
 tmsize_t OnWrite(thandle_t h, void* buffer, tmsize_t count) {
-    auto* m = static_cast<TTiffMemory*>(h);
-    if (!m->Out || count < 0) return -1;
-    const uint64_t end = m->Position + uint64_t(count);
-    if (end > uint64_t(INT32_MAX)) return -1;
-    if (end > uint64_t(m->Out->size())) m->Out->resize(qsizetype(end));
-    std::memcpy(m->Out->data() + m->Position, buffer, size_t(count));
-    m->Position = end;
-    m->Size = std::max(m->Size, end);
-    return count;
+    return count >= 0 && static_cast<TTiffMemory*>(h)->Write(buffer, size_t(count)) ? count : -1;
 }
 
 toff_t OnSeek(thandle_t h, toff_t offset, int whence) {
     auto* m = static_cast<TTiffMemory*>(h);
-    uint64_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Size : 0;
+    const uint64_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Size : 0;
     m->Position = base + offset;
     return m->Position;
 }
 
-int OnClose(thandle_t) { return 0; }
-toff_t OnSize(thandle_t h) { return static_cast<TTiffMemory*>(h)->Size; }
-int OnMap(thandle_t, void**, toff_t*) { return 0; }
+int OnClose(thandle_t) {
+    return 0;
+}
+toff_t OnSize(thandle_t h) {
+    return static_cast<TTiffMemory*>(h)->Size;
+}
+int OnMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void OnUnmap(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
@@ -63,7 +51,9 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
     return 1;
 }
 
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 TIFF* Open(TTiffMemory& memory, const char* mode) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -71,8 +61,8 @@ TIFF* Open(TTiffMemory& memory, const char* mode) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(limit));
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &memory);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &memory);
-    TIFF* tif = TIFFClientOpenExt("memory", mode, &memory, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap, OnUnmap,
-                                  options);
+    TIFF* tif = TIFFClientOpenExt("memory", mode, &memory, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
+                                  OnUnmap, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
@@ -80,7 +70,8 @@ TIFF* Open(TTiffMemory& memory, const char* mode) {
 struct TTiffCloser {
     TIFF* Tif;
     ~TTiffCloser() {
-        if (Tif) TIFFClose(Tif);
+        if (Tif)
+            TIFFClose(Tif);
     }
 };
 
@@ -101,7 +92,8 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     memory.Data = input.Data();
     memory.Size = input.Size();
     TTiffCloser tif{Open(memory, "rm")};
-    if (!tif.Tif) FailTiff(memory);
+    if (!tif.Tif)
+        FailTiff(memory);
 
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
@@ -125,8 +117,9 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     params.Height = params.OriginalHeight = int32_t(h);
     params.BitsPerSample = bps;
     params.SamplesPerPixel = spp;
-    if (TIFFGetField(tif.Tif, TIFFTAG_XRESOLUTION, &xres) && TIFFGetField(tif.Tif, TIFFTAG_YRESOLUTION, &yres) &&
-        xres > 0 && yres > 0 && xres < 1e6 && yres < 1e6) {
+    if (TIFFGetField(tif.Tif, TIFFTAG_XRESOLUTION, &xres) &&
+        TIFFGetField(tif.Tif, TIFFTAG_YRESOLUTION, &yres) && xres > 0 && yres > 0 && xres < 1e6 &&
+        yres < 1e6) {
         TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_RESOLUTIONUNIT, &resolutionUnit);
         const double factor = resolutionUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
         params.DpiX = int(xres * factor + 0.5);
@@ -137,37 +130,46 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     params.TIFF_Compression = compression == COMPRESSION_LZW        ? ioTIFF_LZW
                               : compression == COMPRESSION_PACKBITS ? ioTIFF_PACKBITS
                                                                     : ioTIFF_UNCOMPRESSED;
-    if (photometric == PHOTOMETRIC_MINISWHITE) params.TIFF_PhotometInterpret = ioTIFF_WHITEISZERO;
+    if (photometric == PHOTOMETRIC_MINISWHITE)
+        params.TIFF_PhotometInterpret = ioTIFF_WHITEISZERO;
     uint32_t iccSize = 0;
     void* icc = nullptr;
     if (TIFFGetField(tif.Tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc) {
         params.InputICCProfile = QByteArray(static_cast<const char*>(icc), qsizetype(iccSize));
     }
     IEDecodeExif(input.Data(), input.Size(), params, true);
-    if (options.ParamsOnly) return;
+    if (options.ParamsOnly)
+        return;
 
     // The coded strips or tiles must be in the file and able to hold the picture: uncompressed data
     // byte for byte, PackBits at most 64 bytes a byte, the other codings at most 4096.
     const uint32_t pieces = TIFFIsTiled(tif.Tif) ? TIFFNumberOfTiles(tif.Tif) : TIFFNumberOfStrips(tif.Tif);
     uint64_t coded = 0;
-    for (uint32_t i = 0; i < pieces; ++i) coded += TIFFGetStrileByteCount(tif.Tif, i);
+    for (uint32_t i = 0; i < pieces; ++i)
+        coded += TIFFGetStrileByteCount(tif.Tif, i);
     const uint64_t needed = (uint64_t(w) * spp * bps + 7) / 8 * h;
-    const uint64_t ratio = compression == COMPRESSION_NONE ? 1 : compression == COMPRESSION_PACKBITS ? 64 : 4096;
-    if (coded > input.Size() || needed > coded * ratio) FailTruncated();
+    const uint64_t ratio = compression == COMPRESSION_NONE       ? 1
+                           : compression == COMPRESSION_PACKBITS ? 64
+                                                                 : 4096;
+    if (coded > input.Size() || needed > coded * ratio)
+        FailTruncated();
 
     const bool hasAlpha = extraCount > 0;
     const int colourSamples = spp - extraCount;
-    const bool direct = !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
-                        TIFFIsCODECConfigured(compression) &&
-                        (((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
-                          colourSamples == 1) ||
-                         (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
-                         (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4));
+    const bool direct =
+        !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+        TIFFIsCODECConfigured(compression) &&
+        (((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+          colourSamples == 1) ||
+         (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
+         (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4));
     if (!direct) {
         char message[1024] = {};
-        if (!TIFFRGBAImageOK(tif.Tif, message)) Fail(QStringLiteral("Imagen TIFF no admitida: %1").arg(QString::fromLatin1(message)));
+        if (!TIFFRGBAImageOK(tif.Tif, message))
+            Fail(QStringLiteral("Imagen TIFF no admitida: %1").arg(QString::fromLatin1(message)));
         std::vector<uint32_t> rgba(size_t(w) * h);
-        if (!TIFFReadRGBAImageOriented(tif.Tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) FailTiff(memory);
+        if (!TIFFReadRGBAImageOriented(tif.Tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0))
+            FailTiff(memory);
         // Packed as red in the low byte: turn into blue, green, red, alpha bytes.
         std::vector<uint8_t> bgra(size_t(w) * 4 * h);
         for (size_t i = 0; i < rgba.size(); ++i) {
@@ -176,22 +178,28 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
                      bgra[4 * i + 3] = uint8_t(p >> 24);
         }
         SplitBGRA(bgra.data(), size_t(w) * 4, int(w), int(h), bitmap);
-        if (!hasAlpha) bitmap.RemoveAlphaChannel();
+        if (!hasAlpha)
+            bitmap.RemoveAlphaChannel();
         return;
     }
 
     TIEPixelFormat format = ie24RGB;
     const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero) format = ie8g;
-    if (photometric == PHOTOMETRIC_SEPARATED) format = ieCMYK;
-    if (photometric == PHOTOMETRIC_RGB && bps == 16 && !hasAlpha) format = ie48RGB;
+    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero)
+        format = ie8g;
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        format = ieCMYK;
+    if (photometric == PHOTOMETRIC_RGB && bps == 16 && !hasAlpha)
+        format = ie48RGB;
     bitmap.Allocate(int(w), int(h), format);
     TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
     const tmsize_t lineSize = TIFFScanlineSize(tif.Tif);
-    if (lineSize < tmsize_t(size_t(w) * spp * (bps / 8))) FailTiff(memory);
+    if (lineSize < tmsize_t(size_t(w) * spp * (bps / 8)))
+        FailTiff(memory);
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
     for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(tif.Tif, line.data(), y, 0) < 0) FailTiff(memory);
+        if (TIFFReadScanline(tif.Tif, line.data(), y, 0) < 0)
+            FailTiff(memory);
         uint8_t* d = bitmap.Scanline(int(y));
         uint8_t* a = alpha ? alpha->Scanline(int(y)) : nullptr;
         const uint16_t* words = reinterpret_cast<const uint16_t*>(line.data());
@@ -202,9 +210,12 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         };
         for (uint32_t x = 0; x < w; ++x) {
             switch (format) {
-                case ie8g: d[x] = whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0); break;
+                case ie8g:
+                    d[x] = whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0);
+                    break;
                 case ieCMYK:
-                    for (int c = 0; c < 4; ++c) d[4 * x + c] = uint8_t(255 - sample(x, c));
+                    for (int c = 0; c < 4; ++c)
+                        d[4 * x + c] = uint8_t(255 - sample(x, c));
                     break;
                 case ie48RGB: {
                     auto* o = reinterpret_cast<uint16_t*>(d) + 3 * size_t(x);
@@ -215,22 +226,23 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
                     d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
                     break;
             }
-            if (a) a[x] = sample(x, colourSamples);
+            if (a)
+                a[x] = sample(x, colourSamples);
         }
     }
-    if (alpha) alpha->SyncFull();
-    if (!options.NativePixelFormat && format != ie24RGB) bitmap.SetPixelFormat(ie24RGB);
+    if (alpha)
+        alpha->SyncFull();
+    if (!options.NativePixelFormat && format != ie24RGB)
+        bitmap.SetPixelFormat(ie24RGB);
 }
 
 void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {
-    if (bitmap.IsEmpty()) Fail(QStringLiteral("No hay imagen que guardar"));
-    TIEWritable source(bitmap, {ie24RGB, ie8g, ieCMYK, ie48RGB});
-    const TIEBitmap& b = source.Bitmap();
-    const TIEBitmap* alpha = AlphaOf(bitmap);
-    const TIEPixelFormat format = b.PixelFormat();
-    const int colourSamples = format == ie8g ? 1 : format == ieCMYK ? 4 : 3;
-    const int spp = colourSamples + (alpha ? 1 : 0);
-    const int bps = format == ie48RGB ? 16 : 8;
+    const TIEChannelLayout layout(bitmap);
+    const TIEBitmap& b = layout.Source.Bitmap();
+    const TIEBitmap* alpha = layout.Alpha;
+    const TIEPixelFormat format = layout.Format;
+    const int spp = layout.Channels;
+    const int bps = layout.Depth;
     const bool whiteIsZero = format == ie8g && params.TIFF_PhotometInterpret == ioTIFF_WHITEISZERO;
 
     QByteArray bytes;
@@ -238,7 +250,8 @@ void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
     memory.Out = &bytes;
     {
         TTiffCloser tif{Open(memory, "w")};
-        if (!tif.Tif) FailTiff(memory);
+        if (!tif.Tif)
+            FailTiff(memory);
         TIFFSetField(tif.Tif, TIFFTAG_IMAGEWIDTH, uint32_t(b.Width()));
         TIFFSetField(tif.Tif, TIFFTAG_IMAGELENGTH, uint32_t(b.Height()));
         TIFFSetField(tif.Tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bps));
@@ -248,7 +261,8 @@ void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
                      format == ie8g     ? (whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)
                      : format == ieCMYK ? PHOTOMETRIC_SEPARATED
                                         : PHOTOMETRIC_RGB);
-        if (format == ieCMYK) TIFFSetField(tif.Tif, TIFFTAG_INKSET, INKSET_CMYK);
+        if (format == ieCMYK)
+            TIFFSetField(tif.Tif, TIFFTAG_INKSET, INKSET_CMYK);
         if (alpha) {
             const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
             TIFFSetField(tif.Tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -273,9 +287,12 @@ void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
             uint8_t* d = line.data();
             for (int x = 0; x < b.Width(); ++x) {
                 switch (format) {
-                    case ie8g: *d++ = whiteIsZero ? uint8_t(255 - s[x]) : s[x]; break;
+                    case ie8g:
+                        *d++ = whiteIsZero ? uint8_t(255 - s[x]) : s[x];
+                        break;
                     case ieCMYK:
-                        for (int c = 0; c < 4; ++c) *d++ = uint8_t(255 - s[4 * x + c]);
+                        for (int c = 0; c < 4; ++c)
+                            *d++ = uint8_t(255 - s[4 * x + c]);
                         break;
                     case ie48RGB:
                         std::memcpy(d, s + 6 * size_t(x), 6);
@@ -295,12 +312,15 @@ void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
                     }
                 }
             }
-            if (TIFFWriteScanline(tif.Tif, line.data(), uint32_t(y), 0) < 0) FailTiff(memory);
+            if (TIFFWriteScanline(tif.Tif, line.data(), uint32_t(y), 0) < 0)
+                FailTiff(memory);
         }
-        if (!TIFFWriteDirectory(tif.Tif)) FailTiff(memory);
+        if (!TIFFWriteDirectory(tif.Tif))
+            FailTiff(memory);
     }
     bytes.resize(qsizetype(memory.Size));
-    if (params.EXIF_HasEXIFData) bytes = IEInsertExif(bytes, params);
+    if (params.EXIF_HasEXIFData)
+        bytes = IEInsertExif(bytes, params);
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 

@@ -32,19 +32,22 @@ void ReadWebP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     if (WebPDemuxer* demux = WebPDemux(&whole)) {
         WebPChunkIterator chunk;
         if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-            params.InputICCProfile = QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+            params.InputICCProfile =
+                QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
             WebPDemuxReleaseChunkIterator(&chunk);
         }
         if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
             const uint8_t* exif = chunk.chunk.bytes;
             size_t size = chunk.chunk.size;
-            if (size > 6 && std::memcmp(exif, "Exif\0\0", 6) == 0) exif += 6, size -= 6;
+            if (size > 6 && std::memcmp(exif, "Exif\0\0", 6) == 0)
+                exif += 6, size -= 6;
             IEDecodeExif(exif, size, params);
             WebPDemuxReleaseChunkIterator(&chunk);
         }
         WebPDemuxDelete(demux);
     }
-    if (options.ParamsOnly) return;
+    if (options.ParamsOnly)
+        return;
     if (features.has_alpha) {
         std::vector<uint8_t> bgra(size_t(w) * 4 * h);
         if (!WebPDecodeBGRAInto(input.Data(), input.Size(), bgra.data(), bgra.size(), w * 4)) {
@@ -53,14 +56,14 @@ void ReadWebP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         SplitBGRA(bgra.data(), size_t(w) * 4, w, h, bitmap);
     } else {
         bitmap.Allocate(w, h, ie24RGB);
-        if (!WebPDecodeBGRInto(input.Data(), input.Size(), bitmap.Bits(), size_t(bitmap.RowLen()) * h, bitmap.RowLen())) {
+        if (!WebPDecodeBGRInto(input.Data(), input.Size(), bitmap.Bits(), size_t(bitmap.RowLen()) * h,
+                               bitmap.RowLen())) {
             Fail(QStringLiteral("Imagen WebP dañada"));
         }
     }
 }
 
 void WriteWebP(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {
-    if (bitmap.IsEmpty()) Fail(QStringLiteral("No hay imagen que guardar"));
     if (bitmap.Width() > WEBP_MAX_DIMENSION || bitmap.Height() > WEBP_MAX_DIMENSION) {
         Fail(QStringLiteral("Imagen demasiado grande para WebP"));
     }
@@ -77,14 +80,17 @@ void WriteWebP(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
             const uint8_t* a = alpha->Scanline(y);
             uint8_t* d = bgra.data() + size_t(y) * b.Width() * 4;
             for (int x = 0; x < b.Width(); ++x) {
-                d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2], d[4 * x + 3] = a[x];
+                d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2],
+                      d[4 * x + 3] = a[x];
             }
         }
-        size = params.WEBP_Lossless ? WebPEncodeLosslessBGRA(bgra.data(), b.Width(), b.Height(), b.Width() * 4, &out)
-                                    : WebPEncodeBGRA(bgra.data(), b.Width(), b.Height(), b.Width() * 4, quality, &out);
+        size = params.WEBP_Lossless
+                   ? WebPEncodeLosslessBGRA(bgra.data(), b.Width(), b.Height(), b.Width() * 4, &out)
+                   : WebPEncodeBGRA(bgra.data(), b.Width(), b.Height(), b.Width() * 4, quality, &out);
     } else {
-        size = params.WEBP_Lossless ? WebPEncodeLosslessBGR(b.Bits(), b.Width(), b.Height(), b.RowLen(), &out)
-                                    : WebPEncodeBGR(b.Bits(), b.Width(), b.Height(), b.RowLen(), quality, &out);
+        size = params.WEBP_Lossless
+                   ? WebPEncodeLosslessBGR(b.Bits(), b.Width(), b.Height(), b.RowLen(), &out)
+                   : WebPEncodeBGR(b.Bits(), b.Width(), b.Height(), b.RowLen(), quality, &out);
     }
     if (size == 0) {
         WebPFree(out);
@@ -92,7 +98,8 @@ void WriteWebP(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
     }
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     WebPFree(out);
-    if (params.EXIF_HasEXIFData) bytes = IEInsertExif(bytes, params);
+    if (params.EXIF_HasEXIFData)
+        bytes = IEInsertExif(bytes, params);
     stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
