@@ -1,0 +1,717 @@
+#include "platform/ipp/Kernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/ipp/KernelsVector.h"
+
+namespace brv::kernels {
+
+namespace {
+
+constexpr size_t kAlignment = 64;
+constexpr uint32_t kResizeMagic = 0x5A495352;  // "RSIZ"
+constexpr uint32_t kWarpMagic = 0x50524157;    // "WARP"
+
+std::atomic<bool> gVectorPath{true};
+
+// A resize specification: this header, then for each axis the first source index of every destination
+// index (int32) and its taps weights (float). Weights of one destination index sum to 1; windows are of a
+// fixed length per axis (shorter windows are padded with zero weights at their end).
+struct TResizeSpec {
+    uint32_t magic;
+    int32_t interpolation;
+    TKSize src, dst;
+    int32_t tapsX, tapsY;
+    TKBorder border;
+    uint32_t offFirstX, offWeightX, offFirstY, offWeightY;
+};
+
+struct TWarpSpec {
+    uint32_t magic;
+    TKSize src, dst;
+    double forward[2][3];
+    double inverse[2][3];
+    int32_t channels;
+};
+
+size_t AlignUp(size_t v, size_t a) {
+    return (v + a - 1) / a * a;
+}
+
+// ---- Axis tables ----
+
+// Super sampling: destination index x covers the source interval [x*n/m, (x+1)*n/m); each source pixel
+// weighs by its overlap with that interval. Computed in exact integer units of 1/m.
+int SuperTaps(int n, int m) {
+    int taps = 1;
+    for (int x = 0; x < m; ++x) {
+        const int64_t first = static_cast<int64_t>(x) * n / m;
+        const int64_t last = (static_cast<int64_t>(x + 1) * n + m - 1) / m - 1;
+        taps = std::max<int>(taps, static_cast<int>(last - first + 1));
+    }
+    return taps;
+}
+
+void SuperFill(int n, int m, int taps, int32_t* first, float* w) {
+    for (int x = 0; x < m; ++x) {
+        const int64_t lo = static_cast<int64_t>(x) * n;  // interval in units of 1/m
+        const int64_t hi = static_cast<int64_t>(x + 1) * n;
+        const int64_t f = lo / m;
+        first[x] = static_cast<int32_t>(f);
+        for (int k = 0; k < taps; ++k) {
+            const int64_t j = f + k;
+            const int64_t overlap = std::min((j + 1) * m, hi) - std::max(j * m, lo);
+            w[static_cast<size_t>(x) * taps + k] =
+                overlap > 0 ? static_cast<float>(double(overlap) / n) : 0.0f;
+        }
+    }
+}
+
+double LanczosKernel(double t, int lobes) {
+    t = std::fabs(t);
+    if (t < 1e-12) {
+        return 1.0;
+    }
+    if (t >= lobes) {
+        return 0.0;
+    }
+    const double pt = M_PI * t;
+    return lobes * std::sin(pt) * std::sin(pt / lobes) / (pt * pt);
+}
+
+// Lanczos: destination index x centres at (x + 0.5)*s - 0.5 in source pixels, s = n/m; the kernel is
+// stretched by s when reducing so that it also low-passes.
+struct TLanczosAxis {
+    double scale, filterScale, support;
+};
+
+TLanczosAxis LanczosAxis(int n, int m, int lobes) {
+    TLanczosAxis a;
+    a.scale = double(n) / m;
+    a.filterScale = std::max(1.0, a.scale);
+    a.support = lobes * a.filterScale;
+    return a;
+}
+
+int LanczosFirst(const TLanczosAxis& a, int x) {
+    const double centre = (x + 0.5) * a.scale - 0.5;
+    return static_cast<int>(std::floor(centre - a.support)) + 1;
+}
+
+int LanczosTaps(int n, int m, int lobes) {
+    const TLanczosAxis a = LanczosAxis(n, m, lobes);
+    int taps = 1;
+    for (int x = 0; x < m; ++x) {
+        const double centre = (x + 0.5) * a.scale - 0.5;
+        const int last = static_cast<int>(std::ceil(centre + a.support)) - 1;
+        taps = std::max(taps, last - LanczosFirst(a, x) + 1);
+    }
+    return taps;
+}
+
+void LanczosFill(int n, int m, int lobes, int taps, int32_t* first, float* w) {
+    const TLanczosAxis a = LanczosAxis(n, m, lobes);
+    std::vector<double> k(static_cast<size_t>(taps));
+    for (int x = 0; x < m; ++x) {
+        const double centre = (x + 0.5) * a.scale - 0.5;
+        const int f = LanczosFirst(a, x);
+        double sum = 0;
+        for (int i = 0; i < taps; ++i) {
+            k[i] = LanczosKernel((f + i - centre) / a.filterScale, lobes);
+            sum += k[i];
+        }
+        first[x] = f;
+        for (int i = 0; i < taps; ++i) {
+            w[static_cast<size_t>(x) * taps + i] = static_cast<float>(k[i] / sum);
+        }
+    }
+}
+
+size_t ResizeSpecBytes(TKSize dst, int tapsX, int tapsY) {
+    size_t size = AlignUp(sizeof(TResizeSpec), 16);
+    size += AlignUp(sizeof(int32_t) * dst.width, 16) + AlignUp(sizeof(float) * dst.width * size_t(tapsX), 16);
+    size +=
+        AlignUp(sizeof(int32_t) * dst.height, 16) + AlignUp(sizeof(float) * dst.height * size_t(tapsY), 16);
+    return size;
+}
+
+constexpr int kMaxLobes = 3;
+
+bool ValidSize(TKSize s) {
+    return s.width > 0 && s.height > 0;
+}
+
+TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t* bytes) {
+    if (!bytes) {
+        return stsNullPtrErr;
+    }
+    if (!ValidSize(src) || !ValidSize(dst)) {
+        return stsSizeErr;
+    }
+    const bool super = interpolation == kInterpolationSuper;
+    if (super && (dst.width > src.width || dst.height > src.height)) {
+        return stsSizeErr;
+    }
+    if (!super && (lobes < 2 || lobes > kMaxLobes)) {
+        return stsBadArgErr;
+    }
+    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
+    spec->magic = kResizeMagic;
+    spec->interpolation = interpolation;
+    spec->src = src;
+    spec->dst = dst;
+    spec->tapsX = super ? SuperTaps(src.width, dst.width) : LanczosTaps(src.width, dst.width, lobes);
+    spec->tapsY = super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes);
+    // The region a tile needs is reported by the anchor of each window (its first tap plus the left border);
+    // the border is what the window reaches on either side of that anchor.
+    spec->border.left = static_cast<uint32_t>((spec->tapsX - 1) / 2);
+    spec->border.right = static_cast<uint32_t>(spec->tapsX - 1) - spec->border.left;
+    spec->border.top = static_cast<uint32_t>((spec->tapsY - 1) / 2);
+    spec->border.bottom = static_cast<uint32_t>(spec->tapsY - 1) - spec->border.top;
+    size_t off = AlignUp(sizeof(TResizeSpec), 16);
+    spec->offFirstX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * dst.width, 16);
+    spec->offWeightX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(float) * dst.width * size_t(spec->tapsX), 16);
+    spec->offFirstY = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * dst.height, 16);
+    spec->offWeightY = static_cast<uint32_t>(off);
+    auto* firstX = reinterpret_cast<int32_t*>(bytes + spec->offFirstX);
+    auto* wX = reinterpret_cast<float*>(bytes + spec->offWeightX);
+    auto* firstY = reinterpret_cast<int32_t*>(bytes + spec->offFirstY);
+    auto* wY = reinterpret_cast<float*>(bytes + spec->offWeightY);
+    if (super) {
+        SuperFill(src.width, dst.width, spec->tapsX, firstX, wX);
+        SuperFill(src.height, dst.height, spec->tapsY, firstY, wY);
+    } else {
+        LanczosFill(src.width, dst.width, lobes, spec->tapsX, firstX, wX);
+        LanczosFill(src.height, dst.height, lobes, spec->tapsY, firstY, wY);
+    }
+    return stsNoErr;
+}
+
+const TResizeSpec* AsResizeSpec(const uint8_t* bytes) {
+    const auto* spec = reinterpret_cast<const TResizeSpec*>(bytes);
+    return spec && spec->magic == kResizeMagic ? spec : nullptr;
+}
+
+const TWarpSpec* AsWarpSpec(const uint8_t* bytes) {
+    const auto* spec = reinterpret_cast<const TWarpSpec*>(bytes);
+    return spec && spec->magic == kWarpMagic ? spec : nullptr;
+}
+
+inline uint8_t ClampToByte(float v) {
+    // lrintf rounds halves to even in the default rounding mode, which the program never changes.
+    const long r = std::lrintf(v);
+    return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+}
+
+// Horizontal pass of one destination row: out pixel x reads taps pixels of row starting at first[x] - base.
+template <int C>
+void HorizontalPass(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
+                    uint8_t* out) {
+    for (int x = 0; x < count; ++x) {
+        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
+        const float* wx = w + static_cast<size_t>(x) * taps;
+        float acc[C];
+        for (int c = 0; c < C; ++c) {
+            acc[c] = wx[0] * p[c];
+        }
+        for (int k = 1; k < taps; ++k) {
+            const float wk = wx[k];
+            const float* q = p + k * C;
+            for (int c = 0; c < C; ++c) {
+                acc[c] = acc[c] + wk * q[c];
+            }
+        }
+        for (int c = 0; c < C; ++c) {
+            out[x * C + c] = ClampToByte(acc[c]);
+        }
+    }
+}
+
+// Bilinear interpolation in fixed point: positions in 1/256 pixel, weights summing to 65536, so that a
+// whole-pixel position copies the pixel and a constant picture stays constant.
+template <int C>
+inline void Interpolate(const uint8_t* p00, const uint8_t* p01, const uint8_t* p10, const uint8_t* p11,
+                        int wx, int wy, uint8_t* out) {
+    const int w00 = (256 - wx) * (256 - wy), w01 = wx * (256 - wy), w10 = (256 - wx) * wy, w11 = wx * wy;
+    for (int c = 0; c < C; ++c) {
+        out[c] =
+            static_cast<uint8_t>((p00[c] * w00 + p01[c] * w01 + p10[c] * w10 + p11[c] * w11 + 32768) >> 16);
+    }
+}
+
+// One destination pixel at source point (sx, sy), which lies in the source's pixel area; coordinates are
+// clamped to the pixel centres so that outside points repeat the edge pixels, and a neighbour with weight 0
+// is never read.
+template <int C>
+inline void SampleClamped(const uint8_t* src, int srcStep, int w, int h, double sx, double sy, uint8_t* out) {
+    const int xi = static_cast<int>(std::clamp(sx, 0.0, double(w - 1)) * 256);
+    const int yi = static_cast<int>(std::clamp(sy, 0.0, double(h - 1)) * 256);
+    const int x0 = xi >> 8, wx = xi & 255, y0 = yi >> 8, wy = yi & 255;
+    const uint8_t* p00 = src + static_cast<ptrdiff_t>(y0) * srcStep + static_cast<ptrdiff_t>(x0) * C;
+    const uint8_t* p01 = wx ? p00 + C : p00;
+    const uint8_t* p10 = wy ? p00 + srcStep : p00;
+    const uint8_t* p11 = wx ? p10 + C : p10;
+    Interpolate<C>(p00, p01, p10, p11, wx, wy, out);
+}
+
+// Narrows [lo, hi] to the X for which low <= a * X + b <= high.
+void Restrict(double& lo, double& hi, double a, double b, double low, double high) {
+    if (a > 1e-12) {
+        lo = std::max(lo, (low - b) / a);
+        hi = std::min(hi, (high - b) / a);
+    } else if (a < -1e-12) {
+        lo = std::max(lo, (high - b) / a);
+        hi = std::min(hi, (low - b) / a);
+    } else if (b < low || b > high) {
+        hi = lo - 1;
+    }
+}
+
+template <int C>
+bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoint off,
+              TKSize tile) {
+    const double(&m)[2][3] = s.inverse;
+    const int W = s.src.width, H = s.src.height;
+    const double maxX = W - 0.5;
+    const double maxY = H - 0.5;
+    bool any = false;
+    for (int y = 0; y < tile.height; ++y) {
+        const double Y = off.y + y;
+        const double bx = m[0][1] * Y + m[0][2];
+        const double by = m[1][1] * Y + m[1][2];
+        uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
+        // Inside [0, W - 1) x [0, H - 1) (with a pixel to spare on each side) all four neighbours exist and
+        // nothing needs clamping; the rest of the row takes the careful path.
+        double lo = off.x, hi = off.x + tile.width - 1;
+        Restrict(lo, hi, m[0][0], bx, 0, W - 1);
+        Restrict(lo, hi, m[1][0], by, 0, H - 1);
+        // Clamped as doubles first: a nearly flat axis gives bounds far outside the int range.
+        const double first = std::clamp(std::ceil(lo) + 1 - off.x, 0.0, double(tile.width));
+        const double last = std::clamp(std::floor(hi) - 1 - off.x, first, double(tile.width));
+        const int fastLo = static_cast<int>(first);
+        const int fastHi = static_cast<int>(last);
+        auto careful = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const double X = off.x + x;
+                const double sx = m[0][0] * X + bx;
+                const double sy = m[1][0] * X + by;
+                if (sx >= -0.5 && sx < maxX && sy >= -0.5 && sy < maxY) {
+                    SampleClamped<C>(src, srcStep, W, H, sx, sy, out + x * C);
+                    any = true;
+                }
+            }
+        };
+        careful(0, fastLo);
+        for (int x = fastLo; x < fastHi; ++x) {
+            const double X = off.x + x;
+            const int xi = static_cast<int>((m[0][0] * X + bx) * 256);
+            const int yi = static_cast<int>((m[1][0] * X + by) * 256);
+            const uint8_t* p00 =
+                src + static_cast<ptrdiff_t>(yi >> 8) * srcStep + static_cast<ptrdiff_t>(xi >> 8) * C;
+            Interpolate<C>(p00, p00 + C, p00 + srcStep, p00 + srcStep + C, xi & 255, yi & 255, out + x * C);
+        }
+        any |= fastHi > fastLo;
+        careful(fastHi, tile.width);
+    }
+    return any;
+}
+
+}  // namespace
+
+// ---- Memory ----
+
+void* Malloc(size_t bytes) {
+    return std::aligned_alloc(kAlignment, AlignUp(std::max<size_t>(bytes, 1), kAlignment));
+}
+
+void Free(void* p) {
+    std::free(p);
+}
+
+uint8_t* MallocImage(int width, int height, int bytesPerPixel, int& step) {
+    step = 0;
+    if (width <= 0 || height <= 0 || bytesPerPixel <= 0) {
+        return nullptr;
+    }
+    const size_t rowBytes = AlignUp(static_cast<size_t>(width) * bytesPerPixel, kAlignment);
+    if (rowBytes > static_cast<size_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    auto* p = static_cast<uint8_t*>(Malloc(rowBytes * static_cast<size_t>(height)));
+    if (p) {
+        step = static_cast<int>(rowBytes);
+    }
+    return p;
+}
+
+// ---- Border replication ----
+
+TStatus ReplicateBorder(uint8_t* inner, int step, int bytesPerPixel, int copyBytes, TKSize innerSize,
+                        TKSize wholeSize, int topBorder, int leftBorder) {
+    if (!inner) {
+        return stsNullPtrErr;
+    }
+    if (!ValidSize(innerSize) || topBorder < 0 || leftBorder < 0 ||
+        topBorder + innerSize.height > wholeSize.height || leftBorder + innerSize.width > wholeSize.width) {
+        return stsSizeErr;
+    }
+    const int bpp = bytesPerPixel;
+    const int rightBorder = wholeSize.width - leftBorder - innerSize.width;
+    uint8_t* origin =
+        inner - static_cast<ptrdiff_t>(topBorder) * step - static_cast<ptrdiff_t>(leftBorder) * bpp;
+    // Left and right parts of the inner rows.
+    for (int y = 0; y < innerSize.height; ++y) {
+        uint8_t* row = inner + static_cast<ptrdiff_t>(y) * step;
+        const uint8_t* firstPixel = row;
+        const uint8_t* lastPixel = row + static_cast<ptrdiff_t>(innerSize.width - 1) * bpp;
+        for (int x = 1; x <= leftBorder; ++x) {
+            std::memcpy(row - static_cast<ptrdiff_t>(x) * bpp, firstPixel, static_cast<size_t>(copyBytes));
+        }
+        for (int x = 1; x <= rightBorder; ++x) {
+            std::memcpy(row + static_cast<ptrdiff_t>(innerSize.width - 1 + x) * bpp, lastPixel,
+                        static_cast<size_t>(copyBytes));
+        }
+    }
+    // Whole rows above and below repeat the first and last completed rows.
+    const size_t rowBytes = static_cast<size_t>(wholeSize.width) * bpp;
+    const uint8_t* firstRow = origin + static_cast<ptrdiff_t>(topBorder) * step;
+    const uint8_t* lastRow = origin + static_cast<ptrdiff_t>(topBorder + innerSize.height - 1) * step;
+    auto copyRow = [&](uint8_t* to, const uint8_t* from) {
+        if (copyBytes == bpp) {
+            std::memcpy(to, from, rowBytes);
+        } else {
+            for (int x = 0; x < wholeSize.width; ++x) {
+                std::memcpy(to + x * bpp, from + x * bpp, static_cast<size_t>(copyBytes));
+            }
+        }
+    };
+    for (int y = 0; y < topBorder; ++y) {
+        copyRow(origin + static_cast<ptrdiff_t>(y) * step, firstRow);
+    }
+    for (int y = topBorder + innerSize.height; y < wholeSize.height; ++y) {
+        copyRow(origin + static_cast<ptrdiff_t>(y) * step, lastRow);
+    }
+    return stsNoErr;
+}
+
+// ---- Resize ----
+
+TStatus ResizeGetSize(TKSize src, TKSize dst, int interpolation, int32_t& specSize, int32_t& initSize) {
+    specSize = 0;
+    initSize = 0;
+    if (!ValidSize(src) || !ValidSize(dst)) {
+        return stsSizeErr;
+    }
+    int tapsX, tapsY;
+    if (interpolation == kInterpolationSuper) {
+        if (dst.width > src.width || dst.height > src.height) {
+            return stsSizeErr;
+        }
+        tapsX = SuperTaps(src.width, dst.width);
+        tapsY = SuperTaps(src.height, dst.height);
+    } else if (interpolation == kInterpolationLanczos) {
+        // Sized for the widest kernel; fewer lobes use part of it.
+        tapsX = LanczosTaps(src.width, dst.width, kMaxLobes);
+        tapsY = LanczosTaps(src.height, dst.height, kMaxLobes);
+    } else {
+        return stsBadArgErr;
+    }
+    const size_t bytes = ResizeSpecBytes(dst, tapsX, tapsY);
+    if (bytes > static_cast<size_t>(INT32_MAX)) {
+        return stsNoMemErr;
+    }
+    specSize = static_cast<int32_t>(bytes);
+    initSize = 64;  // the tables are computed in place; the initialisation buffer is not used
+    return stsNoErr;
+}
+
+TStatus ResizeSuperInit(TKSize src, TKSize dst, uint8_t* spec) {
+    return ResizeInit(src, dst, kInterpolationSuper, 0, spec);
+}
+
+TStatus ResizeLanczosInit(TKSize src, TKSize dst, int lobes, uint8_t* spec) {
+    return ResizeInit(src, dst, kInterpolationLanczos, lobes, spec);
+}
+
+TStatus ResizeGetBorderSize(const uint8_t* bytes, TKBorder& border) {
+    const TResizeSpec* spec = AsResizeSpec(bytes);
+    if (!spec) {
+        return stsContextMatchErr;
+    }
+    border = spec->border;
+    return stsNoErr;
+}
+
+TStatus ResizeGetBufferSize(const uint8_t* bytes, TKSize dstTile, int channels, int32_t& bufferSize) {
+    bufferSize = 0;
+    const TResizeSpec* spec = AsResizeSpec(bytes);
+    if (!spec) {
+        return stsContextMatchErr;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        return stsNumChannelsErr;
+    }
+    if (!ValidSize(dstTile)) {
+        return stsSizeErr;
+    }
+    // One row of the vertical pass over the widest source span a tile of this width can need, and the row
+    // pointers of the vertical window.
+    const double scale = double(spec->src.width) / spec->dst.width;
+    const size_t span = static_cast<size_t>(std::ceil(dstTile.width * scale)) + spec->tapsX + 2;
+    const size_t bytesNeeded =
+        AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64) + AlignUp(span * channels * sizeof(float), 64);
+    if (bytesNeeded > static_cast<size_t>(INT32_MAX)) {
+        return stsNoMemErr;
+    }
+    bufferSize = static_cast<int32_t>(bytesNeeded);
+    return stsNoErr;
+}
+
+TStatus ResizeGetSrcRoi(const uint8_t* bytes, TKPoint dstOffset, TKSize dstTile, TKPoint& srcOffset,
+                        TKSize& srcSize) {
+    const TResizeSpec* spec = AsResizeSpec(bytes);
+    if (!spec) {
+        return stsContextMatchErr;
+    }
+    if (!ValidSize(dstTile) || dstOffset.x < 0 || dstOffset.y < 0 ||
+        dstOffset.x + dstTile.width > spec->dst.width || dstOffset.y + dstTile.height > spec->dst.height) {
+        return stsSizeErr;
+    }
+    const auto* firstX = reinterpret_cast<const int32_t*>(bytes + spec->offFirstX);
+    const auto* firstY = reinterpret_cast<const int32_t*>(bytes + spec->offFirstY);
+    const int x0 = firstX[dstOffset.x], x1 = firstX[dstOffset.x + dstTile.width - 1];
+    const int y0 = firstY[dstOffset.y], y1 = firstY[dstOffset.y + dstTile.height - 1];
+    srcOffset = {x0 + static_cast<int32_t>(spec->border.left), y0 + static_cast<int32_t>(spec->border.top)};
+    srcSize = {x1 - x0 + 1, y1 - y0 + 1};
+    return stsNoErr;
+}
+
+TStatus Resize(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoint dstOffset, TKSize dstTile,
+               int channels, const uint8_t* bytes, uint8_t* buffer) {
+    const TResizeSpec* spec = AsResizeSpec(bytes);
+    if (!spec) {
+        return stsContextMatchErr;
+    }
+    if (!src || !dst || !buffer) {
+        return stsNullPtrErr;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        return stsNumChannelsErr;
+    }
+    if (!ValidSize(dstTile) || dstOffset.x < 0 || dstOffset.y < 0 ||
+        dstOffset.x + dstTile.width > spec->dst.width || dstOffset.y + dstTile.height > spec->dst.height) {
+        return stsSizeErr;
+    }
+    const auto* firstX = reinterpret_cast<const int32_t*>(bytes + spec->offFirstX) + dstOffset.x;
+    const auto* wX = reinterpret_cast<const float*>(bytes + spec->offWeightX) +
+                     static_cast<size_t>(dstOffset.x) * spec->tapsX;
+    const auto* firstY = reinterpret_cast<const int32_t*>(bytes + spec->offFirstY) + dstOffset.y;
+    const auto* wY = reinterpret_cast<const float*>(bytes + spec->offWeightY) +
+                     static_cast<size_t>(dstOffset.y) * spec->tapsY;
+    const int baseX = firstX[0];
+    const int baseY = firstY[0];
+    const uint8_t* origin = src - static_cast<ptrdiff_t>(spec->border.top) * srcStep -
+                            static_cast<ptrdiff_t>(spec->border.left) * channels;
+    const int span = firstX[dstTile.width - 1] + spec->tapsX - baseX;
+    auto** rows = reinterpret_cast<const uint8_t**>(buffer);
+    auto* row = reinterpret_cast<float*>(buffer + AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64));
+    const bool vector = gVectorPath.load(std::memory_order_relaxed);
+    const size_t rowSamples = static_cast<size_t>(span) * channels;
+    for (int y = 0; y < dstTile.height; ++y) {
+        for (int k = 0; k < spec->tapsY; ++k) {
+            rows[k] = origin + static_cast<ptrdiff_t>(firstY[y] - baseY + k) * srcStep;
+        }
+        const float* wy = wY + static_cast<size_t>(y) * spec->tapsY;
+        if (vector) {
+            VerticalPassVector(rows, wy, spec->tapsY, row, rowSamples);
+        } else {
+            VerticalPassScalar(rows, wy, spec->tapsY, row, rowSamples);
+        }
+        uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
+        switch (channels) {
+            case 1:
+                HorizontalPass<1>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
+                break;
+            case 3:
+                HorizontalPass<3>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
+                break;
+            default:
+                HorizontalPass<4>(row, baseX, firstX, wX, spec->tapsX, dstTile.width, out);
+                break;
+        }
+    }
+    return stsNoErr;
+}
+
+// ---- Affine warp ----
+
+TStatus GetRotateTransform(double angle, double xShift, double yShift, double coeffs[2][3]) {
+    double a = std::fmod(angle, 360.0);
+    if (a < 0) {
+        a += 360.0;
+    }
+    double c, s;
+    // Quarter turns are exact, so that they permute pixels and keep sizes.
+    if (a == 0.0) {
+        c = 1, s = 0;
+    } else if (a == 90.0) {
+        c = 0, s = 1;
+    } else if (a == 180.0) {
+        c = -1, s = 0;
+    } else if (a == 270.0) {
+        c = 0, s = -1;
+    } else {
+        const double r = a * M_PI / 180.0;
+        c = std::cos(r);
+        s = std::sin(r);
+    }
+    coeffs[0][0] = c;
+    coeffs[0][1] = s;
+    coeffs[0][2] = xShift;
+    coeffs[1][0] = -s;
+    coeffs[1][1] = c;
+    coeffs[1][2] = yShift;
+    return stsNoErr;
+}
+
+TStatus GetAffineBound(int x, int y, int width, int height, const double coeffs[2][3], double bound[2][2]) {
+    if (width <= 0 || height <= 0) {
+        return stsSizeErr;
+    }
+    const double xs[2] = {double(x), double(x) + width - 1};
+    const double ys[2] = {double(y), double(y) + height - 1};
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (double px : xs) {
+        for (double py : ys) {
+            const double tx = coeffs[0][0] * px + coeffs[0][1] * py + coeffs[0][2];
+            const double ty = coeffs[1][0] * px + coeffs[1][1] * py + coeffs[1][2];
+            x0 = std::min(x0, tx);
+            x1 = std::max(x1, tx);
+            y0 = std::min(y0, ty);
+            y1 = std::max(y1, ty);
+        }
+    }
+    bound[0][0] = x0;
+    bound[0][1] = y0;
+    bound[1][0] = x1;
+    bound[1][1] = y1;
+    return stsNoErr;
+}
+
+TStatus WarpAffineGetSize(TKSize src, TKSize dst, const double coeffs[2][3], int32_t& specSize,
+                          int32_t& initSize) {
+    specSize = 0;
+    initSize = 0;
+    if (!ValidSize(src) || !ValidSize(dst)) {
+        return stsSizeErr;
+    }
+    if (coeffs[0][0] * coeffs[1][1] - coeffs[0][1] * coeffs[1][0] == 0.0) {
+        return stsBadArgErr;
+    }
+    specSize = static_cast<int32_t>(sizeof(TWarpSpec));
+    initSize = 64;
+    return stsNoErr;
+}
+
+TStatus WarpAffineLinearInit(TKSize src, TKSize dst, const double coeffs[2][3], int channels,
+                             uint8_t* bytes) {
+    if (!bytes) {
+        return stsNullPtrErr;
+    }
+    if (!ValidSize(src) || !ValidSize(dst)) {
+        return stsSizeErr;
+    }
+    if (channels != 1 && channels != 3 && channels != 4) {
+        return stsNumChannelsErr;
+    }
+    const double d = coeffs[0][0] * coeffs[1][1] - coeffs[0][1] * coeffs[1][0];
+    if (d == 0.0) {
+        return stsBadArgErr;
+    }
+    auto* spec = reinterpret_cast<TWarpSpec*>(bytes);
+    spec->magic = kWarpMagic;
+    spec->src = src;
+    spec->dst = dst;
+    std::memcpy(spec->forward, coeffs, sizeof spec->forward);
+    const double(&m)[2][3] = spec->forward;
+    spec->inverse[0][0] = m[1][1] / d;
+    spec->inverse[0][1] = -m[0][1] / d;
+    spec->inverse[1][0] = -m[1][0] / d;
+    spec->inverse[1][1] = m[0][0] / d;
+    spec->inverse[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / d;
+    spec->inverse[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / d;
+    spec->channels = channels;
+    return stsNoErr;
+}
+
+TStatus WarpGetBufferSize(const uint8_t* bytes, TKSize dstTile, int32_t& bufferSize) {
+    bufferSize = 0;
+    if (!AsWarpSpec(bytes)) {
+        return stsContextMatchErr;
+    }
+    if (!ValidSize(dstTile)) {
+        return stsSizeErr;
+    }
+    bufferSize = 64;  // the warp works pixel by pixel and needs no scratch memory
+    return stsNoErr;
+}
+
+TStatus WarpAffineLinear(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoint dstOffset,
+                         TKSize dstTile, int channels, const uint8_t* bytes, uint8_t* /*buffer*/) {
+    const TWarpSpec* spec = AsWarpSpec(bytes);
+    if (!spec) {
+        return stsContextMatchErr;
+    }
+    if (!src || !dst) {
+        return stsNullPtrErr;
+    }
+    if (channels != spec->channels) {
+        return stsNumChannelsErr;
+    }
+    if (!ValidSize(dstTile)) {
+        return stsSizeErr;
+    }
+    bool any;
+    switch (channels) {
+        case 1:
+            any = WarpTile<1>(*spec, src, srcStep, dst, dstStep, dstOffset, dstTile);
+            break;
+        case 3:
+            any = WarpTile<3>(*spec, src, srcStep, dst, dstStep, dstOffset, dstTile);
+            break;
+        default:
+            any = WarpTile<4>(*spec, src, srcStep, dst, dstStep, dstOffset, dstTile);
+            break;
+    }
+    return any ? stsNoErr : stsNoOperation;
+}
+
+// ---- Vector path ----
+
+void VerticalPassScalar(const uint8_t* const* rows, const float* w, int taps, float* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        float acc = w[0] * static_cast<float>(rows[0][i]);
+        for (int k = 1; k < taps; ++k) {
+            acc = acc + w[k] * static_cast<float>(rows[k][i]);
+        }
+        out[i] = acc;
+    }
+}
+
+void SetVectorPathEnabled(bool enabled) {
+    gVectorPath.store(enabled);
+}
+
+bool VectorPathEnabled() {
+    return gVectorPath.load();
+}
+
+}  // namespace brv::kernels
