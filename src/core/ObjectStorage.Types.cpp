@@ -1,0 +1,429 @@
+#include "core/ObjectStorage.Types.h"
+
+#include <QFileInfo>
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace brv {
+
+TStoredObject::~TStoredObject() = default;
+
+QString TStoredObject::ClassName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+    // Trace lines name the class as the program knows it, without namespaces.
+    const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
+    return colon >= 0 ? name.mid(colon + 2) : name;
+}
+
+namespace ObjectStorageTypes {
+
+// ---- TFileStreamEx
+
+TFileStreamEx::TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned Rights) : FFileName(AFileName) {
+    const QByteArray path = AFileName.toLocal8Bit();
+    if (Mode >= fmCreate) {
+        FHandle = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, Rights == 0 ? 0666 : Rights);
+        if (FHandle < 0) {
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(QFileInfo(AFileName).absoluteFilePath(), SysErrorMessage(errno)));
+        }
+        return;
+    }
+    const int access = (Mode & 3) == fmOpenReadWrite ? O_RDWR : (Mode & 3) == fmOpenWrite ? O_WRONLY : O_RDONLY;
+    FHandle = ::open(path.constData(), access | O_CLOEXEC);
+    if (FHandle < 0) {
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QFileInfo(AFileName).absoluteFilePath(), SysErrorMessage(errno)));
+    }
+}
+
+TFileStreamEx::~TFileStreamEx() {
+    if (FHandle >= 0) {
+        ::close(FHandle);
+    }
+}
+
+int64_t TFileStreamEx::Read(void* Buffer, int64_t Count) {
+    if (Count <= 0) {
+        return 0;
+    }
+    ssize_t n;
+    do {
+        n = ::read(FHandle, Buffer, static_cast<size_t>(Count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStreamEx::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0) {
+        return 0;
+    }
+    ssize_t n;
+    do {
+        n = ::write(FHandle, Buffer, static_cast<size_t>(Count));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        return 0;
+    }
+    FModified = true;
+    return n;
+}
+
+int64_t TFileStreamEx::Seek(int64_t Offset, TSeekOrigin Origin) {
+    const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    return ::lseek(FHandle, Offset, whence);
+}
+
+void TFileStreamEx::SetSize(int64_t NewSize) {
+    Seek(NewSize, TSeekOrigin::soBeginning);
+    if (::ftruncate(FHandle, NewSize) != 0) {
+        RaiseLastOSError(errno);
+    }
+    FModified = true;
+}
+
+void TFileStreamEx::Flush() {
+    if (!FModified) {
+        return;
+    }
+    if (::fdatasync(FHandle) != 0) {
+        RaiseLastOSError(errno);
+    }
+    FModified = false;
+}
+
+// ---- TFragmentMemoryStream
+
+TFragmentMemoryStream::~TFragmentMemoryStream() { Clear(); }
+
+void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
+    const int64_t count = ACapacity / kFragmentSize + (ACapacity % kFragmentSize != 0 ? 1 : 0);
+    if (count * kFragmentSize == FCapacity) {
+        return;
+    }
+    while (static_cast<int64_t>(FFragments.size()) > count) {
+        delete[] FFragments.back();
+        FFragments.pop_back();
+    }
+    FFragments.reserve(static_cast<size_t>(count));
+    while (static_cast<int64_t>(FFragments.size()) < count) {
+        FFragments.push_back(new char[kFragmentSize]);
+        FCapacity = static_cast<int64_t>(FFragments.size()) * kFragmentSize;
+    }
+    FCapacity = count * kFragmentSize;
+}
+
+int64_t TFragmentMemoryStream::Read(void* ABuffer, int64_t ACount) {
+    if (ACount <= 0 || FPosition >= FSize) {
+        return 0;
+    }
+    const int64_t count = std::min(ACount, FSize - FPosition);
+    auto* out = static_cast<char*>(ABuffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t at = FPosition + done;
+        const int64_t offset = at % kFragmentSize;
+        const int64_t n = std::min(count - done, kFragmentSize - offset);
+        std::memcpy(out + done, FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, static_cast<size_t>(n));
+        done += n;
+    }
+    FPosition += count;
+    return count;
+}
+
+int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
+    if (ACount <= 0) {
+        return 0;
+    }
+    if (FPosition + ACount > FCapacity) {
+        SetCapacity(FPosition + ACount);
+    }
+    const auto* in = static_cast<const char*>(ABuffer);
+    int64_t done = 0;
+    while (done < ACount) {
+        const int64_t at = FPosition + done;
+        const int64_t offset = at % kFragmentSize;
+        const int64_t n = std::min(ACount - done, kFragmentSize - offset);
+        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done, static_cast<size_t>(n));
+        done += n;
+    }
+    FPosition += ACount;
+    FSize = std::max(FSize, FPosition);
+    return ACount;
+}
+
+int64_t TFragmentMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    if (Offset < 0) {
+        throw EStreamError(QStringLiteral("Offset=%1").arg(Offset));
+    }
+    switch (Origin) {
+        case TSeekOrigin::soBeginning: FPosition = Offset; break;
+        case TSeekOrigin::soCurrent: FPosition += Offset; break;
+        case TSeekOrigin::soEnd: FPosition = FSize + Offset; break;
+    }
+    return FPosition;
+}
+
+void TFragmentMemoryStream::SetSize(int64_t ASize) {
+    Assert(ASize >= 0, QStringLiteral("TFragmentMemoryStream.SetSize(ASize=%1)").arg(ASize));
+    SetCapacity(ASize);
+    FSize = ASize;
+    FPosition = std::min(FPosition, ASize);
+}
+
+void TFragmentMemoryStream::Clear() {
+    SetCapacity(0);
+    FSize = 0;
+    FPosition = 0;
+}
+
+// ---- TSubStream
+
+TSubStream::TSubStream(TStream& AStream, int64_t ASize) : FStream(AStream), lp(AStream.Position()), FSize(ASize) {}
+
+int64_t TSubStream::Size() {
+    const int64_t underlying = FStream.Size() - lp;
+    return FSize > 0 && FSize < underlying ? FSize : underlying;
+}
+
+void TSubStream::SetSize(int64_t) {
+    if (FSize > 0) {
+        throw EStreamError(QStringLiteral("TSubStream.SetSize() this function not supported"));
+    }
+}
+
+int64_t TSubStream::Limit(int64_t ACount) const {
+    return FSize > 0 && FPosition + ACount > FSize ? std::max<int64_t>(FSize - FPosition, 0) : ACount;
+}
+
+int64_t TSubStream::Read(void* ABuffer, int64_t ACount) {
+    const int64_t n = FStream.Read(ABuffer, Limit(ACount));
+    FPosition += n;
+    return n;
+}
+
+int64_t TSubStream::Write(const void* ABuffer, int64_t ACount) {
+    const int64_t n = FStream.Write(ABuffer, Limit(ACount));
+    FPosition += n;
+    return n;
+}
+
+int64_t TSubStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
+    int64_t at;
+    switch (AOrigin) {
+        case TSeekOrigin::soBeginning: at = FStream.Seek(lp + AOffset, TSeekOrigin::soBeginning); break;
+        case TSeekOrigin::soCurrent: at = FStream.Seek(AOffset, TSeekOrigin::soCurrent); break;
+        default:
+            at = FSize > 0 ? FStream.Seek(lp + FSize + AOffset, TSeekOrigin::soBeginning)
+                           : FStream.Seek(AOffset, TSeekOrigin::soEnd);
+            break;
+    }
+    int64_t result = at - lp;
+    if (result < 0) {
+        FStream.Seek(lp, TSeekOrigin::soBeginning);
+        result = 0;
+    } else if (FSize > 0 && result > FSize) {
+        FStream.Seek(lp + FSize, TSeekOrigin::soBeginning);
+        result = FSize;
+    }
+    FPosition = result;
+    return result;
+}
+
+}  // namespace ObjectStorageTypes
+
+// ---- 8-bit text: Windows-1252, one byte per UTF-16 unit, '?' for what the code page lacks.
+
+namespace {
+
+// Code points of the bytes $80 to $9F; the five bytes the code page leaves open map to themselves.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QByteArray EncodeAnsi(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        char byte = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            byte = static_cast<char>(c);
+        } else {
+            const auto found = std::find(kCp1252High.begin(), kCp1252High.end(), c);
+            if (found != kCp1252High.end()) {
+                byte = static_cast<char>(0x80 + (found - kCp1252High.begin()));
+            }
+        }
+        bytes[i] = byte;
+    }
+    return bytes;
+}
+
+QString DecodeAnsi(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        text[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- TObjectStorageReader
+
+void TObjectStorageReader::Read(void* ABuffer, int64_t ASize) { FStream.ReadBuffer(ABuffer, ASize); }
+
+int16_t TObjectStorageReader::ReadSmallInt() { return FStream.ReadValue<int16_t>(); }
+int32_t TObjectStorageReader::ReadInteger() { return FStream.ReadValue<int32_t>(); }
+double TObjectStorageReader::ReadDouble() { return FStream.ReadValue<double>(); }
+bool TObjectStorageReader::ReadBoolean() { return FStream.ReadValue<uint8_t>() != 0; }
+TColor TObjectStorageReader::ReadTColor() { return FStream.ReadValue<uint32_t>(); }
+TAlphaColor TObjectStorageReader::ReadTAlphaColor() { return FStream.ReadValue<uint32_t>(); }
+
+int32_t TObjectStorageReader::ReadLength() {
+    const int32_t count = ReadInteger();
+    if (count < 0) {
+        throw EReadError(QStringLiteral("Invalid length %1").arg(count));
+    }
+    if (count > FStream.Size() - FStream.Position()) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    return count;
+}
+
+QString TObjectStorageReader::ReadString() { return DecodeAnsi(FStream.ReadBytes(ReadLength())); }
+
+QByteArray TObjectStorageReader::ReadBytes() { return FStream.ReadBytes(ReadLength()); }
+
+void TObjectStorageReader::ReadStream(TStream& Value) {
+    const int32_t count = ReadLength();
+    if (count > 0) {
+        const int64_t position = Value.Position();
+        Value.CopyFrom(FStream, count);
+        Value.SetPosition(position);
+    }
+}
+
+TRect TObjectStorageReader::ReadTRect() {
+    int32_t v[4];
+    Read(v, sizeof v);
+    return TRect(v[0], v[1], v[2], v[3]);
+}
+
+TPoint TObjectStorageReader::ReadTPoint() {
+    int32_t v[2];
+    Read(v, sizeof v);
+    return TPoint(v[0], v[1]);
+}
+
+void TObjectStorageReader::ReadTFont(TStoredFont& Value) {
+    if (ReadInteger() != 1) {
+        throw EReadError(QStringLiteral("ReadTFont Unknown version"));
+    }
+    TStoredFont font;
+    font.Charset = ReadInteger();
+    font.Color = static_cast<TColor>(ReadInteger());
+    font.Size = ReadInteger();
+    font.Name = ReadString();
+    font.Orientation = ReadInteger();
+    font.Pitch = ReadInteger();
+    font.Style = ReadInteger();
+    Value = font;
+}
+
+void TObjectStorageReader::ReadLogFont(TStoredFont& Value) {
+    // LOGFONTA: Height, Width, Escapement, Orientation, Weight (int32); Italic, Underline, StrikeOut,
+    // CharSet, OutPrecision, ClipPrecision, Quality, PitchAndFamily (bytes); FaceName (32 bytes).
+    struct {
+        int32_t Height, Width, Escapement, Orientation, Weight;
+        uint8_t Italic, Underline, StrikeOut, CharSet, OutPrecision, ClipPrecision, Quality, PitchAndFamily;
+        char FaceName[32];
+    } record;
+    static_assert(sizeof record == 60);
+    Read(&record, sizeof record);
+    TStoredFont font = Value;
+    font.Name = DecodeAnsi(QByteArray(record.FaceName, static_cast<qsizetype>(strnlen(record.FaceName, 32))));
+    font.Charset = record.CharSet;
+    // A negative height is the character height in pixels at 96 per inch; a positive one the cell height.
+    const int pixels = record.Height < 0 ? -record.Height : record.Height;
+    font.Size = (pixels * 72 + 48) / 96;
+    font.Orientation = record.Escapement;
+    font.Pitch = record.PitchAndFamily & 3;
+    font.Style = (record.Weight >= 700 ? 1 : 0) | (record.Italic ? 2 : 0) | (record.Underline ? 4 : 0) |
+                 (record.StrikeOut ? 8 : 0);
+    Value = font;
+}
+
+// ---- TObjectStorageWriter
+
+void TObjectStorageWriter::Write(const void* Buffer, int64_t Size) { FStream.WriteBuffer(Buffer, Size); }
+
+void TObjectStorageWriter::WriteSmallInt(int16_t Value) { FStream.WriteValue(Value); }
+void TObjectStorageWriter::WriteInteger(int32_t Value) { FStream.WriteValue(Value); }
+void TObjectStorageWriter::WriteDouble(double Value) { FStream.WriteValue(Value); }
+void TObjectStorageWriter::WriteBoolean(bool Value) { FStream.WriteValue<uint8_t>(Value ? 1 : 0); }
+void TObjectStorageWriter::WriteTColor(TColor Value) { FStream.WriteValue(Value); }
+void TObjectStorageWriter::WriteTAlphaColor(TAlphaColor Value) { FStream.WriteValue(Value); }
+
+void TObjectStorageWriter::WriteString(const QString& Value) { WriteBytes(EncodeAnsi(Value)); }
+
+void TObjectStorageWriter::WriteBytes(const QByteArray& Value) {
+    WriteInteger(static_cast<int32_t>(Value.size()));
+    FStream.WriteBytes(Value);
+}
+
+void TObjectStorageWriter::WriteStream(TStream* Value) {
+    if (Value == nullptr) {
+        WriteInteger(0);
+        return;
+    }
+    const int64_t size = Value->Size();
+    Assert(size <= INT32_MAX, QStringLiteral("TObjectStorageWriter.WriteStream() Size=%1").arg(size));
+    WriteInteger(static_cast<int32_t>(size));
+    if (size > 0) {
+        Value->SetPosition(0);
+        FStream.CopyFrom(*Value, size);
+    }
+}
+
+void TObjectStorageWriter::WriteTRect(const TRect& Value) {
+    const int32_t v[4] = {Value.Left, Value.Top, Value.Right, Value.Bottom};
+    Write(v, sizeof v);
+}
+
+void TObjectStorageWriter::WriteTPoint(const TPoint& Value) {
+    const int32_t v[2] = {Value.X, Value.Y};
+    Write(v, sizeof v);
+}
+
+void TObjectStorageWriter::WriteTFont(const TStoredFont& Value) {
+    WriteInteger(1);
+    WriteInteger(Value.Charset);
+    WriteInteger(static_cast<int32_t>(Value.Color));
+    WriteInteger(Value.Size);
+    WriteString(Value.Name);
+    WriteInteger(Value.Orientation);
+    WriteInteger(Value.Pitch);
+    WriteInteger(Value.Style);
+}
+
+}  // namespace brv

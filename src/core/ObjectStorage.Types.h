@@ -1,0 +1,199 @@
+// The streams under the object store and the typed field codec of its object data.
+// TFileStreamEx keeps a store's file open, unbuffered, and forces its writes to disk on Flush;
+// TFragmentMemoryStream holds object data of any size in 4 MiB fragments; TSubStream is a window on
+// another stream. TObjectStorageReader and TObjectStorageWriter read and write untagged typed fields at
+// the stream's position; they neither own nor reposition the stream. One stream belongs to one thread.
+#pragma once
+
+#include "rtl/Exceptions.h"
+#include "rtl/Streams.h"
+#include "rtl/Types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace brv {
+
+// Anything an object store keeps in memory derives from this root, so that the store can own it, ask
+// for its class and hand it back (a subclass's classes, and the memory streams the store keeps itself).
+class TStoredObject {
+public:
+    virtual ~TStoredObject();
+    // The class name, for trace lines and messages.
+    QString ClassName() const;
+};
+
+// A memory stream the store can keep as an object of its own.
+class TStoredMemoryStream : public TMemoryStream, public TStoredObject {};
+
+// A store file whose signature is not the one of the store; the message is the file name.
+BRV_DECLARE_EXCEPTION(EInvalidFileType, Exception)
+
+using TColor = uint32_t;       // screen colour, red in the low byte
+using TAlphaColor = uint32_t;  // alpha in the high byte, then red, green, blue
+
+// The fields of a stored font (font field version 1). Size in points, Orientation in tenths of a
+// degree, Pitch 0 default / 1 variable / 2 fixed, Style bits: 0 bold, 1 italic, 2 underline,
+// 3 strike-out.
+struct TStoredFont {
+    int Charset = 1;
+    TColor Color = 0;
+    int Size = 8;
+    QString Name;
+    int Orientation = 0;
+    int Pitch = 0;
+    int Style = 0;
+    friend bool operator==(const TStoredFont&, const TStoredFont&) = default;
+};
+
+// Codes of the bitmap field's first int32 (file types of the image codec). The field is the type, an
+// int32 byte count S (0 = no image) and S bytes.
+enum : int32_t {
+    ftDetect = 0,        // detect the format on reading
+    ftTIFF = 1,          // written with PackBits compression
+    ftPNG = 8,           // written at compression level 9
+    ftRawBitmap = 10001  // the bitmap's raw dump
+};
+
+namespace ObjectStorageTypes {
+
+// An unbuffered file stream over a file descriptor that it owns. Read and Write report failures only
+// as short counts (0 bytes); Flush is where the system reports lost writes, as an exception.
+class TFileStreamEx : public TStream {
+public:
+    TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned Rights = 0);
+    ~TFileStreamEx() override;
+    TFileStreamEx(const TFileStreamEx&) = delete;
+    TFileStreamEx& operator=(const TFileStreamEx&) = delete;
+
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    // Cuts or extends the file; the position is then the new size.
+    void SetSize(int64_t NewSize) override;
+    // When bytes were written since the last Flush, waits until the system has them on disk.
+    virtual void Flush();
+
+    int Handle() const { return FHandle; }
+    const QString& FileName() const { return FFileName; }
+
+private:
+    int FHandle = -1;
+    QString FFileName;
+    bool FModified = false;
+};
+
+// A memory stream made of 4 MiB fragments: growing never copies, and no contiguous block is needed.
+class TFragmentMemoryStream : public TStream {
+public:
+    static constexpr int64_t kFragmentSize = 4194304;
+
+    TFragmentMemoryStream() = default;
+    ~TFragmentMemoryStream() override;
+    TFragmentMemoryStream(const TFragmentMemoryStream&) = delete;
+    TFragmentMemoryStream& operator=(const TFragmentMemoryStream&) = delete;
+
+    int64_t Read(void* ABuffer, int64_t ACount) override;
+    int64_t Write(const void* ABuffer, int64_t ACount) override;
+    // A negative offset raises "Offset=%d" whatever the origin; the position may pass the size.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return FSize; }
+    void SetSize(int64_t ASize) override;
+    void Clear();
+
+    int64_t Capacity() const { return FCapacity; }
+    int FragmentCount() const { return static_cast<int>(FFragments.size()); }
+
+private:
+    void SetCapacity(int64_t ACapacity);
+
+    std::vector<char*> FFragments;
+    int64_t FSize = 0;
+    int64_t FPosition = 0;
+    int64_t FCapacity = 0;
+};
+
+// A window of FSize bytes (0 or less: up to the end) on another stream, starting at that stream's
+// position when the window is made. Reads and writes go to the underlying stream at its own position.
+class TSubStream : public TStream {
+public:
+    TSubStream(TStream& AStream, int64_t ASize);
+
+    int64_t Read(void* ABuffer, int64_t ACount) override;
+    int64_t Write(const void* ABuffer, int64_t ACount) override;
+    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+    int64_t Size() override;
+    void SetSize(int64_t NewSize) override;
+
+private:
+    int64_t Limit(int64_t ACount) const;
+
+    TStream& FStream;
+    int64_t lp;
+    int64_t FPosition = 0;
+    int64_t FSize;
+};
+
+}  // namespace ObjectStorageTypes
+
+using ObjectStorageTypes::TFileStreamEx;
+using ObjectStorageTypes::TFragmentMemoryStream;
+
+// Reads typed fields. Every read is exact: a stream that ends inside a field raises EReadError, and a
+// length read from the stream is checked against the bytes that remain before anything is allocated.
+class TObjectStorageReader {
+public:
+    explicit TObjectStorageReader(TStream& AStream) : FStream(AStream) {}
+
+    void Read(void* ABuffer, int64_t ASize);
+    int16_t ReadSmallInt();
+    int32_t ReadInteger();
+    double ReadDouble();
+    bool ReadBoolean();
+    QString ReadString();
+    QByteArray ReadBytes();
+    // Copies the field's bytes into Value at its position, then puts Value's position back.
+    void ReadStream(TStream& Value);
+    TColor ReadTColor();
+    TAlphaColor ReadTAlphaColor();
+    TRect ReadTRect();
+    TPoint ReadTPoint();
+    void ReadTFont(TStoredFont& Value);
+    // A 60-byte LOGFONTA record, taken at 96 pixels per inch.
+    void ReadLogFont(TStoredFont& Value);
+
+private:
+    int32_t ReadLength();
+
+    TStream& FStream;
+};
+
+// Writes typed fields. Every write is exact: a stream that takes fewer bytes raises EWriteError, so a
+// full disk never passes for a written field.
+class TObjectStorageWriter {
+public:
+    explicit TObjectStorageWriter(TStream& AStream) : FStream(AStream) {}
+
+    void Write(const void* Buffer, int64_t Size);
+    void WriteSmallInt(int16_t Value);
+    void WriteInteger(int32_t Value);
+    void WriteDouble(double Value);
+    void WriteBoolean(bool Value);
+    void WriteString(const QString& Value);
+    void WriteBytes(const QByteArray& Value);
+    // The whole of Value from its start; nullptr writes an empty field.
+    void WriteStream(TStream* Value);
+    void WriteTColor(TColor Value);
+    void WriteTAlphaColor(TAlphaColor Value);
+    void WriteTRect(const TRect& Value);
+    void WriteTPoint(const TPoint& Value);
+    void WriteTFont(const TStoredFont& Value);
+
+private:
+    TStream& FStream;
+};
+
+}  // namespace brv

@@ -1,0 +1,1449 @@
+// The object store file.
+//
+// Byte layout (all integers little-endian int32 unless noted):
+//
+//   File header, 20 bytes at offset 0:
+//     0  8 bytes  signature of the storage class
+//     8           FileVersion: highest object version written
+//     12          ReleaseNumber at the last header write (never used when opening)
+//     16          ReleaseNumbersAssigned: highest completed release (C)
+//   Blocks, one after another up to the end of the file; a block is a 16-byte header and a data area:
+//     0           ObjectNumber: 0 = free block, else the object whose state the block holds
+//     4           ReleaseNumber: release in which the block was written; 0 in a free block
+//     8           Version shl 16 or ClassID (each 0..$7FFF); ClassID 0 marks the object deleted
+//     12          Size of the data area, padding included
+//     16          data, then zero bytes up to Size
+//   Every block the store places ends its data area on a 4096-byte boundary: the first block starts at
+//   20 (data at 36), every later one on a page boundary (data 16 bytes after it).
+//
+// Invariants that keep a project readable after a crash or a full disk at any moment:
+//   1. A block is free on disk until it is complete: a new block gets a free header first, then its
+//      data (flushed), then its real header (flushed). A short write raises and frees the block again.
+//   2. The header's ReleaseNumbersAssigned moves up only after every block of the release is on disk,
+//      and moves down (dropping redo history) before any of those blocks is freed. Opening turns blocks
+//      of releases above it into free blocks, and cuts such a block, or a free block, that runs past
+//      the end of the file (a crash right after an append).
+//   3. The commit save frees old states before it renumbers the kept blocks to release 1 and writes
+//      the header last; every intermediate file opens at the committed state.
+//   4. The compact copy is written to "<name>.$$$", flushed, and renamed over the target; the previous
+//      file stays beside it as "<name>.bak" (a hard link, or a rename undone on failure), so a
+//      complete file exists under the name at every moment. The directory is synced after the rename.
+//
+// States of a store (the operation that moves between them):
+//
+//   no file --Create(name)/LoadFromFile--> completed release (ReleaseNumber = C, not Modified)
+//   completed --AddObject/Invalidate/DeleteObject--> changed (Modified)
+//   changed --Save(False)/FreeResources/AddObjectRelease--> open release (ReleaseNumber = C + 1)
+//   changed/open --Save(True)--> completed (C := ReleaseNumber)
+//   changed/open --Undo--> completed (the open release's blocks are freed)
+//   completed --Undo/ReleaseNumber:=--> moved back (ReleaseNumber < C; redo possible)
+//   moved back --any write--> open release (redo history freed first)
+//   any --Save()--> committed (release 1, one block per living object)
+//   any --SaveToFile--> committed, on the compact copy
+//   any --Clear--> no file
+#include "core/ObjectStorage.h"
+
+#include "dunmarro/maindefs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace brv {
+
+namespace {
+
+constexpr int64_t kMaxInt32 = 2147483647;
+// Objects of this size or more are read into a fragmented stream instead of one buffer.
+constexpr int64_t kFragmentedReadSize = 67108864;
+
+// Trace lines cost their formatting only when trace logging is on.
+template <typename F>
+void Trace(F&& text) {
+    if (DebugLevel.load() <= 0) {
+        WriteLog(text(), 0);
+    }
+}
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString BlockText(const TObjectStorageReleaseItem& b) {
+    return QStringLiteral("ObjectNumber=%1 ReleaseNumber=%2 ClassID=%3 Size=%4 Position=%5")
+        .arg(b.ObjectNumber)
+        .arg(b.ReleaseNumber)
+        .arg(b.ClassID)
+        .arg(b.Size)
+        .arg(b.Position);
+}
+
+QString ItemText(const TObjectStorageItem& item) {
+    return QStringLiteral("ObjectNumber=%1 ClassID=%2 <%3>")
+        .arg(item.ObjectNumber)
+        .arg(item.ClassID)
+        .arg(item.ObjectRef ? item.ObjectRef->ClassName() : QStringLiteral("nil"));
+}
+
+// The file name with its extension replaced (or added).
+QString ChangeFileExt(const QString& fileName, const QString& extension) {
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? fileName.left(dot) : fileName) + extension;
+}
+
+bool FileExists(const QString& fileName) {
+    struct stat st;
+    return ::lstat(fileName.toLocal8Bit().constData(), &st) == 0;
+}
+
+void SyncDirectoryOf(const QString& fileName) {
+    const QByteArray dir = QFileInfo(fileName).absolutePath().toLocal8Bit();
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void CheckOS(int result) {
+    if (result != 0) {
+        RaiseLastOSError(errno);
+    }
+}
+
+// A block header as it is on disk; written in one piece so that no crash leaves half of one.
+struct TBlockHeader {
+    int32_t ObjectNumber;
+    int32_t ReleaseNumber;
+    int32_t VersionClassID;
+    int32_t Size;
+};
+static_assert(sizeof(TBlockHeader) == 16);
+
+void WriteZeros(TStream& stream, int64_t count) {
+    static const char zeros[65536] = {};
+    while (count > 0) {
+        const int64_t n = std::min<int64_t>(count, sizeof zeros);
+        stream.WriteBuffer(zeros, n);
+        count -= n;
+    }
+}
+
+// The block of the highest release not above release (the first of equal ones), or nil.
+TObjectStorageReleaseItem* BlockAtRelease(const TObjectStorageReleaseList& list, int release) {
+    TObjectStorageReleaseItem* found = nullptr;
+    for (int i = 0; i < list.Count(); ++i) {
+        TObjectStorageReleaseItem* b = list.Get(i);
+        if (b != nullptr && b->ReleaseNumber <= release && (found == nullptr || b->ReleaseNumber > found->ReleaseNumber)) {
+            found = b;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+int64_t PaddedBlockSize(int64_t P, int64_t N) {
+    const int64_t R = (P % TObjectStorage::kPageSize + N) % TObjectStorage::kPageSize;
+    return R > 0 ? N + TObjectStorage::kPageSize - R : N;
+}
+
+// ---- lists
+
+int TObjectStorageReleaseList::Add(std::unique_ptr<TObjectStorageReleaseItem> Item) {
+    FList.push_back(std::move(Item));
+    return Count() - 1;
+}
+
+std::unique_ptr<TObjectStorageReleaseItem> TObjectStorageReleaseList::Extract(TObjectStorageReleaseItem* Item) {
+    const int index = IndexOf(Item);
+    if (index < 0) {
+        return nullptr;
+    }
+    std::unique_ptr<TObjectStorageReleaseItem> item = std::move(FList[static_cast<size_t>(index)]);
+    FList.erase(FList.begin() + index);
+    return item;
+}
+
+int TObjectStorageReleaseList::IndexOf(const TObjectStorageReleaseItem* Item) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (FList[static_cast<size_t>(i)].get() == Item) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TObjectStorageReleaseList::Pack() { std::erase(FList, nullptr); }
+
+void TObjectStorageReleaseList::SortByPosition() {
+    std::sort(FList.begin(), FList.end(), [](const auto& a, const auto& b) { return a->Position < b->Position; });
+}
+
+TObjectStorageItem::~TObjectStorageItem() {
+    Release.Clear();
+    ObjectRef.reset();
+}
+
+int TObjectStorageList::Add(std::unique_ptr<TObjectStorageItem> AItem) {
+    FList.push_back(std::move(AItem));
+    return Count() - 1;
+}
+
+void TObjectStorageList::Pack() { std::erase(FList, nullptr); }
+
+TObjectStorageItem* TObjectStorageList::FindByObjectNumber(int AValue) const {
+    for (const auto& item : FList) {
+        if (item && item->ObjectNumber == AValue) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
+
+TObjectStorageItem* TObjectStorageList::FindByObjectRef(const TStoredObject* AObject) const {
+    if (AObject == nullptr) {
+        return nullptr;
+    }
+    for (const auto& item : FList) {
+        if (item && item->ObjectRef.get() == AObject) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
+
+// ---- cancellable operations
+
+class TObjectStorage::TCancelScope {
+public:
+    explicit TCancelScope(TObjectStorage& store) : FStore(store) {
+        if (FStore.FCancelLevel == 0) {
+            FStore.FCanceled = false;
+        }
+        ++FStore.FCancelLevel;
+    }
+    ~TCancelScope() {
+        if (--FStore.FCancelLevel == 0) {
+            FStore.FCanceling = false;
+        }
+    }
+    TCancelScope(const TCancelScope&) = delete;
+    TCancelScope& operator=(const TCancelScope&) = delete;
+
+private:
+    TObjectStorage& FStore;
+};
+
+void TObjectStorage::Cancel() {
+    // Only a running cancellable operation can be stopped; a cancel outside one would otherwise stay
+    // pending and stop the next compact copy after its first block.
+    if (FCancelLevel > 0 && !FCanceling) {
+        FCanceling = true;
+    }
+}
+
+// ---- creation, opening, closing
+
+TObjectStorage::TObjectStorage(const TSignature& ASignature) : FSignature(ASignature) {}
+
+TObjectStorage::TObjectStorage(const TSignature& ASignature, const QString& AFileName) : FSignature(ASignature) {
+    OpenOrCreate(AFileName);
+}
+
+TObjectStorage::~TObjectStorage() {
+    FStream.reset();
+    FCurrentObject = nullptr;
+    FCatalog.Clear();
+    FFreeBlocks.Clear();
+}
+
+void TObjectStorage::OpenOrCreate(const QString& AFileName) {
+    if (FileExists(AFileName)) {
+        LoadFromFile(AFileName, false);
+        return;
+    }
+    FFileName = AFileName;
+    FStream = CreateFileStream(AFileName, fmCreate);
+    WriteHeader(*FStream);
+}
+
+std::unique_ptr<TFileStreamEx> TObjectStorage::CreateFileStream(const QString& AFileName, uint16_t Mode) {
+    return std::make_unique<TFileStreamEx>(AFileName, Mode);
+}
+
+TFileStreamEx& TObjectStorage::Stream() {
+    if (!FStream) {
+        throw Exception(QStringLiteral("TObjectStorage: no file open"));
+    }
+    return *FStream;
+}
+
+int64_t TObjectStorage::GetFileSize() const { return FStream ? FStream->Size() : 0; }
+
+void TObjectStorage::Clear() {
+    Trace([] { return QStringLiteral("TObjectStorage.Clear() >>>"); });
+    FStream.reset();
+    FCurrentObject = nullptr;
+    FCatalog.Clear();
+    FFreeBlocks.Clear();
+    FFileVersion = 0;
+    FReleaseNumber = 0;
+    FReleaseNumbersAssigned = 0;
+    FObjectNumbersAssigned = 0;
+    FModified = false;
+    FPackFailure = nullptr;
+    Trace([] { return QStringLiteral("TObjectStorage.Clear() <<<"); });
+}
+
+void TObjectStorage::WriteHeader(TStream& AStream) {
+    Trace([] { return QStringLiteral("TObjectStorage.WriteHeader() >>>"); });
+    QElapsedTimer lap;
+    lap.start();
+    char header[kHeaderSize];
+    const int32_t values[3] = {FFileVersion, FReleaseNumber, FReleaseNumbersAssigned};
+    std::memcpy(header, FSignature.data(), 8);
+    std::memcpy(header + 8, values, sizeof values);
+    AStream.SetPosition(0);
+    AStream.WriteBuffer(header, kHeaderSize);
+    if (FStream) {
+        FStream->Flush();
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.WriteHeader() <<< Lap=%1").arg(lap.elapsed()); });
+}
+
+void TObjectStorage::ReadHeader(TStream& AStream) {
+    if (AStream.Size() == 0) {
+        return;
+    }
+    AStream.SetPosition(0);
+    TSignature signature;
+    AStream.ReadBuffer(signature.data(), 8);
+    int32_t values[3];
+    AStream.ReadBuffer(values, sizeof values);
+    FFileVersion = values[0];
+    FReleaseNumber = values[1];
+    FReleaseNumbersAssigned = values[2];
+    if (signature != FSignature) {
+        WriteLog(QStringLiteral("OBJECTSTORAGE File %1 INVALID FILETYPE").arg(FFileName), 0);
+        throw EInvalidFileType(FFileName);
+    }
+}
+
+void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
+    Trace([&] { return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) >>>").arg(AFileName); });
+    QElapsedTimer lap;
+    lap.start();
+    TCancelScope cancel(*this);
+    if (!FileExists(AFileName)) {
+        throw Exception(QStringLiteral("OBJECTSTORAGE_LOADFROMFILE_FILENOTEXISTS"));
+    }
+    Clear();
+    FFileName = AFileName;
+    struct stat st;
+    FReadOnly = AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
+    FStream = CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
+    TFileStreamEx& stream = *FStream;
+    FFileSize = stream.Size();
+    const auto progress = [&](int64_t position) {
+        if (OnLoadFromFileProgress) {
+            OnLoadFromFileProgress(this, position, FFileSize);
+        }
+    };
+    progress(0);
+    ReadHeader(stream);
+    int64_t P = FFileSize == 0 ? 0 : kHeaderSize;
+    progress(P);
+
+    // Scan the block headers only; no object data is read.
+    const int C = FReleaseNumbersAssigned;
+    std::vector<std::unique_ptr<TObjectStorageReleaseItem>> blocks;
+    int maxVersion = 0;
+    int maxRelease = 0;
+    int maxObject = 0;
+    while (P < FFileSize) {
+        if (P + kBlockHeaderSize > FFileSize) {
+            throw Exception(QStringLiteral("EOF unexpected at read header"));
+        }
+        TBlockHeader header;
+        stream.Seek(P, TSeekOrigin::soBeginning);
+        stream.ReadBuffer(&header, sizeof header);
+        auto block = std::make_unique<TObjectStorageReleaseItem>();
+        block->ObjectNumber = header.ObjectNumber;
+        block->ReleaseNumber = header.ReleaseNumber;
+        block->Version = static_cast<int>(static_cast<uint32_t>(header.VersionClassID) >> 16);
+        block->ClassID = header.VersionClassID & 0xFFFF;
+        block->Size = header.Size;
+        block->Position = P + kBlockHeaderSize;
+        const auto invalid = [&](const char* what, int64_t value) {
+            return Exception(QStringLiteral("Invalid %1 %2 at %3").arg(QLatin1String(what)).arg(value).arg(block->Position));
+        };
+        if (block->ObjectNumber < 0) {
+            throw invalid("ObjectNumber", block->ObjectNumber);
+        }
+        if (block->ReleaseNumber < 0) {
+            throw invalid("ReleaseNumber", block->ReleaseNumber);
+        }
+        if (block->Version > 0x7FFF) {
+            throw invalid("Version", block->Version);
+        }
+        if (block->ClassID > 0x7FFF) {
+            throw invalid("ClassID", block->ClassID);
+        }
+        if (block->Size < 0) {
+            throw invalid("Size", block->Size);
+        }
+        const bool free = block->ObjectNumber == 0;
+        if (free && (block->ReleaseNumber != 0 || block->ClassID != 0 || block->Version != 0)) {
+            throw Exception(QStringLiteral("Not valid free block at LoadFromFile()"));
+        }
+        const bool uncompleted = block->ReleaseNumber > C;
+        const bool pastEnd = block->Position + block->Size > FFileSize;
+        // A block of a release that was never completed, or a free block whose data area a crash cut
+        // short, is not part of any state: cut it at the end of the file, free it elsewhere.
+        if ((C > 0 && uncompleted && block->Position + block->Size >= FFileSize) || (pastEnd && (free || uncompleted))) {
+            if (!FReadOnly) {
+                stream.SetSize(P);
+                stream.Flush();
+            }
+            break;
+        }
+        if (C > 0 && uncompleted) {
+            *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
+            if (!FReadOnly) {
+                WriteFreeBlock(block.get());
+            }
+        }
+        if (pastEnd) {
+            throw Exception(QStringLiteral("EOF unexpected at read data block"));
+        }
+        P = block->Position + block->Size;
+        maxVersion = std::max(maxVersion, block->Version);
+        maxRelease = std::max(maxRelease, block->ReleaseNumber);
+        maxObject = std::max(maxObject, block->ObjectNumber);
+        blocks.push_back(std::move(block));
+        progress(P);
+    }
+
+    FFileVersion = maxVersion;
+    FReleaseNumber = maxRelease;
+    FReleaseNumbersAssigned = maxRelease;
+    FObjectNumbersAssigned = maxObject;
+    QHash<int, TObjectStorageItem*> items;
+    for (auto& block : blocks) {
+        if (block->ObjectNumber == 0) {
+            FFreeBlocks.Add(std::move(block));
+            continue;
+        }
+        TObjectStorageItem*& item = items[block->ObjectNumber];
+        if (item == nullptr) {
+            auto created = std::make_unique<TObjectStorageItem>();
+            created->ObjectNumber = block->ObjectNumber;
+            created->ClassID = block->ClassID;
+            created->Loaded = false;
+            created->Modified = false;
+            item = created.get();
+            FCatalog.Add(std::move(created));
+        }
+        if (item->ClassID == 0) {
+            item->ClassID = block->ClassID;
+        }
+        item->Release.Add(std::move(block));
+    }
+    SetRelease(maxRelease);
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) <<< Lap=%2 UnAlignedBlocks")
+            .arg(AFileName)
+            .arg(lap.elapsed());
+    });
+}
+
+// ---- blocks
+
+std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t Size) {
+    Trace([&] { return QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) >>>").arg(Size); });
+    TFileStreamEx& stream = Stream();
+    // A file opened empty has no header yet; blocks must not take its place.
+    if (stream.Size() < kHeaderSize) {
+        WriteHeader(stream);
+    }
+    TObjectStorageReleaseItem* best = nullptr;
+    int64_t bestPadded = 0;
+    for (int i = 0; i < FFreeBlocks.Count(); ++i) {
+        TObjectStorageReleaseItem* b = FFreeBlocks.Get(i);
+        if (b == nullptr || b->Position % kPageSize < kBlockHeaderSize) {
+            continue;
+        }
+        const int64_t padded = PaddedBlockSize(b->Position, Size);
+        if (b->Size >= padded && (best == nullptr || b->Size < best->Size)) {
+            best = b;
+            bestPadded = padded;
+        }
+    }
+    std::unique_ptr<TObjectStorageReleaseItem> result;
+    if (best != nullptr) {
+        Trace([&] { return QStringLiteral("Found FreeBlock at %1 Size=%2").arg(best->Position).arg(best->Size); });
+        if (best->Size < bestPadded + kBlockHeaderSize) {
+            result = FFreeBlocks.Extract(best);
+        } else {
+            // Split: the front becomes the new block, the rest stays free behind a header of its own.
+            TObjectStorageReleaseItem rest{0, 0, 0, 0, best->Size - bestPadded - kBlockHeaderSize,
+                                           best->Position + bestPadded + kBlockHeaderSize};
+            auto front = std::make_unique<TObjectStorageReleaseItem>();
+            front->Position = best->Position;
+            front->Size = bestPadded;
+            WriteFreeBlock(&rest);
+            WriteFreeBlock(front.get());
+            *best = rest;
+            Trace([&] { return QStringLiteral("FreeBlock resized to %1").arg(best->Size); });
+            result = std::move(front);
+        }
+    } else {
+        const int64_t P = stream.Size() + kBlockHeaderSize;
+        result = std::make_unique<TObjectStorageReleaseItem>();
+        result->Position = P;
+        result->Size = PaddedBlockSize(P, Size);
+        if (result->Size > kMaxInt32) {
+            throw Exception(QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) too large").arg(Size));
+        }
+        try {
+            WriteFreeBlock(result.get());
+        } catch (...) {
+            // Part of a header may have reached the disk: the file ends where it ended before.
+            try {
+                stream.SetSize(P - kBlockHeaderSize);
+            } catch (...) {
+                WriteLogException();
+            }
+            throw;
+        }
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) <<<").arg(Size); });
+    return result;
+}
+
+void TObjectStorage::WriteFreeBlock(TObjectStorageReleaseItem* ARelease) {
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.WriteFreeBlock()\nARelease.Size=%1, ARelease.Position=%2")
+            .arg(ARelease->Size)
+            .arg(ARelease->Position);
+    });
+    TFileStreamEx& stream = Stream();
+    const int64_t at = ARelease->Position - kBlockHeaderSize;
+    if (stream.Seek(at, TSeekOrigin::soBeginning) != at) {
+        throw Exception(QStringLiteral("Error at TObjectStorage.WriteFreeBlock() seek fail"));
+    }
+    const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
+    stream.WriteBuffer(&header, sizeof header);
+    stream.Flush();
+}
+
+void TObjectStorage::FreeReleaseItem(std::unique_ptr<TObjectStorageReleaseItem> ARelease) {
+    Assert(ARelease != nullptr, QStringLiteral("TObjectStorage.FreeReleaseItem() ARelease=nil"));
+    Trace([&] { return QStringLiteral("TObjectStorage.FreeReleaseItem()\n") + BlockText(*ARelease); });
+    TFileStreamEx& stream = Stream();
+    if (ARelease->Position + ARelease->Size >= stream.Size()) {
+        stream.SetSize(ARelease->Position - kBlockHeaderSize);
+        stream.Flush();
+        return;
+    }
+    WriteFreeBlock(ARelease.get());
+    *ARelease = TObjectStorageReleaseItem{0, 0, 0, 0, ARelease->Size, ARelease->Position};
+    FFreeBlocks.Add(std::move(ARelease));
+    PackFreeBlocks();
+}
+
+void TObjectStorage::PackFreeBlocks() {
+    Trace([] { return QStringLiteral("TObjectStorage.PackFreeBlocks()>>>"); });
+    QElapsedTimer lap;
+    lap.start();
+    FFreeBlocks.Pack();
+    const int before = FFreeBlocks.Count();
+    try {
+        if (before > 0) {
+            TFileStreamEx& stream = Stream();
+            std::vector<TObjectStorageReleaseItem*> work;
+            for (int i = 0; i < FFreeBlocks.Count(); ++i) {
+                work.push_back(FFreeBlocks.Get(i));
+            }
+            std::sort(work.begin(), work.end(), [](auto* a, auto* b) { return a->Position < b->Position; });
+            TObjectStorageReleaseItem* current = work.front();
+            for (size_t i = 1; i < work.size(); ++i) {
+                TObjectStorageReleaseItem* next = work[i];
+                const int64_t joined = current->Size + next->Size + kBlockHeaderSize;
+                if (current->Position + current->Size + kBlockHeaderSize == next->Position && joined < kMaxInt32) {
+                    const int32_t size = static_cast<int32_t>(joined);
+                    stream.Seek(current->Position - 4, TSeekOrigin::soBeginning);
+                    stream.WriteBuffer(&size, sizeof size);
+                    // The join is on disk once written: memory follows it before the flush can fail.
+                    current->Size = joined;
+                    FFreeBlocks.Extract(next);
+                    stream.Flush();
+                } else {
+                    current = next;
+                }
+            }
+            if (current->Position + current->Size >= stream.Size()) {
+                stream.SetSize(current->Position - kBlockHeaderSize);
+                FFreeBlocks.Extract(current);
+                stream.Flush();
+            }
+        }
+    } catch (...) {
+        // The store stays usable; the save that ran this raises the failure once it is complete.
+        WriteLogException();
+        if (!FPackFailure) {
+            FPackFailure = std::current_exception();
+        }
+    }
+    if (FFreeBlocks.Count() < before) {
+        Trace([&] { return QStringLiteral("FreeBlocksPacked Value=%1").arg(before - FFreeBlocks.Count()); });
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.PackFreeBlocks() <<< Lap=%1").arg(lap.elapsed()); });
+}
+
+void TObjectStorage::RaisePackFailure() {
+    if (FPackFailure) {
+        std::exception_ptr failure = FPackFailure;
+        FPackFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+void TObjectStorage::WriteHeaderField(int64_t AOffset, int32_t AValue) {
+    TFileStreamEx& stream = Stream();
+    stream.Seek(AOffset, TSeekOrigin::soBeginning);
+    stream.WriteBuffer(&AValue, sizeof AValue);
+}
+
+void TObjectStorage::CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget) {
+    if (ABlock.Size > 0) {
+        TFileStreamEx& stream = Stream();
+        stream.Seek(ABlock.Position, TSeekOrigin::soBeginning);
+        ATarget.CopyFrom(stream, ABlock.Size);
+    }
+}
+
+void TObjectStorage::FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorageReleaseItem>> ABlocks) {
+    std::sort(ABlocks.begin(), ABlocks.end(), [](const auto& a, const auto& b) { return a->Position < b->Position; });
+    for (auto& block : ABlocks) {
+        FreeReleaseItem(std::move(block));
+    }
+}
+
+// ---- objects
+
+int TObjectStorage::GetClassID(TStoredObject*) { return 0; }
+
+std::unique_ptr<TStoredObject> TObjectStorage::CreateObject(int) { return nullptr; }
+
+bool TObjectStorage::CanConvertClassID(int SrcClassID, int DstClassID) {
+    if (SrcClassID == DstClassID) {
+        return true;
+    }
+    if (DstClassID == 0) {
+        return false;
+    }
+    throw Exception(QStringLiteral("Invalid ClassID conversion SrcClassID=%1 DstClassID=%2").arg(SrcClassID).arg(DstClassID));
+}
+
+void TObjectStorage::WriteObject(TStream& AStream, TStoredObject* AObject, int& AVersion) {
+    AVersion = 0;
+    if (auto* stream = dynamic_cast<TMemoryStream*>(AObject)) {
+        TObjectStorageWriter(AStream).WriteStream(stream);
+        return;
+    }
+    throw Exception(QStringLiteral("OBJECTSTORAGE_WRITEOBJECT_UNKNOWCLASS %1").arg(AObject->ClassName()));
+}
+
+void TObjectStorage::ReadObject(TStream& AStream, TStoredObject* AObject, int) {
+    if (auto* stream = dynamic_cast<TStream*>(AObject)) {
+        TObjectStorageReader(AStream).ReadStream(*stream);
+        return;
+    }
+    throw Exception(QStringLiteral("OBJECTSTORAGE_READOBJECT_UNKNOWCLASS"));
+}
+
+bool TObjectStorage::FreeObjectData(TStoredObject* AObject) {
+    if (auto* stream = dynamic_cast<TMemoryStream*>(AObject)) {
+        stream->Clear();
+        return true;
+    }
+    return false;
+}
+
+TObjectStorageItem* TObjectStorage::FindItem(TStoredObject* AObject, bool ARemember) {
+    if (FCurrentObject != nullptr && AObject != nullptr && FCurrentObject->ObjectRef.get() == AObject) {
+        return FCurrentObject;
+    }
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (ARemember && item != nullptr) {
+        FCurrentObject = item;
+    }
+    return item;
+}
+
+TObjectStorageItem* TObjectStorage::ItemOrRaise(TStoredObject* AObject, const QString& AMessage) {
+    TObjectStorageItem* item = FindItem(AObject, false);
+    if (item == nullptr) {
+        throw Exception(AMessage);
+    }
+    return item;
+}
+
+void TObjectStorage::AddObject(std::unique_ptr<TStoredObject> AObject) {
+    if (FCatalog.FindByObjectRef(AObject.get()) != nullptr) {
+        // The catalogue owns it already: do not let this second owner free it.
+        AObject.release();
+        throw Exception(QStringLiteral("OBJECTSTORAGE_ADDOBJECTREF_EXISTS"));
+    }
+    auto item = std::make_unique<TObjectStorageItem>();
+    item->ObjectNumber = FObjectNumbersAssigned + 1;
+    item->ClassID = GetClassID(AObject.get());
+    TStoredObject* object = AObject.get();
+    item->ObjectRef = std::move(AObject);
+    FCatalog.Add(std::move(item));
+    FModified = true;
+    ++FObjectNumbersAssigned;
+    if (OnModified) {
+        try {
+            OnModified(this, object);
+        } catch (...) {
+        }
+    }
+}
+
+std::unique_ptr<TStoredObject> TObjectStorage::DeleteObject(TStoredObject* AObject) {
+    Trace([&] { return QStringLiteral("TObjectStorage.DeleteObject(%1)").arg(AObject ? AObject->ClassName() : QString()); });
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr) {
+        throw Exception(QStringLiteral("TObjectStorage.DeleteObject() Object dont exists"));
+    }
+    Trace([&] { return QStringLiteral("ObjectNumber=%1").arg(item->ObjectNumber); });
+    if (OnDeleteObject) {
+        OnDeleteObject(this, AObject);
+    }
+    item->Loaded = false;
+    std::unique_ptr<TStoredObject> object = std::move(item->ObjectRef);
+    if (FStream && FLoading == 0) {
+        item->Modified = true;
+        item->Destroyed = true;
+        FModified = true;
+    }
+    return object;
+}
+
+void TObjectStorage::Invalidate(TStoredObject* AObject) {
+    if (!FStream || FLoading > 0) {
+        return;
+    }
+    TObjectStorageItem* item = FindItem(AObject, true);
+    if (item == nullptr) {
+        throw Exception(QStringLiteral("TObjectStorage.Invalidate() Object not exists"));
+    }
+    if (item->Loading) {
+        return;
+    }
+    if (!item->Modified) {
+        Trace([&] {
+            return QStringLiteral("TObjectStorage.Invalidate()\nObjectNumber=%1 Class=%2")
+                .arg(item->ObjectNumber)
+                .arg(AObject->ClassName());
+        });
+        item->Modified = true;
+        FModified = true;
+    }
+    if (OnModified) {
+        try {
+            OnModified(this, AObject);
+        } catch (...) {
+        }
+    }
+}
+
+void TObjectStorage::LoadResources(TStoredObject* AObject) {
+    if (!FStream) {
+        return;
+    }
+    TObjectStorageItem* item = FindItem(AObject, true);
+    if (item == nullptr) {
+        throw Exception(QStringLiteral("TObjectStorage.LoadResources() Object %1 not exists")
+                            .arg(AObject ? AObject->ClassName() : QStringLiteral("nil")));
+    }
+    LoadObject(item);
+}
+
+void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
+    if (AItem->Loaded || AItem->Loading || AItem->Current == nullptr || !AItem->ObjectRef) {
+        return;
+    }
+    QElapsedTimer lap;
+    lap.start();
+    const TObjectStorageReleaseItem& block = *AItem->Current;
+    Trace([&] { return QStringLiteral("TObjectStorage.LoadObject() >>>\n%1\n%2").arg(ItemText(*AItem), BlockText(block)); });
+    ++FLoading;
+    AItem->Loading = true;
+    try {
+        std::unique_ptr<TStream> buffer;
+        if (block.Size >= kFragmentedReadSize) {
+            buffer = std::make_unique<TFragmentMemoryStream>();
+        } else {
+            buffer = std::make_unique<TMemoryStream>();
+        }
+        CopyBlockData(block, *buffer);
+        buffer->SetPosition(0);
+        ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
+    } catch (...) {
+        AItem->Loading = false;
+        --FLoading;
+        throw;
+    }
+    AItem->Loaded = true;
+    AItem->Modified = false;
+    AItem->Loading = false;
+    Trace([&] { return QStringLiteral("Lap=%1").arg(lap.elapsed()); });
+    --FLoading;
+    Trace([] { return QStringLiteral("TObjectStorage.LoadObject() <<<"); });
+    if (block.ReleaseNumber != AItem->ReleaseNumber) {
+        AItem->ReleaseNumber = block.ReleaseNumber;
+        if (OnReleaseLoaded) {
+            OnReleaseLoaded(this, AItem->ObjectRef.get());
+        }
+    }
+}
+
+void TObjectStorage::ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease) {
+    for (int i = AItem->Release.Count() - 1; i >= 0; --i) {
+        TObjectStorageReleaseItem* block = AItem->Release.Get(i);
+        if (block != nullptr && block->ReleaseNumber == ARelease) {
+            Trace([] { return QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_RELEASEEXIST"); });
+            if (AItem->Current == block) {
+                AItem->Current = nullptr;
+            }
+            FreeReleaseItem(AItem->Release.Extract(block));
+        }
+    }
+}
+
+void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData) {
+    Assert(AVersion >= 0 && AVersion <= 0x7FFF, QStringLiteral("Object version %1 out of range").arg(AVersion));
+    const int64_t dataSize = AData.Size();
+    std::unique_ptr<TObjectStorageReleaseItem> block = GetFreeBlock(dataSize);
+    block->ObjectNumber = AItem->ObjectNumber;
+    block->ReleaseNumber = ARelease;
+    block->ClassID = AClassID;
+    block->Version = AVersion;
+    try {
+        // Data first, header last: until the header is on disk the block reads as free.
+        TFileStreamEx& stream = Stream();
+        stream.Seek(block->Position, TSeekOrigin::soBeginning);
+        AData.SetPosition(0);
+        if (block->Size <= (1 << 20)) {
+            std::vector<char> area(static_cast<size_t>(block->Size));
+            AData.ReadBuffer(area.data(), dataSize);
+            stream.WriteBuffer(area.data(), block->Size);
+        } else {
+            if (dataSize > 0) {
+                stream.CopyFrom(AData, dataSize);
+            }
+            WriteZeros(stream, block->Size - dataSize);
+        }
+        stream.Flush();
+        const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (AVersion << 16) | AClassID,
+                                  static_cast<int32_t>(block->Size)};
+        stream.Seek(block->Position - kBlockHeaderSize, TSeekOrigin::soBeginning);
+        stream.WriteBuffer(&header, sizeof header);
+        stream.Flush();
+    } catch (...) {
+        try {
+            *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
+            FreeReleaseItem(std::move(block));
+        } catch (...) {
+            WriteLogException();
+        }
+        throw;
+    }
+    FFileVersion = std::max(FFileVersion, AVersion);
+    TObjectStorageReleaseItem* written = block.get();
+    AItem->Release.Add(std::move(block));
+    AItem->Current = written;
+    AItem->Modified = false;
+    AItem->ReleaseNumber = ARelease;
+}
+
+void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
+    if (!AItem->Modified) {
+        return;
+    }
+    QElapsedTimer lap;
+    lap.start();
+    Trace([&] { return QStringLiteral("TObjectStorage.SaveObject() >>>\n") + ItemText(*AItem); });
+    if (!AItem->Loaded && !AItem->Destroyed) {
+        throw Exception(QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_NOTLOADED"));
+    }
+    if (ARelease == 0) {
+        OpenRelease();
+        ARelease = FReleaseNumber;
+    }
+    ReplaceBlocksOfRelease(AItem, ARelease);
+    if (!AItem->ObjectRef && !AItem->Destroyed) {
+        throw Exception(QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_OBJECTREFNIL"));
+    }
+    TFragmentMemoryStream buffer;
+    int version = 0;
+    if (AItem->ObjectRef) {
+        WriteObject(buffer, AItem->ObjectRef.get(), version);
+    }
+    WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, buffer);
+    Trace([&] {
+        return BlockText(*AItem->Current) + QStringLiteral("\nTObjectStorage.SaveObject() <<< Lap=%1").arg(lap.elapsed());
+    });
+}
+
+void TObjectStorage::FreeResources(TStoredObject* AObject) {
+    if (!FStream) {
+        return;
+    }
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr) {
+        throw Exception(QStringLiteral("OBJECTSTORAGE_DORMANT_OBJECTNOTEXISTS"));
+    }
+    if (!item->Loaded) {
+        return;
+    }
+    if (item->Modified) {
+        SaveObject(item, 0);
+    }
+    if (FreeObjectData(AObject)) {
+        item->Loaded = false;
+    }
+}
+
+void TObjectStorage::FreeResources() {
+    Trace([] { return QStringLiteral("TObjectStorage.FreeResources() >>>"); });
+    if (FStream) {
+        for (TObjectStorageItem* item : FCatalog) {
+            if (item->Loaded && item->ObjectRef) {
+                FreeResources(item->ObjectRef.get());
+            }
+        }
+    }
+    Trace([] { return QStringLiteral("TObjectStorage.FreeResources() <<<"); });
+}
+
+TStoredObject* TObjectStorage::GetObjectRef(int AObjectNumber, int AClassID) {
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) >>>").arg(AObjectNumber).arg(AClassID);
+    });
+    if (AObjectNumber == 0) {
+        return nullptr;
+    }
+    try {
+        TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
+        if (item != nullptr && !item->ObjectRef) {
+            item->ObjectRef = CanConvertClassID(item->ClassID, AClassID) ? CreateObject(AClassID) : CreateObject(item->ClassID);
+        }
+        TStoredObject* result = item != nullptr ? item->ObjectRef.get() : nullptr;
+        if (result == nullptr) {
+            if (OnGetObjectRefNil) {
+                OnGetObjectRefNil(this, AObjectNumber, AClassID);
+            }
+            if (!FFailSafe) {
+                throw Exception(QStringLiteral("OBJECTSTORAGE_GETOBJECTREF_NIL"));
+            }
+        }
+        Trace([&] {
+            return QStringLiteral("TObjectStorage.GetObjectRef(AObjectNumber=%1;AClassID=%2) <<<").arg(AObjectNumber).arg(AClassID);
+        });
+        return result;
+    } catch (...) {
+        WriteLogException();
+        throw;
+    }
+}
+
+int TObjectStorage::GetObjectNumber(TStoredObject* AObject) {
+    if (AObject == nullptr) {
+        return 0;
+    }
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr || item->ObjectNumber == 0) {
+        throw Exception(QStringLiteral("OBJECTSTORAGE_GETOBJECTNUMBER_0"));
+    }
+    return item->ObjectNumber;
+}
+
+bool TObjectStorage::IsModified(TStoredObject* AObject) {
+    return ItemOrRaise(AObject, QStringLiteral("TObjectStorage.IsModified() Object not exists"))->Modified;
+}
+
+bool TObjectStorage::IsLoaded(TStoredObject* AObject) {
+    return ItemOrRaise(AObject, QStringLiteral("TObjectStorage.IsLoaded() Object not exists"))->Loaded;
+}
+
+bool TObjectStorage::IsLoading(TStoredObject* AObject) {
+    return ItemOrRaise(AObject, QStringLiteral("TObjectStorage.IsLoading() Object not exists"))->Loading;
+}
+
+namespace {
+
+const QString kGetObjectReleaseMissing = QStringLiteral("TObjectStorage.GetObjectRelease() Object dont exists");
+const QString kAddObjectReleaseMissing = QStringLiteral("TObjectStorage.AddObjectRelease() Object dont exists");
+
+}  // namespace
+
+void TObjectStorage::GetObjectRelease(TStoredObject* AObject, TStream& AStream, int& AVersion) {
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr) {
+        throw Exception(kGetObjectReleaseMissing);
+    }
+    GetObjectRelease(item->ObjectNumber, AStream, AVersion);
+}
+
+void TObjectStorage::GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion) {
+    Trace([] { return QStringLiteral("TObjectStorage.GetObjectRelease() >>>"); });
+    TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
+    if (item == nullptr) {
+        throw Exception(kGetObjectReleaseMissing);
+    }
+    if (item->Modified) {
+        SaveObject(item, 0);
+    }
+    Assert(item->Current != nullptr, QStringLiteral("TObjectStorage.GetObjectRelease() no current block"));
+    CopyBlockData(*item->Current, AStream);
+    AVersion = item->Current->Version;
+    Trace([] { return QStringLiteral("TObjectStorage.GetObjectRelease() <<<"); });
+}
+
+void TObjectStorage::AddObjectRelease(TStoredObject* AObject, TStream& AStream, int AVersion) {
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr) {
+        throw Exception(kAddObjectReleaseMissing);
+    }
+    AddObjectRelease(item->ObjectNumber, AStream, AVersion);
+    if (OnModified) {
+        try {
+            OnModified(this, AObject);
+        } catch (...) {
+        }
+    }
+}
+
+void TObjectStorage::AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion) {
+    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() >>>"); });
+    TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
+    if (item == nullptr) {
+        throw Exception(kAddObjectReleaseMissing);
+    }
+    OpenRelease();
+    const int release = FReleaseNumber;
+    ReplaceBlocksOfRelease(item, release);
+    WriteBlock(item, release, item->ClassID, AVersion, AStream);
+    FModified = true;
+    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
+}
+
+void TObjectStorage::AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst) {
+    TMemoryStream data;
+    int version = 0;
+    GetObjectRelease(ASrc, data, version);
+    AddObjectRelease(ADst, data, version);
+}
+
+void TObjectStorage::AssignObjectRelease(int srcObjectNumber, int dstObjectNumber) {
+    TMemoryStream data;
+    int version = 0;
+    GetObjectRelease(srcObjectNumber, data, version);
+    AddObjectRelease(dstObjectNumber, data, version);
+}
+
+// ---- releases
+
+void TObjectStorage::OpenRelease() {
+    if (FReleaseNumber < FReleaseNumbersAssigned) {
+        FreeReleaseFromEx(FReleaseNumber);
+        FReleaseNumber += 1;
+    } else if (FReleaseNumber == FReleaseNumbersAssigned) {
+        FReleaseNumber = FReleaseNumbersAssigned + 1;
+    }
+}
+
+void TObjectStorage::FreeReleaseFromEx(int ARelease) {
+    if (ARelease >= FReleaseNumbersAssigned) {
+        return;
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.FreeReleaseFromEx(Release=%1) >>>").arg(ARelease); });
+    std::vector<std::unique_ptr<TObjectStorageReleaseItem>> taken;
+    int highest = 0;
+    for (TObjectStorageItem* item : FCatalog) {
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            TObjectStorageReleaseItem* block = item->Release.Get(i);
+            if (block->ReleaseNumber > ARelease) {
+                if (item->Current == block) {
+                    item->Current = nullptr;
+                }
+                taken.push_back(item->Release.Extract(block));
+                --i;
+            } else {
+                highest = std::max(highest, block->ReleaseNumber);
+            }
+        }
+    }
+    Trace([&] { return QStringLiteral("Found %1 Relase").arg(taken.size()); });
+    // The header gives the dropped releases up before any of their blocks is freed.
+    if (highest < FReleaseNumber) {
+        FReleaseNumber = highest;
+        WriteHeaderField(12, highest);
+    }
+    FReleaseNumbersAssigned = highest;
+    WriteHeaderField(16, highest);
+    Stream().Flush();
+    FreeBlocksInOrder(std::move(taken));
+    Trace([&] { return QStringLiteral("TObjectStorage.FreeReleaseFromEx(Release=%1) <<<").arg(ARelease); });
+}
+
+void TObjectStorage::Save(bool ARelease) {
+    if (FReadOnly || !FModified) {
+        return;
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.Save(ARelease=%1) >>>").arg(BoolText(ARelease)); });
+    QElapsedTimer lap;
+    lap.start();
+    OpenRelease();
+    for (TObjectStorageItem* item : FCatalog) {
+        if (item->Modified) {
+            SaveObject(item, FReleaseNumber);
+        }
+    }
+    if (ARelease) {
+        if (FReleaseNumbersAssigned < FReleaseNumber) {
+            FReleaseNumbersAssigned = FReleaseNumber;
+            WriteHeaderField(16, FReleaseNumbersAssigned);
+            Stream().Flush();
+        }
+        FModified = false;
+        if (OnSave) {
+            OnSave(this);
+        }
+    }
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.Save(ARelease=%1) <<< Lap=%2").arg(BoolText(ARelease)).arg(lap.elapsed());
+    });
+}
+
+void TObjectStorage::Save() {
+    if (FReadOnly) {
+        return;
+    }
+    Trace([] { return QStringLiteral("TObjectStorage.Save() >>>"); });
+    QElapsedTimer lap;
+    lap.start();
+    Save(true);
+    Trace([&] { return QStringLiteral("Lap1 =%1").arg(lap.elapsed()); });
+    // Redo history goes first, through the header, so that no crash can open a half-dropped release.
+    FreeReleaseFromEx(FReleaseNumber);
+
+    // Old states and deleted objects get free headers in file order, each record freed in memory only
+    // once its header is on disk. The current blocks of deleted objects (their deletion marks) go last:
+    // freed before an older state of the same object, a crash would bring that state back.
+    std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
+    std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> marks;
+    std::vector<TObjectStorageReleaseItem*> kept;
+    for (TObjectStorageItem* item : FCatalog) {
+        const bool keep = !item->Destroyed && item->Current != nullptr && item->Current->ClassID != 0;
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            TObjectStorageReleaseItem* block = item->Release.Get(i);
+            if (block != item->Current) {
+                dropped.emplace_back(item, block);
+            } else if (keep) {
+                kept.push_back(block);
+            } else {
+                marks.emplace_back(item, block);
+            }
+        }
+    }
+    for (auto* list : {&dropped, &marks}) {
+        std::sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
+        for (auto& [item, block] : *list) {
+            WriteFreeBlock(block);
+            if (item->Current == block) {
+                item->Current = nullptr;
+            }
+            std::unique_ptr<TObjectStorageReleaseItem> freed = item->Release.Extract(block);
+            *freed = TObjectStorageReleaseItem{0, 0, 0, 0, freed->Size, freed->Position};
+            FFreeBlocks.Add(std::move(freed));
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->Position < b->Position; });
+    for (TObjectStorageReleaseItem* block : kept) {
+        if (block->ReleaseNumber != 1) {
+            WriteHeaderField(block->Position - 12, 1);
+            Stream().Flush();
+            block->ReleaseNumber = 1;
+        }
+    }
+    FReleaseNumber = 1;
+    FReleaseNumbersAssigned = 1;
+    WriteHeader(Stream());
+    Trace([&] { return QStringLiteral("Lap2 =%1").arg(lap.elapsed()); });
+    if (!FPreview) {
+        PackFreeBlocks();
+    }
+    FModified = false;
+    if (OnSave) {
+        OnSave(this);
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.Save() <<< Lap=%1").arg(lap.elapsed()); });
+    RaisePackFailure();
+}
+
+void TObjectStorage::SetRelease(int Value) {
+    Trace([&] { return QStringLiteral("TObjectStorage.SetRelease(%1) >>>").arg(Value); });
+    if (FModified) {
+        Save(true);
+    }
+    ++FLoading;
+    FReleaseNumber = Value;
+    try {
+        for (TObjectStorageItem* item : FCatalog) {
+            TObjectStorageReleaseItem* current = BlockAtRelease(item->Release, Value);
+            if (current == item->Current) {
+                continue;
+            }
+            if (item->Loaded && item->ObjectRef) {
+                FreeObjectData(item->ObjectRef.get());
+            }
+            item->Current = current;
+            item->Loaded = false;
+            item->Modified = false;
+            item->Destroyed = false;
+            if (current == nullptr || current->ClassID == 0) {
+                item->Destroyed = current != nullptr;
+                if (item->ObjectRef && OnDeleteObject) {
+                    OnDeleteObject(this, item->ObjectRef.get());
+                }
+            }
+        }
+    } catch (...) {
+        --FLoading;
+        throw;
+    }
+    --FLoading;
+    Trace([&] { return QStringLiteral("TObjectStorage.SetRelease(%1) <<<").arg(Value); });
+}
+
+void TObjectStorage::Undo() {
+    Trace([] { return QStringLiteral("TObjectStorage.Undo() >>>"); });
+    if (FReleaseNumbersAssigned < FReleaseNumber || (FReleaseNumber == FReleaseNumbersAssigned && FModified)) {
+        // Drop the uncommitted work: blocks above the last completed release become free.
+        std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
+        for (TObjectStorageItem* item : FCatalog) {
+            item->Loaded = false;
+            item->Modified = false;
+            for (int i = 0; i < item->Release.Count(); ++i) {
+                if (item->Release.Get(i)->ReleaseNumber > FReleaseNumbersAssigned) {
+                    dropped.emplace_back(item, item->Release.Get(i));
+                }
+            }
+        }
+        std::sort(dropped.begin(), dropped.end(),
+                  [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
+        for (auto& [item, block] : dropped) {
+            WriteFreeBlock(block);
+            std::unique_ptr<TObjectStorageReleaseItem> freed = item->Release.Extract(block);
+            *freed = TObjectStorageReleaseItem{0, 0, 0, 0, freed->Size, freed->Position};
+            FFreeBlocks.Add(std::move(freed));
+        }
+        for (TObjectStorageItem* item : FCatalog) {
+            item->Current = BlockAtRelease(item->Release, INT32_MAX);
+            item->Destroyed = item->Current != nullptr && item->Current->ClassID == 0;
+        }
+        FModified = false;
+    } else {
+        Save(true);
+        int lower = 0;
+        for (TObjectStorageItem* item : FCatalog) {
+            for (int i = 0; i < item->Release.Count(); ++i) {
+                const int release = item->Release.Get(i)->ReleaseNumber;
+                if (release < FReleaseNumber) {
+                    lower = std::max(lower, release);
+                }
+            }
+        }
+        if (lower > 0) {
+            SetRelease(lower);
+        }
+    }
+    Trace([] { return QStringLiteral("TObjectStorage.Undo() <<<"); });
+}
+
+void TObjectStorage::Redro() {
+    Trace([] { return QStringLiteral("TObjectStorage.Redro() >>>"); });
+    int higher = INT32_MAX;
+    for (TObjectStorageItem* item : FCatalog) {
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            const int release = item->Release.Get(i)->ReleaseNumber;
+            if (release > FReleaseNumber) {
+                higher = std::min(higher, release);
+            }
+        }
+    }
+    if (higher != INT32_MAX) {
+        SetRelease(higher);
+        Trace([] { return QStringLiteral("TObjectStorage.Redro() <<<"); });
+    }
+}
+
+bool TObjectStorage::CanUndo() const {
+    for (TObjectStorageItem* item : FCatalog) {
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            if (item->Release.Get(i)->ReleaseNumber < FReleaseNumber) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool TObjectStorage::CanRedro() const {
+    for (TObjectStorageItem* item : FCatalog) {
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            if (item->Release.Get(i)->ReleaseNumber > FReleaseNumber) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool TObjectStorage::SaveToFileNeeded() const {
+    if (FModified) {
+        return true;
+    }
+    for (TObjectStorageItem* item : FCatalog) {
+        if (item->Destroyed || item->Current == nullptr || item->Current->ClassID == 0 || item->Release.Count() > 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- the compact copy
+
+void TObjectStorage::SaveToFile(const QString& AFileName) {
+    Trace([&] { return QStringLiteral("TObjectStorage.SaveToFile(%1) >>>").arg(AFileName); });
+    QElapsedTimer lap;
+    lap.start();
+    TCancelScope cancel(*this);
+    Save();
+    const QString tempName = ChangeFileExt(AFileName, QStringLiteral(".$$$"));
+    CompactCopy(tempName);
+    if (FCanceling) {
+        ::unlink(tempName.toLocal8Bit().constData());
+        FCanceled = true;
+    } else {
+        TCancelScope reopening(*this);
+        const QString original = FFileName;
+        // The copy takes the name while the store still works on the original: a failed rename
+        // leaves the store open on its committed file.
+        ReplaceFile(AFileName, tempName);
+        Clear();
+        try {
+            LoadFromFile(AFileName, false);
+        } catch (...) {
+            WriteLogException();
+            try {
+                LoadFromFile(original, false);
+            } catch (...) {
+                WriteLogException();
+            }
+            throw;
+        }
+    }
+    Trace([&] { return QStringLiteral("TObjectStorage.SaveToFile(%1) <<< Lap=%2").arg(AFileName).arg(lap.elapsed()); });
+}
+
+void TObjectStorage::CompactCopy(const QString& ATempName) {
+    int64_t total = 0;
+    for (TObjectStorageItem* item : FCatalog) {
+        if (!item->Destroyed && item->Current != nullptr && item->Current->ClassID != 0) {
+            total += item->Current->Size + kBlockHeaderSize;
+        }
+    }
+    int64_t progress = 0;
+    std::unique_ptr<TFileStreamEx> copy = CreateFileStream(ATempName, fmCreate);
+    try {
+        WriteHeader(*copy);
+        if (OnSaveToFileProgress) {
+            OnSaveToFileProgress(this, 0, total);
+        }
+        for (TObjectStorageItem* item : FCatalog) {
+            const TObjectStorageReleaseItem* block = item->Current;
+            if (item->Destroyed || block == nullptr || block->ObjectNumber == 0) {
+                continue;
+            }
+            const int64_t D = copy->Position() + kBlockHeaderSize;
+            const int64_t M = PaddedBlockSize(D, block->Size);
+            const TBlockHeader header{block->ObjectNumber, 1, (block->Version << 16) | block->ClassID,
+                                      static_cast<int32_t>(M)};
+            copy->WriteBuffer(&header, sizeof header);
+            CopyBlockData(*block, *copy);
+            WriteZeros(*copy, M - block->Size);
+            progress += block->Size;
+            if (FCanceling) {
+                break;
+            }
+            if (OnSaveToFileProgress) {
+                OnSaveToFileProgress(this, progress, total);
+            }
+        }
+        const int32_t releases[2] = {1, 1};
+        copy->Seek(12, TSeekOrigin::soBeginning);
+        copy->WriteBuffer(releases, sizeof releases);
+        copy->Flush();
+        copy.reset();
+    } catch (...) {
+        copy.reset();
+        ::unlink(ATempName.toLocal8Bit().constData());
+        throw;
+    }
+}
+
+void TObjectStorage::ReplaceFile(const QString& AFileName, const QString& ATempName) {
+    const QByteArray target = AFileName.toLocal8Bit();
+    const QByteArray temp = ATempName.toLocal8Bit();
+    const QByteArray backup = ChangeFileExt(AFileName, QStringLiteral(".bak")).toLocal8Bit();
+    bool movedAway = false;
+    try {
+        if (FileExists(QString::fromLocal8Bit(backup))) {
+            CheckOS(::unlink(backup.constData()));
+        }
+        if (FileExists(AFileName)) {
+            // Keep the previous file as the backup while the name still holds it; where the file
+            // system has no hard links, move it away and move it back on failure.
+            if (::link(target.constData(), backup.constData()) != 0) {
+                CheckOS(::rename(target.constData(), backup.constData()));
+                movedAway = true;
+            }
+        }
+        CheckOS(::rename(temp.constData(), target.constData()));
+        SyncDirectoryOf(AFileName);
+    } catch (...) {
+        WriteLogException();
+        if (movedAway) {
+            ::rename(backup.constData(), target.constData());
+        }
+        ::unlink(temp.constData());
+        throw;
+    }
+}
+
+}  // namespace brv

@@ -1,0 +1,290 @@
+// The object store: a set of objects kept in one file, each read and written on its own, with every
+// completed set of changes a numbered release that can be undone and redone. Every project file is
+// one. A subclass supplies the signature, its classes' ids and their serialisation.
+// The store owns its catalogue, every catalogue item owns its in-memory object and block records.
+// The store does not lock by itself: callers that share it between threads hold Enter/Leave around
+// each change and its save. The byte layout and the crash-safety rules are described in the .cpp.
+#pragma once
+
+#include "core/ObjectStorage.Types.h"
+#include "rtl/SyncObjs.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brv {
+
+// The in-memory copy of one block header. Position is the file offset of the data area; the header
+// starts 16 bytes before it. ObjectNumber 0 is a free block.
+class TObjectStorageReleaseItem {
+public:
+    int ObjectNumber = 0;
+    int ReleaseNumber = 0;
+    int ClassID = 0;
+    int Version = 0;
+    int64_t Size = 0;
+    int64_t Position = 0;
+};
+
+// An owning list of block records; entries may be nil until Pack.
+class TObjectStorageReleaseList {
+public:
+    TObjectStorageReleaseItem* Get(int Index) const { return FList[static_cast<size_t>(Index)].get(); }
+    void Put(int Index, std::unique_ptr<TObjectStorageReleaseItem> Item) {
+        FList[static_cast<size_t>(Index)] = std::move(Item);
+    }
+    int Count() const { return static_cast<int>(FList.size()); }
+    int Add(std::unique_ptr<TObjectStorageReleaseItem> Item);
+    // Removes the item without freeing it; nil when the list does not hold it.
+    std::unique_ptr<TObjectStorageReleaseItem> Extract(TObjectStorageReleaseItem* Item);
+    int IndexOf(const TObjectStorageReleaseItem* Item) const;
+    void Pack();
+    void Clear() { FList.clear(); }
+    void SortByPosition();
+
+private:
+    std::vector<std::unique_ptr<TObjectStorageReleaseItem>> FList;
+};
+
+// One stored object of the catalogue. Current is one of Release, or nil when the object does not
+// exist at the store's current release.
+class TObjectStorageItem {
+public:
+    ~TObjectStorageItem();
+
+    int ObjectNumber = 0;
+    int ClassID = 0;
+    std::unique_ptr<TStoredObject> ObjectRef;
+    TObjectStorageReleaseList Release;
+    TObjectStorageReleaseItem* Current = nullptr;
+    bool Modified = true;
+    bool Loaded = true;
+    bool Loading = false;
+    bool Destroyed = false;
+    int ReleaseNumber = 0;
+};
+
+// The catalogue, in the order in which objects became known.
+class TObjectStorageList {
+public:
+    class TEnumerator {
+    public:
+        explicit TEnumerator(const TObjectStorageList& AList) : List(AList) {}
+        bool MoveNext() {
+            if (Index < List.Count() - 1) {
+                ++Index;
+                return true;
+            }
+            return false;
+        }
+        TObjectStorageItem* Current() const { return List.Get(Index); }
+
+        const TObjectStorageList& List;
+        int Index = -1;
+    };
+
+    TObjectStorageItem* Get(int AIndex) const { return FList[static_cast<size_t>(AIndex)].get(); }
+    void Put(int AIndex, std::unique_ptr<TObjectStorageItem> AItem) {
+        FList[static_cast<size_t>(AIndex)] = std::move(AItem);
+    }
+    int Count() const { return static_cast<int>(FList.size()); }
+    int Add(std::unique_ptr<TObjectStorageItem> AItem);
+    void Pack();
+    void Clear() { FList.clear(); }
+    TObjectStorageItem* FindByObjectNumber(int AValue) const;
+    TObjectStorageItem* FindByObjectRef(const TStoredObject* AObject) const;
+    TEnumerator GetEnumerator() const { return TEnumerator(*this); }
+
+    // Range-for over the items.
+    struct iterator {
+        const TObjectStorageList* List;
+        int Index;
+        TObjectStorageItem* operator*() const { return List->Get(Index); }
+        iterator& operator++() {
+            ++Index;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return Index != other.Index; }
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, Count()}; }
+
+private:
+    std::vector<std::unique_ptr<TObjectStorageItem>> FList;
+};
+
+class TObjectStorage {
+public:
+    using TSignature = std::array<uint8_t, 8>;
+    using TNotifyEvent = std::function<void(TObjectStorage* Sender)>;
+    using TOnLoadFromFileProgress = std::function<void(TObjectStorage* Sender, int64_t Position, int64_t Size)>;
+    using TOnSaveToFileProgress = TOnLoadFromFileProgress;
+    using TObjectChangeNotify = std::function<void(TObjectStorage* Sender, TStoredObject* AObject)>;
+    using TNotifyGetObjectRefNil = std::function<void(TObjectStorage* Sender, int AObjectNumber, int AClassID)>;
+    using TOnQueryCurrentOrLastRelease = std::function<void(TObjectStorage* Sender, int& Action)>;
+
+    static constexpr int64_t kHeaderSize = 20;
+    static constexpr int64_t kBlockHeaderSize = 16;
+    static constexpr int64_t kPageSize = 4096;
+
+    // A store without a file. The signature is the subclass's, compared byte for byte on opening.
+    explicit TObjectStorage(const TSignature& ASignature);
+    // The same, then opens AFileName when it exists, else creates it with a header (OpenOrCreate).
+    // Virtual operations called from here are the base's: a subclass that overrides LoadFromFile or
+    // the header operations constructs without a file and calls OpenOrCreate itself.
+    TObjectStorage(const TSignature& ASignature, const QString& AFileName);
+    virtual ~TObjectStorage();
+    TObjectStorage(const TObjectStorage&) = delete;
+    TObjectStorage& operator=(const TObjectStorage&) = delete;
+
+    void OpenOrCreate(const QString& AFileName);
+
+    // ---- the subclass contract
+    virtual int GetClassID(TStoredObject* AObject);
+    virtual std::unique_ptr<TStoredObject> CreateObject(int AClassID);
+    virtual bool CanConvertClassID(int SrcClassID, int DstClassID);
+    virtual void WriteHeader(TStream& AStream);
+    virtual void ReadHeader(TStream& AStream);
+    virtual int GetFileVersion() { return FFileVersion; }
+    virtual void WriteObject(TStream& AStream, TStoredObject* AObject, int& AVersion);
+    virtual void ReadObject(TStream& AStream, TStoredObject* AObject, int AVersion);
+    virtual bool FreeObjectData(TStoredObject* AObject);
+    virtual void LoadFromFile(const QString& AFileName, bool AReadOnly);
+    virtual void Cancel();
+    virtual void Clear();
+    // Registers AObject (the store owns it from now on) and gives it the next object number.
+    virtual void AddObject(std::unique_ptr<TStoredObject> AObject);
+    // Takes AObject out of the current state and hands it back to the caller.
+    virtual std::unique_ptr<TStoredObject> DeleteObject(TStoredObject* AObject);
+
+    // ---- objects
+    void Invalidate(TStoredObject* AObject);
+    void LoadResources(TStoredObject* AObject);
+    void FreeResources(TStoredObject* AObject);
+    void FreeResources();
+    TStoredObject* GetObjectRef(int AObjectNumber, int AClassID);
+    int GetObjectNumber(TStoredObject* AObject);
+    bool ObjectExists(TStoredObject* AObject) const { return FCatalog.FindByObjectRef(AObject) != nullptr; }
+    bool IsModified(TStoredObject* AObject);
+    bool IsLoaded(TStoredObject* AObject);
+    bool IsLoading(TStoredObject* AObject);
+    void GetObjectRelease(TStoredObject* AObject, TStream& AStream, int& AVersion);
+    void GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion);
+    void AddObjectRelease(TStoredObject* AObject, TStream& AStream, int AVersion);
+    void AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion);
+    void AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst);
+    void AssignObjectRelease(int srcObjectNumber, int dstObjectNumber);
+
+    // ---- releases
+    void Save(bool ARelease);
+    // The commit save: the current state becomes release 1 and all history is dropped.
+    void Save();
+    // The compact copy to AFileName, which then becomes the store's file.
+    void SaveToFile(const QString& AFileName);
+    void Undo();
+    void Redro();
+    bool CanUndo() const;
+    bool CanRedro() const;
+    bool SaveToFileNeeded() const;
+    void Enter() { FCriticalSection.Enter(); }
+    void Leave() { FCriticalSection.Leave(); }
+
+    // ---- block management
+    std::unique_ptr<TObjectStorageReleaseItem> GetFreeBlock(int64_t Size);
+    void WriteFreeBlock(TObjectStorageReleaseItem* ARelease);
+    void FreeReleaseItem(std::unique_ptr<TObjectStorageReleaseItem> ARelease);
+    // Joins neighbouring free blocks and cuts free space at the end of the file. A failure is logged,
+    // leaves the store usable and is raised by the save that ran it, once that save is complete.
+    void PackFreeBlocks();
+
+    // ---- properties
+    const QString& FileName() const { return FFileName; }
+    int64_t FileSize() const { return FFileSize; }
+    int64_t GetFileSize() const;
+    const TObjectStorageList& Catalog() const { return FCatalog; }
+    const TObjectStorageReleaseList& FreeBlocks() const { return FFreeBlocks; }
+    int FileVersion() { return GetFileVersion(); }
+    int ReleaseNumber() const { return FReleaseNumber; }
+    void SetReleaseNumber(int Value) { SetRelease(Value); }
+    int ReleaseNumbersAssigned() const { return FReleaseNumbersAssigned; }
+    bool Modified() const { return FModified; }
+    bool Canceling() const { return FCanceling; }
+    bool Canceled() const { return FCanceled; }
+    bool ReadOnly() const { return FReadOnly; }
+    bool FailSafe() const { return FFailSafe; }
+    void SetFailSafe(bool Value) { FFailSafe = Value; }
+    bool Preview() const { return FPreview; }
+    void SetPreview(bool Value) { FPreview = Value; }
+
+    TOnLoadFromFileProgress OnLoadFromFileProgress;
+    TOnSaveToFileProgress OnSaveToFileProgress;
+    TNotifyEvent OnSave;
+    TNotifyEvent OnLoadFromFile;
+    TNotifyEvent OnSaveToFile;
+    TOnQueryCurrentOrLastRelease OnQueryCurrentOrLastRelease;
+    TObjectChangeNotify OnModified;
+    TObjectChangeNotify OnDeleteObject;
+    TObjectChangeNotify OnReleaseLoaded;
+    TNotifyGetObjectRefNil OnGetObjectRefNil;
+
+protected:
+    // Every file the store opens or creates comes from here, so that tests can put a failing stream
+    // under the store.
+    virtual std::unique_ptr<TFileStreamEx> CreateFileStream(const QString& AFileName, uint16_t Mode);
+
+    // ---- the store's state
+    TCriticalSection FCriticalSection;
+    QString FFileName;
+    int64_t FFileSize = 0;
+    std::unique_ptr<TFileStreamEx> FStream;
+    TObjectStorageList FCatalog;
+    TObjectStorageReleaseList FFreeBlocks;
+    TSignature FSignature;
+    int FFileVersion = 0;
+    int FReleaseNumber = 0;
+    int FObjectNumbersAssigned = 0;
+    int FReleaseNumbersAssigned = 0;
+    TObjectStorageItem* FCurrentObject = nullptr;
+    int FLoading = 0;
+    bool FModified = false;
+    bool FCanceling = false;
+    bool FCanceled = false;
+    int FCancelLevel = 0;
+    bool FReadOnly = false;
+    bool FFailSafe = false;
+    bool FPreview = false;
+
+private:
+    class TCancelScope;
+
+    void SetRelease(int Value);
+    void OpenRelease();
+    void FreeReleaseFromEx(int ARelease);
+    void SaveObject(TObjectStorageItem* AItem, int ARelease);
+    void LoadObject(TObjectStorageItem* AItem);
+    void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData);
+    void ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease);
+    void FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorageReleaseItem>> ABlocks);
+    void WriteHeaderField(int64_t AOffset, int32_t AValue);
+    void CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget);
+    void RaisePackFailure();
+    TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
+    TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
+    TFileStreamEx& Stream();
+    void CompactCopy(const QString& ATempName);
+    void ReplaceFile(const QString& AFileName, const QString& ATempName);
+
+    std::exception_ptr FPackFailure;
+};
+
+// The padded size of a data area of N bytes that starts at file offset P: the smallest M >= N for which
+// P + M is a multiple of 4096.
+int64_t PaddedBlockSize(int64_t P, int64_t N);
+
+}  // namespace brv

@@ -1,0 +1,262 @@
+// labels: objectstore
+#include "core/ObjectStorage.Types.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace brv {
+namespace {
+
+using ObjectStorageTypes::TSubStream;
+
+QString MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+TEST(FragmentMemoryStream, GrowsByFragmentsAndShrinksWithItsSize) {
+    TFragmentMemoryStream stream;
+    QByteArray data(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize + 1), '\0');
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>(i * 7);
+    }
+    EXPECT_EQ(stream.Write(data.constData(), data.size()), data.size());
+    EXPECT_EQ(stream.FragmentCount(), 2);
+    EXPECT_EQ(stream.Capacity(), 2 * TFragmentMemoryStream::kFragmentSize);
+
+    // A read across the fragment boundary gives the bytes written there.
+    stream.Seek(TFragmentMemoryStream::kFragmentSize - 3, TSeekOrigin::soBeginning);
+    char across[4];
+    EXPECT_EQ(stream.Read(across, 4), 4);
+    EXPECT_EQ(QByteArray(across, 4), data.mid(TFragmentMemoryStream::kFragmentSize - 3, 4));
+
+    stream.SetSize(100);
+    EXPECT_EQ(stream.FragmentCount(), 1);
+    EXPECT_EQ(stream.Position(), 100);
+    stream.Seek(150, TSeekOrigin::soBeginning);
+    EXPECT_EQ(stream.Read(across, 4), 0);
+
+    EXPECT_EQ(MessageOf([&] { stream.Seek(-1, TSeekOrigin::soEnd); }), QStringLiteral("Offset=-1"));
+    EXPECT_THROW(stream.SetSize(-1), EAssertionFailed);
+    stream.Clear();
+    EXPECT_EQ(stream.Capacity(), 0);
+    EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST(SubStream, WindowClampsReadsAndSeeks) {
+    TMemoryStream base;
+    base.SetSize(1000);
+    base.SetPosition(100);
+    TSubStream window(base, 10);
+    char buffer[20];
+    EXPECT_EQ(window.Read(buffer, 20), 10);
+    EXPECT_EQ(window.Size(), 10);
+
+    struct Case {
+        int64_t offset;
+        TSeekOrigin origin;
+        int64_t result;
+        int64_t underlying;
+    };
+    const Case cases[] = {
+        {50, TSeekOrigin::soBeginning, 10, 110},
+        {-5, TSeekOrigin::soBeginning, 0, 100},
+        {3, TSeekOrigin::soBeginning, 3, 103},
+        {-2, TSeekOrigin::soEnd, 8, 108},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window.Seek(c.offset, c.origin), c.result) << c.offset;
+        EXPECT_EQ(base.Position(), c.underlying) << c.offset;
+    }
+    EXPECT_EQ(MessageOf([&] { window.SetSize(5); }), QStringLiteral("TSubStream.SetSize() this function not supported"));
+
+    // An unlimited window grows its stream.
+    base.SetPosition(990);
+    TSubStream open(base, 0);
+    const QByteArray bytes(5000, 'x');
+    EXPECT_EQ(open.Write(bytes.constData(), bytes.size()), 5000);
+    EXPECT_EQ(base.Size(), 5990);
+    EXPECT_EQ(open.Size(), 5000);
+}
+
+TEST(FileStreamEx, OpenErrorsAndFlushOnlyAfterWrites) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    EXPECT_TRUE(MessageOf([&] { TFileStreamEx(missing, fmOpenReadWrite); })
+                    .startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)));
+    EXPECT_THROW(TFileStreamEx(dir.filePath(QStringLiteral("no/such/dir")), fmCreate), EFCreateError);
+
+    // The system refuses to sync a pipe: a flush that reaches it raises, one without writes does not.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    TFileStreamEx pipe(fifo, fmOpenReadWrite);
+    EXPECT_NO_THROW(pipe.Flush());
+    EXPECT_EQ(pipe.Write("a", 1), 1);
+    EXPECT_THROW(pipe.Flush(), EOSError);
+
+    const QString file = dir.filePath(QStringLiteral("file"));
+    TFileStreamEx stream(file, fmCreate);
+    stream.WriteBuffer("abcdef", 6);
+    stream.SetSize(3);
+    EXPECT_EQ(stream.Position(), 3);
+    EXPECT_EQ(stream.Size(), 3);
+    EXPECT_NO_THROW(stream.Flush());
+}
+
+// ---- field codec
+
+TEST(FieldCodec, FieldsHaveTheirExactBytesAndReadBack) {
+    TMemoryStream stream;
+    TObjectStorageWriter writer(stream);
+    TStoredFont font;
+    font.Charset = 0;
+    font.Color = 0x0000FF;
+    font.Size = 12;
+    font.Name = QStringLiteral("Arial");
+    font.Orientation = 900;
+    font.Pitch = 2;
+    font.Style = 5;
+    writer.WriteSmallInt(-2);
+    writer.WriteInteger(-3);
+    writer.WriteDouble(0.5);
+    writer.WriteBoolean(true);
+    writer.WriteString(QStringLiteral("A\u00F1o \u20AC\u4E00"));
+    writer.WriteBytes(QByteArray());
+    writer.WriteTAlphaColor(0x80112233);
+    writer.WriteTRect(TRect(1, 2, 3, 4));
+    writer.WriteTPoint(TPoint(-5, 6));
+    writer.WriteTFont(font);
+    writer.WriteStream(nullptr);
+
+    const QByteArray expected = QByteArray::fromHex(
+        "feff"                              // small int
+        "fdffffff"                          // integer
+        "000000000000e03f"                  // double
+        "01"                                // Boolean
+        "06000000" "41f16f20803f"           // Windows-1252, '?' for what it lacks
+        "00000000"                          // empty bytes
+        "33221180"                          // alpha colour
+        "01000000020000000300000004000000"  // rectangle
+        "fbffffff06000000"                  // point
+        "01000000" "00000000" "ff000000" "0c000000" "05000000417269616c" "84030000" "02000000" "05000000"
+        "00000000");                        // nil stream
+    ASSERT_EQ(QByteArray(static_cast<const char*>(stream.Memory()), stream.Size()).toHex(), expected.toHex());
+
+    stream.SetPosition(0);
+    TObjectStorageReader reader(stream);
+    EXPECT_EQ(reader.ReadSmallInt(), -2);
+    EXPECT_EQ(reader.ReadInteger(), -3);
+    EXPECT_EQ(reader.ReadDouble(), 0.5);
+    EXPECT_TRUE(reader.ReadBoolean());
+    EXPECT_EQ(reader.ReadString(), QStringLiteral("A\u00F1o \u20AC?"));
+    EXPECT_TRUE(reader.ReadBytes().isEmpty());
+    EXPECT_EQ(reader.ReadTAlphaColor(), 0x80112233u);
+    EXPECT_EQ(reader.ReadTRect(), TRect(1, 2, 3, 4));
+    EXPECT_EQ(reader.ReadTPoint(), TPoint(-5, 6));
+    TStoredFont read;
+    reader.ReadTFont(read);
+    EXPECT_EQ(read, font);
+    TMemoryStream target;
+    reader.ReadStream(target);
+    EXPECT_EQ(target.Size(), 0);
+    EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+TEST(FieldCodec, ReadStreamCopiesAtTheTargetPositionAndRestoresIt) {
+    TMemoryStream source;
+    TObjectStorageWriter(source).WriteBytes("hello");
+    source.SetPosition(0);
+    TMemoryStream target;
+    target.SetSize(20);
+    target.SetPosition(10);
+    TObjectStorageReader(source).ReadStream(target);
+    EXPECT_EQ(target.Position(), 10);
+    EXPECT_EQ(target.Size(), 20);
+    EXPECT_EQ(QByteArray(static_cast<const char*>(target.Memory()) + 10, 5), QByteArray("hello"));
+}
+
+TEST(FieldCodec, DamagedFieldsRaiseBeforeAnythingIsAllocated) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(TObjectStorageReader&)> read;
+        const char* message;
+    };
+    const auto readString = [](TObjectStorageReader& r) { r.ReadString(); };
+    const auto readBytes = [](TObjectStorageReader& r) { r.ReadBytes(); };
+    const auto readFont = [](TObjectStorageReader& r) {
+        TStoredFont font;
+        r.ReadTFont(font);
+    };
+    const auto readStream = [](TObjectStorageReader& r) {
+        TMemoryStream target;
+        r.ReadStream(target);
+    };
+    const Case cases[] = {
+        {"integer cut short", QByteArray::fromHex("0102"), [](TObjectStorageReader& r) { r.ReadInteger(); },
+         "Stream read error"},
+        {"rectangle cut short", QByteArray(12, '\0'), [](TObjectStorageReader& r) { r.ReadTRect(); },
+         "Stream read error"},
+        {"negative string length", QByteArray::fromHex("ffffffff"), readString, "Invalid length -1"},
+        {"string past the end", QByteArray::fromHex("05000000414243"), readString, "Stream read error"},
+        {"huge byte array", QByteArray::fromHex("ffffff7f00"), readBytes, "Stream read error"},
+        {"huge stream", QByteArray::fromHex("ffffff7f00"), readStream, "Stream read error"},
+        {"font version 2", QByteArray::fromHex("02000000"), readFont, "ReadTFont Unknown version"},
+    };
+    for (const Case& c : cases) {
+        TBytesStream stream(c.bytes);
+        TObjectStorageReader reader(stream);
+        EXPECT_EQ(MessageOf([&] { c.read(reader); }), QString::fromLatin1(c.message)) << c.name;
+    }
+}
+
+// A stream that takes only so many bytes in all: a full disk.
+class TFullStream : public TMemoryStream {
+public:
+    explicit TFullStream(int64_t room) : FRoom(room) {}
+    int64_t Write(const void* buffer, int64_t count) override {
+        const int64_t n = std::min(count, FRoom);
+        FRoom -= n;
+        return TMemoryStream::Write(buffer, n);
+    }
+
+private:
+    int64_t FRoom;
+};
+
+TEST(FieldCodec, ShortWritesRaise) {
+    TFullStream stream(6);
+    TObjectStorageWriter writer(stream);
+    EXPECT_THROW(writer.WriteString(QStringLiteral("too long")), EWriteError);
+}
+
+TEST(FieldCodec, LogFontRecord) {
+    QByteArray record(60, '\0');
+    const int32_t ints[5] = {-16, 0, 450, 450, 700};
+    std::memcpy(record.data(), ints, sizeof ints);
+    record[20] = 1;  // italic
+    record[23] = 2;  // charset
+    record[27] = 1;  // fixed pitch
+    std::memcpy(record.data() + 28, "Courier New", 11);
+    TBytesStream stream(record);
+    TStoredFont font;
+    TObjectStorageReader(stream).ReadLogFont(font);
+    EXPECT_EQ(font.Name, QStringLiteral("Courier New"));
+    EXPECT_EQ(font.Size, 12);
+    EXPECT_EQ(font.Style, 3);
+    EXPECT_EQ(font.Charset, 2);
+    EXPECT_EQ(font.Orientation, 450);
+    EXPECT_EQ(font.Pitch, 1);
+}
+
+}  // namespace
+}  // namespace brv
