@@ -32,13 +32,11 @@ namespace {
 
 std::unique_ptr<TCMM> GCurrentCMM;
 
-std::unique_ptr<TColorProfile> CreateBaseProfile() {
-    return std::make_unique<TColorProfile>();
-}
+// Without a back-end, objects of the base classes: profiles that convert nothing.
+using TBaseClasses = TColorClasses<TColorProfile, TColorTransform>;
 
-std::unique_ptr<TColorTransform> CreateBaseTransform(TColorProfile* ASrc, TColorProfile* ADst,
-                                                     TRenderIntent AIntent, TColorTransformFlags AFlags) {
-    return std::make_unique<TColorTransform>(ASrc, ADst, AIntent, AFlags);
+const TColorProfileClass& CurrentProfileClass() {
+    return GCurrentCMM ? GCurrentCMM->ColorProfileClass() : TBaseClasses::ProfileClass;
 }
 
 // Bounds-checked big-endian reads of a profile's bytes. Every read that would pass the end (or start at a
@@ -227,7 +225,7 @@ TColorProfile::TColorProfile() = default;
 TColorProfile::~TColorProfile() = default;
 
 std::unique_ptr<TColorProfile> TColorProfile::Create() {
-    return GCurrentCMM ? GCurrentCMM->ColorProfileClass().Create() : CreateBaseProfile();
+    return CurrentProfileClass().Create();
 }
 
 std::unique_ptr<TColorProfile> TColorProfile::Create(const QString& AFileName) {
@@ -333,9 +331,7 @@ void TColorProfile::GetMonitorProfile(const TPoint& APoint) {
 }
 
 std::unique_ptr<TColorProfile> TColorProfile::sRGB() {
-    auto profile = Create();
-    profile->LoadFromFile(QStringLiteral("sRGB Color Space Profile.icm"));
-    return profile;
+    return sRGB(CurrentProfileClass());
 }
 
 std::unique_ptr<TColorProfile> TColorProfile::sRGB(const TColorProfileClass& AClass) {
@@ -345,9 +341,7 @@ std::unique_ptr<TColorProfile> TColorProfile::sRGB(const TColorProfileClass& ACl
 }
 
 std::unique_ptr<TColorProfile> TColorProfile::AdobeRGB() {
-    auto profile = Create();
-    profile->LoadFromFile(QStringLiteral("AdobeRGB1998.icc"));
-    return profile;
+    return AdobeRGB(CurrentProfileClass());
 }
 
 std::unique_ptr<TColorProfile> TColorProfile::AdobeRGB(const TColorProfileClass& AClass) {
@@ -415,8 +409,8 @@ TColorTransform::~TColorTransform() = default;
 
 std::unique_ptr<TColorTransform> TColorTransform::Create(TColorProfile* ASrc, TColorProfile* ADst,
                                                          TRenderIntent AIntent, TColorTransformFlags AFlags) {
-    return GCurrentCMM ? GCurrentCMM->ColorTransformClass().Create(ASrc, ADst, AIntent, AFlags)
-                       : CreateBaseTransform(ASrc, ADst, AIntent, AFlags);
+    return (GCurrentCMM ? GCurrentCMM->ColorTransformClass() : TBaseClasses::TransformClass)
+        .Create(ASrc, ADst, AIntent, AFlags);
 }
 
 void TColorTransform::DeleteHandle() {}

@@ -48,6 +48,25 @@ struct TColorTransformClass {
                                                        TColorTransformFlags AFlags);
 };
 
+// The class references of a back-end's profile class P and transform class T.
+template <class P, class T>
+struct TColorClasses {
+    static std::unique_ptr<TColorProfile> CreateProfile() { return std::make_unique<P>(); }
+    static std::unique_ptr<TColorTransform> CreateTransform(TColorProfile* ASrc, TColorProfile* ADst,
+                                                            TRenderIntent AIntent,
+                                                            TColorTransformFlags AFlags) {
+        return std::make_unique<T>(ASrc, ADst, AIntent, AFlags);
+    }
+    static std::unique_ptr<TColorTransform> CreateProofing(TColorProfile* ASrc, TColorProfile* ADst,
+                                                           TColorProfile* AProofing, TRenderIntent AIntent,
+                                                           TRenderIntent AProofingIntent,
+                                                           TColorTransformFlags AFlags) {
+        return std::make_unique<T>(ASrc, ADst, AProofing, AIntent, AProofingIntent, AFlags);
+    }
+    static inline const TColorProfileClass ProfileClass{&CreateProfile};
+    static inline const TColorTransformClass TransformClass{&CreateTransform, &CreateProofing};
+};
+
 // A back-end.
 class TCMM {
 public:

@@ -6,19 +6,6 @@ namespace brv {
 
 namespace {
 
-const TColorProfileClass LCMSProfileClass{
-    []() -> std::unique_ptr<TColorProfile> { return std::make_unique<TLCMSColorProfile>(); }};
-
-const TColorTransformClass LCMSTransformClass{
-    [](TColorProfile* ASrc, TColorProfile* ADst, TRenderIntent AIntent,
-       TColorTransformFlags AFlags) -> std::unique_ptr<TColorTransform> {
-        return std::make_unique<TLCMSColorTransform>(ASrc, ADst, AIntent, AFlags);
-    },
-    [](TColorProfile* ASrc, TColorProfile* ADst, TColorProfile* AProofing, TRenderIntent AIntent,
-       TRenderIntent AProofingIntent, TColorTransformFlags AFlags) -> std::unique_ptr<TColorTransform> {
-        return std::make_unique<TLCMSColorTransform>(ASrc, ADst, AProofing, AIntent, AProofingIntent, AFlags);
-    }};
-
 cmsHPROFILE HandleOf(TColorProfile* AProfile) {
     auto* profile = dynamic_cast<TLCMSColorProfile*>(AProfile);
     if (profile == nullptr) {
@@ -162,11 +149,11 @@ void TLCMSColorTransform::DeleteHandle() {
 // TLCMS
 
 const TColorProfileClass& TLCMS::ColorProfileClass() const {
-    return LCMSProfileClass;
+    return TColorClasses<TLCMSColorProfile, TLCMSColorTransform>::ProfileClass;
 }
 
 const TColorTransformClass& TLCMS::ColorTransformClass() const {
-    return LCMSTransformClass;
+    return TColorClasses<TLCMSColorProfile, TLCMSColorTransform>::TransformClass;
 }
 
 }  // namespace brv

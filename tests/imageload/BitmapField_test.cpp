@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "cmm/CmmTestUtil.h"
+#include "ColourVariablesFixture.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "core/ObjectStorage.Types.h"
-#include "core/maindefs.Pictures.h"
-#include "dunmarro/maindefs.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 
@@ -13,18 +11,8 @@ namespace {
 
 using namespace cmmtest;
 
-class BitmapFieldTest : public ::testing::Test {
+class BitmapFieldTest : public TColourVariablesTest {
 protected:
-    void SetUp() override {
-        FOldInstallFolder = InstallFolder;
-        InstallFolder = FFolder.Path();
-        CreateColorVariables();
-    }
-    void TearDown() override {
-        FreeColorVariables();
-        InstallFolder = FOldInstallFolder;
-    }
-
     // The field's type and size.
     static std::pair<int32_t, int32_t> FieldHeader(TBytesStream& stream) {
         stream.SetPosition(0);
@@ -32,9 +20,6 @@ protected:
         const int32_t type = reader.ReadInteger();
         return {type, reader.ReadInteger()};
     }
-
-    TProfilesFolder FFolder;
-    QString FOldInstallFolder;
 };
 
 // The writer's choice between the raw dump and TIFF, by the raw size and the PackBits estimate.

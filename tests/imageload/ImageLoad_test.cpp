@@ -2,9 +2,7 @@
 
 #include <QFile>
 
-#include "cmm/CmmTestUtil.h"
-#include "core/maindefs.Pictures.h"
-#include "dunmarro/maindefs.h"
+#include "ColourVariablesFixture.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 #include "qel/CMM.LCMS.h"
@@ -15,23 +13,8 @@ namespace {
 using namespace cmmtest;
 using namespace iccprofiles;
 
-// The program's colour variables over a temporary install folder, with the default settings.
-class ImageLoadTest : public ::testing::Test {
+class ImageLoadTest : public TColourVariablesTest {
 protected:
-    void SetUp() override {
-        FOldInstallFolder = InstallFolder;
-        InstallFolder = FFolder.Path();
-        ColorManagement = true;
-        ColorIntent = 1;
-        ColorFlags = 10;
-        CreateColorVariables();
-    }
-    void TearDown() override {
-        FreeColorVariables();
-        InstallFolder = FOldInstallFolder;
-        ColorManagement = true;
-    }
-
     // A picture file of the bitmap in the format with the parameters set by prepare.
     static QByteArray Encode(TIEBitmap& bitmap, int32_t fileType,
                              const std::function<void(TIOParams&)>& prepare) {
@@ -48,15 +31,10 @@ protected:
         TBytesStream stream(file);
         ASSERT_TRUE(io.LoadFromStream(stream)) << qPrintable(io.LastError());
     }
-    static QByteArray Load(const QByteArray& file, TIEBitmap& bitmap, TColorProfile* target,
-                           int32_t& fileType) {
+    static void Load(const QByteArray& file, TIEBitmap& bitmap, TColorProfile* target, int32_t& fileType) {
         TBytesStream stream(file);
         EXPECT_TRUE(LoadBitmapFromStream(bitmap, stream, target, fileType));
-        return file;
     }
-
-    TProfilesFolder FFolder;
-    QString FOldInstallFolder;
 };
 
 TEST_F(ImageLoadTest, ColourVariablesAtStart) {
