@@ -2,6 +2,7 @@
 
 #include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEExif.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
@@ -183,6 +184,27 @@ std::unique_ptr<TIEBitmap> CreateBitmapFromFile(const QString& AFileName) {
     int32_t fileType = ioUnknown;
     LoadBitmapFromFile(*bitmap, AFileName, WorkingProfile, fileType);
     return bitmap;
+}
+
+std::unique_ptr<TIEBitmap> FitBitmapToBox(const TIEBitmap& ASource, int AWidth, int AHeight, int AAngle) {
+    int w = AWidth;
+    int h = AHeight;
+    if (ASource.Height() > ASource.Width()) {
+        std::swap(w, h);
+    }
+    int width = w;
+    int height = MulDiv(w, ASource.Height(), ASource.Width());
+    if (height > h) {
+        height = h;
+        width = MulDiv(h, ASource.Width(), ASource.Height());
+    }
+    auto result = std::make_unique<TIEBitmap>(width, height, ie24RGB);
+    ResampleBitmap(ASource, *result, rfLanczos3);
+    result->Resize(w, h, RGBToColor(0, 0, 0), 255, iehCenter, ievCenter);
+    if (AAngle != 0) {
+        RotateBitmapFast(*result, -AAngle, false, TRGB{0, 0, 0});
+    }
+    return result;
 }
 
 void SaveBitmapToFile(const TIEBitmap& ABitmap, const QString& AFileName) {

@@ -56,6 +56,10 @@ bool LoadBitmapFromFile(TIEBitmap& ABitmap, const QString& AFileName, TColorProf
 // A new bitmap loaded from the file with WorkingProfile as the target and the type detected.
 std::unique_ptr<TIEBitmap> CreateBitmapFromFile(const QString& AFileName);
 
+// A new 24-bit picture of AWidth x AHeight (the sides exchanged when the source is taller than wide) holding
+// the source fitted in with Lanczos 3, centred on opaque black, and then turned by -AAngle degrees.
+std::unique_ptr<TIEBitmap> FitBitmapToBox(const TIEBitmap& ASource, int AWidth, int AHeight, int AAngle);
+
 // Saves the bitmap in the format of the file name's extension with the codec's default parameters; an
 // empty bitmap is not saved.
 void SaveBitmapToFile(const TIEBitmap& ABitmap, const QString& AFileName);

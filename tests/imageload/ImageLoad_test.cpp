@@ -198,6 +198,32 @@ TEST_F(ImageLoadTest, FilesAndSaving) {
     EXPECT_THROW(CreateBitmapFromFile(empty), EStreamError);
 }
 
+TEST_F(ImageLoadTest, FitBitmapToBox) {
+    struct TCase {
+        int srcWidth, srcHeight, angle;
+        int width, height;  // of the result
+        int bandX, bandY;   // black border on each side
+    } cases[] = {
+        {300, 200, 0, 180, 120, 0, 0},   // fills the box
+        {200, 300, 0, 120, 180, 0, 0},   // portrait: the box sides are exchanged
+        {200, 300, 90, 180, 120, 0, 0},  // then turned
+        {300, 100, 0, 180, 120, 0, 30},  // bands above and below
+        {100, 80, 0, 180, 120, 15, 0},   // bands left and right
+    };
+    for (const TCase& c : cases) {
+        TIEBitmap source(c.srcWidth, c.srcHeight, ie24RGB);
+        source.Fill(RGBToColor(255, 255, 255));
+        auto fitted = FitBitmapToBox(source, 180, 120, c.angle);
+        ASSERT_EQ(fitted->PixelFormat(), ie24RGB);
+        ASSERT_EQ(fitted->Width(), c.width) << c.srcWidth << "x" << c.srcHeight;
+        ASSERT_EQ(fitted->Height(), c.height) << c.srcWidth << "x" << c.srcHeight;
+        const TRGB black{0, 0, 0};
+        EXPECT_EQ(fitted->Pixel(0, 0) == black, c.bandX > 0 || c.bandY > 0);
+        EXPECT_EQ(fitted->Pixel(c.width / 2, c.height / 2), (TRGB{255, 255, 255}));
+        EXPECT_NE(fitted->Pixel(c.bandX, c.bandY), black);
+    }
+}
+
 TEST_F(ImageLoadTest, FreeingNeverFreesTheGlobals) {
     struct TTracked : TColorProfile {
         explicit TTracked(bool& deleted) : Deleted(deleted) {}
