@@ -5,9 +5,11 @@
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
+#include "platform/richtext/PrivateFonts.h"
 #include "zuvo/ZuvoObjects.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -26,6 +28,9 @@ void ShowStartError(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Font names map through our own fontconfig file, which fontconfig reads once: before the application.
+    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    brv::UseFontConfiguration(programFolder + QStringLiteral("/../share/brevane/Fonts"));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brevane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BRV_VERSION_STRING));
