@@ -1,0 +1,218 @@
+#include "core/maindefs.Pictures.h"
+
+#include "core/ObjectStorage.Bitmap.h"
+#include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
+#include "platform/imagepack/IEExif.h"
+#include "platform/imagepack/IEFileFormats.h"
+#include "platform/imagepack/IEIO.h"
+
+namespace brv {
+
+TColorProfile* WorkingProfile = nullptr;
+TColorProfile* AdobeRGBProfile = nullptr;
+TColorProfile* DefaultInputProfile = nullptr;
+TColorProfile* OutputProfile = nullptr;
+TColorTransform* OutputTransform = nullptr;
+
+namespace {
+
+// Releases a load's own profile and transform however the load ends.
+struct TColorVariablesGuard {
+    TColorProfile* Profile = nullptr;
+    TColorTransform* Transform = nullptr;
+    ~TColorVariablesGuard() {
+        FreeColorTransform(Transform);
+        FreeColorProfile(Profile);
+    }
+};
+
+bool ProfileSuits(const TColorProfile& AProfile, TIEPixelFormat APixelFormat) {
+    switch (APixelFormat) {
+        case ie24RGB:
+        case ie48RGB:
+        case ie32RGB:
+            return AProfile.DataColorSpace() == TColorSpaceEnum::RGB;
+        case ieCMYK:
+            return AProfile.DataColorSpace() == TColorSpaceEnum::CMYK;
+        default:
+            return false;
+    }
+}
+
+// The picture's own profile: embedded, else by its EXIF colour space, else the default input profile.
+TColorProfile* SourceProfile(const TIOParams& AParams) {
+    if (!AParams.InputICCProfile.isEmpty()) {
+        auto profile = TColorProfile::Create();
+        profile->Assign(AParams.InputICCProfile);
+        return profile.release();
+    }
+    if (AParams.EXIF_HasEXIFData) {
+        switch (AParams.EXIF_ColorSpace) {
+            case 1:
+                return WorkingProfile;
+            case 0:
+                return AdobeRGBProfile;
+            default:
+                return nullptr;
+        }
+    }
+    return DefaultInputProfile;
+}
+
+void ConvertToOutputProfile(TIEBitmap& ABitmap, const TIOParams& AParams, TColorProfile* ATargetProfile) {
+    TColorVariablesGuard load;
+    load.Profile = SourceProfile(AParams);
+    if (load.Profile != nullptr && load.Profile != WorkingProfile &&
+        SRGBProfileNames.contains(load.Profile->Name())) {
+        FreeColorProfile(load.Profile);
+        load.Profile = WorkingProfile;
+    }
+    if (load.Profile != nullptr && !ProfileSuits(*load.Profile, ABitmap.PixelFormat())) {
+        FreeColorProfile(load.Profile);
+    }
+    if (load.Profile == DefaultInputProfile && ATargetProfile == OutputProfile) {
+        load.Transform = OutputTransform;
+    } else if (load.Profile != ATargetProfile && load.Profile != nullptr) {
+        load.Transform =
+            TColorTransform::Create(load.Profile, OutputProfile, TRenderIntent(ColorIntent), ColorFlags)
+                .release();
+    }
+    if (load.Transform != nullptr) {
+        load.Transform->TranslateBitmap(ABitmap, ie24RGB);
+    }
+}
+
+}  // namespace
+
+void CreateColorVariables() {
+    SetCurrentCMM(TCMMEnum::LCMS, true);
+    const QString profiles = InstallFolder + QStringLiteral("/Profiles/");
+    CurrentCMM()->InstallColorProfile(profiles + QStringLiteral("sRGB_v4_ICC_preference.icc"));
+    CurrentCMM()->InstallColorProfile(profiles + QStringLiteral("AdobeRGB1998.icc"));
+    auto working = CurrentCMM()->ColorProfileClass().Create();
+    working->LoadFromFile(profiles + QStringLiteral("sRGB_v4_ICC_preference.icc"));
+    auto adobe = TColorProfile::AdobeRGB(CurrentCMM()->ColorProfileClass());
+    WorkingProfile = working.release();
+    AdobeRGBProfile = adobe.release();
+    DefaultInputProfile = WorkingProfile;
+    OutputProfile = WorkingProfile;
+    if (OutputProfile != WorkingProfile) {
+        OutputTransform = CurrentCMM()
+                              ->ColorTransformClass()
+                              .Create(WorkingProfile, OutputProfile, TRenderIntent(ColorIntent), ColorFlags)
+                              .release();
+    }
+}
+
+void FreeColorVariables() {
+    FreeColorProfile(DefaultInputProfile);
+    FreeColorProfile(OutputProfile);
+    for (TColorProfile** global : {&WorkingProfile, &AdobeRGBProfile}) {
+        TColorProfile* profile = *global;
+        *global = nullptr;
+        delete profile;
+    }
+    TColorTransform* transform = OutputTransform;
+    OutputTransform = nullptr;
+    delete transform;
+}
+
+void FreeColorProfile(TColorProfile*& AProfile) {
+    TColorProfile* profile = AProfile;
+    AProfile = nullptr;
+    if (profile != WorkingProfile && profile != AdobeRGBProfile && profile != DefaultInputProfile &&
+        profile != OutputProfile) {
+        delete profile;
+    }
+}
+
+void FreeColorTransform(TColorTransform*& ATransform) {
+    TColorTransform* transform = ATransform;
+    ATransform = nullptr;
+    if (transform != OutputTransform) {
+        delete transform;
+    }
+}
+
+bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* ATargetProfile,
+                          int32_t& AFileType) {
+    const bool colorManagement = ColorManagement && ATargetProfile != nullptr;
+    if (AFileType == ioUnknown) {
+        AFileType = FindStreamFormat(AStream);
+    }
+    if (AFileType == ioPATT) {
+        AFileType = ioPSD;
+    }
+    if (AFileType == ioRAWDump) {
+        LoadRAWFromStream(ABitmap, AStream);
+    } else {
+        TImageEnIO io(&ABitmap);
+        io.NativePixelFormat = AFileType != ioPNG && AFileType != ioRAW;
+        io.Params().RAW_UseAutoWB = true;
+        io.Params().RAW_UseCameraWB = true;
+        io.Params().RAW_AutoAdjustColors = true;
+        const bool known = AFileType != ioUnknown;
+        if (!(known ? io.LoadFromStreamFormat(AStream, AFileType) : io.LoadFromStream(AStream)) ||
+            io.Aborting()) {
+            throw EIEImageError(QStringLiteral("Error reading image"));
+        }
+        if (!known) {
+            AFileType = io.Params().FileType;
+        }
+        if (AFileType < 10000 && AFileType != ioRAW) {
+            IEAdjustOrientation(ABitmap, io.Params().EXIF_Orientation);
+        }
+        if (colorManagement) {
+            ConvertToOutputProfile(ABitmap, io.Params(), ATargetProfile);
+        }
+    }
+    if (ABitmap.PixelFormat() != ie24RGB) {
+        ABitmap.SetPixelFormat(ie24RGB);
+    }
+    return true;
+}
+
+bool LoadBitmapFromFile(TIEBitmap& ABitmap, const QString& AFileName, TColorProfile* ATargetProfile,
+                        int32_t& AFileType) {
+    TFileStream stream(AFileName, fmOpenRead | fmShareExclusive);
+    return LoadBitmapFromStream(ABitmap, stream, ATargetProfile, AFileType);
+}
+
+std::unique_ptr<TIEBitmap> CreateBitmapFromFile(const QString& AFileName) {
+    auto bitmap = std::make_unique<TIEBitmap>();
+    int32_t fileType = ioUnknown;
+    LoadBitmapFromFile(*bitmap, AFileName, WorkingProfile, fileType);
+    return bitmap;
+}
+
+std::unique_ptr<TIEBitmap> FitBitmapToBox(const TIEBitmap& ASource, int AWidth, int AHeight, int AAngle) {
+    int w = AWidth;
+    int h = AHeight;
+    if (ASource.Height() > ASource.Width()) {
+        std::swap(w, h);
+    }
+    int width = w;
+    int height = MulDiv(w, ASource.Height(), ASource.Width());
+    if (height > h) {
+        height = h;
+        width = MulDiv(h, ASource.Width(), ASource.Height());
+    }
+    auto result = std::make_unique<TIEBitmap>(width, height, ie24RGB);
+    ResampleBitmap(ASource, *result, rfLanczos3);
+    result->Resize(w, h, RGBToColor(0, 0, 0), 255, iehCenter, ievCenter);
+    if (AAngle != 0) {
+        RotateBitmapFast(*result, -AAngle, false, TRGB{0, 0, 0});
+    }
+    return result;
+}
+
+void SaveBitmapToFile(const TIEBitmap& ABitmap, const QString& AFileName) {
+    if (ABitmap.IsEmpty()) {
+        return;
+    }
+    TImageEnIO io(const_cast<TIEBitmap*>(&ABitmap));
+    io.SaveToFile(AFileName, -1);
+}
+
+}  // namespace brv

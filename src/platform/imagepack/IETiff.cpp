@@ -1,0 +1,327 @@
+// TIFF through libtiff, in memory. Common layouts (8 and 16 bits, grey, RGB, CMYK, with or without
+// alpha, in strips) are read row by row in their own format; everything else goes through libtiff's RGBA
+// reader.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/imagepack/IECodecs.h"
+#include "platform/imagepack/IEExif.h"
+#include "platform/imagepack/IEPixels.h"
+
+namespace brv::iecodec {
+
+namespace {
+
+struct TTiffMemory : TIEMemoryIO {
+    char Message[256] = {};
+};
+
+tmsize_t OnRead(thandle_t h, void* buffer, tmsize_t count) {
+    return count < 0 ? 0 : tmsize_t(static_cast<TTiffMemory*>(h)->Read(buffer, size_t(count)));
+}
+
+tmsize_t OnWrite(thandle_t h, void* buffer, tmsize_t count) {
+    return count >= 0 && static_cast<TTiffMemory*>(h)->Write(buffer, size_t(count)) ? count : -1;
+}
+
+toff_t OnSeek(thandle_t h, toff_t offset, int whence) {
+    auto* m = static_cast<TTiffMemory*>(h);
+    const uint64_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Size : 0;
+    m->Position = base + offset;
+    return m->Position;
+}
+
+int OnClose(thandle_t) {
+    return 0;
+}
+toff_t OnSize(thandle_t h) {
+    return static_cast<TTiffMemory*>(h)->Size;
+}
+int OnMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void OnUnmap(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
+    auto* m = static_cast<TTiffMemory*>(user);
+    std::vsnprintf(m->Message, sizeof m->Message, format, args);
+    return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+TIFF* Open(TTiffMemory& memory, const char* mode) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    const int64_t limit = std::clamp<int64_t>(IEPixelLimit() * 8, int64_t(64) << 20, int64_t(1) << 30);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(limit));
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &memory);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &memory);
+    TIFF* tif = TIFFClientOpenExt("memory", mode, &memory, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
+                                  OnUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+struct TTiffCloser {
+    TIFF* Tif;
+    ~TTiffCloser() {
+        if (Tif)
+            TIFFClose(Tif);
+    }
+};
+
+[[noreturn]] void FailTiff(const TTiffMemory& m) {
+    Fail(QStringLiteral("Imagen TIFF dañada: %1").arg(QString::fromLatin1(m.Message)));
+}
+
+}  // namespace
+
+bool TryTiff(const uint8_t* data, size_t size) {
+    return StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4) ||
+           StartsWith(data, size, "II+\0", 4) || StartsWith(data, size, "MM\0+", 4);
+}
+
+void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIEReadOptions& options) {
+    TIEInput input(stream);
+    TTiffMemory memory;
+    memory.Data = input.Data();
+    memory.Size = input.Size();
+    TTiffCloser tif{Open(memory, "rm")};
+    if (!tif.Tif)
+        FailTiff(memory);
+
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    uint16_t inkset = INKSET_CMYK, resolutionUnit = RESUNIT_INCH, extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    float xres = 0, yres = 0;
+    TIFFGetField(tif.Tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.Tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_INKSET, &inkset);
+    if (!TIFFGetField(tif.Tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    }
+    IECheckImageSize(w, h);
+
+    params.FileType = ioTIFF;
+    params.Width = params.OriginalWidth = int32_t(w);
+    params.Height = params.OriginalHeight = int32_t(h);
+    params.BitsPerSample = bps;
+    params.SamplesPerPixel = spp;
+    if (TIFFGetField(tif.Tif, TIFFTAG_XRESOLUTION, &xres) &&
+        TIFFGetField(tif.Tif, TIFFTAG_YRESOLUTION, &yres) && xres > 0 && yres > 0 && xres < 1e6 &&
+        yres < 1e6) {
+        TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_RESOLUTIONUNIT, &resolutionUnit);
+        const double factor = resolutionUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        params.DpiX = int(xres * factor + 0.5);
+        params.DpiY = int(yres * factor + 0.5);
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_COMPRESSION, &compression);
+    params.TIFF_Compression = compression == COMPRESSION_LZW        ? ioTIFF_LZW
+                              : compression == COMPRESSION_PACKBITS ? ioTIFF_PACKBITS
+                                                                    : ioTIFF_UNCOMPRESSED;
+    if (photometric == PHOTOMETRIC_MINISWHITE)
+        params.TIFF_PhotometInterpret = ioTIFF_WHITEISZERO;
+    uint32_t iccSize = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif.Tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc) {
+        params.InputICCProfile = QByteArray(static_cast<const char*>(icc), qsizetype(iccSize));
+    }
+    IEDecodeExif(input.Data(), input.Size(), params, true);
+    if (options.ParamsOnly)
+        return;
+
+    // The coded strips or tiles must be in the file and able to hold the picture: uncompressed data
+    // byte for byte, PackBits at most 64 bytes a byte, the other codings at most 4096.
+    const uint32_t pieces = TIFFIsTiled(tif.Tif) ? TIFFNumberOfTiles(tif.Tif) : TIFFNumberOfStrips(tif.Tif);
+    uint64_t coded = 0;
+    for (uint32_t i = 0; i < pieces; ++i)
+        coded += TIFFGetStrileByteCount(tif.Tif, i);
+    const uint64_t needed = (uint64_t(w) * spp * bps + 7) / 8 * h;
+    const uint64_t ratio = compression == COMPRESSION_NONE       ? 1
+                           : compression == COMPRESSION_PACKBITS ? 64
+                                                                 : 4096;
+    if (coded > input.Size() || needed > coded * ratio)
+        FailTruncated();
+
+    const bool hasAlpha = extraCount > 0;
+    const int colourSamples = spp - extraCount;
+    const bool direct =
+        !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
+        TIFFIsCODECConfigured(compression) &&
+        (((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+          colourSamples == 1) ||
+         (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
+         (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4));
+    if (!direct) {
+        char message[1024] = {};
+        if (!TIFFRGBAImageOK(tif.Tif, message))
+            Fail(QStringLiteral("Imagen TIFF no admitida: %1").arg(QString::fromLatin1(message)));
+        std::vector<uint32_t> rgba(size_t(w) * h);
+        if (!TIFFReadRGBAImageOriented(tif.Tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0))
+            FailTiff(memory);
+        // Packed as red in the low byte: turn into blue, green, red, alpha bytes.
+        std::vector<uint8_t> bgra(size_t(w) * 4 * h);
+        for (size_t i = 0; i < rgba.size(); ++i) {
+            const uint32_t p = rgba[i];
+            bgra[4 * i] = uint8_t(p >> 16), bgra[4 * i + 1] = uint8_t(p >> 8), bgra[4 * i + 2] = uint8_t(p),
+                     bgra[4 * i + 3] = uint8_t(p >> 24);
+        }
+        SplitBGRA(bgra.data(), size_t(w) * 4, int(w), int(h), bitmap);
+        if (!hasAlpha)
+            bitmap.RemoveAlphaChannel();
+        return;
+    }
+
+    TIEPixelFormat format = ie24RGB;
+    const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
+    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero)
+        format = ie8g;
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        format = ieCMYK;
+    if (photometric == PHOTOMETRIC_RGB && bps == 16 && !hasAlpha)
+        format = ie48RGB;
+    bitmap.Allocate(int(w), int(h), format);
+    TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
+    const tmsize_t lineSize = TIFFScanlineSize(tif.Tif);
+    if (lineSize < tmsize_t(size_t(w) * spp * (bps / 8)))
+        FailTiff(memory);
+    std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+    for (uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif.Tif, line.data(), y, 0) < 0)
+            FailTiff(memory);
+        uint8_t* d = bitmap.Scanline(int(y));
+        uint8_t* a = alpha ? alpha->Scanline(int(y)) : nullptr;
+        const uint16_t* words = reinterpret_cast<const uint16_t*>(line.data());
+        // Sample s of pixel x, as 8 bits.
+        auto sample = [&](uint32_t x, int s) -> uint8_t {
+            const size_t i = size_t(x) * spp + size_t(s);
+            return bps == 8 ? line[i] : uint8_t(words[i] >> 8);
+        };
+        for (uint32_t x = 0; x < w; ++x) {
+            switch (format) {
+                case ie8g:
+                    d[x] = whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0);
+                    break;
+                case ieCMYK:
+                    for (int c = 0; c < 4; ++c)
+                        d[4 * x + c] = uint8_t(255 - sample(x, c));
+                    break;
+                case ie48RGB: {
+                    auto* o = reinterpret_cast<uint16_t*>(d) + 3 * size_t(x);
+                    std::memcpy(o, words + size_t(x) * spp, 6);
+                    break;
+                }
+                default:
+                    d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
+                    break;
+            }
+            if (a)
+                a[x] = sample(x, colourSamples);
+        }
+    }
+    if (alpha)
+        alpha->SyncFull();
+    if (!options.NativePixelFormat && format != ie24RGB)
+        bitmap.SetPixelFormat(ie24RGB);
+}
+
+void WriteTiff(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {
+    const TIEChannelLayout layout(bitmap);
+    const TIEBitmap& b = layout.Source.Bitmap();
+    const TIEBitmap* alpha = layout.Alpha;
+    const TIEPixelFormat format = layout.Format;
+    const int spp = layout.Channels;
+    const int bps = layout.Depth;
+    const bool whiteIsZero = format == ie8g && params.TIFF_PhotometInterpret == ioTIFF_WHITEISZERO;
+
+    QByteArray bytes;
+    TTiffMemory memory;
+    memory.Out = &bytes;
+    {
+        TTiffCloser tif{Open(memory, "w")};
+        if (!tif.Tif)
+            FailTiff(memory);
+        TIFFSetField(tif.Tif, TIFFTAG_IMAGEWIDTH, uint32_t(b.Width()));
+        TIFFSetField(tif.Tif, TIFFTAG_IMAGELENGTH, uint32_t(b.Height()));
+        TIFFSetField(tif.Tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bps));
+        TIFFSetField(tif.Tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+        TIFFSetField(tif.Tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif.Tif, TIFFTAG_PHOTOMETRIC,
+                     format == ie8g     ? (whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)
+                     : format == ieCMYK ? PHOTOMETRIC_SEPARATED
+                                        : PHOTOMETRIC_RGB);
+        if (format == ieCMYK)
+            TIFFSetField(tif.Tif, TIFFTAG_INKSET, INKSET_CMYK);
+        if (alpha) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tif.Tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        TIFFSetField(tif.Tif, TIFFTAG_COMPRESSION,
+                     params.TIFF_Compression == ioTIFF_LZW        ? COMPRESSION_LZW
+                     : params.TIFF_Compression == ioTIFF_PACKBITS ? COMPRESSION_PACKBITS
+                                                                  : COMPRESSION_NONE);
+        TIFFSetField(tif.Tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif.Tif, 0));
+        TIFFSetField(tif.Tif, TIFFTAG_XRESOLUTION, float(std::max(params.DpiX, 1)));
+        TIFFSetField(tif.Tif, TIFFTAG_YRESOLUTION, float(std::max(params.DpiY, 1)));
+        TIFFSetField(tif.Tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (!params.InputICCProfile.isEmpty()) {
+            TIFFSetField(tif.Tif, TIFFTAG_ICCPROFILE, uint32_t(params.InputICCProfile.size()),
+                         params.InputICCProfile.constData());
+        }
+        const int bytesPerSample = bps / 8;
+        std::vector<uint8_t> line(size_t(b.Width()) * spp * bytesPerSample);
+        for (int y = 0; y < b.Height(); ++y) {
+            const uint8_t* s = b.Scanline(y);
+            const uint8_t* a = alpha ? alpha->Scanline(y) : nullptr;
+            uint8_t* d = line.data();
+            for (int x = 0; x < b.Width(); ++x) {
+                switch (format) {
+                    case ie8g:
+                        *d++ = whiteIsZero ? uint8_t(255 - s[x]) : s[x];
+                        break;
+                    case ieCMYK:
+                        for (int c = 0; c < 4; ++c)
+                            *d++ = uint8_t(255 - s[4 * x + c]);
+                        break;
+                    case ie48RGB:
+                        std::memcpy(d, s + 6 * size_t(x), 6);
+                        d += 6;
+                        break;
+                    default:
+                        *d++ = s[3 * x + 2], *d++ = s[3 * x + 1], *d++ = s[3 * x];
+                        break;
+                }
+                if (a) {
+                    if (bps == 16) {
+                        const uint16_t v = iepixels::Widen(a[x]);
+                        std::memcpy(d, &v, 2);
+                        d += 2;
+                    } else {
+                        *d++ = a[x];
+                    }
+                }
+            }
+            if (TIFFWriteScanline(tif.Tif, line.data(), uint32_t(y), 0) < 0)
+                FailTiff(memory);
+        }
+        if (!TIFFWriteDirectory(tif.Tif))
+            FailTiff(memory);
+    }
+    bytes.resize(qsizetype(memory.Size));
+    if (params.EXIF_HasEXIFData)
+        bytes = IEInsertExif(bytes, params);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+}
+
+}  // namespace brv::iecodec
