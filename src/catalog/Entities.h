@@ -242,8 +242,13 @@ public:
     }
     // The listed entity with that row ID (not any row of the table), else nullptr.
     T* Locate(int AID) {
+        return FirstWhere([AID](const T* AItem) { return AItem->ID() == AID; });
+    }
+    // The first entity that answers true, else nullptr.
+    template <class TPredicate>
+    T* FirstWhere(TPredicate APredicate) {
         for (T* item : List()) {
-            if (item->ID() == AID) {
+            if (APredicate(item)) {
                 return item;
             }
         }

@@ -74,12 +74,7 @@ int TProductCover::GetBackSize(int AProduct, int ANumberOfPages) {
 }
 
 TProductCover* TProductCoverList::FindByCoverType(int AValue) {
-    for (TProductCover* cover : List()) {
-        if (cover->CoverType() == AValue) {
-            return cover;
-        }
-    }
-    return nullptr;
+    return FirstWhere([AValue](const TProductCover* ACover) { return ACover->CoverType() == AValue; });
 }
 
 QString TProductCoverList::Filter(TSQLParams& AParams) const {

@@ -49,12 +49,7 @@ TProductStyle* TProductStyleList::Default() {
 }
 
 TProductStyle* TProductStyleList::FindByStyleID(int AStyleID) {
-    for (TProductStyle* style : List()) {
-        if (style->StyleID() == AStyleID) {
-            return style;
-        }
-    }
-    return nullptr;
+    return FirstWhere([AStyleID](const TProductStyle* AStyle) { return AStyle->StyleID() == AStyleID; });
 }
 
 QString TProductStyleList::Filter(TSQLParams& AParams) const {

@@ -78,20 +78,9 @@ void TLeafletFold::Read(TDataSet& ADataSet) {
 
 void TRelatedMaterial::Read(TDataSet& ADataSet) {
     TCustomEntity::Read(ADataSet);
-    FProduct = IntegerOf(ADataSet, "Product");
-    FProductValue.store(nullptr, std::memory_order_release);
+    FProduct.SetID(IntegerOf(ADataSet, "Product"));
     FERPMaterial.SetID(IntegerOf(ADataSet, "ERPMaterial"));
     FSequenceNumber = IntegerOf(ADataSet, "SequenceNumber");
-}
-
-TProduct* TRelatedMaterial::Product() {
-    // TProduct is complete only here, so the reference is resolved by hand rather than through TProxy.
-    TProduct* product = FProductValue.load(std::memory_order_acquire);
-    if (product == nullptr && FProduct != 0) {
-        product = CatalogueManager->Find<TProduct>(FProduct);
-        FProductValue.store(product, std::memory_order_release);
-    }
-    return product;
 }
 
 void TProductOption::Read(TDataSet& ADataSet) {

@@ -47,23 +47,6 @@ private:
     QByteArray FValue;
 };
 
-class TProduct;
-
-// An extra sellable material offered with a product.
-class TRelatedMaterial : public TCustomEntity {
-public:
-    void Read(TDataSet& ADataSet) override;
-    TProduct* Product();
-    TERPMaterial* ERPMaterial() { return FERPMaterial.Value(); }
-    int SequenceNumber() const { return FSequenceNumber; }
-
-private:
-    int FProduct = 0;
-    std::atomic<TProduct*> FProductValue{nullptr};
-    TProxy<TERPMaterial> FERPMaterial;
-    int FSequenceNumber = 0;
-};
-
 // The option-A choice of a product's codes.
 class TProductOption : public TNamedEntity {
 public:
@@ -196,6 +179,20 @@ private:
     std::atomic<TNode*> FStockers{nullptr};
     // The product's own side-bar node when its row names none.
     std::unique_ptr<TNode> FOwnStockers;
+};
+
+// An extra sellable material offered with a product.
+class TRelatedMaterial : public TCustomEntity {
+public:
+    void Read(TDataSet& ADataSet) override;
+    TProduct* Product() { return FProduct.Value(); }
+    TERPMaterial* ERPMaterial() { return FERPMaterial.Value(); }
+    int SequenceNumber() const { return FSequenceNumber; }
+
+private:
+    TProxy<TProduct> FProduct;
+    TProxy<TERPMaterial> FERPMaterial;
+    int FSequenceNumber = 0;
 };
 
 // Registers the product entity classes with the catalogue manager: ids 1 to 12, 25, 27, 31, 32, 33.

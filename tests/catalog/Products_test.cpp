@@ -150,6 +150,8 @@ TEST_F(ProductsTest, OptionListsOfTheDemoProducts) {
     EXPECT_EQ(Find<TProduct>(1)->Styles().Default(), Find<TProductStyle>(1));
     EXPECT_EQ(Find<TProduct>(1)->Styles().FindByStyleID(102), Find<TProductStyle>(2));
     EXPECT_EQ(Find<TProductCover>(1)->Description(), QStringLiteral("Tapa rígida forrada con su foto."));
+    EXPECT_EQ(Find<TRelatedMaterial>(1)->Product(), Find<TProduct>(1));
+    EXPECT_EQ(Find<TRelatedMaterial>(1)->ERPMaterial()->ITEMID(), QStringLiteral("ESTUCHE"));
 
     // Unknown option ids are skipped.
     AddProduct(900, QStringLiteral("p"));
