@@ -33,8 +33,6 @@ BRV_DECLARE_EXCEPTION(EConvertError, Exception)
 BRV_DECLARE_EXCEPTION(EArgumentException, Exception)
 // An index or value outside the range an operation accepts ("Argument out of range").
 BRV_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
-// An object that is not of the class a reference expects ("Invalid class typecast").
-BRV_DECLARE_EXCEPTION(EInvalidCast, Exception)
 BRV_DECLARE_EXCEPTION(EAbstractError, Exception)
 BRV_DECLARE_EXCEPTION(EAbort, Exception)
 BRV_DECLARE_EXCEPTION(EOSError, Exception)
