@@ -1,8 +1,8 @@
 #include "catalog/EntityManager.h"
 
 #include "catalog/CatalogueDatabase.h"
-#include "dunmarro/maindefs.h"
 #include "core/StringResources.h"
+#include "dunmarro/maindefs.h"
 #include "rtl/SysUtils.h"
 
 #include <cxxabi.h>

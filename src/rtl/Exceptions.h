@@ -31,6 +31,8 @@ private:
 
 BRV_DECLARE_EXCEPTION(EConvertError, Exception)
 BRV_DECLARE_EXCEPTION(EArgumentException, Exception)
+// An index or value outside the range an operation accepts ("Argument out of range").
+BRV_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
 BRV_DECLARE_EXCEPTION(EAbstractError, Exception)
 BRV_DECLARE_EXCEPTION(EAbort, Exception)
 BRV_DECLARE_EXCEPTION(EOSError, Exception)

@@ -102,19 +102,6 @@ TEST_F(CatalogueDatabaseTest, MissingShippedCopyFailsTheFirstStart) {
     EXPECT_THROW(TEntityManager(), EOSError);
 }
 
-// The user's key: a fixed one, or none at all (no key store answers).
-class TTestKeyProvider : public TProtectKeyProvider {
-public:
-    explicit TTestKeyProvider(bool AHasKey) : FHasKey(AHasKey) {}
-    bool GetKey(bool, QByteArray& AKey) override {
-        AKey = QByteArray(ProtectKeySize, '\x5A');
-        return FHasKey;
-    }
-
-private:
-    bool FHasKey;
-};
-
 // Customers of model versions 20 and 21 kept their passwords as plain text: they arrive protected, or keep
 // the shipped value when protection fails, and the ".bak" of the old copy keeps none of them.
 TEST_F(CatalogueDatabaseTest, PlainPasswordsAreProtectedAndLeaveNoTraceInTheBackup) {

@@ -4,8 +4,9 @@
 
 #include "BrevaneVersion.h"
 #include "catalog/EntityManager.h"
-#include "dunmarro/maindefs.h"
 #include "catalog/SQLite.h"
+#include "dunmarro/ProtectKeys.h"
+#include "dunmarro/maindefs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,19 @@
 #include <memory>
 
 namespace brv {
+
+// The user's key: a fixed one, or none at all (no key store answers).
+class TTestKeyProvider : public TProtectKeyProvider {
+public:
+    explicit TTestKeyProvider(bool AHasKey) : FHasKey(AHasKey) {}
+    bool GetKey(bool, QByteArray& AKey) override {
+        AKey = QByteArray(ProtectKeySize, '\x5A');
+        return FHasKey;
+    }
+
+private:
+    bool FHasKey;
+};
 
 class TCatalogueFolders {
 public:

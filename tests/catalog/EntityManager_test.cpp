@@ -100,7 +100,8 @@ TEST_F(EntityManagerTest, EveryLookupOfARowGivesTheSameObject) {
     EXPECT_EQ(Manager().Find<TTestNode>(5), node);
 
     const std::vector<TTestNode*> all = Manager().List<TTestNode>();
-    ASSERT_EQ(all.size(), 5u);  // the catalogue's own nodes 222 and 223 and the three above
+    // the catalogue's own nodes and the three above
+    ASSERT_EQ(all.size(), static_cast<size_t>(Scalar(QStringLiteral("SELECT count(*) FROM Nodes")).toInt()));
     EXPECT_EQ(std::count(all.begin(), all.end(), node), 1);
     EXPECT_EQ(Manager().List<TTestNode>(QStringLiteral("ID>? and ID<?"), {5, 100}).size(), 2u);
     EXPECT_EQ(Manager().List<TTestNode>(QStringLiteral("Name=?"), {QStringLiteral("seis")}).front(),

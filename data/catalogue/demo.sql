@@ -1,0 +1,208 @@
+-- The demo catalogue: five product families (photo books, prints, calendars, gifts, wall decoration) with
+-- their options, sellable variants, materials, styles, shops and places. Sizes in millimetres, sheet sizes
+-- in pixels at the row's resolution, bleeds in tenths of a millimetre. Packed entity ids (node members) are
+-- class id * 16777216 + row ID: products are class 1, nodes class 13.
+
+-- Papers, finishes and the pairs of both.
+INSERT INTO Papers (ID, Name) VALUES (1, 'Papel fotográfico'), (2, 'Papel estucado'), (3, 'Lienzo de algodón');
+INSERT INTO Surfaces (ID, Name) VALUES (1, 'Brillo'), (2, 'Mate'), (3, 'Seda');
+INSERT INTO PaperSurfaces (ID, Name, Paper, Surface) VALUES
+    (1, 'Fotográfico brillo', 1, 1), (2, 'Fotográfico mate', 1, 2), (3, 'Estucado seda', 2, 3),
+    (4, 'Lienzo mate', 3, 2);
+
+-- Paper sizes. "%1" is the print width and "%2" the length, shown in centimetres. Fill flag 3: the length
+-- follows the photo above the fixed width; 2: below it (a free length).
+INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, ImageFillFlag,
+    PrintAspectRatioPAR, SequenceNumber, Flags) VALUES
+    (1, 'Cuadrado %1 x %2 cm', 200, 200, 2362, 2362, 300, 0, 0, 10, 1),
+    (2, 'A4 apaisado', 297, 210, 3508, 2480, 300, 0, 0, 20, 1),
+    (3, 'Copia %1 x %2 cm', 152, 102, 1795, 1205, 300, 1, 0, 10, 1),
+    (4, 'Copia %1 x %2 cm', 178, 127, 2102, 1500, 300, 1, 0, 20, 0),
+    (5, 'Copia %1 x %2 cm', 203, 152, 2398, 1795, 300, 1, 0, 30, 0),
+    (6, 'Copia %1 x %2 cm', 305, 203, 3602, 2398, 300, 1, 0, 40, 0),
+    (7, 'Panorámica de %1 cm de ancho', 127, 102, 0, 1205, 300, 3, 0, 10, 1),
+    (8, 'Largo libre', 0, 152, 0, 1795, 300, 2, 0, 20, 0),
+    (9, 'A4 vertical', 210, 297, 2480, 3508, 300, 0, 0, 10, 1),
+    (10, 'A3 vertical', 297, 420, 3508, 4961, 300, 0, 0, 20, 0),
+    (11, 'Sobremesa %1 x %2 cm', 210, 100, 2480, 1181, 300, 0, 0, 10, 1),
+    (12, 'Envolvente de taza', 200, 85, 2362, 1004, 300, 0, 0, 10, 1),
+    (13, 'Puzzle %1 x %2 cm', 400, 300, 4724, 3543, 300, 0, 0, 10, 1),
+    (14, 'Lienzo %1 x %2 cm', 400, 300, 4724, 3543, 150, 0, 0, 10, 1),
+    (15, 'Lienzo %1 x %2 cm', 700, 500, 4134, 2953, 150, 0, 0, 20, 0),
+    (16, 'Aluminio %1 x %2 cm', 600, 400, 7087, 4724, 300, 0, 0, 10, 1);
+
+-- Covers of the photo books (CoverType 1 hard, 2 soft, 3 padded; Flags bit 1 visible) and their spine
+-- widths in tenths of a millimetre by page count.
+INSERT INTO Covers (ID, Name, Description, Width, Height, Bleed, CoverType, Flags, NumberOfPages, ITEMID) VALUES
+    (1, 'Tapa dura', 20201, 5102, 2598, 150, 1, 2, 2, 'TAPA-DURA'),
+    (2, 'Tapa blanda', 20202, 4842, 2438, 30, 2, 2, 2, 'TAPA-BLANDA'),
+    (3, 'Tapa acolchada', 20203, 5102, 2598, 150, 3, 2, 2, 'TAPA-ACOLCHADA');
+INSERT INTO Backsizes (ID, Cover, Product, NumberOfPages, Value) VALUES
+    (1, 1, 1, 20, 100), (2, 1, 1, 40, 140), (3, 1, 1, 60, 200), (4, 1, 1, 100, 280),
+    (5, 2, 1, 20, 40), (6, 2, 1, 60, 90), (7, 2, 1, 100, 140),
+    (8, 3, 1, 20, 120), (9, 3, 1, 100, 300),
+    (10, 1, 2, 24, 110), (11, 1, 2, 72, 190), (12, 1, 2, 120, 300),
+    (13, 2, 2, 24, 45), (14, 2, 2, 120, 160);
+
+-- Colours: cover fabrics of the padded book and the mugs' inside.
+INSERT INTO Colors (ID, Name, MediaBoxLeft, MediaBoxTop, MediaBoxRight, MediaBoxBottom) VALUES
+    (1, 'Blanco', 0, 0, 0, 0), (2, 'Negro', 0, 0, 0, 0), (3, 'Lino gris', 0, 0, 0, 0),
+    (4, 'Burdeos', 0, 0, 0, 0);
+
+-- Canvas frames: the bleed (tenths of a millimetre) wraps round the stretcher.
+INSERT INTO CanvasFrames (ID, Name, Bleed, Padding, Margin, BitmapMarginsLeft, BitmapMarginsTop,
+    BitmapMarginsRight, BitmapMarginsBottom, SequenceNumber) VALUES
+    (1, 'Bastidor de 2 cm', 250, 0, 0, 0, 0, 0, 0, 20),
+    (2, 'Bastidor de 4 cm', 450, 0, 0, 0, 0, 0, 0, 10),
+    (3, 'Marco de madera negro', 50, 20, 40, 60, 60, 60, 60, 30);
+
+INSERT INTO LeafletFolds (ID, Name, Value) VALUES (1, 'Plegado en tienda de campaña', X'0102');
+INSERT INTO ProductOptions (ID, Name, Description) VALUES (1, 'Estuche de regalo', 20301),
+    (2, 'Barniz protector', 20302);
+
+-- Products. Flags: bit 2 styles, bit 6 price by paper width, bit 9 product sheet, bit 10 kept out of the
+-- catalogue, bit 11 page numbering.
+INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,
+    PageNumberLast, NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template, DefaultLocalProductCode,
+    QuantityMin, QuantityMax, QuantityMul, WorkType, ProcessPriority, Flags, Stockers, Border, Description,
+    Properties) VALUES
+    (1, 'Fotolibro cuadrado 20x20', 400, 200, 4724, 2362, 300, 30, 1, 0, 20, 100, 2, NULL, 2, 1, 99, 1, 1, 5,
+        2564, NULL, '0,4,6,8,10,15,20', 20101, NULL),
+    (2, 'Fotolibro A4 apaisado', 594, 210, 7016, 2480, 300, 30, 1, 0, 24, 120, 4, NULL, NULL, 1, 99, 1, 1, 5,
+        2564, NULL, '0,4,6,8,10,15,20', 20102, NULL),
+    (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 9, 1, 999, 1, 2, 3, 0, NULL,
+        '0,4,6,8,10', 20103, NULL),
+    (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 15, 1, 999, 1, 2, 3, 64,
+        NULL, '0,4,6,8,10', 20104, NULL),
+    (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 12, 13, 13, 1, NULL, 17, 1, 50, 1, 3, 4, 516,
+        NULL, '0,4,6,8,10', 20105, NULL),
+    (6, 'Calendario de sobremesa', 210, 100, 2480, 1181, 300, 30, 0, 12, 13, 13, 1, NULL, 19, 1, 50, 1, 3, 4,
+        4, NULL, '0,4,6', 20106, NULL),
+    (7, 'Taza personalizada', 200, 85, 2362, 1004, 300, 20, 0, 0, 1, 1, 1, NULL, 20, 1, 24, 1, 4, 2, 512, NULL,
+        '0', 20107, NULL),
+    (8, 'Puzzle de 500 piezas', 400, 300, 4724, 3543, 300, 30, 0, 0, 1, 1, 1, NULL, 22, 1, 10, 1, 4, 2, 0, NULL,
+        '0', 20108, NULL),
+    (9, 'Lienzo', 400, 300, 4724, 3543, 150, 250, 0, 0, 1, 1, 1, NULL, 23, 1, 10, 1, 5, 2, 512, NULL, '0',
+        20109, NULL),
+    (10, 'Foto en aluminio', 600, 400, 7087, 4724, 300, 30, 0, 0, 1, 1, 1, NULL, 27, 1, 10, 1, 5, 2, 0, NULL,
+        '0', 20110, NULL),
+    (11, 'Fotolibro mini 10x10', 200, 100, 2362, 1181, 300, 30, 1, 0, 20, 40, 2, NULL, 28, 1, 99, 1, 1, 5,
+        1024, NULL, '0,4,6', NULL, NULL);
+
+-- Sellable variants. Flags: bit 0 enabled, bit 1 default.
+INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
+    NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
+    ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
+    (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 1),
+    (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 20, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 3),
+    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', 'PAG-FL2020', NULL, NULL, 1),
+    (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 1),
+    (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 0),
+    (6, 2, 1, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
+    (7, 2, 2, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
+    (8, 2, 1, NULL, NULL, NULL, 2, 1, 3, 24, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
+    (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 1, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
+    (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 1, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
+    (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 1, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
+    (12, 3, NULL, NULL, NULL, NULL, 5, NULL, 1, 1, 10, 'C15X20-B', NULL, 2004, NULL, 'C15X20', NULL, NULL, NULL, 1),
+    (13, 3, NULL, NULL, NULL, NULL, 6, NULL, 1, 1, 10, 'C20X30-B', NULL, 2005, NULL, 'C20X30', NULL, NULL, NULL, 1),
+    (14, 3, NULL, NULL, NULL, NULL, 6, NULL, 2, 1, 10, 'C20X30-M', NULL, 2006, NULL, 'C20X30', NULL, NULL, NULL, 0),
+    (15, 4, NULL, NULL, NULL, NULL, 7, NULL, 1, 1, 10, 'CPAN10-B', NULL, 2011, NULL, 'CPAN10', NULL, NULL, NULL, 3),
+    (16, 4, NULL, NULL, NULL, NULL, 8, NULL, 1, 1, 20, 'CLIBRE15-B', NULL, 2012, NULL, 'CLIBRE15', NULL, NULL, NULL, 1),
+    (17, 5, NULL, NULL, NULL, NULL, 9, NULL, 3, 13, 10, 'CALA4', NULL, 3001, NULL, 'CAL-A4', NULL, NULL, NULL, 3),
+    (18, 5, NULL, NULL, NULL, NULL, 10, NULL, 3, 13, 10, 'CALA3', NULL, 3002, NULL, 'CAL-A3', NULL, NULL, NULL, 1),
+    (19, 6, NULL, NULL, NULL, 1, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
+    (20, 7, NULL, 1, NULL, NULL, 12, NULL, NULL, 1, 10, 'TAZA-BL', NULL, 4001, NULL, 'TAZA', NULL, NULL, NULL, 3),
+    (21, 7, NULL, 2, NULL, NULL, 12, 1, NULL, 1, 10, 'TAZA-NE-EST', NULL, 4002, NULL, 'TAZA', 'TAZA-NEGRA', 'ESTUCHE-TAZA', NULL, 1),
+    (22, 8, NULL, NULL, NULL, NULL, 13, NULL, 3, 1, 10, 'PUZ3040', NULL, 4011, NULL, 'PUZZLE-500', NULL, NULL, NULL, 3),
+    (23, 9, NULL, NULL, 1, NULL, 14, NULL, 4, 1, 10, 'LZ3040-2', NULL, 5001, NULL, 'LIENZO-3040', 'BASTIDOR-2', NULL, NULL, 3),
+    (24, 9, NULL, NULL, 2, NULL, 14, NULL, 4, 1, 10, 'LZ3040-4', NULL, 5002, NULL, 'LIENZO-3040', 'BASTIDOR-4', NULL, NULL, 1),
+    (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', 'BASTIDOR-2', NULL, NULL, 1),
+    (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', 'MARCO-NEGRO', 'BARNIZ', NULL, 1),
+    (27, 10, NULL, NULL, NULL, NULL, 16, NULL, NULL, 1, 10, 'ALU4060', NULL, 5011, NULL, 'ALU-4060', NULL, NULL, NULL, 3),
+    (28, 11, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+
+-- Materials that bills of materials add to the variants they match (0 matches anything).
+INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
+    (1, 'ACOLCHADO', 'Acolchado de tapa'), (2, 'ESTUCHE', 'Estuche de regalo'),
+    (3, 'MARCO-NEGRO', 'Marco de madera negro'), (4, 'BARNIZ', 'Barniz protector');
+INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, OptionA, PaperSurface, NumberOfPages,
+    ERPMaterial, ITEMID, Flags) VALUES
+    (1, 1, NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, 1, 'ACOLCHADO', 3),
+    (2, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL, NULL, 2, 'ESTUCHE', 7),
+    (3, 9, NULL, NULL, NULL, 3, NULL, NULL, NULL, NULL, 3, 'MARCO-NEGRO', 3),
+    (4, 9, NULL, NULL, NULL, NULL, NULL, 2, NULL, NULL, 4, 'BARNIZ', 1);
+INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
+
+-- Design styles of the automatic layout and the products that offer them.
+INSERT INTO Styles (ID, Name, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
+    NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
+    Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES
+    (1, 'Clásico', 1.0, 0.5, 2.0, 0.1, 20, 3, 2, 2, 0, 0, 'boda,viaje', '1,2', '1-2', 'simple', NULL, 0,
+        NULL, 0, 'Nuestro álbum', 101),
+    (2, 'Moderno', 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
+        NULL, 102),
+    (3, 'Calendario sencillo', 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
+        NULL, 0, NULL, 0, NULL, 201);
+INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3);
+
+-- Page names of the wall calendar.
+INSERT INTO Pages (ID, Name, Product, Number) VALUES
+    (1, 'Portada', 5, 0), (2, 'Enero', 5, 1), (3, 'Febrero', 5, 2), (4, 'Marzo', 5, 3), (5, 'Abril', 5, 4),
+    (6, 'Mayo', 5, 5), (7, 'Junio', 5, 6), (8, 'Julio', 5, 7), (9, 'Agosto', 5, 8), (10, 'Septiembre', 5, 9),
+    (11, 'Octubre', 5, 10), (12, 'Noviembre', 5, 11), (13, 'Diciembre', 5, 12);
+
+-- The catalogue tree: the root (node 300), one node per family with its products, and the common side-bar
+-- categories under node 223.
+INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
+    (300, 'Catalogo', 20001, NULL),
+    (301, 'Fotolibros', 20002, 'text="Elija su fotolibro";Product=1'),
+    (302, 'Copias', 20003, 'text="Elija el tamaño de sus copias";Product=3'),
+    (303, 'Calendarios', 20004, 'Product=5'),
+    (304, 'Regalos', 20005, 'Product=7'),
+    (305, 'Decoracion', 20006, 'Product=9'),
+    (310, 'Fondos', 20010, NULL),
+    (311, 'Adornos', 20011, NULL);
+INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES
+    (1, 300, 218104109, 1), (2, 300, 218104110, 2), (3, 300, 218104111, 3), (4, 300, 218104112, 4),
+    (5, 300, 218104113, 5),
+    (10, 301, 16777217, 1), (11, 301, 16777218, 2), (12, 301, 16777227, 3),
+    (13, 302, 16777219, 1), (14, 302, 16777220, 2),
+    (15, 303, 16777221, 1), (16, 303, 16777222, 2),
+    (17, 304, 16777223, 1), (18, 304, 16777224, 2),
+    (19, 305, 16777225, 1), (20, 305, 16777226, 2),
+    (30, 223, 218104118, 1), (31, 223, 218104119, 2);
+
+-- Shops and pick-up points of the chain (ShippingMethod 1 shop, 2 pick-up point).
+INSERT INTO Dealers (ID, Name, AddressLine1, AddressLine2, AddressLine3, PostalCode, City, StateOrProvince,
+    CountryCode, TelephoneNumber, horario_lv, horario_s, horario_f, observaciones, rotulo, longitud, latitud,
+    distrito, ShippingMethod, Release, Active) VALUES
+    (1, 'Brevane Centro', 'Calle Mayor 12', NULL, NULL, '28013', 'Madrid', 'Madrid', 'ES', '910000001',
+        '10:00-20:30', '10:00-14:00', NULL, NULL, 'BREVANE', -3.7075, 40.4155, 'Centro', 1, 1, 1),
+    (2, 'Brevane Triana', 'Calle San Jacinto 40', NULL, NULL, '41010', 'Sevilla', 'Sevilla', 'ES', '954000002',
+        '10:00-14:00 y 17:00-20:30', '10:00-14:00', NULL, 'Aparcamiento cercano', 'BREVANE', -6.0031, 37.3840,
+        'Triana', 1, 1, 1),
+    (3, 'Papelería Delta', 'Avenida del Puerto 7', 'Local 3', NULL, '46023', 'Valencia', 'Valencia', 'ES',
+        NULL, '09:30-13:30 y 16:30-20:00', NULL, NULL, 'Punto de recogida', NULL, NULL, NULL, NULL, 2, 1, 1),
+    (4, 'Brevane Ribeira', 'Rua Nova 5', NULL, NULL, '4050-123', 'Porto', NULL, 'PT', '220000004', NULL, NULL,
+        NULL, 'Cerrada por reforma', 'BREVANE', NULL, NULL, NULL, 1, 1, 0);
+
+INSERT INTO Country (ID, Name, LanguageID, CountryCode, PostalCodeMask, UE, Enabled) VALUES
+    (1, 'España', 3082, 'ES', '00000', 1, 1),
+    (2, 'Portugal', 2070, 'PT', '0000-000', 1, 1),
+    (3, 'Andorra', 1027, 'AD', 'AD000', 0, 1),
+    (4, 'Francia', 1036, 'FR', '00000', 1, 0);
+INSERT INTO Provinces (ID, Name, PostalCode, Active) VALUES
+    (1, 'Álava', '01', 1), (8, 'Barcelona', '08', 1), (28, 'Madrid', '28', 1), (35, 'Las Palmas', '35', 0),
+    (38, 'Santa Cruz de Tenerife', '38', 0), (41, 'Sevilla', '41', 1), (46, 'Valencia', '46', 1),
+    (50, 'Zaragoza', '50', 1);
+INSERT INTO LocationType (ID, Name) VALUES (1, 'País'), (2, 'Comunidad autónoma'), (3, 'Provincia');
+
+-- Page numbers: text formats (Color: red in the low byte) and placements.
+INSERT INTO PageNumberFormats (ID, Name, Value, FontFamily, FontSize, FontStyle, Color, StyledSettings) VALUES
+    (1, 'Número', '%1', 'Arial', 10, 0, 0, 0),
+    (2, 'Página y número', 'Página %1', 'Arial', 12, 0, 4210752, 0),
+    (3, 'Entre guiones', '- %1 -', 'Times New Roman', 11, 2, 255, 0);
+INSERT INTO PageNumberStyles (ID, Name, Position, Alignment, SequenceNumber) VALUES
+    (1, 'Sin numeración', 0, 0, 0), (2, 'Abajo, centrado', 2, 0, 10), (3, 'Abajo, exterior', 2, 1, 20),
+    (4, 'Abajo, interior', 2, 2, 30), (5, 'Arriba, exterior', 1, 1, 40);

@@ -1,0 +1,77 @@
+#include "catalog/Products.LocalProductCodes.h"
+
+#include "catalog/Products.CanvasFrames.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSurfaces.h"
+#include "catalog/Products.h"
+
+namespace brv {
+
+void TLocalProductCode::Read(TDataSet& ADataSet) {
+    TCustomEntity::Read(ADataSet);
+    FProduct = IntegerOf(ADataSet, "Product");
+    FCover = IntegerOf(ADataSet, "Cover");
+    FColor = IntegerOf(ADataSet, "Color");
+    FCanvasFrame = IntegerOf(ADataSet, "CanvasFrame");
+    FFold = IntegerOf(ADataSet, "Fold");
+    FPaperSize.SetID(0);  // forgets a size looked up before
+    FPaperSize.SetID(IntegerOf(ADataSet, "PaperSize"));
+    FOptionA = IntegerOf(ADataSet, "OptionA");
+    FPaperSurface = IntegerOf(ADataSet, "PaperSurface");
+    FNumberOfPages = IntegerOf(ADataSet, "NumberOfPages");
+    FSequenceNumber = IntegerOf(ADataSet, "SequenceNumber");
+    FLocalProductCode = TextOf(ADataSet, "LocalProductCode");
+    FLocalProductDescription = TextOf(ADataSet, "LocalProductDescription");
+    FERPMaterial = IntegerOf(ADataSet, "ERPMaterial");
+    FERPMaterial4 = IntegerOf(ADataSet, "ERPMaterial4");
+    FITEMID = TextOf(ADataSet, "ITEMID");
+    FITEMID2 = TextOf(ADataSet, "ITEMID2");
+    FITEMID3 = TextOf(ADataSet, "ITEMID3");
+    FITEMID4 = TextOf(ADataSet, "ITEMID4");
+    FFlags = static_cast<uint8_t>(IntegerOf(ADataSet, "Flags") & 0xFF);
+}
+
+QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
+    QString text;
+    auto append = [&text](const TNamedEntity* AEntity) {
+        if (AEntity != nullptr) {
+            if (!text.isEmpty()) {
+                text += u' ';
+            }
+            text += AEntity->Name();
+        }
+    };
+    TEntityManager& manager = *CatalogueManager;
+    TProduct* product = manager.Find<TProduct>(FProduct);
+    append(product);
+    append(PaperSize());
+    append(manager.Find<TProductCover>(FCover));
+    append(manager.Find<TProductColor>(FColor));
+    append(manager.Find<TProductCanvasFrame>(FCanvasFrame));
+    append(manager.Find<TLeafletFold>(FFold));
+    append(manager.Find<TProductOption>(FOptionA));
+    append(manager.Find<TProductPaperSurface>(FPaperSurface));
+    if (product != nullptr && product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
+        text += QStringLiteral(" %1 pag.").arg(FNumberOfPages);
+    }
+    return text;
+}
+
+void TBOM::Read(TDataSet& ADataSet) {
+    TCustomEntity::Read(ADataSet);
+    FProduct = IntegerOf(ADataSet, "Product");
+    FPaperSize = IntegerOf(ADataSet, "PaperSize");
+    FCover = IntegerOf(ADataSet, "Cover");
+    FColor = IntegerOf(ADataSet, "Color");
+    FCanvasFrame = IntegerOf(ADataSet, "CanvasFrame");
+    FFold = IntegerOf(ADataSet, "Fold");
+    FOptionA = IntegerOf(ADataSet, "OptionA");
+    FPaperSurface = IntegerOf(ADataSet, "PaperSurface");
+    FNumberOfPages = IntegerOf(ADataSet, "NumberOfPages");
+    FERPMaterial = IntegerOf(ADataSet, "ERPMaterial");
+    FITEMID = TextOf(ADataSet, "ITEMID");
+    FFlags = IntegerOf(ADataSet, "Flags");
+}
+
+}  // namespace brv

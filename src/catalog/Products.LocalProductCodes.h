@@ -1,0 +1,122 @@
+// Local product codes (the sellable variants of a product under their retail codes), bills of materials
+// and the lines of the price matrix.
+#pragma once
+
+#include "catalog/Entities.h"
+#include "catalog/Products.PaperSizes.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace brv {
+
+class TLocalProductCode : public TCustomEntity {
+public:
+    enum : uint8_t { lpcEnabled = 1, lpcDefault = 2 };
+
+    void Read(TDataSet& ADataSet) override;
+
+    // Row IDs of the product and of the chosen options, 0 for none.
+    int Product() const { return FProduct; }
+    int Cover() const { return FCover; }
+    int Color() const { return FColor; }
+    int CanvasFrame() const { return FCanvasFrame; }
+    int Fold() const { return FFold; }
+    // Looked up once; nullptr for an ID without a row.
+    TProductPaperSize* PaperSize() { return FPaperSize.Value(); }
+    int PaperSizeID() const { return FPaperSize.ID(); }
+    int OptionA() const { return FOptionA; }
+    int PaperSurface() const { return FPaperSurface; }
+    int NumberOfPages() const { return FNumberOfPages; }
+    int SequenceNumber() const { return FSequenceNumber; }
+    const QString& LocalProductCode() const { return FLocalProductCode; }
+    const QString& LocalProductDescription() const { return FLocalProductDescription; }
+    int ERPMaterial() const { return FERPMaterial; }
+    int ERPMaterial4() const { return FERPMaterial4; }
+    // Item codes priced through the price matrix.
+    const QString& ITEMID() const { return FITEMID; }
+    const QString& ITEMID2() const { return FITEMID2; }
+    const QString& ITEMID3() const { return FITEMID3; }
+    const QString& ITEMID4() const { return FITEMID4; }
+    uint8_t Flags() const { return FFlags; }
+    bool IsEnabled() const { return (FFlags & lpcEnabled) != 0; }
+    bool IsDefault() const { return (FFlags & lpcDefault) != 0; }
+    // True until the start-up service says otherwise.
+    bool Active() const { return FActive.load(std::memory_order_acquire); }
+    void SetActive(bool AValue) { FActive.store(AValue, std::memory_order_release); }
+    // Offered to the customer: enabled and active.
+    bool Usable() const { return IsEnabled() && Active(); }
+
+    // The names of the product and of the chosen options, then "<n> pag." for a product whose page count
+    // varies.
+    QString GetLocalProductDescriptionFromFields();
+
+private:
+    int FProduct = 0;
+    int FCover = 0;
+    int FColor = 0;
+    int FCanvasFrame = 0;
+    int FFold = 0;
+    TProxy<TProductPaperSize> FPaperSize;
+    int FOptionA = 0;
+    int FPaperSurface = 0;
+    int FNumberOfPages = 0;
+    int FSequenceNumber = 0;
+    QString FLocalProductCode;
+    QString FLocalProductDescription;
+    int FERPMaterial = 0;
+    int FERPMaterial4 = 0;
+    QString FITEMID;
+    QString FITEMID2;
+    QString FITEMID3;
+    QString FITEMID4;
+    uint8_t FFlags = 0;
+    std::atomic<bool> FActive{true};
+};
+
+// One bill-of-materials row: the materials it adds apply to the codes whose values equal its non-zero
+// columns.
+class TBOM : public TCustomEntity {
+public:
+    enum : int { bomPrice = 1, bomVisible = 2, bomOption = 4 };
+
+    void Read(TDataSet& ADataSet) override;
+    int Product() const { return FProduct; }
+    int PaperSize() const { return FPaperSize; }
+    int Cover() const { return FCover; }
+    int Color() const { return FColor; }
+    int CanvasFrame() const { return FCanvasFrame; }
+    int Fold() const { return FFold; }
+    int OptionA() const { return FOptionA; }
+    int PaperSurface() const { return FPaperSurface; }
+    int NumberOfPages() const { return FNumberOfPages; }
+    int ERPMaterial() const { return FERPMaterial; }
+    const QString& ITEMID() const { return FITEMID; }
+    int Flags() const { return FFlags; }
+
+private:
+    int FProduct = 0;
+    int FPaperSize = 0;
+    int FCover = 0;
+    int FColor = 0;
+    int FCanvasFrame = 0;
+    int FFold = 0;
+    int FOptionA = 0;
+    int FPaperSurface = 0;
+    int FNumberOfPages = 0;
+    int FERPMaterial = 0;
+    QString FITEMID;
+    int FFlags = 0;
+};
+
+// One line of the price matrix: from Quantity on, AmountQuantity pieces of Code cost Amount (four decimals,
+// kept as ten-thousandths).
+class TPriceItem {
+public:
+    QString Code;
+    double Quantity = 0;
+    int64_t Amount = 0;
+    float AmountQuantity = 0;
+};
+
+}  // namespace brv
