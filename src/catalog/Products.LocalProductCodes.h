@@ -2,6 +2,8 @@
 // and the lines of the price matrix.
 #pragma once
 
+#include "core/HTTPUtils.h"
+
 #include "catalog/Entities.h"
 #include "catalog/Products.PaperSizes.h"
 
@@ -109,14 +111,7 @@ private:
     int FFlags = 0;
 };
 
-// One line of the price matrix: from Quantity on, AmountQuantity pieces of Code cost Amount (four decimals,
-// kept as ten-thousandths).
-class TPriceItem {
-public:
-    QString Code;
-    double Quantity = 0;
-    int64_t Amount = 0;
-    float AmountQuantity = 0;
-};
+// TPriceItem, one line of the price matrix, is declared with the price computation in core/HTTPUtils.h,
+// which the catalogue's prices use.
 
 }  // namespace brv
