@@ -38,12 +38,13 @@ int main(int argc, char** argv) {
         // Baseline: one blank page made and composited onto another.
         QElapsedTimer timer;
         timer.start();
-        QImage page = CalendarBitmaps::NewTransparent(kWidth, kHeight);
-        QImage sheet = CalendarBitmaps::NewOpaque(kWidth, kHeight, 0xFFFFFF);
-        CalendarBitmaps::Composite(page, sheet, 0, 0, 1, TBlendMode::Normal);
+        {
+            TIEBitmap page, sheet;
+            CalendarBitmaps::NewTransparent(page, kWidth, kHeight);
+            CalendarBitmaps::NewOpaque(sheet, kWidth, kHeight, 0xFFFFFF);
+            CalendarBitmaps::Composite(page, sheet, 0, 0, 1, TBlendMode::Normal);
+        }
         const double baseline = timer.nsecsElapsed() / 1e6;
-        page = QImage();
-        sheet = QImage();
 
         TCalendarRender render;
         render.SetResourceFolder(share);

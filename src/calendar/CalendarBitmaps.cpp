@@ -1,63 +1,83 @@
 #include "calendar/CalendarBitmaps.h"
 
+#include "platform/imagepack/IEIO.h"
+#include "platform/imagepack/IEProcessing.h"
+
 #include <QPainter>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 
 namespace brv::CalendarBitmaps {
 
-QImage NewTransparent(int AWidth, int AHeight) {
-    if (AWidth <= 0 || AHeight <= 0) {
-        return QImage();
-    }
-    QImage result(AWidth, AHeight, QImage::Format_ARGB32);
-    result.fill(0);
-    return result;
-}
-
-QImage NewOpaque(int AWidth, int AHeight, TAlphaColor AColor) {
-    if (AWidth <= 0 || AHeight <= 0) {
-        return QImage();
-    }
-    QImage result(AWidth, AHeight, QImage::Format_RGB32);
-    result.fill(AColor | 0xFF000000u);
-    return result;
-}
-
-bool HasAlpha(const QImage& ABitmap) {
-    return ABitmap.format() == QImage::Format_ARGB32;
-}
-
-void AddAlpha(QImage& ABitmap) {
-    if (!ABitmap.isNull() && !HasAlpha(ABitmap)) {
-        // RGB32 keeps $FF in the top byte, so the same words are an opaque ARGB32 picture.
-        ABitmap.reinterpretAsFormat(QImage::Format_ARGB32);
-    }
-}
-
-void RemoveAlphaIfOpaque(QImage& ABitmap) {
-    if (ABitmap.isNull() || !HasAlpha(ABitmap)) {
+void NewTransparent(TIEBitmap& ABitmap, int AWidth, int AHeight) {
+    ABitmap.Allocate(std::max(0, AWidth), std::max(0, AHeight), ie24RGB);
+    if (ABitmap.IsEmpty()) {
         return;
     }
-    for (int y = 0; y < ABitmap.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(ABitmap.constScanLine(y));
-        for (int x = 0; x < ABitmap.width(); ++x) {
-            if ((row[x] >> 24) != 0xFF) {
-                return;
-            }
-        }
-    }
-    ABitmap.reinterpretAsFormat(QImage::Format_RGB32);
+    TIEBitmap* alpha = ABitmap.AlphaChannel();
+    alpha->Fill(0);
+    alpha->SetFull(false);
 }
 
-void AlphaFromIntensity(QImage& ABitmap, TRect ARect, TAlphaColor AColor, TRect& ABox) {
+void NewOpaque(TIEBitmap& ABitmap, int AWidth, int AHeight, TAlphaColor AColor) {
+    ABitmap.Allocate(std::max(0, AWidth), std::max(0, AHeight), ie24RGB);
+    if ((AColor & 0x00FFFFFFu) != 0) {
+        ABitmap.Fill(AlphaColorRGBToColor(AColor));
+    }
+}
+
+bool HasAlpha(const TIEBitmap& ABitmap) {
+    return ABitmap.HasAlphaChannel();
+}
+
+void AddAlpha(TIEBitmap& ABitmap) {
+    if (!ABitmap.IsEmpty()) {
+        ABitmap.AlphaChannel();
+    }
+}
+
+void RemoveAlphaIfOpaque(TIEBitmap& ABitmap) {
+    if (!ABitmap.HasAlphaChannel()) {
+        return;
+    }
+    TIEBitmap* alpha = ABitmap.AlphaChannel();
+    alpha->SyncFull();
+    if (alpha->Full()) {
+        ABitmap.RemoveAlphaChannel();
+    }
+}
+
+QImage ColourView(TIEBitmap& ABitmap) {
+    // The pack wraps only pictures without transparency: the alpha channel steps aside meanwhile.
+    std::unique_ptr<TIEBitmap> alpha = ABitmap.DetachAlphaChannel();
+    QImage view = ABitmap.ToQImage();
+    ABitmap.ReplaceAlphaChannel(std::move(alpha));
+    return view;
+}
+
+void PaintOn(TIEBitmap& ABitmap, const std::function<void(QPainter& APainter, bool AAlpha)>& APaint) {
+    if (ABitmap.IsEmpty()) {
+        return;
+    }
+    {
+        QImage view = ColourView(ABitmap);
+        QPainter painter(&view);
+        APaint(painter, false);
+    }
+    if (ABitmap.HasAlphaChannel() && !ABitmap.AlphaChannel()->Full()) {
+        QImage view = ABitmap.AlphaChannel()->ToQImage();
+        QPainter painter(&view);
+        APaint(painter, true);
+    }
+}
+
+void AlphaFromIntensity(TIEBitmap& ABitmap, TRect ARect, TAlphaColor AColor, TRect& ABox) {
     ABox = TRect();
-    if (ABitmap.isNull()) {
+    if (ABitmap.IsEmpty()) {
         return;
     }
-    const TRect whole(0, 0, ABitmap.width(), ABitmap.height());
+    const TRect whole(0, 0, ABitmap.Width(), ABitmap.Height());
     if (ARect.IsEmpty()) {
         ARect = whole;
     } else if (!IntersectRect(ARect, ARect, whole)) {
@@ -72,33 +92,34 @@ void AlphaFromIntensity(QImage& ABitmap, TRect ARect, TAlphaColor AColor, TRect&
     };
     if (AColor == 0) {
         for (int y = ARect.Top; y < ARect.Bottom; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(ABitmap.constScanLine(y));
             for (int x = ARect.Left; x < ARect.Right; ++x) {
-                if (((row[x] >> 8) & 0xFF) != 0) {
+                if (ABitmap.Pixel(x, y).g != 0) {
                     note(x, y);
                 }
             }
         }
     } else {
-        AddAlpha(ABitmap);
+        TIEBitmap* alphaPlane = ABitmap.AlphaChannel();
         const uint32_t alpha = AColor >> 24;
-        const uint32_t rgb = AColor & 0x00FFFFFFu;
+        const TRGB rgb{static_cast<uint8_t>(AColor), static_cast<uint8_t>(AColor >> 8),
+                       static_cast<uint8_t>(AColor >> 16)};
         bool opaque = true;
         for (int y = ARect.Top; y < ARect.Bottom; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(ABitmap.scanLine(y));
+            uint8_t* alphaRow = alphaPlane->Scanline(y);
             for (int x = ARect.Left; x < ARect.Right; ++x) {
-                const uint32_t a = ((row[x] >> 8) & 0xFF) * alpha / 255;
+                const uint32_t a = ABitmap.Pixel(x, y).g * alpha / 255;
+                alphaRow[x] = static_cast<uint8_t>(a);
                 if (a != 0) {
-                    row[x] = (a << 24) | rgb;
+                    ABitmap.SetPixel(x, y, rgb);
                     note(x, y);
-                } else {
-                    row[x] &= 0x00FFFFFFu;
                 }
                 opaque = opaque && a == 0xFF;
             }
         }
         if (opaque) {
-            ABitmap.reinterpretAsFormat(QImage::Format_RGB32);
+            ABitmap.RemoveAlphaChannel();
+        } else {
+            alphaPlane->SetFull(false);
         }
     }
     if (maxX >= minX) {
@@ -106,113 +127,85 @@ void AlphaFromIntensity(QImage& ABitmap, TRect ARect, TAlphaColor AColor, TRect&
     }
 }
 
-void CropBitmap(QImage& ABitmap, const TRect& ARect) {
-    if (ARect.IsEmpty()) {
-        ABitmap = QImage();
-        return;
+void CropBitmap(TIEBitmap& ABitmap, const TRect& ARect) {
+    TIEBitmap part(std::max(0, ARect.Width()), std::max(0, ARect.Height()), ABitmap.PixelFormat());
+    ABitmap.CopyRectTo(part, ARect.Left, ARect.Top, 0, 0, ARect.Width(), ARect.Height());
+    std::unique_ptr<TIEBitmap> alpha;
+    if (ABitmap.HasAlphaChannel() && !part.IsEmpty()) {
+        const TIEBitmap* old = ABitmap.AlphaChannel();
+        alpha = std::make_unique<TIEBitmap>(part.Width(), part.Height(), ie8g);
+        old->CopyRectTo(*alpha, ARect.Left, ARect.Top, 0, 0, ARect.Width(), ARect.Height());
+        alpha->SetFull(old->Full());
     }
-    ABitmap = ABitmap.copy(ARect.ToQRect());
+    ABitmap.MovePixelsFrom(part);
+    ABitmap.ReplaceAlphaChannel(std::move(alpha));
 }
 
-namespace {
-
-inline uint32_t Channel(uint32_t p, int shift) {
-    return (p >> shift) & 0xFF;
-}
-
-}  // namespace
-
-void Composite(QImage& ATarget, const QImage& ASource, int AX, int AY, double AOpacity, TBlendMode ABlend,
-               const TRect* AClip) {
-    if (ATarget.isNull() || ASource.isNull() || AOpacity <= 0) {
+void Composite(TIEBitmap& ATarget, const TIEBitmap& ASource, int AX, int AY, double AOpacity,
+               TBlendMode ABlend, const TRect* AClip) {
+    if (ASource.IsEmpty()) {
         return;
     }
-    TRect area(AX, AY, AX + ASource.width(), AY + ASource.height());
-    if (!IntersectRect(area, area, TRect(0, 0, ATarget.width(), ATarget.height()))) {
-        return;
-    }
-    if (AClip != nullptr && !IntersectRect(area, area, *AClip)) {
-        return;
-    }
-    const bool sourceAlpha = HasAlpha(ASource);
-    const bool targetAlpha = HasAlpha(ATarget);
-    const int opacity = static_cast<int>(std::lround(std::clamp(AOpacity, 0.0, 1.0) * 255));
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(ASource.constScanLine(y - AY));
-        auto* dst = reinterpret_cast<uint32_t*>(ATarget.scanLine(y));
-        for (int x = area.Left; x < area.Right; ++x) {
-            const uint32_t s = src[x - AX];
-            const uint32_t sa = (sourceAlpha ? (s >> 24) : 0xFF) * opacity / 255;
-            if (sa == 0) {
-                continue;
-            }
-            const uint32_t d = dst[x];
-            const uint32_t da = targetAlpha ? (d >> 24) : 0xFF;
-            if (sa == 0xFF && ABlend == TBlendMode::Normal) {
-                dst[x] = s | 0xFF000000u;
-                continue;
-            }
-            uint32_t out = 0;
-            if (da == 0xFF) {
-                // Over an opaque pixel: a plain mix, the result stays opaque.
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    const uint32_t sc = Channel(s, shift);
-                    const uint32_t dc = Channel(d, shift);
-                    const uint32_t c = ABlend == TBlendMode::Multiply ? (sc * dc + 127) / 255 : sc;
-                    out |= ((c * sa + dc * (255 - sa) + 127) / 255) << shift;
-                }
-                dst[x] = out | 0xFF000000u;
-                continue;
-            }
-            const uint32_t oa = sa + da * (255 - sa) / 255;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const uint32_t sc = Channel(s, shift);
-                const uint32_t dc = Channel(d, shift);
-                uint32_t c = sc;
-                if (ABlend == TBlendMode::Multiply) {
-                    // Multiplied with what lies below; over transparency the source shows as it is.
-                    c = (sc * dc / 255 * da + sc * (255 - da)) / 255;
-                }
-                // Non-premultiplied source-over.
-                const uint32_t num = c * sa + dc * da * (255 - sa) / 255;
-                out |= (oa == 0 ? 0 : std::min<uint32_t>(255, (num + oa / 2) / oa)) << shift;
-            }
-            dst[x] = out | ((targetAlpha ? oa : 0xFF) << 24);
+    std::optional<TRect> clip;
+    if (AClip != nullptr) {
+        if (AClip->IsEmpty()) {
+            return;
         }
+        // The pack takes inclusive corners.
+        clip = TRect(AClip->Left, AClip->Top, AClip->Right - 1, AClip->Bottom - 1);
     }
+    ASource.RenderToTIEBitmap(ATarget, AX, AY, ASource.Width(), ASource.Height(), 0, 0, ASource.Width(),
+                              ASource.Height(), true, false, 255, rfNone,
+                              ABlend == TBlendMode::Multiply ? ielMul : ielNormal, AOpacity, clip);
 }
 
-QImage Rotate(const QImage& ASource, double ADegrees) {
-    if (ASource.isNull()) {
-        return ASource;
+void Rotate(TIEBitmap& ABitmap, double ADegrees) {
+    if (ABitmap.IsEmpty()) {
+        return;
     }
     const double turns = ADegrees / 90.0;
     const bool quarter = turns == std::floor(turns);
-    QImage source = ASource;
     if (!quarter) {
-        AddAlpha(source);
+        AddAlpha(ABitmap);
     }
-    // Qt turns clockwise on a y-down picture for positive angles.
-    QImage result = source.transformed(QTransform().rotate(-ADegrees), Qt::SmoothTransformation);
-    if (result.format() != QImage::Format_ARGB32 && result.format() != QImage::Format_RGB32) {
-        result = result.convertToFormat(HasAlpha(source) || !quarter ? QImage::Format_ARGB32
-                                                                     : QImage::Format_RGB32);
+    std::unique_ptr<TIEBitmap> alpha = ABitmap.DetachAlphaChannel();
+    RotateBitmapOwn(ABitmap, ADegrees, !quarter, 0);
+    if (alpha) {
+        RotateBitmapOwn(*alpha, ADegrees, !quarter, 0);
+        alpha->SyncFull();
     }
-    return result;
+    ABitmap.ReplaceAlphaChannel(std::move(alpha));
 }
 
-QImage Resample(const QImage& ASource, int AWidth, int AHeight) {
-    if (ASource.isNull() || (ASource.width() == AWidth && ASource.height() == AHeight)) {
-        return ASource;
+void Resample(TIEBitmap& ABitmap, int AWidth, int AHeight, TResampleFilter AFilter) {
+    if (ABitmap.IsEmpty() || (ABitmap.Width() == AWidth && ABitmap.Height() == AHeight)) {
+        return;
     }
     if (AWidth <= 0 || AHeight <= 0) {
-        return QImage();
+        ABitmap.FreeImage();
+        return;
     }
-    QImage result = ASource.scaled(AWidth, AHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (result.format() != ASource.format()) {
-        result = result.convertToFormat(ASource.format());
+    TIEBitmap result(AWidth, AHeight, ABitmap.PixelFormat());
+    ResampleBitmapOwn(ABitmap, result, AFilter);
+    std::unique_ptr<TIEBitmap> alpha;
+    if (ABitmap.HasAlphaChannel()) {
+        const TIEBitmap* old = ABitmap.AlphaChannel();
+        alpha = std::make_unique<TIEBitmap>(AWidth, AHeight, ie8g);
+        ResampleBitmapOwn(*old, *alpha, AFilter);
+        alpha->SyncFull();
     }
-    return result;
+    ABitmap.MovePixelsFrom(result);
+    ABitmap.ReplaceAlphaChannel(std::move(alpha));
+}
+
+std::unique_ptr<TIEBitmap> LoadPicture(const QString& AFileName) {
+    auto bitmap = std::make_unique<TIEBitmap>();
+    TImageEnIO io(bitmap.get());
+    io.NativePixelFormat = true;
+    if (!io.LoadFromFile(AFileName) || bitmap->IsEmpty()) {
+        return nullptr;
+    }
+    return bitmap;
 }
 
 namespace {

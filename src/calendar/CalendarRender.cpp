@@ -629,23 +629,27 @@ QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder
 
 namespace {
 
-QImage LoadPicture(const QString& AFileName) {
-    QImage image(AFileName);
-    if (image.isNull()) {
-        return image;
+// The program-wide rendering filter setting (the image pack's filter number) as a resample filter.
+TResampleFilter RenderFilter() {
+    switch (RenderResampleFilter) {
+        case 0:
+            return rfNone;
+        case 5:
+            return rfLanczos3;
+        default:
+            return rfFastLinear;
     }
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-QImage LoadBitmapFile(const QString& AFileName) {
+std::unique_ptr<TIEBitmap> LoadBitmapFile(const QString& AFileName) {
     if (AFileName.isEmpty() || !QFileInfo::exists(AFileName)) {
         throw Exception(QStringLiteral("File %1 don't exists").arg(AFileName));
     }
-    QImage image = LoadPicture(AFileName);
-    if (image.isNull()) {
+    std::unique_ptr<TIEBitmap> bitmap = cb::LoadPicture(AFileName);
+    if (!bitmap) {
         throw Exception(QStringLiteral("Cannot read picture %1").arg(AFileName));
     }
-    return image;
+    return bitmap;
 }
 
 // ----- property readers: a property is a child element found ignoring case; a value that does not
@@ -762,44 +766,57 @@ void TCalendarLayerStyle::Read(const pugi::xml_node& ANode) {
     ReadBlendMode(ANode, FBlendMode);
 }
 
-void TCalendarLayerStyle::DrawEffect(QImage& ABitmap, const QImage& AEffect, int x, int y, int w, int h) {
-    const QImage scaled = cb::Resample(AEffect, w, h);
+void TCalendarLayerStyle::DrawEffect(TIEBitmap& ABitmap, const TIEBitmap& AEffect, int x, int y, int w,
+                                     int h) {
     const float ownerOpacity = FParent != nullptr ? FParent->EffectiveOpacity() : 1.0f;
-    cb::Composite(ABitmap, scaled, x, y, FOpacity * ownerOpacity, FBlendMode);
+    AEffect.RenderToTIEBitmap(ABitmap, x, y, w, h, 0, 0, AEffect.Width(), AEffect.Height(), true, false, 255,
+                              RenderFilter(), FBlendMode == TBlendMode::Multiply ? ielMul : ielNormal,
+                              FOpacity * ownerOpacity);
 }
 
 namespace {
 
+// The alpha channel of an item's picture (nullptr: fully opaque).
+const uint8_t* AlphaRow(TIEBitmap& AItem, int y) {
+    return AItem.HasAlphaChannel() ? AItem.AlphaChannel()->Scanline(y) : nullptr;
+}
+
 // The item's alpha as a grey plane, ASize pixels of border on every side.
-std::vector<uint8_t> AlphaPlane(const QImage& AItem, int ASize, int& AWidth, int& AHeight) {
-    AWidth = AItem.width() + 2 * ASize;
-    AHeight = AItem.height() + 2 * ASize;
+std::vector<uint8_t> AlphaPlane(TIEBitmap& AItem, int ASize, int& AWidth, int& AHeight) {
+    AWidth = AItem.Width() + 2 * ASize;
+    AHeight = AItem.Height() + 2 * ASize;
     std::vector<uint8_t> plane(static_cast<size_t>(AWidth) * AHeight, 0);
-    const bool alpha = cb::HasAlpha(AItem);
-    for (int y = 0; y < AItem.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(AItem.constScanLine(y));
+    for (int y = 0; y < AItem.Height(); ++y) {
+        const uint8_t* row = AlphaRow(AItem, y);
         uint8_t* dst = plane.data() + static_cast<size_t>(y + ASize) * AWidth + ASize;
-        for (int x = 0; x < AItem.width(); ++x) {
-            dst[x] = alpha ? static_cast<uint8_t>(row[x] >> 24) : 0xFF;
+        for (int x = 0; x < AItem.Width(); ++x) {
+            dst[x] = row != nullptr ? row[x] : 0xFF;
         }
     }
     return plane;
 }
 
 // A grey plane coloured: alpha = grey * alpha of the colour / 255, with the colour's red, green and blue.
-QImage ColouredPlane(const std::vector<uint8_t>& APlane, int AWidth, int AHeight, TAlphaColor AColor) {
-    QImage result = cb::NewTransparent(AWidth, AHeight);
+void ColouredPlane(TIEBitmap& AResult, const std::vector<uint8_t>& APlane, int AWidth, int AHeight,
+                   TAlphaColor AColor) {
+    cb::NewTransparent(AResult, AWidth, AHeight);
+    if (AResult.IsEmpty()) {
+        return;
+    }
     const uint32_t a = AColor >> 24;
-    const uint32_t rgb = AColor & 0x00FFFFFFu;
+    const TRGB rgb = ColorToRGB(AlphaColorRGBToColor(AColor));
+    TIEBitmap* alpha = AResult.AlphaChannel();
     for (int y = 0; y < AHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(result.scanLine(y));
+        uint8_t* alphaRow = alpha->Scanline(y);
         const uint8_t* src = APlane.data() + static_cast<size_t>(y) * AWidth;
         for (int x = 0; x < AWidth; ++x) {
             const uint32_t v = src[x] * a / 255;
-            row[x] = v != 0 ? (v << 24) | rgb : 0;
+            alphaRow[x] = static_cast<uint8_t>(v);
+            if (v != 0) {
+                AResult.SetPixel(x, y, rgb);
+            }
         }
     }
-    return result;
 }
 
 }  // namespace
@@ -821,17 +838,18 @@ void TCalendarStroke::Read(const pugi::xml_node& ANode) {
     ReadColor(ANode, "Color", FColor);
 }
 
-void TCalendarStroke::RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+void TCalendarStroke::RenderToBitmap(TIEBitmap& ABitmap, TIEBitmap& AItem, int xDst, int yDst, int dxDst,
                                      int dyDst) {
-    if (AItem.isNull() || FSize < 0) {
+    if (AItem.IsEmpty() || FSize < 0) {
         return;
     }
     int w, h;
     std::vector<uint8_t> plane = AlphaPlane(AItem, FSize, w, h);
     cb::MaxFilter(plane, w, h, FSize);
-    const QImage effect = ColouredPlane(plane, w, h, FColor);
-    const double sx = static_cast<double>(dxDst) / AItem.width();
-    const double sy = static_cast<double>(dyDst) / AItem.height();
+    TIEBitmap effect;
+    ColouredPlane(effect, plane, w, h, FColor);
+    const double sx = static_cast<double>(dxDst) / AItem.Width();
+    const double sy = static_cast<double>(dyDst) / AItem.Height();
     DrawEffect(ABitmap, effect, Round(xDst - sx * FSize), Round(yDst - sy * FSize), Round(w * sx),
                Round(h * sy));
 }
@@ -865,9 +883,9 @@ TPoint TCalendarShadow::Offset() const {
                   static_cast<int>(Round(-FDistance * std::sin(a) - FSize)));
 }
 
-void TCalendarShadow::RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+void TCalendarShadow::RenderToBitmap(TIEBitmap& ABitmap, TIEBitmap& AItem, int xDst, int yDst, int dxDst,
                                      int dyDst) {
-    if (AItem.isNull() || FSize < 0) {
+    if (AItem.IsEmpty() || FSize < 0) {
         return;
     }
     const TPoint o = Offset();
@@ -875,11 +893,10 @@ void TCalendarShadow::RenderToBitmap(QImage& ABitmap, const QImage& AItem, int x
     std::vector<uint8_t> plane = AlphaPlane(AItem, FSize, w, h);
     cb::GaussianBlur(plane, w, h, FSize);
     // No shadow under the item's own pixels, in proportion to their coverage.
-    const bool alpha = cb::HasAlpha(AItem);
-    for (int y = std::max(0, o.Y); y < std::min(AItem.height(), o.Y + h); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(AItem.constScanLine(y));
-        for (int x = std::max(0, o.X); x < std::min(AItem.width(), o.X + w); ++x) {
-            const uint32_t r = alpha ? row[x] >> 24 : 0xFF;
+    for (int y = std::max(0, o.Y); y < std::min(AItem.Height(), o.Y + h); ++y) {
+        const uint8_t* row = AlphaRow(AItem, y);
+        for (int x = std::max(0, o.X); x < std::min(AItem.Width(), o.X + w); ++x) {
+            const uint32_t r = row != nullptr ? row[x] : 0xFF;
             if (r == 0) {
                 continue;
             }
@@ -887,9 +904,10 @@ void TCalendarShadow::RenderToBitmap(QImage& ABitmap, const QImage& AItem, int x
             s = r == 255 ? 0 : static_cast<uint8_t>(s * (255 - r) / 255);
         }
     }
-    const QImage effect = ColouredPlane(plane, w, h, FColor);
-    const double sx = static_cast<double>(dxDst) / AItem.width();
-    const double sy = static_cast<double>(dyDst) / AItem.height();
+    TIEBitmap effect;
+    ColouredPlane(effect, plane, w, h, FColor);
+    const double sx = static_cast<double>(dxDst) / AItem.Width();
+    const double sy = static_cast<double>(dyDst) / AItem.Height();
     DrawEffect(ABitmap, effect, Round(xDst + sx * o.X), Round(yDst + sy * o.Y), Round(w * sx), Round(h * sy));
 }
 
@@ -1183,26 +1201,27 @@ void TCalendarCustomLayer::RealignChildren() {
 }
 
 void TCalendarCustomLayer::AllocateBitmap() {
-    FBitmap = cb::NewTransparent(FWidth, FHeight);
+    FBitmap = std::make_unique<TIEBitmap>();
+    cb::NewTransparent(*FBitmap, FWidth, FHeight);
 }
 
-void TCalendarCustomLayer::DrawToTarget(QImage& ABitmap) {
-    if (FBitmap.isNull()) {
+void TCalendarCustomLayer::DrawToTarget(TIEBitmap& ABitmap) {
+    if (!HasBitmap()) {
         return;
     }
     const float theta = EffectiveRotation();
     const QPointF centre = LocalToTarget(QPointF(FWidth / 2.0, FHeight / 2.0));
-    QImage picture = FBitmap;
+    TIEBitmap& picture = *FBitmap;
     if (theta != 0) {
-        picture = cb::Rotate(picture, theta);
+        cb::Rotate(picture, theta);
         cb::RemoveAlphaIfOpaque(picture);
     }
-    const int x = static_cast<int>(Round(centre.x() - picture.width() / 2.0));
-    const int y = static_cast<int>(Round(centre.y() - picture.height() / 2.0));
+    const int x = static_cast<int>(Round(centre.x() - picture.Width() / 2.0));
+    const int y = static_cast<int>(Round(centre.y() - picture.Height() / 2.0));
     if (FStyles) {
         for (const auto& style : *FStyles) {
             if (style->Visible()) {
-                style->RenderToBitmap(ABitmap, picture, x, y, picture.width(), picture.height());
+                style->RenderToBitmap(ABitmap, picture, x, y, picture.Width(), picture.Height());
             }
         }
     }
@@ -1219,7 +1238,7 @@ void TCalendarBrush::Clear() {
     FStyle = TStyle::None;
     FColor = 0xFFFFFFFF;
     FWeekEndColor = 0xFFFFFFFF;
-    FBitmap = QImage();
+    FBitmap.reset();
     FBitmapMargins = TRect();
     FGradientStartColor = 0xFFFFFFFF;
     FGradientEndColor = 0xFF000000;
@@ -1242,8 +1261,8 @@ void TCalendarBrush::Read(const pugi::xml_node& ANode, const TCalendar* ACalenda
         const QString file = ACalendar != nullptr ? ResolveCalendarFile(bitmap, ACalendar->TemplateFolder,
                                                                         ACalendar->ResourceFolder)
                                                   : QString();
-        FBitmap = file.isEmpty() ? QImage() : LoadPicture(file);
-        if (FBitmap.isNull()) {
+        FBitmap = file.isEmpty() ? nullptr : cb::LoadPicture(file);
+        if (!FBitmap) {
             WriteLog(QStringLiteral("TCalendarBrush.Read() picture not loaded: %1").arg(bitmap), 2);
         }
     }
@@ -1337,26 +1356,30 @@ TAlphaColor TCalendarShape::FillColor() const {
     return FFill.Color();
 }
 
-void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
+void TCalendarShape::RenderToBitmap(TIEBitmap& ABitmap) {
     if (FWidth <= 0 || FHeight <= 0) {
         return;
     }
     const bool plain = FStyle == TStyle::Rectangle || FStyle == TStyle::NoStyle;
     if (FFill.Style() == TCalendarBrush::TStyle::Color && plain) {
         // A rectangle of one colour: the coloured mask is the colour everywhere.
-        FBitmap = cb::NewOpaque(FWidth, FHeight, FillColor());
-        if ((FillColor() >> 24) != 0xFF) {
-            cb::AddAlpha(FBitmap);
-            FBitmap.fill(FillColor());
+        FBitmap = std::make_unique<TIEBitmap>();
+        cb::NewOpaque(*FBitmap, FWidth, FHeight, FillColor());
+        if (const uint8_t alpha = FillColor() >> 24; alpha != 0xFF) {
+            TIEBitmap* plane = FBitmap->AlphaChannel();
+            plane->Fill(RGBToColor(alpha, alpha, alpha));
+            plane->SetFull(false);
         }
     } else {
         AllocateBitmap();
     }
     if (FFill.Style() != TCalendarBrush::TStyle::None &&
         !(FFill.Style() == TCalendarBrush::TStyle::Color && plain)) {
-        QImage mask = cb::NewOpaque(FWidth, FHeight, 0);
+        auto mask = std::make_unique<TIEBitmap>();
+        cb::NewOpaque(*mask, FWidth, FHeight, 0);
         if (FStyle == TStyle::Rounded || FStyle == TStyle::Ellipse) {
-            QPainter p(&mask);
+            QImage view = mask->ToQImage();
+            QPainter p(&view);
             p.setRenderHint(QPainter::Antialiasing);
             p.setBrush(Qt::white);
             p.setPen(OutlinePen(Qt::black, FStroke));
@@ -1367,33 +1390,39 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
                 p.drawEllipse(r);
             }
         } else {
-            mask.fill(0xFFFFFFFFu);
+            mask->Fill(RGBToColor(255, 255, 255));
         }
         if (FFill.Style() == TCalendarBrush::TStyle::Color) {
             TRect box;
-            cb::AlphaFromIntensity(mask, TRect(), FillColor(), box);
-            FBitmap = mask;
-        } else if (FFill.Style() == TCalendarBrush::TStyle::Bitmap && !FFill.Bitmap().isNull()) {
-            QImage picture = cb::Resample(FFill.Bitmap(), FWidth, FHeight);
-            const bool ownAlpha = cb::HasAlpha(picture);
-            picture = picture.convertToFormat(QImage::Format_ARGB32);
-            if (!ownAlpha) {
+            cb::AlphaFromIntensity(*mask, TRect(), FillColor(), box);
+            FBitmap = std::move(mask);
+        } else if (FFill.Style() == TCalendarBrush::TStyle::Bitmap && FFill.Bitmap() != nullptr) {
+            auto picture = std::make_unique<TIEBitmap>();
+            picture->Assign(*FFill.Bitmap());
+            cb::Resample(*picture, FWidth, FHeight, RenderFilter());
+            picture->SetPixelFormat(ie24RGB);
+            if (!picture->HasAlphaChannel()) {
+                // The mask's green becomes the alpha channel.
+                auto alpha = std::make_unique<TIEBitmap>(FWidth, FHeight, ie8g);
                 for (int y = 0; y < FHeight; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-                    const auto* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+                    uint8_t* row = alpha->Scanline(y);
                     for (int x = 0; x < FWidth; ++x) {
-                        row[x] = (row[x] & 0x00FFFFFFu) | (((m[x] >> 8) & 0xFF) << 24);
+                        row[x] = mask->Pixel(x, y).g;
                     }
                 }
+                alpha->SyncFull();
+                picture->ReplaceAlphaChannel(std::move(alpha));
             }
-            FBitmap = picture;
+            FBitmap = std::move(picture);
         }
         // Gradient and LineColor fills, and a picture fill without picture, stay transparent.
     }
     if (FStroke.Style() != TCalendarStrokeBrush::TStyle::None && FStyle != TStyle::NoStyle) {
-        QImage outline = cb::NewOpaque(FWidth, FHeight, 0);
+        TIEBitmap outline;
+        cb::NewOpaque(outline, FWidth, FHeight, 0);
         {
-            QPainter p(&outline);
+            QImage view = outline.ToQImage();
+            QPainter p(&view);
             p.setPen(
                 OutlinePen(Qt::white, FStroke, FStyle == TStyle::Rectangle ? Qt::SquareCap : Qt::FlatCap));
             p.setBrush(Qt::NoBrush);
@@ -1428,9 +1457,9 @@ void TCalendarShape::RenderToBitmap(QImage& ABitmap) {
         TRect box;
         cb::AlphaFromIntensity(outline, TRect(), FStroke.Color(), box);
         if (FFill.Style() != TCalendarBrush::TStyle::None) {
-            cb::Composite(FBitmap, outline, 0, 0, 1, TBlendMode::Normal);
+            cb::Composite(*FBitmap, outline, 0, 0, 1, TBlendMode::Normal);
         } else {
-            FBitmap = outline;
+            FBitmap->Assign(outline);
         }
     }
     DrawToTarget(ABitmap);
@@ -1582,7 +1611,8 @@ void TCalendarLayer::SetFormatSettings(const TFormatSettings& AValue) {
 }
 
 QString TCalendarLayer::Expand(const QString& AText) const {
-    return FCalendar != nullptr && FCalendar->Resources ? FCalendar->Resources(AText) : AText;
+    return FCalendar != nullptr && FCalendar->Resources != nullptr ? FCalendar->Resources->Expand(AText)
+                                                                   : AText;
 }
 
 void TCalendarLayer::UpperCaseNames() {
@@ -1629,7 +1659,7 @@ QString TCalendarLayer::HolidayText() const {
     return QString();
 }
 
-void TCalendarLayer::RenderBackground(QImage& ABitmap) {
+void TCalendarLayer::RenderBackground(TIEBitmap& ABitmap) {
     if (FBackground && FBackground->Visible()) {
         FBackground->RenderToBitmap(ABitmap);
     }
@@ -1650,7 +1680,7 @@ void TCalendarLayer::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const T
     ACanvas.drawText(R.Left, baseline, text);
 }
 
-void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, const QString& AText) {
+void TCalendarLayer::RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText) {
     Assert(FFont.Orientation % 900 == 0, QStringLiteral("Font orientation must be a multiple of 900"));
     const TRect box(x, y, x + w, y + h);
     const TRect A(box.Left + FAlignmentMargins.Left, box.Top + FAlignmentMargins.Top,
@@ -1666,14 +1696,15 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
     const int L = fm.leading();
     const int M = fm.maxWidth();
     const int orientation = ((FFont.Orientation % 3600) + 3600) % 3600;
-    QImage picture;
+    TIEBitmap picture;
     QSize measured;
     if (FTextOrientation == TTextOrientation::Right) {
         measured = QSize(fm.horizontalAdvance(AText), H);
         const int bw = orientation == 900 || orientation == 2700 ? A.Height() : A.Width();
-        picture = cb::NewOpaque(bw, H, 0);
-        if (!picture.isNull()) {
-            QPainter p(&picture);
+        cb::NewOpaque(picture, bw, H, 0);
+        if (!picture.IsEmpty()) {
+            QImage view = picture.ToQImage();
+            QPainter p(&view);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setPen(Qt::white);
             FitTextOut(p, font, TRect(0, 0, bw, H), AText);
@@ -1682,18 +1713,19 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
         const int S = FLeading != 0 ? FLeading : H + L;
         const int n = static_cast<int>(AText.size());
         measured = QSize(M, (H + L) * n - L);
-        picture = cb::NewOpaque(M, S * n, 0);
-        if (!picture.isNull()) {
+        cb::NewOpaque(picture, M, S * n, 0);
+        if (!picture.IsEmpty()) {
             const int column = static_cast<int>(FAlignment) % 3;
             auto columnPlace = [&](int AWidth) {
                 return column == 0 ? 0 : column == 1 ? (M - AWidth) / 2 : M - AWidth;
             };
-            QPainter p(&picture);
+            QImage view = picture.ToQImage();
+            QPainter p(&view);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setPen(Qt::white);
             p.setFont(qfont);
             const bool up = FTextOrientation == TTextOrientation::Up;
-            int top = up ? picture.height() + L - S : 0;
+            int top = up ? picture.Height() + L - S : 0;
             for (const QChar c : AText) {
                 if (!FTrim) {
                     p.drawText(columnPlace(fm.horizontalAdvance(c)), top + fm.ascent(), QString(c));
@@ -1701,9 +1733,11 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
                     continue;
                 }
                 // Only the ink counts: the letter is measured on its own line, then moved into place.
-                QImage letter = cb::NewOpaque(M, std::max(S, H), 0);
+                TIEBitmap letter;
+                cb::NewOpaque(letter, M, std::max(S, H), 0);
                 {
-                    QPainter lp(&letter);
+                    QImage view = letter.ToQImage();
+                    QPainter lp(&view);
                     lp.setRenderHint(QPainter::TextAntialiasing);
                     lp.setPen(Qt::white);
                     lp.setFont(qfont);
@@ -1716,12 +1750,13 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
                     continue;
                 }
                 const int left = columnPlace(ink.Width());
-                p.drawImage(QPoint(left, up ? top + S - ink.Height() : top), letter, ink.ToQRect());
+                p.drawImage(QPoint(left, up ? top + S - ink.Height() : top), letter.ToQImage(),
+                            ink.ToQRect());
                 top += up ? -(S - ink.Top) : S - ink.Top;
             }
         }
-        if (!picture.isNull() && picture.height() > A.Height()) {
-            picture = cb::Resample(picture, picture.width(), A.Height());
+        if (!picture.IsEmpty() && picture.Height() > A.Height()) {
+            cb::Resample(picture, picture.Width(), A.Height(), RenderFilter());
         }
     }
     TRect ink;
@@ -1734,31 +1769,31 @@ void TCalendarLayer::RenderCaption(QImage& ABitmap, int x, int y, int w, int h, 
             {AText, FFont.Name, FFont.Size(), FFont.Height, measured.width(), measured.height()}, 0);
         return;
     }
-    cb::CropBitmap(picture, FTrim ? ink : TRect(ink.Left, 0, ink.Right, picture.height()));
+    cb::CropBitmap(picture, FTrim ? ink : TRect(ink.Left, 0, ink.Right, picture.Height()));
     if (orientation != 0) {
-        picture = cb::Rotate(picture, orientation / 10.0);
+        cb::Rotate(picture, orientation / 10.0);
     }
-    const int pw = picture.width(), ph = picture.height();
+    const int pw = picture.Width(), ph = picture.Height();
     const int column = static_cast<int>(FAlignment) % 3, row = static_cast<int>(FAlignment) / 3;
     const int px = column == 0 ? A.Left : column == 1 ? (A.Left + A.Right - pw) / 2 : A.Right - pw;
     const int py = row == 0 ? A.Top : row == 1 ? (A.Top + A.Bottom - ph) / 2 : A.Bottom - ph;
-    TRect clip(0, 0, ABitmap.width(), ABitmap.height());
+    TRect clip(0, 0, ABitmap.Width(), ABitmap.Height());
     if (FCalendar == nullptr || FCalendar->ClipCaptions) {
         IntersectRect(clip, A, box);
     }
     cb::Composite(ABitmap, picture, px, py, 1, TBlendMode::Normal, &clip);
 }
 
-void TCalendarLayer::RenderText(QImage& ABitmap, const QString& AText) {
+void TCalendarLayer::RenderText(TIEBitmap& ABitmap, const QString& AText) {
     RenderBackground(ABitmap);
     AllocateBitmap();
-    RenderCaption(FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(),
+    RenderCaption(*FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(),
                   AText);
     DrawToTarget(ABitmap);
     FreeBitmap();
 }
 
-void TCalendarLayer::RenderToBitmap(QImage& ABitmap) {
+void TCalendarLayer::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderText(ABitmap, FCaption);
 }
 
@@ -1827,7 +1862,7 @@ QString TCalendarCaption::CaptionText() {
     return text;
 }
 
-void TCalendarCaption::RenderToBitmap(QImage& ABitmap) {
+void TCalendarCaption::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderText(ABitmap, CaptionText());
 }
 
@@ -1927,32 +1962,35 @@ bool TCalendarGrid::IsLastDataLine(int ACol, int ARow) const {
     return dc == c - 1;
 }
 
-void TCalendarGrid::DrawLines(QImage& ABitmap, bool AInOwnBitmap) {
-    if ((!FHorzLines && !FVertLines) || FColSpans.empty() || ABitmap.isNull()) {
+void TCalendarGrid::DrawLines(TIEBitmap& ABitmap, bool AInOwnBitmap) {
+    if ((!FHorzLines && !FVertLines) || FColSpans.empty() || ABitmap.IsEmpty()) {
         return;
     }
-    QPainter p(&ABitmap);
-    p.setPen(QPen(QColor::fromRgb(FLineColor | 0xFF000000u), FLineWidth, Qt::SolidLine, Qt::FlatCap));
     auto map = [&](double x, double y) {
         const QPointF q = AInOwnBitmap ? QPointF(x, y) : LocalToTarget(QPointF(x, y));
         return QPoint(static_cast<int>(Round(q.x())), static_cast<int>(Round(q.y())));
     };
     // Odd pens are centred on pixel rows and columns, as a pen of that width covers them.
     const double o = FLineWidth % 2 == 1 ? 0.5 : 0.0;
-    if (FHorzLines) {
-        for (size_t j = 0; j + 1 < FRowSpans.size(); ++j) {
-            const double y = std::floor((FRowSpans[j].second + FRowSpans[j + 1].first) / 2);
-            const QPoint a = map(0, y), b = map(FWidth, y);
-            p.drawLine(QPointF(a.x(), a.y() + o), QPointF(b.x(), b.y() + o));
+    // On a target with transparency the lines are drawn into its alpha channel too, so that they are opaque.
+    cb::PaintOn(ABitmap, [&](QPainter& p, bool AAlpha) {
+        p.setPen(QPen(AAlpha ? QColor(Qt::white) : QColor::fromRgb(FLineColor | 0xFF000000u), FLineWidth,
+                      Qt::SolidLine, Qt::FlatCap));
+        if (FHorzLines) {
+            for (size_t j = 0; j + 1 < FRowSpans.size(); ++j) {
+                const double y = std::floor((FRowSpans[j].second + FRowSpans[j + 1].first) / 2);
+                const QPoint a = map(0, y), b = map(FWidth, y);
+                p.drawLine(QPointF(a.x(), a.y() + o), QPointF(b.x(), b.y() + o));
+            }
         }
-    }
-    if (FVertLines) {
-        for (size_t i = 0; i + 1 < FColSpans.size(); ++i) {
-            const double x = std::floor((FColSpans[i].second + FColSpans[i + 1].first) / 2);
-            const QPoint a = map(x, 0), b = map(x, FHeight);
-            p.drawLine(QPointF(a.x() + o, a.y()), QPointF(b.x() + o, b.y()));
+        if (FVertLines) {
+            for (size_t i = 0; i + 1 < FColSpans.size(); ++i) {
+                const double x = std::floor((FColSpans[i].second + FColSpans[i + 1].first) / 2);
+                const QPoint a = map(x, 0), b = map(x, FHeight);
+                p.drawLine(QPointF(a.x() + o, a.y()), QPointF(b.x() + o, b.y()));
+            }
         }
-    }
+    });
 }
 
 // ----- gaps
@@ -1967,7 +2005,7 @@ void TCalendarGap::Clear() {
     FAlign = TAlign::Bottom;
 }
 
-void TCalendarGap::RenderToBitmap(QImage& ABitmap) {
+void TCalendarGap::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderText(ABitmap, FCaption);
 }
 
@@ -2134,7 +2172,7 @@ TCalendarMoon::TCalendarMoon(TCalendarCustomLayer* AOwner) : TCalendarLayer(AOwn
 
 void TCalendarMoon::Clear() {
     TCalendarLayer::Clear();
-    FMoonBitmap = QImage();
+    FMoonBitmap.reset();
     FGap = nullptr;
 }
 
@@ -2173,7 +2211,7 @@ void TCalendarMoon::Read(const pugi::xml_node& ANode) {
                              ? ResolveCalendarFile(name, calendar->TemplateFolder, calendar->ResourceFolder)
                              : QString();
     // A strip that is not installed leaves the item with its name area only.
-    FMoonBitmap = !file.isEmpty() && QFileInfo::exists(file) ? LoadPicture(file) : QImage();
+    FMoonBitmap = !file.isEmpty() && QFileInfo::exists(file) ? cb::LoadPicture(file) : nullptr;
     FGap = CellTemplate<TCalendarMoonGap>(FindLayer(QStringLiteral("Gap")));
 }
 
@@ -2182,7 +2220,7 @@ void TCalendarMoon::SetMoon(TMoon* AValue) {
     FDate = AValue != nullptr && AValue->Count() > 0 ? AValue->Date(0) : 0;
 }
 
-void TCalendarMoon::RenderToBitmap(QImage& ABitmap) {
+void TCalendarMoon::RenderToBitmap(TIEBitmap& ABitmap) {
     if (FMoon == nullptr) {
         return;
     }
@@ -2191,9 +2229,9 @@ void TCalendarMoon::RenderToBitmap(QImage& ABitmap) {
     if (FGap != nullptr) {
         FGap->Realign(R);
     }
-    if (!FMoonBitmap.isNull() && R.Width() > 0 && R.Height() > 0) {
+    if (FMoonBitmap != nullptr && R.Width() > 0 && R.Height() > 0) {
         AllocateBitmap();
-        const int fw = FMoonBitmap.width() / 4, fh = FMoonBitmap.height();
+        const int fw = FMoonBitmap->Width() / 4, fh = FMoonBitmap->Height();
         if (fw > 0 && fh > 0) {
             const int w = R.Width(), h = R.Height();
             int dw = w, dh = MulDiv(w, fh, fw);
@@ -2201,9 +2239,9 @@ void TCalendarMoon::RenderToBitmap(QImage& ABitmap) {
                 dh = h;
                 dw = MulDiv(h, fw, fh);
             }
-            const QImage frame = FMoonBitmap.copy(fw * (FMoon->Phase() & 3), 0, fw, fh);
-            cb::Composite(FBitmap, cb::Resample(frame, dw, dh), (R.Left + R.Right - dw) / 2,
-                          (R.Top + R.Bottom - dh) / 2, 1, TBlendMode::Normal);
+            FMoonBitmap->RenderToTIEBitmap(*FBitmap, (R.Left + R.Right - dw) / 2, (R.Top + R.Bottom - dh) / 2,
+                                           dw, dh, fw * (FMoon->Phase() & 3), 0, fw, fh, true, false, 255,
+                                           rfLanczos3, ielNormal);
         }
         DrawToTarget(ABitmap);
         FreeBitmap();
@@ -2240,7 +2278,7 @@ void TMoonsGrid::Read(const pugi::xml_node& ANode) {
     FMoonItem = CellTemplate<TCalendarMoon>(FindLayer(QStringLiteral("Moon")));
 }
 
-void TMoonsGrid::RenderToBitmap(QImage& ABitmap) {
+void TMoonsGrid::RenderToBitmap(TIEBitmap& ABitmap) {
     // A grid without columns or rows draws nothing.
     if (!ComputeSpans()) {
         return;
@@ -2324,7 +2362,7 @@ TAlphaColor TCalendarDay::TextColor(int ADayType, int ACellPosition) const {
     return color;
 }
 
-void TCalendarDay::RenderToBitmap(QImage& ABitmap) {
+void TCalendarDay::RenderToBitmap(TIEBitmap& ABitmap) {
     const TAlignment savedAlignment = FAlignment;
     const TCalendarFont savedFont = FFont;
     const int gapHeight = FGap != nullptr ? FGap->Height() : 0;
@@ -2349,7 +2387,7 @@ void TCalendarDay::RenderToBitmap(QImage& ABitmap) {
     const TAlphaColor lineColor = FStyle == 1 && p % 2 != 0 ? 0xFF000000 : savedFont.Color;
     auto drawText = [&] {
         FFont.Height = std::min(std::abs(FFont.Height), R.Height());
-        RenderCaption(FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
+        RenderCaption(*FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
     };
     auto layGap = [&](bool AFromTop) {
         // Styles 0 and 1 put the name area at the edge of this date; style 1 gives it half its height.
@@ -2379,7 +2417,7 @@ void TCalendarDay::RenderToBitmap(QImage& ABitmap) {
             FGap->Realign(R);
         }
         if (FDate != 0) {
-            RenderCaption(FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
+            RenderCaption(*FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
         }
     } else if (FDualDayItem == 1) {
         if (FDualDayStyle == 3 || FDualDayStyle == 4) {
@@ -2393,10 +2431,12 @@ void TCalendarDay::RenderToBitmap(QImage& ABitmap) {
             const double half = std::min(R.Width(), R.Height()) / 2.0;
             const int d = static_cast<int>(Round(half * std::sin(M_PI / 4)));
             const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
-            QPainter painter(&FBitmap);
-            painter.setPen(QPen(QColor::fromRgb(lineColor | 0xFF000000u),
-                                std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)))));
-            painter.drawLine(cx - d, cy + d, cx + d, cy - d);
+            const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)));
+            cb::PaintOn(*FBitmap, [&](QPainter& painter, bool AAlpha) {
+                painter.setPen(
+                    QPen(AAlpha ? QColor(Qt::white) : QColor::fromRgb(lineColor | 0xFF000000u), penWidth));
+                painter.drawLine(cx - d, cy + d, cx + d, cy - d);
+            });
             R = TRect(R.Left, R.Top, R.Left + R.Width() / 2, R.Top + R.Height() / 2);
         }
         drawText();
@@ -2473,7 +2513,7 @@ TDateTime TDaysGrid::CellDate(int ADataIndex) const {
     return start + ADataIndex + WeekOffset(startOfWeek, start);
 }
 
-void TDaysGrid::RenderToBitmap(QImage& ABitmap) {
+void TDaysGrid::RenderToBitmap(TIEBitmap& ABitmap) {
     if (!ComputeSpans()) {
         return;
     }
@@ -2561,7 +2601,7 @@ void TDayName::Read(const pugi::xml_node& ANode) {
     ReadColor(ANode, "WeekEndColor", FWeekEndColor);
 }
 
-void TDayName::RenderToBitmap(QImage& ABitmap) {
+void TDayName::RenderToBitmap(TIEBitmap& ABitmap) {
     // A grid without columns or rows draws nothing.
     if (!ComputeSpans()) {
         return;
@@ -2583,7 +2623,7 @@ void TDayName::RenderToBitmap(QImage& ABitmap) {
                 FFont.Color = FWeekEndColor;
             }
             const TRect cell = CellRect(col, row);
-            RenderCaption(FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
+            RenderCaption(*FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
                           FormatDateTime(FDrawCaption, date, FDrawSettings));
             FFont.Color = color;
         }
@@ -2628,7 +2668,7 @@ std::vector<std::vector<int>> TWeekNumber::RowWeeks() const {
     return rows;
 }
 
-void TWeekNumber::RenderToBitmap(QImage& ABitmap) {
+void TWeekNumber::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderBackground(ABitmap);
     AllocateBitmap();
     const int space = FHeight - 4 * FVertSpace;
@@ -2637,14 +2677,14 @@ void TWeekNumber::RenderToBitmap(QImage& ABitmap) {
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const int y = MulDiv(i, space, 5) + i * FVertSpace;
         if (rows[i].size() == 1) {
-            RenderCaption(FBitmap, 0, y, FWidth, h, QString::number(rows[i][0]));
+            RenderCaption(*FBitmap, 0, y, FWidth, h, QString::number(rows[i][0]));
             continue;
         }
         const int height = FFont.Height;
         const int half = h / 2;
         FFont.Height = std::min(height, half);
-        RenderCaption(FBitmap, 0, y, FWidth, half, QString::number(rows[i][0]));
-        RenderCaption(FBitmap, 0, y + half, FWidth, h - half, QString::number(rows[i][1]));
+        RenderCaption(*FBitmap, 0, y, FWidth, half, QString::number(rows[i][0]));
+        RenderCaption(*FBitmap, 0, y + half, FWidth, h - half, QString::number(rows[i][1]));
         FFont.Height = height;
     }
     DrawToTarget(ABitmap);
@@ -2671,12 +2711,12 @@ std::vector<std::pair<int, int>> TDaysLine::CellSpans() const {
     return spans;
 }
 
-void TDaysLine::RenderToBitmap(QImage& ABitmap) {
+void TDaysLine::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderBackground(ABitmap);
     AllocateBitmap();
     const auto spans = CellSpans();
     for (int i = 0; i < static_cast<int>(spans.size()); ++i) {
-        RenderCaption(FBitmap, spans[i].first, FClientRect.Top, spans[i].second - spans[i].first,
+        RenderCaption(*FBitmap, spans[i].first, FClientRect.Top, spans[i].second - spans[i].first,
                       FClientRect.Height(), FormatDateTime(FCaption, FDate + i, FFormatSettings));
     }
     DrawToTarget(ABitmap);
@@ -2703,7 +2743,7 @@ void TMonthsGrid::Clear() {
     FStyle = 1;
 }
 
-void TMonthsGrid::RenderToBitmap(QImage& ABitmap) {
+void TMonthsGrid::RenderToBitmap(TIEBitmap& ABitmap) {
     // A grid without columns or rows draws nothing.
     if (!ComputeSpans()) {
         return;
@@ -2726,12 +2766,12 @@ void TMonthsGrid::RenderToBitmap(QImage& ABitmap) {
                     FFont.Height = cell.Height();
                 }
             }
-            RenderCaption(FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
+            RenderCaption(*FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
                           QString::number(MonthOf(month)));
             FFont = font;
         }
     }
-    DrawLines(FBitmap, true);
+    DrawLines(*FBitmap, true);
     DrawToTarget(ABitmap);
     FreeBitmap();
 }
@@ -2864,7 +2904,7 @@ void TCalendar::UpdateMoons() {
     }
 }
 
-void TCalendar::RenderToBitmap(QImage& ABitmap) {
+void TCalendar::RenderToBitmap(TIEBitmap& ABitmap) {
     RenderBackground(ABitmap);
     if (!FLayers) {
         return;
@@ -2990,8 +3030,8 @@ void TCalendarRender::SetDayNames(THolidayData AValue) {
     }
 }
 
-void TCalendarRender::SetResources(TStringExpander AValue) {
-    FResources = std::move(AValue);
+void TCalendarRender::SetResources(TStringResources* AValue) {
+    FResources = AValue;
     for (int i = 0; i < FCalendars.Count(); ++i) {
         FCalendars.Get(i)->Resources = FResources;
     }
@@ -3053,14 +3093,15 @@ void TCalendarRender::Read(const pugi::xml_node& ANode) {
 }
 
 void TCalendarRender::Paint() {
-    FBitmap = QImage();
+    FBitmap.reset();
     TCalendar* calendar = Calendar();
     if (FWidth <= 0 || FHeight <= 0) {
         return;
     }
     TRect area(0, 0, FWidth, FHeight);
     calendar->Realign(area);
-    FBitmap = cb::NewTransparent(FWidth, FHeight);
+    FBitmap = std::make_unique<TIEBitmap>();
+    cb::NewTransparent(*FBitmap, FWidth, FHeight);
     calendar->SetDate(StartOfTheMonth(FDate));
     calendar->SetMoonDay(FMoonDay);
     calendar->SetFortnight(FFortnight);
@@ -3068,8 +3109,8 @@ void TCalendarRender::Paint() {
     calendar->SetShowDayNames(FShowDayNames);
     calendar->DayNames = FDayNames;
     calendar->Resources = FResources;
-    calendar->RenderToBitmap(FBitmap);
-    cb::RemoveAlphaIfOpaque(FBitmap);
+    calendar->RenderToBitmap(*FBitmap);
+    cb::RemoveAlphaIfOpaque(*FBitmap);
 }
 
 QString TCalendarRender::MoonsFileName() const {
@@ -3079,7 +3120,10 @@ QString TCalendarRender::MoonsFileName() const {
 void TCalendarRender::PaintWeekCalendar(int APageNumber) {
     FWidth = 1807;
     FHeight = 2550;
-    FBitmap = cb::NewOpaque(FWidth, FHeight, 0xFFFFFFFF);
+    if (FBitmap == nullptr) {
+        FBitmap = std::make_unique<TIEBitmap>();
+    }
+    cb::NewOpaque(*FBitmap, FWidth, FHeight, 0xFFFFFFFF);
     // A renderer without designs paints an empty page.
     if (FCalendars.Count() == 0) {
         return;
@@ -3097,7 +3141,9 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
     auto vy = [this](int ATenths) { return MulDiv(ATenths, FLOGPIXELSY, 254); };
     const int x0 = APageNumber % 2 != 0 ? hx(80) : hx(30) + hx(60);
 
-    QPainter painter(&FBitmap);
+    // The page has no alpha channel: the painter draws on its pixels in place.
+    QImage view = FBitmap->ToQImage();
+    QPainter painter(&view);
     painter.setRenderHint(QPainter::TextAntialiasing);
     TCalendarFont font;
     font.Name = QStringLiteral("Times New Roman");
@@ -3120,16 +3166,15 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
         painter.drawLine(x0, yi, x0 + hx(1360), yi);
         if (FShowMoonDays) {
             if (const TMoon* moon = calendar->Moons().Locate(day)) {
-                if (FMoonsBitmap.isNull()) {
+                if (FMoonsBitmap == nullptr) {
                     FMoonsBitmap = LoadBitmapFile(MoonsFileName());
                 }
-                const int sw = FMoonsBitmap.width();
-                const QImage frame =
-                    FMoonsBitmap.copy(MulDiv(sw, moon->Phase(), 4), 0, sw / 4, FMoonsBitmap.height());
+                const int sw = FMoonsBitmap->Width();
                 painter.end();
-                cb::Composite(FBitmap, cb::Resample(frame, hx(60), vy(60)), x0, yi + vy(2), 1,
-                              TBlendMode::Normal);
-                painter.begin(&FBitmap);
+                FMoonsBitmap->RenderToTIEBitmap(
+                    *FBitmap, x0, yi + vy(2), hx(60), vy(60), MulDiv(sw, moon->Phase(), 4), 0, sw / 4,
+                    FMoonsBitmap->Height(), true, false, 255, rfLanczos3, ielNormal);
+                painter.begin(&view);
                 painter.setRenderHint(QPainter::TextAntialiasing);
             }
         }
@@ -3153,13 +3198,13 @@ void TCalendarRender::PaintWeekCalendar(int APageNumber) {
             names.Realign(unused);
             names.SetDate(day);
             names.SetCaption(names.HolidayText());
-            names.RenderToBitmap(FBitmap);
-            painter.begin(&FBitmap);
+            names.RenderToBitmap(*FBitmap);
+            painter.begin(&view);
             painter.setRenderHint(QPainter::TextAntialiasing);
         }
     }
     painter.end();
-    cb::RemoveAlphaIfOpaque(FBitmap);
+    cb::RemoveAlphaIfOpaque(*FBitmap);
 }
 
 }  // namespace brv

@@ -8,16 +8,16 @@
 //
 // Threads: a renderer and the calendars it owns are used by one thread at a time. The holiday table is
 // immutable and shared by pointer, so several renderers on several threads may use one table at once.
-// Nothing here keeps process-wide state: the string-table hook and the caption clipping are per calendar.
+// Nothing here keeps process-wide state: the string table and the caption clipping are set per calendar.
 #pragma once
 
 #include "calendar/CalendarBitmaps.h"
+#include "core/StringResources.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Types.h"
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +33,6 @@ class QFont;
 class QPainter;
 
 namespace brv {
-
-// A value outside its range (a negative language id, a moon date index past the end).
-BRV_DECLARE_EXCEPTION(ERangeError, Exception)
 
 // The month and day names and date formats of a Windows language id: 0 is the user's language; a language
 // the program has no locale for reads as Spanish. A negative id raises ERangeError.
@@ -105,9 +102,6 @@ extern const QString PlaceholderDayName;
 void DayNamesOf(const THolidayTable* ADayNames, TDateTime ADate, QStringList* AList);
 int DayTypeOf(const THolidayTable* ADayNames, TDateTime ADate);
 
-// Expands the {n} references of a text through the program's string table.
-using TStringExpander = std::function<QString(const QString&)>;
-
 // ---------------------------------------------------------------------------------------------------------
 // Item model
 
@@ -152,7 +146,7 @@ public:
     virtual void Clear();
     virtual void Read(const pugi::xml_node& ANode);
     // Draws the effect onto ABitmap for the owner's working bitmap AItem placed at the box (x, y, dx, dy).
-    virtual void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+    virtual void RenderToBitmap(TIEBitmap& ABitmap, TIEBitmap& AItem, int xDst, int yDst, int dxDst,
                                 int dyDst) = 0;
 
     TCalendarCustomLayer* Owner() const { return FOwner; }
@@ -165,7 +159,7 @@ public:
 
 protected:
     // Draws the effect's picture at the box, scaled to it, with the style's opacity times the owner's.
-    void DrawEffect(QImage& ABitmap, const QImage& AEffect, int x, int y, int w, int h);
+    void DrawEffect(TIEBitmap& ABitmap, const TIEBitmap& AEffect, int x, int y, int w, int h);
 
     TCalendarCustomLayer* FOwner;
     TCalendarCustomLayer* FParent = nullptr;
@@ -180,7 +174,7 @@ public:
     explicit TCalendarStroke(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+    void RenderToBitmap(TIEBitmap& ABitmap, TIEBitmap& AItem, int xDst, int yDst, int dxDst,
                         int dyDst) override;
     int Size() const { return FSize; }
     TAlphaColor Color() const { return FColor; }
@@ -195,7 +189,7 @@ public:
     explicit TCalendarShadow(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap, const QImage& AItem, int xDst, int yDst, int dxDst,
+    void RenderToBitmap(TIEBitmap& ABitmap, TIEBitmap& AItem, int xDst, int yDst, int dxDst,
                         int dyDst) override;
     // The offset of the shadow picture's top-left from the item's top-left.
     TPoint Offset() const;
@@ -221,7 +215,7 @@ public:
     virtual void Realign(TRect& AValue);
     virtual void Clear();
     virtual void Read(const pugi::xml_node& ANode);
-    virtual void RenderToBitmap(QImage& ABitmap) = 0;
+    virtual void RenderToBitmap(TIEBitmap& ABitmap) = 0;
 
     void ReadLayers(const pugi::xml_node& ANode);
     void ReadStyles(const pugi::xml_node& ANode);
@@ -263,16 +257,16 @@ public:
     const std::vector<std::unique_ptr<TCalendarLayerStyle>>* Styles() const { return FStyles.get(); }
     // Appends a child item (owned), with this item as its parent.
     TCalendarCustomLayer* AddLayer(std::unique_ptr<TCalendarCustomLayer> ALayer);
-    bool HasBitmap() const { return !FBitmap.isNull(); }
+    bool HasBitmap() const { return FBitmap != nullptr && !FBitmap->IsEmpty(); }
     // The calendar that this item belongs to, through its owners.
     virtual TCalendar* CalendarOf() const;
 
 protected:
     // The item's working bitmap: Width x Height, black and fully transparent.
     void AllocateBitmap();
-    void FreeBitmap() { FBitmap = QImage(); }
+    void FreeBitmap() { FBitmap.reset(); }
     // Composites the working bitmap onto ABitmap with rotation, styles, opacity and blend mode.
-    void DrawToTarget(QImage& ABitmap);
+    void DrawToTarget(TIEBitmap& ABitmap);
     // Lays out the children in the client area.
     void RealignChildren();
     virtual std::unique_ptr<TCalendarCustomLayer> CreateLayer(const QString& AKind);
@@ -294,7 +288,7 @@ protected:
     std::unique_ptr<std::vector<std::unique_ptr<TCalendarCustomLayer>>> FLayers;
     TRect FBoundsRect{0, 0, 100, 100};
     TRect FClientRect{0, 0, 100, 100};
-    QImage FBitmap;
+    std::unique_ptr<TIEBitmap> FBitmap;
 };
 
 // The fill of a shape.
@@ -309,14 +303,15 @@ public:
     void SetColor(TAlphaColor AValue) { FColor = AValue; }
     TAlphaColor WeekEndColor() const { return FWeekEndColor; }
     void SetWeekEndColor(TAlphaColor AValue) { FWeekEndColor = AValue; }
-    const QImage& Bitmap() const { return FBitmap; }
-    void SetBitmap(const QImage& AValue) { FBitmap = AValue; }
+    // The fill picture, owned; nullptr when there is none.
+    const TIEBitmap* Bitmap() const { return FBitmap.get(); }
+    void SetBitmap(std::unique_ptr<TIEBitmap> AValue) { FBitmap = std::move(AValue); }
 
 private:
     TStyle FStyle = TStyle::None;
     TAlphaColor FColor = 0xFFFFFFFF;
     TAlphaColor FWeekEndColor = 0xFFFFFFFF;
-    QImage FBitmap;
+    std::unique_ptr<TIEBitmap> FBitmap;
     TRect FBitmapMargins;
     TAlphaColor FGradientStartColor = 0xFFFFFFFF;
     TAlphaColor FGradientEndColor = 0xFF000000;
@@ -353,7 +348,7 @@ public:
     explicit TCalendarShape(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     TStyle Style() const { return FStyle; }
     void SetStyle(TStyle AValue) { FStyle = AValue; }
     int Radius() const { return FRadius; }
@@ -395,7 +390,7 @@ public:
     void Realign(TRect& AValue) override;
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     // Draws one line of text into R keeping its baseline, the font shrunk in steps of a pixel down to 8
     // pixels while the text is wider than R.
     virtual void FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString& AText);
@@ -403,7 +398,7 @@ public:
     TCalendar* CalendarOf() const override { return FCalendar; }
 
     // Draws AText into the box (x, y, w, h) of ABitmap.
-    void RenderCaption(QImage& ABitmap, int x, int y, int w, int h, const QString& AText);
+    void RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText);
     // "MMMM" and "DDDD" in the caption put the long names in capitals for the next drawing.
     void UpperCaseNames();
     // Exchanges Top and Bottom alignment with the top and bottom margins and paddings.
@@ -435,9 +430,9 @@ public:
     const TFormatSettings& FormatSettings() const { return FFormatSettings; }
 
 protected:
-    void RenderBackground(QImage& ABitmap);
+    void RenderBackground(TIEBitmap& ABitmap);
     // Background, then AText in the client rectangle through the item's own working bitmap.
-    void RenderText(QImage& ABitmap, const QString& AText);
+    void RenderText(TIEBitmap& ABitmap, const QString& AText);
     // The names used by the next drawing: the format settings, with UpperCaseNames applied.
     TFormatSettings FDrawSettings;
     QString FDrawCaption;
@@ -461,7 +456,7 @@ public:
     explicit TCalendarCaption(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     // The caption as it is drawn: formatted with the date, placeholders replaced, letter-spaced for Style 1.
     QString CaptionText();
 };
@@ -481,7 +476,7 @@ public:
     // The data index of a layout cell, -1 when the cell holds no data.
     int DataIndex(int ACol, int ARow) const;
     bool IsLastDataLine(int ACol, int ARow) const;
-    void DrawLines(QImage& ABitmap, bool AInOwnBitmap);
+    void DrawLines(TIEBitmap& ABitmap, bool AInOwnBitmap);
 
     bool HorzLines() const { return FHorzLines; }
     bool VertLines() const { return FVertLines; }
@@ -518,7 +513,7 @@ class TCalendarGap : public TCalendarLayer {
 public:
     explicit TCalendarGap(TCalendarCustomLayer* AOwner);
     void Clear() override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
 };
 
 // The holiday-name area of a day cell: long names are shortened to fit.
@@ -573,12 +568,13 @@ public:
     explicit TCalendarMoon(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     TMoon* Moon() const { return FMoon; }
     void SetMoon(TMoon* AValue);
     TCalendarMoonGap* Gap() const { return FGap; }
-    const QImage& MoonBitmap() const { return FMoonBitmap; }
-    void SetMoonBitmap(const QImage& AValue) { FMoonBitmap = AValue; }
+    // The item's own moon strip; nullptr when it was not loaded.
+    const TIEBitmap* MoonBitmap() const { return FMoonBitmap.get(); }
+    void SetMoonBitmap(std::unique_ptr<TIEBitmap> AValue) { FMoonBitmap = std::move(AValue); }
 
 protected:
     std::unique_ptr<TCalendarCustomLayer> CreateLayer(const QString& AKind) override;
@@ -586,7 +582,7 @@ protected:
 private:
     TCalendarMoonGap* FGap = nullptr;
     TMoon* FMoon = nullptr;
-    QImage FMoonBitmap;
+    std::unique_ptr<TIEBitmap> FMoonBitmap;
 };
 
 class TCalendarDay : public TCalendarLayer {
@@ -594,7 +590,7 @@ public:
     explicit TCalendarDay(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     TCalendarDayGap* Gap() const { return FGap; }
     TAlphaColor WeekEndColor() const { return FWeekEndColor; }
     void SetWeekEndColor(TAlphaColor AValue) { FWeekEndColor = AValue; }
@@ -623,7 +619,7 @@ public:
     explicit TDaysGrid(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
 
     // The date shown in the cell of data index ADataIndex, and the range [AStart, AEnd) of the month part.
     TDateTime CellDate(int ADataIndex) const;
@@ -657,7 +653,7 @@ public:
     explicit TMoonsGrid(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     void SetMoonDay(int AValue) { FMoonDay = AValue; }
     int MoonDay() const { return FMoonDay; }
 
@@ -672,7 +668,7 @@ public:
     explicit TDayName(TCalendarCustomLayer* AOwner);
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     TAlphaColor WeekEndColor() const { return FWeekEndColor; }
 
 private:
@@ -683,7 +679,7 @@ class TWeekNumber : public TCalendarGrid {
 public:
     explicit TWeekNumber(TCalendarCustomLayer* AOwner);
     void Clear() override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     // The week numbers of the five rows: one or two numbers per row (two for a split fifth row).
     std::vector<std::vector<int>> RowWeeks() const;
 };
@@ -692,7 +688,7 @@ class TDaysLine : public TCalendarLayer {
 public:
     explicit TDaysLine(TCalendarCustomLayer* AOwner);
     void Clear() override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     // The horizontal spans of the day cells in the client rectangle.
     std::vector<std::pair<int, int>> CellSpans() const;
 };
@@ -701,7 +697,7 @@ class TMonthsGrid : public TCalendarGrid {
 public:
     explicit TMonthsGrid(TCalendarCustomLayer* AOwner);
     void Clear() override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
 };
 
 // One calendar design, the root of its items.
@@ -711,7 +707,7 @@ public:
     ~TCalendar() override;
     void Clear() override;
     void Read(const pugi::xml_node& ANode) override;
-    void RenderToBitmap(QImage& ABitmap) override;
+    void RenderToBitmap(TIEBitmap& ABitmap) override;
     void SetFormatSettings(const TFormatSettings& AValue) override;
     // Parses an XML document and reads its root element.
     void Load(const QByteArray& AData);
@@ -748,7 +744,8 @@ public:
     int LOGPIXELSX = 254;
     int LOGPIXELSY = 254;
     THolidayData DayNames;
-    TStringExpander Resources;
+    // The string table that expands {n} references; nullptr: no expansion.
+    TStringResources* Resources = nullptr;
     // Texts are clipped to their text areas.
     bool ClipCaptions = true;
     // Picture names without a folder are found here; names with a folder under ResourceFolder.
@@ -812,12 +809,14 @@ public:
     int Fortnight() const { return FFortnight; }
     void SetFortnight(int AValue) { FFortnight = AValue; }
     TCalendar* Calendar();
-    const QImage& Bitmap() const { return FBitmap; }
+    // The last picture, owned by the renderer; nullptr when the last call painted none.
+    TIEBitmap* Bitmap() const { return FBitmap.get(); }
     int LanguageID() const { return FLanguageID; }
     void SetLanguageID(int AValue);
     const THolidayData& DayNames() const { return FDayNames; }
     void SetDayNames(THolidayData AValue);
-    void SetResources(TStringExpander AValue);
+    TStringResources* Resources() const { return FResources; }
+    void SetResources(TStringResources* AValue);
     const TCalendarList& Calendars() const { return FCalendars; }
     bool ShowMoonDays() const { return FShowMoonDays; }
     void SetShowMoonDays(bool AValue) { FShowMoonDays = AValue; }
@@ -845,10 +844,10 @@ private:
     int FMoonDay = 0;
     int FFortnight = 0;
     TCalendar* FCalendar = nullptr;
-    QImage FBitmap;
+    std::unique_ptr<TIEBitmap> FBitmap;
     int FLanguageID = 3082;
     THolidayData FDayNames;
-    TStringExpander FResources;
+    TStringResources* FResources = nullptr;
     TCalendarList FCalendars;
     bool FShowMoonDays = true;
     bool FShowDayNames = true;
@@ -857,7 +856,7 @@ private:
     std::array<QString, 4> FSeasonNames;
     QString FTemplateFolder;
     QString FResourceFolder;
-    QImage FMoonsBitmap;
+    std::unique_ptr<TIEBitmap> FMoonsBitmap;
 };
 
 // Resolves a picture name of a template: backslashes become slashes; a bare name lies in ATemplateFolder,

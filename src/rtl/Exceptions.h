@@ -42,6 +42,7 @@ BRV_DECLARE_EXCEPTION(EWriteError, EStreamError)
 BRV_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 BRV_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 BRV_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+BRV_DECLARE_EXCEPTION(ERangeError, Exception)
 
 // A failed assertion: the message names the source file (relative to the source tree) and the line,
 // "<message> (<file>, line <n>)".

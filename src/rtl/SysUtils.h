@@ -112,7 +112,8 @@ QString ExcludeTrailingPathDelimiter(const QString& path);
 
 // --- replacing ---------------------------------------------------------------------------------------
 
-enum TReplaceFlags : unsigned { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
+// No flag: TReplaceFlags(0).
+enum TReplaceFlags : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 constexpr TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b) {
     return static_cast<TReplaceFlags>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }

@@ -44,13 +44,18 @@ inline QString OneCalendar(const QString& ABody) {
         .arg(ABody);
 }
 
+// A copy of a picture as an image (ARGB32 when it has transparency); a null image for no picture.
+inline QImage Picture(TIEBitmap* ABitmap) {
+    return ABitmap != nullptr ? ABitmap->ToQImage().copy() : QImage();
+}
+
 // Paints the month of ADate at the size given.
 inline QImage PaintMonth(TCalendarRender& ARender, int AWidth, int AHeight, TDateTime ADate) {
     ARender.SetWidth(AWidth);
     ARender.SetHeight(AHeight);
     ARender.SetDate(ADate);
     ARender.Paint();
-    return ARender.Bitmap();
+    return Picture(ARender.Bitmap());
 }
 
 // Reads a one-calendar design of body ABody and paints the month of ADate at the size given.

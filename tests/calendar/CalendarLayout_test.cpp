@@ -127,37 +127,52 @@ TEST(CalendarLayout, OpacityOfStylesIsTheEffectiveOne) {
     EXPECT_FLOAT_EQ(item->Opacity(), 0.5f);
 }
 
+// Alpha colour of a picture's pixel, fully opaque without an alpha channel.
+uint32_t PixelOf(TIEBitmap& ABitmap, int x, int y) {
+    const TRGB c = ABitmap.Pixel(x, y);
+    const uint32_t a = ABitmap.HasAlphaChannel() ? ABitmap.AlphaChannel()->Scanline(y)[x] : 0xFF;
+    return (a << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
 TEST(CalendarBitmaps, AlphaFromIntensityColoursAGlyph) {
-    QImage glyph = CalendarBitmaps::NewOpaque(20, 10, 0);
+    TIEBitmap glyph;
+    CalendarBitmaps::NewOpaque(glyph, 20, 10, 0);
     for (int y = 2; y < 8; ++y) {
-        glyph.setPixel(5, y, 0xFFFFFFFF);
-        glyph.setPixel(6, y, 0xFF808080);
+        glyph.SetPixel(5, y, {255, 255, 255});
+        glyph.SetPixel(6, y, {128, 128, 128});
     }
     TRect box;
     CalendarBitmaps::AlphaFromIntensity(glyph, TRect(), 0x80FF0000, box);
     EXPECT_EQ(box, TRect(5, 2, 7, 8));
-    EXPECT_TRUE(CalendarBitmaps::HasAlpha(glyph));
-    EXPECT_EQ(glyph.pixel(5, 3), 0x80FF0000u);
-    EXPECT_EQ(glyph.pixel(6, 3), 0x40FF0000u);
-    EXPECT_EQ(glyph.pixel(0, 0) >> 24, 0u);
+    ASSERT_TRUE(CalendarBitmaps::HasAlpha(glyph));
+    EXPECT_FALSE(glyph.AlphaChannel()->Full());
+    EXPECT_EQ(PixelOf(glyph, 5, 3), 0x80FF0000u);
+    EXPECT_EQ(PixelOf(glyph, 6, 3), 0x40FF0000u);
+    EXPECT_EQ(PixelOf(glyph, 0, 0) >> 24, 0u);
     // A one-pixel line gives a one-pixel box; an opaque result drops the alpha channel.
-    QImage line = CalendarBitmaps::NewOpaque(4, 4, 0xFFFFFF);
+    TIEBitmap line;
+    CalendarBitmaps::NewOpaque(line, 4, 4, 0xFFFFFF);
     CalendarBitmaps::AlphaFromIntensity(line, TRect(), 0xFF00FF00, box);
     EXPECT_EQ(box, TRect(0, 0, 4, 4));
     EXPECT_FALSE(CalendarBitmaps::HasAlpha(line));
 }
 
 TEST(CalendarBitmaps, CompositeBlendsAndAccumulatesCoverage) {
-    QImage target = CalendarBitmaps::NewOpaque(2, 1, 0x808080);
-    QImage source = CalendarBitmaps::NewTransparent(2, 1);
-    source.setPixel(0, 0, 0xFFFF0000);
-    source.setPixel(1, 0, 0x80FFFFFF);
+    TIEBitmap target;
+    CalendarBitmaps::NewOpaque(target, 2, 1, 0x808080);
+    TIEBitmap source;
+    CalendarBitmaps::NewTransparent(source, 2, 1);
+    source.SetPixel(0, 0, {0, 0, 255});
+    source.SetPixel(1, 0, {255, 255, 255});
+    source.AlphaChannel()->Scanline(0)[0] = 0xFF;
+    source.AlphaChannel()->Scanline(0)[1] = 0x80;
     CalendarBitmaps::Composite(target, source, 0, 0, 1, TBlendMode::Multiply);
-    EXPECT_EQ(target.pixel(0, 0) & 0xFFFFFF, 0x800000u);
-    EXPECT_EQ(target.pixel(1, 0) & 0xFFFFFF, 0x808080u);
-    QImage page = CalendarBitmaps::NewTransparent(1, 1);
+    EXPECT_EQ(PixelOf(target, 0, 0), 0xFF800000u);
+    EXPECT_EQ(PixelOf(target, 1, 0), 0xFF808080u);
+    TIEBitmap page;
+    CalendarBitmaps::NewTransparent(page, 1, 1);
     CalendarBitmaps::Composite(page, source, 0, 0, 0.5, TBlendMode::Normal);
-    EXPECT_EQ(page.pixel(0, 0), 0x80FF0000u);
+    EXPECT_EQ(PixelOf(page, 0, 0), 0x80FF0000u);
 }
 
 }  // namespace

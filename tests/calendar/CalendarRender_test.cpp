@@ -134,12 +134,13 @@ TEST_F(CalendarRenderTest, PaintingAMonth) {
         FDoc);
     FRender.SetWidth(0);
     FRender.Paint();
-    EXPECT_TRUE(FRender.Bitmap().isNull());
+    EXPECT_EQ(FRender.Bitmap(), nullptr);
     FRender.SetWidth(200);
     FRender.SetHeight(100);
     FRender.SetDate(EncodeDate(2026, 8, 20));
     FRender.Paint();
-    EXPECT_FALSE(CalendarBitmaps::HasAlpha(FRender.Bitmap()));
+    ASSERT_NE(FRender.Bitmap(), nullptr);
+    EXPECT_FALSE(FRender.Bitmap()->HasAlphaChannel());
     EXPECT_EQ(FRender.Calendar()->Date(), EncodeDate(2026, 8, 1));
     // Switching the moons off lasts for the calendar.
     FRender.SetShowMoonDays(false);
@@ -156,8 +157,9 @@ TEST_F(CalendarRenderTest, PaintingAMonth) {
     FRender.SetWidth(200);
     FRender.SetHeight(100);
     FRender.Paint();
-    EXPECT_TRUE(CalendarBitmaps::HasAlpha(FRender.Bitmap()));
-    EXPECT_EQ(FRender.Bitmap().pixel(0, 0) >> 24, 0u);
+    ASSERT_TRUE(FRender.Bitmap()->HasAlphaChannel());
+    EXPECT_FALSE(FRender.Bitmap()->AlphaChannel()->Full());
+    EXPECT_EQ(FRender.Bitmap()->AlphaChannel()->Scanline(0)[0], 0u);
 }
 
 TEST_F(CalendarRenderTest, SingleMoonItemsTakeTheMoonsInTurn) {
@@ -182,8 +184,9 @@ TEST_F(CalendarRenderTest, SingleMoonItemsTakeTheMoonsInTurn) {
 TEST_F(CalendarRenderTest, WeekPages) {
     TCalendarRender fresh;
     fresh.PaintWeekCalendar(1);
-    ASSERT_EQ(fresh.Bitmap().size(), QSize(1807, 2550));
-    EXPECT_TRUE(testing::InkBox(fresh.Bitmap(), 0xFFFFFF).IsEmpty());
+    const QImage empty = testing::Picture(fresh.Bitmap());
+    ASSERT_EQ(empty.size(), QSize(1807, 2550));
+    EXPECT_TRUE(testing::InkBox(empty, 0xFFFFFF).IsEmpty());
 
     FRender.SetResourceFolder(QStringLiteral(BRV_CALENDAR_DATA_DIR));
     FRender.LoadFromFile(QStringLiteral(BRV_CALENDAR_DATA_DIR "/Calendars/Mensual.xml"));
@@ -192,8 +195,8 @@ TEST_F(CalendarRenderTest, WeekPages) {
     std::array<TRect, 2> ink;
     for (int page : {1, 2}) {
         FRender.PaintWeekCalendar(page);
-        const QImage& bitmap = FRender.Bitmap();
-        EXPECT_FALSE(CalendarBitmaps::HasAlpha(bitmap));
+        EXPECT_FALSE(FRender.Bitmap()->HasAlphaChannel());
+        const QImage bitmap = testing::Picture(FRender.Bitmap());
         ink[page - 1] = testing::InkBox(bitmap, 0xFFFFFF);
     }
     // Odd pages start 80 tenths of a millimetre from the left, even ones 90.
@@ -202,7 +205,7 @@ TEST_F(CalendarRenderTest, WeekPages) {
     EXPECT_EQ(FRender.Width(), 1807);
     // The local holiday of day type 2 is drawn in the design's week-end colour, not in green; no other row
     // is.
-    const QImage& bitmap = FRender.Bitmap();
+    QImage bitmap = testing::Picture(FRender.Bitmap());
     auto rowHas = [&](int ARow, TAlphaColor AColor) {
         const int top = 30 + ARow * 270 + 190;
         for (int y = top + 5; y < top + 260; ++y) {
@@ -220,6 +223,7 @@ TEST_F(CalendarRenderTest, WeekPages) {
     EXPECT_FALSE(rowHas(6, weekEnd));  // Tuesday 1 September
     FRender.SetDate(EncodeDate(2026, 8, 19));
     FRender.PaintWeekCalendar(1);
+    bitmap = testing::Picture(FRender.Bitmap());
     EXPECT_TRUE(rowHas(0, weekEnd));
 }
 
@@ -235,7 +239,7 @@ TEST_F(CalendarRenderTest, RenderersOnSeveralThreadsShareOneHolidayTable) {
         render.SetHeight(600);
         render.SetDate(EncodeDate(2026, AMonth, 1));
         render.Paint();
-        return render.Bitmap();
+        return testing::Picture(render.Bitmap());
     };
     std::array<QImage, 4> expected;
     for (int i = 0; i < 4; ++i) {
@@ -311,7 +315,7 @@ TEST_F(CalendarRenderTest, GoldenMonthOfTheDemoDesign) {
     FRender.SetHeight(1200);
     FRender.SetDate(EncodeDate(2026, 8, 1));
     FRender.Paint();
-    ExpectLikeGolden(FRender.Bitmap(), QStringLiteral("Agosto2026.png"));
+    ExpectLikeGolden(testing::Picture(FRender.Bitmap()), QStringLiteral("Agosto2026.png"));
 }
 
 }  // namespace

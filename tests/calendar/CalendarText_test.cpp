@@ -3,7 +3,9 @@
 // test-main: gui
 #include "CalendarFixtures.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,32 @@ TEST_F(CalendarTextTest, CaptionFormats) {
     EXPECT_EQ(captions[3]->FormatSettings().LongMonthNames[2], QStringLiteral("marzo"));
 }
 
+// Captions pass their {n} references through the string table the renderer hands on; without one they stay.
+TEST_F(CalendarTextTest, StringTableExpandsCaptions) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("strings.xml"));
+    QFile xml(file);
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<Strings><S ID='7' Value='Feliz'/><S ID='8' Value='yyyy'/></Strings>");
+    xml.close();
+    TStringResources table(file);
+    const auto captions =
+        Captions(QStringLiteral("<MonthName><Caption>\"{7}\" mmmm</Caption></MonthName>"
+                                "<MonthName><Caption>{8}</Caption></MonthName>"));
+    const struct {
+        TStringResources* table;
+        const char* expected[2];
+    } cases[] = {{nullptr, {"{7} marzo", "{8}"}}, {&table, {"Feliz marzo", "2024"}}};
+    for (const auto& c : cases) {
+        FRender.SetResources(c.table);
+        for (size_t i = 0; i < captions.size(); ++i) {
+            captions[i]->SetDate(EncodeDate(2024, 3, 1));
+            EXPECT_EQ(captions[i]->CaptionText(), QString::fromUtf8(c.expected[i])) << i;
+        }
+    }
+    EXPECT_EQ(captions[0]->Expand(QStringLiteral("San {7}")), QStringLiteral("San Feliz"));
+}
+
 TEST_F(CalendarTextTest, RomanNumerals) {
     const std::pair<int, const char*> cases[] = {
         {0, ""},    {4, "IV"},   {9, "IX"},         {14, "XIV"},      {40, "XL"},
@@ -91,12 +119,14 @@ TEST_F(CalendarTextTest, FittingShrinksTheFontAndKeepsTheBaseline) {
     TCalendar calendar;
     TCalendarLayer item(&calendar);
     auto drawn = [&](int AWidth, TCalendarFont& AFont) {
-        QImage image = CalendarBitmaps::NewOpaque(600, 200, 0);
-        QPainter p(&image);
+        TIEBitmap image;
+        CalendarBitmaps::NewOpaque(image, 600, 200, 0);
+        QImage view = image.ToQImage();
+        QPainter p(&view);
         p.setPen(Qt::white);
         item.FitTextOut(p, AFont, TRect(0, 0, AWidth, 200), QStringLiteral("HHHH"));
         p.end();
-        return testing::InkBox(image, 0);
+        return testing::InkBox(view, 0);
     };
     TCalendarFont full = item.Font();
     full.SetSize(30);
@@ -127,9 +157,10 @@ TEST_F(CalendarTextTest, TextsAreClippedToTheirAreaWhateverRanBefore) {
         calendar.Read(doc.document_element());
         TRect page(0, 0, 400, 100);
         calendar.Realign(page);
-        QImage picture = CalendarBitmaps::NewOpaque(400, 100, 0xFFFFFF);
+        TIEBitmap picture;
+        CalendarBitmaps::NewOpaque(picture, 400, 100, 0xFFFFFF);
         calendar.RenderToBitmap(picture);
-        return picture;
+        return testing::Picture(&picture);
     };
     const QImage before = drawCalendar();
     const TRect ink = testing::InkBox(before, 0xFFFFFF);

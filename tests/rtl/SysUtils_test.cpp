@@ -146,7 +146,7 @@ TEST(TextHelpers, FileNamePartsWithBothSeparators) {
 }
 
 TEST(TextHelpers, StringReplaceFlags) {
-    EXPECT_EQ(StringReplace(u"a-A-a"_s, u"a"_s, u"x"_s, rfNone), u"x-A-a"_s);
+    EXPECT_EQ(StringReplace(u"a-A-a"_s, u"a"_s, u"x"_s, TReplaceFlags(0)), u"x-A-a"_s);
     EXPECT_EQ(StringReplace(u"a-A-a"_s, u"a"_s, u"x"_s, rfReplaceAll), u"x-A-x"_s);
     EXPECT_EQ(StringReplace(u"a-A-a"_s, u"a"_s, u"x"_s, rfReplaceAll | rfIgnoreCase), u"x-x-x"_s);
     EXPECT_EQ(StringReplace(u"[PRICE] y [price]"_s, u"[PRICE]"_s, u"5 €"_s, rfIgnoreCase),
