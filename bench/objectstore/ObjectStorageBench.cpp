@@ -1,7 +1,8 @@
 // bench_objectstore [folder]: times the object store on generated stores, each result next to SQLite
 // (WAL, synchronous=FULL) doing the same in the same run:
 //   1. a release of one changed object in a store of 10,000 objects, against a transaction writing the
-//      same bytes into one row of 10,000;
+//      same bytes into one row of 10,000: the release save as its caller waits for it, and until the
+//      release is on disk (the store flushes the end of a release in the background);
 //   2. opening a 200 MB store, with the bytes read while opening (only block headers should be read),
 //      against opening a database of the same rows and reading one;
 //   3. undoing one release, against a transaction writing one object's bytes.
@@ -69,12 +70,14 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-int64_t BytesRead() {
+// A counter of /proc/self/io: "rchar:" bytes handed to the process, "read_bytes:" bytes read from the
+// disk.
+int64_t IoCounter(const char* name) {
     std::ifstream io("/proc/self/io");
     std::string key;
     int64_t value = 0;
     while (io >> key >> value) {
-        if (key == "rchar:") {
+        if (key == name) {
             return value;
         }
     }
@@ -156,8 +159,9 @@ int main(int argc, char** argv) {
         TTestStorage store;
         store.LoadFromFile(small, false);
         TSqliteStore sqlite(folder + QStringLiteral("/small.db"), 10000, 1000);
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, durable, theirs;
         TTestStorage codec;
+        const int syncFd = ::open(small.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
         for (int round = 0; round < kRounds; ++round) {
             const int n = 1 + (round * 379) % 10000;
             auto* record = dynamic_cast<TTestRecord*>(store.GetObjectRef(n, 0));
@@ -168,9 +172,15 @@ int main(int argc, char** argv) {
             timer.start();
             store.Save(true);
             ours.push_back(timer.nsecsElapsed() / 1e6);
+            // Waits for the background flush (and flushes anything it has not covered yet), so that the
+            // baseline does not share the disk with it.
+            ::fdatasync(syncFd);
+            durable.push_back(timer.nsecsElapsed() / 1e6);
             theirs.push_back(sqlite.Transaction(n, RecordBytes(codec, n + round, 1000)));
         }
+        ::close(syncFd);
         Print("release of 1 object, store of 10,000", Median(ours), Median(theirs));
+        Print("the same, until the release is on disk", Median(durable), Median(theirs));
 
         // 3. Undoing one release (and redoing it, so that every round undoes a release).
         ours.clear();
@@ -201,6 +211,7 @@ int main(int argc, char** argv) {
             ours.clear();
             theirs.clear();
             int64_t read = 0;
+            int64_t fromDisk = 0;
             int blocks = 0;
             for (int round = 0; round < 5; ++round) {
                 if (cold) {
@@ -209,12 +220,14 @@ int main(int argc, char** argv) {
                     dropCache(largeDb + QStringLiteral("-wal"));
                 }
                 TTestStorage opened;
-                const int64_t before = BytesRead();
+                const int64_t before = IoCounter("rchar:");
+                const int64_t diskBefore = IoCounter("read_bytes:");
                 QElapsedTimer timer;
                 timer.start();
                 opened.LoadFromFile(large, false);
                 ours.push_back(timer.nsecsElapsed() / 1e6);
-                read = BytesRead() - before;
+                read = IoCounter("rchar:") - before;
+                fromDisk = IoCounter("read_bytes:") - diskBefore;
                 blocks = opened.Catalog().Count();
 
                 timer.restart();
@@ -233,6 +246,8 @@ int main(int argc, char** argv) {
                 std::printf("open of a %.0f MB store: %d blocks, %lld bytes read (block headers: %d)\n",
                             QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read),
                             20 + 16 * blocks);
+            } else {
+                std::printf("not cached: %.1f MB read from the disk\n", fromDisk / 1048576.0);
             }
             Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached",
                   Median(ours), Median(theirs));

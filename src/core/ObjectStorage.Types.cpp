@@ -1,9 +1,11 @@
 #include "core/ObjectStorage.Types.h"
 
+#include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
 
 #include <QFileInfo>
 
+#include <aio.h>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +61,11 @@ TFileStreamEx::TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned R
 }
 
 TFileStreamEx::~TFileStreamEx() {
+    try {
+        WaitFlushAsync();
+    } catch (...) {
+        WriteLogException();
+    }
     if (FHandle >= 0) {
         ::close(FHandle);
     }
@@ -117,6 +124,7 @@ void TFileStreamEx::SetSize(int64_t NewSize) {
 }
 
 void TFileStreamEx::Flush() {
+    WaitFlushAsync();
     if (!FModified) {
         return;
     }
@@ -124,6 +132,40 @@ void TFileStreamEx::Flush() {
         RaiseLastOSError(errno);
     }
     FModified = false;
+}
+
+void TFileStreamEx::FlushAsync() {
+    if (!FModified) {
+        return;
+    }
+    // A flush that is already running may have started before the latest writes: it is awaited and a
+    // new one started.
+    WaitFlushAsync();
+    auto request = std::make_unique<aiocb>();
+    std::memset(request.get(), 0, sizeof(aiocb));
+    request->aio_fildes = FHandle;
+    if (::aio_fsync(O_DSYNC, request.get()) != 0) {
+        Flush();
+        return;
+    }
+    FFlushing = std::move(request);
+    FModified = false;
+}
+
+void TFileStreamEx::WaitFlushAsync() {
+    if (!FFlushing) {
+        return;
+    }
+    const aiocb* const list[1] = {FFlushing.get()};
+    int error;
+    while ((error = ::aio_error(FFlushing.get())) == EINPROGRESS) {
+        ::aio_suspend(list, 1, nullptr);
+    }
+    const ssize_t result = ::aio_return(FFlushing.get());
+    FFlushing.reset();
+    if (error != 0 || result != 0) {
+        RaiseLastOSError(error != 0 ? error : EIO);
+    }
 }
 
 // ---- TFragmentMemoryStream

@@ -13,7 +13,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct aiocb;
 
 namespace brv {
 
@@ -74,8 +77,11 @@ public:
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     // Cuts or extends the file; the position is then the new size.
     void SetSize(int64_t NewSize) override;
-    // When bytes were written since the last Flush, waits until the system has them on disk.
+    // Waits until the system has on disk every byte written so far (a background flush included).
     virtual void Flush();
+    // Starts the same in the background and returns at once. The next Flush waits for it and raises its
+    // failure; closing waits for it and logs its failure.
+    virtual void FlushAsync();
     // Reads at Offset without moving the position: one system call (opening a store reads every block
     // header this way). Gives the count read, 0 on an error.
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
@@ -84,9 +90,13 @@ public:
     const QString& FileName() const { return FFileName; }
 
 private:
+    // Waits for the background flush, if one runs, and raises its failure.
+    void WaitFlushAsync();
+
     int FHandle = -1;
     QString FFileName;
     bool FModified = false;
+    std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
 };
 
 // A memory stream made of 4 MiB fragments: growing never copies, and no contiguous block is needed.

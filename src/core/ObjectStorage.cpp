@@ -16,13 +16,22 @@
 //   Every block the store places ends its data area on a 4096-byte boundary: the first block starts at
 //   20 (data at 36), every later one on a page boundary (data 16 bytes after it).
 //
-// Invariants that keep a project readable after a crash or a full disk at any moment:
+// Invariants that keep a project readable after a crash, a power cut or a full disk at any moment:
 //   1. A block is free on disk until it is complete: a new block gets a free header first, then its
-//      data (flushed), then its real header (flushed). A short write raises and frees the block again.
-//   2. The header's ReleaseNumbersAssigned moves up only after every block of the release is on disk,
-//      and moves down (dropping redo history) before any of those blocks is freed. Opening turns blocks
-//      of releases above it into free blocks, and cuts such a block, or a free block, that runs past
-//      the end of the file (a crash right after an append).
+//      data, then its real header. A short write raises and frees the block again.
+//   2. The header's ReleaseNumbersAssigned (C) moves up only after every block of the release is on
+//      disk (one flush for the whole release), and moves down (dropping redo history) before any of
+//      those blocks is freed. Opening turns blocks of releases above C into free blocks, and cuts such a
+//      block, or a free block, that runs past the end of the file (a crash right after an append).
+//      So the blocks of an open release need no flush of their own: whatever part of them reaches the
+//      disk, opening drops them. Two writes still wait for a flush: a free block's rest header before
+//      the block in front of it is cut short (else the file would continue inside old data), and C
+//      moving from 0 (C = 0 keeps every block, so until then each block is flushed data first, header
+//      last). The flush after C moves up runs in the background: a power cut right after a release
+//      save can lose that release, never damage the file. The commit flushes before it frees anything.
+//      This relies on what Linux's journalling file systems (ext4 in its default mode, XFS, btrfs)
+//      give: a file grown by appends comes back after a power cut no longer than the part whose pages
+//      were written, and pages reach the disk whole.
 //   3. The commit save frees old states before it renumbers the kept blocks to release 1 and writes
 //      the header last; every intermediate file opens at the committed state.
 //   4. The compact copy is written to "<name>.$$$", flushed, and renamed over the target; the previous
@@ -549,8 +558,9 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
             auto front = std::make_unique<TObjectStorageReleaseItem>();
             front->Position = best->Position;
             front->Size = bestPadded;
+            // The rest's header is on disk before the header in front of it is cut short.
             WriteFreeBlock(&rest);
-            WriteFreeBlock(front.get());
+            WriteFreeHeader(front.get(), OrderEveryWrite());
             *best = rest;
             Trace([&] { return QStringLiteral("FreeBlock resized to %1").arg(best->Size); });
             result = std::move(front);
@@ -564,7 +574,7 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
             throw Exception(QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) too large").arg(Size));
         }
         try {
-            WriteFreeBlock(result.get());
+            WriteFreeHeader(result.get(), OrderEveryWrite());
         } catch (...) {
             // Part of a header may have reached the disk: the file ends where it ended before.
             try {
@@ -580,6 +590,10 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
 }
 
 void TObjectStorage::WriteFreeBlock(TObjectStorageReleaseItem* ARelease) {
+    WriteFreeHeader(ARelease, true);
+}
+
+void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush) {
     Trace([&] {
         return QStringLiteral("TObjectStorage.WriteFreeBlock()\nARelease.Size=%1, ARelease.Position=%2")
             .arg(ARelease->Size)
@@ -592,7 +606,9 @@ void TObjectStorage::WriteFreeBlock(TObjectStorageReleaseItem* ARelease) {
     }
     const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
     stream.WriteBuffer(&header, sizeof header);
-    stream.Flush();
+    if (AFlush) {
+        stream.Flush();
+    }
 }
 
 void TObjectStorage::FreeReleaseItem(std::unique_ptr<TObjectStorageReleaseItem> ARelease) {
@@ -907,7 +923,7 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
     block->ClassID = AClassID;
     block->Version = AVersion;
     try {
-        // Data first, header last: until the header is on disk the block reads as free.
+        // Data first, header last: until the header is written the block reads as free.
         TFileStreamEx& stream = Stream();
         stream.Seek(block->Position, TSeekOrigin::soBeginning);
         AData.SetPosition(0);
@@ -921,12 +937,16 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
             }
             WriteZeros(stream, block->Size - dataSize);
         }
-        stream.Flush();
+        if (OrderEveryWrite()) {
+            stream.Flush();
+        }
         const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (AVersion << 16) | AClassID,
                                   static_cast<int32_t>(block->Size)};
         stream.Seek(block->Position - kBlockHeaderSize, TSeekOrigin::soBeginning);
         stream.WriteBuffer(&header, sizeof header);
-        stream.Flush();
+        if (OrderEveryWrite()) {
+            stream.Flush();
+        }
     } catch (...) {
         try {
             *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
@@ -1198,9 +1218,19 @@ void TObjectStorage::SaveRelease(bool ARelease) {
     }
     if (ARelease) {
         if (FReleaseNumbersAssigned < FReleaseNumber) {
+            // Every block of the release is on disk before the header names the release completed. The
+            // header's own flush runs in the background, except for the first release: blocks written
+            // after it go unflushed, which is safe only once the disk knows a completed release.
+            TFileStreamEx& stream = Stream();
+            stream.Flush();
+            const bool first = FReleaseNumbersAssigned == 0;
             FReleaseNumbersAssigned = FReleaseNumber;
             WriteHeaderField(16, FReleaseNumbersAssigned);
-            Stream().Flush();
+            if (first) {
+                stream.Flush();
+            } else {
+                stream.FlushAsync();
+            }
         }
         FModified = false;
         if (OnSave) {
@@ -1225,6 +1255,8 @@ void TObjectStorage::Save() {
     Trace([&] { return QStringLiteral("Lap1 =%1").arg(lap.elapsed()); });
     // Redo history goes first, through the header, so that no crash can open a half-dropped release.
     FreeReleaseFromEx(FReleaseNumber);
+    // The release completed above is on disk before any state it replaces is freed.
+    Stream().Flush();
 
     // Old states and deleted objects get free headers in file order, each record freed in memory only
     // once its header is on disk. The current blocks of deleted objects (their deletion marks) go last:

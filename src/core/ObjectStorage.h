@@ -273,6 +273,10 @@ private:
     void LoadObject(TObjectStorageItem* AItem);
     void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData);
     void ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease);
+    // While no release is completed, opening keeps every block: each block then reaches the disk data
+    // first and header last, with a flush after each. Afterwards only the release's end is flushed.
+    bool OrderEveryWrite() const { return FReleaseNumbersAssigned == 0; }
+    void WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush);
     void FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorageReleaseItem>> ABlocks);
     void WriteHeaderField(int64_t AOffset, int32_t AValue);
     void CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget);

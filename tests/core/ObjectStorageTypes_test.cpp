@@ -104,6 +104,17 @@ TEST(FileStreamEx, OpenErrorsAndFlushOnlyAfterWrites) {
     EXPECT_NO_THROW(pipe.Flush());
     EXPECT_EQ(pipe.Write("a", 1), 1);
     EXPECT_THROW(pipe.Flush(), EOSError);
+    // A background flush reports its failure at the next flush, once; closing with one that failed does
+    // not raise.
+    EXPECT_EQ(pipe.Write("b", 1), 1);
+    EXPECT_NO_THROW(pipe.FlushAsync());
+    EXPECT_THROW(pipe.Flush(), EOSError);
+    EXPECT_NO_THROW(pipe.Flush());
+    {
+        TFileStreamEx closing(fifo, fmOpenReadWrite);
+        EXPECT_EQ(closing.Write("c", 1), 1);
+        closing.FlushAsync();
+    }
 
     const QString file = dir.filePath(QStringLiteral("file"));
     TFileStreamEx stream(file, fmCreate);
