@@ -47,7 +47,6 @@ public:
     QByteArray Durable;
     std::vector<TDiskWrite> Pending;
     std::function<void()> OnChange;
-    std::function<void()> OnFlush;
 
     void Add(TDiskWrite write) {
         Pending.push_back(std::move(write));
@@ -57,7 +56,6 @@ public:
     void Flush() {
         Durable = Apply(Pending.size(), Length(Pending.size()));
         Pending.clear();
-        OnFlush();
     }
 
     // What the disk holds after a power cut now.
@@ -176,42 +174,83 @@ private:
     TDisk& FDisk;
 };
 
+// The step of the manifest that an image opens on (read-only, so the image stays as it is).
+int OpenedStep(const QString& fileName, const QByteArray& image) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image) != image.size()) {
+        throw Exception(QStringLiteral("cannot write %1").arg(fileName));
+    }
+    file.close();
+    TTestStorage store;
+    store.LoadFromFile(fileName, true);
+    return TManifest::From(*Load(store, 1)).Step;
+}
+
+// Besides the writer's steps: undo (sometimes followed by redo) and blocks written into the open release
+// before it completes.
 TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
     QTemporaryDir dir;
     const QString storeName = dir.filePath(QStringLiteral("store.qrv"));
     const QString cutName = dir.filePath(QStringLiteral("cut.qrv"));
+    const QString durableName = dir.filePath(QStringLiteral("durable.qrv"));
     CreateInitialStore(storeName);
 
     TDisk disk;
+    TPowerCutStorage store(disk);
     std::mt19937 random(20261214);
     TManifest manifest;
-    int completed = 0;  // the step of the last completed release save
-    int flushed = 0;    // the step that was completed at the last flush
+    int latest = 0;            // the highest step written so far
+    int movedTo = INT32_MAX;   // after an undo or redo: the step of the release moved to
+    QByteArray flushedImage;   // the disk at the last cut, and the step it opens on
+    int flushed = 0;
     int cuts = 0;
-    int step = 0;
-    disk.OnFlush = [&] { flushed = completed; };
+    int round = 0;
     disk.OnChange = [&] {
         if (random() % 6 != 0 || HasFailure()) {
             return;
+        }
+        if (!flushedImage.isSharedWith(disk.Durable)) {
+            flushedImage = disk.Durable;
+            flushed = OpenedStep(durableName, flushedImage);
         }
         QFile image(cutName);
         ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
         image.write(disk.PowerCut(random));
         image.close();
-        const std::string where = "cut " + std::to_string(++cuts) + " in step " + std::to_string(step);
+        const std::string where = "cut " + std::to_string(++cuts) + " in round " + std::to_string(round);
         const int found = CheckStore(cutName, where);
         if (found >= 0) {
-            EXPECT_GE(found, flushed) << where << ": a flushed release was lost";
-            EXPECT_LE(found, manifest.Step) << where;
+            // A write after an undo drops the releases above the one moved to, on purpose.
+            EXPECT_GE(found, std::min(flushed, movedTo)) << where << ": a flushed release was lost";
+            EXPECT_LE(found, std::max(latest, manifest.Step)) << where;
         }
     };
 
-    TPowerCutStorage store(disk);
     store.LoadFromFile(storeName, false);
     manifest = TManifest::From(*Load(store, 1));
-    for (step = 0; step < 600 && !HasFailure(); ++step) {
-        if (WriterStep(store, manifest, random, QString()) == TWriterStep::Release) {
-            completed = manifest.Step;
+    for (round = 0; round < 600 && !HasFailure(); ++round) {
+        const unsigned op = random() % 20;
+        if (op == 0) {
+            store.Undo();
+            if (random() % 2 == 0) {
+                store.Redro();
+            }
+            manifest = TManifest::From(*Load(store, 1));
+            movedTo = std::min(movedTo, manifest.Step);
+        } else if (op == 1) {
+            const size_t k = random() % manifest.Generations.size();
+            if (manifest.Generations[k] >= 0) {
+                TTestRecord* record = Load(store, static_cast<int>(k) + 2);
+                *record = Expected(static_cast<int>(k) + 2, ++manifest.Generations[k]);
+                store.Invalidate(record);
+                manifest.Store(*Load(store, 1));
+                store.Invalidate(Load(store, 1));
+                store.Save(false);
+            }
+        } else {
+            WriterStep(store, manifest, random, QString());
+            latest = std::max(latest, manifest.Step);
+            movedTo = INT32_MAX;
         }
     }
     EXPECT_GT(cuts, 500);
