@@ -8,6 +8,7 @@
 #pragma once
 
 #include "catalog/EntityManager.h"
+#include "catalog/Installer.Types.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/StringList.h"
 #include "rtl/Types.h"
@@ -280,33 +281,35 @@ private:
 // Catalogue files
 
 // A file of the catalogue: shipped with the program (ContentFileCommit 0, under the install folder) or
-// installed from the chain's repository (under the user data folder).
-class TFileResource : public TCustomEntity, public IEntityName {
+// installed from the chain's repository (under the user data folder). The resource installer works on these
+// through IFileResource.
+class TFileResource : public TCustomEntity, public IEntityName, public IFileResource {
 public:
     void Read(TDataSet& ADataSet) override;
     void Write(TDataSet& ADataSet) override;
     void Assign(const ICustomEntity* AObject) override;
     QString GetName() const override { return FName; }
 
+    int ID() const override { return FID; }
     // Backslash path relative to the file's base folder.
-    const QString& Name() const { return FName; }
+    const QString& Name() const override { return FName; }
     void SetName(const QString& AValue) { FName = AValue; }
-    int FileSize() const { return FFileSize; }
+    int FileSize() const override { return FFileSize; }
     void SetFileSize(int AValue) { FFileSize = AValue; }
     // SHA-256 of the content, 32 bytes.
-    const QByteArray& Hash() const { return FHash; }
+    const QByteArray& Hash() const override { return FHash; }
     void SetHash(const QByteArray& AValue) { FHash = AValue; }
-    int ContentFileCommit() const { return FContentFileCommit; }
+    int ContentFileCommit() const override { return FContentFileCommit; }
     void SetContentFileCommit(int AValue) { FContentFileCommit = AValue; }
-    int CurrentFileCommit() const { return FCurrentFileCommit; }
-    void SetCurrentFileCommit(int AValue) { FCurrentFileCommit = AValue; }
+    int CurrentFileCommit() const override { return FCurrentFileCommit; }
+    void SetCurrentFileCommit(int AValue) override { FCurrentFileCommit = AValue; }
 
     // The full path: under the user data folder for a file of the repository, else under the install
     // folder. A name that would leave its folder raises ECatalogueFileName.
     QString FileName() const;
     // Whether the repository's content has to be fetched: never for a shipped file; otherwise when the
     // file is missing or holds another commit.
-    bool InstallNeeded() const;
+    bool InstallNeeded() const override;
 
 private:
     QString FName;

@@ -1,6 +1,7 @@
 #include "catalog/Installer.h"
 
 #include "catalog/CatalogueDatabase.h"
+#include "catalog/Entities.h"
 #include "catalog/SQLite.h"
 
 #include "core/HTTPUtils.h"
@@ -322,6 +323,28 @@ void TInstaller::Add(const QString& AFileName, int ALevel) {
     } else {
         Assert(IsAbsoluteName(AFileName), QStringLiteral("Unknown file resource %1").arg(AFileName));
     }
+}
+
+void TInstaller::AddThumbnails(TNode* ANode, int /*ALevel*/) {
+    // A node may be reached through several parents, or (in a damaged catalogue) through itself: each is
+    // walked once.
+    std::vector<TNode*> walked;
+    const std::function<void(TNode*)> walk = [&](TNode* node) {
+        if (node == nullptr || std::find(walked.begin(), walked.end(), node) != walked.end()) {
+            return;
+        }
+        walked.push_back(node);
+        for (TCustomEntity* member : node->GetEnumerator()) {
+            if (auto* child = dynamic_cast<TNode*>(member)) {
+                walk(child);
+            } else if (auto* thumbnail = dynamic_cast<IEntityThumbnail*>(member)) {
+                if (TFileResource* file = thumbnail->GetThumbnail()) {
+                    Add(file, 0);
+                }
+            }
+        }
+    };
+    walk(ANode);
 }
 
 void TInstaller::Clear() {

@@ -14,10 +14,11 @@
 // its own files, and the shared counters are atomic.
 #pragma once
 
+#include "catalog/Installer.Types.h"
+
 #include "rtl/SyncObjs.h"
 #include "rtl/Threads.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -27,25 +28,6 @@
 #include <vector>
 
 namespace brv {
-
-// A catalogue file as the installer sees it (the catalogue's file resource entity implements it). Name is
-// relative to the file's base folder, folders separated by "\". The installer changes CurrentFileCommit only
-// from the task that downloads the file.
-class IFileResource {
-public:
-    virtual int ID() const = 0;
-    virtual QString Name() const = 0;
-    virtual int FileSize() const = 0;
-    virtual QByteArray Hash() const = 0;  // SHA-256 of the content, 32 bytes
-    virtual int ContentFileCommit() const = 0;
-    virtual int CurrentFileCommit() const = 0;
-    virtual void SetCurrentFileCommit(int AValue) = 0;
-    // False when ContentFileCommit is 0; otherwise whether the file is missing or its commit is not current.
-    virtual bool InstallNeeded() const = 0;
-
-protected:
-    ~IFileResource() = default;
-};
 
 // What the installer reads and writes of the catalogue. The implementation works on a database connection
 // of its own (or one serialised with every other user), so that its transaction holds only its writes.
@@ -60,6 +42,7 @@ public:
     virtual void Record(const std::vector<IFileResource*>& AFiles) = 0;
 };
 
+class TNode;
 class TSQLiteDatabase;
 
 // The catalogue side over the catalogue's connection, whose transactions belong to the thread that runs
@@ -147,6 +130,9 @@ public:
     // An empty name or a "%...%" placeholder does nothing; an unknown relative name fails an assertion; a
     // full path outside the data folders is passed over.
     void Add(const QString& AFileName, int ALevel);
+    // Queues the thumbnail file of every entity in the catalogue tree below ANode (child nodes walked in
+    // turn, each node once), without dependencies. nullptr does nothing; ALevel is not used.
+    void AddThumbnails(TNode* ANode, int ALevel);
     void Clear();
 
     // Installs the pending files with the view (main thread). True when nothing failed and nobody

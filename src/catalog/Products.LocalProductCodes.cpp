@@ -58,6 +58,43 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
     return text;
 }
 
+TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
+                                      const std::vector<TBOM*>& BOMLines) {
+    Assert(AProduct != nullptr, QStringLiteral("AProduct"));
+    TPriceCode code;
+    code.ITEMID = FITEMID;
+    code.Options = {.Product = FProduct,
+                    .Cover = FCover,
+                    .Color = FColor,
+                    .CanvasFrame = FCanvasFrame,
+                    .Fold = FFold,
+                    .OptionA = FOptionA,
+                    .PaperSurface = FPaperSurface,
+                    .NumberOfPages = FNumberOfPages};
+    // The paper size by its entity: an ID without a row is no paper size.
+    if (const TProductPaperSize* paperSize = PaperSize()) {
+        code.Options.PaperSize = paperSize->ID();
+        code.PaperSizeHORZSIZE = paperSize->HORZSIZE();
+    }
+    code.ProductFlags = AProduct->Flags();
+    code.ProductHORZSIZE = AProduct->HORZSIZE();
+    std::vector<TPriceBOMLine> lines;
+    lines.reserve(BOMLines.size());
+    for (const TBOM* line : BOMLines) {
+        const TPriceOptions options{.Product = line->Product(),
+                                    .PaperSize = line->PaperSize(),
+                                    .Cover = line->Cover(),
+                                    .Color = line->Color(),
+                                    .CanvasFrame = line->CanvasFrame(),
+                                    .Fold = line->Fold(),
+                                    .OptionA = line->OptionA(),
+                                    .PaperSurface = line->PaperSurface(),
+                                    .NumberOfPages = line->NumberOfPages()};
+        lines.push_back({options, line->ITEMID()});
+    }
+    return GetLocalProductCodePrice(code, AQuantity, APrices, lines);
+}
+
 void TBOM::Read(TDataSet& ADataSet) {
     TCustomEntity::Read(ADataSet);
     FProduct = IntegerOf(ADataSet, "Product");

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace brv {
+
+class TBOM;
+class TProduct;
 
 class TLocalProductCode : public TCustomEntity {
 public:
@@ -52,6 +56,12 @@ public:
     // The names of the product and of the chosen options, then "<n> pag." for a product whose page count
     // varies.
     QString GetLocalProductDescriptionFromFields();
+
+    // The price of AQuantity units of this code, the code's own item plus each line of BOMLines that
+    // applies to it, grown for a large-format AProduct (flag $40) whose paper is more than 1.15 times as
+    // wide as the product. AProduct is the code's product and must be given.
+    TCurrency GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
+                       const std::vector<TBOM*>& BOMLines);
 
 private:
     int FProduct = 0;

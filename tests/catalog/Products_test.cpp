@@ -340,6 +340,81 @@ TEST_F(ProductsTest, DescriptionFromFields) {
               QStringLiteral("Fijo Blanco"));
 }
 
+// The price of a code reads its own item, every bill-of-materials line whose non-zero columns all equal the
+// code's (each line below spoils one column), the paper size by its entity and the product's flag and width.
+TEST_F(ProductsTest, PriceOfALocalProductCode) {
+    AddProduct(960, QStringLiteral("Gran formato"), 0x40);
+    AddProduct(965, QStringLiteral("Normal"), 0);
+    Sql(QStringLiteral("UPDATE Products SET HORZSIZE=200 WHERE ID IN (960, 965)"));
+    AddPaperSize(961, 250, 100);  // ratio 1.25
+    AddPaperSize(962, 230, 100);  // ratio exactly 1.15
+    AddPaperSize(963, 410, 100);  // ratio 2.05
+    const TCode options{.ID = 0,
+                        .Cover = 71,
+                        .Color = 72,
+                        .CanvasFrame = 73,
+                        .Fold = 74,
+                        .PaperSurface = 76,
+                        .Pages = 40,
+                        .OptionA = 75};
+    for (const auto& [id, product, paperSize] :
+         {std::tuple{970, 960, 961}, std::tuple{971, 960, 962}, std::tuple{972, 960, 963},
+          std::tuple{973, 960, 0}, std::tuple{974, 960, 9999}, std::tuple{975, 965, 961}}) {
+        TCode code = options;
+        code.ID = id;
+        code.PaperSize = paperSize;
+        AddCode(product, code);
+    }
+    Sql(QStringLiteral("UPDATE LocalProductCodes SET ITEMID='LIBRO' WHERE ID BETWEEN 970 AND 975"));
+    Sql(QStringLiteral(
+        "INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, OptionA, PaperSurface, "
+        "NumberOfPages, ITEMID, Flags) VALUES "
+        "(980, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'ENC', 0),"        // any code
+        "(981, 960, 0, 0, 0, 0, 0, 0, 0, 40, 'PAG', 0),"     // product 960 with 40 pages
+        "(982, 0, 961, 0, 0, 0, 0, 0, 0, 0, 'P961', 0),"     // paper size 961
+        "(983, 0, 0, 71, 72, 73, 74, 75, 76, 0, 'OPC', 0),"  // every option of the codes
+        "(984, 961, 0, 0, 0, 0, 0, 0, 0, 0, 'NO', 0),"
+        "(985, 0, 964, 0, 0, 0, 0, 0, 0, 0, 'NO', 0),"
+        "(986, 0, 0, 99, 0, 0, 0, 0, 0, 0, 'NO', 0),"
+        "(987, 0, 0, 0, 99, 0, 0, 0, 0, 0, 'NO', 0),"
+        "(988, 0, 0, 0, 0, 99, 0, 0, 0, 0, 'NO', 0),"
+        "(989, 0, 0, 0, 0, 0, 99, 0, 0, 0, 'NO', 0),"
+        "(990, 0, 0, 0, 0, 0, 0, 99, 0, 0, 'NO', 0),"
+        "(991, 0, 0, 0, 0, 0, 0, 0, 99, 0, 'NO', 0),"
+        "(992, 0, 0, 0, 0, 0, 0, 0, 0, 41, 'NO', 0)"));
+    const std::vector<TBOM*> lines = Manager().List<TBOM>(QStringLiteral("ID BETWEEN 980 AND 992"));
+    ASSERT_EQ(lines.size(), 13u);
+    const TPriceItemList prices{
+        {QStringLiteral("ENC"), 1, 23456, 1},  {QStringLiteral("LIBRO"), 1, 100000, 1},
+        {QStringLiteral("NO"), 1, 990000, 1},  {QStringLiteral("OPC"), 1, 1000, 1},
+        {QStringLiteral("P961"), 1, 10000, 1}, {QStringLiteral("PAG"), 1, 5000, 1}};
+
+    // LIBRO 10.00 + ENC 2.3456 + OPC 0.10 = 12.4456; PAG 0.50 for product 960; P961 1.00 on paper 961.
+    const struct {
+        const char* name;
+        int code;
+        int product;
+        int quantity;
+        TCurrency price;
+    } cases[] = {
+        {"ratio 1.25: x4, rounded down to cents", 970, 960, 1, 557800},  // 13.9456 x 4 = 55.7824
+        {"ratio 1.25: x4, rounded up to cents", 970, 960, 3, 1673500},   // 41.8368 x 4 = 167.3472
+        {"ratio exactly 1.15: unchanged", 971, 960, 1, 129456},
+        {"ratio 2.05: x8", 972, 960, 1, 1035600},  // 12.9456 x 8 = 103.5648
+        {"no paper size: no factor", 973, 960, 1, 129456},
+        {"paper size without a row: none", 974, 960, 1, 129456},
+        {"not large format", 975, 965, 1, 134456},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            Find<TLocalProductCode>(c.code)->GetPrice(c.quantity, Find<TProduct>(c.product), &prices, lines),
+            c.price)
+            << c.name;
+    }
+    EXPECT_EQ(Find<TLocalProductCode>(973)->GetPrice(1, Find<TProduct>(960), &prices, {}), 100000);
+    EXPECT_EQ(Find<TLocalProductCode>(973)->GetPrice(1, Find<TProduct>(960), nullptr, lines), 0);
+}
+
 // A mask row for any product keeps its Product column NULL.
 TEST_F(ProductsTest, ProductMaskWithoutProductReadsAsZero) {
     Sql(QStringLiteral(

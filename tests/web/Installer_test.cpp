@@ -2,11 +2,13 @@
 // The resource installer against the chain peer's file repository: grouping, pool size, checked and
 // atomic writes, failures that install nothing of their file, the question, cancel during a transfer,
 // dependencies with a cycle, lookups and language variants, and catalogue names that try to leave the
-// data folder.
+// data folder; then the installer that start-up creates, over the file resources of a real catalogue.
 #include "catalog/Installer.h"
 
 #include "catalog/CatalogueDatabase.h"
+#include "catalog/EntityFixture.h"
 #include "catalog/SQLite.h"
+#include "catalog/maindefs.FileResources.h"
 
 #include "core/HTTPUtils.h"
 
@@ -29,6 +31,25 @@ namespace {
 
 constexpr int MiB = 1024 * 1024;
 
+// Random content (seeded by ASeed) that the repository folder serves under the commit number; the content.
+QByteArray Publish(const QTemporaryDir& ARepository, int ASeed, int ASize, int ACommit) {
+    QByteArray content(ASize, Qt::Uninitialized);
+    QRandomGenerator generator(static_cast<quint32>(ASeed));
+    for (char& c : content) {
+        c = static_cast<char>(generator.bounded(256));
+    }
+    QFile file(ARepository.filePath(QString::number(ACommit)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return content;
+}
+
+// The chain peer's plan: the repository folder and the faults to play.
+QJsonObject RepositoryPlan(const QTemporaryDir& ARepository, const QJsonArray& AFaults = {}) {
+    return QJsonObject{{QStringLiteral("files_dir"), ARepository.path()},
+                       {QStringLiteral("faults"), AFaults}};
+}
+
 class TFakeFile : public IFileResource {
 public:
     TFakeFile(int id, const QString& name, const QByteArray& content, int commit)
@@ -38,9 +59,9 @@ public:
           FHash(QCryptographicHash::hash(content, QCryptographicHash::Sha256)),
           FContentCommit(commit) {}
     int ID() const override { return FID; }
-    QString Name() const override { return FName; }
+    const QString& Name() const override { return FName; }
     int FileSize() const override { return FSize; }
-    QByteArray Hash() const override { return FHash; }
+    const QByteArray& Hash() const override { return FHash; }
     int ContentFileCommit() const override { return FContentCommit; }
     int CurrentFileCommit() const override { return FCurrentCommit; }
     void SetCurrentFileCommit(int AValue) override { FCurrentCommit = AValue; }
@@ -172,23 +193,13 @@ protected:
 
     // A catalogue file with random content that the repository serves under its commit.
     TFakeFile* File(int id, const QString& name, int size, int commit) {
-        QByteArray content(size, Qt::Uninitialized);
-        QRandomGenerator generator(static_cast<quint32>(id));
-        for (char& c : content) {
-            c = static_cast<char>(generator.bounded(256));
-        }
-        QFile file(FRepository.filePath(QString::number(commit)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        const QByteArray content = Publish(FRepository, id, size, commit);
         FContents[id] = content;
         FCatalogue.Files.push_back(std::make_unique<TFakeFile>(id, name, content, commit));
         return FCatalogue.Files.back().get();
     }
 
-    QJsonObject Plan(const QJsonArray& faults = {}) const {
-        return QJsonObject{{QStringLiteral("files_dir"), FRepository.path()},
-                           {QStringLiteral("faults"), faults}};
-    }
+    QJsonObject Plan(const QJsonArray& faults = {}) const { return RepositoryPlan(FRepository, faults); }
 
     // An installer against the peer, with the fake view, running.
     std::unique_ptr<TInstaller> Installer(const TChainPeer& peer) {
@@ -514,4 +525,98 @@ TEST_F(InstallerTest, CatalogueSideReadsDependenciesAndRecordsInOneTransaction) 
     }
     EXPECT_EQ(commits, (std::vector<int>{5, 6}));
     EXPECT_FALSE(connection.InTransaction());
+}
+
+namespace {
+
+// The installer as start-up creates it on the catalogue manager, over the catalogue's file resource rows.
+class InstallerCatalogueTest : public TEntityTest {
+protected:
+    InstallerCatalogueTest() : FSavedRepository(URLRepository) {
+        THTTPManager::SetTimeouts(2000, 3000);
+        CreateResourceInstaller();
+    }
+    ~InstallerCatalogueTest() override {
+        FreeResourceInstaller();
+        URLRepository = FSavedRepository;
+        THTTPManager::SetTimeouts(30000, 60000);
+    }
+
+    // A file resource row whose content the repository serves under its commit; the content.
+    QByteArray AddFile(int AID, const QString& AName, int ASize, int ACommit) {
+        const QByteArray content = Publish(FRepository, AID, ASize, ACommit);
+        Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, FileSize, Hash, ContentFileCommit) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {AID, AName, ASize, QCryptographicHash::hash(content, QCryptographicHash::Sha256), ACommit});
+        return content;
+    }
+    QVariant RecordedCommit(int AID) {
+        return Scalar(QStringLiteral("SELECT CurrentFileCommit FROM FileResources WHERE ID=?"), {AID});
+    }
+    void StartInstaller(const TChainPeer& APeer) {
+        URLRepository = APeer.URL(QStringLiteral("/svn"));
+        ResourceInstaller->Start();
+    }
+
+    QTemporaryDir FRepository;
+
+private:
+    QString FSavedRepository;
+};
+
+}  // namespace
+
+TEST_F(InstallerCatalogueTest, InstallsAFileWithItsDependenciesAndRecordsThem) {
+    // A template needing two masks, one of which needs a large background, and a font shipped with the
+    // program.
+    const std::map<int, QByteArray> contents{
+        {901, AddFile(901, QStringLiteral("Plantillas\\ESN\\tapa.lay"), 1500000, 301)},
+        {902, AddFile(902, QStringLiteral("Mascaras\\m1.mask"), 200000, 302)},
+        {903, AddFile(903, QStringLiteral("Mascaras\\m2.mask"), 300000, 303)},
+        {904, AddFile(904, QStringLiteral("Fondos\\grande.back"), 5 * MiB, 304)},
+    };
+    Sql(
+        QStringLiteral("INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) "
+                       "VALUES (905, 'Fonts\\Titulo.ttf', 10, 0)"));
+    Sql(
+        QStringLiteral("INSERT INTO FilesDependencies (Parent, FileResource) "
+                       "VALUES (901, 902), (901, 903), (902, 904), (901, 905)"));
+    TChainPeer peer(RepositoryPlan(FRepository));
+    StartInstaller(peer);
+
+    EXPECT_TRUE(InstallFileResource(QStringLiteral("Plantillas\\ESN\\tapa.lay"), -1));
+    EXPECT_EQ(peer.Requests(QStringLiteral("Files")).size(), 1);       // the three small files together
+    EXPECT_EQ(peer.Requests(QStringLiteral("CommitFile")).size(), 1);  // the large one alone
+    for (const auto& [id, content] : contents) {
+        const TFileResource* file = Find<TFileResource>(id);
+        EXPECT_EQ(TCatalogueFolders::ReadFile(file->FileName()), content) << id;
+        EXPECT_FALSE(file->InstallNeeded()) << id;
+        EXPECT_EQ(RecordedCommit(id).toInt(), file->ContentFileCommit()) << id;
+    }
+
+    // Installed: nothing is fetched again, also by a catalogue manager that reads the rows anew.
+    EXPECT_TRUE(InstallFileResource(901, -1));
+    FreeResourceInstaller();
+    Restart();
+    CreateResourceInstaller();
+    StartInstaller(peer);
+    EXPECT_TRUE(InstallFileResource(Find<TFileResource>(901), -1));
+    EXPECT_EQ(peer.Requests().size(), 2);
+}
+
+TEST_F(InstallerCatalogueTest, AFileThatFailsStaysUninstalledInTheCatalogue) {
+    AddFile(911, QStringLiteral("Adornos\\a.clip"), 1000, 311);
+    AddFile(912, QStringLiteral("Adornos\\b.clip"), 2000, 312);
+    Sql(QStringLiteral("UPDATE FileResources SET Hash=zeroblob(32) WHERE ID=912"));  // not what is served
+    Sql(QStringLiteral("INSERT INTO FilesDependencies (Parent, FileResource) VALUES (911, 912)"));
+    TChainPeer peer(RepositoryPlan(FRepository));
+    StartInstaller(peer);
+
+    EXPECT_FALSE(InstallFileResource(911, 1));
+    EXPECT_EQ(RecordedCommit(911).toInt(), 311);
+    EXPECT_TRUE(RecordedCommit(912).isNull());
+    const TFileResource* failed = Find<TFileResource>(912);
+    EXPECT_TRUE(failed->InstallNeeded());
+    EXPECT_FALSE(QFile::exists(failed->FileName()));
+    EXPECT_EQ(ResourceInstaller->Pending(), std::vector<IFileResource*>{Find<TFileResource>(912)});
 }
