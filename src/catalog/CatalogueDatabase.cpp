@@ -127,8 +127,8 @@ QString WorkingCopyDamage(const QString& AWorkingCopy) {
     }
 }
 
-// Puts a damaged working copy aside as "Brevane.damaged" (replacing an older one), with its write-ahead log,
-// so that the next open finds no working copy and takes a fresh one. The log goes along because SQLite would
+// Puts a damaged working copy aside as "Brevane.damaged" (replacing an older one) so that the next open finds
+// no working copy and takes a fresh one. Its journal or write-ahead log goes along, and first: SQLite would
 // otherwise replay it into the fresh copy.
 void SetDamagedCopyAside(const QString& AWorkingCopy, const QString& AReason) {
     const QString aside = ChangeFileExt(AWorkingCopy, QStringLiteral(".damaged"));
@@ -137,11 +137,12 @@ void SetDamagedCopyAside(const QString& AWorkingCopy, const QString& AReason) {
                        "instalado")
             .arg(AWorkingCopy, AReason, aside),
         3);
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+    const QString logs[] = {QStringLiteral("-wal"), QStringLiteral("-journal")};
+    for (const QString& suffix : logs) {
         DeleteFileIfExists(aside + suffix);
-    }
-    if (QFileInfo::exists(AWorkingCopy + QStringLiteral("-wal"))) {
-        MoveFile(AWorkingCopy + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+        if (QFileInfo::exists(AWorkingCopy + suffix)) {
+            MoveFile(AWorkingCopy + suffix, aside + suffix);
+        }
     }
     DeleteFileIfExists(AWorkingCopy + QStringLiteral("-shm"));
     MoveFile(AWorkingCopy, aside);
