@@ -38,7 +38,8 @@ QString CatalogueFilePath(const QString& AFolder, const QString& AName);
 
 // The working copy in the user data folder, copied from the install folder when it does not exist yet,
 // with its connection open. A working copy that is empty or fails SQLite's quick check is first put aside
-// as "Brevane.damaged" (with its write-ahead log) and the fact logged; a fresh copy takes its place.
+// as "Brevane.damaged" (with its journal or write-ahead log) and the fact logged; a fresh copy takes its
+// place.
 std::unique_ptr<TSQLiteDatabase> OpenWorkingCopy();
 
 // Reads the version record of the database behind AConnection into the manager's model version and release

@@ -122,10 +122,11 @@ QByteArray TZuvoTokenizer::Next() {
     }
     if (first == ZUVO_RS) {
         while (More()) {
-            if (FBuffer[FPos++] == ZUVO_RS) {
+            const bool closing = FBuffer[FPos++] == ZUVO_RS;
+            CheckTokenLength(start);
+            if (closing) {
                 return FBuffer.mid(start, FPos - start);
             }
-            CheckTokenLength(start);
         }
         return FBuffer.mid(start);
     }
