@@ -3,10 +3,24 @@
 #include "catalog/Entities.ERP.h"
 #include "catalog/Entities.h"
 #include "catalog/Products.h"
+#include "catalog/UserFileTypes.back.h"
+#include "catalog/UserFileTypes.clip.h"
+#include "catalog/UserFileTypes.map.h"
+#include "catalog/UserFileTypes.mask.Types.h"
+#include "catalog/UserFileTypes.patt.h"
 
 namespace brv {
 
+void RegisterUserFileTypes() {
+    RegisterPattFileType();
+    RegisterMaskFileType();
+    RegisterBackFileType();
+    RegisterClipFileType();
+    RegisterMapFileType();
+}
+
 void InitEntityManager() {
+    RegisterUserFileTypes();
     if (CatalogueManager != nullptr) {
         return;
     }
