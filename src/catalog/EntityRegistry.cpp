@@ -2,6 +2,7 @@
 
 #include "catalog/Entities.ERP.h"
 #include "catalog/Entities.h"
+#include "catalog/Layout.h"
 #include "catalog/Products.h"
 #include "catalog/UserFileTypes.back.h"
 #include "catalog/UserFileTypes.clip.h"
@@ -30,6 +31,7 @@ void InitEntityManager() {
         RegisterEntities();
         RegisterERPEntities();
         RegisterProductEntities();
+        RegisterLayoutEntity();
     } catch (...) {
         delete CatalogueManager;
         CatalogueManager = nullptr;

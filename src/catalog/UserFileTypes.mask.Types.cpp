@@ -120,11 +120,6 @@ void TurnPlane(TIEBitmap& ABitmap, int AAngle) {
     }
 }
 
-int NormalisedAngle(int AAngle) {
-    int angle = AAngle % 360;
-    return angle < 0 ? angle + 360 : angle;
-}
-
 void TransformMask(std::unique_ptr<TMemoryStream>& AStream, int AAngle, bool AHMirror, bool AVMirror) {
     TLayerMask mask;
     mask.Read(*AStream);
@@ -236,6 +231,11 @@ void TransformPicture(std::unique_ptr<TMemoryStream>& AStream, int32_t AFileType
 }
 
 }  // namespace
+
+int NormaliseAngle(int AAngle) {
+    const int angle = AAngle % 360;
+    return angle < 0 ? angle + 360 : angle;
+}
 
 void CheckStreamRemaining(TStream& AStream, int64_t ACount) {
     const int64_t position = AStream.Position();
@@ -502,7 +502,7 @@ void TransformImageStream(std::unique_ptr<TMemoryStream>& AStream, int ARotation
     if (ARotation == 0 && !AHMirror && !AVMirror) {
         return;
     }
-    const int angle = NormalisedAngle(ARotation);
+    const int angle = NormaliseAngle(ARotation);
     AStream->SetPosition(0);
     const int32_t fileType = FindStreamFormat(*AStream);
     if (fileType == ioMASK) {

@@ -149,6 +149,9 @@ bool SignatureMatches(const uint8_t* AData, size_t ASize, const char* ASignature
 // its own pixel format.
 void ReadImageRecord(TStream& AStream, TIEBitmap& ABitmap, TIOParams& AParams, bool APreview);
 
+// An angle in degrees brought into 0..359 (-90 is 270).
+int NormaliseAngle(int AAngle);
+
 // Turns the picture held in AStream by ARotation degrees (counter-clockwise as seen) and mirrors it,
 // replacing AStream by a new stream that holds the result, at position 0. Nothing happens for rotation 0
 // without a mirror. The angle is normalised into 0..359 first. A mask container mirrors, then turns its

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include "TemplateBytes.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/UserFileTypes.back.h"
 #include "catalog/UserFileTypes.clip.h"
@@ -20,36 +21,9 @@ namespace {
 
 using testing::Decode;
 using testing::Encode;
+using testing::MakeGreyRamp;
 using testing::SameBitmaps;
-
-// Little-endian byte builder for hand-made containers.
-struct TBytes {
-    QByteArray Data;
-    TBytes& Text(const char* s) {
-        Data.append(s, qsizetype(strlen(s)));
-        return *this;
-    }
-    TBytes& Int(int32_t v) {
-        const int32_t le = qToLittleEndian(v);
-        Data.append(reinterpret_cast<const char*>(&le), 4);
-        return *this;
-    }
-    TBytes& Rect(int l, int t, int r, int b) { return Int(l).Int(t).Int(r).Int(b); }
-    TBytes& Record(int32_t type, const QByteArray& payload) {
-        Int(type).Int(int32_t(payload.size()));
-        Data.append(payload);
-        return *this;
-    }
-};
-
-// A grey picture whose value at (x, y) is x + 2y (mod 256): every quarter turn is told apart.
-std::unique_ptr<TIEBitmap> MakeGreyRamp(int w, int h) {
-    auto b = std::make_unique<TIEBitmap>(w, h, ie8g);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b->Scanline(y)[x] = uint8_t(x + 2 * y);
-    return b;
-}
+using testing::TBytes;
 
 // A colour picture with a transparent left half.
 std::unique_ptr<TIEBitmap> MakeDecoration(int w, int h) {
