@@ -123,7 +123,9 @@ def box(rect, **extra):
 
 
 def text(rect, words, size, name=None, alignment=1, rotation=0):
-    rtf = '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Oswald;}}\\qc\\f0\\fs%d %s\\par}' % (size * 2, words)
+    # Characters beyond ASCII as RTF escapes of their Windows-1252 byte.
+    escaped = ''.join(c if ord(c) < 128 else "\\'%02x" % c.encode('cp1252')[0] for c in words)
+    rtf = '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Oswald;}}\\qc\\f0\\fs%d %s\\par}' % (size * 2, escaped)
     layer = {'type': 'text', 'rect': [int(round(v)) for v in rect], 'rtf': rtf, 'alignment': alignment,
              'font': {'name': 'Oswald', 'height': -size * 10, 'color': '#FF303030'}, 'rotation': rotation}
     if name:

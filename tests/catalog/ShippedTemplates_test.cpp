@@ -1,7 +1,10 @@
 // labels: templates entities
+// test-main: gui
 // The demo templates and masks the program ships: every catalogue row names a file of the install tree that
 // reads, and the rows agree with their files.
 #include <gtest/gtest.h>
+
+#include <QTextDocument>
 
 #include <map>
 
@@ -10,6 +13,7 @@
 #include "catalog/Products.Masks.h"
 #include "catalog/UserFileTypes.mask.Types.h"
 #include "platform/imagepack/IEIO.h"
+#include "platform/richtext/RtfReader.h"
 
 namespace brv {
 namespace {
@@ -35,6 +39,14 @@ TEST_F(ShippedTemplatesTest, EveryLayoutReadsAndAgreesWithItsRow) {
             const TRect bounds = box->BoundRect();
             EXPECT_FALSE(bounds.IsEmpty());
             EXPECT_TRUE(TRect(0, 0, layout->Width(), layout->Height()).Contains(bounds));
+            if (auto* text = dynamic_cast<TLRTFBox*>(box.get()); text && !text->Empty()) {
+                QTextDocument document;
+                ReadRtf(text->Data, document);
+                EXPECT_FALSE(document.toPlainText().contains(QLatin1Char('\\')));
+                if (layout->Name().contains(QStringLiteral("Primera"))) {
+                    EXPECT_EQ(document.toPlainText().trimmed(), QStringLiteral("Nuestro álbum"));
+                }
+            }
             if (auto* photo = dynamic_cast<TLFrameBox*>(box.get()); photo && !photo->Mask().Empty()) {
                 TLayerMask mask;
                 mask.Read(*photo->Mask().Stream());
