@@ -71,6 +71,33 @@ protected:
     UserFileTypesTest() { RegisterUserFileTypes(); }
 };
 
+// ---- Registration ----
+
+TEST_F(UserFileTypesTest, RegisteredWithTheirNamesAndRoutines) {
+    struct Case {
+        int32_t type;
+        const char* name;
+        const char* extension;
+        bool writable;
+    } cases[] = {{ioPATT, "Pattern", "patt", true},
+                 {ioMASK, "Quorvel Mask", "mask", false},
+                 {ioBACK, "Quorvel Background", "back", false},
+                 {ioCLIP, "Quorvel ClipArt", "clip", false},
+                 {ioMAP, "Quorvel Map", "map", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TIEFileFormatInfo> info = IEFileFormatGetInfo(c.type);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_EQ(info->FullName, QString::fromLatin1(c.name));
+        EXPECT_EQ(info->Extensions, QStringList{QString::fromLatin1(c.extension)});
+        EXPECT_TRUE(info->ReadFunction != nullptr);
+        EXPECT_EQ(info->WriteFunction != nullptr, c.writable);
+        EXPECT_EQ(
+            IEFileFormatGetInfoByName(QStringLiteral("x.") + QString::fromLatin1(c.extension))->FileType,
+            c.type);
+    }
+}
+
 // ---- Mask container ----
 
 TEST_F(UserFileTypesTest, MaskVersion4ImagesRoundTrip) {
