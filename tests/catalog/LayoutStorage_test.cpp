@@ -469,6 +469,58 @@ TEST_F(LayoutStorageTest, VersionOneBarcodeBecomesANamedPlaceholder) {
     EXPECT_EQ(code.Value.size(), 13);
 }
 
+TEST_F(LayoutStorageTest, VersionTwoBarcodeKeepsItsStoredFlags) {
+    TBytes b = OldHeader(2, 300, 200, 0);
+    b.Int(1).Byte(132).Rect(0, 0, 50, 20).Color(1, 2, 3).Int(0x3E);
+    b.Data.append(BarcodePart(QStringLiteral("%LOCALPRODUCTCODE%")).Data);
+    auto layout = Read(b.Data);
+    auto& code = At<TLBarCodeBox>(*layout, 0);
+    EXPECT_EQ(code.Name(), QStringLiteral("%LOCALPRODUCTCODE%"));
+    EXPECT_EQ(code.Value.size(), 13);
+    EXPECT_NE(code.Value, QStringLiteral("%LOCALPRODUCTCODE%"));
+    EXPECT_EQ(code.Flags(), 0x3Eu);
+}
+
+TEST_F(LayoutStorageTest, VersionTwelveHasPagesAndShadows) {
+    TBytes b = Preamble(12);
+    b.Int(5).Str(QStringLiteral("n")).Int(0).Int(0).Int(300).Int(0).Int(600).Int(400);
+    b.Color(255, 0, 0)
+        .Byte(1)
+        .Int(90)
+        .Byte(1)
+        .Int(2)
+        .Rect(0, 0, 300, 400)
+        .Int(2)
+        .Rect(300, 0, 600, 400)
+        .Int(1);
+    b.Int(1)
+        .Byte(129)
+        .Str(QStringLiteral("caja"))
+        .Rect(10, 10, 20, 20)
+        .Color(0, 0, 0)
+        .Int(128)
+        .Int(-30)
+        .Int(61);
+    b.Byte(1).Color(9, 8, 7).Int(45).Int(12).Int(3).Int(100).Byte(0);
+    auto layout = Read(b.Data);
+    EXPECT_EQ(layout->PixelsPerInch(), 300);
+    EXPECT_EQ(layout->Width(), 600);
+    EXPECT_EQ(layout->AlphaColor(), 0xFFFF0000u);
+    EXPECT_EQ(layout->Rotation(), 90);
+    EXPECT_EQ(layout->Categories(), (std::vector<int>{2, 1}));
+    TLLayer* box = layout->Layers().Get(0);
+    EXPECT_EQ(box->Name(), QStringLiteral("caja"));
+    EXPECT_EQ(box->Transparency(), 128);
+    EXPECT_EQ(box->Rotation(), 330);
+    ASSERT_NE(box->Shadow(), nullptr);
+    EXPECT_EQ(box->Shadow()->AlphaColor, 0xFF090807u);
+    EXPECT_EQ(box->Shadow()->Angle, 45);
+    EXPECT_EQ(box->Shadow()->Distance, 12);
+    EXPECT_EQ(box->Shadow()->Radius, 3);
+    EXPECT_EQ(box->Shadow()->Transparency, 100);
+    EXPECT_FALSE(box->Shadow()->Visible);
+}
+
 TEST_F(LayoutStorageTest, VersionFiveHasOnePageAndTheOldTextRecord) {
     TBytes b = OldHeader(5, 1000, 500, 7);
     b.Int(1);
