@@ -211,9 +211,10 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         return;
     }
 
+    // Grey pictures asked for in 24 bits are widened row by row, not as a whole afterwards.
     TIEPixelFormat format = ie24RGB;
     const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero)
+    if (grey && options.NativePixelFormat)
         format = ie8g;
     if (photometric == PHOTOMETRIC_SEPARATED)
         format = ieCMYK;
@@ -253,7 +254,12 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
                     break;
                 }
                 default:
-                    d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
+                    if (grey) {
+                        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] =
+                            whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0);
+                    } else {
+                        d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
+                    }
                     break;
             }
             if (a)
