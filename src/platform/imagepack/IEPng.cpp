@@ -81,7 +81,9 @@ int SetTransforms(png_structp png, png_infop info, const TPngInfo& in, bool keep
     }
     if (!keepGrey && (in.ColorType & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(png);
-    png_set_bgr(png);
+    // 8-bit colour is stored blue first, 16-bit colour red first.
+    if (!keep16)
+        png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return passes;
@@ -146,7 +148,7 @@ bool WriteAll(png_structp png, png_infop info, const TPngWriteJob& job) {
     if (job.Exif)
         png_set_eXIf_1(png, info, png_uint_32(job.ExifSize), const_cast<png_bytep>(job.Exif));
     png_write_info(png, info);
-    if (job.ColorType & PNG_COLOR_MASK_COLOR)
+    if ((job.ColorType & PNG_COLOR_MASK_COLOR) && job.BitDepth == 8)
         png_set_bgr(png);
     if (job.Swap16)
         png_set_swap(png);

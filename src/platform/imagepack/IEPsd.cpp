@@ -7,6 +7,7 @@
 
 #include "platform/imagepack/IECodecs.h"
 #include "platform/imagepack/IEExif.h"
+#include "platform/imagepack/IEPixels.h"
 
 namespace brv::iecodec {
 
@@ -183,7 +184,8 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         const uint8_t* row = lines[size_t(c)].data();
         if (depth == 1)
             return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;  // 1 is black
-        return depth == 8 ? row[x] : row[2 * x];                  // big-endian: high byte first
+        return depth == 8 ? row[x]
+                          : iepixels::Narrow(uint16_t(row[2 * x] << 8 | row[2 * x + 1]));  // big-endian
     };
     TIEPixelFormat format = ie24RGB;
     if (mode == psdCMYK && options.NativePixelFormat)
