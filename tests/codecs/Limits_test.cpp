@@ -248,6 +248,9 @@ TEST(Limits, LosslessTurnChecksThePixelLimitFirst) {
 }
 
 TEST(Limits, PicturesWithAlphaTakeLittleMoreThanTheirBitmap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own memory hides the decoder's";
+#endif
     // Two colours, the right half transparent: files of a few kilobytes for 2000 x 2000 pictures.
     const int side = 2000;
     TIEBitmap picture(side, side, ie24RGB);
