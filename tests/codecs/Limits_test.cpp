@@ -232,8 +232,16 @@ TEST(Limits, InterlacedPngWithAlphaKeepsEveryPixel) {
     }
 }
 
-TEST(Limits, LosslessTurnChecksThePixelLimitFirst) {
+TEST(Limits, LosslessTurnRefusesLargeAndCutFiles) {
     const QByteArray jpeg = Encode(*testing::MakeQuadrants(256, 256), ioJPEG);
+    // A file whose scan ends early is refused, not turned with its missing part filled in.
+    try {
+        JpegLosslessTransform(jpeg.left(jpeg.size() / 2), jtRotate90);
+        ADD_FAILURE() << "turned a cut file";
+    } catch (const EIEImageError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("truncado"))) << e.Message().toStdString();
+    }
+    // The picture's size is checked against the limit before anything is read.
     const int64_t limit = IEPixelLimit();
     IESetPixelLimit(256 * 255);
     try {

@@ -287,6 +287,7 @@ struct TJpegRowsJob {
     J_COLOR_SPACE Space;
     uint8_t* Ink;          // 16 rows of 4-byte CMYK when CMYK is converted, else nullptr
     TIEPixelFormat InkTo;  // the format the ink rows are converted to
+    bool Discard;          // every row goes to Dest (Width x 4 bytes) and is dropped: a check of the data
 };
 
 struct TJpegDecodeErrors {
@@ -348,10 +349,11 @@ int32_t DecodeRows(const TJpegRowsJob& job) {
     jpeg_read_header(&d, TRUE);
     d.scale_num = 1;
     d.scale_denom = 1u << job.Scale;
-    d.out_color_space = job.Space;
+    if (!job.Discard)
+        d.out_color_space = job.Space;
     jpeg_start_decompress(&d);
     if (int(d.output_width) != job.Width || int(d.output_height) != job.Height ||
-        (!job.Ink && job.Step < job.Width * d.output_components)) {
+        (!job.Ink && !job.Discard && job.Step < job.Width * d.output_components)) {
         jpeg_destroy_decompress(&d);
         return -1;
     }
@@ -360,8 +362,9 @@ int32_t DecodeRows(const TJpegRowsJob& job) {
         JSAMPROW rows[16];
         const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i) {
-            rows[i] =
-                job.Ink ? job.Ink + size_t(i) * job.Width * 4 : job.Dest + ptrdiff_t(first + i) * job.Step;
+            rows[i] = job.Ink       ? job.Ink + size_t(i) * job.Width * 4
+                      : job.Discard ? job.Dest
+                                    : job.Dest + ptrdiff_t(first + i) * job.Step;
         }
         const JDIMENSION got = jpeg_read_scanlines(&d, rows, count);
         for (JDIMENSION i = 0; job.Ink && i < got; ++i) {
@@ -730,6 +733,20 @@ QByteArray JpegLosslessTransform(const QByteArray& jpeg, TIEJpegTransform transf
             QStringLiteral("Imagen JPEG dañada: %1").arg(QString::fromLatin1(tjGetErrorStr2(tj.Handle))));
     }
     IECheckImageSize(w, h);
+    // The turn reads all the data before it writes anything, filling what is missing with nothing: the
+    // scans are first read through at an eighth of the size (a row of working memory for a sequential
+    // file), which refuses a file cut short as soon as its data ends.
+    std::vector<uint8_t> row(size_t(JpegScaledSize(w, 3)) * 4);
+    TJpegRowsJob check{};
+    check.Data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    check.Size = size_t(jpeg.size());
+    check.Dest = row.data();
+    check.Width = JpegScaledSize(w, 3);
+    check.Height = JpegScaledSize(h, 3);
+    check.Scale = 3;
+    check.Discard = true;
+    if (DecodeRows(check) == -2)
+        iecodec::FailTruncated();
     tjtransform xf;
     std::memset(&xf, 0, sizeof xf);
     switch (transform) {
