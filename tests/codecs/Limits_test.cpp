@@ -99,30 +99,37 @@ QByteArray WhiteArithmeticJpeg(int width, int height) {
     return bytes;
 }
 
-// A white bilevel TIFF in one strip, coded with CCITT group 4 (a white line costs a bit).
-QByteArray WhiteGroup4Tiff(int width, int height) {
+// The bytes of a TIFF that write makes with libtiff (through a file: libtiff writes files).
+QByteArray Tiff(const std::function<void(TIFF*)>& write) {
     const QString name =
-        QDir::temp().filePath(QStringLiteral("brv_g4_%1.tif").arg(QCoreApplication::applicationPid()));
+        QDir::temp().filePath(QStringLiteral("brv_limits_%1.tif").arg(QCoreApplication::applicationPid()));
     TIFF* tif = TIFFOpen(name.toLocal8Bit().constData(), "w");
     EXPECT_TRUE(tif);
     if (!tif)
         return {};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-    std::vector<uint8_t> row(size_t(width + 7) / 8, 0);  // 0 is white
-    for (int y = 0; y < height; ++y)
-        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    write(tif);
     TIFFClose(tif);
     QFile file(name);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
     file.remove();
     return bytes;
+}
+
+// A white bilevel TIFF in one strip, coded with CCITT group 4 (a white line costs a bit).
+QByteArray WhiteGroup4Tiff(int width, int height) {
+    return Tiff([&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+        std::vector<uint8_t> row(size_t(width + 7) / 8, 0);  // 0 is white
+        for (int y = 0; y < height; ++y)
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    });
 }
 
 // ---- Peak memory of a decoding, measured in a child process ----
@@ -228,6 +235,75 @@ TEST(Limits, InterlacedPngWithAlphaKeepsEveryPixel) {
             ASSERT_EQ(p.g, value(x, y, 1)) << x << "," << y;
             ASSERT_EQ(p.b, value(x, y, 2)) << x << "," << y;
             ASSERT_EQ(bitmap->AlphaChannel()->Scanline(y)[x], value(x, y, 3)) << x << "," << y;
+        }
+    }
+}
+
+TEST(Limits, TiffLayoutsReadInBandsKeepEveryPixel) {
+    // Layouts that go through libtiff's colour reader a band of rows at a time: a palette in strips of
+    // 5 rows, and RGB in 16 x 16 tiles that overhang the picture.
+    const int w = 37, h = 23;
+    auto colour = [](int x, int y) { return TRGB{uint8_t(x * 6), uint8_t(y * 11), uint8_t((x + y) * 4)}; };
+    const QByteArray palette = Tiff([&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
+        // Entry i: red i, green 255 - i, blue i / 2, as 16-bit values.
+        std::vector<uint16_t> red(256), green(256), blue(256);
+        for (int i = 0; i < 256; ++i)
+            red[size_t(i)] = uint16_t(i * 257), green[size_t(i)] = uint16_t((255 - i) * 257),
+            blue[size_t(i)] = uint16_t(i / 2 * 257);
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        std::vector<uint8_t> row(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = uint8_t(x * 7 + y);
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+    });
+    const QByteArray tiled = Tiff([&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
+        std::vector<uint8_t> tile(16 * 16 * 3);
+        for (int ty = 0; ty < h; ty += 16) {
+            for (int tx = 0; tx < w; tx += 16) {
+                for (int y = 0; y < 16; ++y) {
+                    for (int x = 0; x < 16; ++x) {
+                        const TRGB c = colour(tx + x, ty + y);
+                        uint8_t* p = tile.data() + (y * 16 + x) * 3;
+                        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+                    }
+                }
+                TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0);
+            }
+        }
+    });
+    auto back = Decode(palette);
+    ASSERT_TRUE(back);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int i = (x * 7 + y) & 0xFF;
+            const TRGB p = back->Pixel(x, y);
+            ASSERT_TRUE(p.r == i && p.g == 255 - i && p.b == i / 2) << "palette " << x << "," << y;
+        }
+    }
+    QString error;
+    back = Decode(tiled, true, nullptr, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    ASSERT_EQ(back->Width(), w);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const TRGB p = back->Pixel(x, y), c = colour(x, y);
+            ASSERT_TRUE(p.r == c.r && p.g == c.g && p.b == c.b) << "tiles " << x << "," << y;
         }
     }
 }

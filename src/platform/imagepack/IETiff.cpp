@@ -40,8 +40,15 @@ int OnClose(thandle_t) {
 toff_t OnSize(thandle_t h) {
     return static_cast<TTiffMemory*>(h)->Size;
 }
-int OnMap(thandle_t, void**, toff_t*) {
-    return 0;
+// Bytes being read are offered to libtiff as a mapped file: its reading through the read callback
+// refuses uncompressed tiles whose byte count is right, and a map saves copying the coded data.
+int OnMap(thandle_t h, void** base, toff_t* size) {
+    auto* m = static_cast<TTiffMemory*>(h);
+    if (!m->Data)
+        return 0;
+    *base = const_cast<uint8_t*>(m->Data);
+    *size = m->Size;
+    return 1;
 }
 void OnUnmap(thandle_t, void*, toff_t) {}
 
@@ -91,7 +98,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     TTiffMemory memory;
     memory.Data = input.Data();
     memory.Size = input.Size();
-    TTiffCloser tif{Open(memory, "rm")};
+    TTiffCloser tif{Open(memory, "r")};
     if (!tif.Tif)
         FailTiff(memory);
 
