@@ -99,14 +99,21 @@ QByteArray WhiteArithmeticJpeg(int width, int height) {
     return bytes;
 }
 
-// The bytes of a TIFF that write makes with libtiff (through a file: libtiff writes files).
-QByteArray Tiff(const std::function<void(TIFF*)>& write) {
+// The bytes of a TIFF of that layout whose remaining fields and data write gives, made with libtiff
+// (through a file: libtiff writes files).
+QByteArray Tiff(int width, int height, int bitsPerSample, int samplesPerPixel, int photometric,
+                const std::function<void(TIFF*)>& write) {
     const QString name =
         QDir::temp().filePath(QStringLiteral("brv_limits_%1.tif").arg(QCoreApplication::applicationPid()));
     TIFF* tif = TIFFOpen(name.toLocal8Bit().constData(), "w");
     EXPECT_TRUE(tif);
     if (!tif)
         return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bitsPerSample));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samplesPerPixel));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(photometric));
     write(tif);
     TIFFClose(tif);
     QFile file(name);
@@ -118,12 +125,7 @@ QByteArray Tiff(const std::function<void(TIFF*)>& write) {
 
 // A white bilevel TIFF in one strip, coded with CCITT group 4 (a white line costs a bit).
 QByteArray WhiteGroup4Tiff(int width, int height) {
-    return Tiff([&](TIFF* tif) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    return Tiff(width, height, 1, 1, PHOTOMETRIC_MINISWHITE, [&](TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
         std::vector<uint8_t> row(size_t(width + 7) / 8, 0);  // 0 is white
@@ -244,12 +246,7 @@ TEST(Limits, TiffLayoutsReadInBandsKeepEveryPixel) {
     // 5 rows, and RGB in 16 x 16 tiles that overhang the picture.
     const int w = 37, h = 23;
     auto colour = [](int x, int y) { return TRGB{uint8_t(x * 6), uint8_t(y * 11), uint8_t((x + y) * 4)}; };
-    const QByteArray palette = Tiff([&](TIFF* tif) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    const QByteArray palette = Tiff(w, h, 8, 1, PHOTOMETRIC_PALETTE, [&](TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
         // Entry i: red i, green 255 - i, blue i / 2, as 16-bit values.
         std::vector<uint16_t> red(256), green(256), blue(256);
@@ -264,12 +261,7 @@ TEST(Limits, TiffLayoutsReadInBandsKeepEveryPixel) {
             TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
         }
     });
-    const QByteArray tiled = Tiff([&](TIFF* tif) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const QByteArray tiled = Tiff(w, h, 8, 3, PHOTOMETRIC_RGB, [&](TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
         TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
