@@ -353,7 +353,8 @@ int32_t DecodeRows(const TJpegRowsJob& job) {
         d.out_color_space = job.Space;
     jpeg_start_decompress(&d);
     if (int(d.output_width) != job.Width || int(d.output_height) != job.Height ||
-        (!job.Ink && !job.Discard && job.Step < job.Width * d.output_components)) {
+        (!job.Ink && !job.Discard && job.Step < job.Width * d.output_components) ||
+        (job.Discard && d.output_components > 4)) {
         jpeg_destroy_decompress(&d);
         return -1;
     }
