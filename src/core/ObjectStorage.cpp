@@ -659,7 +659,9 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
         Trace([&] {
             return QStringLiteral("Found FreeBlock at %1 Size=%2").arg(best->Position).arg(best->Size);
         });
-        if (best->Size < bestPadded + kBlockHeaderSize) {
+        // A rest of a header and no data would be an empty free block, which opening refuses as damage
+        // (blocks of a file placed on pages never leave one): the block then goes whole as well.
+        if (best->Size <= bestPadded + kBlockHeaderSize) {
             result = FFreeBlocks.Extract(best);
         } else {
             // Split: the front becomes the new block, the rest stays free behind a header of its own.

@@ -74,6 +74,7 @@ TEST_F(StoreFile, FreeBlocksAreSplitOrHandedOverWhole) {
     const Case cases[] = {
         {"split at the page", {8176}, 100, 4112, 4080, {{8208, 4080}}},
         {"whole when the rest cannot hold a header", {4090}, 100, 4112, 4090, {}},
+        {"whole when the rest would hold a header only", {4096}, 100, 4112, 4096, {}},
         {"the smallest that fits", {8176, 4080}, 4000, 12304, 4080, {{4112, 8176}}},
         {"none fits: appended at the end", {4080}, 5000, 12304, 8176, {{4112, 4080}}},
     };
