@@ -224,17 +224,30 @@ bool BlockInUseFollows(TFileStreamEx& stream, int64_t at, int64_t to, int64_t fi
 // the size without that bit would end.
 void CheckBlocks(TFileStreamEx& stream, const std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& blocks,
                  int64_t fileSize, int completed) {
+    const auto candidates = [](const TObjectStorageReleaseItem& block, auto&& visit) {
+        for (int bit = 12; bit < 31; ++bit) {
+            const int64_t value = int64_t(1) << bit;
+            const int64_t at = block.Position + block.Size - value;
+            if ((block.Size & value) != 0 && at % TObjectStorage::kPageSize == 0) {
+                visit(at);
+            }
+        }
+    };
+    // The pages looked at are asked for all at once: read one by one from a cold disk, they would
+    // make opening a large project wait for each in turn.
+    for (const auto& block : blocks) {
+        candidates(*block, [&](int64_t at) {
+            ::posix_fadvise(stream.Handle(), at, TObjectStorage::kBlockHeaderSize, POSIX_FADV_WILLNEED);
+        });
+    }
     QHash<int, int> classes;
     QSet<int64_t> releases;
     for (const auto& block : blocks) {
-        for (int bit = 12; bit < 31; ++bit) {
-            const int64_t value = int64_t(1) << bit;
-            const int64_t at = block->Position + block->Size - value;
-            if ((block->Size & value) != 0 && at % TObjectStorage::kPageSize == 0 &&
-                BlockInUseFollows(stream, at, block->Position + block->Size, fileSize, completed)) {
+        candidates(*block, [&](int64_t at) {
+            if (BlockInUseFollows(stream, at, block->Position + block->Size, fileSize, completed)) {
                 throw InvalidField("Size", block->Size, block->Position);
             }
-        }
+        });
         if (block->ObjectNumber == 0) {
             continue;
         }
