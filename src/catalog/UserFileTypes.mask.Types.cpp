@@ -81,12 +81,19 @@ void WriteRecord(TStream& AStream, const TIEBitmap& ABitmap) {
     AStream.SetPosition(end);
 }
 
+// a - b, held to the 32-bit range: the rectangles of a damaged file may lie anywhere.
+int SaturatedDifference(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t(a) - b, INT32_MIN, INT32_MAX));
+}
+
 // Margin form of a rectangle inside a Width x Height image: (left, top, right margin, bottom margin).
 TRect ToMargins(const TRect& ARect, int AWidth, int AHeight) {
-    return {ARect.Left, ARect.Top, AWidth - ARect.Right, AHeight - ARect.Bottom};
+    return {ARect.Left, ARect.Top, SaturatedDifference(AWidth, ARect.Right),
+            SaturatedDifference(AHeight, ARect.Bottom)};
 }
 TRect FromMargins(const TRect& AMargins, int AWidth, int AHeight) {
-    return {AMargins.Left, AMargins.Top, AWidth - AMargins.Right, AHeight - AMargins.Bottom};
+    return {AMargins.Left, AMargins.Top, SaturatedDifference(AWidth, AMargins.Right),
+            SaturatedDifference(AHeight, AMargins.Bottom)};
 }
 
 // A counter-clockwise quarter turn moves the top margin to the left: (l, t, r, b) -> (t, r, b, l).

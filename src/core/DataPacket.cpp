@@ -351,7 +351,7 @@ std::unique_ptr<TMemoryTable> DataPacket2DataSet(const QByteArray& APacket, cons
         } else if (fieldType == QLatin1String("r8")) {
             type = TFieldType::ftFloat;
         } else if (fieldType == QLatin1String("fixed")) {
-            Assert(width == 19, QStringLiteral("fixed field '%1' of width %2").arg(name).arg(width));
+            AssertInput(width == 19, QStringLiteral("fixed field '%1' of width %2").arg(name).arg(width));
             type = TFieldType::ftCurrency;
             width = 0;
         } else {

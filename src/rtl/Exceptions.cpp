@@ -29,18 +29,30 @@ TAssertionHook SetAssertionHook(TAssertionHook hook) {
     return gAssertionHook.exchange(hook);
 }
 
-void RaiseAssertion(const QString& message, const char* fileName, int line) {
-    // Name the file from the source tree's root ("src/core/Helpers.cpp"), not by the build machine's path.
+namespace {
+
+// Names the file from the source tree's root ("src/core/Helpers.cpp"), not by the build machine's path.
+EAssertionFailed MakeAssertion(const QString& message, const char* fileName, int line) {
     QString file = QString::fromUtf8(fileName);
     const qsizetype at = file.lastIndexOf(QLatin1String("/src/"));
     if (at >= 0) {
         file = file.mid(at + 1);
     }
-    EAssertionFailed failure(message, file, line);
+    return EAssertionFailed(message, file, line);
+}
+
+}  // namespace
+
+void RaiseAssertion(const QString& message, const char* fileName, int line) {
+    EAssertionFailed failure = MakeAssertion(message, fileName, line);
     if (const TAssertionHook hook = gAssertionHook.load()) {
         hook(failure);
     }
     throw failure;
+}
+
+void RaiseInputAssertion(const QString& message, const char* fileName, int line) {
+    throw MakeAssertion(message, fileName, line);
 }
 
 QString SysErrorMessage(int errorCode) {

@@ -73,6 +73,16 @@ inline void Assert(bool condition, const QString& message = QString(), const cha
     }
 }
 
+// A check of outside input that the program reports as a failed assertion (the same exception and message as
+// Assert). Bad input is not a fault of the program, so the assertion hook is not called.
+[[noreturn]] void RaiseInputAssertion(const QString& message, const char* file, int line);
+inline void AssertInput(bool condition, const QString& message, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE()) {
+    if (!condition) {
+        RaiseInputAssertion(message, file, line);
+    }
+}
+
 // The text of the last operating-system error (errno), as the original's SysErrorMessage.
 QString SysErrorMessage(int errorCode);
 

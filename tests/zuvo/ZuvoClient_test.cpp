@@ -478,6 +478,10 @@ TEST_F(ZuvoClientTest, HostilePeersEndInBoundedTimeAndMemory) {
     };
     constexpr int kReadTimeout = 300;
     constexpr qint64 kDeadline = ZUVO_REPLY_READS * kReadTimeout;
+    // The fast peers are ended by the size caps alone: they get read time-outs long enough that the deadline
+    // cannot end them first, even in a slow sanitizer build.
+    constexpr int kCapReadTimeout = 5000;
+    constexpr qint64 kCapMs = 10000;
     const Case cases[] = {
         {"a byte every 50 ms without end",
          R"({"action": "stream", "reply": "TD", "pattern": "ab:", "chunk": 1, "interval": 0.05})", Overdue,
@@ -487,13 +491,13 @@ TEST_F(ZuvoClientTest, HostilePeersEndInBoundedTimeAndMemory) {
              "interval": 0.05, "limit": 1000000, "end": "EM"})",
          Overdue, kDeadline, kDeadline + 2000},
         {"an endless token", R"({"action": "stream", "reply": "TD", "pattern": "a", "limit": 268435456})",
-         TooLarge, 0, 2000},
+         TooLarge, 0, kCapMs},
         {"an endless quoted value",
          R"({"action": "stream", "reply": "TDst\u001e", "pattern": "a", "limit": 268435456})", TooLarge, 0,
-         2000},
+         kCapMs},
         {"endless short tokens",
          R"({"action": "stream", "reply": "TD", "pattern": "ab:", "chunk": 65535, "limit": 268435456})",
-         TooLarge, 0, 2000},
+         TooLarge, 0, kCapMs},
         // 8 MiB in pieces of 512 KiB every 100 ms: about 1.6 s, past the base deadline, at a pace that earns
         // more time (a read time-out per MiB) than it takes.
         {"a payload at a steady pace",
@@ -508,7 +512,7 @@ TEST_F(ZuvoClientTest, HostilePeersEndInBoundedTimeAndMemory) {
         SCOPED_TRACE(c.name);
         TLabPeer peer(OnFirstRT(c.rule));
         TZuvoClient client;
-        Configure(client, peer, 2000, kReadTimeout);
+        Configure(client, peer, 2000, c.outcome == TooLarge ? kCapReadTimeout : kReadTimeout);
         ASSERT_TRUE(client.EquipmentReady());
         QElapsedTimer elapsed;
         elapsed.start();
