@@ -23,10 +23,11 @@ namespace {
 // block is kept for the next large allocation of about its size, which then clears it instead of mapping
 // and faulting afresh: pictures of one size come and go in runs (pages, layers, their alpha channels).
 // Small blocks come from the heap.
-constexpr uint64_t kMappedBlock = 1 << 20;
-// At most this many freed blocks and bytes are kept; a kept block serves a request of at least 3/4 of it.
+constexpr uint64_t kMappedBlock = 8ull << 20;
+// At most this many freed blocks and bytes are kept, the largest first (they cost the most to fault
+// afresh); a kept block serves a request of at least 3/4 of it.
 constexpr size_t kKeptBlocks = 4;
-constexpr uint64_t kKeptBytes = 160ull << 20;
+constexpr uint64_t kKeptBytes = 64ull << 20;
 
 struct TKeptBlock {
     uint8_t* p;
@@ -59,26 +60,25 @@ public:
         return found.p;
     }
 
-    // Keeps the block, making room by unmapping the oldest; false when it is too large to keep.
-    bool Keep(uint8_t* p, uint64_t bytes) {
-        if (bytes > kKeptBytes) {
-            return false;
-        }
+    // Keeps the block, making room by unmapping the smallest (the oldest of equal ones), which may be the
+    // block itself.
+    void Keep(uint8_t* p, uint64_t bytes) {
         std::vector<TKeptBlock> dropped;
         {
             std::lock_guard<std::mutex> lock(FLock);
-            while (!FBlocks.empty() && (FBlocks.size() >= kKeptBlocks || FBytes + bytes > kKeptBytes)) {
-                dropped.push_back(FBlocks.front());
-                FBytes -= FBlocks.front().bytes;
-                FBlocks.erase(FBlocks.begin());
-            }
             FBlocks.push_back({p, bytes});
             FBytes += bytes;
+            while (FBlocks.size() > kKeptBlocks || FBytes > kKeptBytes) {
+                auto smallest = std::min_element(FBlocks.begin(), FBlocks.end(),
+                                                 [](const TKeptBlock& a, const TKeptBlock& b) { return a.bytes < b.bytes; });
+                dropped.push_back(*smallest);
+                FBytes -= smallest->bytes;
+                FBlocks.erase(smallest);
+            }
         }
         for (const TKeptBlock& b : dropped) {
             munmap(b.p, b.bytes);
         }
-        return true;
     }
 
 private:
@@ -118,9 +118,7 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
         return;
     }
     if (bytes >= kMappedBlock) {
-        if (!BlockCache().Keep(p, bytes)) {
-            munmap(p, bytes);
-        }
+        BlockCache().Keep(p, bytes);
     } else {
         std::free(p);
     }
