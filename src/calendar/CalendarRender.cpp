@@ -808,12 +808,13 @@ void ColouredPlane(TIEBitmap& AResult, const std::vector<uint8_t>& APlane, int A
     TIEBitmap* alpha = AResult.AlphaChannel();
     for (int y = 0; y < AHeight; ++y) {
         uint8_t* alphaRow = alpha->Scanline(y);
+        uint8_t* row = AResult.Scanline(y);  // 24 bits, as NewTransparent makes it
         const uint8_t* src = APlane.data() + static_cast<size_t>(y) * AWidth;
         for (int x = 0; x < AWidth; ++x) {
             const uint32_t v = src[x] * a / 255;
             alphaRow[x] = static_cast<uint8_t>(v);
             if (v != 0) {
-                AResult.SetPixel(x, y, rgb);
+                row[3 * x] = rgb.b, row[3 * x + 1] = rgb.g, row[3 * x + 2] = rgb.r;
             }
         }
     }
@@ -1226,9 +1227,46 @@ void TCalendarCustomLayer::DrawToTarget(TIEBitmap& ABitmap) {
         }
     }
     cb::Composite(ABitmap, picture, x, y, FOpacity, FBlendMode);
+    FinishTarget(ABitmap);
+}
+
+bool TCalendarCustomLayer::PaintsDirectly(bool ANeedsBitmap, TPoint& AOrigin) const {
+    bool styled = false;
+    if (FStyles) {
+        for (const auto& style : *FStyles) {
+            styled = styled || style->Visible();
+        }
+    }
+    if (ANeedsBitmap || styled || FWidth <= 0 || FHeight <= 0 || EffectiveRotation() != 0 || FOpacity != 1 ||
+        FBlendMode != TBlendMode::Normal) {
+        return false;
+    }
+    // The working bitmap would be transparent black wherever nothing is painted and would go onto the
+    // target unscaled and fully covering: painting at its place gives the same pixels.
+    const QPointF centre = LocalToTarget(QPointF(FWidth / 2.0, FHeight / 2.0));
+    AOrigin = TPoint(static_cast<int>(Round(centre.x() - FWidth / 2.0)),
+                     static_cast<int>(Round(centre.y() - FHeight / 2.0)));
+    return true;
+}
+
+void TCalendarCustomLayer::FinishTarget(TIEBitmap& ABitmap) {
     if (cb::HasAlpha(ABitmap)) {
         cb::RemoveAlphaIfOpaque(ABitmap);
     }
+}
+
+void TCalendarCustomLayer::PaintItem(TIEBitmap& ABitmap, bool ANeedsBitmap, const TItemPaint& APaint) {
+    TPoint origin;
+    if (!PaintsDirectly(ANeedsBitmap, origin)) {
+        AllocateBitmap();
+        APaint(*FBitmap, TPoint(0, 0), nullptr);
+        DrawToTarget(ABitmap);
+        FreeBitmap();
+        return;
+    }
+    const TRect frame(origin.X, origin.Y, origin.X + FWidth, origin.Y + FHeight);
+    APaint(ABitmap, origin, &frame);
+    FinishTarget(ABitmap);
 }
 
 // =========================================================================================================
@@ -1361,6 +1399,19 @@ void TCalendarShape::RenderToBitmap(TIEBitmap& ABitmap) {
         return;
     }
     const bool plain = FStyle == TStyle::Rectangle || FStyle == TStyle::NoStyle;
+    const bool stroked = FStroke.Style() != TCalendarStrokeBrush::TStyle::None && FStyle != TStyle::NoStyle;
+    TPoint origin;
+    if (FFill.Style() == TCalendarBrush::TStyle::Color && plain && !stroked && FillColor() >> 24 == 0xFF &&
+        PaintsDirectly(false, origin)) {
+        // An opaque rectangle of one colour and nothing else: its place on the target is filled.
+        const int right = origin.X + FWidth - 1, bottom = origin.Y + FHeight - 1;
+        ABitmap.FillRect(origin.X, origin.Y, right, bottom, AlphaColorRGBToColor(FillColor()));
+        if (cb::HasAlpha(ABitmap)) {
+            ABitmap.AlphaChannel()->FillRect(origin.X, origin.Y, right, bottom, RGBToColor(255, 255, 255));
+        }
+        FinishTarget(ABitmap);
+        return;
+    }
     if (FFill.Style() == TCalendarBrush::TStyle::Color && plain) {
         // A rectangle of one colour: the coloured mask is the colour everywhere.
         FBitmap = std::make_unique<TIEBitmap>();
@@ -1417,7 +1468,7 @@ void TCalendarShape::RenderToBitmap(TIEBitmap& ABitmap) {
         }
         // Gradient and LineColor fills, and a picture fill without picture, stay transparent.
     }
-    if (FStroke.Style() != TCalendarStrokeBrush::TStyle::None && FStyle != TStyle::NoStyle) {
+    if (stroked) {
         TIEBitmap outline;
         cb::NewOpaque(outline, FWidth, FHeight, 0);
         {
@@ -1680,7 +1731,8 @@ void TCalendarLayer::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const T
     ACanvas.drawText(R.Left, baseline, text);
 }
 
-void TCalendarLayer::RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText) {
+void TCalendarLayer::RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText,
+                                   const TRect* AFrame) {
     Assert(FFont.Orientation % 900 == 0, QStringLiteral("Font orientation must be a multiple of 900"));
     const TRect box(x, y, x + w, y + h);
     const TRect A(box.Left + FAlignmentMargins.Left, box.Top + FAlignmentMargins.Top,
@@ -1777,20 +1829,25 @@ void TCalendarLayer::RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int 
     const int column = static_cast<int>(FAlignment) % 3, row = static_cast<int>(FAlignment) / 3;
     const int px = column == 0 ? A.Left : column == 1 ? (A.Left + A.Right - pw) / 2 : A.Right - pw;
     const int py = row == 0 ? A.Top : row == 1 ? (A.Top + A.Bottom - ph) / 2 : A.Bottom - ph;
-    TRect clip(0, 0, ABitmap.Width(), ABitmap.Height());
+    TRect clip = AFrame != nullptr ? *AFrame : TRect(0, 0, ABitmap.Width(), ABitmap.Height());
     if (FCalendar == nullptr || FCalendar->ClipCaptions) {
-        IntersectRect(clip, A, box);
+        TRect inner;
+        IntersectRect(inner, A, box);
+        if (AFrame == nullptr) {
+            clip = inner;
+        } else if (!IntersectRect(clip, clip, inner)) {
+            return;
+        }
     }
     cb::Composite(ABitmap, picture, px, py, 1, TBlendMode::Normal, &clip);
 }
 
 void TCalendarLayer::RenderText(TIEBitmap& ABitmap, const QString& AText) {
     RenderBackground(ABitmap);
-    AllocateBitmap();
-    RenderCaption(*FBitmap, FClientRect.Left, FClientRect.Top, FClientRect.Width(), FClientRect.Height(),
-                  AText);
-    DrawToTarget(ABitmap);
-    FreeBitmap();
+    PaintItem(ABitmap, false, [&](TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame) {
+        RenderCaption(ATarget, FClientRect.Left + AOrigin.X, FClientRect.Top + AOrigin.Y, FClientRect.Width(),
+                      FClientRect.Height(), AText, AFrame);
+    });
 }
 
 void TCalendarLayer::RenderToBitmap(TIEBitmap& ABitmap) {
@@ -2376,7 +2433,6 @@ void TCalendarDay::RenderToBitmap(TIEBitmap& ABitmap) {
         p -= 7;
     }
     const int t = DayTypeOf(FCalendar != nullptr ? FCalendar->DayNames.get() : nullptr, FDate);
-    AllocateBitmap();
     const QString text = FormatDateTime(FCaption, FDate, FFormatSettings);
     TRect R = FClientRect;
     bool gapShown = FGap != nullptr && FGap->Visible();
@@ -2385,9 +2441,16 @@ void TCalendarDay::RenderToBitmap(TIEBitmap& ABitmap) {
         FAlignment = TAlignment::taCenter;
     }
     const TAlphaColor lineColor = FStyle == 1 && p % 2 != 0 ? 0xFF000000 : savedFont.Color;
+    // Set while painting: where the cell's own coordinates land on the target.
+    TIEBitmap* target = nullptr;
+    TPoint origin;
+    const TRect* frame = nullptr;
+    auto caption = [&] {
+        RenderCaption(*target, R.Left + origin.X, R.Top + origin.Y, R.Width(), R.Height(), text, frame);
+    };
     auto drawText = [&] {
         FFont.Height = std::min(std::abs(FFont.Height), R.Height());
-        RenderCaption(*FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
+        caption();
     };
     auto layGap = [&](bool AFromTop) {
         // Styles 0 and 1 put the name area at the edge of this date; style 1 gives it half its height.
@@ -2412,48 +2475,53 @@ void TCalendarDay::RenderToBitmap(TIEBitmap& ABitmap) {
             FGap->Realign(R);
         }
     };
-    if (FDualDayItem == 0) {
-        if (gapShown) {
-            FGap->Realign(R);
+    // The diagonal of a shared cell is drawn on the cell's own bitmap.
+    PaintItem(ABitmap, FDualDayItem == 1 && FDualDayStyle >= 0 && FDualDayStyle <= 2,
+              [&](TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame) {
+        target = &ATarget;
+        origin = AOrigin;
+        frame = AFrame;
+        if (FDualDayItem == 0) {
+            if (gapShown) {
+                FGap->Realign(R);
+            }
+            if (FDate != 0) {
+                caption();
+            }
+        } else if (FDualDayItem == 1) {
+            if (FDualDayStyle == 3 || FDualDayStyle == 4) {
+                R.Bottom = R.Top + R.Height() / 2;
+            }
+            if (gapShown) {
+                layGap(true);
+            }
+            if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
+                // The diagonal from lower left to upper right through the centre.
+                const double half = std::min(R.Width(), R.Height()) / 2.0;
+                const int d = static_cast<int>(Round(half * std::sin(M_PI / 4)));
+                const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+                const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)));
+                cb::PaintOn(*target, [&](QPainter& painter, bool AAlpha) {
+                    painter.setPen(
+                        QPen(AAlpha ? QColor(Qt::white) : QColor::fromRgb(lineColor | 0xFF000000u), penWidth));
+                    painter.drawLine(cx - d, cy + d, cx + d, cy - d);
+                });
+                R = TRect(R.Left, R.Top, R.Left + R.Width() / 2, R.Top + R.Height() / 2);
+            }
+            drawText();
+        } else {
+            if (FDualDayStyle == 3 || FDualDayStyle == 4) {
+                R.Top = R.Bottom - R.Height() / 2;
+            }
+            if (gapShown) {
+                layGap(false);
+            }
+            if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
+                R = TRect(R.Left + R.Width() / 2, R.Top + R.Height() / 2, R.Right, R.Bottom);
+            }
+            drawText();
         }
-        if (FDate != 0) {
-            RenderCaption(*FBitmap, R.Left, R.Top, R.Width(), R.Height(), text);
-        }
-    } else if (FDualDayItem == 1) {
-        if (FDualDayStyle == 3 || FDualDayStyle == 4) {
-            R.Bottom = R.Top + R.Height() / 2;
-        }
-        if (gapShown) {
-            layGap(true);
-        }
-        if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
-            // The diagonal from lower left to upper right through the centre.
-            const double half = std::min(R.Width(), R.Height()) / 2.0;
-            const int d = static_cast<int>(Round(half * std::sin(M_PI / 4)));
-            const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
-            const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)));
-            cb::PaintOn(*FBitmap, [&](QPainter& painter, bool AAlpha) {
-                painter.setPen(
-                    QPen(AAlpha ? QColor(Qt::white) : QColor::fromRgb(lineColor | 0xFF000000u), penWidth));
-                painter.drawLine(cx - d, cy + d, cx + d, cy - d);
-            });
-            R = TRect(R.Left, R.Top, R.Left + R.Width() / 2, R.Top + R.Height() / 2);
-        }
-        drawText();
-    } else {
-        if (FDualDayStyle == 3 || FDualDayStyle == 4) {
-            R.Top = R.Bottom - R.Height() / 2;
-        }
-        if (gapShown) {
-            layGap(false);
-        }
-        if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
-            R = TRect(R.Left + R.Width() / 2, R.Top + R.Height() / 2, R.Right, R.Bottom);
-        }
-        drawText();
-    }
-    DrawToTarget(ABitmap);
-    FreeBitmap();
+    });
     if (gapShown && FDate != 0) {
         FGap->SetCaption(HolidayText());
         FGap->SetDate(FDate);
@@ -2607,29 +2675,28 @@ void TDayName::RenderToBitmap(TIEBitmap& ABitmap) {
         return;
     }
     RenderBackground(ABitmap);
-    AllocateBitmap();
     UpperCaseNames();
     const TDateTime first = StartOfTheMonth(FDate);
     const int k = WeekOffset(FCalendar != nullptr ? FCalendar->StartOfWeek() : 1, first);
     const TAlphaColor color = FFont.Color;
-    for (int row = 0; row < FNumberOfRows; ++row) {
-        for (int col = 0; col < FNumberOfCols; ++col) {
-            const int d = DataIndex(col, row);
-            if (d < 0) {
-                continue;
+    PaintItem(ABitmap, false, [&](TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame) {
+        for (int row = 0; row < FNumberOfRows; ++row) {
+            for (int col = 0; col < FNumberOfCols; ++col) {
+                const int d = DataIndex(col, row);
+                if (d < 0) {
+                    continue;
+                }
+                const TDateTime date = first + d + k;
+                if (FCalendar != nullptr && FCalendar->IsWeekEnd(date)) {
+                    FFont.Color = FWeekEndColor;
+                }
+                const TRect cell = CellRect(col, row);
+                RenderCaption(ATarget, cell.Left + AOrigin.X, cell.Top + AOrigin.Y, cell.Width(), cell.Height(),
+                              FormatDateTime(FDrawCaption, date, FDrawSettings), AFrame);
+                FFont.Color = color;
             }
-            const TDateTime date = first + d + k;
-            if (FCalendar != nullptr && FCalendar->IsWeekEnd(date)) {
-                FFont.Color = FWeekEndColor;
-            }
-            const TRect cell = CellRect(col, row);
-            RenderCaption(*FBitmap, cell.Left, cell.Top, cell.Width(), cell.Height(),
-                          FormatDateTime(FDrawCaption, date, FDrawSettings));
-            FFont.Color = color;
         }
-    }
-    DrawToTarget(ABitmap);
-    FreeBitmap();
+    });
     DrawLines(ABitmap, false);
 }
 
