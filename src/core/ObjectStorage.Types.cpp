@@ -420,7 +420,18 @@ void TObjectStorageReader::ReadLogFont(TStoredFont& Value) {
     const int pixels = record.Height < 0 ? -record.Height : record.Height;
     font.Size = (pixels * 72 + 48) / 96;
     font.Orientation = record.Escapement;
-    font.Pitch = record.PitchAndFamily & 3;
+    // The record says 1 for fixed and 2 for variable pitch; the font field the other way round.
+    switch (record.PitchAndFamily & 3) {
+        case 1:
+            font.Pitch = 2;
+            break;
+        case 2:
+            font.Pitch = 1;
+            break;
+        default:
+            font.Pitch = 0;
+            break;
+    }
     font.Style = (record.Weight >= 700 ? 1 : 0) | (record.Italic ? 2 : 0) | (record.Underline ? 4 : 0) |
                  (record.StrikeOut ? 8 : 0);
     Value = font;

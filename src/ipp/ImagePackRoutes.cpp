@@ -104,12 +104,14 @@ void RotateAlphaFast(TIEBitmap& alpha, double angle, bool antialias, TColor back
     if (!RotateTiled(alpha, angle, ColorToOpaqueAlphaColor(background), kGrey)) {
         RotateBitmapOwn(alpha, angle, antialias, background);
     }
+    alpha.SyncFull();
 }
 
 void RotateAlphaBilevel(TIEBitmap& alpha, double angle, TColor background) {
     if (!RotateTiled(alpha, angle, ColorToOpaqueAlphaColor(background), kGrey)) {
         RotateBitmapOwn(alpha, angle, false, background);
     }
+    alpha.SyncFull();
 }
 
 void RotateBitmapSmooth(TIEBitmap& bitmap, double angle, TColor background, int /*antialiasMode*/) {
@@ -128,6 +130,7 @@ void RotateAlphaSmooth(TIEBitmap& alpha, double angle, TColor background, int /*
     if (!RotateTiled(alpha, angle, ColorToOpaqueAlphaColor(background), kAllTiled)) {
         RotateBitmapOwn(alpha, angle, true, background);
     }
+    alpha.SyncFull();
 }
 
 void RotateBitmapPlain(TIEBitmap& bitmap, double angle, TColor background) {

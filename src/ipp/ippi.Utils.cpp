@@ -144,6 +144,7 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         return ippStsNumChannelsErr;
     }
     const int bpp = aSrc->BytesPerPixel();
+    const bool opaqueFourth = aDst->PixelFormat() == TPixelFormat::RGBA;
     return RunTiles(
         plan, aSrc, aDst, 0, pBuffer.p, bufferSize,
         [&](TBitmapROI& srcRegion, TBitmapROI& dstRegion, const TRect& tile, Ipp8u* workBuffer) {
@@ -171,6 +172,16 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
             s = kernel(pSrc, srcStep, pDst, dstStep, dstOffset, tileSize, pSpec.p, workBuffer);
             if (s != ippStsNoErr) {
                 return s;
+            }
+            if (opaqueFourth) {
+                // The kernel filters four channels, but the border replication of RGBA leaves the fourth
+                // byte of the border as it was; a 32-bit picture's fourth byte is 255 by contract.
+                for (int y = 0; y < tileSize.height; ++y) {
+                    uint8_t* p = pDst + static_cast<ptrdiff_t>(y) * dstStep + 3;
+                    for (int x = 0; x < tileSize.width; ++x) {
+                        p[4 * x] = 255;
+                    }
+                }
             }
             dstRegion.Put();
             return ippStsNoErr;

@@ -1,5 +1,6 @@
 #include "rtl/Exceptions.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace brv {
@@ -20,6 +21,14 @@ EAssertionFailed::EAssertionFailed(const QString& message, const QString& fileNa
       FFileName(fileName),
       FLine(line) {}
 
+namespace {
+std::atomic<TAssertionHook> gAssertionHook{nullptr};
+}  // namespace
+
+TAssertionHook SetAssertionHook(TAssertionHook hook) {
+    return gAssertionHook.exchange(hook);
+}
+
 void RaiseAssertion(const QString& message, const char* fileName, int line) {
     // Name the file from the source tree's root ("src/core/Helpers.cpp"), not by the build machine's path.
     QString file = QString::fromUtf8(fileName);
@@ -27,7 +36,11 @@ void RaiseAssertion(const QString& message, const char* fileName, int line) {
     if (at >= 0) {
         file = file.mid(at + 1);
     }
-    throw EAssertionFailed(message, file, line);
+    EAssertionFailed failure(message, file, line);
+    if (const TAssertionHook hook = gAssertionHook.load()) {
+        hook(failure);
+    }
+    throw failure;
 }
 
 QString SysErrorMessage(int errorCode) {

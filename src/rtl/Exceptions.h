@@ -58,6 +58,11 @@ private:
 };
 
 [[noreturn]] void RaiseAssertion(const QString& message, const char* file, int line);
+// Called with every failed assertion before it is raised. Fuzz and sanitizer runs install one that stops
+// the process, so that a caller catching Exception cannot hide it; the program installs none. Returns the
+// previous one.
+using TAssertionHook = void (*)(const EAssertionFailed& failure);
+TAssertionHook SetAssertionHook(TAssertionHook hook);
 
 // Assert(condition[, message]): raises EAssertionFailed when the condition is false. The caller's file and
 // line come from the compiler's builtins (std::source_location is not available to every compiler we use).

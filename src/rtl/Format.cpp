@@ -375,8 +375,9 @@ private:
 
     QString Specifier() {
         int width = Number();
-        if (width >= 0 && Peek() == u':') {
-            FArgIndex = static_cast<size_t>(width);
+        if (Peek() == u':') {
+            // An index before the colon; an empty one means argument 0.
+            FArgIndex = static_cast<size_t>(width < 0 ? 0 : width);
             ++FPos;
             width = -1;
         }

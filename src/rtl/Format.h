@@ -110,7 +110,8 @@ private:
 using TFormatArgs = std::initializer_list<TVarRec>;
 
 // Format as the run-time library's: "%" [index ":"] ["-"] [width] ["." precision] type, where index,
-// width and precision may be "*" (taken from the next argument, an integer). Types: d u x (integers; x
+// width and precision may be "*" (taken from the next argument, an integer); an empty index before the
+// colon means argument 0 (so in "%:1g" the 1 is the width). Types: d u x (integers; x
 // upper-case hex; precision = minimum digits), e f g n m (numbers; f n m default to 2 decimals, m to the
 // settings' currency decimals; g and e to 15 significant digits), s (text, char; precision = maximum
 // length), p (pointer) and "%%". Decimals are rounded half away from zero on the decimal digits.

@@ -261,22 +261,30 @@ TEST(FieldCodec, ShortWritesRaise) {
 }
 
 TEST(FieldCodec, LogFontRecord) {
-    QByteArray record(60, '\0');
-    const int32_t ints[5] = {-16, 0, 450, 450, 700};
-    std::memcpy(record.data(), ints, sizeof ints);
-    record[20] = 1;  // italic
-    record[23] = 2;  // charset
-    record[27] = 1;  // fixed pitch
-    std::memcpy(record.data() + 28, "Courier New", 11);
-    TBytesStream stream(record);
-    TStoredFont font;
-    TObjectStorageReader(stream).ReadLogFont(font);
-    EXPECT_EQ(font.Name, QStringLiteral("Courier New"));
-    EXPECT_EQ(font.Size, 12);
-    EXPECT_EQ(font.Style, 3);
-    EXPECT_EQ(font.Charset, 2);
-    EXPECT_EQ(font.Orientation, 450);
-    EXPECT_EQ(font.Pitch, 1);
+    // The record's pitch (low two bits: 0 default, 1 fixed, 2 variable; the family above) becomes the
+    // field's 0 default, 1 variable, 2 fixed.
+    const struct {
+        uint8_t pitchAndFamily;
+        int pitch;
+    } pitches[] = {{0x00, 0}, {0x31, 2}, {0x01, 2}, {0x22, 1}, {0x12, 1}};
+    for (const auto& c : pitches) {
+        QByteArray record(60, '\0');
+        const int32_t ints[5] = {-16, 0, 450, 450, 700};
+        std::memcpy(record.data(), ints, sizeof ints);
+        record[20] = 1;  // italic
+        record[23] = 2;  // charset
+        record[27] = static_cast<char>(c.pitchAndFamily);
+        std::memcpy(record.data() + 28, "Courier New", 11);
+        TBytesStream stream(record);
+        TStoredFont font;
+        TObjectStorageReader(stream).ReadLogFont(font);
+        EXPECT_EQ(font.Name, QStringLiteral("Courier New"));
+        EXPECT_EQ(font.Size, 12);
+        EXPECT_EQ(font.Style, 3);
+        EXPECT_EQ(font.Charset, 2);
+        EXPECT_EQ(font.Orientation, 450);
+        EXPECT_EQ(font.Pitch, c.pitch) << int(c.pitchAndFamily);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "imagepack/ImageTestUtil.h"
 #include "ipp/ippi.Utils.h"
 #include "platform/imagepack/IEProcessing.h"
@@ -75,6 +77,33 @@ TEST(ResampleBitmap, ShortcutsForOnePixelAndOneRow) {
     EXPECT_EQ(rows.Pixel(6, 2), row->Pixel(6, 0));
 }
 
+// A 32-bit picture's fourth byte is 255; resampling keeps it so up to the edges, enlarging or reducing
+// (the reductions below half go through super sampling first).
+TEST(ResampleBitmap, ThirtyTwoBitPicturesKeepTheirFourthByte) {
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {
+        {100, 80, 37, 23}, {100, 80, 250, 190}, {64, 64, 63, 65}, {13, 9, 200, 150}, {1000, 700, 600, 300},
+    };
+    for (const Case& c : cases) {
+        auto src = MakeNoise(c.sw, c.sh, ie32RGB);
+        for (int y = 0; y < c.sh; ++y) {
+            for (int x = 0; x < c.sw; ++x) {
+                src->Scanline(y)[4 * x + 3] = 255;
+            }
+        }
+        TIEBitmap dst(c.dw, c.dh, ie32RGB);
+        ResampleBitmap(*src, dst, rfLanczos3);
+        int wrong = 0;
+        for (int y = 0; y < c.dh; ++y) {
+            for (int x = 0; x < c.dw; ++x) {
+                wrong += dst.Scanline(y)[4 * x + 3] != 255;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+    }
+}
+
 // Replaces the tiled rotation for one test.
 struct TiledRotateFails {
     TTiledRotate previous;
@@ -139,6 +168,51 @@ TEST(RotateRoutines, AngleZeroAndFormatsDecideThePath) {
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(deep.Width(), 6);
     SetTiledRotate(previous);
+}
+
+// A turned picture with alpha: the corners outside the turned picture are transparent, so drawing it leaves
+// the destination visible there, whichever alpha routine turned it and whichever path the routine took.
+TEST(RotateRoutines, TurnedAlphaLeavesTheCornersTransparent) {
+    using Routine = void (*)(TIEBitmap&);
+    const Routine routines[] = {
+        [](TIEBitmap& a) { RotateAlphaFast(a, 30, true, 0); },
+        [](TIEBitmap& a) { RotateAlphaBilevel(a, 30, 0); },
+        [](TIEBitmap& a) { RotateAlphaSmooth(a, 30, 0, 3); },
+    };
+    for (bool tiledFails : {false, true}) {
+        std::optional<TiledRotateFails> failing;
+        if (tiledFails) {
+            failing.emplace();
+        }
+        for (Routine routine : routines) {
+            TIEBitmap picture(40, 30, ie24RGB);
+            picture.Fill(RGBToColor(0, 0, 255));
+            ASSERT_TRUE(picture.AlphaChannel()->Full());
+            std::unique_ptr<TIEBitmap> alpha = picture.DetachAlphaChannel();
+            RotateBitmapFast(picture, 30, true, TRGB{});
+            routine(*alpha);
+            ASSERT_EQ(alpha->Width(), picture.Width());
+            EXPECT_FALSE(alpha->Full()) << tiledFails;
+            picture.ReplaceAlphaChannel(std::move(alpha));
+
+            TIEBitmap page(picture.Width(), picture.Height(), ie24RGB);
+            page.Fill(RGBToColor(255, 0, 0));
+            picture.RenderToTIEBitmap(page, 0, 0, page.Width(), page.Height(), 0, 0, picture.Width(),
+                                      picture.Height(), true, false, 255, rfNone, ielNormal);
+            EXPECT_EQ(page.Pixel(0, 0), (TRGB{0, 0, 255})) << tiledFails;  // TRGB is b, g, r: red
+            EXPECT_EQ(page.Pixel(page.Width() / 2, page.Height() / 2), (TRGB{255, 0, 0})) << tiledFails;
+        }
+    }
+}
+
+// A quarter turn of an opaque alpha channel stays opaque, and says so.
+TEST(RotateRoutines, QuarterTurnOfOpaqueAlphaKeepsItFull) {
+    TIEBitmap alpha(12, 7, ie8g);
+    alpha.Fill(RGBToColor(255, 255, 255));
+    alpha.SetFull(true);
+    RotateAlphaFast(alpha, 90, false, 0);
+    EXPECT_EQ(alpha.Width(), 7);
+    EXPECT_TRUE(alpha.Full());
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(Format, SpecifiersAsTheRunTimeLibrary) {
         {Format(u"%n|%.0n"_s, {1234567.891, -1234.0}, es), u"1.234.567,89|-1.234"_s},
         {Format(u"%m|%m|%.0m"_s, {1234.5, -2.0, 3.0}, es), u"1.234,50 €|-2,00 €|3 €"_s},
         {Format(u"%1:s %0:s %s"_s, {u"a"_s, u"b"_s, u"c"_s}, es), u"b a b"_s},  // continues after the index
+        // An empty index is argument 0, and the digits after the colon are the width.
+        {Format(u"%:1gx%:0g cm"_s, {30.0, 20.0}, es), u"30x30 cm"_s},
+        {Format(u"%:4d|%d"_s, {7, 8}, es), u"   7|8"_s},
+        {Format(u"%1:gx%0:g cm"_s, {30.0, 20.0}, es), u"20x30 cm"_s},
         {Format(u"%*d|%-*s|%.*f"_s, {4, 1, 3, u"x"_s, 1, 2.25}, inv), u"   1|x  |2.3"_s},
         {Format(u"%.8s|%.3s|%s"_s, {u"Distribuidor"_s, u"ab"_s, u'Z'}, es), u"Distribu|ab|Z"_s},
         {Format(u"100%% %s"_s, {"hecho"}, es), u"100% hecho"_s},

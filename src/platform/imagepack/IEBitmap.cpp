@@ -185,6 +185,7 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
     Release();
     FAlpha.reset();
     FPixelFormat = pixelFormat;
+    FFull = false;  // the new pixels are 0
     if (width == 0 || height == 0) {
         return;
     }
@@ -240,6 +241,8 @@ void TIEBitmap::MovePixelsFrom(TIEBitmap& source) {
     FHeight = source.FHeight;
     FRowLen = source.FRowLen;
     FPixelFormat = source.FPixelFormat;
+    // The flag describes the pixels, so it travels with them.
+    FFull = source.FFull;
     source.FBits = nullptr;
     source.FBlockBytes = 0;
     source.FWidth = source.FHeight = source.FRowLen = 0;

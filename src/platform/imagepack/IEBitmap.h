@@ -38,8 +38,8 @@ public:
     void FreeImage();
     // A copy of the pixels, the format and the alpha channel of source.
     void Assign(const TIEBitmap& source);
-    // Takes over source's pixel block, size and format without copying; source becomes empty. The alpha
-    // channels of both stay where they are.
+    // Takes over source's pixel block, size, format and Full flag without copying; source becomes empty.
+    // The alpha channels of both stay where they are.
     void MovePixelsFrom(TIEBitmap& source);
 
     int Width() const { return FWidth; }
