@@ -181,7 +181,6 @@ void Rotate(TIEBitmap& ABitmap, double ADegrees) {
     RotateBitmapOwn(ABitmap, ADegrees, !quarter, 0);
     if (alpha) {
         RotateBitmapOwn(*alpha, ADegrees, !quarter, 0);
-        alpha->SyncFull();
     }
     ABitmap.ReplaceAlphaChannel(std::move(alpha));
 }
