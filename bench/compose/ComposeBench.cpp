@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     std::printf("%-18s %10s %8s %12s %8s %9s\n", "route", "ms", "x copy", "general ms", "x copy", "speed-up");
     for (const TRoute& r : routes) {
         auto draw = [&] {
-            r.source->RenderToTIEBitmap(*page, 0, 0, kW, kH, 0, 0, r.source->Width(), r.source->Height(), r.alpha,
-                                        true, 255, r.filter, r.operation);
+            r.source->RenderToTIEBitmap(*page, 0, 0, kW, kH, 0, 0, r.source->Width(), r.source->Height(),
+                                        r.alpha, true, 255, r.filter, r.operation);
         };
         const double routed = BestMs(repetitions, draw);
         SetCompositeRoutesEnabled(false);

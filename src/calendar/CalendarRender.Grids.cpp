@@ -402,52 +402,54 @@ void TCalendarDay::RenderToBitmap(TIEBitmap& ABitmap) {
         }
     };
     // The diagonal of a shared cell is drawn on the cell's own bitmap.
-    PaintItem(ABitmap, FDualDayItem == 1 && FDualDayStyle >= 0 && FDualDayStyle <= 2,
-              [&](TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame) {
-        target = &ATarget;
-        origin = AOrigin;
-        frame = AFrame;
-        if (FDualDayItem == 0) {
-            if (gapShown) {
-                FGap->Realign(R);
+    PaintItem(
+        ABitmap, FDualDayItem == 1 && FDualDayStyle >= 0 && FDualDayStyle <= 2,
+        [&](TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame) {
+            target = &ATarget;
+            origin = AOrigin;
+            frame = AFrame;
+            if (FDualDayItem == 0) {
+                if (gapShown) {
+                    FGap->Realign(R);
+                }
+                if (FDate != 0) {
+                    caption();
+                }
+            } else if (FDualDayItem == 1) {
+                if (FDualDayStyle == 3 || FDualDayStyle == 4) {
+                    R.Bottom = R.Top + R.Height() / 2;
+                }
+                if (gapShown) {
+                    layGap(true);
+                }
+                if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
+                    // The diagonal from lower left to upper right through the centre.
+                    const double half = std::min(R.Width(), R.Height()) / 2.0;
+                    const int d = static_cast<int>(Round(half * std::sin(M_PI / 4)));
+                    const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+                    const int penWidth =
+                        std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)));
+                    cb::PaintOn(*target, [&](QPainter& painter, bool AAlpha) {
+                        painter.setPen(QPen(
+                            AAlpha ? QColor(Qt::white) : QColor::fromRgb(lineColor | 0xFF000000u), penWidth));
+                        painter.drawLine(cx - d, cy + d, cx + d, cy - d);
+                    });
+                    R = TRect(R.Left, R.Top, R.Left + R.Width() / 2, R.Top + R.Height() / 2);
+                }
+                drawText();
+            } else {
+                if (FDualDayStyle == 3 || FDualDayStyle == 4) {
+                    R.Top = R.Bottom - R.Height() / 2;
+                }
+                if (gapShown) {
+                    layGap(false);
+                }
+                if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
+                    R = TRect(R.Left + R.Width() / 2, R.Top + R.Height() / 2, R.Right, R.Bottom);
+                }
+                drawText();
             }
-            if (FDate != 0) {
-                caption();
-            }
-        } else if (FDualDayItem == 1) {
-            if (FDualDayStyle == 3 || FDualDayStyle == 4) {
-                R.Bottom = R.Top + R.Height() / 2;
-            }
-            if (gapShown) {
-                layGap(true);
-            }
-            if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
-                // The diagonal from lower left to upper right through the centre.
-                const double half = std::min(R.Width(), R.Height()) / 2.0;
-                const int d = static_cast<int>(Round(half * std::sin(M_PI / 4)));
-                const int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
-                const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(FFont.Height) / 14.0)));
-                cb::PaintOn(*target, [&](QPainter& painter, bool AAlpha) {
-                    painter.setPen(
-                        QPen(AAlpha ? QColor(Qt::white) : QColor::fromRgb(lineColor | 0xFF000000u), penWidth));
-                    painter.drawLine(cx - d, cy + d, cx + d, cy - d);
-                });
-                R = TRect(R.Left, R.Top, R.Left + R.Width() / 2, R.Top + R.Height() / 2);
-            }
-            drawText();
-        } else {
-            if (FDualDayStyle == 3 || FDualDayStyle == 4) {
-                R.Top = R.Bottom - R.Height() / 2;
-            }
-            if (gapShown) {
-                layGap(false);
-            }
-            if (FDualDayStyle >= 0 && FDualDayStyle <= 2) {
-                R = TRect(R.Left + R.Width() / 2, R.Top + R.Height() / 2, R.Right, R.Bottom);
-            }
-            drawText();
-        }
-    });
+        });
     if (gapShown && FDate != 0) {
         FGap->SetCaption(HolidayText());
         FGap->SetDate(FDate);
@@ -617,8 +619,8 @@ void TDayName::RenderToBitmap(TIEBitmap& ABitmap) {
                     FFont.Color = FWeekEndColor;
                 }
                 const TRect cell = CellRect(col, row);
-                RenderCaption(ATarget, cell.Left + AOrigin.X, cell.Top + AOrigin.Y, cell.Width(), cell.Height(),
-                              FormatDateTime(FDrawCaption, date, FDrawSettings), AFrame);
+                RenderCaption(ATarget, cell.Left + AOrigin.X, cell.Top + AOrigin.Y, cell.Width(),
+                              cell.Height(), FormatDateTime(FDrawCaption, date, FDrawSettings), AFrame);
                 FFont.Color = color;
             }
         }

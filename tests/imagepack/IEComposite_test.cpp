@@ -146,8 +146,8 @@ TEST(Composite, MixRowRoundsEachChannelOnItsWeight) {
                         expected[i * 4 + 3] = 255;
                     }
                 }
-                ieblend::MixRow(src->Scanline(0), srcBpp, alpha->Scanline(0), coverage, dst->Scanline(0), dstBpp,
-                                count);
+                ieblend::MixRow(src->Scanline(0), srcBpp, alpha->Scanline(0), coverage, dst->Scanline(0),
+                                dstBpp, count);
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst->Scanline(0)))
                     << srcBpp << " to " << dstBpp << ", " << count << " pixels";
             }

@@ -69,8 +69,9 @@ public:
             FBlocks.push_back({p, bytes});
             FBytes += bytes;
             while (FBlocks.size() > kKeptBlocks || FBytes > kKeptBytes) {
-                auto smallest = std::min_element(FBlocks.begin(), FBlocks.end(),
-                                                 [](const TKeptBlock& a, const TKeptBlock& b) { return a.bytes < b.bytes; });
+                auto smallest = std::min_element(
+                    FBlocks.begin(), FBlocks.end(),
+                    [](const TKeptBlock& a, const TKeptBlock& b) { return a.bytes < b.bytes; });
                 dropped.push_back(*smallest);
                 FBytes -= smallest->bytes;
                 FBlocks.erase(smallest);

@@ -148,8 +148,8 @@ void RenderGeneral(const TIEBitmap& source, TIEBitmap& dest, const TRenderPlan& 
     } else {
         TIEBitmap rgb(src.Width(), src.Height(), ie24RGB);
         for (int y = 0; y < src.Height(); ++y) {
-            iepixels::ConvertRow(source.PixelAddress(src.Left, src.Top + y), source.PixelFormat(), rgb.Scanline(y),
-                                 ie24RGB, src.Width());
+            iepixels::ConvertRow(source.PixelAddress(src.Left, src.Top + y), source.PixelFormat(),
+                                 rgb.Scanline(y), ie24RGB, src.Width());
         }
         SamplePlane(rgb.Bits(), rgb.RowLen(), 3, TRect(0, 0, src.Width(), src.Height()), plan.w, plan.h, part,
                     filter, color.data());
@@ -228,8 +228,8 @@ void RenderRoutes(const TIEBitmap& source, TIEBitmap& dest, const TRenderPlan& p
     if (scaled && !direct) {
         converted.Allocate(src.Width(), src.Height(), ie24RGB);
         for (int y = 0; y < src.Height(); ++y) {
-            iepixels::ConvertRow(source.PixelAddress(src.Left, src.Top + y), spf, converted.Scanline(y), ie24RGB,
-                                 src.Width());
+            iepixels::ConvertRow(source.PixelAddress(src.Left, src.Top + y), spf, converted.Scanline(y),
+                                 ie24RGB, src.Width());
         }
         sampled = &converted;
         sampledRect = TRect(0, 0, src.Width(), src.Height());
@@ -237,7 +237,8 @@ void RenderRoutes(const TIEBitmap& source, TIEBitmap& dest, const TRenderPlan& p
     const int sbpp = scaled ? sampled->BytesPerPixel() : (direct ? source.BytesPerPixel() : 3);
     const size_t colorRow = static_cast<size_t>(n) * sbpp;
     uint8_t* bandColor = scaled ? tSampledColor.Get(colorRow * kBandRows) : nullptr;
-    uint8_t* bandAlpha = scaled && sourceAlpha ? tSampledAlpha.Get(static_cast<size_t>(n) * kBandRows) : nullptr;
+    uint8_t* bandAlpha =
+        scaled && sourceAlpha ? tSampledAlpha.Get(static_cast<size_t>(n) * kBandRows) : nullptr;
     uint8_t* sourceRow = tSourceRow.Get(static_cast<size_t>(n) * 4);
     uint8_t* destRow = tDestRow.Get(static_cast<size_t>(n) * 3);
 
@@ -246,11 +247,11 @@ void RenderRoutes(const TIEBitmap& source, TIEBitmap& dest, const TRenderPlan& p
         const int rows = std::min(kBandRows, area.Height() - band);
         if (scaled) {
             const TRect bandPart(part.Left, part.Top + band, part.Right, part.Top + band + rows);
-            SamplePlane(sampled->Bits(), sampled->RowLen(), sbpp, sampledRect, plan.w, plan.h, bandPart, filter,
-                        bandColor);
+            SamplePlane(sampled->Bits(), sampled->RowLen(), sbpp, sampledRect, plan.w, plan.h, bandPart,
+                        filter, bandColor);
             if (sourceAlpha) {
-                SamplePlane(sourceAlpha->Bits(), sourceAlpha->RowLen(), 1, src, plan.w, plan.h, bandPart, filter,
-                            bandAlpha);
+                SamplePlane(sourceAlpha->Bits(), sourceAlpha->RowLen(), 1, src, plan.w, plan.h, bandPart,
+                            filter, bandAlpha);
             }
         }
         for (int r = 0; r < rows; ++r) {
@@ -348,7 +349,8 @@ void TIEBitmap::RenderToTIEBitmap(TIEBitmap& dest, int xDst, int yDst, int dxDst
     }
     // The part of the w x h drawing that is written, in its own coordinates.
     plan.part = Bounds(area.Left - x0, area.Top - y0, area.Width(), area.Height());
-    if (enableAlpha && FAlpha && !FAlpha->Full() && FAlpha->Width() == FWidth && FAlpha->Height() == FHeight) {
+    if (enableAlpha && FAlpha && !FAlpha->Full() && FAlpha->Width() == FWidth &&
+        FAlpha->Height() == FHeight) {
         plan.sourceAlpha = FAlpha.get();
     }
     if (!solidBackground && dest.FAlpha && dest.FAlpha->Width() == dest.Width() &&

@@ -114,7 +114,8 @@ template <size_t... I>
 constexpr std::array<ieblend::TBlendRowProc, sizeof...(I)> ChannelRowTable(std::index_sequence<I...>) {
     return {&ChannelRow<static_cast<TIERenderOperation>(kFirstChannelOp + I)>...};
 }
-constexpr auto kChannelRows = ChannelRowTable(std::make_index_sequence<kLastChannelOp - kFirstChannelOp + 1>());
+constexpr auto kChannelRows =
+    ChannelRowTable(std::make_index_sequence<kLastChannelOp - kFirstChannelOp + 1>());
 
 // Non-separable operations on colours in 0..1.
 struct TF3 {
@@ -201,7 +202,8 @@ TRGB BlendPixel(TIERenderOperation operation, TRGB source, TRGB dest) {
                 return source;
             }
             const TChannelProc channel = kChannels[operation - kFirstChannelOp];
-            return {static_cast<uint8_t>(channel(source.b, dest.b)), static_cast<uint8_t>(channel(source.g, dest.g)),
+            return {static_cast<uint8_t>(channel(source.b, dest.b)),
+                    static_cast<uint8_t>(channel(source.g, dest.g)),
                     static_cast<uint8_t>(channel(source.r, dest.r))};
     }
 }

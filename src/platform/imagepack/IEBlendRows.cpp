@@ -14,7 +14,8 @@
 namespace brv::ieblend::scalar {
 
 template <int SrcBpp, int DstBpp>
-inline void MixPixels(const uint8_t* src, const uint8_t* alpha, int coverage, uint8_t* dst, int from, int to) {
+inline void MixPixels(const uint8_t* src, const uint8_t* alpha, int coverage, uint8_t* dst, int from,
+                      int to) {
     for (int i = from; i < to; ++i) {
         const uint8_t* s = src + i * SrcBpp;
         uint8_t* d = dst + i * DstBpp;
@@ -101,8 +102,8 @@ void MixLayouts(const uint8_t* src, const uint8_t* alpha, int coverage, uint8_t*
 #endif
 }
 
-void MixRowVector(const uint8_t* src, int srcBpp, const uint8_t* alpha, int coverage, uint8_t* dst, int dstBpp,
-                  int count) {
+void MixRowVector(const uint8_t* src, int srcBpp, const uint8_t* alpha, int coverage, uint8_t* dst,
+                  int dstBpp, int count) {
     if (srcBpp == 4) {
         dstBpp == 4 ? MixLayouts<4, 4>(src, alpha, coverage, dst, count)
                     : MixLayouts<4, 3>(src, alpha, coverage, dst, count);
