@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +121,36 @@ TEST(Composite, OpaqueSameSizeCopiesTheBytes) {
             }
             const uint8_t* s = source->PixelAddress(x - 5, y - 4);
             ASSERT_TRUE(d[0] == s[0] && d[1] == s[1] && d[2] == s[2] && d[3] == 255) << x << "," << y;
+        }
+    }
+}
+
+TEST(Composite, BilinearScalingTakesTheFourNeighboursOfEachCentre) {
+    // Destination pixel centres mapped into the source, clamped to its pixel centres; each channel is
+    // interpolated along x in both rows, then along y, in single precision, and rounded.
+    constexpr int sw = 7, sh = 5, dw = 16, dh = 3;
+    auto source = MakeNoise(sw, sh, ie24RGB, 12);
+    TIEBitmap dest(dw, dh, ie24RGB);
+    source->RenderToTIEBitmap(dest, 0, 0, dw, dh, 0, 0, sw, sh, true, true, 255, rfFastLinear, ielNormal);
+    auto tap = [](int i, int dstSize, int srcSize, int& i0, int& i1) {
+        const double p = std::clamp((i + 0.5) * srcSize / dstSize - 0.5, 0.0, double(srcSize - 1));
+        i0 = static_cast<int>(p);
+        i1 = std::min(i0 + 1, srcSize - 1);
+        return static_cast<float>(p - i0);
+    };
+    for (int y = 0; y < dh; ++y) {
+        int y0, y1;
+        const float fy = tap(y, dh, sh, y0, y1);
+        for (int x = 0; x < dw; ++x) {
+            int x0, x1;
+            const float fx = tap(x, dw, sw, x0, x1);
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int sx, int sy) { return static_cast<float>(source->PixelAddress(sx, sy)[c]); };
+                const float top = at(x0, y0) + fx * (at(x1, y0) - at(x0, y0));
+                const float bottom = at(x0, y1) + fx * (at(x1, y1) - at(x0, y1));
+                const auto expected = static_cast<int>(std::lrintf(top + fy * (bottom - top)));
+                ASSERT_EQ(dest.PixelAddress(x, y)[c], expected) << x << "," << y << " channel " << c;
+            }
         }
     }
 }

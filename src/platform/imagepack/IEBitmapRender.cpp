@@ -58,20 +58,47 @@ std::vector<TAxisTap> AxisTaps(int first, int count, int dstSize, int srcStart, 
     return taps;
 }
 
+// Each source row is interpolated along x once and kept while destination rows still need it; the
+// arithmetic per channel is the same whichever row asks first.
 template <int C>
 void SampleAxes(const uint8_t* bits, int step, const std::vector<TAxisTap>& tx,
                 const std::vector<TAxisTap>& ty, uint8_t* out) {
-    for (size_t y = 0; y < ty.size(); ++y) {
-        const uint8_t* r0 = bits + static_cast<ptrdiff_t>(ty[y].i0) * step;
-        const uint8_t* r1 = bits + static_cast<ptrdiff_t>(ty[y].i1) * step;
-        const float fy = ty[y].f;
+    const size_t n = tx.size() * C;
+    std::vector<float> upper(n), lower(n);
+    int upperRow = -1, lowerRow = -1;
+    auto horizontal = [&](int row, std::vector<float>& values) {
+        const uint8_t* r = bits + static_cast<ptrdiff_t>(row) * step;
+        float* v = values.data();
         for (const TAxisTap& t : tx) {
             for (int c = 0; c < C; ++c) {
-                const float a = r0[t.i0 * C + c], b = r0[t.i1 * C + c];
-                const float d = r1[t.i0 * C + c], e = r1[t.i1 * C + c];
-                const float top = a + t.f * (b - a), bottom = d + t.f * (e - d);
-                *out++ = static_cast<uint8_t>(std::lrintf(top + fy * (bottom - top)));
+                const float a = r[t.i0 * C + c], b = r[t.i1 * C + c];
+                *v++ = a + t.f * (b - a);
             }
+        }
+    };
+    for (size_t y = 0; y < ty.size(); ++y) {
+        const int i0 = ty[y].i0, i1 = ty[y].i1;
+        if (i0 != upperRow) {
+            if (i0 == lowerRow) {
+                std::swap(upper, lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                horizontal(i0, upper);
+                upperRow = i0;
+            }
+        }
+        if (i1 != lowerRow) {
+            if (i1 == upperRow) {
+                lower = upper;
+            } else {
+                horizontal(i1, lower);
+            }
+            lowerRow = i1;
+        }
+        const float fy = ty[y].f;
+        for (size_t k = 0; k < n; ++k) {
+            const float top = upper[k], bottom = lower[k];
+            *out++ = static_cast<uint8_t>(std::lrintf(top + fy * (bottom - top)));
         }
     }
 }
