@@ -36,12 +36,12 @@ TEST(IEBitmap, RowsAreTopDownPaddedToFourBytesAndZeroed) {
 TEST(IEBitmap, ALargeBlockFreedAndTakenAgainComesBackZeroed) {
     // Large blocks are kept when freed and handed to the next allocation of about their size, written
     // all over before: the new bitmap must still start all 0, a smaller one in a kept block too.
-    for (int height : {1200, 1100}) {
+    for (int height : {4000, 3600}) {
         {
-            TIEBitmap used(3000, 1200, ie24RGB);
+            TIEBitmap used(3508, 4000, ie24RGB);
             used.Fill(RGBToColor(255, 255, 255));
         }
-        TIEBitmap fresh(3000, height, ie24RGB);
+        TIEBitmap fresh(3508, height, ie24RGB);
         const size_t bytes = static_cast<size_t>(fresh.RowLen()) * fresh.Height();
         const uint8_t* p = fresh.Bits();
         EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t v) { return v == 0; })) << height;

@@ -24,8 +24,10 @@ namespace {
 // and faulting afresh: pictures of one size come and go in runs (pages, layers, their alpha channels).
 // Small blocks come from the heap.
 constexpr uint64_t kMappedBlock = 8ull << 20;
-// At most this many freed blocks and bytes are kept, the largest first (they cost the most to fault
-// afresh); a kept block serves a request of at least 3/4 of it.
+// Freed blocks from kKeptBlockMin on are kept, at most this many and bytes, the largest first (they cost
+// the most to fault afresh); a kept block serves a request of at least 3/4 of it. Smaller blocks fault
+// afresh in a few milliseconds, and kept idle they would hold memory that the next page needs.
+constexpr uint64_t kKeptBlockMin = 32ull << 20;
 constexpr size_t kKeptBlocks = 4;
 constexpr uint64_t kKeptBytes = 64ull << 20;
 
@@ -97,7 +99,8 @@ TBlockCache& BlockCache() {
 uint8_t* AllocateZeroedBlock(uint64_t bytes, uint64_t& blockBytes) {
     blockBytes = bytes;
     if (bytes >= kMappedBlock) {
-        if (uint8_t* kept = BlockCache().Take(bytes, blockBytes)) {
+        uint8_t* kept = bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes) : nullptr;
+        if (kept) {
             return kept;
         }
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -119,7 +122,11 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
         return;
     }
     if (bytes >= kMappedBlock) {
-        BlockCache().Keep(p, bytes);
+        if (bytes >= kKeptBlockMin) {
+            BlockCache().Keep(p, bytes);
+        } else {
+            munmap(p, bytes);
+        }
     } else {
         std::free(p);
     }
