@@ -1,6 +1,7 @@
 // The program's entry. It sets the process up through the settings unit and says so; a second copy, or a run
 // log that cannot be created, ends here with the message and exit code 1.
 #include "BrevaneVersion.h"
+#include "catalog/EntityRegistry.h"
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         brv::MainDefsInitialization(QCoreApplication::arguments());
         brv::SkinGlyphSheetFileName = brv::InstallFolder + QStringLiteral("/skin/Resources/Glyphs.psd");
         brv::InstallJpegStreamReader();
+        brv::RegisterUserFileTypes();  // the program's own picture containers
         brv::CreateColorVariables();
         brv::InitializeZuvoObjects(brv::InstallFolder);
     } catch (const std::exception& e) {

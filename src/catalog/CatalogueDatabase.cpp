@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,6 +101,54 @@ void ScrubBackupPasswords(const QString& AWorkingCopy) {
     }
 }
 
+// Why the working copy cannot serve, or an empty text when it passes SQLite's quick check. A file of no
+// bytes is an empty database to SQLite, but it is no catalogue. Errors that do not come from the file's
+// contents (it is busy, cannot be opened, cannot be read) leave the routine: they are no reason to set the
+// working copy aside.
+QString WorkingCopyDamage(const QString& AWorkingCopy) {
+    if (QFileInfo(AWorkingCopy).size() == 0) {
+        return QStringLiteral("el archivo está vacío");
+    }
+    try {
+        TSQLiteConnection connection(AWorkingCopy);
+        const auto check = connection.Query(QStringLiteral("PRAGMA quick_check"));
+        QStringList problems;
+        for (check->First(); !check->Eof(); check->Next()) {
+            problems << check->FieldByName(QStringLiteral("quick_check")).AsString();
+        }
+        return problems == QStringList{QStringLiteral("ok")} ? QString()
+                                                             : problems.join(QStringLiteral("; "));
+    } catch (const ESQLiteError& e) {
+        const int primary = e.Code() & 0xFF;
+        if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) {
+            throw;
+        }
+        return e.Message();
+    }
+}
+
+// Puts a damaged working copy aside as "Brevane.damaged" (replacing an older one) so that the next open finds
+// no working copy and takes a fresh one. Its journal or write-ahead log goes along, and first: SQLite would
+// otherwise replay it into the fresh copy.
+void SetDamagedCopyAside(const QString& AWorkingCopy, const QString& AReason) {
+    const QString aside = ChangeFileExt(AWorkingCopy, QStringLiteral(".damaged"));
+    WriteLog(
+        QStringLiteral("El catálogo %1 está dañado (%2): se guarda como %3 y se copia de nuevo el catálogo "
+                       "instalado")
+            .arg(AWorkingCopy, AReason, aside),
+        3);
+    const QString logs[] = {QStringLiteral("-wal"), QStringLiteral("-journal")};
+    for (const QString& suffix : logs) {
+        DeleteFileIfExists(aside + suffix);
+        if (QFileInfo::exists(AWorkingCopy + suffix)) {
+            MoveFile(AWorkingCopy + suffix, aside + suffix);
+        }
+    }
+    DeleteFileIfExists(AWorkingCopy + QStringLiteral("-shm"));
+    MoveFile(AWorkingCopy, aside);
+    SyncPath(QFileInfo(AWorkingCopy).path(), true);
+}
+
 }  // namespace
 
 QString CatalogueFilePath(const QString& AFolder, const QString& AName) {
@@ -124,6 +174,12 @@ QString CatalogueFilePath(const QString& AFolder, const QString& AName) {
 
 std::unique_ptr<TSQLiteDatabase> OpenWorkingCopy() {
     const QString workingCopy = UserDataFolder + QLatin1Char('/') + DatabaseFileName;
+    if (QFileInfo::exists(workingCopy)) {
+        const QString damage = WorkingCopyDamage(workingCopy);
+        if (!damage.isEmpty()) {
+            SetDamagedCopyAside(workingCopy, damage);
+        }
+    }
     if (!QFileInfo::exists(workingCopy)) {
         CopyFileNoOverwrite(InstallFolder + QLatin1Char('/') + DatabaseFileName, workingCopy);
     }

@@ -5,7 +5,8 @@
 // the working copy the program reads and writes; "Brevane.$$$" there is the new working copy while an
 // upgrade builds it, and "Brevane.bak" keeps the copy that the last upgrade replaced. The swap never leaves
 // a moment without a complete working copy: the old copy gets its ".bak" name as a second link, then the new
-// copy is renamed over the working copy's name.
+// copy is renamed over the working copy's name. "Brevane.damaged" keeps the last working copy found damaged
+// at start.
 //
 // Catalogue file names ("Fonts\OpenSans.ttf") are backslash paths relative to the user data or install
 // folder; CatalogueFilePath is the one place that turns them into paths and refuses those that would leave
@@ -36,7 +37,9 @@ BRV_DECLARE_EXCEPTION(ECatalogueFileName, Exception)
 QString CatalogueFilePath(const QString& AFolder, const QString& AName);
 
 // The working copy in the user data folder, copied from the install folder when it does not exist yet,
-// with its connection open.
+// with its connection open. A working copy that is empty or fails SQLite's quick check is first put aside
+// as "Brevane.damaged" (with its journal or write-ahead log) and the fact logged; a fresh copy takes its
+// place.
 std::unique_ptr<TSQLiteDatabase> OpenWorkingCopy();
 
 // Reads the version record of the database behind AConnection into the manager's model version and release

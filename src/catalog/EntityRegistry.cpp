@@ -2,11 +2,26 @@
 
 #include "catalog/Entities.ERP.h"
 #include "catalog/Entities.h"
+#include "catalog/Layout.h"
 #include "catalog/Products.h"
+#include "catalog/UserFileTypes.back.h"
+#include "catalog/UserFileTypes.clip.h"
+#include "catalog/UserFileTypes.map.h"
+#include "catalog/UserFileTypes.mask.Types.h"
+#include "catalog/UserFileTypes.patt.h"
 
 namespace brv {
 
+void RegisterUserFileTypes() {
+    RegisterPattFileType();
+    RegisterMaskFileType();
+    RegisterBackFileType();
+    RegisterClipFileType();
+    RegisterMapFileType();
+}
+
 void InitEntityManager() {
+    RegisterUserFileTypes();
     if (CatalogueManager != nullptr) {
         return;
     }
@@ -16,6 +31,7 @@ void InitEntityManager() {
         RegisterEntities();
         RegisterERPEntities();
         RegisterProductEntities();
+        RegisterLayoutEntity();
     } catch (...) {
         delete CatalogueManager;
         CatalogueManager = nullptr;

@@ -270,11 +270,19 @@ IFileResource* TInstaller::GetLocalizedFileResource(const QString& AFileName, in
 // ---------------------------------------------------------------------------------------------------------
 // Queuing
 
-void TInstaller::AddItem(IFileResource* AItem, int ALevel, std::vector<int>& AVisited) {
-    if (AItem == nullptr || std::find(AVisited.begin(), AVisited.end(), AItem->ID()) != AVisited.end()) {
+void TInstaller::AddItem(IFileResource* AItem, int ALevel, std::map<int, int>& AVisited) {
+    if (AItem == nullptr) {
         return;
     }
-    AVisited.push_back(AItem->ID());
+    // A file is walked again only when it is reached with more levels left than before (a negative level
+    // is unlimited), so a dependency reached first through a longer path still brings its own
+    // dependencies. The remaining level falls along every path, which ends a cycle; an unlimited walk
+    // visits each file once.
+    const auto visited = AVisited.find(AItem->ID());
+    if (visited != AVisited.end() && (visited->second < 0 || (ALevel >= 0 && ALevel <= visited->second))) {
+        return;
+    }
+    AVisited[AItem->ID()] = ALevel;
     if (AItem->InstallNeeded() && std::find(FList.begin(), FList.end(), AItem) == FList.end()) {
         FList.push_back(AItem);
         FInstallSize += AItem->FileSize();
@@ -297,7 +305,7 @@ void TInstaller::AddItem(IFileResource* AItem, int ALevel, std::vector<int>& AVi
 void TInstaller::Add(IFileResource* AItem, int ALevel) {
     std::lock_guard lock(FCriticalSection);
     Load();
-    std::vector<int> visited;
+    std::map<int, int> visited;  // file ID -> the most levels left when it was walked
     AddItem(AItem, ALevel, visited);
 }
 

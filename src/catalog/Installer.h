@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -123,7 +124,7 @@ public:
     IFileResource* GetLocalizedFileResource(const QString& AFileName, int ALanguageID);
 
     // Queues the file when it needs installing, and its dependencies down to ALevel levels (negative: all;
-    // 0: none). A dependency cycle ends at a file already visited.
+    // 0: none). A file reached again with more levels left is followed again; a cycle ends.
     void Add(IFileResource* AItem, int ALevel);
     // 0 does nothing; an unknown ID fails an assertion.
     void Add(int AID, int ALevel);
@@ -159,7 +160,7 @@ private:
     void Load();
     QString MakeRelative(const QString& AFileName) const;
     IFileResource* FindByName(const QString& AName);
-    void AddItem(IFileResource* AItem, int ALevel, std::vector<int>& AVisited);
+    void AddItem(IFileResource* AItem, int ALevel, std::map<int, int>& AVisited);
     bool InstallFiles();
     void InstallFile(IFileResource* AItem);
     void InstallGroup(const std::vector<IFileResource*>& AList);

@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -358,6 +359,28 @@ void WriteDebugDump(const QString& AFileName, const QByteArray& ABytes) {
 // ---------------------------------------------------------------------------------------------------------
 // Prices
 
+namespace {
+
+// A damaged record must not price into garbage: its quantities are finite, and the price of every quantity
+// GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic in the
+// quantity, so the prices of the smallest and the largest int bound all others.
+bool PriceFits(const TPriceItem& AItem) {
+    if (!std::isfinite(AItem.Quantity) || !std::isfinite(AItem.AmountQuantity)) {
+        return false;
+    }
+    constexpr double kMoneyLimit = 9223372036854775808.0;  // 2^63
+    for (const int quantity : {INT_MIN, INT_MAX}) {
+        const double price = static_cast<double>(quantity) * static_cast<double>(AItem.Amount) /
+                             static_cast<double>(AItem.AmountQuantity);
+        if (!(price >= -kMoneyLimit && price < kMoneyLimit)) {  // also refuses an infinite or NaN quotient
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody) {
     TPriceItemList items;
     const auto invalid = [] { return EReadError(QStringLiteral("Respuesta de precios no válida")); };
@@ -386,6 +409,9 @@ TPriceItemList ReadPriceMatrix(const QByteArray& ABody) {
         read(&item.AmountQuantity, 4);
         if (item.AmountQuantity == 0) {
             item.AmountQuantity = 1;
+        }
+        if (!PriceFits(item)) {
+            throw invalid();
         }
         items.push_back(std::move(item));
     }

@@ -120,7 +120,8 @@ using TPriceItemList = std::vector<TPriceItem>;
 
 // Reads the price records of a price-matrix answer (little-endian, back to back: int32 n, n bytes of UTF-8
 // code, double Quantity, int64 Amount, float AmountQuantity; an AmountQuantity of 0 becomes 1). A record
-// that runs past the end of the body raises EReadError: the whole answer is refused.
+// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, or whose price of
+// some int quantity would not fit the 64-bit money value raises EReadError: the whole answer is refused.
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
 // Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
 void SortPriceItems(TPriceItemList& AItems);

@@ -20,9 +20,11 @@
 //   1. A block is free on disk until it is complete: a new block gets a free header first, then its
 //      data, then its real header. A short write raises and frees the block again.
 //   2. The header's ReleaseNumbersAssigned (C) moves up only after every block of the release is on
-//      disk (one flush for the whole release), and moves down (dropping redo history) before any of
-//      those blocks is freed. Opening turns blocks of releases above C into free blocks, and cuts such a
-//      block, or a free block, that runs past the end of the file (a crash right after an append).
+//      disk (one flush for the whole release), and moves down (dropping redo history) one release at a
+//      time, each before any block of the release above it is freed. So a crash leaves blocks of at most
+//      two releases above C (a completed one whose header write was lost, and the open one). Opening
+//      turns such blocks into free blocks, and cuts such a block, or a free block, that runs past the
+//      end of the file (a crash right after an append).
 //      So the blocks of an open release need no flush of their own: whatever part of them reaches the
 //      disk, opening drops them. Two writes still wait for a flush: a free block's rest header before
 //      the block in front of it is cut short (else the file would continue inside old data), and C
@@ -37,6 +39,14 @@
 //   4. The compact copy is written to "<name>.$$$", flushed, and renamed over the target; the previous
 //      file stays beside it as "<name>.bak" (a hard link, or a rename undone on failure), so a
 //      complete file exists under the name at every moment. The directory is synced after the rename.
+//   5. Opening checks every header against the file before it writes anything, and refuses a file
+//      whose headers no writer or crash leaves (a block three releases above C, a block in use without
+//      a release, an empty free block, an object with two classes or two blocks in one release, a size
+//      reaching over blocks in use) with the file left as it is. No checksum guards the headers, so
+//      damage that reads as a crash's state (a block one or two releases above C, C too low by one or
+//      two) is repaired as such; any other single flipped bit of a header is meant to leave a file that
+//      opens with every block of a completed release kept, or to be refused (the damage test flips
+//      every header bit of a small project).
 //
 // States of a store (the operation that moves between them):
 //
@@ -58,6 +68,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -163,6 +174,95 @@ TObjectStorageReleaseItem* BlockAtRelease(const TObjectStorageReleaseList& list,
         }
     }
     return found;
+}
+
+Exception InvalidField(const char* what, int64_t value, int64_t position) {
+    return Exception(QStringLiteral("Invalid %1 %2 at %3").arg(QLatin1String(what)).arg(value).arg(position));
+}
+
+// The block header at offset at; false when the file ends inside it.
+bool ReadBlockHeader(TFileStreamEx& stream, int64_t at, int64_t fileSize, TBlockHeader& header) {
+    if (at + TObjectStorage::kBlockHeaderSize > fileSize) {
+        return false;
+    }
+    if (stream.ReadAt(at, &header, sizeof header) != sizeof header) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    return true;
+}
+
+// Whether the block headers that follow one another from offset at (a page start) on, placed as the store
+// places blocks, reach a block of a completed release before offset to. The data area of another block
+// never holds one, since a block taken out of use gets its free header on disk before its place is given to
+// another. (A block of an uncompleted release may be found inside a free block whose shortening had not
+// reached the disk; a joined free block holds the free headers of its parts.)
+bool BlockInUseFollows(TFileStreamEx& stream, int64_t at, int64_t to, int64_t fileSize, int completed) {
+    while (at < to) {
+        TBlockHeader h;
+        if (!ReadBlockHeader(stream, at, fileSize, h)) {
+            return false;
+        }
+        const int64_t end = at + TObjectStorage::kBlockHeaderSize + h.Size;
+        const bool placed = h.ObjectNumber >= 0 && h.ReleaseNumber >= 0 &&
+                            (static_cast<uint32_t>(h.VersionClassID) >> 16) <= 0x7FFF &&
+                            (h.VersionClassID & 0xFFFF) <= 0x7FFF && h.Size > 0 && end <= fileSize &&
+                            end % TObjectStorage::kPageSize == 0;
+        if (!placed || (h.ObjectNumber == 0 && (h.ReleaseNumber != 0 || h.VersionClassID != 0))) {
+            return false;
+        }
+        if (h.ObjectNumber > 0 && h.ReleaseNumber > 0 && (completed <= 0 || h.ReleaseNumber <= completed)) {
+            return true;
+        }
+        at = end;
+    }
+    return false;
+}
+
+// Checks of the blocks found against each other and against the file, before opening changes anything.
+// An object keeps its class id in every block but its deletion marks, and has one block per release. A
+// block's size that one bit too many made reach over blocks in use is told by the blocks that follow where
+// the size without that bit would end.
+void CheckBlocks(TFileStreamEx& stream, const std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& blocks,
+                 int64_t fileSize, int completed) {
+    const auto candidates = [](const TObjectStorageReleaseItem& block, auto&& visit) {
+        for (int bit = 12; bit < 31; ++bit) {
+            const int64_t value = int64_t(1) << bit;
+            const int64_t at = block.Position + block.Size - value;
+            if ((block.Size & value) != 0 && at % TObjectStorage::kPageSize == 0) {
+                visit(at);
+            }
+        }
+    };
+    // The pages looked at are asked for all at once: read one by one from a cold disk, they would
+    // make opening a large project wait for each in turn.
+    for (const auto& block : blocks) {
+        candidates(*block, [&](int64_t at) {
+            ::posix_fadvise(stream.Handle(), at, TObjectStorage::kBlockHeaderSize, POSIX_FADV_WILLNEED);
+        });
+    }
+    QHash<int, int> classes;
+    QSet<int64_t> releases;
+    for (const auto& block : blocks) {
+        candidates(*block, [&](int64_t at) {
+            if (BlockInUseFollows(stream, at, block->Position + block->Size, fileSize, completed)) {
+                throw InvalidField("Size", block->Size, block->Position);
+            }
+        });
+        if (block->ObjectNumber == 0) {
+            continue;
+        }
+        const int64_t key = (int64_t(block->ObjectNumber) << 32) | uint32_t(block->ReleaseNumber);
+        if (releases.contains(key)) {
+            throw InvalidField("ReleaseNumber", block->ReleaseNumber, block->Position);
+        }
+        releases.insert(key);
+        if (block->ClassID != 0) {
+            if (classes.value(block->ObjectNumber, block->ClassID) != block->ClassID) {
+                throw InvalidField("ClassID", block->ClassID, block->Position);
+            }
+            classes.insert(block->ObjectNumber, block->ClassID);
+        }
+    }
 }
 
 }  // namespace
@@ -403,19 +503,25 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     int64_t P = FFileSize == 0 ? 0 : kHeaderSize;
     progress(P);
 
-    // Scan the block headers only, one read each; no object data is read.
+    // Opening writes nothing before every block header has been read and checked against the file. It
+    // then repairs only what a crash leaves: blocks of releases above the last completed one (C), and a
+    // last block, free or of such a release, whose data area the file does not reach yet (a crash right
+    // after an append). A header that fits neither a sound file nor those states refuses the file
+    // as it is: recovery never frees or cuts what it cannot tell from garbage.
     const int C = FReleaseNumbersAssigned;
+    if (C < 0) {
+        throw InvalidField("ReleaseNumber", C, 16);
+    }
     std::vector<std::unique_ptr<TObjectStorageReleaseItem>> blocks;
+    std::vector<TObjectStorageReleaseItem*> uncompleted;  // freed in the file once all is checked
+    int64_t cutAt = -1;                                   // the start of a last block to cut off
     int maxVersion = 0;
     int maxRelease = 0;
     int maxObject = 0;
     while (P < FFileSize) {
-        if (P + kBlockHeaderSize > FFileSize) {
-            throw Exception(QStringLiteral("EOF unexpected at read header"));
-        }
         TBlockHeader header;
-        if (stream.ReadAt(P, &header, sizeof header) != sizeof header) {
-            throw EReadError(QStringLiteral("Stream read error"));
+        if (!ReadBlockHeader(stream, P, FFileSize, header)) {
+            throw Exception(QStringLiteral("EOF unexpected at read header"));
         }
         auto block = std::make_unique<TObjectStorageReleaseItem>();
         block->ObjectNumber = header.ObjectNumber;
@@ -425,10 +531,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         block->Size = header.Size;
         block->Position = P + kBlockHeaderSize;
         const auto invalid = [&](const char* what, int64_t value) {
-            return Exception(QStringLiteral("Invalid %1 %2 at %3")
-                                 .arg(QLatin1String(what))
-                                 .arg(value)
-                                 .arg(block->Position));
+            return InvalidField(what, value, block->Position);
         };
         if (block->ObjectNumber < 0) {
             throw invalid("ObjectNumber", block->ObjectNumber);
@@ -449,33 +552,57 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         if (free && (block->ReleaseNumber != 0 || block->ClassID != 0 || block->Version != 0)) {
             throw Exception(QStringLiteral("Not valid free block at LoadFromFile()"));
         }
-        const bool uncompleted = block->ReleaseNumber > C;
-        const bool pastEnd = block->Position + block->Size > FFileSize;
-        // A block of a release that was never completed, or a free block whose data area a crash cut
-        // short, is not part of any state: cut it at the end of the file, free it elsewhere.
-        if ((C > 0 && uncompleted && block->Position + block->Size >= FFileSize) ||
-            (pastEnd && (free || uncompleted))) {
-            if (!FReadOnly) {
-                stream.SetSize(P);
-                stream.Flush();
+        // The store writes no block in use outside a release, and no empty free block (its header would
+        // end where the next one begins): such headers are read from inside another block's data.
+        if (!free && block->ReleaseNumber == 0) {
+            throw invalid("ReleaseNumber", 0);
+        }
+        if (free && block->Size == 0) {
+            throw invalid("Size", 0);
+        }
+        // A release save writes into the release after the last completed one, and names it completed in
+        // the header only once the blocks of the release before are on disk: a crash can leave at most two
+        // releases above C (the later one open, the other completed but not yet named). Dropping the
+        // releases above the current one gives them up one at a time from the top.
+        if (C > 0 && block->ReleaseNumber > int64_t(C) + 2) {
+            throw invalid("ReleaseNumber", block->ReleaseNumber);
+        }
+        const bool open = C > 0 && block->ReleaseNumber > C;
+        const int64_t end = block->Position + block->Size;
+        if (end > FFileSize || (open && end == FFileSize)) {
+            // Only a free block or one of a release above C can be cut short, and only as appended: its
+            // data area ends on a page. It goes only when no header of a completed block follows it.
+            if (end > FFileSize && ((!free && !open) || end % kPageSize != 0)) {
+                throw Exception(QStringLiteral("EOF unexpected at read data block"));
             }
+            for (int64_t at = (P / kPageSize + 1) * kPageSize; at < FFileSize; at += kPageSize) {
+                if (BlockInUseFollows(stream, at, at + 1, FFileSize, C)) {
+                    throw invalid("Size", block->Size);
+                }
+            }
+            cutAt = P;
             break;
         }
-        if (C > 0 && uncompleted) {
+        if (open) {
             *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
-            if (!FReadOnly) {
-                WriteFreeBlock(block.get());
-            }
+            uncompleted.push_back(block.get());
         }
-        if (pastEnd) {
-            throw Exception(QStringLiteral("EOF unexpected at read data block"));
-        }
-        P = block->Position + block->Size;
+        P = end;
         maxVersion = std::max(maxVersion, block->Version);
         maxRelease = std::max(maxRelease, block->ReleaseNumber);
         maxObject = std::max(maxObject, block->ObjectNumber);
         blocks.push_back(std::move(block));
         progress(P);
+    }
+    CheckBlocks(stream, blocks, FFileSize, C);
+    if (!FReadOnly) {
+        for (TObjectStorageReleaseItem* block : uncompleted) {
+            WriteFreeBlock(block);
+        }
+        if (cutAt >= 0) {
+            stream.SetSize(cutAt);
+            stream.Flush();
+        }
     }
 
     FFileVersion = maxVersion;
@@ -545,7 +672,9 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
         Trace([&] {
             return QStringLiteral("Found FreeBlock at %1 Size=%2").arg(best->Position).arg(best->Size);
         });
-        if (best->Size < bestPadded + kBlockHeaderSize) {
+        // A rest of a header and no data would be an empty free block, which opening refuses as damage
+        // (blocks of a file placed on pages never leave one): the block then goes whole as well.
+        if (best->Size <= bestPadded + kBlockHeaderSize) {
             result = FFreeBlocks.Extract(best);
         } else {
             // Split: the front becomes the new block, the rest stays free behind a header of its own.
@@ -1186,15 +1315,31 @@ void TObjectStorage::FreeReleaseFromEx(int ARelease) {
         }
     }
     Trace([&] { return QStringLiteral("Found %1 Relase").arg(taken.size()); });
-    // The header gives the dropped releases up before any of their blocks is freed.
     if (highest < FReleaseNumber) {
         FReleaseNumber = highest;
         WriteHeaderField(12, highest);
     }
-    FReleaseNumbersAssigned = highest;
-    WriteHeaderField(16, highest);
-    Stream().Flush();
-    FreeBlocksInOrder(std::move(taken));
+    // The releases are given up from the top, one at a time, the header naming the release below each
+    // one before any of its blocks is freed: at every moment the file holds blocks of at most one release
+    // above the last completed one, the state that opening repairs.
+    const auto giveUpTo = [&](int release) {
+        if (FReleaseNumbersAssigned != release) {
+            FReleaseNumbersAssigned = release;
+            WriteHeaderField(16, release);
+            Stream().Flush();
+        }
+    };
+    std::sort(taken.begin(), taken.end(),
+              [](const auto& a, const auto& b) { return a->ReleaseNumber > b->ReleaseNumber; });
+    for (auto first = taken.begin(); first != taken.end();) {
+        const int release = (*first)->ReleaseNumber;
+        const auto last =
+            std::find_if(first, taken.end(), [&](const auto& b) { return b->ReleaseNumber != release; });
+        giveUpTo(release - 1);
+        FreeBlocksInOrder({std::make_move_iterator(first), std::make_move_iterator(last)});
+        first = last;
+    }
+    giveUpTo(highest);
     Trace([&] { return QStringLiteral("TObjectStorage.FreeReleaseFromEx(Release=%1) <<<").arg(ARelease); });
 }
 

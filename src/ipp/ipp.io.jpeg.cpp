@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEJpeg.h"
 #include "rtl/Exceptions.h"
 
@@ -76,6 +77,8 @@ void ReadJpegStreamIPP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, bo
         Fail(kLineQueryHeader);
     if (colour == jcUnknown)
         Fail(kLineColour);
+    // A picture above the pixel limit is refused before its bitmap is allocated.
+    IECheckImageSize(width, height);
 
     params.OriginalWidth = width;
     params.OriginalHeight = height;

@@ -90,7 +90,19 @@ bool TZuvoTokenizer::More() {
     }
     const QByteArray bytes = FFetch();
     FBuffer.append(bytes);
+    if (FBuffer.size() - FRawBytes > ZUVO_MAX_REPLY_TEXT) {
+        throw EZuvoReplyTooLarge(
+            QStringLiteral("La respuesta del laboratorio supera los %1 bytes").arg(ZUVO_MAX_REPLY_TEXT));
+    }
     return FPos < FBuffer.size();
+}
+
+void TZuvoTokenizer::CheckTokenLength(qsizetype start) const {
+    if (FPos - start > ZUVO_MAX_TOKEN) {
+        throw EZuvoReplyTooLarge(
+            QStringLiteral("Un elemento de la respuesta del laboratorio supera los %1 bytes")
+                .arg(ZUVO_MAX_TOKEN));
+    }
 }
 
 bool TZuvoTokenizer::StartsToken() const {
@@ -110,7 +122,9 @@ QByteArray TZuvoTokenizer::Next() {
     }
     if (first == ZUVO_RS) {
         while (More()) {
-            if (FBuffer[FPos++] == ZUVO_RS) {
+            const bool closing = FBuffer[FPos++] == ZUVO_RS;
+            CheckTokenLength(start);
+            if (closing) {
                 return FBuffer.mid(start, FPos - start);
             }
         }
@@ -140,6 +154,7 @@ QByteArray TZuvoTokenizer::Next() {
         const char c = Peek();
         if (continues(c)) {
             ++FPos;
+            CheckTokenLength(start);
         } else if (letters && std::strchr(kLetterEnds, c) != nullptr && c != '\0') {
             ++FPos;
             break;
@@ -159,6 +174,7 @@ QByteArray TZuvoTokenizer::ReadRaw(qsizetype count) {
     }
     const QByteArray bytes = FBuffer.mid(FPos, count);
     FPos += count;
+    FRawBytes += count;
     return bytes;
 }
 
@@ -431,10 +447,36 @@ void TZuvoClient::ReadReply() {
     QElapsedTimer lap;
     lap.start();
     FRecvBuff.clear();
-    bool first = true;
-    TZuvoTokenizer tokenizer([this, &first]() {
-        const QByteArray bytes = FTransport.ReadAvailable(first ? FirstByteWait() : FReadTimeout);
-        first = false;
+    // The first byte has the first-byte wait; from then on every wait is the read time-out, cut short by the
+    // reply's overall deadline, which grows with the bytes received.
+    QElapsedTimer sinceFirstByte;
+    qint64 received = 0;
+    TZuvoTokenizer tokenizer([this, &sinceFirstByte, &received]() {
+        if (!sinceFirstByte.isValid()) {
+            const QByteArray bytes = FTransport.ReadAvailable(FirstByteWait());
+            sinceFirstByte.start();
+            received = bytes.size();
+            return bytes;
+        }
+        const qint64 budget = qint64{FReadTimeout} * (ZUVO_REPLY_READS + received / ZUVO_REPLY_RATE_BYTES);
+        const qint64 left = budget - sinceFirstByte.elapsed();
+        const auto overdue = [budget] {
+            return EZuvoReplyTimeout(
+                QStringLiteral("La respuesta del laboratorio no llegó completa en %1 ms").arg(budget));
+        };
+        if (left <= 0) {
+            throw overdue();
+        }
+        QByteArray bytes;
+        try {
+            bytes = FTransport.ReadAvailable(static_cast<int>(std::min<qint64>(FReadTimeout, left)));
+        } catch (const EZuvoReadTimeout&) {
+            if (left < FReadTimeout) {
+                throw overdue();
+            }
+            throw;
+        }
+        received += bytes.size();
         return bytes;
     });
     try {

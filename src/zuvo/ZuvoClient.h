@@ -29,15 +29,31 @@ BRV_DECLARE_EXCEPTION(ENCRequestWork, Exception)
 BRV_DECLARE_EXCEPTION(ENCRequestPicture, Exception)
 BRV_DECLARE_EXCEPTION(ENCBatchData, Exception)
 BRV_DECLARE_EXCEPTION(ENCPictureData, Exception)
+// A reply, or one of its tokens, longer than its cap: the reply cannot be read.
+BRV_DECLARE_EXCEPTION(EZuvoReplyTooLarge, EFailedToParseMessage)
+// A reply that began but did not end within its overall deadline.
+BRV_DECLARE_EXCEPTION(EZuvoReplyTimeout, EZuvoReadTimeout)
 
 constexpr char ZUVO_RS = 0x1E;  // the separator around quoted values
 constexpr int ZUVO_KEY_COUNT = 21;
 constexpr int ZUVO_KEY_FILEDATA = 20;
 // The largest payload a reply may announce: more is refused before anything is allocated for it.
 constexpr qsizetype ZUVO_MAX_PAYLOAD = qsizetype{256} * 1024 * 1024;
+// The longest token (a quoted value with its separators, a run of digits or letters), and the most bytes a
+// reply may hold outside its payloads. Real replies are a few hundred bytes; the caps stop a peer that
+// streams without end from growing the buffer.
+constexpr qsizetype ZUVO_MAX_TOKEN = 64 * 1024;
+constexpr qsizetype ZUVO_MAX_REPLY_TEXT = 1024 * 1024;
+// The overall deadline of a reply, counted from its first byte: this many read time-outs, and one more for
+// every ZUVO_REPLY_RATE_BYTES received, so that a large payload arriving at a steady pace is not cut while a
+// peer that sends a byte now and then is.
+constexpr int ZUVO_REPLY_READS = 4;
+constexpr qsizetype ZUVO_REPLY_RATE_BYTES = 1024 * 1024;
 
 // Reads tokens from the bytes of one reply. When the bytes held are used up it asks Fetch for more
-// (Fetch returns at least one byte or raises); without Fetch a token simply ends with the bytes.
+// (Fetch returns at least one byte or raises); without Fetch a token simply ends with the bytes. A token
+// longer than ZUVO_MAX_TOKEN, or more than ZUVO_MAX_REPLY_TEXT bytes outside the raw payloads, raises
+// EZuvoReplyTooLarge.
 class TZuvoTokenizer {
 public:
     using TFetch = std::function<QByteArray()>;
@@ -56,10 +72,12 @@ public:
 private:
     bool More();
     char Peek() const { return FBuffer[FPos]; }
+    void CheckTokenLength(qsizetype start) const;
 
     TFetch FFetch;
     QByteArray FBuffer;
     qsizetype FPos = 0;
+    qsizetype FRawBytes = 0;  // payload bytes read so far, which the reply's cap does not count
     bool FEndOfMessage = false;
 };
 
@@ -117,8 +135,10 @@ public:
 
     // Connection settings (milliseconds). FirstByteTimeout < 0 waits 3600000 ms for the first byte of a
     // reply when a machine identity is set and 60000 ms otherwise; ReadTimeout bounds every later wait for
-    // reply bytes and every wait for room while sending. A failed read closes the connection, so that a late
-    // reply is never taken for the answer to the next request.
+    // reply bytes and every wait for room while sending. Once its first byte is in, a reply must be complete
+    // within ZUVO_REPLY_READS read time-outs, plus one for every ZUVO_REPLY_RATE_BYTES received
+    // (EZuvoReplyTimeout otherwise). A failed read closes the connection, so that a late reply is never
+    // taken for the answer to the next request.
     QString Host() const { return FHost; }
     void SetHost(const QString& value) { FHost = value; }
     int Port() const { return FPort; }

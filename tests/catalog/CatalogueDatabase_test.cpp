@@ -102,6 +102,65 @@ TEST_F(CatalogueDatabaseTest, MissingShippedCopyFailsTheFirstStart) {
     EXPECT_THROW(TEntityManager(), EOSError);
 }
 
+// A working copy that SQLite cannot use is put aside as it is, the run log says so, and the start goes on
+// with a fresh copy of the shipped catalogue; the next start keeps that copy.
+TEST_F(CatalogueDatabaseTest, DamagedWorkingCopyIsPutAsideAndReplacedAtStart) {
+    constexpr int kPageSize = 4096;
+    const QByteArray shipped = TCatalogueFolders::ReadFile(F.Shipped());
+    ASSERT_EQ(shipped.size() % kPageSize, 0);
+    ASSERT_GT(shipped.size(), 30 * kPageSize);
+    QByteArray garbage(3 * kPageSize, '\0');
+    uint32_t seed = 12345;
+    for (char& byte : garbage) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    QByteArray flipped = shipped;
+    flipped[100] = static_cast<char>(flipped[100] ^ 0x08);  // the type of the schema's first b-tree page
+    QByteArray zeroed = shipped;
+    // Page 27, the root of a table that the start does not read: only a check finds it.
+    zeroed.replace(26 * kPageSize, kPageSize, QByteArray(kPageSize, '\0'));
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"empty", QByteArray()},  {"cut", shipped.left(shipped.size() / 2)},
+        {"bit-flipped", flipped}, {"garbage", garbage},
+        {"zeroed page", zeroed},
+    };
+    const auto rows = [](TSQLiteDatabase& connection) {
+        return connection.Query(QStringLiteral("SELECT count(*) FROM StringResources"))->Row(0)[0].toInt();
+    };
+    int shippedRows = 0;
+    {
+        TCatalogueFolders folders;
+        TEntityManager manager;
+        shippedRows = rows(manager.Connection());
+    }
+    ASSERT_GT(shippedRows, 0);
+    for (const auto& [name, damaged] : cases) {
+        SCOPED_TRACE(name);
+        TCatalogueFolders folders;
+        folders.StartRunLog();
+        TCatalogueFolders::WriteFile(folders.Working(), damaged);
+        const QString aside = folders.UserFile(QStringLiteral("Brevane.damaged"));
+        for (int start = 0; start < 2; ++start) {
+            try {
+                TEntityManager manager;
+                EXPECT_EQ(manager.ModelVersion(), 24);
+                EXPECT_EQ(manager.ReleaseNumber(), 145);
+                EXPECT_EQ(rows(manager.Connection()), shippedRows);
+                EXPECT_EQ(
+                    manager.Connection().Query(QStringLiteral("PRAGMA quick_check"))->Row(0)[0].toString(),
+                    QStringLiteral("ok"));
+                EXPECT_FALSE(QFileInfo::exists(folders.Backup()));
+                EXPECT_TRUE(QFileInfo::exists(aside));
+                EXPECT_EQ(TCatalogueFolders::ReadFile(aside), damaged);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << "start " << start << ": " << e.Message().toStdString();
+            }
+        }
+        EXPECT_NE(folders.RunLogText().find("Brevane.damaged"), std::string::npos);
+    }
+}
+
 // Customers of model versions 20 and 21 kept their passwords as plain text: they arrive protected, or keep
 // the shipped value when protection fails, and the ".bak" of the old copy keeps none of them.
 TEST_F(CatalogueDatabaseTest, PlainPasswordsAreProtectedAndLeaveNoTraceInTheBackup) {

@@ -425,7 +425,8 @@ TEST_F(ProductsTest, ProductMaskWithoutProductReadsAsZero) {
     EXPECT_EQ(mask->Product(), 0);
     EXPECT_EQ(mask->PaperSize(), 3);
     EXPECT_EQ(mask->MediaBox(), TRect(1, 2, 3, 4));
-    EXPECT_EQ(Manager().List<TProductMask>().size(), 1u);
+    // Listed too (the shipped catalogue has masks of its own).
+    EXPECT_EQ(Manager().List<TProductMask>(QStringLiteral("ID=?"), {900}).size(), 1u);
 }
 
 TEST_F(ProductsTest, FrameBoxMasksOfTheCommonNode) {

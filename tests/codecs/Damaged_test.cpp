@@ -100,6 +100,33 @@ TEST(Damaged, EachFileGivesItsError) {
     }
 }
 
+TEST(Damaged, BmpMaskOfAll32Bits) {
+    // Two 32-bit pixels with bit-field masks; the alpha mask takes the whole value, so its top byte is the
+    // alpha.
+    QByteArray bmp(14 + 108 + 8, '\0');
+    bmp[0] = 'B', bmp[1] = 'M';
+    PutLE32(bmp, 2, uint32_t(bmp.size()));
+    PutLE32(bmp, 10, 14 + 108);
+    PutLE32(bmp, 14, 108);
+    PutLE32(bmp, 18, 2);
+    PutLE32(bmp, 22, 1);
+    bmp[26] = 1, bmp[28] = 32;
+    PutLE32(bmp, 30, 3);  // bit fields
+    const uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFFFFFFFF};
+    for (int i = 0; i < 4; ++i)
+        PutLE32(bmp, 54 + 4 * i, masks[i]);
+    PutLE32(bmp, 122, 0x80112233);
+    PutLE32(bmp, 126, 0x3F445566);
+    auto bitmap = Decode(bmp);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Pixel(0, 0).r, 0x11);
+    EXPECT_EQ(bitmap->Pixel(0, 0).g, 0x22);
+    EXPECT_EQ(bitmap->Pixel(0, 0).b, 0x33);
+    ASSERT_TRUE(bitmap->HasAlphaChannel());
+    EXPECT_EQ(bitmap->AlphaChannel()->Scanline(0)[0], 0x80);
+    EXPECT_EQ(bitmap->AlphaChannel()->Scanline(0)[1], 0x3F);
+}
+
 TEST(Damaged, PixelLimitRefusesLargePictures) {
     auto picture = testing::MakeGradient(300, 200, ie24RGB);
     const QByteArray png = Encode(*picture, ioPNG);

@@ -83,8 +83,18 @@ TEST(Exif, FieldsAndThumbnailReadBackInEveryCarrier) {
     params.EXIF_Bitmap = MakeQuadrants(32, 24);
     for (int32_t type : {ioJPEG, ioPNG, ioTIFF, ioWEBP, ioPSD}) {
         SCOPED_TRACE(type);
+        const QByteArray file = Encode(*picture, type, params);
         TIOParams read;
-        ASSERT_TRUE(Decode(Encode(*picture, type, params), true, &read));
+        ASSERT_TRUE(Decode(file, true, &read));
+        // Reading the parameters alone gives the same EXIF fields.
+        TImageEnIO paramsOnly;
+        TBytesStream in(file);
+        ASSERT_TRUE(paramsOnly.ParamsFromStream(in));
+        const TIOParams& alone = paramsOnly.Params();
+        EXPECT_TRUE(alone.EXIF_HasEXIFData);
+        EXPECT_EQ(alone.EXIF_Orientation, 6);
+        EXPECT_EQ(alone.EXIF_ColorSpace, 1);
+        EXPECT_EQ(alone.EXIF_Software, params.EXIF_Software);
         EXPECT_TRUE(read.EXIF_HasEXIFData);
         EXPECT_EQ(read.EXIF_Orientation, 6);
         EXPECT_EQ(read.EXIF_Software, params.EXIF_Software);

@@ -126,16 +126,17 @@ TEST(JpegBridge, CmykKeepsItsInkAcrossTheRoundTrip) {
 TEST(JpegBridge, RecoverableProblemLeavesThePictureWithWarning85) {
     auto picture = testing::MakeGradient(256, 256, ie24RGB);
     const QByteArray file = Encode(*picture, ioJPEG);
-    const QByteArray cut = file.left(file.size() * 2 / 3);  // the scan ends early
+    // Stray bytes between the scan and the end marker: the picture is whole, the decoder complains.
+    QByteArray stray = file;
+    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56", 3));
     TIEBitmap bitmap;
     TIOParams params;
-    TBytesStream in(cut);
+    TBytesStream in(stray);
     ReadJpegStreamIPP(in, bitmap, params, false);
     EXPECT_EQ(bitmap.Width(), 256);
     EXPECT_EQ(params.JPEG_WarningTot, 1);
     EXPECT_EQ(params.JPEG_WarningCode, 85);
-    // The top rows, which the file still holds, are the picture's.
-    EXPECT_TRUE(testing::Near(bitmap.Pixel(10, 10), picture->Pixel(10, 10), 6));
+    EXPECT_TRUE(testing::Near(bitmap.Pixel(10, 250), picture->Pixel(10, 250), 6));
 
     TIOParams complete;
     TBytesStream whole(file);
@@ -145,6 +146,7 @@ TEST(JpegBridge, RecoverableProblemLeavesThePictureWithWarning85) {
 
 TEST(JpegBridge, FailingStepsNameTheUnitAndLine) {
     const QByteArray good = FlatJpeg(16, 16);
+    const QByteArray gradient = Encode(*testing::MakeGradient(256, 256, ie24RGB), ioJPEG);
     struct Case {
         QByteArray bytes;
         int line;
@@ -152,6 +154,7 @@ TEST(JpegBridge, FailingStepsNameTheUnitAndLine) {
         {QByteArray(), 178},                            // nothing to attach
         {QByteArray("not a JPEG at all"), 181},         // no header
         {good.left(good.indexOf("\xFF\xDA", 2)), 181},  // header without a scan
+        {gradient.left(gradient.size() * 2 / 3), 320},  // the scan ends early: refused, not filled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -136,10 +136,15 @@ TEST(RoundTrip, EveryWritableFormat) {
             EXPECT_TRUE(testing::SameBitmaps(c.name, *picture->AlphaChannel(), *back->AlphaChannel(), 0));
             EXPECT_FALSE(back->AlphaChannel()->Full());
         }
-        // Read without the native format, every picture arrives as 24-bit RGB.
+        // Read without the native format, every picture arrives as 24-bit RGB, with the colours of the
+        // native picture converted.
         auto converted = Decode(file, false);
         ASSERT_TRUE(converted);
         EXPECT_EQ(converted->PixelFormat(), ie24RGB);
+        TIEBitmap native24;
+        native24.Assign(*back);
+        native24.SetPixelFormat(ie24RGB);
+        EXPECT_TRUE(testing::SameBitmaps(c.name, native24, *converted, 0));
     }
 }
 

@@ -74,6 +74,7 @@ TEST_F(StoreFile, FreeBlocksAreSplitOrHandedOverWhole) {
     const Case cases[] = {
         {"split at the page", {8176}, 100, 4112, 4080, {{8208, 4080}}},
         {"whole when the rest cannot hold a header", {4090}, 100, 4112, 4090, {}},
+        {"whole when the rest would hold a header only", {4096}, 100, 4112, 4096, {}},
         {"the smallest that fits", {8176, 4080}, 4000, 12304, 4080, {{4112, 8176}}},
         {"none fits: appended at the end", {4080}, 5000, 12304, 8176, {{4112, 4080}}},
     };
@@ -236,6 +237,7 @@ TEST_F(StoreFile, AFileCutInsideAnAppendedBlockOpens) {
 
 TEST_F(StoreFile, MalformedFilesFailWithTheirMessage) {
     const TStoreBuilder good(0, 1, 1);
+    const QByteArray one = TStoreBuilder::StreamData("one");
     struct Case {
         const char* name;
         TStoreBuilder file;
@@ -258,14 +260,46 @@ TEST_F(StoreFile, MalformedFilesFailWithTheirMessage) {
         {"data cut", TStoreBuilder(0, 1, 1).Header(1, 1, 1, 10),
          QStringLiteral("EOF unexpected at read data block")},
         {"short file header", TStoreBuilder(0, 1, 1).TruncateBy(5), QStringLiteral("Stream read error")},
+        // Headers that no writer leaves, not even by a crash.
+        {"completed release below zero", TStoreBuilder(0, 1, -1),
+         QStringLiteral("Invalid ReleaseNumber -1 at 16")},
+        {"block in use without a release", TStoreBuilder(0, 1, 1).Block(1, 0, cidStream, 0, one),
+         QStringLiteral("Invalid ReleaseNumber 0 at 36")},
+        {"empty free block", TStoreBuilder(0, 1, 1).Header(0, 0, 0, 0),
+         QStringLiteral("Invalid Size 0 at 36")},
+        {"three releases above the completed one",
+         TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Block(2, 4, cidStream, 0, one),
+         QStringLiteral("Invalid ReleaseNumber 4 at 4112")},
+        {"two blocks of an object in one release",
+         TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Block(1, 1, cidStream, 0, one),
+         QStringLiteral("Invalid ReleaseNumber 1 at 4112")},
+        {"an object changing its class",
+         TStoreBuilder(0, 2, 2).Block(1, 1, cidStream, 0, one).Block(1, 2, cidRecord, 0, one),
+         QStringLiteral("Invalid ClassID 1 at 4112")},
+        // A size grown by one bit over the blocks behind it: past the end of the file, a free block would
+        // pass for one appended when a crash came; inside it, the chain would go on from a later block.
+        {"free block reaching past the end over a block in use",
+         TStoreBuilder(0, 1, 1).Free(4060).Block(1, 1, cidStream, 0, one).Patch(32, 4060 + 16384),
+         QStringLiteral("Invalid Size 20444 at 36")},
+        {"size reaching over a block in use",
+         TStoreBuilder(0, 1, 1)
+             .Block(1, 1, cidStream, 0, one)
+             .Block(2, 1, cidStream, 0, one)
+             .Block(3, 1, cidStream, 0, one)
+             .Patch(32, 4060 + 4096),
+         QStringLiteral("Invalid Size 8156 at 36")},
+        {"appended block not ending on a page",
+         TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(4080).TruncateBy(4000).Patch(4108, 4081),
+         QStringLiteral("EOF unexpected at read data block")},
         {"signature", TStoreBuilder(0, 1, 1, {'O', 'T', 'H', 'E', 'R', '0', '0', '0'}), Path},
     };
     for (const Case& c : cases) {
         Write(c.file);
         EXPECT_EQ(OpenError(), c.message) << c.name;
-        // The store stays on the file with nothing in it.
+        // The store stays on the file with nothing in it, and the file as it was.
         EXPECT_EQ(Store->Catalog().Count(), 0) << c.name;
         EXPECT_EQ(Store->FileName(), Path) << c.name;
+        EXPECT_TRUE(FileBytes() == c.file.Bytes()) << c.name;
     }
     EXPECT_THROW(Open(), EInvalidFileType);
 }

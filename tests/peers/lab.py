@@ -19,6 +19,11 @@ of a command ("command": "RT", or "*" for every message) and does one thing ("ac
   delay                  wait "seconds" before the reply
   dribble                send the reply one byte at a time, "interval" seconds apart
   raw                    send "reply" (a string; each character one byte) in place of the reply
+  stream                 send "reply" (default the command's reply without its end mark), then "pattern"
+                         (default "a") over and over, "chunk" bytes at a time (default 65536, rounded to
+                         whole patterns) every "interval" seconds (default 0), until "limit" bytes
+                         (default 512 MiB) or the client closes; then "end" (default none): a reply
+                         that never ends, or a long one at a steady pace
 Connections after the first "refuse_connections" ones are served; those are closed at once.
 """
 
@@ -338,6 +343,8 @@ class Handler(socketserver.BaseRequestHandler):
                 reply = lab.refusal(command, rule.get("text", "refused"))
             elif rule and rule["action"] == "raw":
                 reply = rule["reply"].encode("latin-1")
+            elif rule and rule["action"] == "stream":
+                reply = rule["reply"].encode("latin-1") if "reply" in rule else reply[:-2]
             lab.log(entry)
             action = rule["action"] if rule else None
             try:
@@ -347,6 +354,9 @@ class Handler(socketserver.BaseRequestHandler):
                 if action == "close_mid_reply":
                     sock.sendall(reply[:rule.get("bytes", 1)])
                     sock.close()
+                    return
+                if action == "stream":
+                    self.stream(sock, reply, rule, number)
                     return
                 if action == "delay":
                     time.sleep(rule.get("seconds", 1))
@@ -358,6 +368,25 @@ class Handler(socketserver.BaseRequestHandler):
                     sock.sendall(reply)
             except OSError:
                 return
+
+
+    def stream(self, sock, start, rule, number):
+        pattern = rule.get("pattern", "a").encode("latin-1")
+        piece = pattern * max(1, rule.get("chunk", 65536) // len(pattern))
+        interval = rule.get("interval", 0)
+        limit = rule.get("limit", 512 * 1024 * 1024)
+        sent = 0
+        try:
+            sock.sendall(start)
+            while sent < limit:
+                sock.sendall(piece)
+                sent += len(piece)
+                if interval:
+                    time.sleep(interval)
+            sock.sendall(rule.get("end", "").encode("latin-1"))
+        except OSError:
+            pass
+        self.server.lab.log({"event": "stream", "conn": number, "sent": sent})
 
 
 class Server(socketserver.ThreadingTCPServer):

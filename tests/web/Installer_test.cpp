@@ -420,11 +420,12 @@ TEST_F(InstallerTest, CancelStopsARunningTransfer) {
 }
 
 TEST_F(InstallerTest, DependenciesToAnyDepthEndAtACycle) {
-    for (int i = 1; i <= 6; ++i) {
+    for (int i : {1, 2, 3, 4, 5, 6, 10, 11, 12, 13}) {
         File(i, QStringLiteral("Styles\\s%1.xml").arg(i), 10, 50 + i);
     }
     FCatalogue.Files[4]->FContentCommit = 0;  // file 5 ships with the program
-    FCatalogue.Links = {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {5, 6}};
+    // 12 is reached first through 11 with no level left, then straight from 10 with one more.
+    FCatalogue.Links = {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {5, 6}, {10, 11}, {10, 12}, {11, 12}, {12, 13}};
     TInstaller installer(FCatalogue);
     const auto pendingIDs = [&installer] {
         std::vector<int> ids;
@@ -438,6 +439,11 @@ TEST_F(InstallerTest, DependenciesToAnyDepthEndAtACycle) {
         {1, 1, {1, 2, 4}},
         {1, 0, {1}},
         {5, 1, {6}},  // followed although file 5 itself needs nothing
+        {10, 2, {10, 11, 12, 13}},
+        {10, 1, {10, 11, 12}},
+        {10, -1, {10, 11, 12, 13}},
+        {2, 1, {2, 3}},
+        {3, 2, {3, 1, 2, 4}},
     };
     for (const auto& [id, level, expected] : cases) {
         installer.Clear();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 using namespace brv;
 
@@ -71,10 +72,26 @@ TEST_F(PricesTest, RecordsAreReadAndChecked) {
         {"negative length", Record("A", 1, 1, 1, -5)},
         {"length field cut short", body + QByteArray("\x01\x00", 2)},
         {"huge length", Record("A", 1, 1, 1, 0x7FFFFFFF)},
+        {"NaN quantity", Record("A", std::nan(""), 1, 1)},
+        {"infinite quantity", Record("A", -HUGE_VAL, 1, 1)},
+        {"NaN amount quantity", Record("A", 1, 50000, std::nanf(""))},
+        {"infinite amount quantity", Record("A", 1, 50000, HUGE_VALF)},
+        {"amount of 2^62", Record("A", 1, int64_t{1} << 62, 1)},
+        {"amount quantity of 1e-30", Record("A", 1, 1, 1e-30f)},
+        // -2^31 units at 2^32 + 1 each cost -(2^63 + 2^31).
+        {"price just below the money range", Record("A", 1, (int64_t{1} << 32) + 1, 1)},
+        {"price just above the money range", Record("A", 1, -(int64_t{1} << 32) - 1, 1)},
     };
     for (const auto& [name, bytes] : broken) {
         EXPECT_THROW(ReadPriceMatrix(bytes), EReadError) << name;
     }
+}
+
+TEST_F(PricesTest, ThePricesAtTheEndsOfTheMoneyRangeAreExact) {
+    // 2^32 per unit: -2^31 units cost -2^63 and 2^31 - 1 units cost 2^63 - 2^32, both in 64 bits.
+    const TPriceItemList items = ReadPriceMatrix(Record("A", -2147483648.0, int64_t{1} << 32, 1));
+    EXPECT_EQ(GetItemPrice(QStringLiteral("A"), INT_MIN, &items), INT64_MIN);
+    EXPECT_EQ(GetItemPrice(QStringLiteral("A"), INT_MAX, &items), INT64_MAX - (int64_t{1} << 32) + 1);
 }
 
 TEST_F(PricesTest, TierSelection) {

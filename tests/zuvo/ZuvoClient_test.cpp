@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +48,17 @@ protected:
         client.SetReadTimeout(1000);
         client.SetMachineID(QStringLiteral("1099"));
         client.SetEquipmentType(QStringLiteral("50:N"));
+    }
+    static void Configure(TZuvoClient& client, const TLabPeer& peer, int firstByteTimeout, int readTimeout) {
+        Configure(client, peer);
+        client.SetFirstByteTimeout(firstByteTimeout);
+        client.SetReadTimeout(readTimeout);
+    }
+
+    // A fault plan with one rule, given as a JSON object, for the first RT.
+    static QString OnFirstRT(const char* rule) {
+        return QStringLiteral(R"({"faults": [{"command": "RT", "nth": 1, %1}]})")
+            .arg(QString::fromLatin1(rule).mid(1).chopped(1));
     }
 };
 
@@ -122,7 +134,7 @@ TEST_F(ZuvoClientTest, ValuesThatWouldBreakTheFramingAreRefused) {
 }
 
 TEST_F(ZuvoClientTest, RepliesReadFromTokens) {
-    enum Outcome { Ok, ParseError, BadByte, Timeout };
+    enum Outcome { Ok, ParseError, BadByte, Timeout, TooLarge };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -130,6 +142,8 @@ TEST_F(ZuvoClientTest, RepliesReadFromTokens) {
         std::function<void(const TZuvoMessage&)> check;
     };
     const auto none = [](const TZuvoMessage&) {};
+    const QByteArray longestToken(ZUVO_MAX_TOKEN, 'a');
+    const QByteArray bigPayload(ZUVO_MAX_REPLY_TEXT + 10, 'E');
     const Case cases[] = {
         {"command and end mark only", "CMEM", Ok,
          [](const TZuvoMessage& m) {
@@ -174,6 +188,21 @@ TEST_F(ZuvoClientTest, RepliesReadFromTokens) {
          }},
         {"unknown tags and letter ends are skipped", "IDxy=bn42EM", Ok,
          [](const TZuvoMessage& m) { EXPECT_EQ(m.Key(5), QStringLiteral("42")); }},
+        {"token as long as the cap", "CM" + longestToken + "EM", Ok, none},
+        {"token one byte over the cap", "CM" + longestToken + "aEM", TooLarge, none},
+        {"quoted value as long as the cap", "CMst" + RS + longestToken.left(ZUVO_MAX_TOKEN - 2) + RS + "EM",
+         Ok, none},
+        {"quoted value one byte over the cap",
+         "CMst" + RS + longestToken.left(ZUVO_MAX_TOKEN - 1) + RS + "EM", TooLarge, none},
+        {"digits over the cap", "CMbn" + QByteArray(ZUVO_MAX_TOKEN + 1, '7') + "EM", TooLarge, none},
+        {"short tokens past the reply's cap",
+         "CM" + QByteArray("ab:").repeated(ZUVO_MAX_REPLY_TEXT / 3 + 1) + "EM", TooLarge, none},
+        {"payload larger than the reply's cap",
+         "PDfd" + RS + QByteArray::number(bigPayload.size()) + RS + bigPayload + "bn5EM", Ok,
+         [&bigPayload](const TZuvoMessage& m) {
+             EXPECT_EQ(m.FileData(), bigPayload);
+             EXPECT_EQ(m.Key(5), QStringLiteral("5"));
+         }},
     };
     for (const Case& c : cases) {
         for (const qsizetype piece : {qsizetype{1024}, qsizetype{1}}) {
@@ -186,6 +215,8 @@ TEST_F(ZuvoClientTest, RepliesReadFromTokens) {
                 EXPECT_EQ(c.outcome, Ok);
                 EXPECT_TRUE(message.RecvKeys());
                 c.check(message);
+            } catch (const EZuvoReplyTooLarge& e) {
+                EXPECT_EQ(c.outcome, TooLarge) << e.what();
             } catch (const EFailedToParseMessage& e) {
                 EXPECT_EQ(c.outcome, ParseError) << e.what();
                 EXPECT_EQ(e.Message(), QStringLiteral("0:failed to parse message"));
@@ -405,12 +436,9 @@ TEST_F(ZuvoClientTest, FaultsWhileWaitingForTheReply) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TLabPeer peer(QStringLiteral(R"({"faults": [{"command": "RT", "nth": 1, %1}]})")
-                          .arg(QString::fromLatin1(c.rule).mid(1).chopped(1)));
+        TLabPeer peer(OnFirstRT(c.rule));
         TZuvoClient client;
-        Configure(client, peer);
-        client.SetFirstByteTimeout(500);
-        client.SetReadTimeout(500);
+        Configure(client, peer, 500, 500);
         ASSERT_TRUE(client.EquipmentReady());
         QElapsedTimer elapsed;
         elapsed.start();
@@ -433,6 +461,77 @@ TEST_F(ZuvoClientTest, FaultsWhileWaitingForTheReply) {
             EXPECT_EQ(peer.Commands(), QStringLiteral("ER RT ER RT"));
         }
     }
+}
+
+// Peers that never finish a reply: slowly, byte by byte, or fast, with one endless token or endless short
+// ones. Each request ends with its own error within the reply's deadline (4 read time-outs of 300 ms from
+// the first byte) and without holding more than the caps, while a long payload at a steady pace still
+// arrives after that base deadline.
+TEST_F(ZuvoClientTest, HostilePeersEndInBoundedTimeAndMemory) {
+    enum Outcome { Ok, Overdue, TooLarge };
+    struct Case {
+        const char* name;
+        const char* rule;
+        Outcome outcome;
+        qint64 minMs;
+        qint64 maxMs;
+    };
+    constexpr int kReadTimeout = 300;
+    constexpr qint64 kDeadline = ZUVO_REPLY_READS * kReadTimeout;
+    const Case cases[] = {
+        {"a byte every 50 ms without end",
+         R"({"action": "stream", "reply": "TD", "pattern": "ab:", "chunk": 1, "interval": 0.05})", Overdue,
+         kDeadline, kDeadline + 2000},
+        {"a payload trickling at 2 kB/s",
+         R"({"action": "stream", "reply": "TDfd\u001e1000000\u001e", "pattern": "x", "chunk": 100,
+             "interval": 0.05, "limit": 1000000, "end": "EM"})",
+         Overdue, kDeadline, kDeadline + 2000},
+        {"an endless token", R"({"action": "stream", "reply": "TD", "pattern": "a", "limit": 268435456})",
+         TooLarge, 0, 2000},
+        {"an endless quoted value",
+         R"({"action": "stream", "reply": "TDst\u001e", "pattern": "a", "limit": 268435456})", TooLarge, 0,
+         2000},
+        {"endless short tokens",
+         R"({"action": "stream", "reply": "TD", "pattern": "ab:", "chunk": 65535, "limit": 268435456})",
+         TooLarge, 0, 2000},
+        // 8 MiB in pieces of 512 KiB every 100 ms: about 1.6 s, past the base deadline, at a pace that earns
+        // more time (a read time-out per MiB) than it takes.
+        {"a payload at a steady pace",
+         R"({"action": "stream", "reply": "TDfd\u001e8388608\u001e", "pattern": "x", "chunk": 524288,
+             "interval": 0.1, "limit": 8388608, "end": "EM"})",
+         Ok, kDeadline, 6000},
+    };
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long startKiB = usage.ru_maxrss;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLabPeer peer(OnFirstRT(c.rule));
+        TZuvoClient client;
+        Configure(client, peer, 2000, kReadTimeout);
+        ASSERT_TRUE(client.EquipmentReady());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        try {
+            client.RequestTime();
+            EXPECT_EQ(c.outcome, Ok);
+            EXPECT_EQ(client.FileData(), QByteArray(8388608, 'x'));
+        } catch (const EZuvoReplyTimeout& e) {
+            EXPECT_EQ(c.outcome, Overdue) << e.what();
+        } catch (const EZuvoReplyTooLarge& e) {
+            EXPECT_EQ(c.outcome, TooLarge) << e.what();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_GE(elapsed.elapsed(), c.minMs - 10);  // the timers count whole milliseconds
+        EXPECT_LT(elapsed.elapsed(), c.maxMs);
+        if (c.outcome != Ok) {
+            EXPECT_FALSE(client.Connected());
+            EXPECT_NO_THROW(EXPECT_TRUE(client.RequestTime()));
+        }
+    }
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - startKiB, 128 * 1024) << "KiB";
 }
 
 TEST_F(ZuvoClientTest, RefusalsAndIdentityFromTheServer) {

@@ -38,6 +38,11 @@ public:
         FBytes.append(reinterpret_cast<const char*>(&Value), 4);
         return *this;
     }
+    // Overwrites the int32 at Offset: a damaged header field.
+    TStoreBuilder& Patch(int64_t Offset, int32_t Value) {
+        std::memcpy(FBytes.data() + Offset, &Value, 4);
+        return *this;
+    }
     TStoreBuilder& TruncateBy(int Count) {
         FBytes.chop(Count);
         return *this;

@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
             {"cut-append.qrv",
              TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(4080).TruncateBy(4000)},
             {"bad-free.qrv", TStoreBuilder(0, 1, 1).Header(0, 1, 0, 0)},
+            // A free block whose size grew by one bit past the end of the file, over a block in use.
+            {"bad-free-size.qrv",
+             TStoreBuilder(0, 1, 1).Free(4060).Block(1, 1, cidStream, 0, one).Patch(32, 4060 + 16384)},
+            {"bad-release.qrv",
+             TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Block(2, 4, cidStream, 0, one)},
             {"bad-object.qrv", TStoreBuilder(0, 1, 1).Header(-1, 1, 1, 0)},
             {"bad-version.qrv", TStoreBuilder(0, 1, 1).Header(1, 1, int32_t(0x80000001), 0)},
             {"bad-size.qrv", TStoreBuilder(0, 1, 1).Header(1, 1, 1, -5)},

@@ -413,6 +413,24 @@ void TIEBitmap::SetPixelFormat(TIEPixelFormat pixelFormat) {
     if (BytesPerPixelOf(pixelFormat) == 0) {
         throw EArgumentException(QStringLiteral("Invalid PixelFormat"));
     }
+    const int narrowRowLen = (FWidth * BytesPerPixelOf(pixelFormat) + 3) / 4 * 4;
+    if (!IsEmpty() && BytesPerPixelOf(pixelFormat) < BytesPerPixel()) {
+        // Narrower pixels are converted within the block, front to back: each pixel is read before its
+        // narrower form is written at the same or a lower address, so no second picture is needed. The
+        // tail of a mapped block that the narrower rows leave unused goes back to the system.
+        for (int y = 0; y < FHeight; ++y) {
+            ConvertRow(Scanline(y), FPixelFormat, FBits + static_cast<ptrdiff_t>(y) * narrowRowLen,
+                       pixelFormat, FWidth);
+        }
+        FRowLen = narrowRowLen;
+        FPixelFormat = pixelFormat;
+        if (FBlockBytes >= kMappedBlock) {
+            const uint64_t used = (static_cast<uint64_t>(FRowLen) * FHeight + 16 + 4095) / 4096 * 4096;
+            if (used < FBlockBytes)
+                madvise(FBits + used, FBlockBytes - used, MADV_DONTNEED);
+        }
+        return;
+    }
     TIEBitmap converted(FWidth, FHeight, pixelFormat);
     for (int y = 0; y < FHeight; ++y) {
         ConvertRow(Scanline(y), FPixelFormat, converted.Scanline(y), pixelFormat, FWidth);

@@ -25,8 +25,10 @@ struct TField {
     uint8_t Get(uint32_t v) const {
         if (Bits == 0)
             return 255;
-        const uint32_t x = (v >> Shift) & ((1u << Bits) - 1);
-        return Bits >= 8 ? uint8_t(x >> (Bits - 8)) : uint8_t(x * 255 / ((1u << Bits) - 1));
+        // In 64 bits: a mask may be all 32 bits wide.
+        const uint64_t max = (uint64_t(1) << Bits) - 1;
+        const uint64_t x = (uint64_t(v) >> Shift) & max;
+        return Bits >= 8 ? uint8_t(x >> (Bits - 8)) : uint8_t(x * 255 / max);
     }
 };
 

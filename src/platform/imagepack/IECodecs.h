@@ -102,9 +102,10 @@ private:
     const TIEBitmap* FBitmap;
 };
 
-// Splits 32-bit blue-green-red-alpha rows (as decoders deliver them) into a 24-bit bitmap and its alpha
-// channel, which is marked full when every value is 255.
-void SplitBGRA(const uint8_t* src, size_t srcStep, int width, int height, TIEBitmap& bitmap);
+// Splits a row of 32-bit blue-green-red-alpha pixels (as decoders deliver them) into a 24-bit row and an
+// alpha row; true when every alpha value is 255. MergeBGRARow is the reverse.
+bool SplitBGRARow(const uint8_t* src, int width, uint8_t* colour, uint8_t* alpha);
+void MergeBGRARow(const uint8_t* colour, const uint8_t* alpha, int width, uint8_t* dst);
 
 // Bytes in memory for the libraries that read and write through callbacks: reading over Data, or
 // writing into Out (which grows; writes past 2 GiB fail). Reads past the end return what is left.

@@ -139,11 +139,6 @@ void IECheckImageSize(int64_t width, int64_t height) {
     }
 }
 
-void IECheckDataSize(int64_t width, int64_t height, size_t available, int64_t pixelsPerByte) {
-    if (width * height > int64_t(available) * pixelsPerByte)
-        iecodec::FailTruncated();
-}
-
 TIEInput::TIEInput(TStream& stream) {
     const int64_t position = stream.Position();
     const int64_t size = stream.Size();
@@ -233,23 +228,25 @@ TIEChannelLayout::TIEChannelLayout(const TIEBitmap& bitmap)
     Depth = Format == ie48RGB ? 16 : 8;
 }
 
-void SplitBGRA(const uint8_t* src, size_t srcStep, int width, int height, TIEBitmap& bitmap) {
-    bitmap.Allocate(width, height, ie24RGB);
-    TIEBitmap* alpha = bitmap.AlphaChannel();
-    bool full = true;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = src + y * srcStep;
-        uint8_t* d = bitmap.Scanline(y);
-        uint8_t* a = alpha->Scanline(y);
-        for (int x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            a[x] = s[3];
-            full = full && s[3] == 255;
-        }
+bool SplitBGRARow(const uint8_t* src, int width, uint8_t* colour, uint8_t* alpha) {
+    uint8_t all = 255;
+    for (int x = 0; x < width; ++x, src += 4, colour += 3) {
+        colour[0] = src[0];
+        colour[1] = src[1];
+        colour[2] = src[2];
+        alpha[x] = src[3];
+        all &= src[3];
     }
-    alpha->SetFull(full);
+    return all == 255;
+}
+
+void MergeBGRARow(const uint8_t* colour, const uint8_t* alpha, int width, uint8_t* dst) {
+    for (int x = 0; x < width; ++x, colour += 3, dst += 4) {
+        dst[0] = colour[0];
+        dst[1] = colour[1];
+        dst[2] = colour[2];
+        dst[3] = alpha[x];
+    }
 }
 
 }  // namespace iecodec

@@ -64,11 +64,6 @@ void IESetPixelLimit(int64_t pixels);
 // Raises EIEImageError when the size is not positive or above the pixel limit.
 void IECheckImageSize(int64_t width, int64_t height);
 
-// Raises "truncated" when available bytes cannot hold a width x height picture in a format that codes
-// at most pixelsPerByte pixels in a byte: a file that lies about its size is refused before any
-// allocation.
-void IECheckDataSize(int64_t width, int64_t height, size_t available, int64_t pixelsPerByte);
-
 // The bytes of a stream from its position to its end: a memory stream's own memory (no copy) or a copy.
 // The stream's position moves to its end.
 class TIEInput {

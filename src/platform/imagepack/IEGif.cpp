@@ -101,7 +101,6 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
             FailGif(gif->Error);
         const int w = gif->Image.Width, h = gif->Image.Height;
         IECheckImageSize(w, h);
-        IECheckDataSize(w, h, source.Size - source.Position, 4096);  // LZW: at most 4096 pixels a code
         const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
         if (!map || !map->Colors)
             Fail(QStringLiteral("Imagen GIF dañada: sin paleta"));
@@ -113,34 +112,34 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         if (options.ParamsOnly)
             return;
 
-        std::vector<GifPixelType> indices(size_t(w) * h);
-        if (gif->Image.Interlace) {
-            static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass) {
-                for (int y = start[pass]; y < h; y += step[pass]) {
-                    if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR)
-                        FailGif(gif->Error);
-                }
-            }
-        } else {
-            for (int y = 0; y < h; ++y) {
-                if (DGifGetLine(gif, indices.data() + size_t(y) * w, w) == GIF_ERROR)
-                    FailGif(gif->Error);
-            }
-        }
+        // Each line goes straight into its row: a file that ends early stops the decoding there.
         bitmap.Allocate(w, h, ie24RGB);
         TIEBitmap* alpha = transparent >= 0 ? bitmap.AlphaChannel() : nullptr;
-        for (int y = 0; y < h; ++y) {
+        std::vector<GifPixelType> line(static_cast<size_t>(w));
+        auto readLine = [&](int y) {
+            if (DGifGetLine(gif, line.data(), w) == GIF_ERROR)
+                FailGif(gif->Error);
             uint8_t* d = bitmap.Scanline(y);
+            uint8_t* a = alpha ? alpha->Scanline(y) : nullptr;
             for (int x = 0; x < w; ++x, d += 3) {
-                const int index = indices[size_t(y) * w + x];
+                const int index = line[size_t(x)];
                 if (index < map->ColorCount) {
                     const GifColorType& c = map->Colors[index];
                     d[0] = c.Blue, d[1] = c.Green, d[2] = c.Red;
                 }
-                if (alpha)
-                    alpha->Scanline(y)[x] = index == transparent ? 0 : 255;
+                if (a)
+                    a[x] = index == transparent ? 0 : 255;
             }
+        };
+        if (gif->Image.Interlace) {
+            static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = start[pass]; y < h; y += step[pass])
+                    readLine(y);
+            }
+        } else {
+            for (int y = 0; y < h; ++y)
+                readLine(y);
         }
         if (alpha)
             alpha->SyncFull();

@@ -3,6 +3,8 @@
 #include "platform/imagepack/IEJpeg.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -179,6 +181,8 @@ void DecodeOwn(const uint8_t* data, size_t size, TIEBitmap& bitmap, TIOParams& p
     const TJpegSize out{JpegScaledSize(w, s), JpegScaledSize(h, s)};
     bitmap.Allocate(out.width, out.height, format);
     if (decoder.DecodeInto(bitmap.Bits(), bitmap.RowLen(), out, channels, asked, 0, q, s) != 0) {
+        if (decoder.Truncated())
+            iecodec::FailTruncated();
         iecodec::Fail(QStringLiteral("Imagen JPEG dañada"));
     }
     const int32_t end = decoder.EndDecode();
@@ -271,6 +275,109 @@ bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, 
     return true;
 }
 
+// The pixel decoding of the decoder object, through the libjpeg interface so that rows go straight to
+// their places and the end of the data can be told from other problems. Plain values only: nothing here
+// has a destructor that the error jump would skip.
+struct TJpegRowsJob {
+    const uint8_t* Data;
+    size_t Size;
+    uint8_t* Dest;
+    int Step;
+    int Width, Height, Scale;
+    J_COLOR_SPACE Space;
+    uint8_t* Ink;          // 16 rows of 4-byte CMYK when CMYK is converted, else nullptr
+    TIEPixelFormat InkTo;  // the format the ink rows are converted to
+    bool Discard;          // every row goes to Dest (Width x 4 bytes) and is dropped: a check of the data
+};
+
+struct TJpegDecodeErrors {
+    jpeg_error_mgr Manager;
+    jmp_buf Jump;
+    bool Warning;
+    bool Truncated;
+};
+
+// The most scans a progressive file may have: each scan passes over the whole picture again.
+constexpr int kMaxScans = 500;
+
+void OnDecodeError(j_common_ptr info) {
+    longjmp(reinterpret_cast<TJpegDecodeErrors*>(info->err)->Jump, 1);
+}
+
+// Warnings are recoverable problems, except the data of a scan ending before its last row of blocks (at
+// the end of the file, or at a marker other than a restart marker): the picture is then refused at once
+// instead of being filled with nothing.
+void OnDecodeMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return;
+    auto* errors = reinterpret_cast<TJpegDecodeErrors*>(info->err);
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    const int code = info->err->msg_code;
+    const bool restart = d->unread_marker >= JPEG_RST0 && d->unread_marker <= JPEG_RST0 + 7;
+    if ((code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !restart)) &&
+        d->input_iMCU_row + 1 < d->total_iMCU_rows) {
+        errors->Truncated = true;
+        longjmp(errors->Jump, 1);
+    }
+    errors->Warning = true;
+}
+
+void OnDecodeProgress(j_common_ptr info) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number > kMaxScans)
+        longjmp(reinterpret_cast<TJpegDecodeErrors*>(info->err)->Jump, 1);
+}
+
+// 0 success, -4 decoded with a recoverable problem, -1 failure, -2 the data ended early.
+int32_t DecodeRows(const TJpegRowsJob& job) {
+    jpeg_decompress_struct d;
+    TJpegDecodeErrors errors;
+    jpeg_progress_mgr progress{};
+    d.err = jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = OnDecodeError;
+    errors.Manager.emit_message = OnDecodeMessage;
+    errors.Warning = false;
+    errors.Truncated = false;
+    progress.progress_monitor = OnDecodeProgress;
+    if (setjmp(errors.Jump)) {
+        jpeg_destroy_decompress(&d);
+        return errors.Truncated ? -2 : -1;
+    }
+    jpeg_create_decompress(&d);
+    d.progress = &progress;
+    jpeg_mem_src(&d, job.Data, static_cast<unsigned long>(job.Size));
+    jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = 1u << job.Scale;
+    if (!job.Discard)
+        d.out_color_space = job.Space;
+    jpeg_start_decompress(&d);
+    if (int(d.output_width) != job.Width || int(d.output_height) != job.Height ||
+        (!job.Ink && !job.Discard && job.Step < job.Width * d.output_components) ||
+        (job.Discard && d.output_components > 4)) {
+        jpeg_destroy_decompress(&d);
+        return -1;
+    }
+    while (d.output_scanline < d.output_height) {
+        const JDIMENSION first = d.output_scanline;
+        JSAMPROW rows[16];
+        const JDIMENSION count = std::min<JDIMENSION>(16, d.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            rows[i] = job.Ink       ? job.Ink + size_t(i) * job.Width * 4
+                      : job.Discard ? job.Dest
+                                    : job.Dest + ptrdiff_t(first + i) * job.Step;
+        }
+        const JDIMENSION got = jpeg_read_scanlines(&d, rows, count);
+        for (JDIMENSION i = 0; job.Ink && i < got; ++i) {
+            iepixels::ConvertRow(rows[i], ieCMYK, job.Dest + ptrdiff_t(first + i) * job.Step, job.InkTo,
+                                 job.Width);
+        }
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return errors.Warning ? -4 : 0;
+}
+
 }  // namespace
 
 // ---- The decoder object ----
@@ -286,6 +393,7 @@ int32_t TJpegDecoder::InitDecoder() {
     if (!FHandle)
         FHandle = tjInitDecompress();
     FWarning = false;
+    FTruncated = false;
     return FHandle ? 0 : -1;
 }
 
@@ -383,27 +491,30 @@ int32_t TJpegDecoder::DecodeInto(uint8_t* dest, int step, TJpegSize size, int, i
         step < size.width * tjPixelSize[pixelFormat]) {
         return -1;
     }
-    // CMYK files asked for colour are decoded as CMYK and converted row by row.
+    // CMYK files asked for colour are decoded as CMYK and converted a few rows at a time.
     const bool inkToColour = (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) && pixelFormat != TJPF_CMYK;
     std::vector<uint8_t> ink;
     if (inkToColour)
-        ink.resize(size_t(size.width) * 4 * size_t(size.height));
-    if (tjDecompress2(FHandle, FData, static_cast<unsigned long>(FSize), inkToColour ? ink.data() : dest,
-                      size.width, inkToColour ? size.width * 4 : step, size.height,
-                      inkToColour ? TJPF_CMYK : pixelFormat, TJFLAG_LIMITSCANS) != 0) {
-        if (tjGetErrorCode(FHandle) != TJERR_WARNING)
-            return -1;
-        FWarning = true;
-    }
-    if (inkToColour) {
-        const TIEPixelFormat to = pixelFormat == TJPF_GRAY   ? ie8g
-                                  : pixelFormat == TJPF_BGRA ? ie32RGB
-                                                             : ie24RGB;
-        for (int y = 0; y < size.height; ++y) {
-            iepixels::ConvertRow(ink.data() + size_t(y) * size.width * 4, ieCMYK, dest + ptrdiff_t(y) * step,
-                                 to, size.width);
-        }
-    }
+        ink.resize(size_t(size.width) * 4 * 16);
+    TJpegRowsJob job{};
+    job.Data = FData;
+    job.Size = FSize;
+    job.Dest = dest;
+    job.Step = step;
+    job.Width = size.width;
+    job.Height = size.height;
+    job.Scale = scale;
+    job.Space = inkToColour || pixelFormat == TJPF_CMYK ? JCS_CMYK
+                : pixelFormat == TJPF_GRAY              ? JCS_GRAYSCALE
+                : pixelFormat == TJPF_BGRA              ? JCS_EXT_BGRA
+                                                        : JCS_EXT_BGR;
+    job.Ink = inkToColour ? ink.data() : nullptr;
+    job.InkTo = pixelFormat == TJPF_GRAY ? ie8g : pixelFormat == TJPF_BGRA ? ie32RGB : ie24RGB;
+    const int32_t status = DecodeRows(job);
+    FTruncated = status == -2;
+    if (status < 0 && status != -4)
+        return -1;
+    FWarning = FWarning || status == -4;
     return 0;
 }
 
@@ -462,9 +573,6 @@ void ReadJpeg(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         Fail(QStringLiteral("Imagen JPEG dañada: %1").arg(QString::fromLatin1(tjGetErrorStr2(tj.Handle))));
     }
     IECheckImageSize(w, h);
-    // Each 8 x 8 block costs at least one bit: no complete file holds more than 512 pixels a byte.
-    if (!options.ParamsOnly)
-        IECheckDataSize(w, h, size, 1024);
 
     params.FileType = ioJPEG;
     params.OriginalWidth = w;
@@ -617,6 +725,29 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
 
 QByteArray JpegLosslessTransform(const QByteArray& jpeg, TIEJpegTransform transform) {
     TTjHandle tj(tjInitTransform());
+    // The turn holds the picture's coefficients twice: its size is checked against the limit first.
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.Handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                            static_cast<unsigned long>(jpeg.size()), &w, &h, &subsampling,
+                            &colorspace) != 0) {
+        iecodec::Fail(
+            QStringLiteral("Imagen JPEG dañada: %1").arg(QString::fromLatin1(tjGetErrorStr2(tj.Handle))));
+    }
+    IECheckImageSize(w, h);
+    // The turn reads all the data before it writes anything, filling what is missing with nothing: the
+    // scans are first read through at an eighth of the size (a row of working memory for a sequential
+    // file), which refuses a file cut short as soon as its data ends.
+    std::vector<uint8_t> row(size_t(JpegScaledSize(w, 3)) * 4);
+    TJpegRowsJob check{};
+    check.Data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    check.Size = size_t(jpeg.size());
+    check.Dest = row.data();
+    check.Width = JpegScaledSize(w, 3);
+    check.Height = JpegScaledSize(h, 3);
+    check.Scale = 3;
+    check.Discard = true;
+    if (DecodeRows(check) == -2)
+        iecodec::FailTruncated();
     tjtransform xf;
     std::memset(&xf, 0, sizeof xf);
     switch (transform) {

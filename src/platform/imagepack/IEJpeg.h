@@ -49,12 +49,15 @@ public:
     // The full size, channel count, colour code, sampling code and quality / 10 (rounded).
     int32_t QueryHeader(int* width, int* height, int* channels, int* colour, int* sampling, int* quality);
     int32_t EndDecode();
+    // Whether the last DecodeInto failed because the data ended before the picture did.
+    bool Truncated() const { return FTruncated; }
 
 private:
     void* FHandle = nullptr;
     const uint8_t* FData = nullptr;
     size_t FSize = 0;
     bool FWarning = false;
+    bool FTruncated = false;
 };
 
 // The reduction exponent s (0 to 3) for decoding a fullWidth x fullHeight JPEG with params' JPEG_Scale and,

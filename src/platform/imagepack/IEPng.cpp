@@ -61,11 +61,11 @@ bool ReadInfo(png_structp png, png_infop info, TPngInfo& out) {
     return true;
 }
 
-// Sets the transforms for the output layout and reads all rows.
-bool ReadRows(png_structp png, png_infop info, const TPngInfo& in, bool keep16, bool keepGrey,
-              png_bytep* rows) {
+// Sets the transforms for the output layout: 8-bit blue, green, red (and alpha) unless keep16 or keepGrey
+// hold. Returns the number of interlace passes, 0 after an error.
+int SetTransforms(png_structp png, png_infop info, const TPngInfo& in, bool keep16, bool keepGrey) {
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return 0;
     if (in.ColorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (in.ColorType == PNG_COLOR_TYPE_GRAY && in.BitDepth < 8)
@@ -81,10 +81,34 @@ bool ReadRows(png_structp png, png_infop info, const TPngInfo& in, bool keep16, 
     }
     if (!keepGrey && (in.ColorType & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_interlace_handling(png);
+    // 8-bit colour is stored blue first, 16-bit colour red first.
+    if (!keep16)
+        png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    return passes;
+}
+
+// Reads all rows straight into their places.
+bool ReadImage(png_structp png, png_infop info, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+// Reads the next row into row, a scratch row of the output layout.
+bool ReadRow(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+bool ReadEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_end(png, info);
     return true;
 }
@@ -124,7 +148,7 @@ bool WriteAll(png_structp png, png_infop info, const TPngWriteJob& job) {
     if (job.Exif)
         png_set_eXIf_1(png, info, png_uint_32(job.ExifSize), const_cast<png_bytep>(job.Exif));
     png_write_info(png, info);
-    if (job.ColorType & PNG_COLOR_MASK_COLOR)
+    if ((job.ColorType & PNG_COLOR_MASK_COLOR) && job.BitDepth == 8)
         png_set_bgr(png);
     if (job.Swap16)
         png_set_swap(png);
@@ -133,46 +157,56 @@ bool WriteAll(png_structp png, png_infop info, const TPngWriteJob& job) {
     return true;
 }
 
-// The embedded profile, read from the iCCP chunk by our own code: this libpng drops profiles that its
-// checks do not like, which would lose the picture's colours. Up to 16 MiB of profile.
-QByteArray ReadIccChunk(const uint8_t* data, size_t size) {
+// The body of the first chunk of that type (nullptr when there is none), found by our own walk over the
+// chunks; beforeData stops the walk at the image data.
+const uint8_t* FindChunk(const uint8_t* data, size_t size, const char* type, bool beforeData,
+                         uint32_t& length) {
     size_t p = 8;
     while (size - p >= 12) {
-        const uint32_t length =
+        length =
             uint32_t(data[p]) << 24 | uint32_t(data[p + 1]) << 16 | uint32_t(data[p + 2]) << 8 | data[p + 3];
         if (length > size - p - 12)
             break;
-        const uint8_t* type = data + p + 4;
-        const uint8_t* body = data + p + 8;
-        if (std::memcmp(type, "IDAT", 4) == 0)
+        const uint8_t* kind = data + p + 4;
+        if (beforeData && std::memcmp(kind, "IDAT", 4) == 0)
             break;
-        if (std::memcmp(type, "iCCP", 4) == 0) {
-            const uint8_t* end =
-                static_cast<const uint8_t*>(std::memchr(body, 0, std::min<size_t>(length, 80)));
-            if (!end || size_t(end - body) + 2 > length)
-                break;
-            const size_t offset = size_t(end - body) + 2;  // keyword, its terminator, the compression method
-            z_stream z{};
-            if (inflateInit(&z) != Z_OK)
-                break;
-            z.next_in = const_cast<Bytef*>(body + offset);
-            z.avail_in = uInt(length - offset);
-            QByteArray profile;
-            int status = Z_OK;
-            while (status == Z_OK && profile.size() < (16 << 20)) {
-                const qsizetype done = profile.size();
-                profile.resize(done + 65536);
-                z.next_out = reinterpret_cast<Bytef*>(profile.data() + done);
-                z.avail_out = 65536;
-                status = inflate(&z, Z_NO_FLUSH);
-                profile.resize(done + 65536 - qsizetype(z.avail_out));
-            }
-            inflateEnd(&z);
-            return status == Z_STREAM_END ? profile : QByteArray();
-        }
+        if (std::memcmp(kind, type, 4) == 0)
+            return data + p + 8;
+        if (std::memcmp(kind, "IEND", 4) == 0)
+            break;
         p += 12 + length;
     }
-    return {};
+    return nullptr;
+}
+
+// The embedded profile, read from the iCCP chunk by our own code: this libpng drops profiles that its
+// checks do not like, which would lose the picture's colours. Up to 16 MiB of profile.
+QByteArray ReadIccChunk(const uint8_t* data, size_t size) {
+    uint32_t length = 0;
+    const uint8_t* body = FindChunk(data, size, "iCCP", true, length);
+    if (!body)
+        return {};
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(body, 0, std::min<size_t>(length, 80)));
+    if (!end || size_t(end - body) + 2 > length)
+        return {};
+    const size_t offset = size_t(end - body) + 2;  // keyword, its terminator, the compression method
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = const_cast<Bytef*>(body + offset);
+    z.avail_in = uInt(length - offset);
+    QByteArray profile;
+    int status = Z_OK;
+    while (status == Z_OK && profile.size() < (16 << 20)) {
+        const qsizetype done = profile.size();
+        profile.resize(done + 65536);
+        z.next_out = reinterpret_cast<Bytef*>(profile.data() + done);
+        z.avail_out = 65536;
+        status = inflate(&z, Z_NO_FLUSH);
+        profile.resize(done + 65536 - qsizetype(z.avail_out));
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? profile : QByteArray();
 }
 
 int DpiToPpm(int dpi) {
@@ -202,6 +236,9 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     png_set_read_fn(png, &source, OnPngRead);
     auto failed = [&] {
+        // The image data ending before the last row is a file cut short.
+        if (std::strcmp(error.Message, "Not enough image data") == 0)
+            FailTruncated();
         Fail(QStringLiteral("Imagen PNG dañada: %1").arg(QString::fromLatin1(error.Message)));
     };
 
@@ -209,8 +246,6 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     if (!ReadInfo(png, info, in))
         failed();
     IECheckImageSize(in.Width, in.Height);
-    // Deflate codes at most 1032 bytes a byte.
-    IECheckDataSize(in.Width, in.Height, input.Size(), 1100);
     const bool hasAlpha = (in.ColorType & PNG_COLOR_MASK_ALPHA) != 0 || in.HasTransparency;
     const bool colour = (in.ColorType & PNG_COLOR_MASK_COLOR) != 0;
     params.FileType = ioPNG;
@@ -228,32 +263,56 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         params.DpiY = int(std::lround(ppmY * 0.0254));
     }
     params.InputICCProfile = ReadIccChunk(input.Data(), input.Size());
+    // The EXIF block may stand before or after the image data; the parameters alone give it too.
+    uint32_t exifSize = 0;
+    if (const uint8_t* exif = FindChunk(input.Data(), input.Size(), "eXIf", false, exifSize))
+        IEDecodeExif(exif, exifSize, params);
     if (options.ParamsOnly)
         return;
 
     // Output layout: grey and 16-bit RGB stay as they are with the native format; everything with
-    // transparency comes as blue, green, red, alpha and is split.
+    // transparency comes as blue, green, red, alpha, a row at a time, and is split into the bitmap and its
+    // alpha channel. Rows are decoded straight into the bitmap: a file that ends early stops the decoding
+    // there, and no second picture is held.
     const bool keepGrey = options.NativePixelFormat && !colour && !hasAlpha;
     const bool keep16 = options.NativePixelFormat && in.BitDepth == 16 && colour && !hasAlpha;
-    std::vector<uint8_t> rgba;
-    std::vector<png_bytep> rows(in.Height);
-    if (hasAlpha) {
-        rgba.resize(size_t(in.Width) * 4 * in.Height);
-        for (png_uint_32 y = 0; y < in.Height; ++y)
-            rows[y] = rgba.data() + size_t(y) * in.Width * 4;
-    } else {
-        bitmap.Allocate(int(in.Width), int(in.Height), keepGrey ? ie8g : keep16 ? ie48RGB : ie24RGB);
-        for (png_uint_32 y = 0; y < in.Height; ++y)
-            rows[y] = bitmap.Scanline(int(y));
-    }
-    if (!ReadRows(png, info, in, keep16, keepGrey, rows.data()))
+    const int width = int(in.Width), height = int(in.Height);
+    bitmap.Allocate(width, height, keepGrey ? ie8g : keep16 ? ie48RGB : ie24RGB);
+    const int passes = SetTransforms(png, info, in, keep16, keepGrey);
+    if (passes == 0)
         failed();
-    if (hasAlpha)
-        SplitBGRA(rgba.data(), size_t(in.Width) * 4, int(in.Width), int(in.Height), bitmap);
-    png_uint_32 exifSize = 0;
-    png_bytep exif = nullptr;
-    if (png_get_eXIf_1(png, info, &exifSize, &exif) && exif)
-        IEDecodeExif(exif, exifSize, params);
+    if (!hasAlpha) {
+        std::vector<png_bytep> rows(in.Height);
+        for (int y = 0; y < height; ++y)
+            rows[size_t(y)] = bitmap.Scanline(y);
+        if (!ReadImage(png, info, rows.data()))
+            failed();
+        return;
+    }
+    TIEBitmap* alpha = bitmap.AlphaChannel();
+    std::vector<uint8_t> row(size_t(width) * 4);
+    bool full = true;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            // Each pass of an interlaced file fills some pixels of its rows: the row is put together from
+            // what the earlier passes left.
+            const bool inPass =
+                passes == 1 || (PNG_ROW_IN_INTERLACE_PASS(y, pass) && PNG_PASS_COLS(width, pass));
+            if (inPass && pass > 0)
+                MergeBGRARow(bitmap.Scanline(y), alpha->Scanline(y), width, row.data());
+            if (!ReadRow(png, row.data()))
+                failed();
+            if (inPass)
+                full = SplitBGRARow(row.data(), width, bitmap.Scanline(y), alpha->Scanline(y)) && full;
+        }
+    }
+    if (!ReadEnd(png, info))
+        failed();
+    if (passes > 1) {
+        alpha->SyncFull();
+    } else {
+        alpha->SetFull(full);
+    }
 }
 
 void WritePng(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params) {

@@ -7,6 +7,7 @@
 
 #include "platform/imagepack/IECodecs.h"
 #include "platform/imagepack/IEExif.h"
+#include "platform/imagepack/IEPixels.h"
 
 namespace brv::iecodec {
 
@@ -154,23 +155,37 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     } else if (rowBytes * rows > r.Remaining()) {
         FailTruncated();
     }
-    std::vector<std::vector<uint8_t>> planes(size_t(used), std::vector<uint8_t>(rowBytes * h));
-    for (int c = 0; c < used; ++c) {
-        for (uint32_t y = 0; y < h; ++y) {
-            uint8_t* out = planes[size_t(c)].data() + rowBytes * y;
+    // The channels are stored one after the other; a row of the picture is put together from the same
+    // row of each channel, unpacked into a row buffer of its own, so that no channel is held whole.
+    const uint8_t* data = input.Data() + r.Position();
+    std::vector<uint64_t> next(size_t(used), 0);  // where each channel's next row starts
+    for (int c = 1; c < used; ++c) {
+        uint64_t length = compression == 1 ? 0 : uint64_t(rowBytes) * h;
+        for (uint32_t y = 0; compression == 1 && y < h; ++y)
+            length += packed[size_t(c - 1) * h + y];
+        next[size_t(c)] = next[size_t(c - 1)] + length;
+    }
+    std::vector<std::vector<uint8_t>> lines(static_cast<size_t>(used), std::vector<uint8_t>(rowBytes));
+    auto readRow = [&](uint32_t y) {
+        for (int c = 0; c < used; ++c) {
+            uint8_t* out = lines[size_t(c)].data();
+            const uint8_t* in = data + next[size_t(c)];
             if (compression == 1) {
                 const uint32_t n = packed[size_t(c) * h + y];
-                UnpackBits(r.Take(n), n, out, rowBytes);
+                UnpackBits(in, n, out, rowBytes);
+                next[size_t(c)] += n;
             } else {
-                std::memcpy(out, r.Take(rowBytes), rowBytes);
+                std::memcpy(out, in, rowBytes);
+                next[size_t(c)] += rowBytes;
             }
         }
-    }
-    auto sample = [&](int c, uint32_t x, uint32_t y) -> uint8_t {
-        const uint8_t* row = planes[size_t(c)].data() + rowBytes * y;
+    };
+    auto sample = [&](int c, uint32_t x) -> uint8_t {
+        const uint8_t* row = lines[size_t(c)].data();
         if (depth == 1)
             return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;  // 1 is black
-        return depth == 8 ? row[x] : row[2 * x];                  // big-endian: high byte first
+        return depth == 8 ? row[x]
+                          : iepixels::Narrow(uint16_t(row[2 * x] << 8 | row[2 * x + 1]));  // big-endian
     };
     TIEPixelFormat format = ie24RGB;
     if (mode == psdCMYK && options.NativePixelFormat)
@@ -184,39 +199,39 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     bitmap.Allocate(int(w), int(h), format);
     TIEBitmap* alpha = used > colourChannels ? bitmap.AlphaChannel() : nullptr;
     for (uint32_t y = 0; y < h; ++y) {
+        readRow(y);
         uint8_t* d = bitmap.Scanline(int(y));
         for (uint32_t x = 0; x < w; ++x) {
             switch (format) {
                 case ie8g:
-                    d[x] = sample(0, x, y);
+                    d[x] = sample(0, x);
                     break;
                 case ieCMYK:
                     for (int c = 0; c < 4; ++c)
-                        d[4 * x + c] = sample(c, x, y);
+                        d[4 * x + c] = sample(c, x);
                     break;
                 case ie48RGB: {
                     auto* o = reinterpret_cast<uint16_t*>(d) + 3 * size_t(x);
                     for (int c = 0; c < 3; ++c) {
-                        const uint8_t* row = planes[size_t(c)].data() + rowBytes * y;
+                        const uint8_t* row = lines[size_t(c)].data();
                         o[c] = uint16_t(row[2 * x] << 8 | row[2 * x + 1]);
                     }
                     break;
                 }
                 default:
                     if (mode == psdRGB) {
-                        d[3 * x] = sample(2, x, y), d[3 * x + 1] = sample(1, x, y),
-                              d[3 * x + 2] = sample(0, x, y);
+                        d[3 * x] = sample(2, x), d[3 * x + 1] = sample(1, x), d[3 * x + 2] = sample(0, x);
                     } else if (mode == psdIndexed) {
-                        const uint8_t i = sample(0, x, y);
+                        const uint8_t i = sample(0, x);
                         d[3 * x] = modeData[512 + i], d[3 * x + 1] = modeData[256 + i],
                               d[3 * x + 2] = modeData[i];
                     } else {
-                        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = sample(0, x, y);
+                        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = sample(0, x);
                     }
                     break;
             }
             if (alpha)
-                alpha->Scanline(int(y))[x] = sample(colourChannels, x, y);
+                alpha->Scanline(int(y))[x] = sample(colourChannels, x);
         }
     }
     if (alpha)

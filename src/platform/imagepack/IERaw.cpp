@@ -96,30 +96,16 @@ void ReadRaw(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
         fail(code);
     if ((code = raw->dcraw_process()) != LIBRAW_SUCCESS)
         fail(code);
-    libraw_processed_image_t* image = raw->dcraw_make_mem_image(&code);
-    if (!image)
-        fail(code);
-    struct TImageGuard {
-        libraw_processed_image_t* Image;
-        ~TImageGuard() { LibRaw::dcraw_clear_mem(Image); }
-    } guard{image};
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 ||
-        (image->colors != 3 && image->colors != 1) ||
-        size_t(image->width) * image->height * image->colors > image->data_size) {
+    // The processed picture is copied straight into the bitmap's rows, blue first.
+    int width = 0, height = 0, colors = 0, bps = 0;
+    raw->get_mem_image_format(&width, &height, &colors, &bps);
+    if (bps != 8 || (colors != 3 && colors != 1) || width <= 0 || height <= 0)
         Fail(QStringLiteral("Imagen RAW no admitida"));
-    }
-    bitmap.Allocate(image->width, image->height, ie24RGB);
-    for (int y = 0; y < image->height; ++y) {
-        const uint8_t* s = image->data + size_t(y) * image->width * image->colors;
-        uint8_t* d = bitmap.Scanline(y);
-        for (int x = 0; x < image->width; ++x, d += 3, s += image->colors) {
-            if (image->colors == 3) {
-                d[0] = s[2], d[1] = s[1], d[2] = s[0];
-            } else {
-                d[0] = d[1] = d[2] = s[0];
-            }
-        }
-    }
+    bitmap.Allocate(width, height, colors == 3 ? ie24RGB : ie8g);
+    if ((code = raw->copy_mem_image(bitmap.Bits(), bitmap.RowLen(), 1)) != LIBRAW_SUCCESS)
+        fail(code);
+    if (colors == 1)
+        bitmap.SetPixelFormat(ie24RGB);
     params.Width = bitmap.Width();
     params.Height = bitmap.Height();
 }

@@ -40,8 +40,15 @@ int OnClose(thandle_t) {
 toff_t OnSize(thandle_t h) {
     return static_cast<TTiffMemory*>(h)->Size;
 }
-int OnMap(thandle_t, void**, toff_t*) {
-    return 0;
+// Bytes being read are offered to libtiff as a mapped file: its reading through the read callback
+// refuses uncompressed tiles whose byte count is right, and a map saves copying the coded data.
+int OnMap(thandle_t h, void** base, toff_t* size) {
+    auto* m = static_cast<TTiffMemory*>(h);
+    if (!m->Data)
+        return 0;
+    *base = const_cast<uint8_t*>(m->Data);
+    *size = m->Size;
+    return 1;
 }
 void OnUnmap(thandle_t, void*, toff_t) {}
 
@@ -91,7 +98,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     TTiffMemory memory;
     memory.Data = input.Data();
     memory.Size = input.Size();
-    TTiffCloser tif{Open(memory, "rm")};
+    TTiffCloser tif{Open(memory, "r")};
     if (!tif.Tif)
         FailTiff(memory);
 
@@ -141,51 +148,80 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     if (options.ParamsOnly)
         return;
 
-    // The coded strips or tiles must be in the file and able to hold the picture: uncompressed data
-    // byte for byte, PackBits at most 64 bytes a byte, the other codings at most 4096.
+    // The coded strips or tiles must be in the file; uncompressed strips must hold the picture byte for
+    // byte and PackBits strips at least a 64th of it (its longest run is 128 bytes in 2). Other codings
+    // are not bounded: a file whose data ends early fails where it ends.
     const uint32_t pieces = TIFFIsTiled(tif.Tif) ? TIFFNumberOfTiles(tif.Tif) : TIFFNumberOfStrips(tif.Tif);
     uint64_t coded = 0;
     for (uint32_t i = 0; i < pieces; ++i)
         coded += TIFFGetStrileByteCount(tif.Tif, i);
     const uint64_t needed = (uint64_t(w) * spp * bps + 7) / 8 * h;
-    const uint64_t ratio = compression == COMPRESSION_NONE       ? 1
-                           : compression == COMPRESSION_PACKBITS ? 64
-                                                                 : 4096;
-    if (coded > input.Size() || needed > coded * ratio)
+    if (coded > input.Size() || (compression == COMPRESSION_NONE && needed > coded) ||
+        (compression == COMPRESSION_PACKBITS && needed > coded * 64)) {
         FailTruncated();
+    }
 
     const bool hasAlpha = extraCount > 0;
     const int colourSamples = spp - extraCount;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool direct =
-        !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && (bps == 8 || bps == 16) &&
-        TIFFIsCODECConfigured(compression) &&
-        (((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
-          colourSamples == 1) ||
-         (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
-         (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4));
+        !TIFFIsTiled(tif.Tif) && planar == PLANARCONFIG_CONTIG && TIFFIsCODECConfigured(compression) &&
+        (((bps == 8 || bps == 16) &&
+          ((grey && colourSamples == 1) || (photometric == PHOTOMETRIC_RGB && colourSamples == 3) ||
+           (photometric == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && colourSamples == 4))) ||
+         (bps == 1 && grey && spp == 1));
     if (!direct) {
+        // libtiff's RGBA reader, a band of rows at a time (a strip's or a tile's rows, so that each is
+        // decoded once), converted into the bitmap as it comes.
         char message[1024] = {};
-        if (!TIFFRGBAImageOK(tif.Tif, message))
+        TIFFRGBAImage image;
+        if (!TIFFRGBAImageOK(tif.Tif, message) || !TIFFRGBAImageBegin(&image, tif.Tif, 0, message))
             Fail(QStringLiteral("Imagen TIFF no admitida: %1").arg(QString::fromLatin1(message)));
-        std::vector<uint32_t> rgba(size_t(w) * h);
-        if (!TIFFReadRGBAImageOriented(tif.Tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0))
-            FailTiff(memory);
-        // Packed as red in the low byte: turn into blue, green, red, alpha bytes.
-        std::vector<uint8_t> bgra(size_t(w) * 4 * h);
-        for (size_t i = 0; i < rgba.size(); ++i) {
-            const uint32_t p = rgba[i];
-            bgra[4 * i] = uint8_t(p >> 16), bgra[4 * i + 1] = uint8_t(p >> 8), bgra[4 * i + 2] = uint8_t(p),
-                     bgra[4 * i + 3] = uint8_t(p >> 24);
+        struct TImageEnd {
+            TIFFRGBAImage& Image;
+            ~TImageEnd() { TIFFRGBAImageEnd(&Image); }
+        } end{image};
+        image.req_orientation = ORIENTATION_TOPLEFT;
+        uint32_t band = 0;
+        if (TIFFIsTiled(tif.Tif)) {
+            TIFFGetField(tif.Tif, TIFFTAG_TILELENGTH, &band);
+        } else {
+            TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_ROWSPERSTRIP, &band);
         }
-        SplitBGRA(bgra.data(), size_t(w) * 4, int(w), int(h), bitmap);
-        if (!hasAlpha)
-            bitmap.RemoveAlphaChannel();
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tif.Tif, TIFFTAG_ORIENTATION, &orientation);
+        // A picture stored in another orientation is turned as a whole.
+        band = orientation == ORIENTATION_TOPLEFT ? std::clamp<uint32_t>(band, 1, h) : h;
+        bitmap.Allocate(int(w), int(h), ie24RGB);
+        TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
+        std::vector<uint32_t> rgba(size_t(w) * band);
+        for (uint32_t top = 0; top < h; top += band) {
+            const uint32_t rows = std::min(band, h - top);
+            image.row_offset = int(top);
+            image.col_offset = 0;
+            if (!TIFFRGBAImageGet(&image, rgba.data(), w, rows))
+                FailTiff(memory);
+            // Packed as red in the low byte.
+            for (uint32_t y = 0; y < rows; ++y) {
+                const uint32_t* p = rgba.data() + size_t(y) * w;
+                uint8_t* d = bitmap.Scanline(int(top + y));
+                uint8_t* a = alpha ? alpha->Scanline(int(top + y)) : nullptr;
+                for (uint32_t x = 0; x < w; ++x, d += 3) {
+                    d[0] = uint8_t(p[x] >> 16), d[1] = uint8_t(p[x] >> 8), d[2] = uint8_t(p[x]);
+                    if (a)
+                        a[x] = uint8_t(p[x] >> 24);
+                }
+            }
+        }
+        if (alpha)
+            alpha->SyncFull();
         return;
     }
 
+    // Grey pictures asked for in 24 bits are widened row by row, not as a whole afterwards.
     TIEPixelFormat format = ie24RGB;
     const bool whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
-    if (photometric == PHOTOMETRIC_MINISBLACK || whiteIsZero)
+    if (grey && options.NativePixelFormat)
         format = ie8g;
     if (photometric == PHOTOMETRIC_SEPARATED)
         format = ieCMYK;
@@ -194,7 +230,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     bitmap.Allocate(int(w), int(h), format);
     TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
     const tmsize_t lineSize = TIFFScanlineSize(tif.Tif);
-    if (lineSize < tmsize_t(size_t(w) * spp * (bps / 8)))
+    if (lineSize < tmsize_t((uint64_t(w) * spp * bps + 7) / 8))
         FailTiff(memory);
     std::vector<uint8_t> line(static_cast<size_t>(lineSize));
     for (uint32_t y = 0; y < h; ++y) {
@@ -206,6 +242,8 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         // Sample s of pixel x, as 8 bits.
         auto sample = [&](uint32_t x, int s) -> uint8_t {
             const size_t i = size_t(x) * spp + size_t(s);
+            if (bps == 1)
+                return (line[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0;
             return bps == 8 ? line[i] : uint8_t(words[i] >> 8);
         };
         for (uint32_t x = 0; x < w; ++x) {
@@ -223,7 +261,12 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
                     break;
                 }
                 default:
-                    d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
+                    if (grey) {
+                        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] =
+                            whiteIsZero ? uint8_t(255 - sample(x, 0)) : sample(x, 0);
+                    } else {
+                        d[3 * x] = sample(x, 2), d[3 * x + 1] = sample(x, 1), d[3 * x + 2] = sample(x, 0);
+                    }
                     break;
             }
             if (a)

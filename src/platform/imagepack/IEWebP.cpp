@@ -48,18 +48,28 @@ void ReadWebP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     }
     if (options.ParamsOnly)
         return;
+    // The decoder writes whole pictures only: it writes straight into the bitmap's rows, which for a
+    // picture with alpha are 32-bit rows whose fourth byte is then moved to the alpha channel before the
+    // rows are narrowed to 24 bits within their block. No second picture is held.
+    bitmap.Allocate(w, h, features.has_alpha ? ie32RGB : ie24RGB);
+    const size_t bytes = size_t(bitmap.RowLen()) * size_t(h);
+    const bool decoded =
+        features.has_alpha
+            ? WebPDecodeBGRAInto(input.Data(), input.Size(), bitmap.Bits(), bytes, bitmap.RowLen())
+            : WebPDecodeBGRInto(input.Data(), input.Size(), bitmap.Bits(), bytes, bitmap.RowLen());
+    if (!decoded)
+        Fail(QStringLiteral("Imagen WebP dañada"));
     if (features.has_alpha) {
-        std::vector<uint8_t> bgra(size_t(w) * 4 * h);
-        if (!WebPDecodeBGRAInto(input.Data(), input.Size(), bgra.data(), bgra.size(), w * 4)) {
-            Fail(QStringLiteral("Imagen WebP dañada"));
+        TIEBitmap* alpha = bitmap.AlphaChannel();
+        uint8_t all = 255;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* s = bitmap.Scanline(y) + 3;
+            uint8_t* a = alpha->Scanline(y);
+            for (int x = 0; x < w; ++x, s += 4)
+                all &= a[x] = *s;
         }
-        SplitBGRA(bgra.data(), size_t(w) * 4, w, h, bitmap);
-    } else {
-        bitmap.Allocate(w, h, ie24RGB);
-        if (!WebPDecodeBGRInto(input.Data(), input.Size(), bitmap.Bits(), size_t(bitmap.RowLen()) * h,
-                               bitmap.RowLen())) {
-            Fail(QStringLiteral("Imagen WebP dañada"));
-        }
+        alpha->SetFull(all == 255);
+        bitmap.SetPixelFormat(ie24RGB);
     }
 }
 
