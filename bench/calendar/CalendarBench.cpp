@@ -1,6 +1,7 @@
 // Times a twelve-month calendar of the demo design painted at 300 pixels per inch on A3 (3508 x 4961
-// pixels), with the Spanish holidays: milliseconds and peak resident memory per month, and the ratio to a
-// baseline measured in the same run (allocating, filling and compositing one blank page of that size).
+// pixels), with the Spanish holidays, on one core: milliseconds and peak resident memory per month (the
+// peak is reset before each month), and the ratio to a floor measured in the same run (allocating, filling
+// and compositing one blank page of that size, the least a month's page costs).
 //
 //   bench_calendar [design.xml [holidays.txt]]
 #include "calendar/CalendarRender.h"
@@ -8,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +23,32 @@ long PeakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// A memory figure of /proc/self/status in KiB: "VmHWM" (peak resident since the last reset), "VmRSS".
+long StatusKiB(const char* AField) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kib = -1;
+    char line[256];
+    const size_t n = std::strlen(AField);
+    while (f && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, AField, n) == 0 && line[n] == ':') {
+            kib = std::atol(line + n + 1);
+            break;
+        }
+    }
+    if (f) {
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// Sets the peak back to the present resident memory.
+void ResetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 }  // namespace
@@ -34,17 +64,27 @@ int main(int argc, char** argv) {
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : share + QStringLiteral("/Calendars/Festivos.txt");
     constexpr int kWidth = 3508, kHeight = 4961, kPpi = 300;
 
+    // One core: the month is measured as it runs on a single processor.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+
     try {
-        // Baseline: one blank page made and composited onto another.
+        // Floor: one blank page made and composited onto another, the best of three (the first pays for
+        // fresh memory, as the first month does).
         QElapsedTimer timer;
-        timer.start();
-        {
-            TIEBitmap page, sheet;
-            CalendarBitmaps::NewTransparent(page, kWidth, kHeight);
-            CalendarBitmaps::NewOpaque(sheet, kWidth, kHeight, 0xFFFFFF);
-            CalendarBitmaps::Composite(page, sheet, 0, 0, 1, TBlendMode::Normal);
+        double baseline = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            timer.restart();
+            {
+                TIEBitmap page, sheet;
+                CalendarBitmaps::NewTransparent(page, kWidth, kHeight);
+                CalendarBitmaps::NewOpaque(sheet, kWidth, kHeight, 0xFFFFFF);
+                CalendarBitmaps::Composite(page, sheet, 0, 0, 1, TBlendMode::Normal);
+            }
+            baseline = std::min(baseline, timer.nsecsElapsed() / 1e6);
         }
-        const double baseline = timer.nsecsElapsed() / 1e6;
 
         TCalendarRender render;
         render.SetResourceFolder(share);
@@ -53,19 +93,23 @@ int main(int argc, char** argv) {
         render.LoadFromFile(design);
         render.SetDayNames(THolidayTable::LoadFromFile(holidays));
         render.SetID(1);
-        std::printf("month  ms      x baseline  peak RSS MiB\n");
+        std::printf("month  ms      x floor  peak RSS MiB\n");
         double total = 0;
         for (int month = 1; month <= 12; ++month) {
             render.SetWidth(kWidth);
             render.SetHeight(kHeight);
             render.SetDate(EncodeDate(2026, month, 1));
+            if (month == 1) {
+                std::printf("resident before the first month: %.1f MiB\n", StatusKiB("VmRSS") / 1024.0);
+            }
+            ResetPeak();
             timer.restart();
             render.Paint();
             const double ms = timer.nsecsElapsed() / 1e6;
             total += ms;
-            std::printf("%5d  %6.1f  %10.2f  %12.1f\n", month, ms, ms / baseline, PeakResidentKiB() / 1024.0);
+            std::printf("%5d  %6.1f  %7.2f  %12.1f\n", month, ms, ms / baseline, StatusKiB("VmHWM") / 1024.0);
         }
-        std::printf("baseline (blank A3 page at %d ppi): %.1f ms\n", kPpi, baseline);
+        std::printf("floor (blank A3 page at %d ppi made and composited): %.1f ms\n", kPpi, baseline);
         std::printf("twelve months: %.1f ms, %.1f ms per month, peak RSS %.1f MiB\n", total, total / 12,
                     PeakResidentKiB() / 1024.0);
     } catch (const std::exception& e) {

@@ -15,9 +15,10 @@ void NewTransparent(TIEBitmap& ABitmap, int AWidth, int AHeight) {
     if (ABitmap.IsEmpty()) {
         return;
     }
-    TIEBitmap* alpha = ABitmap.AlphaChannel();
-    alpha->Fill(0);
+    // A fresh block is all 0 already: the alpha channel needs no fill.
+    auto alpha = std::make_unique<TIEBitmap>(ABitmap.Width(), ABitmap.Height(), ie8g);
     alpha->SetFull(false);
+    ABitmap.ReplaceAlphaChannel(std::move(alpha));
 }
 
 void NewOpaque(TIEBitmap& ABitmap, int AWidth, int AHeight, TAlphaColor AColor) {
@@ -90,10 +91,13 @@ void AlphaFromIntensity(TIEBitmap& ABitmap, TRect ARect, TAlphaColor AColor, TRe
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     };
+    // Pictures of 24 bits are read and written in their rows; other formats pixel by pixel.
+    const bool rows = ABitmap.PixelFormat() == ie24RGB;
+    auto green = [&](int x, int y) { return rows ? ABitmap.Scanline(y)[3 * x + 1] : ABitmap.Pixel(x, y).g; };
     if (AColor == 0) {
         for (int y = ARect.Top; y < ARect.Bottom; ++y) {
             for (int x = ARect.Left; x < ARect.Right; ++x) {
-                if (ABitmap.Pixel(x, y).g != 0) {
+                if (green(x, y) != 0) {
                     note(x, y);
                 }
             }
@@ -106,11 +110,16 @@ void AlphaFromIntensity(TIEBitmap& ABitmap, TRect ARect, TAlphaColor AColor, TRe
         bool opaque = true;
         for (int y = ARect.Top; y < ARect.Bottom; ++y) {
             uint8_t* alphaRow = alphaPlane->Scanline(y);
+            uint8_t* row = ABitmap.Scanline(y);
             for (int x = ARect.Left; x < ARect.Right; ++x) {
-                const uint32_t a = ABitmap.Pixel(x, y).g * alpha / 255;
+                const uint32_t a = green(x, y) * alpha / 255;
                 alphaRow[x] = static_cast<uint8_t>(a);
                 if (a != 0) {
-                    ABitmap.SetPixel(x, y, rgb);
+                    if (rows) {
+                        row[3 * x] = rgb.b, row[3 * x + 1] = rgb.g, row[3 * x + 2] = rgb.r;
+                    } else {
+                        ABitmap.SetPixel(x, y, rgb);
+                    }
                     note(x, y);
                 }
                 opaque = opaque && a == 0xFF;
@@ -172,7 +181,6 @@ void Rotate(TIEBitmap& ABitmap, double ADegrees) {
     RotateBitmapOwn(ABitmap, ADegrees, !quarter, 0);
     if (alpha) {
         RotateBitmapOwn(*alpha, ADegrees, !quarter, 0);
-        alpha->SyncFull();
     }
     ABitmap.ReplaceAlphaChannel(std::move(alpha));
 }

@@ -267,6 +267,18 @@ protected:
     void FreeBitmap() { FBitmap.reset(); }
     // Composites the working bitmap onto ABitmap with rotation, styles, opacity and blend mode.
     void DrawToTarget(TIEBitmap& ABitmap);
+    // What an item paints, on the target or on its working bitmap: ATarget with the item's top-left pixel
+    // at AOrigin; AFrame, when not nullptr, is the item's rectangle on ATarget, outside which nothing may be
+    // painted (the working bitmap's own edges clip otherwise).
+    using TItemPaint = std::function<void(TIEBitmap& ATarget, TPoint AOrigin, const TRect* AFrame)>;
+    // Runs APaint straight on ABitmap when nothing needs the working bitmap (no rotation, visible style,
+    // opacity below 1 or other blend mode, and ANeedsBitmap false), otherwise on the working bitmap, which
+    // is then drawn onto ABitmap and freed. Both give the same pixels.
+    void PaintItem(TIEBitmap& ABitmap, bool ANeedsBitmap, const TItemPaint& APaint);
+    // Whether PaintItem paints straight on the target, and then where the item's top-left pixel lands.
+    bool PaintsDirectly(bool ANeedsBitmap, TPoint& AOrigin) const;
+    // After drawing on ABitmap: its alpha channel goes once it is fully opaque.
+    static void FinishTarget(TIEBitmap& ABitmap);
     // Lays out the children in the client area.
     void RealignChildren();
     virtual std::unique_ptr<TCalendarCustomLayer> CreateLayer(const QString& AKind);
@@ -397,8 +409,9 @@ public:
     virtual void SetFormatSettings(const TFormatSettings& AValue);
     TCalendar* CalendarOf() const override { return FCalendar; }
 
-    // Draws AText into the box (x, y, w, h) of ABitmap.
-    void RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText);
+    // Draws AText into the box (x, y, w, h) of ABitmap, and nowhere outside AFrame when that is given.
+    void RenderCaption(TIEBitmap& ABitmap, int x, int y, int w, int h, const QString& AText,
+                       const TRect* AFrame = nullptr);
     // "MMMM" and "DDDD" in the caption put the long names in capitals for the next drawing.
     void UpperCaseNames();
     // Exchanges Top and Bottom alignment with the top and bottom margins and paddings.

@@ -1,6 +1,7 @@
 #include "ipp/ippi.Utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -33,13 +34,16 @@ struct TIppBlock {
 
 // Runs the workers of plan in parallel. Each has a source region (read, the view's edges repeated outward,
 // so that no fill colour can reach an interpolated edge), a destination region (written, filled with
-// background when that is not 0) and its own slice of buffers, and calls tileProc for its tiles in order,
-// stopping at its first failure. The result is the first non-zero status in worker order.
+// background when that is not 0) and its own slice of buffers, and calls tileProc for the next tile not
+// yet taken, in row-major order, until none is left or a tile fails; after a failure no worker takes
+// another tile. The result is the first non-zero status in worker order.
 using TTileProc = std::function<IppStatus(TBitmapROI& src, TBitmapROI& dst, const TRect& tile, Ipp8u* work)>;
 
 IppStatus RunTiles(const TTilePlan& plan, TBitmap* aSrc, TBitmap* aDst, TAlphaColor background,
                    Ipp8u* buffers, int bufferSize, const TTileProc& tileProc) {
     std::vector<IppStatus> pStatus(static_cast<size_t>(plan.workers), ippStsNoErr);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
     TParallel::For(0, plan.workers - 1, [&](int w) {
         TBitmapROI srcRegion(aSrc);
         srcRegion.SetAccessMode(TBitmapROIAccessMode::Read);
@@ -48,10 +52,11 @@ IppStatus RunTiles(const TTilePlan& plan, TBitmap* aSrc, TBitmap* aDst, TAlphaCo
         dstRegion.SetAccessMode(TBitmapROIAccessMode::Write);
         dstRegion.SetBackground(background);
         Ipp8u* work = buffers + static_cast<ptrdiff_t>(w) * bufferSize;
-        for (int t = w * plan.stride; t < (w + 1) * plan.stride && t < plan.total; ++t) {
+        for (int t = next++; t < plan.total && !failed.load(std::memory_order_relaxed); t = next++) {
             const IppStatus s = tileProc(srcRegion, dstRegion, plan.Tile(t), work);
             if (s != ippStsNoErr) {
                 pStatus[w] = s;
+                failed = true;
                 return;
             }
         }

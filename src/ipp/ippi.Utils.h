@@ -121,7 +121,8 @@ private:
 };
 
 // How a tiled operation shares out its destination: tiles of chunkSize x chunkSize across ROI in
-// row-major order, `workers` workers of `stride` tiles each.
+// row-major order, `workers` workers of `stride` tiles each on average. The workers take the next tile as
+// they finish one, so that tiles that cost more (a rotation's edges, a slow core) do not hold the rest.
 struct TTilePlan {
     TRect ROI;
     int chunkSize = 128;

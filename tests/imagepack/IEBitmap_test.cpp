@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imagepack/ImageTestUtil.h"
 #include "platform/imagepack/IEBlend.h"
 #include "rtl/Exceptions.h"
@@ -29,6 +31,21 @@ TEST(IEBitmap, RowsAreTopDownPaddedToFourBytesAndZeroed) {
     EXPECT_THROW(TIEBitmap(1, 1, ienull), EArgumentException);
     // 400 million 6-byte pixels make a row of 2.4 GB: refused as too large, not wrapped to a small size.
     EXPECT_THROW(TIEBitmap(400000000, 1, ie48RGB), EOutOfMemory);
+}
+
+TEST(IEBitmap, ALargeBlockFreedAndTakenAgainComesBackZeroed) {
+    // Large blocks are kept when freed and handed to the next allocation of about their size, written
+    // all over before: the new bitmap must still start all 0, a smaller one in a kept block too.
+    for (int height : {4000, 3600}) {
+        {
+            TIEBitmap used(3508, 4000, ie24RGB);
+            used.Fill(RGBToColor(255, 255, 255));
+        }
+        TIEBitmap fresh(3508, height, ie24RGB);
+        const size_t bytes = static_cast<size_t>(fresh.RowLen()) * fresh.Height();
+        const uint8_t* p = fresh.Bits();
+        EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t v) { return v == 0; })) << height;
+    }
 }
 
 TEST(IEBitmap, FillRectTakesInclusiveCornersClippedToTheBitmap) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -16,13 +18,97 @@ using namespace iepixels;
 namespace {
 
 // Large blocks come straight from the system as zeroed pages, which are cleared only when first touched;
-// a picture that is written at once is then not written twice. Small blocks come from the heap.
-constexpr uint64_t kMappedBlock = 1 << 20;
+// a picture that is written at once is then not written twice. They are mapped in huge pages where the
+// system allows, so that the first touch faults once per 2 MiB rather than once per 4 KiB. A freed large
+// block is kept for the next large allocation of about its size, which then clears it instead of mapping
+// and faulting afresh: pictures of one size come and go in runs (pages, layers, their alpha channels).
+// Small blocks come from the heap.
+constexpr uint64_t kMappedBlock = 8ull << 20;
+// Freed blocks from kKeptBlockMin on are kept, at most this many and bytes, the largest first (they cost
+// the most to fault afresh); a kept block serves a request of at least 3/4 of it. Smaller blocks fault
+// afresh in a few milliseconds, and kept idle they would hold memory that the next page needs.
+constexpr uint64_t kKeptBlockMin = 32ull << 20;
+constexpr size_t kKeptBlocks = 4;
+constexpr uint64_t kKeptBytes = 64ull << 20;
 
-uint8_t* AllocateZeroedBlock(uint64_t bytes) {
+struct TKeptBlock {
+    uint8_t* p;
+    uint64_t bytes;
+};
+
+class TBlockCache {
+public:
+    // A kept block of at least bytes (and not much more), cleared; nullptr when none fits.
+    uint8_t* Take(uint64_t bytes, uint64_t& blockBytes) {
+        TKeptBlock found{nullptr, 0};
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            auto best = FBlocks.end();
+            for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it) {
+                if (it->bytes >= bytes && it->bytes / 4 * 3 <= bytes &&
+                    (best == FBlocks.end() || it->bytes < best->bytes)) {
+                    best = it;
+                }
+            }
+            if (best == FBlocks.end()) {
+                return nullptr;
+            }
+            found = *best;
+            FBytes -= found.bytes;
+            FBlocks.erase(best);
+        }
+        std::memset(found.p, 0, bytes);
+        blockBytes = found.bytes;
+        return found.p;
+    }
+
+    // Keeps the block, making room by unmapping the smallest (the oldest of equal ones), which may be the
+    // block itself.
+    void Keep(uint8_t* p, uint64_t bytes) {
+        std::vector<TKeptBlock> dropped;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FBlocks.push_back({p, bytes});
+            FBytes += bytes;
+            while (FBlocks.size() > kKeptBlocks || FBytes > kKeptBytes) {
+                auto smallest = std::min_element(
+                    FBlocks.begin(), FBlocks.end(),
+                    [](const TKeptBlock& a, const TKeptBlock& b) { return a.bytes < b.bytes; });
+                dropped.push_back(*smallest);
+                FBytes -= smallest->bytes;
+                FBlocks.erase(smallest);
+            }
+        }
+        for (const TKeptBlock& b : dropped) {
+            munmap(b.p, b.bytes);
+        }
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<TKeptBlock> FBlocks;  // oldest first
+    uint64_t FBytes = 0;
+};
+
+TBlockCache& BlockCache() {
+    static auto* cache = new TBlockCache;  // never destroyed: bitmaps may be freed during exit
+    return *cache;
+}
+
+// A zeroed block of at least bytes; blockBytes receives its real size, which FreeBlock needs.
+uint8_t* AllocateZeroedBlock(uint64_t bytes, uint64_t& blockBytes) {
+    blockBytes = bytes;
     if (bytes >= kMappedBlock) {
+        uint8_t* kept = bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes) : nullptr;
+        if (kept) {
+            return kept;
+        }
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);  // page-aligned
+        if (p == MAP_FAILED) {
+            return nullptr;
+        }
+        madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without huge pages the block works the same
+        return static_cast<uint8_t*>(p);   // page-aligned
     }
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
     if (p) {
@@ -36,7 +122,11 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
         return;
     }
     if (bytes >= kMappedBlock) {
-        munmap(p, bytes);
+        if (bytes >= kKeptBlockMin) {
+            BlockCache().Keep(p, bytes);
+        } else {
+            munmap(p, bytes);
+        }
     } else {
         std::free(p);
     }
@@ -115,11 +205,12 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
     const uint64_t bytes = static_cast<uint64_t>(rowLen) * static_cast<uint64_t>(height);
     // 16 bytes of slack past the last row: the kernels' vector loads at the last pixel may read past it.
     const uint64_t rounded = (bytes + 16 + 63) / 64 * 64;
-    auto* bits = AllocateZeroedBlock(rounded);
+    uint64_t blockBytes = 0;
+    auto* bits = AllocateZeroedBlock(rounded, blockBytes);
     if (!bits) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
-    FBlockBytes = rounded;
+    FBlockBytes = blockBytes;
     FBits = bits;
     FWidth = width;
     FHeight = height;

@@ -127,6 +127,10 @@ private:
     bool FFull = false;
 };
 
+// The compositing's routes (on by default) or, switched off, the general path for every call; tests compare
+// the two.
+void SetCompositeRoutesEnabled(bool enabled);
+
 // Fill value of a colour in a format: the bytes of one pixel (up to 8) as that format stores them.
 void ColorToPixelBytes(TColor color, TIEPixelFormat pixelFormat, uint8_t* bytes);
 
