@@ -13,6 +13,39 @@
 
 namespace brv {
 
+void ImageToIEBitmap(const QImage& AImage, TIEBitmap& bitmap) {
+    const int w = AImage.width();
+    const int h = AImage.height();
+    if (AImage.format() == QImage::Format_Grayscale8) {
+        bitmap.Allocate(w, h, ie8g);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(bitmap.Scanline(y), AImage.constScanLine(y), static_cast<size_t>(w));
+        }
+    } else if (AImage.hasAlphaChannel()) {
+        const QImage argb = AImage.convertToFormat(QImage::Format_ARGB32);
+        bitmap.Allocate(w, h, ie24RGB);
+        TIEBitmap* alpha = bitmap.AlphaChannel();
+        for (int y = 0; y < h; ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            uint8_t* dst = bitmap.Scanline(y);
+            uint8_t* a = alpha->Scanline(y);
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = uint8_t(qBlue(src[x]));
+                dst[3 * x + 1] = uint8_t(qGreen(src[x]));
+                dst[3 * x + 2] = uint8_t(qRed(src[x]));
+                a[x] = uint8_t(qAlpha(src[x]));
+            }
+        }
+        alpha->SyncFull();
+    } else {
+        const QImage bgr = AImage.convertToFormat(QImage::Format_BGR888);
+        bitmap.Allocate(w, h, ie24RGB);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(bitmap.Scanline(y), bgr.constScanLine(y), static_cast<size_t>(w) * 3);
+        }
+    }
+}
+
 namespace {
 
 TExpandResourceStringProc ExpandHook = nullptr;
@@ -98,37 +131,8 @@ QByteArray EncodeBitmap(const QImage& AImage) {
     if (AImage.isNull()) {
         return QByteArray();
     }
-    const int w = AImage.width();
-    const int h = AImage.height();
     TIEBitmap bitmap;
-    if (AImage.format() == QImage::Format_Grayscale8) {
-        bitmap.Allocate(w, h, ie8g);
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(bitmap.Scanline(y), AImage.constScanLine(y), static_cast<size_t>(w));
-        }
-    } else if (AImage.hasAlphaChannel()) {
-        const QImage argb = AImage.convertToFormat(QImage::Format_ARGB32);
-        bitmap.Allocate(w, h, ie24RGB);
-        TIEBitmap* alpha = bitmap.AlphaChannel();
-        for (int y = 0; y < h; ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            uint8_t* dst = bitmap.Scanline(y);
-            uint8_t* a = alpha->Scanline(y);
-            for (int x = 0; x < w; ++x) {
-                dst[3 * x] = uint8_t(qBlue(src[x]));
-                dst[3 * x + 1] = uint8_t(qGreen(src[x]));
-                dst[3 * x + 2] = uint8_t(qRed(src[x]));
-                a[x] = uint8_t(qAlpha(src[x]));
-            }
-        }
-        alpha->SyncFull();
-    } else {
-        const QImage bgr = AImage.convertToFormat(QImage::Format_BGR888);
-        bitmap.Allocate(w, h, ie24RGB);
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(bitmap.Scanline(y), bgr.constScanLine(y), static_cast<size_t>(w) * 3);
-        }
-    }
+    ImageToIEBitmap(AImage, bitmap);
     TImageEnIO io(&bitmap);
     io.Params().TIFF_Compression = ioTIFF_LZW;
     TBytesStream out;

@@ -26,6 +26,12 @@ namespace brv {
 
 BRV_DECLARE_EXCEPTION(ESkinError, Exception)
 
+class TIEBitmap;
+
+// The picture as an image-pack bitmap: grey stays grey, transparency goes to an alpha channel of a 24-bit
+// picture, everything else becomes 24-bit.
+void ImageToIEBitmap(const QImage& AImage, TIEBitmap& ABitmap);
+
 using TSkinColor = uint32_t;  // a screen colour, $00BBGGRR, or a system colour (high bit set)
 
 // Expands string-table references in skin texts. The one process-wide hook filters every

@@ -323,5 +323,25 @@ TEST(SkinFile, AttributeDictionary) {
     EXPECT_THROW(list.Load(dir.filePath(QStringLiteral("missing.txt"))), EFOpenError);
 }
 
+// The pack of the install tree holds every resource that code asks for, of the type it expects.
+TEST(ShippedSkin, HoldsTheResourcesCodeAsksFor) {
+    TSkin skin;
+    skin.LoadFromFile(QStringLiteral(BRV_SHARE_DIR "/Brevane.dat"));
+    for (int id : {9, 10, 12, 24, 28, 29, 50, 133, 274, 275, 276, 277, 279, 280, 281}) {
+        SCOPED_TRACE(id);
+        TSkinProperty* resource = skin.ResourceList().ItemsID(id);
+        ASSERT_NE(resource, nullptr);
+        ASSERT_NE(resource->AsBitMap(), nullptr);
+        EXPECT_FALSE(resource->AsBitMap()->isNull());
+    }
+    for (int id : {249, 250, 251, 252, 253, 254}) {
+        ASSERT_NE(skin.ResourceList().ItemsID(id), nullptr);
+        EXPECT_EQ(skin.ResourceList().ItemsID(id)->DataType(), sdtColor);
+    }
+    EXPECT_EQ(skin.ResourceList().ItemsID(274)->AsBitMap()->size(), QSize(48, 48));
+    EXPECT_TRUE(skin.ResourceList().ItemsID(274)->AsBitMap()->hasAlphaChannel());
+    EXPECT_NE(skin.Items().LocateByName(QStringLiteral("InstallComponentsDlg")), nullptr);
+}
+
 }  // namespace
 }  // namespace brv
