@@ -1,5 +1,6 @@
 #include "skin/SkinInterface.h"
 
+#include "core/Debug.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "platform/skinforms/SkinStyleSheet.h"
@@ -357,6 +358,11 @@ void TSkinInterface::ApplyProperty(TSkinProperty& AProperty, const TTarget& ATar
 
 bool InitializeSkin(const QString& AInstallFolder) {
     FinalizeSkin();
+    DebugDlgLoadSkin = [](QWidget* AForm) {
+        if (SkinInterface != nullptr) {
+            SkinInterface->Load(AForm);
+        }
+    };
     const QString fileName = AInstallFolder + QStringLiteral("/Brevane.dat");
     try {
         SkinInterface = new TSkinInterface(fileName, false);
@@ -380,6 +386,7 @@ bool InitializeSkin(const QString& AInstallFolder) {
 }
 
 void FinalizeSkin() {
+    DebugDlgLoadSkin = nullptr;
     delete SkinInterface;
     SkinInterface = nullptr;
     SetSkinExpandResourceString(nullptr);

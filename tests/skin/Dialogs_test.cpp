@@ -6,6 +6,7 @@
 #include "skin/SkinInterface.h"
 #include "skin/TaskDialogEx.h"
 
+#include "core/Debug.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 
@@ -230,6 +231,12 @@ TEST_F(AdviceBoxes, EnhancementBoxNeedsAChoice) {
     TMessageBox7Dlg preset;
     EXPECT_TRUE(preset.YesRadio()->isChecked());
     EXPECT_TRUE(preset.DefaulValueCheck()->isChecked());
+}
+
+TEST_F(MessageForms, LogViewerTakesItsSkin) {
+    TDebugDlg viewer;
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Registro de ejecución"));
+    EXPECT_EQ(viewer.size(), QSize(820, 420));
 }
 
 TEST_F(MessageForms, ProgressBox) {
