@@ -39,8 +39,8 @@ QLabel* Text(QLabel* ALabel, bool ASecondary = false) {
 }
 
 // The right-aligned row of buttons at the form's bottom, the last one rightmost.
-QRect ButtonSlot(int AHeight, int AFromRight) {
-    return QRect(FormWidth - 20 - ButtonWidth - AFromRight * (ButtonWidth + 8), AHeight - 20 - ButtonHeight,
+QRect ButtonSlot(int AHeight, int AFromRight, int AWidth = FormWidth) {
+    return QRect(AWidth - 20 - ButtonWidth - AFromRight * (ButtonWidth + 8), AHeight - 20 - ButtonHeight,
                  ButtonWidth, ButtonHeight);
 }
 
@@ -135,11 +135,12 @@ int TMessageBox5Dlg::Execute() {
 }
 
 TMessageBox7Dlg::TMessageBox7Dlg(QWidget* AParent) : TSkinForm(AParent) {
-    const int height = 236;
-    SetClientSize(FormWidth, height);
+    const int width = 540;
+    const int height = 252;
+    SetClientSize(width, height);
     Icon(this, 2);
-    Text(MakeLabel(QStringLiteral("Info"), QString(), QRect(88, 20, FormWidth - 108, 44)));
-    Text(MakeLabel(QStringLiteral("MoreInfo"), QString(), QRect(88, 66, FormWidth - 108, 40)), true);
+    Text(MakeLabel(QStringLiteral("Info"), QString(), QRect(88, 20, width - 108, 44)));
+    Text(MakeLabel(QStringLiteral("MoreInfo"), QString(), QRect(88, 66, width - 108, 40)), true);
     FYesRadio = new QRadioButton(QStringLiteral("Si (Recomendado)"), this);
     FYesRadio->setObjectName(QStringLiteral("YesRadio"));
     FYesRadio->setGeometry(88, 108, 300, 24);
@@ -148,9 +149,9 @@ TMessageBox7Dlg::TMessageBox7Dlg(QWidget* AParent) : TSkinForm(AParent) {
     FNoRadio->setGeometry(88, 132, 300, 24);
     FDefaulValueCheck = new QCheckBox(QStringLiteral("Establecer como valor predeterminado en este proyecto"), this);
     FDefaulValueCheck->setObjectName(QStringLiteral("DefaulValueCheck"));
-    FDefaulValueCheck->setGeometry(88, 160, FormWidth - 108, 24);
-    QPushButton* ok = MakeButton(QStringLiteral("OkBtn"), QStringLiteral("OK"), ButtonSlot(height, 1));
-    QPushButton* cancel = MakeButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), ButtonSlot(height, 0));
+    FDefaulValueCheck->setGeometry(88, 164, width - 108, 24);
+    QPushButton* ok = MakeButton(QStringLiteral("OkBtn"), QStringLiteral("OK"), ButtonSlot(height, 1, width));
+    QPushButton* cancel = MakeButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), ButtonSlot(height, 0, width));
     ok->setDefault(true);
     SetModalResult(cancel, mrCancel);
     connect(ok, &QPushButton::clicked, this, &TMessageBox7Dlg::OkBtnClick);

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -25,11 +27,7 @@ namespace {
 
 class MessageForms : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitializeSkin(QStringLiteral(BRV_SHARE_DIR));
-        StringTable().SetLanguageID(3082);
-        StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
-    }
+    static void SetUpTestSuite() { shoot::PrepareEnvironment(); }
     static void TearDownTestSuite() { FinalizeSkin(); }
 
     static QPushButton* Button(QDialog& ADialog, const char* AName) {

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -26,11 +28,7 @@ namespace {
 
 class InstallDialog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitializeSkin(QStringLiteral(BRV_SHARE_DIR));
-        StringTable().SetLanguageID(3082);
-        StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
-    }
+    static void SetUpTestSuite() { shoot::PrepareEnvironment(); }
     static void TearDownTestSuite() { FinalizeSkin(); }
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", FDir.path().toUtf8());
