@@ -1,6 +1,7 @@
 #include "skin/TaskDialogEx.h"
 
 #include "core/StringResources.h"
+#include "rtl/Exceptions.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -140,6 +141,28 @@ void TTaskDialogEx::showEvent(QShowEvent* AEvent) {
 void TTaskDialogEx::resizeEvent(QResizeEvent* AEvent) {
     TSkinForm::resizeEvent(AEvent);
     LayoutButtons();
+}
+
+void MakeConfirmButtons(TSkinForm& AForm, const QString& AOkName, const QRect& AOkGeometry, const QString& ACancelName,
+                        const QRect& ACancelGeometry, const std::function<void()>& AConfirm) {
+    auto make = [&AForm](const QString& AName, const QString& ACaption, const QRect& AGeometry) {
+        auto* button = new QPushButton(ACaption, &AForm);
+        button->setObjectName(AName);
+        button->setGeometry(AGeometry);
+        button->setAutoDefault(false);
+        return button;
+    };
+    QPushButton* ok = make(AOkName, QStringLiteral("OK"), AOkGeometry);
+    QPushButton* cancel = make(ACancelName, QStringLiteral("Cancel"), ACancelGeometry);
+    ok->setDefault(true);
+    TSkinForm::SetModalResult(cancel, mrCancel);
+    QObject::connect(ok, &QPushButton::clicked, &AForm, [AConfirm] {
+        try {
+            AConfirm();
+        } catch (const Exception& e) {
+            ShowTaskDialogEx(e.Message(), 1, mbOK);
+        }
+    });
 }
 
 int ShowTaskDialogEx(const QString& AMsg, int AIconIndex, TMsgDlgButtons AButtons, int) {

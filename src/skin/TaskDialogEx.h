@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -63,6 +64,11 @@ private:
     std::vector<QPushButton*> FButtons;
     std::vector<QImage> FIcons;
 };
+
+// The OK (default) and Cancel (result 2) buttons of an entry form: OK runs AConfirm, which ends the form when
+// the entries are good; an error it raises is shown in an error box and the form stays open.
+void MakeConfirmButtons(TSkinForm& AForm, const QString& AOkName, const QRect& AOkGeometry, const QString& ACancelName,
+                        const QRect& ACancelGeometry, const std::function<void()>& AConfirm);
 
 // Help context is accepted and not used.
 int ShowTaskDialogEx(const QString& AMsg, int AIconIndex, TMsgDlgButtons AButtons, int AHelpContext = 0);

@@ -2,7 +2,9 @@
 
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "skin/InfoDialogs.h"
 #include "skin/InstallComponents.h"
+#include "skin/PasteEx.h"
 #include "skin/Message.h"
 #include "skin/ProgressDlg.h"
 #include "skin/SkinInterface.h"
@@ -90,6 +92,10 @@ void RegisterProgramFixtures() {
         QCoreApplication::sendPostedEvents(dialog.get());
         return Shown(std::move(dialog));
     });
+    RegisterFixture(QStringLiteral("paste-special"), [] { return Shown(std::make_unique<TPasteExDlg>()); });
+    RegisterFixture(QStringLiteral("align-layers"), [] { return Shown(std::make_unique<TAlignLayersDlg>()); });
+    RegisterFixture(QStringLiteral("about"), [] { return Shown(std::make_unique<TAboutDlg>()); });
+    RegisterFixture(QStringLiteral("trim-info"), [] { return Shown(std::make_unique<TTrimInfoDlg>()); });
     RegisterFixture(QStringLiteral("installer-failure"), [] {
         auto dialog = Installer();
         dialog->QueryInstallFail();
