@@ -20,6 +20,7 @@ TAboutDlg::TAboutDlg(QWidget* AParent) : TSkinForm(AParent) {
     info->setWordWrap(true);
     info->setProperty("role", QStringLiteral("secondary"));
     QPushButton* ok = MakeButton(QStringLiteral("OkBtn"), QString(), QRect(296, 108, 104, 32));
+    ok->setDefault(true);
     SetModalResult(ok, mrOk);
     setWindowTitle(GetResourceString(6470));
     versionLbl->setText(GetResourceString(6471));

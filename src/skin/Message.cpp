@@ -1,6 +1,7 @@
 #include "skin/Message.h"
 
 #include "core/StringResources.h"
+#include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
 #include "skin/TaskDialogEx.h"
 
@@ -184,6 +185,54 @@ void TMessageBox7Dlg::OkBtnClick() {
 int TMessageBox7Dlg::Execute() {
     TMessageBox7Dlg box;
     return Dialogs().Execute(box);
+}
+
+namespace {
+
+// A button picture cut from the skin's glyph sheet; none without the sheet.
+void SetGlyph(QPushButton* AButton, const TRect& ARect) {
+    try {
+        QImage glyph;
+        GetSkinGlyph(glyph, ARect);
+        AButton->setIcon(QIcon(QPixmap::fromImage(glyph)));
+        AButton->setIconSize(glyph.size());
+    } catch (const Exception&) {
+    }
+}
+
+}  // namespace
+
+TFullScreenMessageView::TFullScreenMessageView(QWidget* AParent) : TSkinForm(AParent) {
+    const int height = 170;
+    SetClientSize(FormWidth, height);
+    setWindowTitle(GetResourceString(16511));
+    Icon(this, 4);
+    Text(MakeLabel(QStringLiteral("Label1"),
+                   QStringLiteral("En el Modo de pantalla completa los paneles superiores desaparecen. Puede alternar "
+                                  "con el Modo de pantalla estándar con solo pulsar F11."),
+                   QRect(88, 20, FormWidth - 108, 64)));
+    FCheckBox1 = new QCheckBox(QStringLiteral("No volver a mostrar este mensaje"), this);
+    FCheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    FCheckBox1->setGeometry(88, 90, FormWidth - 108, 24);
+    QPushButton* ok = MakeButton(QStringLiteral("OkBtn"), GetResourceString(6498), ButtonSlot(height, 1));
+    QPushButton* cancel = MakeButton(QStringLiteral("CancelBtn"), GetResourceString(6499), ButtonSlot(height, 0));
+    SetGlyph(ok, TRect(196, 334, 219, 351));
+    SetGlyph(cancel, TRect(221, 334, 238, 351));
+    ok->setDefault(true);
+    SetModalResult(ok, mrOk);
+    SetModalResult(cancel, mrCancel);
+}
+
+bool TFullScreenMessageView::Execute() {
+    if ((MessageBoxFlags & 0x100) == 0) {
+        return true;
+    }
+    TFullScreenMessageView view;
+    const bool ok = Dialogs().Execute(view) == mrOk;
+    if (ok && view.CheckBox1()->isChecked()) {
+        MessageBoxFlags &= ~uint32_t(0x100);
+    }
+    return ok;
 }
 
 }  // namespace brv

@@ -115,4 +115,19 @@ private:
     int FLockCount = 0;
 };
 
+// The notice shown on entering full-screen mode, while bit $100 of MessageBoxFlags is set.
+class TFullScreenMessageView : public TSkinForm {
+    Q_OBJECT
+
+public:
+    explicit TFullScreenMessageView(QWidget* AParent = nullptr);
+    // True at once while the bit is clear; otherwise shows the notice and answers whether OK ended it. OK
+    // with the check ticked clears the bit (saved with the next saving of the settings).
+    static bool Execute();
+    QCheckBox* CheckBox1() const { return FCheckBox1; }
+
+private:
+    QCheckBox* FCheckBox1;
+};
+
 }  // namespace brv

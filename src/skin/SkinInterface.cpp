@@ -6,6 +6,7 @@
 #include "platform/skinforms/SkinStyleSheet.h"
 #include "rtl/SysUtils.h"
 #include "skin/QelPanels.h"
+#include "skin/QelStringGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -304,6 +305,11 @@ void TSkinInterface::ApplyProperty(TSkinProperty& AProperty, const TTarget& ATar
             break;
         }
         case 16:
+            if (auto* grid = qobject_cast<TQelStringGrid*>(object)) {
+                grid->SetBitmap(*AProperty.AsBitMap());
+                break;
+            }
+            [[fallthrough]];
         case 200:
             if (auto* panel = qobject_cast<TQelPanel*>(object)) {
                 panel->SetBitmap(*AProperty.AsBitMap());

@@ -2,9 +2,12 @@
 // test-main: gui
 #include "skin/CustomControls.h"
 #include "skin/QelPanels.h"
+#include "skin/QelStringGrid.h"
 #include "skin/RepeatClick.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,29 @@ TEST(ProgressBar, FillsItsShareOfTheWidth) {
     EXPECT_EQ(image.pixelColor(74, 5), QColor(255, 255, 255));
     bar.SetPosition(150);
     EXPECT_GE(bar.BarWidth(), 200);
+}
+
+TEST(QelStringGrid, BitmapScrollsWithTheCells) {
+    TQelStringGrid grid;
+    grid.resize(300, 200);
+    grid.horizontalHeader()->hide();
+    grid.verticalHeader()->hide();
+    grid.setRowCount(40);
+    grid.setColumnCount(10);
+    grid.setColumnWidth(0, 64);
+    grid.setColumnWidth(1, 80);
+    for (int r = 0; r < 40; ++r) {
+        grid.setRowHeight(r, 20);
+    }
+    QImage bitmap(1000, 100, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    grid.SetBitmap(bitmap);
+    grid.show();
+    grid.horizontalScrollBar()->setValue(2);  // two columns scrolled out
+    EXPECT_EQ(grid.columnAt(0), 2);
+    EXPECT_EQ(grid.BitmapOrigin(QRect(0, 0, 50, 20)).x(), 144);
+    grid.verticalScrollBar()->setValue(6);  // 120 pixels of rows above: wraps at the bitmap's 100
+    EXPECT_EQ(grid.BitmapOrigin(QRect(0, 0, 50, 20)).y(), 20);
 }
 
 }  // namespace

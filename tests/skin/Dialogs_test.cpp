@@ -201,6 +201,27 @@ TEST_F(AdviceBoxes, TickedCheckClearsTheBitAndSaves) {
     EXPECT_NE(MessageBoxFlags & 0x002, 0u);
 }
 
+TEST_F(AdviceBoxes, FullScreenNotice) {
+    int shown = 0;
+    bool tick = true;
+    TScriptedDialogs script([&](QDialog& d) {
+        ++shown;
+        auto& view = static_cast<TFullScreenMessageView&>(d);
+        EXPECT_EQ(view.windowTitle(), QStringLiteral("Pantalla completa"));
+        view.CheckBox1()->setChecked(tick);
+        Button(d, tick ? "OkBtn" : "CancelBtn")->click();
+        return d.result();
+    });
+    EXPECT_TRUE(TFullScreenMessageView::Execute());
+    EXPECT_EQ(MessageBoxFlags & 0x100, 0u);
+    EXPECT_TRUE(TFullScreenMessageView::Execute());  // switched off: true at once
+    EXPECT_EQ(shown, 1);
+    MessageBoxFlags |= 0x100;
+    tick = false;
+    EXPECT_FALSE(TFullScreenMessageView::Execute());
+    EXPECT_NE(MessageBoxFlags & 0x100, 0u);
+}
+
 TEST_F(AdviceBoxes, EnhancementBoxNeedsAChoice) {
     RequestImageEnhancement = 0;
     int reminders = 0;

@@ -94,6 +94,7 @@ void RegisterProgramFixtures() {
     });
     RegisterFixture(QStringLiteral("paste-special"), [] { return Shown(std::make_unique<TPasteExDlg>()); });
     RegisterFixture(QStringLiteral("align-layers"), [] { return Shown(std::make_unique<TAlignLayersDlg>()); });
+    RegisterFixture(QStringLiteral("full-screen"), [] { return Shown(std::make_unique<TFullScreenMessageView>()); });
     RegisterFixture(QStringLiteral("about"), [] { return Shown(std::make_unique<TAboutDlg>()); });
     RegisterFixture(QStringLiteral("trim-info"), [] { return Shown(std::make_unique<TTrimInfoDlg>()); });
     RegisterFixture(QStringLiteral("installer-failure"), [] {
