@@ -5,6 +5,7 @@
 #include "skin/ProgressDlg.h"
 #include "skin/SkinInterface.h"
 #include "skin/TaskDialogEx.h"
+#include "skin/TipsAndTricks.h"
 
 #include "core/Debug.h"
 #include "core/StringResources.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include "Fixtures.h"
 
@@ -220,6 +222,37 @@ TEST_F(AdviceBoxes, FullScreenNotice) {
     tick = false;
     EXPECT_FALSE(TFullScreenMessageView::Execute());
     EXPECT_NE(MessageBoxFlags & 0x100, 0u);
+}
+
+TEST_F(AdviceBoxes, TipsWrapAndSwitchOff) {
+    QStringList tips;
+    for (int i = 1; i <= 4; ++i) {
+        QFile file(FDir.filePath(QStringLiteral("tip%1.rtf").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\\rtf1\\ansi Consejo %1\\par}").arg(i).toLatin1());
+        tips << file.fileName();
+    }
+    MessageBoxFlags = ~uint32_t(0x080);
+    TTipsAndTricksDlg dialog;
+    dialog.Tips() = tips;
+    dialog.show();
+    EXPECT_EQ(dialog.Index(), 0);
+    EXPECT_TRUE(dialog.Editor()->toPlainText().contains(QStringLiteral("Consejo 1")));
+    EXPECT_FALSE(dialog.ShowDialog()->isChecked());
+    for (int i = 0; i < 3; ++i) {
+        dialog.NextBtn()->click();
+    }
+    EXPECT_EQ(dialog.Index(), 3);
+    EXPECT_TRUE(dialog.ShowDialog()->isChecked());  // bit $080 clear: tip 4 is switched off
+    dialog.ShowDialog()->setChecked(false);
+    dialog.NextBtn()->click();  // after the last, the first again
+    EXPECT_EQ(dialog.Index(), 0);
+    EXPECT_TRUE(dialog.Editor()->toPlainText().contains(QStringLiteral("Consejo 1")));
+    EXPECT_EQ(MessageBoxFlags & 0x080, 0u);  // only OK writes the flags
+    Button(dialog, "OkBtn")->click();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_NE(MessageBoxFlags & 0x080, 0u);
+    EXPECT_TRUE(QFileInfo::exists(TMainDefs::UserFileName()));
 }
 
 TEST_F(AdviceBoxes, EnhancementBoxNeedsAChoice) {
