@@ -9,6 +9,10 @@
 #include "skin/QelStringGrid.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QAction>
 #include <QFileInfo>
 #include <QFrame>
@@ -17,6 +21,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace brv {
 
@@ -64,6 +70,85 @@ void SetFontHeight(QFont& AFont, int AHeight) {
         probe.setPixelSize(100);
         const QFontMetrics metrics(probe);
         AFont.setPixelSize(std::max(1, int(std::lround(AHeight * 100.0 / metrics.height()))));
+    }
+}
+
+// The item collections of Qt's list controls, as skin nodes reach them: the columns of a table ("Columns")
+// and the items of a list or combo box ("Items"). Apply sets one value of an item.
+struct TCollection {
+    std::function<int()> Count;
+    std::function<QString(int)> DisplayName;
+    std::function<void(int, TSkinProperty&)> Apply;
+};
+
+std::optional<TCollection> CollectionOf(QObject* AObject, const QString& AName) {
+    if (auto* table = qobject_cast<QTableWidget*>(AObject); table && SameName(AName, QStringLiteral("Columns"))) {
+        return TCollection{[table] { return table->columnCount(); },
+                           [table](int i) {
+                               QTableWidgetItem* header = table->horizontalHeaderItem(i);
+                               return header != nullptr ? header->text() : QString();
+                           },
+                           [table](int i, TSkinProperty& p) {
+                               if (p.ID() == 8) {
+                                   if (table->horizontalHeaderItem(i) == nullptr) {
+                                       table->setHorizontalHeaderItem(i, new QTableWidgetItem());
+                                   }
+                                   table->horizontalHeaderItem(i)->setText(p.AsString());
+                               } else if (p.ID() == 4) {
+                                   table->setColumnWidth(i, p.AsInteger());
+                               }
+                           }};
+    }
+    if (auto* list = qobject_cast<QListWidget*>(AObject); list && SameName(AName, QStringLiteral("Items"))) {
+        return TCollection{[list] { return list->count(); }, [list](int i) { return list->item(i)->text(); },
+                           [list](int i, TSkinProperty& p) {
+                               if (p.ID() == 8 || p.ID() == 9) {
+                                   list->item(i)->setText(p.AsString());
+                               }
+                           }};
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(AObject); combo && SameName(AName, QStringLiteral("Items"))) {
+        return TCollection{[combo] { return combo->count(); }, [combo](int i) { return combo->itemText(i); },
+                           [combo](int i, TSkinProperty& p) {
+                               if (p.ID() == 8 || p.ID() == 9) {
+                                   combo->setItemText(i, p.AsString());
+                               }
+                           }};
+    }
+    return std::nullopt;
+}
+
+// A collection node: its child nodes name items by index or by display name and give them their values
+// (their own child nodes are not applied).
+void ApplyCollection(const TSkinControl& ANode, const TCollection& ACollection, const QObject* AOwner) {
+    if (ACollection.Count() == 0) {
+        return;
+    }
+    for (const auto& child : ANode.Controls()) {
+        const QString name = child->Name();
+        bool isNumber = false;
+        int index = name.toInt(&isNumber);
+        if (!isNumber) {
+            index = -1;
+            for (int i = 0; i < ACollection.Count(); ++i) {
+                if (ACollection.DisplayName(i).compare(name, Qt::CaseInsensitive) == 0) {
+                    index = i;
+                    break;
+                }
+            }
+            if (index < 0) {
+                continue;
+            }
+        }
+        if (index < 0 || index >= ACollection.Count()) {
+            Problem(QStringLiteral("%1: item %2 of \"%3\" is out of range").arg(Describe(AOwner), name, ANode.Name()));
+            continue;
+        }
+        for (const auto& property : child->Properties()) {
+            if (property->ID() != 1) {
+                ACollection.Apply(index, *property);
+            }
+        }
     }
 }
 
@@ -172,6 +257,8 @@ void TSkinInterface::ApplyNode(const TSkinControl& ANode, const TTarget& ATarget
         }
         if (found != nullptr) {
             ApplyNode(*child, TTarget{found});
+        } else if (const std::optional<TCollection> collection = CollectionOf(ATarget.Object, name)) {
+            ApplyCollection(*child, *collection, ATarget.Object);
         } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameName(name, QStringLiteral("Font"))) {
             ApplyNode(*child, TTarget{ATarget.Object, TTarget::tkFont});
         } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameName(name, QStringLiteral("Margins"))) {

@@ -5,8 +5,9 @@
 // name without its namespace and first letter, compared without regard to the case of A to Z (TWaitDlg:
 // "WaitDlg"). Base classes come first, so a derived form's values win. A node's values apply by their ID to
 // the object; its child nodes find their object by name: a direct child widget, else any object below
-// (flat lookup), else the sub-objects "Font" and "Margins". A name that finds nothing, or a value of the
-// wrong kind, is logged and passed over.
+// (flat lookup), else the item collections "Columns" of a table and "Items" of a list or combo box (their
+// child nodes name items by index or display name), else the sub-objects "Font" and "Margins". A name that
+// finds nothing, or a value of the wrong kind, is logged and passed over.
 //
 // Main thread only.
 #pragma once

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,32 @@ TEST_F(SkinApply, FontsMarginsColoursVisibilityAndPictures) {
     EXPECT_EQ(form.Other->width(), 0);  // a width stored as text reads as 0
     ASSERT_EQ(form.Picture->pixmap().size(), QSize(5, 4));
     EXPECT_EQ(form.Picture->pixmap().toImage().pixel(0, 0), qRgb(1, 2, 3));
+}
+
+TEST_F(SkinApply, CollectionItemsByIndexOrDisplayName) {
+    TSkin skin;
+    skin.Items().Add(Node(
+        QStringLiteral("BaseTestDlg"), {},
+        Children(Node(QStringLiteral("Grid"), {},
+                      Children(Node(QStringLiteral("Columns"), {},
+                                    Children(Node(QStringLiteral("0"), {{8, sdtString, QStringLiteral("Uno")}}),
+                                             Node(QStringLiteral("2"), {{4, sdtInteger, 77}}),
+                                             Node(QStringLiteral("b"), {{8, sdtString, QStringLiteral("Dos")}}),
+                                             Node(QStringLiteral("5"), {{8, sdtString, QStringLiteral("fuera")}}))))),
+                 Node(QStringLiteral("Empty"), {},
+                      Children(Node(QStringLiteral("Columns"), {}, Children(Node(QStringLiteral("0"), {{4, sdtInteger, 9}}))))))));
+    auto skinInterface = Open(skin);
+    TBaseTestDlg form;
+    auto* grid = new QTableWidget(1, 3, &form);
+    grid->setObjectName(QStringLiteral("Grid"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto* empty = new QTableWidget(&form);
+    empty->setObjectName(QStringLiteral("Empty"));
+    skinInterface->Load(&form);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Uno"));
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Dos"));
+    EXPECT_EQ(grid->columnWidth(2), 77);
+    EXPECT_EQ(empty->columnCount(), 0);
 }
 
 TEST_F(SkinApply, UnknownNamesAndWrongValuesAreLoggedAndPassedOver) {
