@@ -7,6 +7,8 @@
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
 #include "platform/richtext/PrivateFonts.h"
+#include "skin/InstallComponents.h"
+#include "skin/SkinInterface.h"
 #include "zuvo/ZuvoObjects.h"
 
 #include <QApplication>
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
         brv::RegisterUserFileTypes();  // the program's own picture containers
         brv::CreateColorVariables();
         brv::InitializeZuvoObjects(brv::InstallFolder);
+        brv::InitializeSkin(brv::InstallFolder);
+        brv::RegisterInstallComponentsDlg();
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const brv::Exception*>(&e);
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     std::printf("%s: settings, folders, run log, colour profiles and the lab batch dictionary ready in %s; the program has no windows yet.\n",
                 brv::AppTitle.toUtf8().constData(), brv::UserDataFolder.toUtf8().constData());
     std::fflush(stdout);
+    brv::FinalizeSkin();
     brv::FreeColorVariables();
     brv::MainDefsFinalization();
     return 0;

@@ -9,6 +9,7 @@
 namespace brv {
 
 TInstaller* ResourceInstaller = nullptr;
+std::function<std::unique_ptr<IInstallView>(TInstaller&)> InstallViewFactory;
 
 namespace {
 
@@ -52,6 +53,7 @@ void CreateResourceInstaller() {
         return files;
     });
     ResourceInstaller = new TInstaller(*catalogue);
+    ResourceInstaller->ViewFactory = InstallViewFactory;
     InstallerCatalogue() = std::move(catalogue);
 }
 

@@ -11,13 +11,20 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace brv {
 
+class IInstallView;
 class TFileResource;
 class TInstaller;
 
 // The resource installer, from CreateResourceInstaller to FreeResourceInstaller; nullptr otherwise.
 extern TInstaller* ResourceInstaller;
+// The view that CreateResourceInstaller gives the installer (its ViewFactory); the skinned UI kit sets its
+// dialog here at start-up.
+extern std::function<std::unique_ptr<IInstallView>(TInstaller&)> InstallViewFactory;
 
 // Creates ResourceInstaller (suspended) with its catalogue side on CatalogueManager's connection and file
 // resources, when it does not exist yet; the caller starts it. CatalogueManager must exist and outlive it.

@@ -12,6 +12,7 @@
 namespace brv {
 
 TDebugDlg* DebugDlg = nullptr;
+void (*DebugDlgLoadSkin)(QWidget* AForm) = nullptr;
 
 namespace {
 
@@ -54,6 +55,9 @@ TDebugDlg::~TDebugDlg() {
 }
 
 void TDebugDlg::FormCreate() {
+    if (DebugDlgLoadSkin != nullptr) {
+        DebugDlgLoadSkin(this);
+    }
     FMemo->clear();
 }
 

@@ -38,4 +38,7 @@ private:
 // The viewer, or nullptr. Created by the start-up with no parent.
 extern TDebugDlg* DebugDlg;
 
+// Skins the viewer when it is created; set by the skinned UI kit at start-up (nullptr: the plain look).
+extern void (*DebugDlgLoadSkin)(QWidget* AForm);
+
 }  // namespace brv

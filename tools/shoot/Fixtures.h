@@ -1,0 +1,41 @@
+// The forms of the program with fixture content, for tools/shoot and the golden-image tests: each fixture
+// builds one form, skinned and filled, ready to be rendered. Forms of later subsystems add their fixtures
+// with RegisterFixture.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace brv::shoot {
+
+// The skin pack and style sheet of the build tree's install folder, the program's texts from the sources,
+// and the install folder's fonts. Needs the GUI application.
+void PrepareEnvironment();
+
+using TFixtureFactory = std::function<std::unique_ptr<QWidget>()>;
+void RegisterFixture(const QString& AName, TFixtureFactory AFactory);
+QStringList FixtureNames();
+// nullptr for an unknown name.
+std::unique_ptr<QWidget> MakeFixture(const QString& AName);
+
+// The form rendered as it shows on screen (client area; the window frame is the desktop's).
+QImage Shoot(QWidget& AForm);
+
+// A comparison of two pictures: pixels differ when a channel differs by more than AChannelTolerance; the
+// pictures match when they have one size and at most AMaxDifferentShare of the pixels differ. Difference
+// shows differing pixels red over a faded copy of the expected picture.
+struct TComparison {
+    bool Match = false;
+    bool SameSize = false;
+    int DifferentPixels = 0;
+    QImage Difference;
+};
+TComparison ComparePictures(const QImage& AExpected, const QImage& AActual, int AChannelTolerance = 40,
+                            double AMaxDifferentShare = 0.01);
+
+}  // namespace brv::shoot

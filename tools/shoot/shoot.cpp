@@ -1,0 +1,62 @@
+// shoot: renders forms of the program with fixture content to PNG files, for a person to look at and for
+// the golden images of tests/golden.
+//
+//   shoot --list                 the fixtures
+//   shoot <fixture> <file.png>   one form
+//   shoot --all <folder>         every form, as <folder>/<fixture>.png
+//
+// It runs on the platform Qt picks: offscreen without a display (QT_QPA_PLATFORM=offscreen), or a real X
+// server, for instance under Xvfb: xvfb-run -a shoot --all out/
+#include "Fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+bool Write(const QString& AFixture, const QString& AFile) {
+    auto form = brv::shoot::MakeFixture(AFixture);
+    if (!form) {
+        std::fprintf(stderr, "shoot: no fixture named %s\n", qPrintable(AFixture));
+        return false;
+    }
+    QApplication::processEvents();
+    if (!brv::shoot::Shoot(*form).save(AFile, "PNG")) {
+        std::fprintf(stderr, "shoot: cannot write %s\n", qPrintable(AFile));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(AFile));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    brv::shoot::PrepareEnvironment();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--list")) {
+        for (const QString& name : brv::shoot::FixtureNames()) {
+            std::printf("%s\n", qPrintable(name));
+        }
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--all")) {
+        QDir().mkpath(args[2]);
+        bool ok = true;
+        for (const QString& name : brv::shoot::FixtureNames()) {
+            ok = Write(name, QDir(args[2]).filePath(name + QStringLiteral(".png"))) && ok;
+        }
+        return ok ? 0 : 1;
+    }
+    if (args.size() == 3) {
+        return Write(args[1], args[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: shoot --list | shoot <fixture> <file.png> | shoot --all <folder>\n");
+    return 2;
+}
