@@ -2,28 +2,16 @@
 // frames that were read can be stepped through and drawn.
 #include "skin/AniIcon.h"
 
+#include "FuzzApplication.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-void EnsureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "AniFile_fuzz";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureApplication();
+    brv::fuzz::EnsureApplication();
     brv::TAniIconFile file;
     try {
         file.LoadFromStream(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));

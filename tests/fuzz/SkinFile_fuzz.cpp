@@ -2,23 +2,14 @@
 // reading modes, and what is read is written and read again to the same bytes.
 #include "skin/Skin.h"
 
+#include "FuzzApplication.h"
+
 #include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-// Bitmaps decode into QImages; a GUI application lives as long as the process.
-void EnsureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "SkinFile_fuzz";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}
 
 QByteArray Write(brv::TSkin& ASkin) {
     brv::TBytesStream out;
@@ -29,7 +20,7 @@ QByteArray Write(brv::TSkin& ASkin) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnsureApplication();
+    brv::fuzz::EnsureApplication();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     {
         // On demand: the values keep their place in the stream, which outlives the skin.
