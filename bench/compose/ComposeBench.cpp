@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         };
         const double routed = BestMs(repetitions, draw);
         SetCompositeRoutesEnabled(false);
-        const double general = BestMs(std::min(repetitions, 2), draw);
+        const double general = BestMs(repetitions, draw);  // as many runs as the route: like with like
         SetCompositeRoutesEnabled(true);
         std::printf("%-18s %10.1f %8.2f %12.1f %8.2f %9.1f\n", r.name, routed, routed / floor, general,
                     general / floor, general / routed);

@@ -21,10 +21,10 @@ void RegisterUserFileTypes() {
 }
 
 void InitEntityManager() {
-    RegisterUserFileTypes();
     if (CatalogueManager != nullptr) {
         return;
     }
+    RegisterUserFileTypes();
     // The program frees the manager at its end (the settings unit's finalisation when it still exists).
     CatalogueManager = new TEntityManager();
     try {

@@ -38,7 +38,7 @@ void TLayout::Read(TDataSet& ADataSet) {
     FNumberOfLayers = IntegerOf(ADataSet, "NumberOfLayers");
     const QByteArray pages = ADataSet.FieldByName(QStringLiteral("Pages")).AsBytes();
     const QByteArray categories = ADataSet.FieldByName(QStringLiteral("Categories")).AsBytes();
-    Assert(pages.size() / 16 == FNumberOfPages && categories.size() / 4 == FNumberOfPages,
+    AssertInput(pages.size() / 16 == FNumberOfPages && categories.size() / 4 == FNumberOfPages,
            QStringLiteral("Layout %1: the page blobs do not hold %2 pages").arg(FID).arg(FNumberOfPages));
     FPages.clear();
     FCategories.clear();

@@ -520,22 +520,6 @@ void TSkinControlList::SynchronizeControls(const TSkinControlList& ASource, bool
                     [ADelete](TSkinControl& A, const TSkinControl& B) { SynchronizeNode(A, B, ADelete); });
 }
 
-TSkinProperty* TSkinResourceList::ItemsID(int AID) const {
-    for (const auto& item : FItems) {
-        if (item->ID() == AID) {
-            return item.get();
-        }
-    }
-    return nullptr;
-}
-
-void TSkinResourceList::Assign(const TSkinResourceList& ASource) {
-    Clear();
-    for (const auto& item : ASource) {
-        Add(CopyProperty(*item));
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // TSkinControl
 
@@ -824,8 +808,7 @@ void TSkin::Synchronize(const TSkin& ASource, bool ADelete) {
         FResourceList, ASource.FResourceList, ADelete,
         [](const TSkinProperty& A, const TSkinProperty& B) { return A.ID() == B.ID() && A.DataType() == B.DataType(); },
         CopyProperty, [](TSkinProperty&, const TSkinProperty&) {});
-    SynchronizeList(FList, ASource.FList, ADelete, SameName, NamedNode,
-                    [ADelete](TSkinControl& A, const TSkinControl& B) { SynchronizeNode(A, B, ADelete); });
+    FList.SynchronizeControls(ASource.FList, ADelete);
 }
 
 }  // namespace brv

@@ -213,11 +213,8 @@ private:
     bool FMemoryOptimize = false;
 };
 
-class TSkinResourceList : public TSkinOwnedList<TSkinProperty> {
-public:
-    TSkinProperty* ItemsID(int AID) const;
-    void Assign(const TSkinResourceList& ASource);
-};
+// The skin's resources are values like a node's, kept by ID.
+class TSkinResourceList : public TSkinPropertyList {};
 
 // One entry of the attribute dictionary.
 struct TSkinAtty {

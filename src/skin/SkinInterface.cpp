@@ -37,22 +37,6 @@ QString ProgramClassName(const QMetaObject* AClass) {
     return name.startsWith(QLatin1String("brv::")) ? name.mid(name.lastIndexOf(QLatin1Char(':')) + 1) : QString();
 }
 
-// Case-insensitive for A to Z only, as names of classes and controls are compared.
-bool SameName(const QString& A, const QString& B) {
-    if (A.size() != B.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < A.size(); ++i) {
-        char16_t a = A[i].unicode(), b = B[i].unicode();
-        if (a >= 'a' && a <= 'z') a = char16_t(a - 32);
-        if (b >= 'a' && b <= 'z') b = char16_t(b - 32);
-        if (a != b) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void Problem(const QString& AText) {
     WriteLog(QStringLiteral("Skin: ") + AText, 2);
 }
@@ -82,7 +66,7 @@ struct TCollection {
 };
 
 std::optional<TCollection> CollectionOf(QObject* AObject, const QString& AName) {
-    if (auto* table = qobject_cast<QTableWidget*>(AObject); table && SameName(AName, QStringLiteral("Columns"))) {
+    if (auto* table = qobject_cast<QTableWidget*>(AObject); table && SameText(AName, QStringLiteral("Columns"))) {
         return TCollection{[table] { return table->columnCount(); },
                            [table](int i) {
                                QTableWidgetItem* header = table->horizontalHeaderItem(i);
@@ -99,7 +83,7 @@ std::optional<TCollection> CollectionOf(QObject* AObject, const QString& AName) 
                                }
                            }};
     }
-    if (auto* list = qobject_cast<QListWidget*>(AObject); list && SameName(AName, QStringLiteral("Items"))) {
+    if (auto* list = qobject_cast<QListWidget*>(AObject); list && SameText(AName, QStringLiteral("Items"))) {
         return TCollection{[list] { return list->count(); }, [list](int i) { return list->item(i)->text(); },
                            [list](int i, TSkinProperty& p) {
                                if (p.ID() == 8 || p.ID() == 9) {
@@ -107,7 +91,7 @@ std::optional<TCollection> CollectionOf(QObject* AObject, const QString& AName) 
                                }
                            }};
     }
-    if (auto* combo = qobject_cast<QComboBox*>(AObject); combo && SameName(AName, QStringLiteral("Items"))) {
+    if (auto* combo = qobject_cast<QComboBox*>(AObject); combo && SameText(AName, QStringLiteral("Items"))) {
         return TCollection{[combo] { return combo->count(); }, [combo](int i) { return combo->itemText(i); },
                            [combo](int i, TSkinProperty& p) {
                                if (p.ID() == 8 || p.ID() == 9) {
@@ -207,7 +191,7 @@ void TSkinInterface::ApplyClassChain(QWidget* AControl, const QMetaObject* AClas
     ApplyClassChain(AControl, AClass->superClass());
     const QString nodeName = name.mid(1);
     for (const auto& node : FSkin->Items()) {
-        if (SameName(node->Name(), nodeName)) {
+        if (SameText(node->Name(), nodeName)) {
             ApplyNode(*node, TTarget{AControl});
             return;
         }
@@ -241,7 +225,7 @@ void TSkinInterface::ApplyNode(const TSkinControl& ANode, const TTarget& ATarget
         // A direct child control first, then any object below it.
         if (auto* widget = qobject_cast<QWidget*>(ATarget.Object)) {
             for (QObject* c : widget->children()) {
-                if (c->isWidgetType() && SameName(c->objectName(), name)) {
+                if (c->isWidgetType() && SameText(c->objectName(), name)) {
                     found = c;
                     break;
                 }
@@ -249,7 +233,7 @@ void TSkinInterface::ApplyNode(const TSkinControl& ANode, const TTarget& ATarget
         }
         if (found == nullptr) {
             for (QObject* c : ATarget.Object->findChildren<QObject*>()) {
-                if (SameName(c->objectName(), name)) {
+                if (SameText(c->objectName(), name)) {
                     found = c;
                     break;
                 }
@@ -259,9 +243,9 @@ void TSkinInterface::ApplyNode(const TSkinControl& ANode, const TTarget& ATarget
             ApplyNode(*child, TTarget{found});
         } else if (const std::optional<TCollection> collection = CollectionOf(ATarget.Object, name)) {
             ApplyCollection(*child, *collection, ATarget.Object);
-        } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameName(name, QStringLiteral("Font"))) {
+        } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameText(name, QStringLiteral("Font"))) {
             ApplyNode(*child, TTarget{ATarget.Object, TTarget::tkFont});
-        } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameName(name, QStringLiteral("Margins"))) {
+        } else if (qobject_cast<QWidget*>(ATarget.Object) != nullptr && SameText(name, QStringLiteral("Margins"))) {
             ApplyNode(*child, TTarget{ATarget.Object, TTarget::tkMargins});
         } else {
             Problem(QStringLiteral("%1 has nothing named \"%2\"").arg(Describe(ATarget.Object), name));
@@ -393,13 +377,17 @@ void TSkinInterface::ApplyProperty(TSkinProperty& AProperty, const TTarget& ATar
         }
         case 16:
             if (auto* grid = qobject_cast<TQelStringGrid*>(object)) {
-                grid->SetBitmap(*AProperty.AsBitMap());
+                if (const QImage* bitmap = AProperty.AsBitMap()) {
+                    grid->SetBitmap(*bitmap);
+                }
                 break;
             }
             [[fallthrough]];
         case 200:
             if (auto* panel = qobject_cast<TQelPanel*>(object)) {
-                panel->SetBitmap(*AProperty.AsBitMap());
+                if (const QImage* bitmap = AProperty.AsBitMap()) {
+                    panel->SetBitmap(*bitmap);
+                }
             }
             break;
         case 17:

@@ -205,7 +205,8 @@ TEST(RotateRoutines, TurnedAlphaLeavesTheCornersTransparent) {
     }
 }
 
-// A quarter turn of an opaque alpha channel stays opaque, and says so.
+// A quarter turn of an opaque alpha channel stays opaque, and says so, through the routines and through the
+// image pack's own rotation that other code calls directly.
 TEST(RotateRoutines, QuarterTurnOfOpaqueAlphaKeepsItFull) {
     TIEBitmap alpha(12, 7, ie8g);
     alpha.Fill(RGBToColor(255, 255, 255));
@@ -213,6 +214,12 @@ TEST(RotateRoutines, QuarterTurnOfOpaqueAlphaKeepsItFull) {
     RotateAlphaFast(alpha, 90, false, 0);
     EXPECT_EQ(alpha.Width(), 7);
     EXPECT_TRUE(alpha.Full());
+    for (bool smooth : {false, true}) {
+        RotateBitmapOwn(alpha, 270, smooth, 0);
+        EXPECT_TRUE(alpha.Full()) << smooth;
+    }
+    RotateBitmapOwn(alpha, 30, true, 0);
+    EXPECT_FALSE(alpha.Full());
 }
 
 }  // namespace

@@ -177,16 +177,8 @@ void PutInt(QByteArray& AOut, int32_t AValue) {
 QByteArray BuildContainer(const QString& AKind, const QJsonObject& ADescription) {
     auto picture = DrawPicture(ADescription[QStringLiteral("picture")].toObject());
     const int dpi = ADescription[QStringLiteral("dpi")].toInt(254);
-    if (AKind == QStringLiteral("patt")) {
-        TImageEnIO io(picture.get());
-        io.Params().DpiX = io.Params().DpiY = dpi;
-        io.Params().JPEG_Quality = 90;
-        TBytesStream out;
-        io.SaveToStream(out, ioPATT);
-        return out.Bytes();
-    }
-    if (AKind == QStringLiteral("png")) {
-        return Encode(*picture, ioPNG, dpi);
+    if (AKind == QStringLiteral("patt") || AKind == QStringLiteral("png")) {
+        return Encode(*picture, AKind == QStringLiteral("patt") ? ioPATT : ioPNG, dpi);
     }
     const bool jpeg = ADescription[QStringLiteral("format")].toString() == QStringLiteral("jpeg");
     const QByteArray payload = Encode(*picture, jpeg ? ioJPEG : ioPNG, dpi);

@@ -122,7 +122,8 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
         return;
     }
     if (bytes >= kMappedBlock) {
-        if (bytes >= kKeptBlockMin) {
+        // A block larger than the whole cache would only empty it and then go itself.
+        if (bytes >= kKeptBlockMin && bytes <= kKeptBytes) {
             BlockCache().Keep(p, bytes);
         } else {
             munmap(p, bytes);

@@ -299,7 +299,12 @@ void RotateBitmapOwn(TIEBitmap& bitmap, double angle, bool smooth, TColor backgr
     } else {
         RotateSamples<uint8_t>(bitmap, rotated, s, c, smooth, fill);
     }
+    const bool wasFull = bitmap.Full();
     bitmap.MovePixelsFrom(rotated);
+    // Only a quarter turn can keep an opaque plane opaque; the others bring in the background at the corners.
+    if (wasFull && std::fmod(angle, 90.0) == 0.0) {
+        bitmap.SyncFull();
+    }
 }
 
 void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, int intensity, TColor color) {
