@@ -361,6 +361,12 @@ void WriteDebugDump(const QString& AFileName, const QByteArray& ABytes) {
 
 namespace {
 
+// The price of a quantity at a record's rate, before rounding to money.
+double UnroundedPrice(const TPriceItem& AItem, int AQuantity) {
+    return static_cast<double>(AQuantity) * static_cast<double>(AItem.Amount) /
+           static_cast<double>(AItem.AmountQuantity);
+}
+
 // A damaged record must not price into garbage: its quantities are finite, and the price of every quantity
 // GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic in the
 // quantity, so the prices of the smallest and the largest int bound all others.
@@ -370,8 +376,7 @@ bool PriceFits(const TPriceItem& AItem) {
     }
     constexpr double kMoneyLimit = 9223372036854775808.0;  // 2^63
     for (const int quantity : {INT_MIN, INT_MAX}) {
-        const double price = static_cast<double>(quantity) * static_cast<double>(AItem.Amount) /
-                             static_cast<double>(AItem.AmountQuantity);
+        const double price = UnroundedPrice(AItem, quantity);
         if (!(price >= -kMoneyLimit && price < kMoneyLimit)) {  // also refuses an infinite or NaN quotient
             return false;
         }
@@ -493,8 +498,7 @@ TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList
     if (tier == nullptr) {
         return 0;
     }
-    return Round(static_cast<double>(AQuantity) * static_cast<double>(tier->Amount) /
-                 static_cast<double>(tier->AmountQuantity));
+    return Round(UnroundedPrice(*tier, AQuantity));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "CatalogueFixture.h"
 #include "catalog/EntityManager.h"
+#include "catalog/SQLite.h"
 #include "dunmarro/ProtectKeys.h"
 #include "dunmarro/maindefs.h"
 
@@ -117,9 +118,19 @@ TEST_F(CatalogueDatabaseTest, DamagedWorkingCopyIsPutAsideAndReplacedAtStart) {
     }
     QByteArray flipped = shipped;
     flipped[100] = static_cast<char>(flipped[100] ^ 0x08);  // the type of the schema's first b-tree page
+    // The root page of the products table, which the start does not read: only a check finds it zeroed.
+    int productsRoot = 0;
+    {
+        TSQLiteDatabase catalogue(F.Shipped());
+        catalogue.Open();
+        productsRoot = catalogue
+                           .Query(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Products'"))
+                           ->Row(0)[0]
+                           .toInt();
+    }
+    ASSERT_GT(productsRoot, 1);
     QByteArray zeroed = shipped;
-    // Page 27, the root of a table that the start does not read: only a check finds it.
-    zeroed.replace(26 * kPageSize, kPageSize, QByteArray(kPageSize, '\0'));
+    zeroed.replace((productsRoot - 1) * kPageSize, kPageSize, QByteArray(kPageSize, '\0'));
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},  {"cut", shipped.left(shipped.size() / 2)},
         {"bit-flipped", flipped}, {"garbage", garbage},

@@ -194,16 +194,17 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         band = orientation == ORIENTATION_TOPLEFT ? std::clamp<uint32_t>(band, 1, h) : h;
         bitmap.Allocate(int(w), int(h), ie24RGB);
         TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
-        std::vector<uint32_t> rgba(size_t(w) * band);
+        // Not zero-filled: a band that claims more than the file holds fails before its pages are touched.
+        const auto rgba = std::make_unique_for_overwrite<uint32_t[]>(size_t(w) * band);
         for (uint32_t top = 0; top < h; top += band) {
             const uint32_t rows = std::min(band, h - top);
             image.row_offset = int(top);
             image.col_offset = 0;
-            if (!TIFFRGBAImageGet(&image, rgba.data(), w, rows))
+            if (!TIFFRGBAImageGet(&image, rgba.get(), w, rows))
                 FailTiff(memory);
             // Packed as red in the low byte.
             for (uint32_t y = 0; y < rows; ++y) {
-                const uint32_t* p = rgba.data() + size_t(y) * w;
+                const uint32_t* p = rgba.get() + size_t(y) * w;
                 uint8_t* d = bitmap.Scanline(int(top + y));
                 uint8_t* a = alpha ? alpha->Scanline(int(top + y)) : nullptr;
                 for (uint32_t x = 0; x < w; ++x, d += 3) {
