@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -22,16 +23,20 @@ int ProcessorCount() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
-void TParallel::For(int low, int high, const std::function<void(int)>& body) {
-    if (high < low) {
-        return;
-    }
-    const int64_t count = static_cast<int64_t>(high) - low + 1;
-    const int threads = static_cast<int>(std::min<int64_t>(count, ProcessorCount()));
-    std::atomic<int64_t> next{low};
+namespace {
+
+// The shared state of one loop: the next index to take and the first failure.
+struct TLoop {
+    int64_t high;
+    const std::function<void(int)>& body;
+    std::atomic<int64_t> next;
     std::exception_ptr failure;
     std::mutex failureLock;
-    auto worker = [&] {
+
+    TLoop(int64_t low, int64_t aHigh, const std::function<void(int)>& aBody)
+        : high(aHigh), body(aBody), next(low) {}
+
+    void Run() {
         for (;;) {
             const int64_t i = next.fetch_add(1);
             if (i > high) {
@@ -46,18 +51,100 @@ void TParallel::For(int low, int high, const std::function<void(int)>& body) {
                 }
             }
         }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        pool.emplace_back(worker);
     }
-    worker();
-    for (auto& t : pool) {
-        t.join();
+};
+
+thread_local bool tInPoolWorker = false;
+
+// Helper threads kept for the life of the process, so that a loop costs a wake-up instead of thread
+// starts. One loop uses them at a time; a loop started meanwhile (from another thread, or from inside a
+// body) starts threads of its own as before.
+class TLoopPool {
+public:
+    static TLoopPool& Instance() {
+        // Never destroyed: the helpers wait on it until the process ends.
+        static TLoopPool* pool = new TLoopPool(ProcessorCount() - 1);
+        return *pool;
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+
+    // Runs the loop with up to helpers threads besides the caller; false when the pool is in use.
+    bool TryRun(TLoop& loop, int helpers) {
+        std::unique_lock lock(FLock);
+        if (FLoop != nullptr || helpers > FCount) {
+            return false;
+        }
+        FLoop = &loop;
+        FWanted = helpers;
+        FJoined = 0;
+        FEnded = 0;
+        lock.unlock();
+        FWake.notify_all();
+        loop.Run();
+        lock.lock();
+        // Helpers join only under the lock and only while FLoop is set: once every joined one has
+        // ended and FLoop is cleared, nobody can touch the loop any more.
+        FDone.wait(lock, [&] { return FEnded == FJoined; });
+        FLoop = nullptr;
+        return true;
+    }
+
+private:
+    explicit TLoopPool(int count) : FCount(count) {
+        for (int t = 0; t < count; ++t) {
+            std::thread([this] { Serve(); }).detach();
+        }
+    }
+
+    void Serve() {
+        tInPoolWorker = true;
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [&] { return FLoop != nullptr && FJoined < FWanted; });
+            TLoop* loop = FLoop;
+            ++FJoined;
+            lock.unlock();
+            loop->Run();
+            lock.lock();
+            if (++FEnded == FJoined) {
+                FDone.notify_all();
+            }
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    const int FCount;
+    TLoop* FLoop = nullptr;
+    int FWanted = 0;
+    int FJoined = 0;
+    int FEnded = 0;
+};
+
+}  // namespace
+
+void TParallel::For(int low, int high, const std::function<void(int)>& body) {
+    if (high < low) {
+        return;
+    }
+    const int64_t count = static_cast<int64_t>(high) - low + 1;
+    const int threads = static_cast<int>(std::min<int64_t>(count, ProcessorCount()));
+    TLoop loop(low, high, body);
+    if (threads <= 1) {
+        loop.Run();
+    } else if (tInPoolWorker || !TLoopPool::Instance().TryRun(loop, threads - 1)) {
+        std::vector<std::thread> own;
+        own.reserve(static_cast<size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t) {
+            own.emplace_back([&] { loop.Run(); });
+        }
+        loop.Run();
+        for (auto& t : own) {
+            t.join();
+        }
+    }
+    if (loop.failure) {
+        std::rethrow_exception(loop.failure);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace brv {
@@ -27,6 +28,30 @@ TEST(Parallel, RunsEveryIndexOnceAndReraisesAFailure) {
                                 }),
                  Exception);
     EXPECT_EQ(ran.load(), 64);  // the others still ran to their end
+}
+
+// Loops started from inside a body, and from several threads at once, each run every index once and
+// none waits for another.
+TEST(Parallel, NestedAndConcurrentLoopsEachRunEveryIndex) {
+    std::atomic<int> inner{0};
+    TParallel::For(0, 15, [&](int) { TParallel::For(0, 99, [&](int) { ++inner; }); });
+    EXPECT_EQ(inner.load(), 16 * 100);
+
+    std::vector<std::atomic<int>> sums(4);
+    std::vector<std::thread> callers;
+    for (size_t c = 0; c < sums.size(); ++c) {
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 50; ++round) {
+                TParallel::For(1, 100, [&](int i) { sums[c] += i; });
+            }
+        });
+    }
+    for (auto& t : callers) {
+        t.join();
+    }
+    for (auto& s : sums) {
+        EXPECT_EQ(s.load(), 50 * 5050);
+    }
 }
 
 }  // namespace
