@@ -1,5 +1,6 @@
 #include "app/StartUp.Refresh.h"
 
+#include "catalog/CatalogueDatabase.h"
 #include "catalog/Entities.h"
 #include "catalog/EntityManager.h"
 #include "catalog/Installer.h"
@@ -208,7 +209,11 @@ bool CreateComponents(const TShowText& AShow) {
                 if (!resource->InstallNeeded()) {
                     continue;
                 }
-                RemovePrivateFont(resource->FileName());
+                try {
+                    RemovePrivateFont(resource->FileName());
+                } catch (const ECatalogueFileName&) {
+                    continue;  // refused and logged: the installer passes it over too
+                }
             }
             ResourceInstaller->Add(resource, ALevel);
         }
@@ -284,7 +289,12 @@ void RegisterCatalogFonts(const TShowText& AShow) {
         if (resource->InstallNeeded()) {
             continue;
         }
-        const QString fileName = resource->FileName();
+        QString fileName;
+        try {
+            fileName = resource->FileName();
+        } catch (const ECatalogueFileName&) {
+            continue;  // a name that would leave the data folders: refused and logged
+        }
         if (!QFileInfo::exists(FontsFolder + QLatin1Char('/') + QFileInfo(fileName).fileName())) {
             AddPrivateFont(fileName);
         }

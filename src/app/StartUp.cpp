@@ -119,8 +119,15 @@ void TStartUpFrm::paintEvent(QPaintEvent* AEvent) {
         if (TIEBitmap* logo = GetDealerLogo()) {
             const QImage image = logo->ToQImage();
             if (!image.isNull()) {
-                const QImage scaled = image.scaled(QSize(416, 110), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                painter.drawImage(QPoint((width() - scaled.width()) / 2, 24 + (110 - scaled.height()) / 2), scaled);
+                // The dealer's logo on a light card, whatever colours it has.
+                const QRect card(24, 16, width() - 48, 124);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0xf7, 0xf9, 0xfb));
+                painter.drawRoundedRect(card, 10, 10);
+                const QImage scaled = image.scaled(card.size() - QSize(32, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                painter.drawImage(QPoint(card.center().x() - scaled.width() / 2, card.center().y() - scaled.height() / 2),
+                                  scaled);
             }
         }
     } catch (const Exception&) {
@@ -197,9 +204,15 @@ void TStartUpFrm::RunStep(TState AValue) {
         next();
         break;
     case TState::ImportFiles:
-        // The next step follows also when the import stops at a file.
+        // The next step follows also when the import stops at a file (queued after the walk: the texts it
+        // shows let queued calls run).
+        try {
+            ImportFiles(show);
+        } catch (...) {
+            next();
+            throw;
+        }
         next();
-        ImportFiles(show);
         break;
     case TState::RequestDealerData:
         RequestDealerData();

@@ -112,7 +112,11 @@ void TUpdateThread::SetStatus(int AValue) {
     case 5: text = GetResourceString(5672); break;
     default: break;
     }
-    Synchronize([this, AValue, text] { OnStatus(AValue, text); });
+    Synchronize([this, AValue, text] {
+        if (OnStatus) {  // the receiver may have let go meanwhile (main thread both)
+            OnStatus(AValue, text);
+        }
+    });
 }
 
 void TUpdateThread::Finish(bool ACanClose) {
@@ -158,13 +162,21 @@ void TUpdateThread::Execute() {
             if (FRetries > 0 && !Terminated() && OnError) {
                 const int retries = FRetries;
                 const int status = FStatus;
-                Synchronize([this, retries, status, message] { OnError(retries, status, message); });
+                Synchronize([this, retries, status, message] {
+                    if (OnError) {
+                        OnError(retries, status, message);
+                    }
+                });
             }
         }
     }
     if (OnCloseNeeded) {
         const bool canClose = FCanClose;
-        Synchronize([this, canClose] { OnCloseNeeded(canClose); });
+        Synchronize([this, canClose] {
+            if (OnCloseNeeded) {
+                OnCloseNeeded(canClose);
+            }
+        });
     }
 }
 
