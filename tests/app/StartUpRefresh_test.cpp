@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -142,6 +143,32 @@ TEST_F(StartUpRefreshTest, CachedTextsAreReplacedOnlyByAGoodAnswer) {
     }
     EXPECT_EQ(GetResourceString(5637), "Nuevo");
     EXPECT_FALSE(QFileInfo::exists(CachedStrings() + ".$$$"));
+}
+
+TEST_F(StartUpRefreshTest, CatalogueFontsTheSystemLacksAreRegistered) {
+    const auto oswald = [] { return QFontDatabase::families().contains(QStringLiteral("Oswald")); };
+    ASSERT_FALSE(oswald());
+    Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES "
+                       "(960, 'Fonts\\Titulo.ttf', 1, 0), (961, 'Fonts\\Comun.ttf', 1, 0)"));
+    TCatalogueFolders::WriteFile(Find<TFileResource>(960)->FileName(),
+                                 TCatalogueFolders::ReadFile(QStringLiteral(BRV_SHARE_DIR "/Fonts/Oswald_700Bold.ttf")));
+    TCatalogueFolders::WriteFile(Find<TFileResource>(961)->FileName(),
+                                 TCatalogueFolders::ReadFile(QStringLiteral(BRV_SHARE_DIR "/Fonts/Oswald_400Regular.ttf")));
+    // The system has a file named like the second one: that one is not registered again.
+    QTemporaryDir system;
+    TCatalogueFolders::WriteFile(system.filePath("Comun.ttf"), "the system's own");
+    const QString savedFonts = FontsFolder;
+    FontsFolder = system.path();
+    QStringList shown;
+    RegisterCatalogFonts([&shown](const QString& AText) { shown << AText; });
+    EXPECT_EQ(shown, QStringList{"Cargando fuentes"});
+    EXPECT_TRUE(oswald());
+    const QStringList styles = QFontDatabase::styles(QStringLiteral("Oswald"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("Bold"))) << styles.join(',').toStdString();
+    EXPECT_FALSE(styles.contains(QStringLiteral("Regular"))) << styles.join(',').toStdString();
+    RemoveResourceFonts();
+    EXPECT_FALSE(oswald());
+    FontsFolder = savedFonts;
 }
 
 class ImportTest : public StartUpRefreshTest {
