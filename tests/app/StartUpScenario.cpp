@@ -7,8 +7,12 @@
 //   shop-cancel     no dealer and the shop flag set; the shop dialog is cancelled
 //   install-fails   the installation of the catalogue files fails
 //   current=<file>  CurrentProject is set to the file before the start
+//   online          the machine counts as online
+//   flags=<n>       ServiceFlags (decimal) before the start
+//   shop=<alias>    no dealer and the shop flag set; the shop dialog is answered with the alias and OK
 // Several scenarios may be joined with "+". A project file is readable when it begins with "PROJ".
 #include "app/Program.h"
+#include "app/RequestDealerData.h"
 #include "app/StartUp.Refresh.h"
 #include "app/StartUp.h"
 #include "catalog/Installer.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 
 #include <cstdio>
 
@@ -39,9 +44,20 @@ int main(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     const QStringList scenario = arguments.takeAt(1).split(QLatin1Char('+'));
 
-    TFixedNetState offline(false);
-    TScriptedDialogs dialogs([](QDialog& ADialog) {
+    TFixedNetState offline(scenario.contains(QStringLiteral("online")));
+    QString alias;
+    for (const QString& item : scenario) {
+        if (item.startsWith(QLatin1String("shop="))) {
+            alias = item.mid(5);
+        }
+    }
+    TScriptedDialogs dialogs([&alias](QDialog& ADialog) {
         Say(QStringLiteral("DIALOG ") + ADialog.objectName());
+        if (auto* shop = qobject_cast<TRequestDealerDataDlg*>(&ADialog); shop != nullptr && !alias.isEmpty()) {
+            shop->Alias()->setText(alias);
+            shop->OkBtnClick();
+            return shop->result();
+        }
         return static_cast<int>(mrCancel);
     });
     static QString loaded;
@@ -70,15 +86,18 @@ int main(int argc, char** argv) {
     TProgramOptions options;
     options.AfterSetup = [&scenario] {
         for (const QString& item : scenario) {
-            if (item == QLatin1String("shop-cancel")) {
+            if (item == QLatin1String("shop-cancel") || item.startsWith(QLatin1String("shop="))) {
                 DealerNumber = 0;
                 ServiceFlags |= 1;
             } else if (item.startsWith(QLatin1String("current="))) {
                 CurrentProject = item.mid(8);
+            } else if (item.startsWith(QLatin1String("flags="))) {
+                ServiceFlags = item.mid(6).toInt();
             }
         }
     };
     const int exitCode = RunProgram(arguments, options);
+    Say(QStringLiteral("DEALER %1").arg(DealerNumber));
     Say(QStringLiteral("END installer=%1 manager=%2")
             .arg(ResourceInstaller == nullptr ? QStringLiteral("freed") : QStringLiteral("alive"),
                  CatalogueManager == nullptr ? QStringLiteral("freed") : QStringLiteral("alive")));
