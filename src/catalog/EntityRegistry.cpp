@@ -39,4 +39,10 @@ void InitEntityManager() {
     }
 }
 
+void FreeEntityManager() {
+    TEntityManager* manager = CatalogueManager;
+    CatalogueManager = nullptr;
+    delete manager;
+}
+
 }  // namespace brv

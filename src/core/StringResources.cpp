@@ -171,7 +171,9 @@ QString ResolveResourceString(const QString& AText) {
 
 void LoadCachedResourceStrings() {
     TStringResources& table = StringTable();
-    // The file's texts are merged over the catalogue's, so these are loaded first.
+    // The file's texts are merged over the catalogue's, so these are loaded first, in the language the
+    // lookups use (a later change of language would reload the catalogue's alone).
+    table.SetLanguageID(UserLanguage);
     table.EnsureLoaded();
     table.LoadFromFile(UserDataFolder + QStringLiteral("/Cache/Strings.xml"));
 }

@@ -10,6 +10,7 @@
 #include "dunmarro/OnlineState.h"
 #include "dunmarro/ProtectKeys.h"
 #include "dunmarro/Registry.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,6 +68,7 @@ QString URLVideoTutorials;
 QString URLDealerData;
 QString URLRepository;
 QString URLRestService;
+QString UpdatePublicKey;
 
 QString LastImagesPath;
 bool ShowMenu = true;
@@ -485,6 +487,7 @@ TServiceHosts TMainDefs::ServiceHosts() const {
     GetString(group + QLatin1String("RestURL"), hosts.RestURL);
     GetString(group + QLatin1String("BMSHost"), hosts.BMSHost);
     GetInteger(group + QLatin1String("BMSPort"), hosts.BMSPort);
+    GetString(group + QLatin1String("UpdatePublicKey"), hosts.UpdatePublicKey);
     return hosts;
 }
 
@@ -629,6 +632,7 @@ void SetServiceAddresses(const TServiceHosts& hosts) {
     URLDealerData = address(hosts.WebServiceURL, "/index.php?resource=WEBSRV250230");
     URLRepository = address(hosts.RestURL, "/svn");
     URLRestService = address(hosts.RestURL, "/Brevane");
+    UpdatePublicKey = hosts.UpdatePublicKey;
 }
 
 // -------------------------------------------------------------------------------------------------------------
@@ -740,7 +744,7 @@ void MainDefsFinalization() {
                           &CurrentProject, &DealerName, &BMSHost, &MachineName, &TaxDescription}) {
         text->clear();
     }
-    SetServiceAddresses(TServiceHosts{QString(), QString(), QString(), QString(), 0});
+    SetServiceAddresses(TServiceHosts{QString(), QString(), QString(), QString(), 0, QString()});
     InitializationCount = 0;
 }
 
@@ -802,8 +806,13 @@ QString GetLanguageFolderCode(int languageID) {
     }
 }
 
+namespace {
+// The desktop's online state asks the machine's (tests put their own state in its place).
+[[maybe_unused]] const bool OnlineProbeInstalled = (SetOnlineProbe(MachineIsOnline), true);
+}  // namespace
+
 bool IsInternetConnected() {
-    return MachineIsOnline();
+    return NetState().IsOnline();
 }
 
 bool CheckInternetConnection() {

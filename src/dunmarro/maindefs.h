@@ -115,16 +115,19 @@ extern QString URLVideoTutorials;
 extern QString URLDealerData;
 extern QString URLRepository;
 extern QString URLRestService;
+// The Ed25519 public key (base64) that signs the program's updates; empty means no update is accepted.
+extern QString UpdatePublicKey;
 
 // The hosts behind the addresses: base addresses with scheme ("https://host[:port]"), and the order server.
 // Compiled-in defaults that the group "Services" of the settings files overrides (WebServiceURL, RetailURL,
-// RestURL, BMSHost, BMSPort).
+// RestURL, BMSHost, BMSPort, UpdatePublicKey).
 struct TServiceHosts {
     QString WebServiceURL;
     QString RetailURL;
     QString RestURL;
     QString BMSHost;
     int BMSPort = 443;
+    QString UpdatePublicKey;
 };
 TServiceHosts DefaultServiceHosts();
 // Sets the URL variables from the hosts.

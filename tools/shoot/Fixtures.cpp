@@ -114,7 +114,10 @@ void PrepareEnvironment() {
     StringTable().SetLanguageID(3082);
     StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
     QueryInstall = true;
-    if (Registry().empty()) {
+    // Forms of later subsystems may have registered theirs already.
+    static bool programFixtures = false;
+    if (!programFixtures) {
+        programFixtures = true;
         RegisterProgramFixtures();
     }
 }

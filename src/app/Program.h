@@ -1,0 +1,21 @@
+// The program block: sets the process up, runs the splash, hands over to the main window, runs the message
+// loop while a window shows, and frees the process-wide objects in a fixed order.
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+namespace brv {
+
+struct TProgramOptions {
+    // Runs once the settings unit is set up, before the splash (tests adjust the run's settings here).
+    std::function<void()> AfterSetup;
+};
+
+// Needs the QApplication. Returns the exit code: 0 normally, 1 when the settings unit refuses to start (a
+// second copy) or the catalogue files every run needs could not be installed. Every worker it started has
+// ended when it returns.
+int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions = {});
+
+}  // namespace brv

@@ -1,0 +1,86 @@
+// The start-up's check for a newer version of the program. The thread posts the version request to
+// URLVersion, compares the offered version with the running one and, when it is newer, downloads the setup
+// into the temporary folder and verifies it: its size, its SHA-256 and its Ed25519 signature under
+// UpdatePublicKey must all match the version answer. The program never runs what it downloaded: a verified
+// setup is left in place and reported, and the user installs it.
+//
+// The version answer: a root element with Version, CreationDateAndTime (XML date and time), URL, and for
+// the verification Size (bytes), SHA256 (hex) and Signature (base64 Ed25519 signature of the file's bytes).
+#pragma once
+
+#include "rtl/DateUtils.h"
+#include "rtl/SyncObjs.h"
+#include "rtl/Threads.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace brv {
+
+BRV_DECLARE_EXCEPTION(EUpdateVerifyError, Exception)
+
+// Whether AOffered (dot-separated numbers) is newer than ARunning, part by part as numbers. A part of
+// AOffered that is missing counts as 0; a part that is not a number makes it not newer.
+bool IsNewerVersion(const QString& ARunning, const QString& AOffered);
+
+// Checks AFile against the expected size, the SHA-256 (hex) and the base64 Ed25519 signature under the
+// base64 public key; raises EUpdateVerifyError naming what does not match.
+void VerifyUpdate(const QByteArray& AFile, int64_t ASize, const QString& ASHA256, const QString& ASignature,
+                  const QString& APublicKey);
+
+class TUpdateThread : public TThread {
+public:
+    using TOnStatus = std::function<void(int Status, const QString& AMessage)>;
+    using TOnError = std::function<void(int Retries, int Status, const QString& AMessage)>;
+    using TOnCloseNeeded = std::function<void(bool CloseNeeded)>;
+
+    // Suspended, with an empty version. The creator sets the events, OnTerminate and FreeOnTerminate and
+    // starts it. ARunningVersion: the program's version (GetApplicationVersion by default).
+    explicit TUpdateThread(const QString& ARunningVersion = QString());
+    ~TUpdateThread() override;
+
+    // Run on the main thread (synchronised): the state's text at every change; each failed attempt; and once
+    // at the end, whether the program must close (never, since a setup is never started).
+    TOnStatus OnStatus;
+    TOnError OnError;
+    TOnCloseNeeded OnCloseNeeded;
+
+    QString Version() const { return FVersion; }
+    // The verified setup, once state 5 passed; empty otherwise.
+    QString SetupPath() const { return FVerified ? FSetupPath : QString(); }
+    // Milliseconds of the waits of states 0 and 3 (tests shorten them).
+    uint32_t WaitMs = 1000;
+
+protected:
+    void Execute() override;
+    void TerminatedSet() override { FWake.SetEvent(); }
+
+private:
+    void SetStatus(int AValue);
+    void Finish(bool ACanClose);
+    void IncRetries(const QString& AMessage);
+    void Wait();
+    void RequestVersion();
+    void CompareVersion();
+    void DownloadSetup();
+    void VerifySetup();
+
+    QString FRunningVersion;
+    QString FVersion;
+    TDateTime FCreationDateAndTime = 0;
+    QString FURL;
+    int64_t FSize = -1;
+    QString FSHA256;
+    QString FSignature;
+    QString FSetupPath;
+    bool FVerified = false;
+    bool FCanClose = false;
+    QString FLastError;
+    int FStatus = 0;
+    int FRetries = 0;
+    TEvent FWake{true, false};
+};
+
+}  // namespace brv
