@@ -8,11 +8,14 @@
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
 #include "rtl/Math.h"
+#include "rtl/SysUtils.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <mutex>
@@ -183,6 +186,97 @@ QString TPage::PageNumberText() {
     IAlbumStorage* album = AlbumStorage();
     text.replace(QStringLiteral("%2"), QString::number(album != nullptr ? album->AlbumNumberOfPages() : number));
     return text;
+}
+
+namespace {
+
+QString Attribute(const pugi::xml_attribute& AAttribute) {
+    return QString::fromUtf8(AAttribute.value());
+}
+
+// The ID of the child with the most attributes among those AMatches accepts, the first among equals.
+template <class TMatches>
+int BestCandidateID(const pugi::xml_node& ANode, TMatches AMatches) {
+    int best = -1;
+    int result = 0;
+    for (pugi::xml_node candidate : ANode.children()) {
+        if (candidate.type() != pugi::node_element || !AMatches(candidate)) {
+            continue;
+        }
+        const int count = static_cast<int>(std::distance(candidate.attributes_begin(), candidate.attributes_end()));
+        if (count > best) {
+            best = count;
+            result = StrToIntDef(Attribute(candidate.attribute("ID")), 0);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+int TPage::GetPageNumberFormatID(const pugi::xml_node& AFormatNode) {
+    if (!AFormatNode) {
+        return 0;
+    }
+    const QString format = PageNumberFormat();
+    const TStoredFont font = Font();
+    return BestCandidateID(AFormatNode, [&](const pugi::xml_node& candidate) {
+        if (Attribute(candidate.attribute("Value")) != format) {
+            return false;
+        }
+        for (pugi::xml_attribute attribute : candidate.attributes()) {
+            const QString name = QString::fromUtf8(attribute.name());
+            const QString value = Attribute(attribute);
+            bool flag = false;
+            if (name == QLatin1String("FontName")) {
+                if (!SameText(value, font.Name)) {
+                    return false;
+                }
+            } else if (name == QLatin1String("FontSize")) {
+                int size = 0;
+                if (!TryStrToInt(value, size) || size != font.Size) {
+                    return false;
+                }
+            } else if (name == QLatin1String("FontColor")) {
+                int64_t color = 0;
+                if (!TryStrToInt64(value, color) ||
+                    static_cast<TAlphaColor>(color) != ColorToAlphaColor(font.Color)) {
+                    return false;
+                }
+            } else {
+                static const std::pair<const char*, int> styles[] = {
+                    {"Bold", 1}, {"Italic", 2}, {"Underline", 4}, {"StrikeOut", 8}};
+                for (const auto& [styleName, bit] : styles) {
+                    if (name == QLatin1String(styleName) &&
+                        (!TryStrToBool(value, flag) || flag != ((font.Style & bit) != 0))) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    });
+}
+
+int TPage::GetPageNumberStyleID(const pugi::xml_node& AStyleNode, const pugi::xml_node& AFormatNode) {
+    if (!AStyleNode) {
+        return 0;
+    }
+    const int formatID = GetPageNumberFormatID(AFormatNode);
+    const int position = PageNumberPosition();
+    const int alignment = PageNumberAlignment();
+    return BestCandidateID(AStyleNode, [&](const pugi::xml_node& candidate) {
+        const std::pair<const char*, int> wanted[] = {
+            {"Position", position}, {"Alignment", alignment}, {"FormatID", formatID}};
+        for (const auto& [name, number] : wanted) {
+            const pugi::xml_attribute attribute = candidate.attribute(name);
+            int value = 0;
+            if (attribute && (!TryStrToInt(Attribute(attribute), value) || value != number)) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 namespace {

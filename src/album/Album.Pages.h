@@ -14,6 +14,10 @@
 
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 namespace brv {
 
 using TPageFlags = uint32_t;
@@ -85,6 +89,13 @@ public:
     void RenderToBitmap(TIEBitmap& ABitmap);
     // The text of the number as drawn: the format with its fields filled in.
     QString PageNumberText();
+    // The catalogue's page-number format that matches the page: of the children of AFormatNode whose
+    // "Value" is the page's format and whose font attributes (those they have) agree with its font, the
+    // one with the most attributes (the first among equals); its "ID", 0 when none matches.
+    int GetPageNumberFormatID(const pugi::xml_node& AFormatNode);
+    // The catalogue's page-number style: of the children of AStyleNode whose "Position", "Alignment" and
+    // "FormatID" (those they have) agree with the page, the one with the most attributes; its "ID".
+    int GetPageNumberStyleID(const pugi::xml_node& AStyleNode, const pugi::xml_node& AFormatNode);
 
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 namespace brv::albumtest {
 namespace {
 
@@ -93,6 +95,44 @@ TEST_F(PageTest, AssignLeavesColourSpaceAndFont) {
     copy->Offset(5, -5);
     EXPECT_EQ(copy->BoundRect(), TRect(15, 15, 35, 35));
     EXPECT_TRUE(Modified(copy));
+}
+
+TEST_F(PageTest, CatalogueFormatAndStyleMatching) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<Catalogue>
+        <Formats>
+          <Format ID="1" Value="%1"/>
+          <Format ID="2" Value="%1" FontName="arial" FontSize="10"/>
+          <Format ID="3" Value="%1" FontName="Arial" FontSize="12"/>
+          <Format ID="4" Value="%1" FontName="Arial" Bold="true"/>
+          <Format ID="5" Value="%1 / %2"/>
+          <Format ID="6" Value="%1" FontColor="$FF000000" Italic="false"/>
+        </Formats>
+        <Styles>
+          <Style ID="10" Position="2"/>
+          <Style ID="11" Position="2" Alignment="1" FormatID="2"/>
+          <Style ID="12" Position="1" Alignment="1" FormatID="2"/>
+          <Style ID="13" Alignment="1"/>
+        </Styles>
+      </Catalogue>)"));
+    const pugi::xml_node formats = doc.child("Catalogue").child("Formats");
+    const pugi::xml_node styles = doc.child("Catalogue").child("Styles");
+    TPage* page = New<TPage>();
+    // 2 and 6 both match with three attributes; the first wins.
+    EXPECT_EQ(page->GetPageNumberFormatID(formats), 2);
+    page->SetPageNumberFormat(QStringLiteral("%1 / %2"));
+    EXPECT_EQ(page->GetPageNumberFormatID(formats), 5);
+    page->SetPageNumberFormat(QStringLiteral("- %1 -"));
+    EXPECT_EQ(page->GetPageNumberFormatID(formats), 0);
+    EXPECT_EQ(page->GetPageNumberFormatID(pugi::xml_node()), 0);
+
+    page->SetPageNumberFormat(QStringLiteral("%1"));
+    page->SetPageNumberPosition(pnBottom);
+    page->SetPageNumberAlignment(pnExternal);
+    EXPECT_EQ(page->GetPageNumberStyleID(styles, formats), 11);
+    page->SetPageNumberAlignment(pnLeft);
+    EXPECT_EQ(page->GetPageNumberStyleID(styles, formats), 10);
+    EXPECT_EQ(page->GetPageNumberStyleID(pugi::xml_node(), formats), 0);
 }
 
 class PageListTest : public PageTest {
