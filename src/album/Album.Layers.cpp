@@ -442,6 +442,7 @@ void TLayer::SetRenderOperation(TIERenderOperation AValue) {
 }
 
 TIEBitmap* TLayer::Bitmap() {
+    LoadResources();
     FModified = false;
     return FBitmap.get();
 }

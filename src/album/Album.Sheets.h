@@ -93,7 +93,10 @@ public:
     void SetImageFillFlag(int AValue);
     int PrintAspectRatioPAR();
     void SetPrintAspectRatioPAR(int AValue);
-    TIEBitmap* Thumbnail() { return FThumbnail.get(); }
+    TIEBitmap* Thumbnail() {
+        LoadResources();
+        return FThumbnail.get();
+    }
     // Created on first read; nil in fail-safe mode when the record named none.
     TPageList* Pages();
     void SetPages(TPageList* AValue);

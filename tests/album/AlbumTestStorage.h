@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace brv::albumtest {
@@ -28,6 +30,9 @@ enum : int {
 
 class TModelTestStorage : public teststore::TTestStorage {
 public:
+    // Called after an object's record was read, while the store still reads it.
+    std::function<void(TStoredObject* AObject)> OnRead;
+
     int GetClassID(TStoredObject* AObject) override {
         if (dynamic_cast<TPictureLayer*>(AObject)) return cidPictureLayer;
         if (dynamic_cast<TLayer*>(AObject)) return cidLayer;
@@ -66,6 +71,9 @@ public:
     void ReadObject(TStream& AStream, TStoredObject* AObject, int AVersion) override {
         if (!Dispatch(AObject, [&](auto* object) { object->ReadRecord(AStream, AVersion); })) {
             TTestStorage::ReadObject(AStream, AObject, AVersion);
+        }
+        if (OnRead) {
+            OnRead(AObject);
         }
     }
 

@@ -370,6 +370,31 @@ TEST_F(LayerTest, RecordsComeBackAfterReopening) {
     EXPECT_FALSE(Modified(back)) << "reading marks nothing";
 }
 
+TEST_F(LayerTest, ReadingNeverMarksALayerNorFreesItsPicture) {
+    TPictureLayer* layer = New<TPictureLayer>();
+    layer->Picture.Allocate(8, 8, ie24RGB);
+    SizedLayer(layer, {0, 0, 16, 16});
+    ASSERT_FALSE(layer->Bitmap()->IsEmpty());
+    Commit();
+    const int number = Store->GetObjectNumber(layer);
+    Reopen();
+    Store->OnRead = [](TStoredObject* AObject) {
+        if (auto* read = dynamic_cast<TLayer*>(AObject)) {
+            read->Invalidate(true);
+        }
+    };
+    auto* back = dynamic_cast<TPictureLayer*>(Store->GetObjectRef(number, 0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->Modified());
+    EXPECT_EQ(back->TLayer::Bitmap()->Width(), 16);
+    EXPECT_FALSE(Modified(back));
+    // Released and read again on the next use, the same object answers.
+    Store->OnRead = nullptr;
+    Store->FreeResources(back);
+    EXPECT_TRUE(back->TLayer::Bitmap()->Width() == 16);
+    EXPECT_EQ(back->BoundRect(), TRect(0, 0, 16, 16));
+}
+
 TEST_F(LayerTest, FreeingALayerTakesItsShadowOutOfTheStore) {
     TLayer* layer = New<TLayer>();
     TLayerShadow* shadow = New<TLayerShadow>();
@@ -508,6 +533,27 @@ TEST_F(LayerListTest, ReadingMergesTheStoredOrder) {
     TObjectStorageWriter(damaged).WriteInteger(1000000);
     damaged.SetPosition(0);
     EXPECT_THROW(list->ReadRecord(damaged, 0), EReadError);
+}
+
+TEST_F(LayerListTest, WhileReadingTheListAddAppends) {
+    TLayerList* list = New<TLayerList>();
+    list->Add(Layer(61));
+    list->Add(Layer(61 | 0x80));
+    Commit();
+    const int number = Store->GetObjectNumber(list);
+    Reopen();
+    TLayer* background = nullptr;
+    Store->OnRead = [&](TStoredObject* AObject) {
+        if (auto* read = dynamic_cast<TLayerList*>(AObject); read != nullptr && background == nullptr) {
+            background = TAlbumObject::Create<TLayer>(Store.get());
+            background->SetFlags(61 | 0x40);
+            EXPECT_EQ(read->Add(background), 2);
+        }
+    };
+    auto* back = dynamic_cast<TLayerList*>(Store->GetObjectRef(number, 0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Count(), 3);
+    EXPECT_EQ(back->Get(2), background);
 }
 
 TEST_F(LayerListTest, ExtractExchangeAndPack) {

@@ -68,7 +68,12 @@ TEST_F(PageNumberTest, NothingWithoutPositionOrNumber) {
     page->SetNumber(0);
     page->RenderToBitmap(*target);
     EXPECT_EQ(Ink(*target), TRect());
+    // A page without area has no scale: nothing is drawn.
     page->SetNumber(3);
+    page->SetRight(0);
+    page->RenderToBitmap(*target, TRect(), 0, 0, 1000, 600, true, true, rfNone);
+    EXPECT_EQ(Ink(*target), TRect());
+    page->SetRight(1000);
     page->RenderToBitmap(*target);
     EXPECT_FALSE(Ink(*target).IsEmpty());
 }

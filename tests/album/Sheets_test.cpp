@@ -258,6 +258,11 @@ TEST_F(SheetTest, RecordsComeBackAfterReopening) {
     ASSERT_EQ(back->Layers()->Count(), 1);
     EXPECT_EQ(back->Layers()->Get(0)->BoundRect(), TRect(1, 2, 3, 4));
     EXPECT_EQ(back->Layers()->Get(0)->Parent(), back);
+    // Its data released, the sheet reads them again on the next use.
+    TLayer* layer = back->Layers()->Get(0);
+    Store->FreeResources(back);
+    EXPECT_EQ(back->Thumbnail()->Width(), 16);
+    EXPECT_EQ(back->Layers()->Get(0), layer);
 }
 
 // ---- the sheet list
