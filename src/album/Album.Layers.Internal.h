@@ -76,7 +76,6 @@ inline void MergeStoredList(TObjectStorage* AStore, std::vector<T*>& AList, TStr
     std::erase(AList, nullptr);
 }
 
-
 // The record of a list: a count, then the object numbers in list order.
 template <class T>
 inline void WriteObjectList(TObjectStorage* AStore, const std::vector<T*>& AList, TStream& AStream) {

@@ -313,7 +313,8 @@ TSheet* TLayer::Parent() {
             if (TSheetList* sheets = album->AlbumSheets()) {
                 for (int i = 0; i < sheets->Count() && FParent == nullptr; ++i) {
                     TSheet* sheet = sheets->Get(i);
-                    if (sheet != nullptr && sheet->Layers() != nullptr && sheet->Layers()->IndexOf(this) >= 0) {
+                    if (sheet != nullptr && sheet->Layers() != nullptr &&
+                        sheet->Layers()->IndexOf(this) >= 0) {
                         FParent = sheet;
                     }
                 }
@@ -334,15 +335,15 @@ void TLayer::SetName(const QString& AValue) {
     }
 }
 
-#define BRV_LAYER_EDGE(Name, Field)        \
-    int TLayer::Name() {                   \
-        LoadResources();                   \
-        return Field;                      \
-    }                                      \
-    void TLayer::Set##Name(int AValue) {   \
-        if (ChangeField(Field, AValue)) {  \
-            Invalidate(false);             \
-        }                                  \
+#define BRV_LAYER_EDGE(Name, Field)       \
+    int TLayer::Name() {                  \
+        LoadResources();                  \
+        return Field;                     \
+    }                                     \
+    void TLayer::Set##Name(int AValue) {  \
+        if (ChangeField(Field, AValue)) { \
+            Invalidate(false);            \
+        }                                 \
     }
 BRV_LAYER_EDGE(Left, FLeft)
 BRV_LAYER_EDGE(Top, FTop)
@@ -561,7 +562,8 @@ void TLayer::Fit(const TRect& ARect, int AWidth, int AHeight, int AThreshold) {
     }
     w = rw - TruncToEven(rw - w);
     h = rh - TruncToEven(rh - h);
-    if (std::abs(100 - MulDiv(100, w, rw)) <= AThreshold && std::abs(100 - MulDiv(100, h, rh)) <= AThreshold) {
+    if (std::abs(100 - MulDiv(100, w, rw)) <= AThreshold &&
+        std::abs(100 - MulDiv(100, h, rh)) <= AThreshold) {
         SetBoundRect(ARect);
     } else {
         const int left = (ARect.Left + ARect.Right - w) / 2;
@@ -667,7 +669,8 @@ void TLayer::FixResizeLayer() {
 }
 
 void TLayer::RenderToBitmap(TIEBitmap& ABitmap) {
-    RenderToBitmap(ABitmap, TRect(), Left(), Top(), Right() - Left(), Bottom() - Top(), true, true, RenderFilter());
+    RenderToBitmap(ABitmap, TRect(), Left(), Top(), Right() - Left(), Bottom() - Top(), true, true,
+                   RenderFilter());
 }
 
 void TLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst, int dyDst,
@@ -1079,7 +1082,8 @@ std::vector<TLayer*> TLayerList::Find(const QStringList& ANames, TLayerFlags AFl
             continue;
         }
         const QString name = layer->Name();
-        if (std::any_of(ANames.begin(), ANames.end(), [&](const QString& n) { return AnsiSameText(n, name); })) {
+        if (std::any_of(ANames.begin(), ANames.end(),
+                        [&](const QString& n) { return AnsiSameText(n, name); })) {
             result.push_back(layer);
         }
     }

@@ -201,9 +201,13 @@ private:
     int FOffsetY = 0;
 };
 
-#define BRV_LAYER_FLAG_PROPERTY(Name, Bit)    \
-    bool Name() { return (Flags() & (Bit)) != 0; } \
-    void Set##Name(bool AValue) { SetFlags(AValue ? Flags() | (Bit) : Flags() & ~TLayerFlags(Bit)); }
+#define BRV_LAYER_FLAG_PROPERTY(Name, Bit)                                \
+    bool Name() {                                                         \
+        return (Flags() & (Bit)) != 0;                                    \
+    }                                                                     \
+    void Set##Name(bool AValue) {                                         \
+        SetFlags(AValue ? Flags() | (Bit) : Flags() & ~TLayerFlags(Bit)); \
+    }
 
 class TLayer : public TAlbumObject {
 public:
@@ -290,8 +294,8 @@ public:
     virtual void RenderToBitmap(TIEBitmap& ABitmap);
     // Draws the cached picture so that the content covers (xDst, yDst, dxDst, dyDst), clipped to AROI (the
     // whole target when empty). Kinds bring the cache up to date and then call this.
-    virtual void RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst, int dyDst,
-                                bool EnableAlpha, bool SolidBackground, TResampleFilter Filter);
+    virtual void RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,
+                                int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter);
     virtual void Assign(TLayer& ASource);
     virtual void Assign(TLLayer& ASource);
     virtual void CopyTo(TLLayer& ATarget);

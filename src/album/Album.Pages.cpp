@@ -184,7 +184,8 @@ QString TPage::PageNumberText() {
     QString text = PageNumberFormat();
     text.replace(QStringLiteral("%1"), QString::number(number));
     IAlbumStorage* album = AlbumStorage();
-    text.replace(QStringLiteral("%2"), QString::number(album != nullptr ? album->AlbumNumberOfPages() : number));
+    text.replace(QStringLiteral("%2"),
+                 QString::number(album != nullptr ? album->AlbumNumberOfPages() : number));
     return text;
 }
 
@@ -203,7 +204,8 @@ int BestCandidateID(const pugi::xml_node& ANode, TMatches AMatches) {
         if (candidate.type() != pugi::node_element || !AMatches(candidate)) {
             continue;
         }
-        const int count = static_cast<int>(std::distance(candidate.attributes_begin(), candidate.attributes_end()));
+        const int count =
+            static_cast<int>(std::distance(candidate.attributes_begin(), candidate.attributes_end()));
         if (count > best) {
             best = count;
             result = StrToIntDef(Attribute(candidate.attribute("ID")), 0);
@@ -305,8 +307,8 @@ void RenderPageNumberText(const QString& AText, const TStoredFont& AFont, TIEBit
         font.setUnderline((AFont.Style & 4) != 0);
         font.setStrikeOut((AFont.Style & 8) != 0);
         font.setStyleStrategy(QFont::PreferAntialias);
-        const QRect r = QFontMetrics(font).boundingRect(QRect(0, 0, 100, 100),
-                                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, AText);
+        const QRect r = QFontMetrics(font).boundingRect(
+            QRect(0, 0, 100, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, AText);
         if (r.width() <= 0 || r.height() <= 0) {
             return;
         }
@@ -317,8 +319,8 @@ void RenderPageNumberText(const QString& AText, const TStoredFont& AFont, TIEBit
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font);
         painter.setPen(QColor(Qt::black));
-        painter.drawText(QRect(0, 0, r.width(), r.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         AText);
+        painter.drawText(QRect(0, 0, r.width(), r.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, AText);
     }
     int left = canvas.width(), top = canvas.height(), right = -1, bottom = -1;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -350,8 +352,8 @@ void RenderPageNumberText(const QString& AText, const TStoredFont& AFont, TIEBit
     alpha->SetFull(false);
 }
 
-void TPage::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, int yDst, int dxDst, int dyDst,
-                           bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
+void TPage::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, int yDst, int dxDst,
+                           int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
     Load();
     if (FPageNumberPosition == pnNone || FNumber <= 0) {
         return;
@@ -412,8 +414,9 @@ void TPage::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, 
     }
     const int y = FPageNumberPosition == pnTop ? p.Top + mT - th / 2 : p.Bottom - mB - th / 2;
     const bool swapped = sheetRotation == 90 || sheetRotation == 270;
-    const TRect placed = TGeoTransform().TranslateRect(TRect(x, y, x + tw, y + th), swapped ? sheetHeight : sheetWidth,
-                                                       swapped ? sheetWidth : sheetHeight, sheetRotation);
+    const TRect placed =
+        TGeoTransform().TranslateRect(TRect(x, y, x + tw, y + th), swapped ? sheetHeight : sheetWidth,
+                                      swapped ? sheetWidth : sheetHeight, sheetRotation);
     if (FRotation != 0) {
         std::unique_ptr<TIEBitmap> alpha = text.DetachAlphaChannel();
         RotateAlphaFast(*alpha, FRotation, true, 0);
@@ -429,13 +432,14 @@ void TPage::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, 
     if (!AUpdRect.IsEmpty()) {
         clip = TRect(AUpdRect.Left, AUpdRect.Top, AUpdRect.Right - 1, AUpdRect.Bottom - 1);
     }
-    text.RenderToTIEBitmap(ABitmap, X, Y, DW, DH, 0, 0, text.Width(), text.Height(), EnableAlpha, SolidBackground,
-                           255, Filter, ielNormal, 1.0, clip);
+    text.RenderToTIEBitmap(ABitmap, X, Y, DW, DH, 0, 0, text.Width(), text.Height(), EnableAlpha,
+                           SolidBackground, 255, Filter, ielNormal, 1.0, clip);
 }
 
 void TPage::RenderToBitmap(TIEBitmap& ABitmap) {
     const TRect page = BoundRect();
-    RenderToBitmap(ABitmap, page, page.Left, page.Top, page.Width(), page.Height(), true, true, RenderFilter());
+    RenderToBitmap(ABitmap, page, page.Left, page.Top, page.Width(), page.Height(), true, true,
+                   RenderFilter());
 }
 
 void TPage::WriteRecord(TStream& AStream) {
@@ -657,7 +661,8 @@ bool TPageList::Contiguous() {
     TRect u = Get(0)->BoundRect();
     for (int i = 1; i < Count(); ++i) {
         const TRect p = Get(i)->BoundRect();
-        const bool beside = p.Top == u.Top && p.Bottom == u.Bottom && (p.Right == u.Left || p.Left == u.Right);
+        const bool beside =
+            p.Top == u.Top && p.Bottom == u.Bottom && (p.Right == u.Left || p.Left == u.Right);
         const bool above = p.Left == u.Left && p.Right == u.Right && (p.Bottom == u.Top || p.Top == u.Bottom);
         if (!beside && !above) {
             return false;

@@ -83,8 +83,8 @@ public:
     void Assign(TPage& ASource);
     // Draws the page number, the page rectangle being shown at (xDst, yDst, dxDst, dyDst) of ABitmap,
     // clipped to AUpdRect (the whole target when empty).
-    virtual void RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, int yDst, int dxDst, int dyDst,
-                                bool EnableAlpha, bool SolidBackground, TResampleFilter Filter);
+    virtual void RenderToBitmap(TIEBitmap& ABitmap, const TRect& AUpdRect, int xDst, int yDst, int dxDst,
+                                int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter);
     // Draws the page number at the page's own place.
     void RenderToBitmap(TIEBitmap& ABitmap);
     // The text of the number as drawn: the format with its fields filled in.

@@ -78,7 +78,8 @@ int TSheet::PixelsPerInch() {
     LoadResources();
     if (FPixelsPerInch == 0) {
         IAlbumStorage* album = Parent() != nullptr ? AlbumStorage() : nullptr;
-        FPixelsPerInch = album != nullptr && album->AlbumPixelsPerInch() > 0 ? album->AlbumPixelsPerInch() : 254;
+        FPixelsPerInch =
+            album != nullptr && album->AlbumPixelsPerInch() > 0 ? album->AlbumPixelsPerInch() : 254;
     }
     return FPixelsPerInch;
 }
@@ -107,16 +108,16 @@ BRV_SHEET_PROPERTY(int, ImageFillFlag, FImageFillFlag)
 BRV_SHEET_PROPERTY(int, PrintAspectRatioPAR, FPrintAspectRatioPAR)
 #undef BRV_SHEET_PROPERTY
 
-#define BRV_SHEET_BLEED(Name, Field)          \
-    int TSheet::Name() {                      \
-        LoadResources();                      \
-        return Field;                         \
-    }                                         \
-    void TSheet::Set##Name(int AValue) {      \
-        if (ChangeField(Field, AValue)) {     \
-            StorageInvalidate();              \
-            ClearWorkingBoxes();              \
-        }                                     \
+#define BRV_SHEET_BLEED(Name, Field)      \
+    int TSheet::Name() {                  \
+        LoadResources();                  \
+        return Field;                     \
+    }                                     \
+    void TSheet::Set##Name(int AValue) {  \
+        if (ChangeField(Field, AValue)) { \
+            StorageInvalidate();          \
+            ClearWorkingBoxes();          \
+        }                                 \
     }
 BRV_SHEET_BLEED(BleedLeft, FBleedLeft)
 BRV_SHEET_BLEED(BleedTop, FBleedTop)
@@ -310,7 +311,8 @@ const std::vector<std::unique_ptr<TActiveArea>>& TSheet::ActiveAreas() {
         FActiveAreas.push_back(std::move(area));
     }
     auto overlap = [](int p1, int p2, int q1, int q2) {
-        return (p1 >= q1 && p1 < q2) || (p2 > q1 && p2 <= q2) || (q1 >= p1 && q1 < p2) || (q2 > p1 && q2 <= p2);
+        return (p1 >= q1 && p1 < q2) || (p2 > q1 && p2 <= q2) || (q1 >= p1 && q1 < p2) ||
+               (q2 > p1 && q2 <= p2);
     };
     auto touch = [&](const TRect& a, const TRect& b) {
         return ((a.Left == b.Right || a.Right == b.Left) && overlap(a.Top, a.Bottom, b.Top, b.Bottom)) ||
@@ -544,15 +546,15 @@ struct TEdgeSnap {
 }  // namespace
 
 int TSheet::SnapH(int AValue, int ATolerance) const {
-    return TEdgeSnap{AValue, AValue, ATolerance}.Run(FTrimBox.Left, FMediaBox.Left, FInnerBox.Left, FBleedBox.Left,
-                                                     FTrimBox.Right, FMediaBox.Right, FInnerBox.Right,
-                                                     FBleedBox.Right);
+    return TEdgeSnap{AValue, AValue, ATolerance}.Run(FTrimBox.Left, FMediaBox.Left, FInnerBox.Left,
+                                                     FBleedBox.Left, FTrimBox.Right, FMediaBox.Right,
+                                                     FInnerBox.Right, FBleedBox.Right);
 }
 
 int TSheet::SnapV(int AValue, int ATolerance) const {
-    return TEdgeSnap{AValue, AValue, ATolerance}.Run(FTrimBox.Top, FMediaBox.Top, FInnerBox.Top, FBleedBox.Top,
-                                                     FTrimBox.Bottom, FMediaBox.Bottom, FInnerBox.Bottom,
-                                                     FBleedBox.Bottom);
+    return TEdgeSnap{AValue, AValue, ATolerance}.Run(FTrimBox.Top, FMediaBox.Top, FInnerBox.Top,
+                                                     FBleedBox.Top, FTrimBox.Bottom, FMediaBox.Bottom,
+                                                     FInnerBox.Bottom, FBleedBox.Bottom);
 }
 
 TRect TSheet::SnapEdges(const TRect& r) {

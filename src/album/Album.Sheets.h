@@ -18,7 +18,7 @@ class TLayout;
 
 using TSheetFlags = uint32_t;
 enum : uint32_t {
-    sfBleedBackground = 0x1,  // the background runs to the bleed box
+    sfBleedBackground = 0x1,   // the background runs to the bleed box
     sfRepeatable = 0x2 | 0x4,  // both bits: one of a run of repeatable sheets
     sfInner = 0x4,
 };

@@ -3,11 +3,11 @@
 // asks of an album (product, resolution, number of pages, sheets).
 #pragma once
 
+#include "PictureLayer.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "mkstore/TestStorage.h"
-#include "PictureLayer.h"
 
 #include <QTemporaryDir>
 
@@ -34,28 +34,45 @@ public:
     std::function<void(TStoredObject* AObject)> OnRead;
 
     int GetClassID(TStoredObject* AObject) override {
-        if (dynamic_cast<TPictureLayer*>(AObject)) return cidPictureLayer;
-        if (dynamic_cast<TLayer*>(AObject)) return cidLayer;
-        if (dynamic_cast<TLayerShadow*>(AObject)) return cidShadow;
-        if (dynamic_cast<TLayerList*>(AObject)) return cidLayerList;
-        if (dynamic_cast<TPage*>(AObject)) return cidPage;
-        if (dynamic_cast<TPageList*>(AObject)) return cidPageList;
-        if (dynamic_cast<TSheet*>(AObject)) return cidSheet;
-        if (dynamic_cast<TSheetList*>(AObject)) return cidSheetList;
+        if (dynamic_cast<TPictureLayer*>(AObject))
+            return cidPictureLayer;
+        if (dynamic_cast<TLayer*>(AObject))
+            return cidLayer;
+        if (dynamic_cast<TLayerShadow*>(AObject))
+            return cidShadow;
+        if (dynamic_cast<TLayerList*>(AObject))
+            return cidLayerList;
+        if (dynamic_cast<TPage*>(AObject))
+            return cidPage;
+        if (dynamic_cast<TPageList*>(AObject))
+            return cidPageList;
+        if (dynamic_cast<TSheet*>(AObject))
+            return cidSheet;
+        if (dynamic_cast<TSheetList*>(AObject))
+            return cidSheetList;
         return TTestStorage::GetClassID(AObject);
     }
 
     std::unique_ptr<TStoredObject> CreateObject(int AClassID) override {
         switch (AClassID) {
-            case cidPictureLayer: return Make<TPictureLayer>();
-            case cidLayer: return Make<TLayer>();
-            case cidShadow: return Make<TLayerShadow>();
-            case cidLayerList: return Make<TLayerList>();
-            case cidPage: return Make<TPage>();
-            case cidPageList: return Make<TPageList>();
-            case cidSheet: return Make<TSheet>();
-            case cidSheetList: return Make<TSheetList>();
-            default: return TTestStorage::CreateObject(AClassID);
+            case cidPictureLayer:
+                return Make<TPictureLayer>();
+            case cidLayer:
+                return Make<TLayer>();
+            case cidShadow:
+                return Make<TLayerShadow>();
+            case cidLayerList:
+                return Make<TLayerList>();
+            case cidPage:
+                return Make<TPage>();
+            case cidPageList:
+                return Make<TPageList>();
+            case cidSheet:
+                return Make<TSheet>();
+            case cidSheetList:
+                return Make<TSheetList>();
+            default:
+                return TTestStorage::CreateObject(AClassID);
         }
     }
 
@@ -98,13 +115,20 @@ private:
     }
     template <class F>
     static bool Dispatch(TStoredObject* AObject, F AAction) {
-        if (auto* o = dynamic_cast<TLayer*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TLayerShadow*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TLayerList*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TPage*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TPageList*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TSheet*>(AObject)) return AAction(o), true;
-        if (auto* o = dynamic_cast<TSheetList*>(AObject)) return AAction(o), true;
+        if (auto* o = dynamic_cast<TLayer*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TLayerShadow*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TLayerList*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TPage*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TPageList*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TSheet*>(AObject))
+            return AAction(o), true;
+        if (auto* o = dynamic_cast<TSheetList*>(AObject))
+            return AAction(o), true;
         return false;
     }
 };

@@ -32,9 +32,7 @@ TEST_F(LayerTest, NewLayerDefaultsAndAngleNormalisation) {
     EXPECT_EQ(layer->Transparency(), 255);
     EXPECT_TRUE(layer->Modified());
     EXPECT_EQ(layer->Shadow(), nullptr);
-    const struct {
-        int written, read;
-    } angles[] = {{-90, 270}, {360, 0}, {725, 5}, {-450, 270}};
+    const struct { int written, read; } angles[] = {{-90, 270}, {360, 0}, {725, 5}, {-450, 270}};
     for (const auto& a : angles) {
         layer->SetRotation(a.written);
         EXPECT_EQ(layer->Rotation(), a.read) << a.written;
@@ -493,7 +491,8 @@ TEST_F(LayerListTest, FindIgnoresCaseAndRequiresEveryFlag) {
     list->Add(Layer(61, QStringLiteral("foto.jpg")));
     EXPECT_EQ(list->Find({QStringLiteral("%title%"), QStringLiteral("%BACK%")}, 0),
               (std::vector<TLayer*>{title, back}));
-    EXPECT_EQ(list->Find({QStringLiteral("%title%"), QStringLiteral("%BACK%")}, 0x2), (std::vector<TLayer*>{back}));
+    EXPECT_EQ(list->Find({QStringLiteral("%title%"), QStringLiteral("%BACK%")}, 0x2),
+              (std::vector<TLayer*>{back}));
     EXPECT_EQ(list->FindFirst({QStringLiteral("%logo%")}, 0), nullptr);
 }
 

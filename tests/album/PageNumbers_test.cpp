@@ -84,14 +84,14 @@ TEST_F(PageNumberTest, AlignmentsOnBothPagesOfASpread) {
         bool leftPage;
         int edge;  // the ink's left edge (or, negative, its right edge)
     } cases[] = {
-        {pnLeft, true, 100},      {pnRight, true, -900},     {pnExternal, true, 100},
+        {pnLeft, true, 100},        {pnRight, true, -900},    {pnExternal, true, 100},
         {pnExternal, false, -1900}, {pnInternal, true, -900}, {pnInternal, false, 1100},
-        {pnLeft, false, 1100},    {pnRight, false, -1900},
+        {pnLeft, false, 1100},      {pnRight, false, -1900},
     };
     for (const auto& c : cases) {
         TSheet* sheet = Sheet(2000, 600);
-        TPage* page = Page(sheet, c.leftPage ? TRect(0, 0, 1000, 600) : TRect(1000, 0, 2000, 600), 8, pnBottom,
-                           c.alignment);
+        TPage* page = Page(sheet, c.leftPage ? TRect(0, 0, 1000, 600) : TRect(1000, 0, 2000, 600), 8,
+                           pnBottom, c.alignment);
         auto target = White(2000, 600);
         page->RenderToBitmap(*target);
         const TRect ink = Ink(*target);
@@ -131,8 +131,8 @@ TEST_F(PageNumberTest, GoldenFiveAlignments) {
     TSheet* sheet = Sheet(1200, 1000);
     for (int row = 0; row < 5; ++row) {
         const int top = row * 200;
-        TPage* left = Page(sheet, {0, top, 600, top + 200}, 2 * row + 1, row % 2 ? pnTop : pnBottom,
-                           alignments[row]);
+        TPage* left =
+            Page(sheet, {0, top, 600, top + 200}, 2 * row + 1, row % 2 ? pnTop : pnBottom, alignments[row]);
         TPage* right = Page(sheet, {600, top, 1200, top + 200}, 2 * row + 2, row % 2 ? pnTop : pnBottom,
                             alignments[row]);
         for (TPage* page : {left, right}) {

@@ -137,7 +137,8 @@ TEST_F(PageTest, CatalogueFormatAndStyleMatching) {
 
 class PageListTest : public PageTest {
 protected:
-    TPageList* Pages(const std::vector<std::pair<int, TRect>>& APages, const std::vector<int>& ACategories = {}) {
+    TPageList* Pages(const std::vector<std::pair<int, TRect>>& APages,
+                     const std::vector<int>& ACategories = {}) {
         TPageList* list = New<TPageList>();
         for (size_t i = 0; i < APages.size(); ++i) {
             TPage* page = New<TPage>();

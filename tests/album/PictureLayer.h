@@ -40,8 +40,8 @@ private:
         }
         PrepareRenderBounds(AWidth, AHeight);
         TIEBitmap content(AWidth, AHeight, ie24RGB);
-        Picture.RenderToTIEBitmap(content, 0, 0, AWidth, AHeight, 0, 0, Picture.Width(), Picture.Height(), false,
-                                  true, 255, rfFastLinear, ielNormal);
+        Picture.RenderToTIEBitmap(content, 0, 0, AWidth, AHeight, 0, 0, Picture.Width(), Picture.Height(),
+                                  false, true, 255, rfFastLinear, ielNormal);
         TLayerShadow* shadow = Shadow();
         if (shadow == nullptr || !shadow->Visible()) {
             FBitmap->MovePixelsFrom(content);
@@ -56,8 +56,8 @@ private:
         alpha->FillRect(XSrc(), YSrc(), XSrc() + AWidth - 1, YSrc() + AHeight - 1, RGBToColor(255, 255, 255));
         alpha->SetFull(false);
         AddSoftShadow(*FBitmap, shadow->Radius(), MulDiv(shadow->OffsetX(), AWidth, Right() - Left()),
-                      MulDiv(shadow->OffsetY(), AHeight, Bottom() - Top()), shadow->Transparency() * 100 / 255,
-                      AlphaColorRGBToColor(shadow->AlphaColor()));
+                      MulDiv(shadow->OffsetY(), AHeight, Bottom() - Top()),
+                      shadow->Transparency() * 100 / 255, AlphaColorRGBToColor(shadow->AlphaColor()));
     }
 };
 

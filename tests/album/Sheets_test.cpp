@@ -32,8 +32,8 @@ protected:
         TSheet* sheet = New<TSheet>();
         sheet->SetWidth(3000);
         sheet->SetHeight(2000);
-        for (auto setter : {&TSheet::SetBleedLeft, &TSheet::SetBleedTop, &TSheet::SetBleedRight,
-                            &TSheet::SetBleedBottom}) {
+        for (auto setter :
+             {&TSheet::SetBleedLeft, &TSheet::SetBleedTop, &TSheet::SetBleedRight, &TSheet::SetBleedBottom}) {
             (sheet->*setter)(30);
         }
         AddPage(sheet, {0, 0, 3000, 2000});
@@ -215,7 +215,8 @@ TEST_F(SheetTest, AssignCopiesOrEmpties) {
     EXPECT_NE(copy->Pages()->Get(1), source->Pages()->Get(1));
     EXPECT_EQ(copy->Pages()->Get(1)->Category(), 2);
     ASSERT_EQ(copy->Layers()->Count(), 1);
-    EXPECT_NE(dynamic_cast<TPictureLayer*>(copy->Layers()->Get(0)), nullptr) << "a copy of the layer's own class";
+    EXPECT_NE(dynamic_cast<TPictureLayer*>(copy->Layers()->Get(0)), nullptr)
+        << "a copy of the layer's own class";
     EXPECT_EQ(copy->Layers()->Get(0)->BoundRect(), TRect(10, 10, 110, 60));
 
     TLayout layout;
@@ -229,7 +230,7 @@ TEST_F(SheetTest, AssignCopiesOrEmpties) {
 TEST_F(SheetTest, PlaceholdersAndLockedLayersAreNoContent) {
     TSheet* sheet = PrintSheet();
     EXPECT_TRUE(sheet->IsEmpty());
-    AddLayer(sheet, {0, 0, 10, 10}, 61);         // a placeholder
+    AddLayer(sheet, {0, 0, 10, 10}, 61);        // a placeholder
     AddLayer(sheet, {0, 0, 10, 10}, 60 | 0x2);  // locked
     EXPECT_TRUE(sheet->IsEmpty());
     AddLayer(sheet, {0, 0, 10, 10}, 60);
