@@ -75,7 +75,7 @@ void TAlbumObject::StorageInvalidate() {
     }
 }
 
-bool TAlbumObject::StorageLoading() {
+bool TAlbumObject::IsLoading() {
     return FStorage != nullptr && FStorage->ObjectExists(this) && FStorage->IsLoading(this);
 }
 
@@ -257,7 +257,7 @@ void TLayerShadow::Synchronize(const TRect& ARect) {
 }
 
 void TLayerShadow::Invalidate(bool) {
-    if (StorageLoading()) {
+    if (IsLoading()) {
         return;
     }
     FModified = true;
@@ -606,7 +606,7 @@ void TLayer::Rotate(int AValue) {
 }
 
 void TLayer::FixResizeLayer() {
-    if (StorageLoading()) {
+    if (IsLoading()) {
         return;
     }
     LoadResources();
@@ -733,6 +733,12 @@ void TLayer::ReleaseObject(TStoredObject* AObject) {
         }
     } else {
         delete AObject;
+    }
+}
+
+void TLayer::LoadOwnedObject(TStoredObject* AObject) {
+    if (FStorage != nullptr && AObject != nullptr) {
+        FStorage->LoadResources(AObject);
     }
 }
 
@@ -874,7 +880,7 @@ void TLayer::FreeResources() {
 }
 
 void TLayer::Invalidate(bool AFreeImage) {
-    if (StorageLoading()) {
+    if (IsLoading()) {
         return;
     }
     FModified = true;
@@ -1002,7 +1008,7 @@ void TLayerList::GetBands(int& ABottomEnd, int& ATopStart) {
 int TLayerList::Add(TLayer* AItem) {
     LoadResources();
     int index;
-    if (StorageLoading() || AItem->StayOnTop() || FList.empty()) {
+    if (IsLoading() || AItem->StayOnTop() || FList.empty()) {
         index = static_cast<int>(FList.size());
     } else {
         int bottomEnd, topStart;

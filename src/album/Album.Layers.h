@@ -82,6 +82,8 @@ public:
     // The owner, and the store when the owner is one. Does not register the object.
     virtual void SetOwner(TObjectStorage* AValue);
     TObjectStorage* Storage() const { return FStorage; }
+    // The store is reading this object's record now; False without a store.
+    bool IsLoading();
 
 protected:
     // Registers AObject (this object) with AOwner when it is a store, else gives up ownership to the caller.
@@ -100,8 +102,6 @@ protected:
         return true;
     }
     void StorageInvalidate();
-    // The store is reading this object's record now.
-    bool StorageLoading();
     IAlbumStorage* AlbumStorage() const { return dynamic_cast<IAlbumStorage*>(FStorage); }
 
     TObjectStorage* FOwner = nullptr;
@@ -199,6 +199,12 @@ private:
     bool FVisible = true;
     int FOffsetX = 0;
     int FOffsetY = 0;
+};
+
+// What the editing canvas notes of its last drawing of a layer: the size it drew it at (0 before).
+struct TIEDrawingInfo {
+    int WidthDst = 0;
+    int HeightDst = 0;
 };
 
 #define BRV_LAYER_FLAG_PROPERTY(Name, Bit)                                \
@@ -316,8 +322,9 @@ public:
     void WriteRecord(TStream& AStream, int32_t ABitmapFileType = 0);
     void ReadRecord(TStream& AStream, int AVersion);
 
-    // Set and read by the sheet viewer: the layer's rectangle in client coordinates.
+    // Set and read by the sheet viewer: the layer's rectangle in client coordinates, and its last drawing.
     TRect ClientAreaBox;
+    TIEDrawingInfo DrawingInfo;
     double RotateCenterX = 0;
     double RotateCenterY = 0;
 
@@ -329,6 +336,8 @@ protected:
     virtual void ReleaseObject(TStoredObject* AObject);
     // Turns a freshly rendered content bitmap by the layer's rotation.
     void RotateBitmap(TIEBitmap& ABitmap, bool ASmooth);
+    // Has the store read an object the layer holds (a photo); nothing without a store.
+    void LoadOwnedObject(TStoredObject* AObject);
 
     TSheet* FParent = nullptr;
     QString FName;
