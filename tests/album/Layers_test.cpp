@@ -337,6 +337,55 @@ TEST_F(LayerTest, CompositingOntoItsOwnCacheOrWithoutCacheDoesNothing) {
     EXPECT_EQ(sheet->Pixel(1, 1), (TRGB{255, 255, 255}));
 }
 
+// A layer that turns pictures as the kinds turn their freshly rendered content.
+class TTurningLayer : public TLayer {
+public:
+    using TLayer::RotateBitmap;
+};
+
+TEST_F(LayerTest, RenderedContentTurnsWithItsAlpha) {
+    auto* layer = TAlbumObject::Create<TTurningLayer>(nullptr);
+    TIEBitmap content(4, 2, ie24RGB);
+    content.Fill(RGBToColor(255, 255, 255));
+    content.SetPixel(0, 0, TRGB{0, 0, 255});
+    content.AlphaChannel()->Fill(RGBToColor(200, 200, 200));
+    layer->RotateBitmap(content, true);
+    EXPECT_EQ(content.Width(), 4) << "no rotation, nothing turns";
+    layer->SetRotation(90);
+    layer->RotateBitmap(content, true);
+    ASSERT_EQ(content.Width(), 2);
+    ASSERT_EQ(content.Height(), 4);
+    EXPECT_EQ(content.Pixel(0, 3), (TRGB{0, 0, 255})) << "counter-clockwise: the top-left corner goes down";
+    ASSERT_TRUE(content.HasAlphaChannel());
+    EXPECT_EQ(content.AlphaChannel()->Width(), 2);
+    EXPECT_EQ(content.AlphaChannel()->Pixel(1, 1).r, 200);
+    EXPECT_FALSE(content.AlphaChannel()->Full());
+
+    // At any other angle the corners the picture leaves become transparent.
+    TIEBitmap square(40, 40, ie24RGB);
+    square.Fill(RGBToColor(0, 255, 0));
+    layer->SetRotation(45);
+    layer->RotateBitmap(square, true);
+    EXPECT_GT(square.Width(), 50);
+    ASSERT_TRUE(square.HasAlphaChannel());
+    EXPECT_EQ(square.AlphaChannel()->Pixel(0, 0).r, 0);
+    EXPECT_EQ(square.AlphaChannel()->Pixel(square.Width() / 2, square.Height() / 2).r, 255);
+    TAlbumObject::Free(layer);
+}
+
+TEST_F(LayerTest, UpdateRebuildsAReleasedPicture) {
+    TPictureLayer* layer = New<TPictureLayer>();
+    layer->Picture.Allocate(8, 8, ie24RGB);
+    SizedLayer(layer, {0, 0, 16, 16});
+    layer->Bitmap();
+    layer->FreeResources();
+    EXPECT_FALSE(layer->Modified()) << "releasing the picture marks nothing";
+    layer->Update();
+    EXPECT_EQ(layer->TLayer::Bitmap()->Width(), 16);
+    layer->Clear();
+    EXPECT_TRUE(layer->TLayer::Bitmap()->IsEmpty());
+}
+
 // ---- stored records
 
 TEST_F(LayerTest, RecordsComeBackAfterReopening) {
