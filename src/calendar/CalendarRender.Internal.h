@@ -18,8 +18,6 @@ namespace calendarrender {
 
 bool IsElement(const pugi::xml_node& ANode);
 
-// The program-wide rendering filter setting (the image pack's filter number) as a resample filter.
-TResampleFilter RenderFilter();
 std::unique_ptr<TIEBitmap> LoadBitmapFile(const QString& AFileName);
 
 // ----- property readers: a property is a child element found ignoring case; a value that does not

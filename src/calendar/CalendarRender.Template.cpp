@@ -632,18 +632,6 @@ QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder
 
 namespace calendarrender {
 
-// The program-wide rendering filter setting (the image pack's filter number) as a resample filter.
-TResampleFilter RenderFilter() {
-    switch (RenderResampleFilter) {
-        case 0:
-            return rfNone;
-        case 5:
-            return rfLanczos3;
-        default:
-            return rfFastLinear;
-    }
-}
-
 std::unique_ptr<TIEBitmap> LoadBitmapFile(const QString& AFileName) {
     if (AFileName.isEmpty() || !QFileInfo::exists(AFileName)) {
         throw Exception(QStringLiteral("File %1 don't exists").arg(AFileName));

@@ -924,6 +924,17 @@ QString NormalizeSearchText(const QString& text) {
     return result;
 }
 
+TResampleFilter RenderFilter() {
+    switch (RenderResampleFilter) {
+        case 0:
+            return rfNone;
+        case 5:
+            return rfLanczos3;
+        default:
+            return rfFastLinear;
+    }
+}
+
 int TruncToEven(double value) {
     int result = static_cast<int>(Trunc(value));
     if (result % 2 != 0) {

@@ -4,6 +4,7 @@
 // from any thread; everything else belongs to the main thread.
 #pragma once
 
+#include "platform/imagepack/IETypes.h"
 #include "rtl/Format.h"
 
 #include "rtl/Math.h"
@@ -164,6 +165,8 @@ extern QString TaxDescription;
 extern bool TaxIncludedFlag;
 extern int ServiceFlags;
 extern int RenderResampleFilter;  // the image pack's resample filter number; 5 is Lanczos 3
+// RenderResampleFilter as the filter that draws with it: 0 the nearest pixel, 5 Lanczos 3, others bilinear.
+TResampleFilter RenderFilter();
 extern bool RenderRollWork;
 extern bool ColorManagement;
 extern int ColorIntent;
