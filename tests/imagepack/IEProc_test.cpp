@@ -26,6 +26,8 @@ TEST(TImageEnProc, CorrectionsOfOnePixel) {
         {"half the value", {0, 0, 255}, [](TImageEnProc& p) { p.HSVvar(0, 0, -50); }, {0, 0, 128}},
         {"saturation +50 of a pale blue", {200, 100, 100}, [](TImageEnProc& p) { p.HSVvar(0, 50, 0); },
          {200, 0, 0}},
+        {"a grey stays grey", {90, 90, 90}, [](TImageEnProc& p) { p.HSVvar(0, 50, 0); }, {90, 90, 90}},
+        {"hue +240 of a dark red", {0, 0, 128}, [](TImageEnProc& p) { p.HSVvar(240, 0, 0); }, {128, 0, 0}},
         {"intensity clamps", {250, 10, 100}, [](TImageEnProc& p) { p.IntensityRGBAll(-200, -20, 10); },
          {255, 0, 0}},
     };

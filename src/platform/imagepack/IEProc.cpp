@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/imagepack/IEFileFormats.h"
 #include "rtl/Math.h"
@@ -62,41 +63,61 @@ void TImageEnProc::Contrast(double AAmount) {
 }
 
 void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {
-    ForEachPixel([&](TRGB& p) {
-        // To HSV: h in degrees, s and v in 0..100.
-        const double r = p.r / 255.0, g = p.g / 255.0, b = p.b / 255.0;
-        const double max = std::max({r, g, b});
-        const double min = std::min({r, g, b});
-        const double delta = max - min;
-        double h = 0;
-        if (delta > 0) {
-            if (max == r) {
-                h = 60 * std::fmod((g - b) / delta + 6, 6.0);
-            } else if (max == g) {
-                h = 60 * ((b - r) / delta + 2);
-            } else {
-                h = 60 * ((r - g) / delta + 4);
+    // The new value of each maximum, and, for the hue-keeping case, the factor k of each (maximum, spread)
+    // pair: every channel becomes v - k (max - c), that is v (1 - s (max - c) / delta).
+    std::vector<float> value(256);
+    for (int max = 0; max < 256; ++max) {
+        value[max] = static_cast<float>(std::clamp(max * 100.0 / 255 + AValue, 0.0, 100.0) / 100 * 255);
+    }
+    std::vector<float> factor;
+    if (AHue == 0) {
+        factor.resize(256 * 256);
+        for (int max = 1; max < 256; ++max) {
+            for (int delta = 1; delta <= max; ++delta) {
+                const double s = std::clamp(100.0 * delta / max + ASaturation, 0.0, 100.0) / 100;
+                factor[max * 256 + delta] = static_cast<float>(value[max] * s / delta);
             }
         }
-        double s = max > 0 ? delta / max * 100 : 0;
-        double v = max * 100;
-        h = std::fmod(h + AHue + 360.0 * 4, 360.0);
-        s = std::clamp(s + ASaturation, 0.0, 100.0) / 100;
-        v = std::clamp(v + AValue, 0.0, 100.0) / 100;
-        // Back to RGB.
+    }
+    ForEachPixel([&](TRGB& p) {
+        const int max = std::max({p.r, p.g, p.b});
+        const int min = std::min({p.r, p.g, p.b});
+        const int delta = max - min;
+        const float v = value[max];
+        if (delta == 0) {
+            // A grey has no hue to saturate or turn: only its value changes.
+            const uint8_t g = Clamp8(v);
+            p = {g, g, g};
+            return;
+        }
+        if (AHue == 0) {
+            const float k = factor[max * 256 + delta];
+            p = {Clamp8(v - k * (max - p.b)), Clamp8(v - k * (max - p.g)), Clamp8(v - k * (max - p.r))};
+            return;
+        }
+        const double s = std::clamp(100.0 * delta / max + ASaturation, 0.0, 100.0) / 100;
+        double h;
+        if (max == p.r) {
+            h = 60 * std::fmod(double(p.g - p.b) / delta + 6, 6.0);
+        } else if (max == p.g) {
+            h = 60 * (double(p.b - p.r) / delta + 2);
+        } else {
+            h = 60 * (double(p.r - p.g) / delta + 4);
+        }
+        h = std::fmod(h + AHue % 360 + 360.0, 360.0);
         const double c = v * s;
         const double x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1));
         const double m = v - c;
-        double rr = 0, gg = 0, bb = 0;
+        double r = 0, g = 0, b = 0;
         switch (static_cast<int>(h / 60) % 6) {
-            case 0: rr = c, gg = x; break;
-            case 1: rr = x, gg = c; break;
-            case 2: gg = c, bb = x; break;
-            case 3: gg = x, bb = c; break;
-            case 4: rr = x, bb = c; break;
-            default: rr = c, bb = x; break;
+            case 0: r = c, g = x; break;
+            case 1: r = x, g = c; break;
+            case 2: g = c, b = x; break;
+            case 3: g = x, b = c; break;
+            case 4: r = x, b = c; break;
+            default: r = c, b = x; break;
         }
-        p = {Clamp8((bb + m) * 255), Clamp8((gg + m) * 255), Clamp8((rr + m) * 255)};
+        p = {Clamp8(b + m), Clamp8(g + m), Clamp8(r + m)};
     });
 }
 

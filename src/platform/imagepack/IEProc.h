@@ -4,7 +4,8 @@
 //   Negative         255 - v;
 //   IntensityRGBAll  v + the channel's offset;
 //   Contrast         (v - 128) x (100 + amount) / 100 + 128: -100 gives flat grey, 100 doubles the spread;
-//   HSVvar           hue + degrees, saturation and value + percentage points, in the HSV model.
+//   HSVvar           hue + degrees, saturation and value + percentage points, in the HSV model; a grey
+//                    pixel has no hue and stays grey.
 // The photo corrections of the program use offsets from -100 to 100.
 #pragma once
 
