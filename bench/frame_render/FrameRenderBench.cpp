@@ -15,22 +15,13 @@
 #include "album/FrameRender.h"
 #include "ipp/ImagePackRoutes.h"
 
+#include "../BenchTiming.h"
+
 using namespace brv;
 
 namespace {
 
 constexpr int kPhotoW = 6000, kPhotoH = 4000;
-
-double BestMs(int repetitions, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
 
 std::unique_ptr<TIEBitmap> MakePhoto() {
     auto photo = std::make_unique<TIEBitmap>(kPhotoW, kPhotoH, ie24RGB);
