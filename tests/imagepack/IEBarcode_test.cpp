@@ -70,21 +70,24 @@ TEST(TIEABarcode, StickersDecodeBackWithAnIndependentReader) {
         int LineWidth;
         double Ratio;
         int Angle;
+        bool Checksum;
         zbar_symbol_type_t Type;
         const char* Expected;  // what the reader must give
     } cases[] = {
         // The envelope number and the local product code, as the order fills them.
-        {ieaBarcodeCodabar, "B1234567890C", 1, 1.0, 0, ZBAR_CODABAR, "B1234567890C"},
-        {ieaBarcodeCodabar, "B0004711C", 2, 3.0, 0, ZBAR_CODABAR, "B0004711C"},
-        {ieaBarcode128A, "PB-4711-A", 2, 1.0, 0, ZBAR_CODE128, "PB-4711-A"},
-        {ieaBarcode128B, "Foto 10x15", 1, 1.0, 0, ZBAR_CODE128, "Foto 10x15"},
-        {ieaBarcode128C, "20261214", 3, 1.0, 90, ZBAR_CODE128, "20261214"},
-        {ieaBarcode39, "ALBUM-30", 2, 2.5, 0, ZBAR_CODE39, "ALBUM-30"},
-        {ieaBarcodeInt2of5, "123456", 2, 2.5, 180, ZBAR_I25, "123456"},
+        {ieaBarcodeCodabar, "B1234567890C", 1, 1.0, 0, false, ZBAR_CODABAR, "B1234567890C"},
+        {ieaBarcodeCodabar, "B0004711C", 2, 3.0, 0, false, ZBAR_CODABAR, "B0004711C"},
+        {ieaBarcode128A, "PB-4711-A", 2, 1.0, 0, false, ZBAR_CODE128, "PB-4711-A"},
+        {ieaBarcode128B, "Foto 10x15", 1, 1.0, 0, false, ZBAR_CODE128, "Foto 10x15"},
+        {ieaBarcode128C, "20261214", 3, 1.0, 90, false, ZBAR_CODE128, "20261214"},
+        {ieaBarcode39, "ALBUM-30", 2, 2.5, 0, false, ZBAR_CODE39, "ALBUM-30"},
+        // Modulo 43 check character: 10+21+11+30+22+36+3+0 = 133 = 3 x 43 + 4.
+        {ieaBarcode39, "ALBUM-30", 2, 1.0, 0, true, ZBAR_CODE39, "ALBUM-304"},
+        {ieaBarcodeInt2of5, "123456", 2, 2.5, 180, false, ZBAR_I25, "123456"},
         // Check digit 0: 5+0+1+6+3+12+5+18+7+24+9+0 = 90.
-        {ieaBarcodeEAN13, "501234567890", 2, 1.0, 0, ZBAR_EAN13, "5012345678900"},
+        {ieaBarcodeEAN13, "501234567890", 2, 1.0, 0, false, ZBAR_EAN13, "5012345678900"},
         // ISSN 0317-8471 is the EAN 977 0317847 00, check digit 1 (sum 99).
-        {ieaBarcodeISSN, "0317-8471", 2, 1.0, 0, ZBAR_EAN13, "9770317847001"},
+        {ieaBarcodeISSN, "0317-8471", 2, 1.0, 0, false, ZBAR_EAN13, "9770317847001"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Value);
@@ -93,6 +96,7 @@ TEST(TIEABarcode, StickersDecodeBackWithAnIndependentReader) {
         barcode.LineWidth = c.LineWidth;
         barcode.Ratio = c.Ratio;
         barcode.Angle = c.Angle;
+        barcode.Checksum = c.Checksum;
         barcode.Height = 60;
         const auto sticker = barcode.Sticker(QString::fromUtf8(c.Value));
         const std::vector<TDecoded> found = Decode(*sticker);
