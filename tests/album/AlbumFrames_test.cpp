@@ -167,7 +167,8 @@ TEST_F(AlbumFramesTest, AStreamThatCannotBeDecodedGivesNoPicture) {
     TFrame frame(nullptr);
     EXPECT_EQ(frame.Bitmap(), nullptr);  // no stream
     auto broken = std::make_unique<TStoredMemoryStream>();
-    const QByteArray bytes("\x89PNG\r\n\x1a\n garbage that is no picture", 40);
+    static const char kBroken[] = "\x89PNG\r\n\x1a\n garbage that is no picture";
+    const QByteArray bytes(kBroken, sizeof kBroken - 1);
     broken->Write(bytes.constData(), bytes.size());
     frame.SetStream(std::move(broken));
     EXPECT_EQ(frame.FileType(), 0);
