@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         render.SetHeight(h);
         render.SetResampleFilter(rfLanczos3);
         int i = 0;
-        // A trim of the whole photo, alternately written out and left empty: the same picture, a fresh render.
+        // A trim of the whole photo, alternately written out and left empty: the same picture, a fresh
+        // render.
         const double fresh = BestMs(repetitions, [&] {
             render.SetTrim(++i % 2 == 0 ? TRect(0, 0, kPhotoW, kPhotoH) : TRect());
             render.Paint();

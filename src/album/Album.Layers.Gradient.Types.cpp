@@ -95,7 +95,8 @@ void TGradientColorList::LoadFromFile(const QString& AFileName) {
     }
     const QByteArray bytes = file.readAll();
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!parsed) {
         throw Exception(Format(QStringLiteral("El archivo %s no es un XML válido: %s"),
                                {AFileName, QString::fromUtf8(parsed.description())}));

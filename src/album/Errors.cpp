@@ -4,7 +4,8 @@ namespace brv {
 
 TErrorItem::TErrorItem() : DateTime(Now()) {}
 
-TErrorItem::TErrorItem(int ACategory, int AID, int ALevel, const QString& ADescription, TStoredObject* AObjectRef)
+TErrorItem::TErrorItem(int ACategory, int AID, int ALevel, const QString& ADescription,
+                       TStoredObject* AObjectRef)
     : TErrorItem() {
     Category = ACategory;
     ID = AID;

@@ -13,15 +13,6 @@ namespace brv {
 
 namespace {
 
-template <typename T>
-bool Changed(T& AField, const T& AValue) {
-    if (AField == AValue) {
-        return false;
-    }
-    AField = AValue;
-    return true;
-}
-
 int TruncInt(double AValue) {
     return static_cast<int>(Trunc(AValue));
 }
@@ -48,61 +39,61 @@ TFrameRender::TFrameRender() = default;
 TFrameRender::~TFrameRender() = default;
 
 void TFrameRender::SetWidth(int AValue) {
-    if (Changed(FWidth, AValue)) Invalidate(0);
+    Change(FWidth, AValue, 0);
 }
 void TFrameRender::SetHeight(int AValue) {
-    if (Changed(FHeight, AValue)) Invalidate(0);
+    Change(FHeight, AValue, 0);
 }
 void TFrameRender::SetAlphaColor(TAlphaColor AValue) {
-    if (Changed(FAlphaColor, AValue)) Invalidate(1);
+    Change(FAlphaColor, AValue, 1);
 }
 void TFrameRender::SetFrame(TIEBitmap* AValue) {
-    if (Changed(FFrame, AValue)) Invalidate(0);
+    Change(FFrame, AValue, 0);
 }
 void TFrameRender::SetBorder(int AValue) {
-    if (Changed(FBorder, AValue)) Invalidate(0);
+    Change(FBorder, AValue, 0);
 }
 void TFrameRender::SetTrim(const TRect& AValue) {
-    if (Changed(FTrim, AValue)) Invalidate(0);
+    Change(FTrim, AValue, 0);
 }
 void TFrameRender::SetAutoRotate(bool AValue) {
-    if (Changed(FAutoRotate, AValue)) Invalidate(0);
+    Change(FAutoRotate, AValue, 0);
 }
 void TFrameRender::SetRotation(int AValue) {
-    if (Changed(FRotation, AValue)) Invalidate(0);
+    Change(FRotation, AValue, 0);
 }
 void TFrameRender::SetImageFillFlag(int AValue) {
-    if (Changed(FImageFillFlag, AValue)) Invalidate(0);
+    Change(FImageFillFlag, AValue, 0);
 }
 void TFrameRender::SetRed(int AValue) {
-    if (Changed(FRed, AValue)) Invalidate(2);
+    Change(FRed, AValue, 2);
 }
 void TFrameRender::SetGreen(int AValue) {
-    if (Changed(FGreen, AValue)) Invalidate(2);
+    Change(FGreen, AValue, 2);
 }
 void TFrameRender::SetBlue(int AValue) {
-    if (Changed(FBlue, AValue)) Invalidate(2);
+    Change(FBlue, AValue, 2);
 }
 void TFrameRender::SetContrast(int AValue) {
-    if (Changed(FContrast, AValue)) Invalidate(2);
+    Change(FContrast, AValue, 2);
 }
 void TFrameRender::SetSaturation(int AValue) {
-    if (Changed(FSaturation, AValue)) Invalidate(2);
+    Change(FSaturation, AValue, 2);
 }
 void TFrameRender::SetMonocrome(bool AValue) {
-    if (Changed(FMonocrome, AValue)) Invalidate(2);
+    Change(FMonocrome, AValue, 2);
 }
 void TFrameRender::SetNegative(bool AValue) {
-    if (Changed(FNegative, AValue)) Invalidate(2);
+    Change(FNegative, AValue, 2);
 }
 void TFrameRender::SetUpdRect(const TRect& AValue) {
-    if (Changed(FUpdRect, AValue)) Invalidate(0);
+    Change(FUpdRect, AValue, 0);
 }
 void TFrameRender::SetResampleFilter(TResampleFilter AValue) {
-    if (Changed(FResampleFilter, AValue)) Invalidate(1);
+    Change(FResampleFilter, AValue, 1);
 }
 void TFrameRender::SetAntiAlias(bool AValue) {
-    if (Changed(FAntiAlias, AValue)) Invalidate(1);
+    Change(FAntiAlias, AValue, 1);
 }
 
 TIEBitmap* TFrameRender::IEBitmap() {
@@ -232,7 +223,8 @@ void TFrameRender::FitAdaptive() {
         // The inner width that gives the box the turned trim's proportions; at least one pixel, and the
         // box's own width for a trim without area.
         const double across = as * t.Width() + ac * t.Height();
-        const int w2 = across > 0 ? std::max(1, TruncInt(h * (ac * t.Width() + as * t.Height()) / across)) : w;
+        const int w2 =
+            across > 0 ? std::max(1, TruncInt(h * (ac * t.Width() + as * t.Height()) / across)) : w;
         const int hh = TruncInt(ac * w2 + as * h);
         const int oo = TruncInt(as * w2 + ac * h);
         const int l = t.Height();
@@ -427,7 +419,8 @@ void TFrameRender::OutputStep(const TRect& U) {
             output.AlphaChannel()->SyncFull();
         } else if (output.HasAlphaChannel()) {
             // The output is reused across photos: U of an opaque photo must not keep an earlier alpha.
-            output.AlphaChannel()->FillRect(U.Left, U.Top, U.Right - 1, U.Bottom - 1, RGBToColor(255, 255, 255));
+            output.AlphaChannel()->FillRect(U.Left, U.Top, U.Right - 1, U.Bottom - 1,
+                                            RGBToColor(255, 255, 255));
             output.AlphaChannel()->SyncFull();
         }
     }

@@ -110,6 +110,14 @@ public:
     TRect ZoomTrim(int v);
 
 private:
+    // Stores a different value and lowers the level to ALevel.
+    template <typename T>
+    void Change(T& AField, const T& AValue, int ALevel) {
+        if (!(AField == AValue)) {
+            AField = AValue;
+            Invalidate(ALevel);
+        }
+    }
     // The inner box (the output without the border); empty when the border leaves no pixel.
     int InnerWidth() const { return FWidth - 2 * FBorder; }
     int InnerHeight() const { return FHeight - 2 * FBorder; }

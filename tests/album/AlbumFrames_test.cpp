@@ -79,8 +79,9 @@ std::unique_ptr<TStoredMemoryStream> Encode(TIEBitmap& ABitmap, int32_t AFileTyp
         std::abs(AActual.b - e.b) <= ATolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << int(AActual.r) << "," << int(AActual.g) << "," << int(AActual.b)
-                                         << ") instead of (" << int(e.r) << "," << int(e.g) << "," << int(e.b) << ")";
+    return ::testing::AssertionFailure()
+           << "(" << int(AActual.r) << "," << int(AActual.g) << "," << int(AActual.b) << ") instead of ("
+           << int(e.r) << "," << int(e.g) << "," << int(e.b) << ")";
 }
 
 class AlbumFramesTest : public TColourVariablesTest {

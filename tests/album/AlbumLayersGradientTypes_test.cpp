@@ -42,8 +42,8 @@ TEST(TGradientColorList, StopsStaySortedAndAPositionIsKeptOnce) {
     invalidations = 0;
     EXPECT_EQ(list.Add(25, 0xFFFFFFFF), 0);  // replaces the colour, adds no stop
     EXPECT_EQ(invalidations, 1);
-    EXPECT_EQ(Stops(list), (std::vector<TStop>{{25, 0xFFFFFFFF}, {50, 0xFF00FF00}, {75, 0xFF0000FF},
-                                               {100, 0xFF000000}}));
+    EXPECT_EQ(Stops(list),
+              (std::vector<TStop>{{25, 0xFFFFFFFF}, {50, 0xFF00FF00}, {75, 0xFF0000FF}, {100, 0xFF000000}}));
     invalidations = 0;
     list.Add(50, 0xFF00FF00);  // the same colour: nothing changes
     EXPECT_EQ(invalidations, 0);
@@ -89,21 +89,21 @@ TEST_F(GradientFileTest, ItemsAtAnyDepthInDocumentOrderEndSorted) {
 </Gradient>)"));
     // "$" digits are blue first: both the "#" and the "$" stop are opaque red. A missing colour is black, a
     // missing position 0 (which replaces the colour of the stop at 0).
-    EXPECT_EQ(Stops(list), (std::vector<TStop>{{0, 0x80FFFFFF},
-                                               {30, 0xFF000000},
-                                               {60, 0xFFA0A0A0},
-                                               {70, 0x00000000},
-                                               {100, 0xFFFF0000}}));
+    EXPECT_EQ(Stops(list),
+              (std::vector<TStop>{
+                  {0, 0x80FFFFFF}, {30, 0xFF000000}, {60, 0xFFA0A0A0}, {70, 0x00000000}, {100, 0xFFFF0000}}));
 }
 
 TEST_F(GradientFileTest, ABadColourKeepsTheStopsBeforeItAndABadFileKeepsTheList) {
     TGradientColorList list;
     try {
-        list.LoadFromFile(Write(R"(<G><Item Position="10" Color="#00FF00"/><Item Position="20" Color="#12345"/>)"
-                                R"(<Item Position="30" Color="#0000FF"/></G>)"));
+        list.LoadFromFile(
+            Write(R"(<G><Item Position="10" Color="#00FF00"/><Item Position="20" Color="#12345"/>)"
+                  R"(<Item Position="30" Color="#0000FF"/></G>)"));
         ADD_FAILURE();
     } catch (const EConvertError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid format at ReadAlphaColor() Value="))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid format at ReadAlphaColor() Value=")))
+            << e.what();
     }
     EXPECT_EQ(Stops(list), (std::vector<TStop>{{10, 0xFF00FF00}}));
 

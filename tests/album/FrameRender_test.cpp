@@ -34,7 +34,8 @@ std::unique_ptr<TIEBitmap> RedBluePhoto(int AWidth, int AHeight) {
 struct TBox {
     std::unique_ptr<TIEBitmap> Photo;
     TFrameRender Render;
-    TBox(std::unique_ptr<TIEBitmap> APhoto, int AWidth, int AHeight, int AFillFlag) : Photo(std::move(APhoto)) {
+    TBox(std::unique_ptr<TIEBitmap> APhoto, int AWidth, int AHeight, int AFillFlag)
+        : Photo(std::move(APhoto)) {
         Render.SetFrame(Photo.get());
         Render.SetWidth(AWidth);
         Render.SetHeight(AHeight);
@@ -117,7 +118,7 @@ TEST(TFrameRender, AutoRotateTurnsWhenBoxAndTrimDifferInOrientation) {
         int FillFlag;
         int Rotation;
     } cases[] = {
-        {200, 300, TRect(), 0, 90},                  // landscape photo, portrait box
+        {200, 300, TRect(), 0, 90},  // landscape photo, portrait box
         {200, 300, TRect(), 1, 90},
         {300, 200, TRect(0, 0, 2000, 2000), 0, 90},  // Fit counts a square trim as portrait
         {300, 200, TRect(0, 0, 2000, 2000), 1, 0},   // Fill as landscape
@@ -135,7 +136,8 @@ TEST(TFrameRender, AutoRotateTurnsWhenBoxAndTrimDifferInOrientation) {
         render.SetRotation(45);
         render.SetImageFillFlag(c.FillFlag);
         render.BmpToImg({0, 0});  // places on demand
-        EXPECT_EQ(render.Rotation(), c.Rotation) << c.BoxWidth << "x" << c.BoxHeight << " mode " << c.FillFlag;
+        EXPECT_EQ(render.Rotation(), c.Rotation)
+            << c.BoxWidth << "x" << c.BoxHeight << " mode " << c.FillFlag;
     }
 }
 
@@ -222,8 +224,8 @@ TEST(TFrameRender, OnlyTheStepsAChangeConcernsRunAgain) {
     TTraceLines trace;
     TBox box(RedBluePhoto(40, 20), 20, 20, 1);
     box.Render.Paint();
-    EXPECT_EQ(trace.Take(), (QStringList{"TFrameRender.Paint() >>>", "Level 1", "Level 2",
-                                         "TFrameRender.Paint() <<<"}));
+    EXPECT_EQ(trace.Take(),
+              (QStringList{"TFrameRender.Paint() >>>", "Level 1", "Level 2", "TFrameRender.Paint() <<<"}));
     // Same settings again: nothing to do.
     box.Render.SetWidth(20);
     box.Render.Paint();
@@ -239,8 +241,8 @@ TEST(TFrameRender, OnlyTheStepsAChangeConcernsRunAgain) {
     box.Render.SetTrim(TRect(0, 0, 10, 10));
     EXPECT_EQ(box.Render.Level(), 0);
     box.Render.Paint();
-    EXPECT_EQ(trace.Take(), (QStringList{"TFrameRender.Paint() >>>", "Level 1", "Level 2",
-                                         "TFrameRender.Paint() <<<"}));
+    EXPECT_EQ(trace.Take(),
+              (QStringList{"TFrameRender.Paint() >>>", "Level 1", "Level 2", "TFrameRender.Paint() <<<"}));
 }
 
 TEST(TFrameRender, WithoutPhotoThereIsNoOutputAndEveryReadTriesAgain) {

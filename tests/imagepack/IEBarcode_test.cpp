@@ -151,7 +151,8 @@ TEST(TIEABarcode, UnavailableSymbologiesAndUnencodableValuesAreRefused) {
         barcode.Sticker(QStringLiteral("ABC"));
         ADD_FAILURE();
     } catch (const EIEBarcodeError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede codificar \"ABC\" como EAN-13"))) << e.what();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede codificar \"ABC\" como EAN-13")))
+            << e.what();
     }
 }
 

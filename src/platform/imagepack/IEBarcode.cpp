@@ -135,12 +135,14 @@ TModules Encode(const TSymbologyInfo& AInfo, int32_t ABarcode, const QString& AV
     symbol->guard_descent = 0;
     symbol->option_2 = CheckOption(AInfo.Zint, AChecksum);
     const QByteArray data = (ABarcode == ieaBarcodeISSN ? IssnToEan(AValue) : AValue).toUtf8();
-    const int result = ZBarcode_Encode_and_Buffer(symbol.Get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                                  static_cast<int>(data.size()), 0);
+    const int result =
+        ZBarcode_Encode_and_Buffer(symbol.Get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                                   static_cast<int>(data.size()), 0);
     if (result >= ZINT_ERROR || symbol->bitmap == nullptr || symbol->bitmap_width <= 0 ||
         symbol->bitmap_height <= 0) {
-        throw EIEBarcodeError(Format(QStringLiteral("No se puede codificar \"%s\" como %s: %s"),
-                                     {AValue, QString::fromUtf8(AInfo.Name), QString::fromUtf8(symbol->errtxt)}));
+        throw EIEBarcodeError(
+            Format(QStringLiteral("No se puede codificar \"%s\" como %s: %s"),
+                   {AValue, QString::fromUtf8(AInfo.Name), QString::fromUtf8(symbol->errtxt)}));
     }
     // zint may end a symbol with a blank module (Codabar's last character gap): the pattern is cut to the
     // columns from the first bar to the last, so that the spacing alone makes the margin.

@@ -110,12 +110,24 @@ void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {
         const double m = v - c;
         double r = 0, g = 0, b = 0;
         switch (static_cast<int>(h / 60) % 6) {
-            case 0: r = c, g = x; break;
-            case 1: r = x, g = c; break;
-            case 2: g = c, b = x; break;
-            case 3: g = x, b = c; break;
-            case 4: r = x, b = c; break;
-            default: r = c, b = x; break;
+            case 0:
+                r = c, g = x;
+                break;
+            case 1:
+                r = x, g = c;
+                break;
+            case 2:
+                g = c, b = x;
+                break;
+            case 3:
+                g = x, b = c;
+                break;
+            case 4:
+                r = x, b = c;
+                break;
+            default:
+                r = c, b = x;
+                break;
         }
         p = {Clamp8(b + m), Clamp8(g + m), Clamp8(r + m)};
     });
