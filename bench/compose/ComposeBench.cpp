@@ -15,22 +15,13 @@
 
 #include "platform/imagepack/IEBitmap.h"
 
+#include "../BenchTiming.h"
+
 using namespace brv;
 
 namespace {
 
 constexpr int kW = 3508, kH = 4961;
-
-double BestMs(int repetitions, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
 
 // A photo-like picture with a soft alpha channel: gradients and a ramp of coverage.
 std::unique_ptr<TIEBitmap> MakeSource(int w, int h) {

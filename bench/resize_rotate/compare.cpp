@@ -20,6 +20,8 @@
 #include "ipp/ippi.Utils.h"
 #include "rtl/Parallel.h"
 
+#include "../BenchTiming.h"
+
 using namespace brv;
 using namespace brv::ippiUtils;
 
@@ -182,17 +184,6 @@ double Psnr(const TRef& ref, const uint8_t* img, size_t stride) {
             n += 3;
         }
     return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / (se / n));
-}
-
-double BestMs(int reps, const std::function<void()>& f) {
-    double best = 1e300;
-    for (int i = 0; i < reps; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
 }
 
 struct TRow {

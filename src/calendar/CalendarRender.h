@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Types.h"
+#include "rtl/UIConsts.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,9 +48,6 @@ std::optional<int> ParseCalendarInteger(const QString& AText);
 std::optional<double> ParseCalendarFloat(const QString& AText);
 // Boolean by the first letter: T/Y true, F/N false (either case).
 std::optional<bool> ParseCalendarBoolean(const QString& AText);
-// "#RRGGBB", "#AARRGGBB", "$"/"0x" with red and blue exchanged, or a colour name ("Red", "clRed",
-// "claRed"). Raises EConvertError for a bad length or an unknown name.
-TAlphaColor ReadAlphaColor(const QString& AText);
 // Integers separated by commas; an empty text is an empty list; a part that is not an integer raises.
 std::vector<int> ParseIntegerList(const QString& AText);
 

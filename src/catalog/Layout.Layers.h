@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalog/Layout.Types.h"
+#include "platform/imagepack/IEBarcode.h"
 #include "platform/imagepack/IETypes.h"
 #include "rtl/Types.h"
 
@@ -223,10 +224,6 @@ private:
     TLFrameBoxMask FMask;
     int FImageRotation = 0;
 };
-
-// Symbologies of the barcode add-on, by their stored ordinals (unknown values are kept as numbers).
-enum TIEABarcodeType : int32_t { ieaBarcode128A = 4, ieaBarcodeCodabar = 8 };
-enum TIEABarcodeSlope : int32_t { ieaSlopeNone = 0 };
 
 class TLBarCodeBox : public TLLayer {
 public:

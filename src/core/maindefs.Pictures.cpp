@@ -17,17 +17,32 @@ TColorTransform* OutputTransform = nullptr;
 
 namespace {
 
-// Releases a load's own profile and transform however the load ends.
-struct TColorVariablesGuard {
-    TColorProfile* Profile = nullptr;
-    TColorTransform* Transform = nullptr;
-    ~TColorVariablesGuard() {
-        FreeColorTransform(Transform);
-        FreeColorProfile(Profile);
+void ConvertToOutputProfile(TIEBitmap& ABitmap, const TIOParams& AParams, TColorProfile* ATargetProfile) {
+    TColorVariablesGuard load;
+    load.Profile = PictureSourceProfile(AParams);
+    if (load.Profile != nullptr && load.Profile != WorkingProfile &&
+        SRGBProfileNames.contains(load.Profile->Name())) {
+        FreeColorProfile(load.Profile);
+        load.Profile = WorkingProfile;
     }
-};
+    if (load.Profile != nullptr && !ProfileSuitsPixelFormat(*load.Profile, ABitmap.PixelFormat())) {
+        FreeColorProfile(load.Profile);
+    }
+    if (load.Profile == DefaultInputProfile && ATargetProfile == OutputProfile) {
+        load.Transform = OutputTransform;
+    } else if (load.Profile != ATargetProfile && load.Profile != nullptr) {
+        load.Transform =
+            TColorTransform::Create(load.Profile, OutputProfile, TRenderIntent(ColorIntent), ColorFlags)
+                .release();
+    }
+    if (load.Transform != nullptr) {
+        load.Transform->TranslateBitmap(ABitmap, ie24RGB);
+    }
+}
 
-bool ProfileSuits(const TColorProfile& AProfile, TIEPixelFormat APixelFormat) {
+}  // namespace
+
+bool ProfileSuitsPixelFormat(const TColorProfile& AProfile, TIEPixelFormat APixelFormat) {
     switch (APixelFormat) {
         case ie24RGB:
         case ie48RGB:
@@ -40,8 +55,7 @@ bool ProfileSuits(const TColorProfile& AProfile, TIEPixelFormat APixelFormat) {
     }
 }
 
-// The picture's own profile: embedded, else by its EXIF colour space, else the default input profile.
-TColorProfile* SourceProfile(const TIOParams& AParams) {
+TColorProfile* PictureSourceProfile(const TIOParams& AParams) {
     if (!AParams.InputICCProfile.isEmpty()) {
         auto profile = TColorProfile::Create();
         profile->Assign(AParams.InputICCProfile);
@@ -59,31 +73,6 @@ TColorProfile* SourceProfile(const TIOParams& AParams) {
     }
     return DefaultInputProfile;
 }
-
-void ConvertToOutputProfile(TIEBitmap& ABitmap, const TIOParams& AParams, TColorProfile* ATargetProfile) {
-    TColorVariablesGuard load;
-    load.Profile = SourceProfile(AParams);
-    if (load.Profile != nullptr && load.Profile != WorkingProfile &&
-        SRGBProfileNames.contains(load.Profile->Name())) {
-        FreeColorProfile(load.Profile);
-        load.Profile = WorkingProfile;
-    }
-    if (load.Profile != nullptr && !ProfileSuits(*load.Profile, ABitmap.PixelFormat())) {
-        FreeColorProfile(load.Profile);
-    }
-    if (load.Profile == DefaultInputProfile && ATargetProfile == OutputProfile) {
-        load.Transform = OutputTransform;
-    } else if (load.Profile != ATargetProfile && load.Profile != nullptr) {
-        load.Transform =
-            TColorTransform::Create(load.Profile, OutputProfile, TRenderIntent(ColorIntent), ColorFlags)
-                .release();
-    }
-    if (load.Transform != nullptr) {
-        load.Transform->TranslateBitmap(ABitmap, ie24RGB);
-    }
-}
-
-}  // namespace
 
 void CreateColorVariables() {
     SetCurrentCMM(TCMMEnum::LCMS, true);

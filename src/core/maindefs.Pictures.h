@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/imagepack/IEBitmap.h"
+#include "platform/imagepack/IEIOParams.h"
 #include "qel/CMM.Classes.h"
 #include "rtl/Streams.h"
 
@@ -37,10 +38,32 @@ void CreateColorVariables();
 // Shutdown: releases and clears the colour variables.
 void FreeColorVariables();
 
+// The profile a picture's pixels are in: its embedded profile (a new profile of the current back-end, the
+// caller's to release with FreeColorProfile), else by its EXIF colour space (1 WorkingProfile, 0
+// AdobeRGBProfile, any other none), else, without EXIF data, DefaultInputProfile.
+TColorProfile* PictureSourceProfile(const TIOParams& AParams);
+// Whether a profile describes pixels of the format: RGB profiles 24-bit, 48-bit and 32-bit RGB, CMYK
+// profiles CMYK.
+bool ProfileSuitsPixelFormat(const TColorProfile& AProfile, TIEPixelFormat APixelFormat);
+
 // Releases a caller's variable: a global profile is only cleared, any other profile freed and cleared.
 void FreeColorProfile(TColorProfile*& AProfile);
 // The same for transforms: OutputTransform is only cleared.
 void FreeColorTransform(TColorTransform*& ATransform);
+
+// Releases a load's own profile and transform (through FreeColorProfile and FreeColorTransform) however the
+// load ends.
+struct TColorVariablesGuard {
+    TColorProfile* Profile = nullptr;
+    TColorTransform* Transform = nullptr;
+    TColorVariablesGuard() = default;
+    TColorVariablesGuard(const TColorVariablesGuard&) = delete;
+    TColorVariablesGuard& operator=(const TColorVariablesGuard&) = delete;
+    ~TColorVariablesGuard() {
+        FreeColorTransform(Transform);
+        FreeColorProfile(Profile);
+    }
+};
 
 // Loads a picture from the stream's position into the bitmap. AFileType 0 asks for detection and receives
 // the type found; 10002 is read as type 24, 10001 as the raw dump. With ColorManagement on and a target

@@ -1,0 +1,34 @@
+// TImageEnProc: colour corrections applied in place to the bitmap it is attached to (24-bit RGB). Each is
+// a per-pixel rule with the results rounded and clamped to 0..255:
+//   ConvertToGray    every channel takes the luminance (299 R + 587 G + 114 B) / 1000;
+//   Negative         255 - v;
+//   IntensityRGBAll  v + the channel's offset;
+//   Contrast         (v - 128) x (100 + amount) / 100 + 128: -100 gives flat grey, 100 doubles the spread;
+//   HSVvar           hue + degrees, saturation and value + percentage points, in the HSV model; a grey
+//                    pixel has no hue and stays grey.
+// The photo corrections of the program use offsets from -100 to 100.
+#pragma once
+
+#include "platform/imagepack/IEBitmap.h"
+
+namespace brv {
+
+class TImageEnProc {
+public:
+    explicit TImageEnProc(TIEBitmap& ABitmap) : FBitmap(ABitmap) {}
+
+    void ConvertToGray();
+    void Negative();
+    void IntensityRGBAll(int ARed, int AGreen, int ABlue);
+    void Contrast(double AAmount);
+    void HSVvar(int AHue, int ASaturation, int AValue);
+
+private:
+    // Runs AOp on every pixel's (r, g, b); raises EIEImageError for a bitmap that is not 24-bit RGB.
+    template <typename TOp>
+    void ForEachPixel(TOp AOp);
+
+    TIEBitmap& FBitmap;
+};
+
+}  // namespace brv

@@ -1,0 +1,160 @@
+// labels: textlayers
+#include "platform/imagepack/IEBarcode.h"
+
+#include <gtest/gtest.h>
+#include <zbar.h>
+
+#include <string>
+#include <vector>
+
+namespace brv {
+namespace {
+
+using namespace zbar;
+
+struct TDecoded {
+    zbar_symbol_type_t Type = ZBAR_NONE;
+    std::string Data;
+};
+
+// Reads the sticker back with zbar, an independent reader: every symbol found. zbar misses bars of a single
+// pixel, so the picture is handed over at twice its size (each pixel doubled, the pattern unchanged).
+std::vector<TDecoded> Decode(const TIEBitmap& ASticker) {
+    const int w = ASticker.Width() * 2;
+    const int h = ASticker.Height() * 2;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const TRGB p = ASticker.Pixel(x / 2, y / 2);
+            grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((p.r + p.g + p.b) / 3);
+        }
+    }
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
+    zbar_scan_image(scanner, image);
+    std::vector<TDecoded> found;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s != nullptr; s = zbar_symbol_next(s)) {
+        found.push_back({zbar_symbol_get_type(s), zbar_symbol_get_data(s)});
+    }
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return found;
+}
+
+// Widths of the runs of dark pixels along one row.
+std::vector<int> BarWidths(const TIEBitmap& ABitmap, int ARow) {
+    std::vector<int> widths;
+    int run = 0;
+    for (int x = 0; x < ABitmap.Width(); ++x) {
+        if (ABitmap.Pixel(x, ARow).r < 128) {
+            ++run;
+        } else if (run > 0) {
+            widths.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0) {
+        widths.push_back(run);
+    }
+    return widths;
+}
+
+TEST(TIEABarcode, StickersDecodeBackWithAnIndependentReader) {
+    struct TCase {
+        int32_t Barcode;
+        const char* Value;
+        int LineWidth;
+        double Ratio;
+        int Angle;
+        bool Checksum;
+        zbar_symbol_type_t Type;
+        const char* Expected;  // what the reader must give
+    } cases[] = {
+        // The envelope number and the local product code, as the order fills them.
+        {ieaBarcodeCodabar, "B1234567890C", 1, 1.0, 0, false, ZBAR_CODABAR, "B1234567890C"},
+        {ieaBarcodeCodabar, "B0004711C", 2, 3.0, 0, false, ZBAR_CODABAR, "B0004711C"},
+        {ieaBarcode128A, "PB-4711-A", 2, 1.0, 0, false, ZBAR_CODE128, "PB-4711-A"},
+        {ieaBarcode128B, "Foto 10x15", 1, 1.0, 0, false, ZBAR_CODE128, "Foto 10x15"},
+        {ieaBarcode128C, "20261214", 3, 1.0, 90, false, ZBAR_CODE128, "20261214"},
+        {ieaBarcode39, "ALBUM-30", 2, 2.5, 0, false, ZBAR_CODE39, "ALBUM-30"},
+        // Modulo 43 check character: 10+21+11+30+22+36+3+0 = 133 = 3 x 43 + 4.
+        {ieaBarcode39, "ALBUM-30", 2, 1.0, 0, true, ZBAR_CODE39, "ALBUM-304"},
+        {ieaBarcodeInt2of5, "123456", 2, 2.5, 180, false, ZBAR_I25, "123456"},
+        // Check digit 0: 5+0+1+6+3+12+5+18+7+24+9+0 = 90.
+        {ieaBarcodeEAN13, "501234567890", 2, 1.0, 0, false, ZBAR_EAN13, "5012345678900"},
+        // ISSN 0317-8471 is the EAN 977 0317847 00, check digit 1 (sum 99).
+        {ieaBarcodeISSN, "0317-8471", 2, 1.0, 0, false, ZBAR_EAN13, "9770317847001"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TIEABarcode barcode;
+        barcode.Barcode = c.Barcode;
+        barcode.LineWidth = c.LineWidth;
+        barcode.Ratio = c.Ratio;
+        barcode.Angle = c.Angle;
+        barcode.Checksum = c.Checksum;
+        barcode.Height = 60;
+        const auto sticker = barcode.Sticker(QString::fromUtf8(c.Value));
+        const std::vector<TDecoded> found = Decode(*sticker);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Type, c.Type);
+        EXPECT_EQ(found[0].Data, c.Expected);
+    }
+}
+
+// The layer of a 600 x 200 box with LineWidth 2 asks for bars 200 - 2 x 4 x 2 = 184 high.
+TEST(TIEABarcode, StickerHasTheSpacingAndBarsOfTheLineWidth) {
+    TIEABarcode barcode;
+    barcode.LineWidth = 2;
+    barcode.Height = 184;
+    const auto sticker = barcode.Sticker(QStringLiteral("B1234567890C"));
+    EXPECT_EQ(sticker->Height(), 200);
+    const auto black = [&](int x, int y) { return sticker->Pixel(x, y).r < 128; };
+    // Codabar begins and ends with a bar: the bars start after 10 x 2 blank columns and 4 x 2 blank rows.
+    EXPECT_FALSE(black(19, 8));
+    EXPECT_TRUE(black(20, 8));
+    EXPECT_FALSE(black(20, 7));
+    EXPECT_TRUE(black(20, 191));
+    EXPECT_FALSE(black(20, 192));
+    EXPECT_TRUE(black(sticker->Width() - 21, 100));
+    EXPECT_FALSE(black(sticker->Width() - 20, 100));
+    EXPECT_TRUE(BarWidths(*sticker, 7).empty());
+    EXPECT_TRUE(BarWidths(*sticker, 192).empty());
+    const std::vector<int> widths = BarWidths(*sticker, 100);
+    EXPECT_EQ(*std::min_element(widths.begin(), widths.end()), 2);
+
+    // A ratio of 3 makes every wide bar three narrow ones wide.
+    barcode.Ratio = 3.0;
+    const auto wide = barcode.Sticker(QStringLiteral("B1234567890C"));
+    for (int w : BarWidths(*wide, 100)) {
+        EXPECT_TRUE(w == 2 || w == 6) << w;
+    }
+}
+
+TEST(TIEABarcode, UnavailableSymbologiesAndUnencodableValuesAreRefused) {
+    TIEABarcode barcode;
+    for (int32_t kind : {int32_t(ieaBarcodeCustom), int32_t(ieaBarcodeOPC), int32_t(27), int32_t(-1)}) {
+        barcode.Barcode = kind;
+        try {
+            barcode.Sticker(QStringLiteral("123"));
+            ADD_FAILURE() << kind;
+        } catch (const EIEBarcodeError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("no está disponible"))) << e.what();
+        }
+    }
+    barcode.Barcode = ieaBarcodeEAN13;
+    try {
+        barcode.Sticker(QStringLiteral("ABC"));
+        ADD_FAILURE();
+    } catch (const EIEBarcodeError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede codificar \"ABC\" como EAN-13")))
+            << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace brv
