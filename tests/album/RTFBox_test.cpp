@@ -172,6 +172,33 @@ TEST_F(RTFBoxTest, OpaqueBoxFillsWithItsColour) {
     EXPECT_GT(black, 100);
 }
 
+// The default shadow (light from 120 degrees, 60 pixels away, radius 20) covers the box grown by 50 and
+// moved by (30, 52): around a 400 x 200 box the bitmap spans (-20, 0) to (480, 302). A turned box without
+// shadow keeps its bounding size with transparent corners.
+TEST_F(RTFBoxTest, ShadowWidensTheBitmapAndTurnedBoxesKeepTheirBounds) {
+    TRTFBox* box = TextBox(Store.get(), {0, 0, 400, 200}, "{\\rtf1 Hola\\par}");
+    box->SetTransparent(false);
+    box->SetShadow(New<TLayerShadow>());
+    TIEBitmap* bitmap = box->Bitmap();
+    ASSERT_EQ(bitmap->Width(), 500);
+    ASSERT_EQ(bitmap->Height(), 302);
+    TIEBitmap* alpha = bitmap->AlphaChannel();
+    EXPECT_EQ(alpha->Scanline(100)[220], 255);
+    EXPECT_EQ(bitmap->Pixel(220, 100), (TRGB{255, 255, 255}));
+    EXPECT_GT(alpha->Scanline(240)[440], 0) << "shadow below and right of the box";
+    EXPECT_LT(bitmap->Pixel(440, 240).g, 128);
+    EXPECT_EQ(alpha->Scanline(295)[5], 0) << "nothing below and left of it";
+
+    TRTFBox* turned = TextBox(Store.get(), {0, 0, 400, 300}, "{\\rtf1 Hola\\par}");
+    turned->SetTransparent(false);
+    turned->SetRotation(30);
+    bitmap = turned->Bitmap();
+    EXPECT_EQ(bitmap->Width(), 400);
+    EXPECT_EQ(bitmap->Height(), 300);
+    EXPECT_EQ(bitmap->AlphaChannel()->Scanline(2)[2], 0);
+    EXPECT_EQ(bitmap->AlphaChannel()->Scanline(150)[200], 255);
+}
+
 // The cached bitmap serves a render whose size is within a pixel of it in both directions; a render whose
 // width matches but whose height does not lays the text out again at the new size.
 TEST_F(RTFBoxTest, CacheServesOnlyWithinAPixelInBothDirections) {
