@@ -21,7 +21,8 @@ class TBarCodeBox : public TLayer {
 public:
     TLayer* CreateInstance(TObjectStorage* AOwner) const override { return Create<TBarCodeBox>(AOwner); }
 
-    // Plain fields. Changing them does not invalidate the rendered bitmap by itself.
+    // Plain fields. Changing them does not invalidate the rendered bitmap by itself. They are read as they
+    // stand: a box the store has not read yet shows its defaults until an accessor (Value) loads it.
     int Angle = 0;                             // handed to the component
     TAlphaColor AlphaBackground = 0xFFFFFFFF;  // stored and copied; rendering does not use it
     int BandWidth = 6;
