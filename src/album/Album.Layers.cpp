@@ -742,6 +742,20 @@ void TLayer::LoadOwnedObject(TStoredObject* AObject) {
     }
 }
 
+TIEBitmap* TLayer::RenderOwnBitmap() {
+    LoadResources();
+    if (FModified) {
+        if (!Empty()) {
+            RenderToBitmap(*FBitmap);
+        } else {
+            FBitmap->FreeImage();
+        }
+        FModified = false;
+        StorageInvalidate();
+    }
+    return FBitmap.get();
+}
+
 void TLayer::RotateBitmap(TIEBitmap& ABitmap, bool ASmooth) {
     const int rotation = Rotation();
     if (rotation == 0) {

@@ -338,6 +338,10 @@ protected:
     void RotateBitmap(TIEBitmap& ABitmap, bool ASmooth);
     // Has the store read an object the layer holds (a photo); nothing without a store.
     void LoadOwnedObject(TStoredObject* AObject);
+    // The Bitmap read of the kinds that render their own content: a modified layer renders into its own
+    // bitmap at full size (or, without content, frees its pixels), is no longer modified and tells the
+    // store; an unmodified one answers its cached bitmap.
+    TIEBitmap* RenderOwnBitmap();
 
     TSheet* FParent = nullptr;
     QString FName;

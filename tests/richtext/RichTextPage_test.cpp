@@ -3,7 +3,7 @@
 #include "platform/richtext/PrivateFonts.h"
 #include "platform/richtext/RichTextUnits.h"
 
-#include "BrevaneVersion.h"
+#include "common/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +20,11 @@
 namespace brv {
 namespace {
 
-const QString FontsFolder = QStringLiteral(BRV_SHARE_DIR "/Fonts");
-
-// Text layout must not depend on the machine's fonts: fontconfig reads a configuration that knows no
-// font folder, only the program's name replacements, before the application object exists; the tests
-// then register the fonts they may use.
-QTemporaryDir* const FontConfigDir = [] {
-    auto* dir = new QTemporaryDir;
-    QFile file(dir->filePath("fonts.conf"));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                                  "  <include>%1/aliases.conf</include>\n"
-                                  "  <cachedir>%2/cache</cachedir>\n</fontconfig>\n")
-                       .arg(FontsFolder, dir->path())
-                       .toUtf8());
-    }
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
-    return dir;
-}();
+QTemporaryDir* const FontConfigDir = testfonts::UseProgramFontNamesOnly();
 
 class RichTextPageTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Families = RegisterPrivateFonts(FontsFolder);
-        RegisterPrivateFonts("/usr/share/fonts/truetype/liberation2");
-        RegisterPrivateFonts("/usr/share/fonts/truetype/dejavu");
-    }
+    static void SetUpTestSuite() { Families = testfonts::RegisterTestFonts(); }
 
     // A 1000 x 300 box with margins of 50, pixels at 254 per inch.
     static void SetBox(TRichTextPage& page) {

@@ -1,0 +1,228 @@
+// labels: textlayers
+// test-main: gui
+#include "TextLayersTestStorage.h"
+
+#include "common/TestFonts.h"
+#include "common/ZbarDecode.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace brv::albumtest {
+namespace {
+
+QTemporaryDir* const FontConfigDir = testfonts::UseProgramFontNamesOnly();
+
+constexpr TRGB kWhite{255, 255, 255};
+constexpr TRGB kGreen{0, 255, 0};
+
+bool Dark(const TIEBitmap& ABitmap, int x, int y) {
+    return ABitmap.Pixel(x, y).g < 128;
+}
+
+class BarcodeBoxTest : public StoreTest<TTextLayersTestStorage> {
+protected:
+    static void SetUpTestSuite() { testfonts::RegisterTestFonts(); }
+
+    // A barcode box at (0, 0) of the given size.
+    template <class T = TBarCodeBox>
+    T* Box(int AWidth, int AHeight) {
+        T* box = New<T>();
+        box->SetBoundRect({0, 0, AWidth, AHeight});
+        return box;
+    }
+    // The box drawn into a sheet of its own size filled with AFill.
+    static std::unique_ptr<TIEBitmap> Sheet(TBarCodeBox& ABox, TRGB AFill = kGreen) {
+        auto sheet = std::make_unique<TIEBitmap>(ABox.Right(), ABox.Bottom(), ie24RGB);
+        sheet->Fill(TRGBToColor(AFill));
+        ABox.RenderToBitmap(*sheet);
+        return sheet;
+    }
+};
+
+TEST_F(BarcodeBoxTest, RenderingDecodesBackWithAnIndependentReader) {
+    const struct {
+        int32_t Barcode;
+        const char* Value;
+        zbar::zbar_symbol_type_t Type;
+    } cases[] = {
+        {ieaBarcodeCodabar, "B1234567890C", zbar::ZBAR_CODABAR},  // the new box's sample value
+        {ieaBarcodeCodabar, "B0004711C", zbar::ZBAR_CODABAR},     // an envelope number as the order wraps it
+        {ieaBarcode128A, "PB-4711-A", zbar::ZBAR_CODE128},
+        {ieaBarcode128B, "Foto 10x15", zbar::ZBAR_CODE128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TBarCodeBox* box = Box(600, 200);
+        box->Barcode = c.Barcode;
+        box->LineWidth = 2;
+        box->SetValue(QString::fromLatin1(c.Value));
+        const std::vector<testzbar::TDecoded> found = testzbar::Decode(*Sheet(*box));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Type, c.Type);
+        EXPECT_EQ(found[0].Data, c.Value);
+    }
+}
+
+// A 600 x 200 box with LineWidth 2: the bars are 200 - 2 x 4 x 2 = 184 pixels high below 8 blank rows, and
+// the value is written under them in a 50-pixel Arial (200 div 4), its white background over the bars'
+// foot (the label of the sample value is wider than its bars and covers them all).
+TEST_F(BarcodeBoxTest, BarHeightAndLabelFollowTheBox) {
+    TBarCodeBox* box = Box(600, 200);
+    box->LineWidth = 2;
+    const TIEABarcode component = box->Component(200);
+    EXPECT_EQ(component.Height, 184);
+    EXPECT_EQ(component.LineWidth, 2);
+    EXPECT_EQ(component.Barcode, ieaBarcodeCodabar);
+    EXPECT_EQ(TBarCodeBox::LabelFont(200).pixelSize(), 50);
+
+    const auto sheet = Sheet(*box);
+    QFont arial(QStringLiteral("Liberation Sans"));
+    arial.setPixelSize(50);
+    const QFontMetrics metrics(arial);
+    const int labelTop = 200 - metrics.height();
+    int firstBar = -1;
+    for (int x = 0; x < 600 && firstBar < 0; ++x) {
+        if (Dark(*sheet, x, 100)) {
+            firstBar = x;
+        }
+    }
+    ASSERT_GE(firstBar, 0);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < labelTop + 2; ++y) {
+        if (Dark(*sheet, firstBar, y)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    EXPECT_EQ(top, 8);
+    EXPECT_EQ(bottom, labelTop - 1);
+
+    // The digits' ink stands on the label's baseline and is as high as the font draws digits.
+    int inkTop = 200, inkBottom = -1;
+    for (int y = labelTop; y < 200; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            if (Dark(*sheet, x, y)) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        }
+    }
+    EXPECT_NEAR(inkBottom - inkTop + 1, metrics.tightBoundingRect(QStringLiteral("0123456789")).height(), 1);
+    EXPECT_NEAR(inkBottom, labelTop + metrics.ascent() - 1, 1);
+}
+
+TEST_F(BarcodeBoxTest, EmptyValueDrawsNothing) {
+    TBarCodeBox* box = Box(600, 200);
+    box->SetAlphaColor(0xFFFF0000);
+    box->SetValue(QString());
+    EXPECT_TRUE(box->Empty());
+    const auto sheet = Sheet(*box);
+    for (int y = 0; y < 200; y += 7) {
+        for (int x = 0; x < 600; x += 7) {
+            ASSERT_EQ(sheet->Pixel(x, y), kGreen) << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(box->Bitmap()->IsEmpty());
+}
+
+// Beside a sticker narrower than the box: white, or the sheet when Transparent; the sticker's own blank
+// margin stays white either way.
+TEST_F(BarcodeBoxTest, TransparentLeavesOnlyTheSticker) {
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        TBarCodeBox* box = Box(800, 100);
+        box->Transparent = transparent;
+        box->SetValue(QStringLiteral("B12C"));
+        const auto sheet = Sheet(*box);
+        EXPECT_EQ(sheet->Pixel(2, 50), transparent ? kGreen : kWhite);
+        EXPECT_EQ(sheet->Pixel(797, 50), transparent ? kGreen : kWhite);
+        EXPECT_EQ(sheet->Pixel(400, 2), kWhite) << "the sticker's margin above the bars";
+    }
+}
+
+// Rendered into a sheet at half size, the barcode is first rendered at full size into its own bitmap.
+TEST_F(BarcodeBoxTest, SmallerScaleDrawsTheFullSizeRendering) {
+    auto* box = Box<TProbe<TBarCodeBox>>(600, 200);
+    TIEBitmap sheet(300, 100, ie24RGB);
+    box->RenderToBitmap(sheet, TRect(), 0, 0, 300, 100, true, true, rfFastLinear);
+    EXPECT_EQ(box->Cache().Width(), 600);
+    EXPECT_EQ(box->Cache().Height(), 200);
+    EXPECT_FALSE(box->Modified());
+    int bars = 0;
+    for (int x = 0; x < 300; ++x) {
+        bars += sheet.Pixel(x, 30).g < 200;
+    }
+    EXPECT_GT(bars, 20);
+}
+
+// Every field comes back from the store, and Assign copies them all, Space included; Value through its
+// setter, so that only a different value invalidates the rendering.
+TEST_F(BarcodeBoxTest, FieldsTravelThroughStoreAndAssign) {
+    TBarCodeBox* box = Box(600, 200);
+    box->Angle = 90;
+    box->AlphaBackground = 0x80FFFFFF;
+    box->BandWidth = 3;
+    box->Barcode = ieaBarcode128A;
+    box->Checksum = true;
+    box->AlphaColorBar = 0xFF102030;
+    box->LineWidth = 2;
+    box->Ratio = 2.5;
+    box->Slope = ieaSlopeHalf;
+    box->Space = TPoint(7, 9);
+    box->Transparent = true;
+    box->SetValue(QStringLiteral("PB-4711-A"));
+    const auto check = [](TBarCodeBox& AOther) {
+        // The value's accessor loads the stored record; the plain fields are read after it.
+        EXPECT_EQ(AOther.Value(), QStringLiteral("PB-4711-A"));
+        EXPECT_EQ(AOther.Angle, 90);
+        EXPECT_EQ(AOther.AlphaBackground, 0x80FFFFFFu);
+        EXPECT_EQ(AOther.BandWidth, 3);
+        EXPECT_EQ(AOther.Barcode, ieaBarcode128A);
+        EXPECT_TRUE(AOther.Checksum);
+        EXPECT_EQ(AOther.AlphaColorBar, 0xFF102030u);
+        EXPECT_EQ(AOther.LineWidth, 2);
+        EXPECT_EQ(AOther.Ratio, 2.5);
+        EXPECT_EQ(AOther.Slope, ieaSlopeHalf);
+        EXPECT_EQ(AOther.Space, TPoint(7, 9));
+        EXPECT_TRUE(AOther.Transparent);
+    };
+    Commit();
+    const int number = Store->GetObjectNumber(box);
+    Reopen();
+    auto* back = dynamic_cast<TBarCodeBox*>(Store->GetObjectRef(number, 0));
+    ASSERT_NE(back, nullptr);
+    check(*back);
+
+    TBarCodeBox* copy = Box(600, 200);
+    copy->Assign(*back);
+    check(*copy);
+    copy->Bitmap();
+    copy->Assign(*back);
+    EXPECT_FALSE(copy->Modified()) << "the same value leaves the rendering";
+    back->SetValue(QStringLiteral("PB-4712-A"));
+    copy->Assign(*back);
+    EXPECT_TRUE(copy->Modified());
+
+    TLBarCodeBox layout;
+    copy->CopyTo(layout);
+    EXPECT_EQ(layout.Space, TPoint(7, 9));
+    EXPECT_EQ(layout.Value, QStringLiteral("PB-4712-A"));
+    TBarCodeBox* fromLayout = Box(600, 200);
+    fromLayout->Assign(layout);
+    EXPECT_EQ(fromLayout->Space, TPoint(7, 9));
+    EXPECT_EQ(fromLayout->Ratio, 2.5);
+}
+
+TEST_F(BarcodeBoxTest, ClearEmptiesTheValue) {
+    TBarCodeBox* box = Box(600, 200);
+    box->SetName(QStringLiteral("%ENVELOPENUMBER%"));
+    box->Clear();
+    EXPECT_TRUE(box->Empty());
+    EXPECT_EQ(box->Name(), QStringLiteral("%ENVELOPENUMBER%"));
+    EXPECT_TRUE(box->InvalidContent());
+}
+
+}  // namespace
+}  // namespace brv::albumtest
