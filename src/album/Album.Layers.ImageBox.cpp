@@ -464,6 +464,20 @@ void TImageBox::Assign(TLLayer& ASource) {
     }
 }
 
+void TImageBox::CopyTo(TLLayer& ATarget) {
+    TLayer::CopyTo(ATarget);
+    auto* target = dynamic_cast<TLImageBox*>(&ATarget);
+    if (target == nullptr) {
+        return;
+    }
+    TMemoryStream tiff;
+    TImageEnIO io(Bitmap());
+    io.Params().TIFF_Compression = ioTIFF_LZW;
+    io.SaveToStream(tiff, ioTIFF);
+    tiff.SetPosition(0);
+    target->LoadFromStream(tiff, 0);
+}
+
 void TImageBox::Clear() {
     TLayer::Clear();
     SetImage(nullptr);

@@ -97,6 +97,8 @@ public:
     using TLayer::Assign;
     void Assign(TLayer& ASource) override;
     void Assign(TLLayer& ASource) override;
+    // A template image box receives the rendered, turned box as an LZW TIFF, not the source picture.
+    void CopyTo(TLLayer& ATarget) override;
     void Clear() override;
     void FreeResources() override;
 

@@ -5,6 +5,7 @@
 
 #include "album/Errors.h"
 #include "album/FrameRender.h"
+#include "catalog/Layout.Layers.h"
 #include "catalog/UserFileTypes.mask.Types.h"
 #include "platform/imagepack/IEFileFormats.h"
 
@@ -170,6 +171,21 @@ TEST_F(PhotoBoxTest, ImageBoxRenderCacheAndBottomMostLimit) {
     box->Invalidate(true);
     EXPECT_EQ(box->Bitmap()->Width(), 50);
     EXPECT_EQ(box->Bitmap()->Height(), 25);
+}
+
+TEST(TImageBox, CopyToATemplateGivesTheRenderedTurnedBox) {
+    TImageBox* box = TAlbumObject::Create<TImageBox>(nullptr);
+    box->SetBoundRect(TRect(0, 0, 60, 30));
+    box->FixResizeLayer();
+    box->SetImage(NewPhoto(12, 6));
+    box->Rotate(90);
+    TLImageBox target;
+    box->CopyTo(target);
+    ASSERT_NE(target.Image().Bitmap(), nullptr);
+    EXPECT_EQ(target.Image().FileType(), ioTIFF);
+    EXPECT_EQ(target.Image().Bitmap()->Width(), 30);
+    EXPECT_EQ(target.Image().Bitmap()->Height(), 60);
+    TAlbumObject::Free(box);
 }
 
 // ---- The photo box: accessors and copying
