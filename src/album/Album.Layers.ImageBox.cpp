@@ -220,7 +220,6 @@ void PlaceInLayerCanvas(TIEBitmap& ABitmap, int AWidth, int AHeight, int x, int 
     TIEBitmap content;
     content.MovePixelsFrom(ABitmap);
     ABitmap.Allocate(AWidth, AHeight, ie24RGB);
-    ABitmap.Fill(0);
     TIEBitmap* alpha = ABitmap.AlphaChannel();
     alpha->Fill(0);
     content.CopyRectTo(ABitmap, 0, 0, x, y, content.Width(), content.Height());

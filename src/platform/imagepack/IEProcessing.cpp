@@ -165,22 +165,27 @@ void GaussianBlur(std::vector<float>& plane, int w, int h, double radius) {
         v = static_cast<float>(v / sum);
     }
     std::vector<float> tmp(plane.size());
+    // Both passes add the taps tap by tap over a whole row (each sample still sums its taps in ascending
+    // order), so that the inner loops run over contiguous memory.
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int i = std::max(-half, -x); i <= std::min(half, w - 1 - x); ++i) {
-                acc += k[i + half] * plane[static_cast<size_t>(y) * w + x + i];
+        const float* in = plane.data() + static_cast<size_t>(y) * w;
+        float* out = tmp.data() + static_cast<size_t>(y) * w;
+        for (int i = -half; i <= half; ++i) {
+            const float weight = k[i + half];
+            for (int x = std::max(0, -i); x < std::min(w, w - i); ++x) {
+                out[x] += weight * in[x + i];
             }
-            tmp[static_cast<size_t>(y) * w + x] = acc;
         }
     }
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
-                acc += k[i + half] * tmp[static_cast<size_t>(y + i) * w + x];
+        float* out = plane.data() + static_cast<size_t>(y) * w;
+        std::fill(out, out + w, 0.0f);
+        for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
+            const float weight = k[i + half];
+            const float* row = tmp.data() + static_cast<size_t>(y + i) * w;
+            for (int x = 0; x < w; ++x) {
+                out[x] += weight * row[x];
             }
-            plane[static_cast<size_t>(y) * w + x] = acc;
         }
     }
 }
@@ -336,7 +341,8 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
             const float fa = a[x] / 255.0f;
             const float fs = shadow[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
             const float outA = fa + fs;
-            if (outA <= 0.0f) {
+            // Without shadow under it a pixel keeps its colour and alpha.
+            if (outA <= 0.0f || fs == 0.0f) {
                 continue;
             }
             const TRGB p = bitmap.Pixel(x, y);
