@@ -361,6 +361,74 @@ TEST(TFrameBox, MaskWindowAndShape) {
     TAlbumObject::Free(box);
 }
 
+TEST_F(PhotoBoxTest, MaskFormsFromPlainPictures) {
+    // A grey picture is a pure shape; a picture with its own alpha channel a decoration.
+    TIEBitmap grey(30, 20, ie8g);
+    grey.Fill(RGBToColor(128, 128, 128));
+    auto greyPng = Encode(grey, ioPNG);
+    auto* shape = TAlbumObject::Create<TFrameBoxMask>(nullptr);
+    ASSERT_TRUE(shape->LoadFromStream(*greyPng));
+    EXPECT_EQ(shape->Bitmap(), nullptr);
+    ASSERT_NE(shape->Alpha(), nullptr);
+    EXPECT_EQ(shape->Alpha()->PixelFormat(), ie8g);
+    EXPECT_EQ(shape->FrameRect(), TRect(0, 0, 30, 20));
+    EXPECT_EQ(shape->BoundsRect(), TRect(0, 0, 30, 20));
+    EXPECT_EQ(shape->ImageCount(), 1);
+    TAlbumObject::Free(shape);
+
+    TIEBitmap decorated(30, 20, ie24RGB);
+    decorated.Fill(RGBToColor(10, 20, 30));
+    decorated.AlphaChannel()->Fill(0);
+    decorated.AlphaChannel()->FillRect(0, 0, 9, 19, RGBToColor(255, 255, 255));
+    decorated.AlphaChannel()->SetFull(false);
+    auto alphaPng = Encode(decorated, ioPNG);
+    // In a store the stream becomes the mask's release and is decoded on the next access.
+    auto* decoration = New<TFrameBoxMask>();
+    ASSERT_TRUE(decoration->LoadFromStream(*alphaPng));
+    EXPECT_FALSE(Store->IsLoaded(decoration));
+    ASSERT_NE(decoration->Bitmap(), nullptr);
+    EXPECT_TRUE(decoration->Bitmap()->HasAlphaChannel());
+    EXPECT_EQ(decoration->Alpha(), nullptr);
+    EXPECT_EQ(decoration->Width(), 30);
+}
+
+TEST(TFrameBox, RecordRoundTrip) {
+    TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
+    box->SetBoundRect(TRect(0, 0, 50, 40));
+    box->FixResizeLayer();
+    box->SetFrame(NewPhoto(10, 10));
+    box->SetBorder(3);
+    box->SetTrim(TRect(1, 2, 8, 9));
+    box->SetFrameAutoRotate(true);
+    box->SetFrameRotation(90);
+    box->SetImageFillFlag(2);
+    box->SetColorCorrection(5, -6, 7);
+    box->SetContrast(-8);
+    box->SetSaturation(9);
+    box->SetMonocrome(true);
+    box->SetRequestImageEnhancement(4);
+    TMemoryStream record;
+    box->WriteRecord(record);
+    record.SetPosition(0);
+    TFrameBox* copy = TAlbumObject::Create<TFrameBox>(nullptr);
+    copy->ReadRecord(record, TFrameBox::kRecordVersion);
+    EXPECT_EQ(record.Position(), record.Size());
+    copy->SetFrame(NewPhoto(10, 10));  // the photo is an object of its own; the rest reads back
+    EXPECT_EQ(copy->Border(), 3);
+    EXPECT_EQ(copy->Trim(), TRect(1, 2, 8, 9));
+    EXPECT_TRUE(copy->FrameAutoRotate());
+    EXPECT_EQ(copy->FrameRotation(), 90);
+    EXPECT_EQ(copy->ImageFillFlag(), 2);
+    EXPECT_EQ(copy->Green(), -6);
+    EXPECT_EQ(copy->Contrast(), -8);
+    EXPECT_EQ(copy->Saturation(), 9);
+    EXPECT_TRUE(copy->Monocrome());
+    EXPECT_FALSE(copy->Negative());
+    EXPECT_EQ(copy->RequestImageEnhancement(), 4);
+    TAlbumObject::Free(box);
+    TAlbumObject::Free(copy);
+}
+
 // ---- Crop operations
 
 TEST(TFrameBox, MoveTrimNeedsADrawnBox) {
