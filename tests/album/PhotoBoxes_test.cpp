@@ -429,6 +429,45 @@ TEST(TFrameBox, RecordRoundTrip) {
     TAlbumObject::Free(copy);
 }
 
+TEST_F(PhotoBoxTest, AssignFromATemplateBox) {
+    TLFrameBox templateBox;
+    templateBox.SetBoundRect(TRect(0, 0, 300, 200));
+    auto photo = Encode(*Solid(60, 40, RGBToColor(250, 10, 10)), ioJPEG);
+    templateBox.LoadFromStream(*photo, 0);
+    TIEBitmap grey(20, 20, ie8g);
+    grey.Fill(RGBToColor(255, 255, 255));
+    auto shape = Encode(grey, ioPNG);
+    templateBox.Mask().LoadFromStream(*shape, 0);
+    templateBox.Border = 5;
+    templateBox.Trim = TRect(2, 2, 50, 30);
+    templateBox.AutoRotate = true;
+    templateBox.SetImageRotation(90);
+    templateBox.ImageFillFlag = 0;
+    templateBox.Red = 10;
+    templateBox.Negative = true;
+
+    auto* box = New<TFrameBox>();
+    box->Assign(templateBox);
+    ASSERT_NE(box->Frame(), nullptr);
+    EXPECT_EQ(box->Frame()->Width(), 60);
+    ASSERT_NE(box->Mask(), nullptr);
+    EXPECT_NE(box->Mask()->Alpha(), nullptr);
+    EXPECT_EQ(box->Border(), 0) << "the mask that follows the border resets it";
+    EXPECT_EQ(box->Trim(), TRect(2, 2, 50, 30));
+    EXPECT_TRUE(box->FrameAutoRotate());
+    EXPECT_EQ(box->FrameRotation(), 90);
+    EXPECT_EQ(box->ImageFillFlag(), 0);
+    EXPECT_EQ(box->Red(), 10);
+    EXPECT_TRUE(box->Negative());
+    EXPECT_EQ(box->RequestImageEnhancement(), 0);
+
+    // A template box without a photo empties the box.
+    TLFrameBox empty;
+    box->Assign(empty);
+    EXPECT_EQ(box->FrameRef(), nullptr);
+    EXPECT_EQ(box->Mask(), nullptr);
+}
+
 // ---- Crop operations
 
 TEST(TFrameBox, MoveTrimNeedsADrawnBox) {
