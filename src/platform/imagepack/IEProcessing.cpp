@@ -149,8 +149,10 @@ void RotateSamples(const TIEBitmap& src, TIEBitmap& dst, double s, double c, boo
     }
 }
 
-// Separable Gaussian blur of a plane of floats; outside the plane counts as 0.
-void GaussianBlur(std::vector<float>& plane, int w, int h, double radius) {
+// Separable Gaussian blur of a plane of floats; outside the plane counts as 0. With skip, the samples
+// where skip (an 8-bit plane of the same size) is 255 are not needed by the caller and keep their input
+// value instead of the blurred one.
+void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
     if (radius <= 0) {
         return;
     }
@@ -179,13 +181,26 @@ void GaussianBlur(std::vector<float>& plane, int w, int h, double radius) {
     }
     for (int y = 0; y < h; ++y) {
         float* out = plane.data() + static_cast<size_t>(y) * w;
-        std::fill(out, out + w, 0.0f);
-        for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
-            const float weight = k[i + half];
-            const float* row = tmp.data() + static_cast<size_t>(y + i) * w;
-            for (int x = 0; x < w; ++x) {
-                out[x] += weight * row[x];
+        const uint8_t* skipRow = skip != nullptr ? skip->Scanline(y) : nullptr;
+        auto skipped = [&](int x) { return skipRow != nullptr && skipRow[x] == 255; };
+        for (int x0 = 0; x0 < w;) {
+            if (skipped(x0)) {
+                ++x0;
+                continue;
             }
+            int x1 = x0;
+            while (x1 < w && !skipped(x1)) {
+                ++x1;
+            }
+            std::fill(out + x0, out + x1, 0.0f);
+            for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
+                const float weight = k[i + half];
+                const float* row = tmp.data() + static_cast<size_t>(y + i) * w;
+                for (int x = x0; x < x1; ++x) {
+                    out[x] += weight * row[x];
+                }
+            }
+            x0 = x1;
         }
     }
 }
@@ -332,7 +347,8 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
             }
         }
     }
-    GaussianBlur(shadow, w, h, radius);
+    // Under an opaque pixel the shadow does not show: its blurred value is not needed.
+    GaussianBlur(shadow, w, h, radius, alpha);
     const float strength = std::clamp(intensity, 0, 100) / 100.0f;
     const TRGB sc = ColorToRGB(color);
     for (int y = 0; y < h; ++y) {
