@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchRatio.h"
 #include "PictureLayer.h"
 #include "dunmarro/maindefs.h"
 
@@ -102,20 +103,6 @@ void BM_DrawSheetCold(benchmark::State& state) {
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawSheet)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawSheetCold)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-
-// Keeps the medians and prints each drawing's ratio to the copy after the table.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Medians;
-};
 
 }  // namespace
 

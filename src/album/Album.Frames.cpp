@@ -1,5 +1,6 @@
 #include "album/Album.Frames.h"
 
+#include "album/Album.Layers.ImageBox.h"
 #include "core/ObjectStorage.Types.h"
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
@@ -133,36 +134,10 @@ void TFrame::ReplaceStream(TStoredMemoryStream* AValue, std::unique_ptr<TStoredM
 
 std::unique_ptr<TIEBitmap> TFrame::Decode(TStream& AStream) {
     auto bitmap = std::make_unique<TIEBitmap>();
-    TImageEnIO io(bitmap.get());
-    io.Params().GetThumbnail = false;
-    io.Params().EnableAdjustOrientation = false;
-    io.Params().RAW_UseAutoWB = true;
-    io.Params().RAW_UseCameraWB = true;
-    io.Params().RAW_AutoAdjustColors = true;
     AStream.Seek(0, TSeekOrigin::soBeginning);
-    if (!io.LoadFromStream(AStream) || io.Aborting()) {
+    int32_t format = 0;
+    if (!LoadLayerImageFromStream(*bitmap, AStream, format)) {
         return nullptr;
-    }
-    const TIOParams& params = io.Params();
-    if (params.EXIF_Orientation > 1 && params.FileType != ioRAW && params.FileType < 10000) {
-        IEAdjustOrientation(*bitmap, params.EXIF_Orientation);
-    }
-    if (ColorManagement) {
-        TColorVariablesGuard colour;
-        colour.Profile = PictureSourceProfile(params);
-        if (colour.Profile != nullptr && !ProfileSuitsPixelFormat(*colour.Profile, bitmap->PixelFormat())) {
-            FreeColorProfile(colour.Profile);
-        }
-        if (colour.Profile != nullptr && bitmap->PixelFormat() == ie24RGB) {
-            colour.Transform = colour.Profile == WorkingProfile
-                                   ? OutputTransform
-                                   : TColorTransform::Create(colour.Profile, OutputProfile,
-                                                             TRenderIntent(ColorIntent), ColorFlags)
-                                         .release();
-        }
-        if (colour.Transform != nullptr) {
-            colour.Transform->TranslateBitmap(*bitmap, ie24RGB);
-        }
     }
     return bitmap;
 }

@@ -1,5 +1,6 @@
 #include "album/Album.Sheets.h"
 
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.Internal.h"
 #include "catalog/Layout.h"
 #include "core/GeoTransform.h"
@@ -596,6 +597,13 @@ bool TSheet::FixResizedLayer(TLayer* ALayer) {
         }
         if (r.Bottom == FMediaBox.Bottom) {
             r.Bottom = FBleedBox.Bottom;
+        }
+        // A photo background keeps its photo's proportions when the sheet fits rather than fills.
+        auto* photoBox = dynamic_cast<TFrameBox*>(ALayer);
+        if (ImageFillFlag() > 1 && photoBox != nullptr && photoBox->Frame() != nullptr) {
+            photoBox->Fit(r, 5);
+            photoBox->FixResizeLayer();
+            return false;
         }
         if (ALayer->BoundRect() == r) {
             return false;

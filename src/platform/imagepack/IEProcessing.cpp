@@ -149,8 +149,10 @@ void RotateSamples(const TIEBitmap& src, TIEBitmap& dst, double s, double c, boo
     }
 }
 
-// Separable Gaussian blur of a plane of floats; outside the plane counts as 0.
-void GaussianBlur(std::vector<float>& plane, int w, int h, double radius) {
+// Separable Gaussian blur of a plane of floats; outside the plane counts as 0. With skip, the samples
+// where skip (an 8-bit plane of the same size) is 255 are not needed by the caller and keep their input
+// value instead of the blurred one.
+void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
     if (radius <= 0) {
         return;
     }
@@ -165,22 +167,40 @@ void GaussianBlur(std::vector<float>& plane, int w, int h, double radius) {
         v = static_cast<float>(v / sum);
     }
     std::vector<float> tmp(plane.size());
+    // Both passes add the taps tap by tap over a whole row (each sample still sums its taps in ascending
+    // order), so that the inner loops run over contiguous memory.
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int i = std::max(-half, -x); i <= std::min(half, w - 1 - x); ++i) {
-                acc += k[i + half] * plane[static_cast<size_t>(y) * w + x + i];
+        const float* in = plane.data() + static_cast<size_t>(y) * w;
+        float* out = tmp.data() + static_cast<size_t>(y) * w;
+        for (int i = -half; i <= half; ++i) {
+            const float weight = k[i + half];
+            for (int x = std::max(0, -i); x < std::min(w, w - i); ++x) {
+                out[x] += weight * in[x + i];
             }
-            tmp[static_cast<size_t>(y) * w + x] = acc;
         }
     }
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
-                acc += k[i + half] * tmp[static_cast<size_t>(y + i) * w + x];
+        float* out = plane.data() + static_cast<size_t>(y) * w;
+        const uint8_t* skipRow = skip != nullptr ? skip->Scanline(y) : nullptr;
+        auto skipped = [&](int x) { return skipRow != nullptr && skipRow[x] == 255; };
+        for (int x0 = 0; x0 < w;) {
+            if (skipped(x0)) {
+                ++x0;
+                continue;
             }
-            plane[static_cast<size_t>(y) * w + x] = acc;
+            int x1 = x0;
+            while (x1 < w && !skipped(x1)) {
+                ++x1;
+            }
+            std::fill(out + x0, out + x1, 0.0f);
+            for (int i = std::max(-half, -y); i <= std::min(half, h - 1 - y); ++i) {
+                const float weight = k[i + half];
+                const float* row = tmp.data() + static_cast<size_t>(y + i) * w;
+                for (int x = x0; x < x1; ++x) {
+                    out[x] += weight * row[x];
+                }
+            }
+            x0 = x1;
         }
     }
 }
@@ -327,7 +347,8 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
             }
         }
     }
-    GaussianBlur(shadow, w, h, radius);
+    // Under an opaque pixel the shadow does not show: its blurred value is not needed.
+    GaussianBlur(shadow, w, h, radius, alpha);
     const float strength = std::clamp(intensity, 0, 100) / 100.0f;
     const TRGB sc = ColorToRGB(color);
     for (int y = 0; y < h; ++y) {
@@ -336,7 +357,8 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
             const float fa = a[x] / 255.0f;
             const float fs = shadow[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
             const float outA = fa + fs;
-            if (outA <= 0.0f) {
+            // Without shadow under it a pixel keeps its colour and alpha.
+            if (outA <= 0.0f || fs == 0.0f) {
                 continue;
             }
             const TRGB p = bitmap.Pixel(x, y);

@@ -1,0 +1,862 @@
+#include "album/Album.Layers.FrameBox.h"
+
+#include "album/Album.Layers.ImageBox.h"
+#include "album/Album.Layers.Internal.h"
+#include "album/Errors.h"
+#include "album/FrameRender.h"
+#include "catalog/Layout.Layers.h"
+#include "core/ObjectStorage.Types.h"
+#include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
+#include "platform/imagepack/IEProcessing.h"
+#include "rtl/Math.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace brv {
+
+using namespace albumrecords;
+
+namespace {
+
+int RoundI(double AValue) {
+    return static_cast<int>(Round(AValue));
+}
+
+TRect RoundRect(const QRectF& ARect) {
+    return {RoundI(ARect.left()), RoundI(ARect.top()), RoundI(ARect.right()), RoundI(ARect.bottom())};
+}
+
+QRectF ScaledRect(const TRect& ARect, double sx, double sy) {
+    return QRectF(QPointF(ARect.Left * sx, ARect.Top * sy), QPointF(ARect.Right * sx, ARect.Bottom * sy))
+        .normalized();
+}
+
+QRectF Union(const QRectF& a, const QRectF& b) {
+    const double left = std::min(a.left(), b.left());
+    const double top = std::min(a.top(), b.top());
+    return QRectF(left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top);
+}
+
+}  // namespace
+
+TFrameBox::TFrameBox() = default;
+
+TFrameBox::~TFrameBox() {
+    if (FStorage == nullptr) {
+        ReleaseSharedFrame(FFrame);
+        delete FFrame;
+        if (FMask != nullptr) {
+            TAlbumObject::Free(FMask);
+        }
+    }
+}
+
+void TFrameBox::BeforeFree() {
+    ReleaseObject(FFrame);
+    ReleaseObject(FMask);
+    TLayer::BeforeFree();
+}
+
+void TFrameBox::ReleaseObject(TStoredObject* AObject) {
+    if (AObject == nullptr) {
+        return;
+    }
+    // The order renderer may be painting this photo on its thread: the shared renderer lets go of it under
+    // its lock before the photo is freed.
+    if (AObject == FFrame) {
+        ReleaseSharedFrame(FFrame);
+    }
+    const bool frame = AObject == FFrame;
+    const bool mask = AObject == FMask;
+    TLayer::ReleaseObject(AObject);
+    if (frame) {
+        FFrame = nullptr;
+    }
+    if (mask) {
+        FMask = nullptr;
+    }
+}
+
+// ---- Properties
+
+TLayerImage* TFrameBox::Frame() {
+    LoadResources();
+    LoadOwnedObject(FFrame);
+    return FFrame;
+}
+
+void TFrameBox::SetFrame(TLayerImage* AValue) {
+    LoadResources();
+    if (AValue == FFrame) {
+        return;
+    }
+    ReleaseObject(FFrame);
+    FFrame = AValue;
+    if (IsLoading()) {
+        return;
+    }
+    if (AValue == nullptr) {
+        if (!IsNamed()) {
+            SetName(QString());
+        }
+        FTrim = TRect();
+        FFrameRotation = 0;
+        FRequestImageEnhancement = 0;
+        FLowResInfo = 0;
+        FTrimInfo = false;
+        SetInvalidContent(true);
+    }
+    Invalidate(true);
+}
+
+TFrameBoxMask* TFrameBox::Mask() {
+    LoadResources();
+    return FMask;
+}
+
+void TFrameBox::SetMask(TFrameBoxMask* AValue) {
+    LoadResources();
+    if (AValue == FMask) {
+        return;
+    }
+    ReleaseObject(FMask);
+    FMask = AValue;
+    if (IsLoading()) {
+        return;
+    }
+    if (AValue != nullptr) {
+        FBorder = 0;
+        FAlphaColor = 0xFFFFFFFF;
+    }
+    Invalidate(true);
+}
+
+#define BRV_FRAME_PROPERTY(Type, Name, Field) \
+    Type TFrameBox::Name() {                  \
+        LoadResources();                      \
+        return Field;                         \
+    }                                         \
+    void TFrameBox::Set##Name(Type AValue) {  \
+        SetPictureField(Field, AValue);       \
+    }
+BRV_FRAME_PROPERTY(int, Border, FBorder)
+BRV_FRAME_PROPERTY(bool, FrameAutoRotate, FFrameAutoRotate)
+BRV_FRAME_PROPERTY(int, Red, FRed)
+BRV_FRAME_PROPERTY(int, Green, FGreen)
+BRV_FRAME_PROPERTY(int, Blue, FBlue)
+BRV_FRAME_PROPERTY(int, Contrast, FContrast)
+BRV_FRAME_PROPERTY(int, Saturation, FSaturation)
+BRV_FRAME_PROPERTY(bool, Monocrome, FMonocrome)
+BRV_FRAME_PROPERTY(bool, Negative, FNegative)
+#undef BRV_FRAME_PROPERTY
+
+int TFrameBox::ImageFillFlag() {
+    LoadResources();
+    return FImageFillFlag;
+}
+
+void TFrameBox::SetImageFillFlag(int AValue) {
+    if (AValue != FImageFillFlag) {
+        FImageFillFlag = AValue;
+        Invalidate(true);
+    }
+}
+
+TRect TFrameBox::Trim() {
+    return PhotoBound(FTrim);
+}
+
+void TFrameBox::SetTrim(const TRect& AValue) {
+    PhotoBound(FTrim);
+    SetPictureField(FTrim, AValue);
+}
+
+int TFrameBox::FrameRotation() {
+    return PhotoBound(FFrameRotation);
+}
+
+void TFrameBox::SetFrameRotation(int AValue) {
+    LoadResources();
+    AValue %= 360;
+    if (AValue < 0) {
+        AValue += 360;
+    }
+    if (FFrame == nullptr) {
+        FFrameRotation = 0;
+    }
+    SetPictureField(FFrameRotation, AValue);
+}
+
+int TFrameBox::RequestImageEnhancement() {
+    return PhotoBound(FRequestImageEnhancement);
+}
+
+void TFrameBox::SetRequestImageEnhancement(int AValue) {
+    PhotoBound(FRequestImageEnhancement);
+    SetPictureField(FRequestImageEnhancement, AValue);
+}
+
+int TFrameBox::LowResInfo() {
+    return PhotoBound(FLowResInfo);
+}
+
+void TFrameBox::SetLowResInfo(int AValue) {
+    PhotoBound(FLowResInfo);
+    if (ChangeField(FLowResInfo, AValue)) {
+        StorageInvalidate();
+    }
+}
+
+bool TFrameBox::TrimInfo() {
+    return PhotoBound(FTrimInfo);
+}
+
+void TFrameBox::SetTrimInfo(bool AValue) {
+    PhotoBound(FTrimInfo);
+    if (ChangeField(FTrimInfo, AValue)) {
+        StorageInvalidate();
+    }
+}
+
+bool TFrameBox::Empty() {
+    LoadResources();
+    return FFrame == nullptr;
+}
+
+void TFrameBox::SetAlphaColor(TAlphaColor AValue) {
+    LoadResources();
+    if (FMask != nullptr) {
+        AValue = 0xFFFFFFFF;
+    }
+    if (AValue == FAlphaColor) {
+        return;
+    }
+    FAlphaColor = AValue;
+    const bool hidden = Empty() || (FBorder == 0 && !FTrimInfo);
+    Invalidate(!hidden);
+}
+
+TIEBitmap* TFrameBox::Bitmap() {
+    LoadResources();
+    if (FModified) {
+        if (FFrame != nullptr) {
+            RenderToBitmap(*FBitmap, TRect(), Left(), Top(), Right() - Left(), Bottom() - Top(), true, true,
+                           RenderFilter());
+        } else {
+            FBitmap->FreeImage();
+        }
+        FModified = false;
+        StorageInvalidate();
+    }
+    return FBitmap.get();
+}
+
+// ---- Loading and copying
+
+bool TFrameBox::LoadFromFile(const QString& AFileName) {
+    return LoadLayerPictureFile(*this, AFileName,
+                                [this](TStream& AStream) { return LoadFromStream(AStream); });
+}
+
+bool TFrameBox::LoadFromStream(TStream& AStream) {
+    LoadResources();
+    TLayerImage* image = NewLayerImageFromStream(FStorage, AStream);
+    if (image == nullptr) {
+        return false;
+    }
+    SetFrame(image);
+    return true;
+}
+
+void TFrameBox::Assign(TLayer& ASource) {
+    TLayer::Assign(ASource);
+    auto* source = dynamic_cast<TFrameBox*>(&ASource);
+    if (source == nullptr) {
+        return;
+    }
+    SetBorder(source->Border());
+    if (TLayerImage* photo = source->Frame()) {
+        SetFrame(CopyLayerImage(FStorage, *photo, source->Storage()));
+        SetRequestImageEnhancement(source->RequestImageEnhancement());
+    } else {
+        SetFrame(nullptr);
+        SetRequestImageEnhancement(0);
+    }
+    if (TFrameBoxMask* mask = source->Mask()) {
+        TFrameBoxMask* copy = Create<TFrameBoxMask>(FOwner);
+        copy->Assign(*mask);
+        SetMask(copy);
+    } else {
+        SetMask(nullptr);
+    }
+    SetTrim(source->Trim());
+    SetFrameAutoRotate(source->FrameAutoRotate());
+    SetFrameRotation(source->FrameRotation());
+    SetImageFillFlag(source->ImageFillFlag());
+    SetRed(source->Red());
+    SetGreen(source->Green());
+    SetBlue(source->Blue());
+    SetContrast(source->Contrast());
+    SetSaturation(source->Saturation());
+    SetMonocrome(source->Monocrome());
+    SetNegative(source->Negative());
+}
+
+void TFrameBox::Assign(TLLayer& ASource) {
+    TLayer::Assign(ASource);
+    auto* source = dynamic_cast<TLFrameBox*>(&ASource);
+    if (source == nullptr) {
+        return;
+    }
+    SetBorder(source->Border);
+    TMemoryStream* photo = source->Frame().Stream();
+    if (photo == nullptr || !LoadFromStream(*photo)) {
+        SetFrame(nullptr);
+    }
+    if (source->Mask().Empty()) {
+        SetMask(nullptr);
+    } else {
+        TFrameBoxMask* mask = Create<TFrameBoxMask>(FOwner);
+        mask->Assign(source->Mask());
+        SetMask(mask);
+    }
+    SetTrim(source->Trim);
+    SetFrameAutoRotate(source->AutoRotate);
+    SetFrameRotation(source->ImageRotation());
+    SetImageFillFlag(source->ImageFillFlag);
+    SetRed(source->Red);
+    SetGreen(source->Green);
+    SetBlue(source->Blue);
+    SetContrast(source->Contrast);
+    SetSaturation(source->Saturation);
+    SetMonocrome(source->Monocrome);
+    SetNegative(source->Negative);
+    SetRequestImageEnhancement(0);
+}
+
+void TFrameBox::CopyTo(TLLayer& ATarget) {
+    TLayer::CopyTo(ATarget);
+    auto* target = dynamic_cast<TLFrameBox*>(&ATarget);
+    if (target == nullptr) {
+        return;
+    }
+    target->Border = Border();
+    target->Red = Red();
+    target->Green = Green();
+    target->Blue = Blue();
+    target->Contrast = Contrast();
+    target->Saturation = Saturation();
+    target->Monocrome = Monocrome();
+    target->Negative = Negative();
+}
+
+void TFrameBox::Clear() {
+    TLayer::Clear();
+    SetFrame(nullptr);
+    SetMask(nullptr);
+    SetBorder(0);
+    SetFrameRotation(0);
+    SetTrim(TRect());
+    SetRed(0);
+    SetGreen(0);
+    SetBlue(0);
+    SetContrast(0);
+    SetSaturation(0);
+    SetMonocrome(false);
+    SetNegative(false);
+    SetRequestImageEnhancement(0);
+    SetInvalidContent(true);
+}
+
+void TFrameBox::FreeResources() {
+    TLayer::FreeResources();
+    if (FStorage == nullptr) {
+        return;
+    }
+    if (FFrame != nullptr && FStorage->ObjectExists(FFrame)) {
+        // Not while the shared renderer may still read the pixels.
+        std::lock_guard lock(FrameRenderLock());
+        FStorage->FreeResources(FFrame);
+    }
+    if (FMask != nullptr && FStorage->ObjectExists(FMask)) {
+        FStorage->FreeResources(FMask);
+    }
+}
+
+bool TFrameBox::AssignFrame(TFrameBox* ALayer) {
+    try {
+        TLayerImage* photo = ALayer->Frame();
+        SetFrame(photo != nullptr ? CopyLayerImage(FStorage, *photo, ALayer->Storage()) : nullptr);
+        if (!IsNamed()) {
+            SetName(ALayer->IsNamed() ? QString() : ALayer->Name());
+        }
+        FTrim = ALayer->Trim();
+        FFrameRotation = ALayer->FrameRotation();
+        SetRequestImageEnhancement(ALayer->RequestImageEnhancement());
+        SetInvalidContent(ALayer->InvalidContent());
+        Invalidate(true);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TFrameBox::ExchangeFrame(TFrameBox* ALayer) {
+    try {
+        TLayerImage* photo = Frame();
+        TLayerImage* copy = photo != nullptr ? CopyLayerImage(ALayer->Storage(), *photo, FStorage) : nullptr;
+        const QString name = IsNamed() ? QString() : Name();
+        const TRect trim = Trim();
+        const int rotation = FrameRotation();
+        const bool invalid = InvalidContent();
+        if (!AssignFrame(ALayer)) {
+            ReleaseObject(copy);
+            return false;
+        }
+        ALayer->SetFrame(copy);
+        if (!ALayer->IsNamed()) {
+            ALayer->SetName(name);
+        }
+        ALayer->SetTrim(trim);
+        ALayer->SetFrameRotation(rotation);
+        ALayer->SetInvalidContent(invalid);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TFrameBox::AssignMask(const QString& AFileName) {
+    if (Mask() == nullptr) {
+        SetMask(Create<TFrameBoxMask>(FStorage));
+    }
+    try {
+        FMask->LoadFromFile(AFileName);
+        FMask->Width();  // decodes the new release now, so that a bad file fails here
+    } catch (...) {
+        SetMask(nullptr);
+        return false;
+    }
+    Invalidate(true);
+    Update();
+    return true;
+}
+
+void TFrameBox::SetColorCorrection(int r, int g, int b) {
+    SetRed(std::clamp(Red() + r, -100, 100));
+    SetGreen(std::clamp(Green() + g, -100, 100));
+    SetBlue(std::clamp(Blue() + b, -100, 100));
+}
+
+void TFrameBox::SetContrastCorrection(int AValue) {
+    SetContrast(std::clamp(Contrast() + AValue, -50, 50));
+}
+
+void TFrameBox::SetSaturationCorrection(int AValue) {
+    SetSaturation(std::clamp(Saturation() + AValue, -50, 50));
+}
+
+void TFrameBox::Fit(const TRect& ARect, int AThreshold) {
+    const int rotation = Rotation();
+    const int frameRotation = FrameRotation();
+    TLayerImage* photo = Frame();
+    if (rotation % 90 != 0 || frameRotation % 90 != 0 || photo == nullptr || photo->IsEmpty()) {
+        TLayer::Fit(ARect, AThreshold);
+        return;
+    }
+    int w = photo->Width();
+    int h = photo->Height();
+    if ((rotation + frameRotation) % 180 != 0) {
+        std::swap(w, h);
+    }
+    TLayer::Fit(ARect, w, h, AThreshold);
+}
+
+// ---- Rendering
+
+void TFrameBox::PrepareRender(int a, int b) {
+    LoadResources();
+    double s, c;
+    AngleSinCos(Rotation(), true, s, c);
+    const double width = Width();
+    const double height = Height();
+    const int w = RoundI(a / (std::abs(c) + std::abs(s) * height / width));
+    const int h = RoundI(b / (std::abs(c) + std::abs(s) * width / height));
+    FLayerRectF = FMaskRectF = FFrameRectF = QRectF(0, 0, w, h);
+    TFrameBoxMask* mask = Mask();
+    const TRect maskBounds = mask != nullptr ? mask->BoundsRect() : TRect();
+    if (maskBounds.Width() <= 0 || maskBounds.Height() <= 0) {
+        PrepareRenderBounds(a, b);
+        return;
+    }
+    const double sx = double(w) / maskBounds.Width();
+    const double sy = double(h) / maskBounds.Height();
+    FMaskRectF = ScaledRect(TRect(0, 0, mask->Width(), mask->Height()), sx, sy);
+    FLayerRectF = ScaledRect(maskBounds, sx, sy);
+    FFrameRectF = ScaledRect(mask->FrameRect(), sx, sy);
+    // The mask image placed with the box part on the render centre, turned about it: a decoration that
+    // overhangs the box widens the render bounds.
+    const QPointF centre(a / 2.0, b / 2.0);
+    const QPointF maskCentre = FMaskRectF.center() + (centre - FLayerRectF.center());
+    const double dx = maskCentre.x() - centre.x();
+    const double dy = maskCentre.y() - centre.y();
+    const QPointF turned(centre.x() + dx * c + dy * s, centre.y() + dy * c - dx * s);
+    const double tw = std::abs(FMaskRectF.width() * c) + std::abs(FMaskRectF.height() * s);
+    const double th = std::abs(FMaskRectF.width() * s) + std::abs(FMaskRectF.height() * c);
+    xSrc = 0;
+    ySrc = 0;
+    dxSrc = a;
+    dySrc = b;
+    FBoundsRectF = Union(QRectF(0, 0, a, b), QRectF(turned.x() - tw / 2, turned.y() - th / 2, tw, th));
+    TLayerShadow* shadow = Shadow();
+    if (shadow != nullptr && shadow->Visible()) {
+        shadow->Synchronize(RoundRect(FBoundsRectF));
+        const TRect r = shadow->BoundRect();
+        if (!r.IsEmpty()) {
+            FBoundsRectF = Union(FBoundsRectF, QRectF(r.Left, r.Top, r.Width(), r.Height()));
+        }
+    }
+    xSrc = -RoundI(FBoundsRectF.left());
+    ySrc = -RoundI(FBoundsRectF.top());
+}
+
+void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,
+                               int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
+    LoadResources();
+    const int boxWidth = Right() - Left();
+    const int boxHeight = Bottom() - Top();
+    auto drawCache = [&] {
+        TLayer::RenderToBitmap(ABitmap, AROI, xDst, yDst, dxDst, dyDst, EnableAlpha, SolidBackground, Filter);
+    };
+    if (!FModified) {
+        PrepareRender(boxWidth, boxHeight);
+        drawCache();
+        return;
+    }
+    FixResizeLayer();
+    PrepareRender(std::min(boxWidth, dxDst), std::min(boxHeight, dyDst));
+    const TRect d = RoundRect(FBoundsRectF);
+    TLayerImage* photo = Frame();
+    if (photo == nullptr || photo->IsEmpty()) {
+        FBitmap->FreeImage();
+        drawCache();
+        return;
+    }
+    // A paint within 2 pixels of the last render size draws the bitmap it has.
+    if (&ABitmap != FBitmap.get() && !FBitmap->IsEmpty() && std::abs(d.Width() - FBitmap->Width()) < 3 &&
+        std::abs(d.Height() - FBitmap->Height()) < 3) {
+        drawCache();
+        return;
+    }
+    QElapsedTimer lap;
+    lap.start();
+    const TRect M = RoundRect(FMaskRectF);
+    const TRect F = RoundRect(FFrameRectF);
+    FBitmap->Allocate(M.Width(), M.Height(), ie24RGB);
+    if (M != F) {
+        FBitmap->Fill(0);
+        FBitmap->AlphaChannel()->Fill(0);
+    }
+    TRect R2;
+    IntersectRect(R2, F, M);
+    R2.Offset(-F.Left, -F.Top);
+    if (photo->PixelFormat() != ie24RGB) {
+        photo->SetPixelFormat(ie24RGB);
+    }
+    {
+        std::lock_guard lock(FrameRenderLock());
+        TFrameRender& render = SharedFrameRender();
+        render.SetWidth(F.Width());
+        render.SetHeight(F.Height());
+        render.SetAlphaColor(AlphaColor());
+        render.SetFrame(photo);
+        render.SetBorder(boxWidth > 0 ? RoundI(double(Border()) * dxSrc / boxWidth) : 0);
+        render.SetTrim(Trim());
+        render.SetAutoRotate(FrameAutoRotate());
+        render.SetRotation(FrameRotation());
+        render.SetImageFillFlag(ImageFillFlag());
+        render.SetRed(Red());
+        render.SetGreen(Green());
+        render.SetBlue(Blue());
+        render.SetContrast(Contrast());
+        render.SetSaturation(Saturation());
+        render.SetMonocrome(Monocrome());
+        render.SetNegative(Negative());
+        render.SetUpdRect(R2);
+        render.SetResampleFilter(Filter);
+        render.SetAntiAlias(&ABitmap == FBitmap.get() || Filter != rfNone);
+        render.Paint();
+        TIEBitmap* output = render.IEBitmap();
+        const int x = F.Left + R2.Left;
+        const int y = F.Top + R2.Top;
+        if (output != nullptr && output->Width() < R2.Right) {
+            // The adaptive placement renders narrower than the window: the rest shows the box colour.
+            FBitmap->FillRect(x, y, x + R2.Width() - 1, y + R2.Height() - 1, AlphaColorToColor(AlphaColor()));
+        }
+        if (photo->HasAlphaChannel() && output != nullptr && output->HasAlphaChannel()) {
+            output->AlphaChannel()->CopyRectTo(*FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y, R2.Width(),
+                                               R2.Height());
+        } else if (FBitmap->HasAlphaChannel()) {
+            FBitmap->AlphaChannel()->FillRect(x, y, x + R2.Width(), y + R2.Height(),
+                                              RGBToColor(255, 255, 255));
+        }
+        if (output != nullptr) {
+            output->CopyRectTo(*FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
+        }
+    }
+    if (TFrameBoxMask* mask = Mask()) {
+        TIEBitmap* shape = mask->Alpha();
+        if (shape != nullptr && !shape->IsEmpty() && !M.IsEmpty()) {
+            TIEBitmap grey;
+            grey.Assign(*shape);
+            grey.RemoveAlphaChannel();
+            grey.SetPixelFormat(ie8g);
+            auto alpha = std::make_unique<TIEBitmap>(M.Width(), M.Height(), ie8g);
+            ResampleBitmap(grey, *alpha, Filter);
+            alpha->SetFull(false);
+            FBitmap->ReplaceAlphaChannel(std::move(alpha));
+        }
+        TIEBitmap* decoration = mask->Bitmap();
+        if (decoration != nullptr && !decoration->IsEmpty() && !M.IsEmpty()) {
+            decoration->RenderToTIEBitmap(*FBitmap, 0, 0, M.Width(), M.Height(), 0, 0, decoration->Width(),
+                                          decoration->Height(), true, false, 255, Filter, ielNormal, 1.0,
+                                          TRect(0, 0, M.Width() - 1, M.Height() - 1));
+        }
+    }
+    RotateBitmap(*FBitmap, Filter != rfNone);
+    TLayerShadow* shadow = Shadow();
+    if (shadow != nullptr && shadow->Visible() && boxWidth > 0 && boxHeight > 0) {
+        TLayerShadowParams params;
+        params.OffsetX = RoundI(double(shadow->OffsetX()) * dxSrc / boxWidth);
+        params.OffsetY = RoundI(double(shadow->OffsetY()) * dySrc / boxHeight);
+        params.Radius = double(shadow->Radius()) * dxSrc / boxWidth;
+        params.Intensity = RoundI(shadow->Transparency() * 100.0 / 255);
+        params.Color = AlphaColorRGBToColor(shadow->AlphaColor());
+        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, &params);
+    } else {
+        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, nullptr);
+    }
+    UpdateTrimAndLowResInfo();
+    WriteLogFmt(QStringLiteral("TFrameBox.RenderToBitmap(xDst=%d,yDst=%d,dxDst=%d,dyDst=%d) Lap=%d"),
+                {xDst, yDst, dxDst, dyDst, static_cast<int>(lap.elapsed())}, 0);
+    drawCache();
+}
+
+void TFrameBox::UpdateTrimAndLowResInfo() {
+    WriteLog(QStringLiteral("TFrameBox.UpdateTrimAndLowResInfo()"), 0);
+    LoadResources();
+    TLayerImage* photo = FFrame;
+    if (photo == nullptr) {
+        FTrimInfo = false;
+        FLowResInfo = 0;
+        FTrim = TRect();
+        return;
+    }
+    const int pw = photo->Width();
+    const int ph = photo->Height();
+    const int W = Width() - 2 * FBorder;
+    const int H = Height() - 2 * FBorder;
+    const TRect T = FTrim.IsEmpty() ? TRect(0, 0, pw, ph) : FTrim;
+    if (W <= 0 || H <= 0 || T.Width() <= 0 || T.Height() <= 0) {
+        // The border leaves no photo window: nothing of the photo shows.
+        SetTrimInfo(false);
+        SetLowResInfo(0);
+        return;
+    }
+    const int turn = FFrameAutoRotate ? ((W > H) != (T.Width() > T.Height()) ? 90 : 0) : FFrameRotation;
+    double s, c;
+    AngleSinCos(turn, false, s, c);
+    const double ac = std::abs(c);
+    const double as = std::abs(s);
+    const int len = static_cast<int>(std::trunc(ac * W + as * H));
+    const int len2 = static_cast<int>(std::trunc(as * W + ac * H));
+    if (len <= 0 || len2 <= 0) {
+        SetTrimInfo(false);
+        SetLowResInfo(0);
+        return;
+    }
+    int cw = T.Width();
+    int ch = T.Height();
+    if (FImageFillFlag == 0 || FImageFillFlag == 1) {
+        ch = RoundI(double(T.Width()) * len2 / len);
+        if (FImageFillFlag == 0 ? ch < T.Height() : ch > T.Height()) {
+            ch = T.Height();
+            cw = RoundI(double(T.Height()) * len / len2);
+        }
+    }
+    const int x = (T.Left + T.Right - cw) / 2;
+    const int y = (T.Top + T.Bottom - ch) / 2;
+    WriteLogFmt(QStringLiteral("CropBound=(%d,%d,%d,%d)"), {x, y, x + cw, y + ch}, 0);
+    SetTrimInfo(x < 0 || x + cw > pw || y < 0 || y + ch > ph);
+    const int w = static_cast<int>(std::trunc(cw / (ac + as * H / W)));
+    const int h = static_cast<int>(std::trunc(ch / (as * W / H + ac)));
+    WriteLogFmt(QStringLiteral("w=%d h=%d"), {w, h}, 0);
+    const IAlbumStorage* album = AlbumStorage();
+    const int ppi = album != nullptr ? const_cast<IAlbumStorage*>(album)->AlbumPixelsPerInch() : 254;
+    const int64_t e = W > H ? Round(double(ppi) * w / W) : Round(double(ppi) * h / H);
+    SetLowResInfo(e >= 180 ? 4 : e >= 120 ? 3 : e >= 96 ? 2 : 1);
+}
+
+// ---- Cropping
+
+void TFrameBox::DoFitTrim() {
+    TLayerImage* photo = Frame();
+    if (photo == nullptr || photo->IsEmpty()) {
+        return;
+    }
+    if (Modified()) {
+        Update();
+    }
+    const double pw = photo->Width();
+    const double ph = photo->Height();
+    const double W = Width();
+    const double H = Height();
+    double s, c;
+    AngleSinCos(FrameRotation(), false, s, c);
+    // The photo turned and fitted into the box, centred; the box then measured in photo pixels.
+    const double bw = std::abs(pw * c) + std::abs(ph * s);
+    const double bh = std::abs(pw * s) + std::abs(ph * c);
+    double ratio = 1;
+    if (W > 0 && H > 0) {
+        ratio = bw / W > bh / H ? bw / W : bh / H;
+    }
+    const double fw = (std::abs(W * c) + std::abs(H * s)) * ratio;
+    const double fh = (std::abs(W * s) + std::abs(H * c)) * ratio;
+    const TRect R(RoundI(pw / 2 - fw / 2), RoundI(ph / 2 - fh / 2), RoundI(pw / 2 + fw / 2),
+                  RoundI(ph / 2 + fh / 2));
+    int tw = R.Width();
+    int th = RoundI(R.Width() * ph / pw);
+    if (th < R.Height()) {
+        th = R.Height();
+        tw = RoundI(R.Height() * pw / ph);
+    }
+    const int cx = (R.Left + R.Right) / 2 - tw / 2;
+    const int cy = (R.Top + R.Bottom) / 2 - th / 2;
+    SetTrim(TRect(cx, cy, cx + tw, cy + th));
+}
+
+void TFrameBox::DoFillTrim() {
+    SetTrim(TRect());
+}
+
+void TFrameBox::LoadSharedRender() {
+    TFrameRender& render = SharedFrameRender();
+    if (render.Frame() != FFrame) {
+        render.SetWidth(Width());
+        render.SetHeight(Height());
+        render.SetAlphaColor(AlphaColor());
+        render.SetFrame(FFrame);
+        render.SetBorder(Border());
+        render.SetAutoRotate(FrameAutoRotate());
+        render.SetRotation(FrameRotation());
+        render.SetImageFillFlag(ImageFillFlag());
+        render.SetRed(Red());
+        render.SetGreen(Green());
+        render.SetBlue(Blue());
+        render.SetContrast(Contrast());
+        render.SetSaturation(Saturation());
+        render.SetMonocrome(Monocrome());
+        render.SetNegative(Negative());
+        render.SetUpdRect(TRect());
+        render.SetResampleFilter(rfNone);
+        render.SetAntiAlias(false);
+    }
+    render.SetTrim(Trim());
+}
+
+void TFrameBox::MoveTrim(int dxSrc, int dySrc) {
+    TLayerImage* photo = Frame();
+    // A box the canvas never drew has no scale from screen to box pixels.
+    if (photo == nullptr || DrawingInfo.WidthDst == 0 || DrawingInfo.HeightDst == 0) {
+        return;
+    }
+    std::lock_guard lock(FrameRenderLock());
+    LoadSharedRender();
+    TFrameRender& render = SharedFrameRender();
+    double s, c;
+    AngleSinCos(-Rotation(), false, s, c);
+    const double fx = Round(render.Width() * std::abs(c) + render.Height() * std::abs(s));
+    const double fy = Round(render.Width() * std::abs(s) + render.Height() * std::abs(c));
+    const double mx = Round(-dxSrc * fx / DrawingInfo.WidthDst);
+    const double my = Round(-dySrc * fy / DrawingInfo.HeightDst);
+    SetTrim(render.MoveTrim(RoundI(mx * c + my * s), RoundI(my * c - mx * s)));
+}
+
+void TFrameBox::ZoomTrim(int v) {
+    if (Frame() == nullptr) {
+        return;
+    }
+    std::lock_guard lock(FrameRenderLock());
+    LoadSharedRender();
+    SetTrim(SharedFrameRender().ZoomTrim(v));
+}
+
+// ---- Problems and the record
+
+void TFrameBox::AddProblems(TErrorList& AList, bool ASheetHasBleed, const TRect& ASheetRect) {
+    if (Empty()) {
+        AList.Add(std::make_unique<TErrorItem>(1, 1, 1, QString(), this));
+        return;
+    }
+    const int lowRes = LowResInfo();
+    if (lowRes <= 2) {
+        AList.Add(std::make_unique<TErrorItem>(1, 2 + lowRes, 1, QString(), this));
+    }
+    if (TrimInfo()) {
+        const bool outside = Left() < ASheetRect.Left || Top() < ASheetRect.Top ||
+                             Right() > ASheetRect.Right || Bottom() > ASheetRect.Bottom;
+        const int level = ASheetHasBleed && outside && Mask() == nullptr ? 3 : 1;
+        AList.Add(std::make_unique<TErrorItem>(1, 5, level, QString(), this));
+    }
+}
+
+void TFrameBox::WriteRecord(TStream& AStream) {
+    TLayer::WriteRecord(AStream);
+    TObjectStorageWriter writer(AStream);
+    writer.WriteInteger(ObjectNumberOf(FStorage, FrameRef()));
+    writer.WriteInteger(ObjectNumberOf(FStorage, Mask()));
+    writer.WriteInteger(Border());
+    writer.WriteTRect(Trim());
+    writer.WriteBoolean(FrameAutoRotate());
+    writer.WriteInteger(FrameRotation());
+    writer.WriteInteger(ImageFillFlag());
+    writer.WriteInteger(Red());
+    writer.WriteInteger(Green());
+    writer.WriteInteger(Blue());
+    writer.WriteInteger(Contrast());
+    writer.WriteInteger(Saturation());
+    writer.WriteBoolean(Monocrome());
+    writer.WriteBoolean(Negative());
+    writer.WriteInteger(RequestImageEnhancement());
+    writer.WriteInteger(LowResInfo());
+    writer.WriteBoolean(TrimInfo());
+}
+
+void TFrameBox::ReadRecord(TStream& AStream, int AVersion) {
+    TLayer::ReadRecord(AStream, AVersion);
+    TObjectStorageReader reader(AStream);
+    SetFrame(ObjectRefAs<TLayerImage>(FStorage, reader.ReadInteger()));
+    SetMask(ObjectRefAs<TFrameBoxMask>(FStorage, reader.ReadInteger()));
+    FBorder = reader.ReadInteger();
+    FTrim = reader.ReadTRect();
+    FFrameAutoRotate = reader.ReadBoolean();
+    FFrameRotation = reader.ReadInteger();
+    FImageFillFlag = reader.ReadInteger();
+    FRed = reader.ReadInteger();
+    FGreen = reader.ReadInteger();
+    FBlue = reader.ReadInteger();
+    FContrast = reader.ReadInteger();
+    FSaturation = reader.ReadInteger();
+    FMonocrome = reader.ReadBoolean();
+    FNegative = reader.ReadBoolean();
+    FRequestImageEnhancement = reader.ReadInteger();
+    FLowResInfo = reader.ReadInteger();
+    FTrimInfo = reader.ReadBoolean();
+}
+
+}  // namespace brv

@@ -1,0 +1,170 @@
+// TFrameBox: the photo box. It shows one photo of the project inside a rectangle of a sheet, cropped
+// (Trim), placed (ImageFillFlag: 0 fit, 1 fill, 2 adaptive), turned (FrameRotation, FrameAutoRotate) and
+// colour-corrected, optionally shaped and decorated by a TFrameBoxMask. The photo is a TLayerImage of its
+// own in the project store; box and mask are owned by the box.
+//
+// Rendering goes through the one renderer all photo boxes share (SharedFrameRender) under FrameRenderLock,
+// at the destination's size; the mask, rotation and shadow run on the box's own bitmap outside the lock.
+// Every fresh render recomputes TrimInfo (the photo does not cover the box) and LowResInfo (the effective
+// resolution class: 1 below 96 ppi, 2 below 120, 3 below 180, 4 from 180; 0 without a photo).
+//
+// Geometry in render pixels of the unrotated box: LayerRectF is where the box lies, MaskRectF the area the
+// mask image covers (the size of the box's bitmap before rotation) and FrameRectF the photo window; without
+// a mask all three are the box.
+// Threads: a box is used by one thread at a time; only the shared renderer is locked.
+#pragma once
+
+#include "album/Album.Layers.FrameBox.FrameBoxMask.h"
+#include "album/Album.Layers.h"
+
+#include <QRectF>
+
+namespace brv {
+
+class TErrorList;
+
+class TFrameBox : public TLayer {
+public:
+    static constexpr int kRecordVersion = 13;
+
+    TFrameBox();
+    ~TFrameBox() override;
+    TLayer* CreateInstance(TObjectStorage* AOwner) const override { return Create<TFrameBox>(AOwner); }
+
+    // The photo; reading has the store load it. Writing releases the previous photo; nil resets the crop,
+    // the rotation and the indicators and sets InvalidContent.
+    TLayerImage* Frame();
+    void SetFrame(TLayerImage* AValue);
+    // The photo without loading it.
+    TLayerImage* FrameRef() { return FFrame; }
+    TFrameBoxMask* Mask();
+    // A new mask resets Border to 0 and AlphaColor to opaque white.
+    void SetMask(TFrameBoxMask* AValue);
+
+    int Border();
+    void SetBorder(int AValue);
+    int ImageFillFlag();
+    void SetImageFillFlag(int AValue);
+    // Crop in photo pixels; empty = the whole photo; always empty without a photo.
+    TRect Trim();
+    void SetTrim(const TRect& AValue);
+    bool FrameAutoRotate();
+    void SetFrameAutoRotate(bool AValue);
+    // 0..359; 0 without a photo.
+    int FrameRotation();
+    void SetFrameRotation(int AValue);
+    int Red();
+    void SetRed(int AValue);
+    int Green();
+    void SetGreen(int AValue);
+    int Blue();
+    void SetBlue(int AValue);
+    int Contrast();
+    void SetContrast(int AValue);
+    int Saturation();
+    void SetSaturation(int AValue);
+    bool Monocrome();
+    void SetMonocrome(bool AValue);
+    bool Negative();
+    void SetNegative(bool AValue);
+    int RequestImageEnhancement();
+    void SetRequestImageEnhancement(int AValue);
+    int LowResInfo();
+    void SetLowResInfo(int AValue);
+    bool TrimInfo();
+    void SetTrimInfo(bool AValue);
+
+    const QRectF& LayerRectF() const { return FLayerRectF; }
+    const QRectF& MaskRectF() const { return FMaskRectF; }
+    const QRectF& FrameRectF() const { return FFrameRectF; }
+
+    bool Empty() override;
+    void SetAlphaColor(TAlphaColor AValue) override;
+    TIEBitmap* Bitmap() override;
+
+    bool LoadFromFile(const QString& AFileName);
+    // A new photo from the whole stream; False when it cannot be read (the box keeps its photo).
+    bool LoadFromStream(TStream& AStream);
+    bool AssignFrame(TFrameBox* ALayer);
+    bool ExchangeFrame(TFrameBox* ALayer);
+    bool AssignMask(const QString& AFileName);
+    // Step corrections, clamped to -100..100 (colours) and -50..50.
+    void SetColorCorrection(int r, int g, int b);
+    void SetContrastCorrection(int AValue);
+    void SetSaturationCorrection(int AValue);
+
+    // The whole photo visible (background around it), the box filled, the crop dragged by screen pixels
+    // and zoomed by steps.
+    void DoFitTrim();
+    void DoFillTrim();
+    void MoveTrim(int dxSrc, int dySrc);
+    void ZoomTrim(int v);
+
+    using TLayer::RenderToBitmap;
+    void RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst, int dyDst,
+                        bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) override;
+    using TLayer::Assign;
+    void Assign(TLayer& ASource) override;
+    void Assign(TLLayer& ASource) override;
+    void CopyTo(TLLayer& ATarget) override;
+    void Clear() override;
+    void FreeResources() override;
+    using TLayer::Fit;
+    void Fit(const TRect& ARect, int AThreshold) override;
+
+    // The problems the project check reports for this box, in order: no photo (1, 1); resolution classes
+    // 0 to 2 (items 2 to 4); a photo that does not cover the box (5; level 3 when ASheetHasBleed, the box
+    // reaches outside ASheetRect and it has no mask).
+    void AddProblems(TErrorList& AList, bool ASheetHasBleed, const TRect& ASheetRect);
+
+    void WriteRecord(TStream& AStream);
+    void ReadRecord(TStream& AStream, int AVersion);
+
+protected:
+    void BeforeFree() override;
+    void ReleaseObject(TStoredObject* AObject) override;
+    void PrepareRender(int a, int b);
+
+private:
+    template <class T>
+    void SetPictureField(T& AField, const T& AValue) {
+        if (ChangeField(AField, AValue)) {
+            Invalidate(true);
+        }
+    }
+    // A field that only means something with a photo: loaded, and reset while there is none.
+    template <class T>
+    T& PhotoBound(T& AField) {
+        LoadResources();
+        if (FFrame == nullptr) {
+            AField = T();
+        }
+        return AField;
+    }
+    void UpdateTrimAndLowResInfo();
+    // Loads the shared renderer with this box at its own size when it holds another photo; the trim always.
+    void LoadSharedRender();
+
+    TLayerImage* FFrame = nullptr;
+    TFrameBoxMask* FMask = nullptr;
+    int FBorder = 0;
+    int FImageFillFlag = 1;
+    TRect FTrim;
+    bool FFrameAutoRotate = false;
+    int FFrameRotation = 0;
+    int FRed = 0;
+    int FGreen = 0;
+    int FBlue = 0;
+    int FContrast = 0;
+    int FSaturation = 0;
+    bool FMonocrome = false;
+    bool FNegative = false;
+    int FRequestImageEnhancement = 0;
+    int FLowResInfo = 0;
+    bool FTrimInfo = false;
+    QRectF FLayerRectF;
+    QRectF FMaskRectF;
+    QRectF FFrameRectF;
+};
+
+}  // namespace brv
