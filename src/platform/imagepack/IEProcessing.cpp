@@ -10,6 +10,7 @@
 #include "platform/ipp/Kernels.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
 
 namespace brv {
 
@@ -149,37 +150,17 @@ void RotateSamples(const TIEBitmap& src, TIEBitmap& dst, double s, double c, boo
     }
 }
 
-// Separable Gaussian blur of a plane of floats; outside the plane counts as 0. With skip, the samples
-// where skip (an 8-bit plane of the same size) is 255 are not needed by the caller and keep their input
-// value instead of the blurred one.
-void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
-    if (radius <= 0) {
-        return;
-    }
-    const double sigma = std::max(radius / 2.0, 0.3);
-    const int half = static_cast<int>(std::ceil(radius));
-    std::vector<float> k(static_cast<size_t>(2 * half + 1));
-    double sum = 0;
-    for (int i = -half; i <= half; ++i) {
-        sum += k[i + half] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
-    }
-    for (float& v : k) {
-        v = static_cast<float>(v / sum);
-    }
-    std::vector<float> tmp(plane.size());
-    // Both passes add the taps tap by tap over a whole row (each sample still sums its taps in ascending
-    // order), so that the inner loops run over contiguous memory.
-    for (int y = 0; y < h; ++y) {
-        const float* in = plane.data() + static_cast<size_t>(y) * w;
-        float* out = tmp.data() + static_cast<size_t>(y) * w;
-        for (int i = -half; i <= half; ++i) {
-            const float weight = k[i + half];
-            for (int x = std::max(0, -i); x < std::min(w, w - i); ++x) {
-                out[x] += weight * in[x + i];
-            }
-        }
-    }
-    for (int y = 0; y < h; ++y) {
+// Runs rows(y0, y1) over bands of rows on the parallel loop; every row is computed the same way whichever
+// thread takes it, so the result does not depend on the number of threads.
+void ForRowBands(int h, const std::function<void(int, int)>& rows) {
+    constexpr int kRows = 32;
+    TParallel::For(0, (h - 1) / kRows, [&](int band) { rows(band * kRows, std::min(h, (band + 1) * kRows)); });
+}
+
+// The vertical pass for rows [y0, y1): plane from tmp, leaving out pixels under an opaque skip pixel.
+void BlurColumns(std::vector<float>& plane, const std::vector<float>& tmp, const std::vector<float>& k, int half,
+                 int w, int h, const TIEBitmap* skip, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
         float* out = plane.data() + static_cast<size_t>(y) * w;
         const uint8_t* skipRow = skip != nullptr ? skip->Scanline(y) : nullptr;
         auto skipped = [&](int x) { return skipRow != nullptr && skipRow[x] == 255; };
@@ -203,6 +184,41 @@ void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const 
             x0 = x1;
         }
     }
+}
+
+// Separable Gaussian blur of a plane of floats; outside the plane counts as 0. With skip, the samples
+// where skip (an 8-bit plane of the same size) is 255 are not needed by the caller and keep their input
+// value instead of the blurred one.
+void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
+    if (radius <= 0) {
+        return;
+    }
+    const double sigma = std::max(radius / 2.0, 0.3);
+    const int half = static_cast<int>(std::ceil(radius));
+    std::vector<float> k(static_cast<size_t>(2 * half + 1));
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        sum += k[i + half] = static_cast<float>(std::exp(-(i * i) / (2 * sigma * sigma)));
+    }
+    for (float& v : k) {
+        v = static_cast<float>(v / sum);
+    }
+    std::vector<float> tmp(plane.size());
+    // Both passes add the taps tap by tap over a whole row (each sample still sums its taps in ascending
+    // order), so that the inner loops run over contiguous memory.
+    ForRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* in = plane.data() + static_cast<size_t>(y) * w;
+            float* out = tmp.data() + static_cast<size_t>(y) * w;
+            for (int i = -half; i <= half; ++i) {
+                const float weight = k[i + half];
+                for (int x = std::max(0, -i); x < std::min(w, w - i); ++x) {
+                    out[x] += weight * in[x + i];
+                }
+            }
+        }
+    });
+    ForRowBands(h, [&](int y0, int y1) { BlurColumns(plane, tmp, k, half, w, h, skip, y0, y1); });
 }
 
 }  // namespace
@@ -334,41 +350,38 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
     const int w = bitmap.Width(), h = bitmap.Height();
     TIEBitmap* alpha = bitmap.AlphaChannel();
     std::vector<float> shadow(static_cast<size_t>(w) * h, 0.0f);
-    for (int y = 0; y < h; ++y) {
-        const int sy = y - offsetY;
-        if (sy < 0 || sy >= h) {
-            continue;
-        }
-        const uint8_t* a = alpha->Scanline(sy);
-        for (int x = 0; x < w; ++x) {
-            const int sx = x - offsetX;
-            if (sx >= 0 && sx < w) {
-                shadow[static_cast<size_t>(y) * w + x] = a[sx] / 255.0f;
+    ForRowBands(h, [&](int y0, int y1) {
+        for (int y = std::max(y0, offsetY); y < std::min(y1, h + offsetY); ++y) {
+            const uint8_t* a = alpha->Scanline(y - offsetY);
+            for (int x = std::max(0, offsetX); x < std::min(w, w + offsetX); ++x) {
+                shadow[static_cast<size_t>(y) * w + x] = a[x - offsetX] / 255.0f;
             }
         }
-    }
+    });
     // Under an opaque pixel the shadow does not show: its blurred value is not needed.
     GaussianBlur(shadow, w, h, radius, alpha);
     const float strength = std::clamp(intensity, 0, 100) / 100.0f;
     const TRGB sc = ColorToRGB(color);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* a = alpha->Scanline(y);
-        for (int x = 0; x < w; ++x) {
-            const float fa = a[x] / 255.0f;
-            const float fs = shadow[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
-            const float outA = fa + fs;
-            // Without shadow under it a pixel keeps its colour and alpha.
-            if (outA <= 0.0f || fs == 0.0f) {
-                continue;
+    ForRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* a = alpha->Scanline(y);
+            for (int x = 0; x < w; ++x) {
+                const float fa = a[x] / 255.0f;
+                const float fs = shadow[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
+                const float outA = fa + fs;
+                // Without shadow under it a pixel keeps its colour and alpha.
+                if (outA <= 0.0f || fs == 0.0f) {
+                    continue;
+                }
+                const TRGB p = bitmap.Pixel(x, y);
+                auto mix = [&](uint8_t pc, uint8_t shade) {
+                    return static_cast<uint8_t>(std::lrintf((pc * fa + shade * fs) / outA));
+                };
+                bitmap.SetPixel(x, y, {mix(p.b, sc.b), mix(p.g, sc.g), mix(p.r, sc.r)});
+                a[x] = static_cast<uint8_t>(std::lrintf(outA * 255.0f));
             }
-            const TRGB p = bitmap.Pixel(x, y);
-            auto mix = [&](uint8_t pc, uint8_t shade) {
-                return static_cast<uint8_t>(std::lrintf((pc * fa + shade * fs) / outA));
-            };
-            bitmap.SetPixel(x, y, {mix(p.b, sc.b), mix(p.g, sc.g), mix(p.r, sc.r)});
-            a[x] = static_cast<uint8_t>(std::lrintf(outA * 255.0f));
         }
-    }
+    });
     alpha->SyncFull();
 }
 
