@@ -165,6 +165,22 @@ TEST_F(BackgroundStyleTest, BackRectangleDropsTheBleedStripsAndTheStripIsDrawnCe
     EXPECT_TRUE(SameRGB(picture->Pixel(1500, 500), TRGB{255, 255, 255}));
 }
 
+TEST_F(BackgroundStyleTest, TextureMultipliesItsGreyOverThePicture) {
+    // A red texture is grey 76 ((299 x 255) / 1000); over white it multiplies to 76, at opacity 0 to nothing.
+    const QString texture = Picture("texture.png", 50, 50, 254, ioPNG, kRed, kRed);
+    for (auto [transparency, expected] : {std::pair{0, 255}, {255, 76}}) {
+        SCOPED_TRACE(transparency);
+        TBackgroundLayer layer;
+        Box(layer, 100, 60);
+        layer.SetTextureFileName(texture);
+        layer.SetTextureTransparency(transparency);
+        const TRGB pixel = layer.Bitmap()->Pixel(50, 30);
+        EXPECT_NEAR(pixel.r, expected, 1);
+        EXPECT_NEAR(pixel.g, expected, 1);
+        EXPECT_NEAR(pixel.b, expected, 1);
+    }
+}
+
 TEST_F(BackgroundStyleTest, ComposesOnlyWhenSomethingVisibleChanged) {
     TBackgroundLayer layer;
     Box(layer, 30, 20);

@@ -143,6 +143,19 @@ TEST_F(LayoutReScalerTest, FillsMissingBoxesAndPutsBackgroundsOnBleedOrTrim) {
     }
 }
 
+TEST_F(LayoutReScalerTest, LockedPageLayerTakesItsMappedPageOutToTheBleed) {
+    SetPages({{0, 0, 1000, 1000}, {1000, 0, 2000, 1000}});
+    const TLLayerFlags lockedBottom = (kDefaultLayerFlags | lfLocked | lfStayOnBottom) & ~lfMovable;
+    TLLayer* page = Add({1000, 0, 2000, 1000}, lockedBottom);
+    // Not a page rectangle: treated like any fixed layer (anchored on the second page's top-left corner).
+    TLLayer* notPage = Add({1000, 100, 1100, 200}, lockedBottom & ~lfResizable);
+    TLayoutReScaler rescaler(&layout);
+    rescaler.Resize(TRect(0, 0, 3000, 900));  // split into (0, 0, 1500, 900) and (1500, 0, 3000, 900)
+    // Corners (1500, 0) and (3000, 900); the edges on the trim go out to the bleed, 30 beyond.
+    EXPECT_EQ(page->BoundRect(), TRect(1500, -30, 3030, 930));
+    EXPECT_EQ(notPage->BoundRect(), TRect(1500, 100, 1600, 200));
+}
+
 TEST_F(LayoutReScalerTest, FixedBoxesKeepTheirRelationToThePageStructure) {
     SetPages({{0, 0, 1000, 1000}, {1100, 0, 2100, 1000}});
     const TLLayerFlags fixed = kDefaultLayerFlags & ~(lfMovable | lfResizable);
