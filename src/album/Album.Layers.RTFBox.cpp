@@ -189,25 +189,34 @@ TIEBitmap* TRTFBox::Bitmap() {
 }
 
 std::unique_ptr<TIEBitmap> TRTFBox::PaintText(int W, int H) {
+    return PaintRichTextBox(FData, W, H, {FMarginLeft, FMarginTop, FMarginRight, FMarginBottom}, *FFont,
+                            FTransparent, FAlphaColor, &FPageCount);
+}
+
+std::unique_ptr<TIEBitmap> PaintRichTextBox(const QByteArray& AData, int W, int H, const TRect& AMargins,
+                                            const TLFont& AFont, bool ATransparent, TAlphaColor AColor,
+                                            int* APageCount) {
     TRichTextPage page;
-    page.LoadFromBytes(FData);
+    page.LoadFromBytes(AData);
     page.SetPageSize(PixelsToTwips(W, RichTextLayoutDpi), PixelsToTwips(H, RichTextLayoutDpi));
     page.SetMargins(
-        PixelsToTwips(FMarginLeft, RichTextLayoutDpi), PixelsToTwips(FMarginTop, RichTextLayoutDpi),
-        PixelsToTwips(FMarginRight, RichTextLayoutDpi), PixelsToTwips(FMarginBottom, RichTextLayoutDpi));
-    page.SetDefaultFont(QFontOf(*FFont), QColorOf(FFont->Color));
+        PixelsToTwips(AMargins.Left, RichTextLayoutDpi), PixelsToTwips(AMargins.Top, RichTextLayoutDpi),
+        PixelsToTwips(AMargins.Right, RichTextLayoutDpi), PixelsToTwips(AMargins.Bottom, RichTextLayoutDpi));
+    page.SetDefaultFont(QFontOf(AFont), QColorOf(AFont.Color));
     page.Reformat();
-    FPageCount = page.PageCount();
+    if (APageCount) {
+        *APageCount = page.PageCount();
+    }
 
     auto result = std::make_unique<TIEBitmap>();
-    if (FTransparent) {
+    if (ATransparent) {
         MatteWhiteBlack(PaintedPage(page, W, H, Qt::white), PaintedPage(page, W, H, Qt::black), *result);
         return result;
     }
     // Painted straight into the bitmap's pixels, which a 24-bit bitmap without alpha lends to a QImage.
     result->Allocate(W, H, ie24RGB);
     QImage pixels = result->ToQImage();
-    pixels.fill(QColorOf(AlphaColorToColor(FAlphaColor)));
+    pixels.fill(QColorOf(AlphaColorToColor(AColor)));
     QPainter painter(&pixels);
     page.PaintPage(painter, 0, QRectF(0, 0, W, H), false);
     return result;

@@ -102,4 +102,11 @@ private:
 // size; AResult (24-bit with an alpha channel) gets their size.
 void MatteWhiteBlack(const QImage& AOnWhite, const QImage& AOnBlack, TIEBitmap& AResult);
 
+// Rich text (RTF bytes) laid out on a W x H page with the margins (pixels at the layout resolution) in the
+// default font: transparent, matted from white and black; otherwise on the colour, without alpha.
+// APageCount, when given, receives the number of pages the text needs.
+std::unique_ptr<TIEBitmap> PaintRichTextBox(const QByteArray& AData, int W, int H, const TRect& AMargins,
+                                            const TLFont& AFont, bool ATransparent, TAlphaColor AColor,
+                                            int* APageCount = nullptr);
+
 }  // namespace brv

@@ -2,6 +2,7 @@
 
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.Internal.h"
+#include "album/EdgeSnap.h"
 #include "catalog/Layout.h"
 #include "core/GeoTransform.h"
 #include "core/ObjectStorage.Bitmap.h"
@@ -479,72 +480,12 @@ void TSheet::RefreshWorkingBoxes() {
     FBleedBox = BleedBox();
     FMediaBox = MediaBox();
     FTrimBox = TrimBox();
-    const int mm3 = MulDiv(30, PixelsPerInch(), 254);
-    FInnerBox = FTrimBox;
-    if (FTrimBox.Left == FMediaBox.Left) {
-        FInnerBox.Left += std::min(FTrimBox.Left - FBleedBox.Left, mm3);
-    }
-    if (FTrimBox.Top == FMediaBox.Top) {
-        FInnerBox.Top += std::min(FTrimBox.Top - FBleedBox.Top, mm3);
-    }
-    if (FTrimBox.Right == FMediaBox.Right) {
-        FInnerBox.Right -= std::min(FBleedBox.Right - FTrimBox.Right, mm3);
-    }
-    if (FTrimBox.Bottom == FMediaBox.Bottom) {
-        FInnerBox.Bottom -= std::min(FBleedBox.Bottom - FTrimBox.Bottom, mm3);
-    }
+    FInnerBox = SafetyBox(FMediaBox, FBleedBox, FTrimBox, MulDiv(30, PixelsPerInch(), 254));
 }
 
 int TSheet::Tolerance(int ABleed) {
     return std::min(ABleed, MulDiv(30, PixelsPerInch(), 254));
 }
-
-namespace {
-
-// One coordinate of a layer edge pulled to the nearest candidate within the tolerance.
-struct TEdgeSnap {
-    int v;
-    int o;
-    int t;
-    bool snapped = false;
-
-    void Try(int c) {
-        const int d = std::abs(c - o);
-        if (d > t || (snapped && d >= std::abs(v - o))) {
-            return;
-        }
-        v = c;
-        snapped = true;
-    }
-    void Force(int c) {
-        v = c;
-        snapped = true;
-    }
-    // Against the two sides of one axis: trim, media, inner and bleed edges of the first and second side.
-    int Run(int trim1, int media1, int inner1, int bleed1, int trim2, int media2, int inner2, int bleed2) {
-        if (trim1 == media1) {
-            if (bleed1 <= v && v <= (trim1 + inner1) / 2) {
-                Force(bleed1);
-            } else {
-                Try(bleed1);
-            }
-        } else {
-            Try(trim1);
-        }
-        if (trim2 == media2) {
-            if ((trim2 + inner2) / 2 <= v && v <= bleed2) {
-                Force(bleed2);
-            } else {
-                Try(bleed2);
-            }
-        } else {
-            Try(trim2);
-        }
-        return v;
-    }
-};
-
-}  // namespace
 
 int TSheet::SnapH(int AValue, int ATolerance) const {
     return TEdgeSnap{AValue, AValue, ATolerance}.Run(FTrimBox.Left, FMediaBox.Left, FInnerBox.Left,
