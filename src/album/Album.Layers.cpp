@@ -935,7 +935,17 @@ void TLayer::ReadRecord(TStream& AStream, int AVersion) {
     FAlphaColor = reader.ReadTAlphaColor();
     FTransparency = reader.ReadInteger();
     FRenderOperation = static_cast<TIERenderOperation>(reader.ReadInteger());
-    ReadTIEBitmap(AStream, *FBitmap);
+    if (FStorage != nullptr && FStorage->Preview()) {
+        // A preview reads no pictures: the field is passed over.
+        reader.ReadInteger();
+        const int32_t size = reader.ReadInteger();
+        if (size < 0 || size > AStream.Size() - AStream.Position()) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
+        AStream.Seek(size, TSeekOrigin::soCurrent);
+    } else {
+        ReadTIEBitmap(AStream, *FBitmap);
+    }
     FFlags = static_cast<TLayerFlags>(reader.ReadInteger());
     FShadow = ObjectRefAs<TLayerShadow>(FStorage, reader.ReadInteger());
     if (FShadow != nullptr) {
