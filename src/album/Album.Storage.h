@@ -148,9 +148,23 @@ public:
     void ReadTLayer(TStream& AStream, TLayer& ALayer, int AVersion);
 
 private:
-    // Reads a record of an older layout (Album.Storage.Legacy.cpp).
+    // Reads a record of an older layout (Album.Storage.Legacy.cpp): the record is rewritten in the current
+    // layout and read with the current reader. A version without a layout of its class is not read.
     void ReadLegacyObject(TStream& AStream, TStoredObject* AObject, int AVersion);
+    void UpgradeAlbum(TObjectStorageReader& AReader, TObjectStorageWriter& AWriter, int AVersion);
+    void UpgradeSheet(TStream& AStream, TObjectStorageWriter& AWriter, int AVersion);
+    void UpgradePage(TStream& AStream, TObjectStorageWriter& AWriter, int AVersion);
+    void UpgradeLayer(TStream& AStream, TStream& ATarget, TLayer& ALayer, int AVersion);
+    int ConvertCoverType(int AProductID, int ACoverType);
+    int ConvertStyleID(int AProductID, int AStyleID);
     void CheckLayer(TLayer& ALayer, TSheet& ASheet, bool ABleed);
+
+    // What album records of versions 5 and 6 hold for the sheets and pages of version 5.
+    int FBleedLeft = 0;
+    int FBleedTop = 0;
+    int FBleedRight = 0;
+    int FBleedBottom = 0;
+    int FPageNumberStyle = 0;
 
     std::unique_ptr<TErrorList> FErrorList;
     TAlbum* FAlbum = nullptr;
