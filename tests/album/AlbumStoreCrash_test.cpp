@@ -3,6 +3,7 @@
 // killed with SIGKILL at random moments. After every kill the project must open on a completed release:
 // every sheet, page, layer and photo readable and holding exactly what the edits up to that release wrote,
 // and no release the writer saw completed may be lost. BRV_CRASH_KILLS sets the number of kills (100).
+#include "../core/WriterKills.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 
@@ -161,20 +162,7 @@ void CreateProject(const QString& path) {
     }
 }
 
-const bool kIsWriter = [] {
-    const char* value = std::getenv(kChildEnv);
-    if (value == nullptr) {
-        return false;
-    }
-    const QString arg = QString::fromLocal8Bit(value);
-    const qsizetype colon = arg.lastIndexOf(QLatin1Char(':'));
-    try {
-        RunWriter(arg.left(colon), arg.mid(colon + 1).toInt());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "writer failed: %s\n", e.what());
-    }
-    std::_Exit(3);
-}();
+const bool kIsWriter = testkills::RunAsWriter(kChildEnv, RunWriter);
 
 // Opens the project read-only and checks every sheet against the step it holds; returns that step.
 int CheckProject(const QString& path, int kill) {
@@ -214,44 +202,12 @@ TEST(AlbumStoreCrash, KilledWritersLeaveACompleteProject) {
     CreateProject(StorePath(folder));
     WriteProgress(folder, 0);
     std::mt19937 random(4242);
-    char exe[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    exe[length] = '\0';
     int step = 0;
-    for (int kill = 0; kill < kills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const QByteArray env =
-            QStringLiteral("%1=%2:%3").arg(QLatin1String(kChildEnv), folder).arg(ready[1]).toLocal8Bit();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            ::putenv(const_cast<char*>(env.constData()));
-            char* argv[] = {exe, const_cast<char*>("--gtest_list_tests"), nullptr};
-            ::execv(exe, argv);
-            std::_Exit(4);
-        }
-        ::close(ready[1]);
-        pollfd waitReady{ready[0], POLLIN, 0};
-        char byte = 0;
-        const bool started = ::poll(&waitReady, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (started) {
-            ::usleep(static_cast<useconds_t>(random() % 60000));
-        }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(started) << "the writer did not start (kill " << kill << ")";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+    testkills::KillWriters(kChildEnv, folder, kills, random, 60000, [&](int kill) {
         int completed = -1;
-        {
-            QFile progress(ProgressPath(folder));
-            ASSERT_TRUE(progress.open(QIODevice::ReadOnly));
-            ASSERT_EQ(progress.read(reinterpret_cast<char*>(&completed), 4), 4);
-        }
+        QFile progress(ProgressPath(folder));
+        ASSERT_TRUE(progress.open(QIODevice::ReadOnly));
+        ASSERT_EQ(progress.read(reinterpret_cast<char*>(&completed), 4), 4);
         step = -1;
         try {
             step = CheckProject(StorePath(folder), kill);
@@ -260,12 +216,14 @@ TEST(AlbumStoreCrash, KilledWritersLeaveACompleteProject) {
         }
         EXPECT_TRUE(step == completed || step == completed + 1)
             << "kill " << kill << ": project at step " << step << ", writer saw " << completed;
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure()) {
             const QString kept = QDir::tempPath() + QStringLiteral("/brv-album-crash-failed.Qrv");
             QFile::remove(kept);
             QFile::copy(StorePath(folder), kept);
-            return;
         }
+    });
+    if (HasFailure()) {
+        return;
     }
     // The writers got on: the kills fell inside saves, not only before the first one.
     EXPECT_GT(step, kills) << "the writers saved too few edits to test anything";
