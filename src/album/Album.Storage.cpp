@@ -444,6 +444,14 @@ void TCustomAlbumStorage::SetImageStream(TLayerImage* ABitmap, const QString& AF
     SetImageStream(ABitmap, file, AFileFormat);
 }
 
+void TCustomAlbumStorage::FreeUnchangedResources() {
+    for (TObjectStorageItem* item : FCatalog) {
+        if (item->Loaded && !item->Modified && item->ObjectRef && FreeObjectData(item->ObjectRef.get())) {
+            item->Loaded = false;
+        }
+    }
+}
+
 void TCustomAlbumStorage::CheckLayer(TLayer& ALayer, TSheet& ASheet, bool ABleed) {
     const TAlbumLayerKind* kind = FindAlbumLayerKind(&ALayer);
     if (kind != nullptr && kind->Check != nullptr) {

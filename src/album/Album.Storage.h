@@ -143,6 +143,10 @@ public:
     // not in memory are read for the check alone, without their pictures.
     void RefreshErrorList();
 
+    // Releases the in-memory data of the loaded objects that hold no unsaved change; for a store opened
+    // read-only, where a change could not be written anyway.
+    void FreeUnchangedResources();
+
     // ---- record writers and readers
     void WriteTLayer(TStream& AStream, TLayer& ALayer);
     void ReadTLayer(TStream& AStream, TLayer& ALayer, int AVersion);

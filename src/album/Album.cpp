@@ -1,10 +1,15 @@
 #include "album/Album.h"
 
 #include "album/Album.Layers.Internal.h"
+#include "album/Album.Storage.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.h"
 #include "core/Debug.h"
 
 #include <algorithm>
 #include <array>
+
+#include <QElapsedTimer>
 
 namespace brv {
 
@@ -28,6 +33,7 @@ TSheetList* TAlbum::Sheets() {
     LoadResources();
     if (FSheets == nullptr && !(FStorage != nullptr && FStorage->FailSafe())) {
         FSheets = Create<TSheetList>(FOwner);
+        StorageInvalidate();  // the record names the new list from the next save on
     }
     return FSheets;
 }
@@ -59,8 +65,144 @@ void TAlbum::ReNumberPages(int AIndex) {
             }
         }
     }
-    SetNumberOfPages(counter + PageNumberLast());
+    StoreNumberOfPages(counter + PageNumberLast());
     WriteLog(QStringLiteral("TAlbum.ReNumberPages(AIndex=%1) <<<").arg(AIndex), 0);
+}
+
+TSheet* TAlbum::Cover() {
+    if (CoverID() == 0) {
+        return nullptr;
+    }
+    TProductCover* cover =
+        CatalogueManager != nullptr ? CatalogueManager->Find<TProductCover>(CoverID()) : nullptr;
+    if (cover == nullptr) {
+        WriteLog(QStringLiteral("TAlbum.Cover CoverID=%1 not in the catalogue").arg(CoverID()), 2);
+        return nullptr;
+    }
+    if ((cover->Flags() & TProductCover::cfNone) != 0 || Sheets() == nullptr || Sheets()->Count() == 0) {
+        return nullptr;
+    }
+    return Sheets()->Get(0);
+}
+
+namespace {
+
+constexpr TSheetFlags kInsertable = sfRepeatable;  // bits 1 and 2
+
+bool Insertable(TSheet* ASheet) {
+    return (ASheet->Flags() & kInsertable) == kInsertable;
+}
+
+}  // namespace
+
+void TAlbum::SetNumberOfPages(int AValue) {
+    LoadResources();
+    QString templateFile;
+    if (NumberOfPages() < std::min(std::max(AValue, NumberOfPagesMin()), NumberOfPagesMax())) {
+        TProduct* product = CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(ID()) : nullptr;
+        if (product == nullptr || product->Template() == nullptr) {
+            throw Exception(QStringLiteral("Product %1 has no template").arg(ID()));
+        }
+        templateFile = product->Template()->FileName();
+    }
+    SetNumberOfPages(AValue, templateFile);
+}
+
+void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
+    WriteLog(QStringLiteral("TAlbum.StoreNumberOfPages(AValue=%1) >>>").arg(AValue), 0);
+    LoadResources();
+    if (NumberOfPagesMul() == 0 || NumberOfPagesMin() == NumberOfPagesMax()) {
+        return;
+    }
+    AValue = std::min(std::max(AValue, NumberOfPagesMin()), NumberOfPagesMax());
+    QElapsedTimer lap;
+    lap.start();
+    TSheetList* sheets = Sheets();
+    if (NumberOfPages() < AValue) {
+        TCustomAlbumStorage templateStore;
+        templateStore.LoadFromFile(ATemplateFileName, true);
+        TAlbum* templateAlbum = templateStore.Album();
+        TSheetList* templateSheets = templateAlbum->Sheets();
+        TSheet* repeatSheet = nullptr;
+        for (int i = templateSheets->Count() - 1; i >= 0 && repeatSheet == nullptr; --i) {
+            if (Insertable(templateSheets->Get(i))) {
+                repeatSheet = templateSheets->Get(i);
+            }
+        }
+        int anchor = -1;
+        const int lowest = CoverID() != 0 ? 1 : 0;
+        for (int i = sheets->Count() - 1; i >= lowest && anchor < 0; --i) {
+            if (Insertable(sheets->Get(i))) {
+                anchor = i;
+            }
+        }
+        if (anchor < 0) {
+            return;
+        }
+        const bool cover = Cover() != nullptr;
+        const bool templateCover = templateAlbum->Cover() != nullptr;
+        int insertAt = anchor + 1;
+        int templateIndex = insertAt + (!cover && templateCover ? 1 : 0) - (cover && !templateCover ? 1 : 0);
+        // Each copy goes in whole or not at all: a sheet whose copy failed is freed and the growing stops
+        // with the error, so that no half-copied sheet is ever saved.
+        const auto insertCopy = [&](TSheet& ASource) {
+            TSheet* sheet = Create<TSheet>(FOwner);
+            try {
+                sheet->Assign(ASource);
+            } catch (...) {
+                TAlbumObject::Free(sheet);
+                throw;
+            }
+            sheets->Insert(insertAt, sheet);
+            ReNumberPages(0);
+        };
+        while (NumberOfPages() < AValue) {
+            if (templateIndex >= 0 && templateIndex < templateSheets->Count()) {
+                TSheet* source = templateSheets->Get(templateIndex);
+                if ((source->Flags() & sfInner) == 0) {
+                    break;
+                }
+                insertCopy(*source);
+                templateStore.FreeUnchangedResources();  // read-only: made-up lists stay
+                if (FStorage != nullptr) {
+                    FStorage->FreeResources();
+                }
+                ++templateIndex;
+                ++insertAt;
+            } else {
+                if (repeatSheet == nullptr) {
+                    break;
+                }
+                insertCopy(*repeatSheet);
+                if (FStorage != nullptr) {
+                    FStorage->FreeResources();
+                }
+                ++insertAt;
+            }
+        }
+    } else {
+        int last = -1;
+        for (int i = CoverID() != 0 ? 1 : 0; i < sheets->Count(); ++i) {
+            if ((sheets->Get(i)->Flags() & sfInner) != 0) {
+                last = i;
+            } else if (last >= 0) {
+                break;
+            }
+        }
+        if (last < 0) {
+            return;
+        }
+        int position = last;
+        while (AValue < NumberOfPages() && position >= 0 && (sheets->Get(position)->Flags() & sfInner) != 0) {
+            sheets->Delete(position);
+            --position;
+            ReNumberPages(0);
+        }
+        sheets->Pack();
+    }
+    ReNumberPages(0);
+    WriteLog(QStringLiteral("TAlbum.StoreNumberOfPages(AValue=%1) <<< Lap=%2").arg(AValue).arg(lap.elapsed()),
+             0);
 }
 
 bool TAlbum::CheckNumberOfPages() {

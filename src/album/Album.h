@@ -47,13 +47,31 @@ public:
     BRV_ALBUM_INT_PROPERTY(FoldID)
     BRV_ALBUM_INT_PROPERTY(OptionA)
     BRV_ALBUM_INT_PROPERTY(PaperSurface)
-    // Only the number: it neither adds nor removes sheets.
-    BRV_ALBUM_INT_PROPERTY(NumberOfPages)
+    int NumberOfPages() {
+        LoadResources();
+        return FNumberOfPages;
+    }
+    // The property's writer: only the number, it neither adds nor removes sheets.
+    void StoreNumberOfPages(int AValue) {
+        if (ChangeField(FNumberOfPages, AValue)) {
+            StorageInvalidate();
+        }
+    }
 
     // Created on first read, except in fail-safe mode where a missing list stays nil.
     TSheetList* Sheets();
     // Frees the previous list.
     void SetSheets(TSheetList* AValue);
+
+    // Grows the album to AValue pages by copying inner sheets from the product's template project, or shrinks
+    // it by freeing sheets of its first run of inner sheets. AValue is kept within the page-count limits;
+    // nothing happens for a product whose page count cannot change.
+    void SetNumberOfPages(int AValue);
+    // The same with the template project given (the product's, for SetNumberOfPages).
+    void SetNumberOfPages(int AValue, const QString& ATemplateFileName);
+    // The cover sheet: the first sheet when CoverID names a cover that has a sheet of its own; nil without a
+    // cover, and nil when the catalogue lacks the cover (the project still opens).
+    TSheet* Cover();
 
     // Numbers the pages above 0 of the sheets from AIndex on, PageNumberFirst upward without gaps, and sets
     // NumberOfPages to the last number plus PageNumberLast. Pages numbered 0 or below (covers) keep theirs.

@@ -101,7 +101,7 @@ protected:
         album->SetFoldID(11);
         album->SetOptionA(12);
         album->SetPaperSurface(13);
-        album->SetNumberOfPages(24);
+        album->StoreNumberOfPages(24);
 
         TSheet* sheet = New<TSheet>();
         album->Sheets()->Add(sheet);
@@ -290,7 +290,7 @@ TEST_F(AlbumStorageTest, EditsAreUndoneAndRedoneAfterReopening) {
     Reopen();
     TSheet* sheet = Store->Album()->Sheets()->Get(0);
     sheet->Layers()->Get(0)->SetLeft(150);
-    Store->Album()->SetNumberOfPages(26);
+    Store->Album()->StoreNumberOfPages(26);
     Store->Save(true);
     Store->Undo();
     EXPECT_EQ(Store->Album()->NumberOfPages(), 24);

@@ -149,7 +149,7 @@ void CreateProject(const QString& path) {
         store.LoadResources(photo);
         photo->Fill(PhotoColour(step));
         store.Invalidate(photo);
-        store.Album()->SetNumberOfPages(step);
+        store.Album()->StoreNumberOfPages(step);
         if (step % 10 == 0) {
             store.Save();
         } else {

@@ -203,14 +203,17 @@ void SetAlbumField(TAlbum& A, const std::string& AName, int AValue) {
         return;              \
     }
     FIELD(ID)
-    FIELD(HORZSIZE) FIELD(VERTSIZE) FIELD(Width) FIELD(Height) FIELD(PixelsPerInch) FIELD(PageNumberFirst)
+    FIELD(HORZSIZE)
+    FIELD(VERTSIZE) FIELD(Width) FIELD(Height) FIELD(PixelsPerInch) FIELD(PageNumberFirst)
         FIELD(PageNumberLast) FIELD(NumberOfPagesMin) FIELD(NumberOfPagesMax) FIELD(NumberOfPagesMul)
             FIELD(StyleID) FIELD(RequestImageEnhancement) FIELD(BackSize) FIELD(PaperSize) FIELD(CoverID)
                 FIELD(ColorID) FIELD(CanvasFrameID) FIELD(FoldID) FIELD(OptionA) FIELD(PaperSurface)
-                    FIELD(NumberOfPages)
 #undef FIELD
-                        throw Exception(
-                            QStringLiteral("unknown album field %1").arg(QString::fromStdString(AName)));
+                    if (AName == "NumberOfPages") {
+        A.StoreNumberOfPages(AValue);
+        return;
+    }
+    throw Exception(QStringLiteral("unknown album field %1").arg(QString::fromStdString(AName)));
 }
 
 void Generate(const json& ADescription, const QString& AFileName) {
