@@ -444,6 +444,56 @@ void TCustomAlbumStorage::SetImageStream(TLayerImage* ABitmap, const QString& AF
     SetImageStream(ABitmap, file, AFileFormat);
 }
 
+void TCustomAlbumStorage::SetSheetFlags(int AVersion) {
+    if (AVersion > 4) {
+        return;
+    }
+    TAlbum* album = Album();
+    TSheetList* sheets = album->Sheets();
+    const int n = sheets != nullptr ? sheets->Count() : 0;
+    // Flags of the first, the second, the inner and the last sheet; -1 leaves a sheet as it is.
+    struct TRow {
+        int First, Second, Inner, Last;
+    };
+    TRow row{-1, -1, -1, -1};
+    switch (album->ID()) {
+        case 1:
+            row = {1, 0, 7, 0};
+            break;
+        case 2:
+            row = {1, 7, 7, 7};
+            break;
+        case 3:
+            row = {1, 1, 7, 1};
+            break;
+        case 4:
+            row = {1, 0, -1, -1};
+            break;
+        default:
+            return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int flags = i == 0 ? row.First : i == 1 ? row.Second : i == n - 1 ? row.Last : row.Inner;
+        if (flags >= 0) {
+            sheets->Get(i)->SetFlags(static_cast<TSheetFlags>(flags));
+        }
+    }
+}
+
+void TCustomAlbumStorage::CheckNumberOfPages(int) {
+    TAlbum* album = Album();
+    if (!album->CheckNumberOfPages()) {
+        album->ReNumberPages(0);
+        FErrorList->Add(std::make_unique<TErrorItem>(0, 1, 0, QString(), nullptr));
+    }
+    const int step = album->NumberOfPagesMul();
+    const int pages = album->NumberOfPages();
+    if (step > 0 && pages % step != 0) {
+        album->SetNumberOfPages((pages / step + 1) * step);
+        FErrorList->Add(std::make_unique<TErrorItem>(0, 2, 0, QString(), nullptr));
+    }
+}
+
 void TCustomAlbumStorage::FreeUnchangedResources() {
     for (TObjectStorageItem* item : FCatalog) {
         if (item->Loaded && !item->Modified && item->ObjectRef && FreeObjectData(item->ObjectRef.get())) {

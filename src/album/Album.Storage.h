@@ -143,6 +143,12 @@ public:
     // not in memory are read for the check alone, without their pictures.
     void RefreshErrorList();
 
+    // The sheet flags of a project imported from version 4 or older, by its product (nothing for newer files).
+    void SetSheetFlags(int AVersion);
+    // Renumbers the pages when the album's page count check fails, and brings the page count up to its step,
+    // noting each correction in the problem list.
+    void CheckNumberOfPages(int AVersion);
+
     // Releases the in-memory data of the loaded objects that hold no unsaved change; for a store opened
     // read-only, where a change could not be written anyway.
     void FreeUnchangedResources();

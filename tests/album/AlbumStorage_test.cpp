@@ -550,3 +550,62 @@ TEST_F(AlbumStorageTest, TheProjectCheckReadsLayersWithoutLoadingThem) {
 
 }  // namespace
 }  // namespace brv
+
+namespace brv {
+namespace {
+
+TEST_F(AlbumStorageTest, ImportedProjectsGetTheirSheetFlagsByProduct) {
+    struct {
+        int ID, Sheets, Version;
+        std::vector<uint32_t> Flags;  // 9: left as it was
+    } cases[] = {
+        {1, 4, 4, {1, 0, 7, 0}}, {2, 3, 4, {1, 7, 7}}, {3, 5, 4, {1, 1, 7, 7, 1}},
+        {4, 4, 4, {1, 0, 9, 9}}, {5, 3, 4, {9, 9, 9}}, {1, 4, 5, {9, 9, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        Store.reset();
+        QFile::remove(FileName);
+        Store = std::make_unique<TCustomAlbumStorage>(FileName);
+        Store->Album()->SetID(c.ID);
+        for (int i = 0; i < c.Sheets; ++i) {
+            TSheet* sheet = New<TSheet>();
+            sheet->SetFlags(9);
+            Store->Album()->Sheets()->Add(sheet);
+        }
+        Store->SetSheetFlags(c.Version);
+        for (int i = 0; i < c.Sheets; ++i) {
+            EXPECT_EQ(Store->Album()->Sheets()->Get(i)->Flags(), c.Flags[static_cast<size_t>(i)])
+                << "product " << c.ID << " sheet " << i;
+        }
+    }
+}
+
+TEST_F(AlbumStorageTest, APageCountCheckThatFailsRenumbersAndNotesIt) {
+    TAlbum* album = Store->Album();
+    album->SetNumberOfPagesMin(2);
+    album->SetNumberOfPagesMax(10);
+    album->SetNumberOfPagesMul(2);
+    album->StoreNumberOfPages(7);
+    for (int i = 0; i < 2; ++i) {
+        TSheet* sheet = New<TSheet>();
+        album->Sheets()->Add(sheet);
+        for (int p = 0; p < 2; ++p) {
+            TPage* page = New<TPage>();
+            page->SetNumber(9);
+            sheet->Pages()->Add(page);
+        }
+    }
+    Store->CheckNumberOfPages(14);
+    EXPECT_EQ(album->NumberOfPages(), 4);
+    ASSERT_EQ(Store->ErrorList().Count(), 1);
+    EXPECT_EQ(Store->ErrorList().Get(0)->Category, 0);
+    EXPECT_EQ(Store->ErrorList().Get(0)->ID, 1);
+    EXPECT_EQ(Store->ErrorList().Get(0)->Level, 0);
+    // A sound album is left alone.
+    Store->ErrorList().Clear();
+    Store->CheckNumberOfPages(14);
+    EXPECT_EQ(Store->ErrorList().Count(), 0);
+}
+
+}  // namespace
+}  // namespace brv
