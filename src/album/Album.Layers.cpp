@@ -900,7 +900,7 @@ void TLayer::Update() {
     }
 }
 
-void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType) {
+void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType, bool AEmptyBitmap) {
     TObjectStorageWriter writer(AStream);
     writer.WriteString(Name());
     writer.WriteInteger(Left());
@@ -913,7 +913,7 @@ void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType) {
     writer.WriteTAlphaColor(AlphaColor());
     writer.WriteInteger(Transparency());
     writer.WriteInteger(RenderOperation());
-    WriteTIEBitmap(AStream, FBitmap.get(), ABitmapFileType);
+    WriteTIEBitmap(AStream, AEmptyBitmap ? nullptr : FBitmap.get(), ABitmapFileType);
     writer.WriteInteger(static_cast<int32_t>(Flags()));
     writer.WriteInteger(ObjectNumberOf(FStorage, Shadow()));
     writer.WriteBoolean(Modified());

@@ -204,7 +204,9 @@ void TCustomAlbumStorage::WriteTLayer(TStream& AStream, TLayer& ALayer) {
         ALayer.Update();
     }
     const TAlbumLayerKind* kind = FindAlbumLayerKind(&ALayer);
-    ALayer.WriteRecord(AStream, kind != nullptr ? kind->BitmapFileType : 0);
+    // Templates keep no rendered pictures, except of the kinds that keep theirs (product masks).
+    const bool emptyBitmap = FSaveAsTemplate && !(kind != nullptr && kind->KeepBitmapInTemplate);
+    ALayer.WriteRecord(AStream, kind != nullptr && !emptyBitmap ? kind->BitmapFileType : 0, emptyBitmap);
     if (ALayer.Modified()) {
         WriteLog(QStringLiteral("TAlbumStorage.WriteTLayer() Modified=True"), 0);
     }
@@ -491,6 +493,94 @@ void TCustomAlbumStorage::CheckNumberOfPages(int) {
     if (step > 0 && pages % step != 0) {
         album->SetNumberOfPages((pages / step + 1) * step);
         FErrorList->Add(std::make_unique<TErrorItem>(0, 2, 0, QString(), nullptr));
+    }
+}
+
+namespace {
+
+QString WithExtension(const QString& AFileName, const QString& AExtension) {
+    const QFileInfo info(AFileName);
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? AFileName + AExtension
+                            : AFileName.left(AFileName.size() - suffix.size() - 1) + AExtension;
+}
+
+}  // namespace
+
+void TCustomAlbumStorage::SaveTemplate(const QString& AFileName) {
+    if (FModified) {
+        Save(true);
+    }
+    const int fileVersion = FFileVersion;
+    const QString tempName = WithExtension(AFileName, QStringLiteral(".$$$"));
+    FSaveAsTemplate = true;
+    FFileVersion = 0;
+    int written = 0;  // the highest version written, 0 counting as 5
+    try {
+        TFileStreamEx file(tempName, fmCreate);
+        WriteHeader(file);
+        const auto writeItem = [&](TObjectStorageItem* AItem) {
+            TStoredObject* object = AItem->ObjectRef.get();
+            TMemoryStream record;
+            int version = 0;
+            auto* layer = dynamic_cast<TLayer*>(object);
+            const TAlbumLayerKind* kind = layer != nullptr ? FindAlbumLayerKind(layer) : nullptr;
+            if (dynamic_cast<TLayerImage*>(object) != nullptr ||
+                (kind != nullptr && kind->KeepBitmapInTemplate)) {
+                // Pictures are copied as stored, not decoded and encoded again.
+                GetObjectRelease(object, record, version);
+            } else {
+                LoadResources(object);
+                WriteObject(record, object, version);
+                if (!AItem->Modified && FreeObjectData(object)) {
+                    AItem->Loaded = false;
+                }
+            }
+            TObjectStorageWriter writer(file);
+            writer.WriteInteger(AItem->ObjectNumber);
+            writer.WriteInteger(1);
+            writer.WriteInteger(version * 65536 + AItem->ClassID);
+            writer.WriteInteger(static_cast<int32_t>(record.Size()));
+            writer.Write(record.Memory(), record.Size());
+            written = std::max(written, version == 0 ? 5 : version);
+        };
+        std::vector<TObjectStorageItem*> aside;
+        for (int i = 0; i < FCatalog.Count(); ++i) {
+            TObjectStorageItem* item = FCatalog.Get(i);
+            if (item->Destroyed || item->Current == nullptr || item->Current->ObjectNumber == 0) {
+                continue;
+            }
+            if (!item->ObjectRef) {
+                if (item->ClassID == cidBitmap) {
+                    aside.push_back(item);  // kept only when a written object refers to it
+                    continue;
+                }
+                GetObjectRef(item->ObjectNumber, 0);
+            }
+            writeItem(item);
+        }
+        for (TObjectStorageItem* item : aside) {
+            if (item->ObjectRef) {
+                writeItem(item);
+            }
+        }
+        FFileVersion = written;
+        WriteHeader(file);
+    } catch (...) {
+        FSaveAsTemplate = false;
+        FFileVersion = fileVersion;
+        QFile::remove(tempName);  // no half-written template stays behind
+        throw;
+    }
+    FSaveAsTemplate = false;
+    FFileVersion = fileVersion;
+    const QString backup = WithExtension(AFileName, QStringLiteral(".bak"));
+    QFile::remove(backup);
+    if (QFileInfo::exists(AFileName) && !QFile::rename(AFileName, backup)) {
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(backup));
+    }
+    if (!QFile::rename(tempName, AFileName)) {
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(AFileName));
     }
 }
 

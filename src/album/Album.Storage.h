@@ -143,7 +143,12 @@ public:
     // not in memory are read for the check alone, without their pictures.
     void RefreshErrorList();
 
-    // The sheet flags of a project imported from version 4 or older, by its product (nothing for newer files).
+    // Writes the project as a template to AFileName (the old file kept as ".bak"): every object's current
+    // record in one release, without rendered pictures; stored pictures only when a written object refers
+    // to them, copied as they are.
+    void SaveTemplate(const QString& AFileName);
+    // The sheet flags of a project imported from version 4 or older, by its product (nothing for newer
+    // files).
     void SetSheetFlags(int AVersion);
     // Renumbers the pages when the album's page count check fails, and brings the page count up to its step,
     // noting each correction in the problem list.
