@@ -205,6 +205,26 @@ void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
              0);
 }
 
+bool TAlbum::IsFrameInUse(const QString& AFileName) {
+    auto* store = dynamic_cast<TCustomAlbumStorage*>(FStorage);
+    TSheetList* sheets = Sheets();
+    if (store == nullptr || sheets == nullptr) {
+        return false;
+    }
+    for (TSheet* sheet : *sheets) {
+        TLayerList* layers = sheet->Layers();
+        for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
+            TLayer* layer = layers->Get(i);
+            const TAlbumLayerKind* kind = FindAlbumLayerKind(layer);
+            if (kind != nullptr && kind->ClassID == cidFrameBox &&
+                store->GetLayerName(layer).compare(AFileName, Qt::CaseInsensitive) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool TAlbum::CheckNumberOfPages() {
     const int pages = NumberOfPages();
     if (pages < NumberOfPagesMin() || pages > NumberOfPagesMax()) {

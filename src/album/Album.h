@@ -73,6 +73,10 @@ public:
     // cover, and nil when the catalogue lacks the cover (the project still opens).
     TSheet* Cover();
 
+    // A photo frame of some sheet has the stored name AFileName (in any letter case); the layers are not
+    // loaded for it.
+    bool IsFrameInUse(const QString& AFileName);
+
     // Numbers the pages above 0 of the sheets from AIndex on, PageNumberFirst upward without gaps, and sets
     // NumberOfPages to the last number plus PageNumberLast. Pages numbered 0 or below (covers) keep theirs.
     void ReNumberPages(int AIndex);

@@ -102,8 +102,8 @@ protected:
         TSheetList* sheets = Store->Album()->Sheets();
         auto* back = dynamic_cast<TRawPartLayer*>(sheets->Get(sheets->Count() - 1)->Layers()->Get(0));
         EXPECT_NE(back, nullptr);
-        back->Name();  // loads it
-        EXPECT_EQ(back->AlphaColor(), 0xFF00FF00u);
+        back->Name();                                                               // loads it
+        EXPECT_EQ(back->AlphaColor(), AVersion >= 13 ? 0x0000FF00u : 0xFF00FF00u);  // stored as is from 13
         return back;
     }
 };
@@ -201,6 +201,18 @@ TEST_F(KindsTest, ProductMasksReadTheirMarginsFromVersionTen) {
     none.Ints({0, 0, 0, 0});
     EXPECT_EQ(ReadBack<cidProductMaskBox>(9, "%PRODUCTMASK%", 0, QByteArray())->Part.toHex(),
               none.Data.toHex());
+}
+
+TEST_F(KindsTest, APhotoIsInUseWhenAFrameBoxHasItsNameInAnyCase) {
+    ReadBack<cidFrameBox>(13, "/fotos/IMG_1.JPG", 0, FramePart(13, 0));
+    ReadBack<cidRTFBox>(13, "/fotos/texto.jpg", 0, QByteArray());
+    Store.reset();
+    Store = std::make_unique<TCustomAlbumStorage>(FileName);
+    TAlbum* album = Store->Album();
+    EXPECT_TRUE(album->IsFrameInUse(QStringLiteral("/Fotos/img_1.jpg")));
+    EXPECT_FALSE(album->IsFrameInUse(QStringLiteral("/fotos/IMG_2.JPG")));
+    EXPECT_FALSE(album->IsFrameInUse(QStringLiteral("/fotos/texto.jpg")));  // a text box, not a frame
+    EXPECT_FALSE(Store->IsLoaded(album->Sheets()->Get(0)->Layers()->Get(0)));
 }
 
 }  // namespace
