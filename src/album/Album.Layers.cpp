@@ -914,7 +914,7 @@ void TLayer::Update() {
     }
 }
 
-void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType) {
+void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType, bool AEmptyBitmap) {
     TObjectStorageWriter writer(AStream);
     writer.WriteString(Name());
     writer.WriteInteger(Left());
@@ -927,7 +927,7 @@ void TLayer::WriteRecord(TStream& AStream, int32_t ABitmapFileType) {
     writer.WriteTAlphaColor(AlphaColor());
     writer.WriteInteger(Transparency());
     writer.WriteInteger(RenderOperation());
-    WriteTIEBitmap(AStream, FBitmap.get(), ABitmapFileType);
+    WriteTIEBitmap(AStream, AEmptyBitmap ? nullptr : FBitmap.get(), ABitmapFileType);
     writer.WriteInteger(static_cast<int32_t>(Flags()));
     writer.WriteInteger(ObjectNumberOf(FStorage, Shadow()));
     writer.WriteBoolean(Modified());
@@ -949,7 +949,17 @@ void TLayer::ReadRecord(TStream& AStream, int AVersion) {
     FAlphaColor = reader.ReadTAlphaColor();
     FTransparency = reader.ReadInteger();
     FRenderOperation = static_cast<TIERenderOperation>(reader.ReadInteger());
-    ReadTIEBitmap(AStream, *FBitmap);
+    if (FStorage != nullptr && FStorage->Preview()) {
+        // A preview reads no pictures: the field is passed over.
+        reader.ReadInteger();
+        const int32_t size = reader.ReadInteger();
+        if (size < 0 || size > AStream.Size() - AStream.Position()) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
+        AStream.Seek(size, TSeekOrigin::soCurrent);
+    } else {
+        ReadTIEBitmap(AStream, *FBitmap);
+    }
     FFlags = static_cast<TLayerFlags>(reader.ReadInteger());
     FShadow = ObjectRefAs<TLayerShadow>(FStorage, reader.ReadInteger());
     if (FShadow != nullptr) {

@@ -318,8 +318,8 @@ public:
     const QRectF& BoundsRectF() const { return FBoundsRectF; }
 
     // The common part of the stored record; a kind writes its own part after it. ABitmapFileType is the
-    // file type of the picture field.
-    void WriteRecord(TStream& AStream, int32_t ABitmapFileType = 0);
+    // file type of the picture field; AEmptyBitmap writes the field without a picture (templates).
+    void WriteRecord(TStream& AStream, int32_t ABitmapFileType = 0, bool AEmptyBitmap = false);
     void ReadRecord(TStream& AStream, int AVersion);
 
     // Set and read by the sheet viewer: the layer's rectangle in client coordinates, and its last drawing.

@@ -150,6 +150,7 @@ TPageList* TSheet::Pages() {
     LoadResources();
     if (FPages == nullptr && !(FStorage != nullptr && FStorage->FailSafe())) {
         FPages = Create<TPageList>(FOwner);
+        StorageInvalidate();  // the record names the new list from the next save on
     }
     if (FPages != nullptr) {
         FPages->SetParent(this);
@@ -171,6 +172,7 @@ TLayerList* TSheet::Layers() {
     LoadResources();
     if (FLayers == nullptr && !(FStorage != nullptr && FStorage->FailSafe())) {
         FLayers = Create<TLayerList>(FOwner);
+        StorageInvalidate();  // the record names the new list from the next save on
     }
     if (FLayers != nullptr) {
         FLayers->SetParent(this);
@@ -681,8 +683,10 @@ void TSheet::WriteRecord(TStream& AStream) {
     writer.WriteInteger(PrintAspectRatioPAR());
     WriteTIEBitmap(AStream, FThumbnail.get(), 0);
     writer.WriteInteger(static_cast<int32_t>(Flags()));
-    writer.WriteInteger(ObjectNumberOf(FStorage, Pages()));
-    writer.WriteInteger(ObjectNumberOf(FStorage, Layers()));
+    // No list is made while the store writes (it would not be written in the same save): a missing list is
+    // 0 and made on first use after reading.
+    writer.WriteInteger(ObjectNumberOf(FStorage, FPages));
+    writer.WriteInteger(ObjectNumberOf(FStorage, FLayers));
 }
 
 void TSheet::ReadRecord(TStream& AStream, int AVersion) {

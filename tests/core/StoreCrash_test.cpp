@@ -4,6 +4,7 @@
 // exactly what that release wrote, and no release the writer saw completed may be lost.
 // BRV_CRASH_KILLS sets the number of kills (300 by default).
 #include "StoreWriter.h"
+#include "WriterKills.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,20 +60,7 @@ void WriteProgress(const QString& folder, int step) {
 }
 
 // Before main: a process started as the writer never runs the tests.
-const bool kIsWriter = [] {
-    const char* value = std::getenv(kChildEnv);
-    if (value == nullptr) {
-        return false;
-    }
-    const QString arg = QString::fromLocal8Bit(value);
-    const qsizetype colon = arg.lastIndexOf(QLatin1Char(':'));
-    try {
-        RunWriter(arg.left(colon), arg.mid(colon + 1).toInt());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "writer failed: %s\n", e.what());
-    }
-    std::_Exit(3);
-}();
+const bool kIsWriter = testkills::RunAsWriter(kChildEnv, RunWriter);
 
 // The file must hold the step the writer noted last, or the one after it (a save that returned just
 // before the kill).
@@ -95,45 +83,14 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
     CreateInitialStore(StorePath(folder));
     WriteProgress(folder, 0);
     std::mt19937 random(12345);
-    char exe[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    exe[length] = '\0';
-    for (int kill = 0; kill < kills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const QByteArray env =
-            QStringLiteral("%1=%2:%3").arg(QLatin1String(kChildEnv), folder).arg(ready[1]).toLocal8Bit();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            ::putenv(const_cast<char*>(env.constData()));
-            char* argv[] = {exe, const_cast<char*>("--gtest_list_tests"), nullptr};
-            ::execv(exe, argv);
-            std::_Exit(4);
-        }
-        ::close(ready[1]);
-        pollfd waitReady{ready[0], POLLIN, 0};
-        char byte = 0;
-        const bool started = ::poll(&waitReady, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (started) {
-            ::usleep(static_cast<useconds_t>(random() % 40000));
-        }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(started) << "the writer did not start (kill " << kill << ")";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+    testkills::KillWriters(kChildEnv, folder, kills, random, 40000, [&](int kill) {
         CheckKilledStore(folder, kill);
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure()) {
             const QString kept = QDir::tempPath() + QStringLiteral("/brv-crash-failed.qrv");
             QFile::remove(kept);
             QFile::copy(StorePath(folder), kept);
-            return;
         }
-    }
+    });
 }
 
 }  // namespace

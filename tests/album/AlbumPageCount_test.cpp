@@ -1,0 +1,148 @@
+// labels: project
+// Growing an album by copying inner sheets from a template project and shrinking it by its first run of
+// inner sheets.
+#include "album/Album.Storage.h"
+#include "dunmarro/maindefs.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+struct TSheetSpec {
+    int Width;
+    TSheetFlags Flags;
+    int Pages;
+};
+
+// Sheets with the given widths, flags and page counts, pages numbered from 1.
+void AddSheets(TCustomAlbumStorage& AStore, const std::vector<TSheetSpec>& ASheets) {
+    TAlbum* album = AStore.Album();
+    int number = 0;
+    for (const TSheetSpec& spec : ASheets) {
+        TSheet* sheet = TAlbumObject::Create<TSheet>(&AStore);
+        album->Sheets()->Add(sheet);
+        sheet->SetWidth(spec.Width);
+        sheet->SetHeight(500);
+        sheet->SetFlags(spec.Flags);
+        for (int p = 0; p < spec.Pages; ++p) {
+            TPage* page = TAlbumObject::Create<TPage>(&AStore);
+            sheet->Pages()->Add(page);
+            page->SetNumber(++number);
+        }
+    }
+    album->StoreNumberOfPages(number);
+}
+
+class AlbumPageCountTest : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    std::unique_ptr<TCustomAlbumStorage> Store;
+    TAlbum* Album = nullptr;
+
+    void SetUp() override {
+        DebugLevel = 100;
+        Store = std::make_unique<TCustomAlbumStorage>(Dir.filePath(QStringLiteral("album.Qrv")));
+        Album = Store->Album();
+        Album->SetNumberOfPagesMin(6);
+        Album->SetNumberOfPagesMax(14);
+        Album->SetNumberOfPagesMul(2);
+        // First sheet, two inner sheets, last sheet: 6 pages.
+        AddSheets(*Store, {{1, 1, 1}, {2, 7, 2}, {3, 7, 2}, {4, 1, 1}});
+    }
+    QString Template(const QString& AName, const std::vector<TSheetSpec>& ASheets) {
+        const QString path = Dir.filePath(AName);
+        TCustomAlbumStorage store(path);
+        AddSheets(store, ASheets);
+        store.Save();
+        return path;
+    }
+    std::vector<int> Widths() {
+        std::vector<int> result;
+        for (TSheet* sheet : *Album->Sheets()) {
+            result.push_back(sheet->Width());
+        }
+        return result;
+    }
+    std::vector<int> Numbers() {
+        std::vector<int> result;
+        for (TSheet* sheet : *Album->Sheets()) {
+            for (TPage* page : *sheet->Pages()) {
+                result.push_back(page->Number());
+            }
+        }
+        return result;
+    }
+};
+
+TEST_F(AlbumPageCountTest, GrowingCopiesTheTemplateSheetsAfterTheAnchorUntilOneIsNotInner) {
+    const QString path = Template(
+        QStringLiteral("t.Qrv"),
+        {{1000, 1, 1}, {1001, 7, 2}, {1002, 7, 2}, {1003, 7, 2}, {1004, 7, 2}, {1005, 7, 2}, {1006, 1, 1}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    file.close();
+
+    Album->SetNumberOfPages(10, path);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1003, 1004, 4}));
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Album->NumberOfPages(), 10);
+
+    // The template's last sheet is not inner: growing stops there, short of the request.
+    Album->SetNumberOfPages(14, path);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1003, 1004, 1005, 4}));
+    EXPECT_EQ(Album->NumberOfPages(), 12);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), before);
+
+    // The copies are the album's own objects and survive a reopening.
+    Store->Save();
+    Store.reset();
+    Store = std::make_unique<TCustomAlbumStorage>(Dir.filePath(QStringLiteral("album.Qrv")));
+    Album = Store->Album();
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1003, 1004, 1005, 4}));
+}
+
+TEST_F(AlbumPageCountTest, AnExhaustedTemplateRepeatsItsLastInnerSheet) {
+    const QString path = Template(QStringLiteral("r.Qrv"), {{1000, 1, 1}, {1001, 7, 2}, {1002, 7, 2}});
+    Album->SetNumberOfPages(11, path);  // a request between steps: 6 + 2 + 2 + 2 passes it
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1002, 1002, 1002, 4}));
+    EXPECT_EQ(Album->NumberOfPages(), 12);
+}
+
+TEST_F(AlbumPageCountTest, ShrinkingFreesTheFirstRunOfInnerSheetsFromItsEnd) {
+    const QString path = Template(QStringLiteral("t.Qrv"),
+                                  {{1000, 1, 1}, {1001, 7, 2}, {1002, 7, 2}, {1003, 7, 2}, {1004, 7, 2}});
+    Album->SetNumberOfPages(10, path);
+    ASSERT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1003, 1004, 4}));
+    Album->SetNumberOfPages(8, path);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1003, 4}));
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Below the minimum: as far as the minimum.
+    Album->SetNumberOfPages(2, path);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Album->NumberOfPages(), 6);
+}
+
+TEST_F(AlbumPageCountTest, FixedPageCountsAndAlbumsWithoutInnerSheetsStayAsTheyAre) {
+    Album->SetNumberOfPagesMul(0);
+    Album->SetNumberOfPages(10, QString());
+    EXPECT_EQ(Album->NumberOfPages(), 6);
+    Album->SetNumberOfPagesMul(2);
+    for (TSheet* sheet : *Album->Sheets()) {
+        sheet->SetFlags(1);
+    }
+    Album->SetNumberOfPages(4, QString());
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+    const QString path = Template(QStringLiteral("t.Qrv"), {{1000, 1, 1}, {1001, 7, 2}});
+    Album->SetNumberOfPages(10, path);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,81 @@
+// The kill loop of the crash tests: the test program starts itself again as a writer process, waits until
+// the writer is ready, kills it with SIGKILL after a random delay and checks what it left, again and again.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace brv::testkills {
+
+// In a process started as a writer (AEnv set to "<folder>:<ready pipe fd>"), runs AWriter with the folder
+// and the fd (it signals readiness with one byte and runs until killed) and ends the process; otherwise
+// returns false. Meant for a global initialiser, so that a writer never runs the tests.
+inline bool RunAsWriter(const char* AEnv, const std::function<void(const QString&, int)>& AWriter) {
+    const char* value = std::getenv(AEnv);
+    if (value == nullptr) {
+        return false;
+    }
+    const QString arg = QString::fromLocal8Bit(value);
+    const qsizetype colon = arg.lastIndexOf(QLatin1Char(':'));
+    try {
+        AWriter(arg.left(colon), arg.mid(colon + 1).toInt());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "writer failed: %s\n", e.what());
+    }
+    std::_Exit(3);
+}
+
+// AKills times: starts a writer on AFolder, kills it after a delay below AMaxDelayUs once it is ready, and
+// calls ACheck with the kill's number. Stops at the first failure.
+inline void KillWriters(const char* AEnv, const QString& AFolder, int AKills, std::mt19937& ARandom,
+                        unsigned AMaxDelayUs, const std::function<void(int)>& ACheck) {
+    char exe[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(length, 0);
+    exe[length] = '\0';
+    for (int kill = 0; kill < AKills; ++kill) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const QByteArray env =
+            QStringLiteral("%1=%2:%3").arg(QLatin1String(AEnv), AFolder).arg(ready[1]).toLocal8Bit();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::putenv(const_cast<char*>(env.constData()));
+            char* argv[] = {exe, const_cast<char*>("--gtest_list_tests"), nullptr};
+            ::execv(exe, argv);
+            std::_Exit(4);
+        }
+        ::close(ready[1]);
+        pollfd waitReady{ready[0], POLLIN, 0};
+        char byte = 0;
+        const bool started = ::poll(&waitReady, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (started) {
+            ::usleep(static_cast<useconds_t>(ARandom() % AMaxDelayUs));
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(started) << "the writer did not start (kill " << kill << ")";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        ACheck(kill);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+}  // namespace brv::testkills
