@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "album/Album.Storage.h"
 #include "app/AppSupport.h"
 #include "app/RequestDealerData.h"
 #include "app/StartUp.Refresh.h"
@@ -27,7 +28,9 @@
 namespace brv {
 
 std::function<TProjectPtr(const QString& AFileName)> ProjectLoader = [](const QString& AFileName) -> TProjectPtr {
-    throw Exception(QStringLiteral("Esta versión del programa aún no puede abrir proyectos: %1").arg(AFileName));
+    auto project = std::make_unique<TCustomAlbumStorage>();
+    project->LoadFromFile(AFileName, false);
+    return project;
 };
 
 namespace {
