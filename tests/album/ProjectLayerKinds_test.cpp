@@ -310,6 +310,34 @@ TEST_F(ProjectLayerKindsTest, AMaskIsStoredUnderItsOwnClass) {
     EXPECT_EQ(back->Mask()->FrameRect(), TRect(30, 30, 70, 70));
 }
 
+TEST_F(ProjectLayerKindsTest, AMaskOfTheFirstLayoutIsReadWithoutName) {
+    TSheet* sheet = NewSheet();
+    auto* box = AddLayer<TFrameBox>(sheet, TRect(0, 0, 80, 80));
+    auto* mask = New<TFrameBoxMask>();
+    mask->SetName(QStringLiteral("corazon.mask"));
+    mask->LoadFromStream(*MaskData());
+    box->SetMask(mask);
+    Store->Save();
+    // Version 0: the file type, the size and the mask data, without the name.
+    auto data = MaskData();
+    TMemoryStream record;
+    TObjectStorageWriter writer(record);
+    writer.WriteInteger(10003);
+    writer.WriteInteger(static_cast<int32_t>(data->Size()));
+    record.CopyFrom(*data, data->Size());
+    record.SetPosition(0);
+    Store->AddObjectRelease(mask, record, 0);
+    Store->Save();
+    Reopen(FileName);
+    auto* back = dynamic_cast<TFrameBox*>(Layers()->Get(0));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->Mask(), nullptr);
+    EXPECT_EQ(back->Mask()->Name(), QString());
+    EXPECT_EQ(back->Mask()->FileType(), 10003);
+    EXPECT_EQ(back->Mask()->FrameRect(), TRect(30, 30, 70, 70));
+    EXPECT_EQ(back->Mask()->BoundsRect(), TRect(10, 10, 90, 90));
+}
+
 TEST_F(ProjectLayerKindsTest, ATemplateKeepsTheEnhancementRequestOnlyOfBoxesWithAPhoto) {
     TSheet* sheet = NewSheet();
     auto* empty = AddLayer<TFrameBox>(sheet, TRect(0, 0, 100, 100));
