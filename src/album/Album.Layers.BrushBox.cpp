@@ -91,11 +91,19 @@ void TBrushBox::Assign(TLLayer& ASource) {
 
 void TBrushBox::WriteRecord(TStream& AStream) {
     TLayer::WriteRecord(AStream);
+    WriteKindRecord(AStream);
+}
+
+void TBrushBox::WriteKindRecord(TStream& AStream) {
     WriteTIEBitmap(AStream, &Brush(), 0);
 }
 
 void TBrushBox::ReadRecord(TStream& AStream, int AVersion) {
     TLayer::ReadRecord(AStream, AVersion);
+    ReadKindRecord(AStream);
+}
+
+void TBrushBox::ReadKindRecord(TStream& AStream) {
     ReadTIEBitmap(AStream, FBrush);
 }
 

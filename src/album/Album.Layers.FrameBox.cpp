@@ -817,6 +817,10 @@ void TFrameBox::AddProblems(TErrorList& AList, bool ASheetHasBleed, const TRect&
 
 void TFrameBox::WriteRecord(TStream& AStream) {
     TLayer::WriteRecord(AStream);
+    WriteKindRecord(AStream);
+}
+
+void TFrameBox::WriteKindRecord(TStream& AStream, bool ASaveAsTemplate) {
     TObjectStorageWriter writer(AStream);
     writer.WriteInteger(ObjectNumberOf(FStorage, FrameRef()));
     writer.WriteInteger(ObjectNumberOf(FStorage, Mask()));
@@ -832,16 +836,20 @@ void TFrameBox::WriteRecord(TStream& AStream) {
     writer.WriteInteger(Saturation());
     writer.WriteBoolean(Monocrome());
     writer.WriteBoolean(Negative());
-    writer.WriteInteger(RequestImageEnhancement());
+    writer.WriteInteger(ASaveAsTemplate && Empty() ? 0 : RequestImageEnhancement());
     writer.WriteInteger(LowResInfo());
     writer.WriteBoolean(TrimInfo());
 }
 
 void TFrameBox::ReadRecord(TStream& AStream, int AVersion) {
     TLayer::ReadRecord(AStream, AVersion);
+    ReadKindRecord(AStream);
+}
+
+void TFrameBox::ReadKindRecord(TStream& AStream, int APhotoClassID, int AMaskClassID) {
     TObjectStorageReader reader(AStream);
-    SetFrame(ObjectRefAs<TLayerImage>(FStorage, reader.ReadInteger()));
-    SetMask(ObjectRefAs<TFrameBoxMask>(FStorage, reader.ReadInteger()));
+    SetFrame(ObjectRefAs<TLayerImage>(FStorage, reader.ReadInteger(), APhotoClassID));
+    SetMask(ObjectRefAs<TFrameBoxMask>(FStorage, reader.ReadInteger(), AMaskClassID));
     FBorder = reader.ReadInteger();
     FTrim = reader.ReadTRect();
     FFrameAutoRotate = reader.ReadBoolean();

@@ -119,6 +119,10 @@ public:
 
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);
+    // The part of the record after the common layer part. A template keeps no enhancement request for a
+    // box without photo. The photo and the mask are requested as the given classes (0: their stored ones).
+    void WriteKindRecord(TStream& AStream, bool ASaveAsTemplate = false);
+    void ReadKindRecord(TStream& AStream, int APhotoClassID = 0, int AMaskClassID = 0);
 
 protected:
     void BeforeFree() override;

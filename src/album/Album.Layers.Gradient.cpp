@@ -128,6 +128,10 @@ void TGradientBox::Assign(TLayer& ASource) {
 
 void TGradientBox::WriteRecord(TStream& AStream) {
     TLayer::WriteRecord(AStream);
+    WriteKindRecord(AStream);
+}
+
+void TGradientBox::WriteKindRecord(TStream& AStream) {
     TObjectStorageWriter writer(AStream);
     writer.WriteInteger(Colors().Count());
     for (int i = 0; i < FColors.Count(); ++i) {
@@ -139,6 +143,10 @@ void TGradientBox::WriteRecord(TStream& AStream) {
 
 void TGradientBox::ReadRecord(TStream& AStream, int AVersion) {
     TLayer::ReadRecord(AStream, AVersion);
+    ReadKindRecord(AStream);
+}
+
+void TGradientBox::ReadKindRecord(TStream& AStream) {
     TObjectStorageReader reader(AStream);
     const int32_t count = reader.ReadInteger();
     if (count < 0 || int64_t(count) * 8 > AStream.Size() - AStream.Position()) {

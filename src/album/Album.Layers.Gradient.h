@@ -41,6 +41,9 @@ public:
 
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);
+    // The part of the record after the common layer part.
+    void WriteKindRecord(TStream& AStream);
+    void ReadKindRecord(TStream& AStream);
 
 protected:
     // The bands along Direction.

@@ -491,14 +491,22 @@ void TImageBox::FreeResources() {
 
 void TImageBox::WriteRecord(TStream& AStream) {
     TLayer::WriteRecord(AStream, 1);
+    WriteKindRecord(AStream);
+}
+
+void TImageBox::WriteKindRecord(TStream& AStream) {
     TObjectStorageWriter writer(AStream);
     writer.WriteInteger(ObjectNumberOf(FStorage, FImage));
 }
 
 void TImageBox::ReadRecord(TStream& AStream, int AVersion) {
     TLayer::ReadRecord(AStream, AVersion);
+    ReadKindRecord(AStream);
+}
+
+void TImageBox::ReadKindRecord(TStream& AStream, int AImageClassID) {
     TObjectStorageReader reader(AStream);
-    SetImage(ObjectRefAs<TLayerImage>(FStorage, reader.ReadInteger()));
+    SetImage(ObjectRefAs<TLayerImage>(FStorage, reader.ReadInteger(), AImageClassID));
 }
 
 }  // namespace brv

@@ -106,6 +106,10 @@ public:
     // number.
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);
+    // The part of the record after the common layer part; AImageClassID is the class the picture is
+    // requested as (0: its stored class).
+    void WriteKindRecord(TStream& AStream);
+    void ReadKindRecord(TStream& AStream, int AImageClassID = 0);
 
 protected:
     void BeforeFree() override;

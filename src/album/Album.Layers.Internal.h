@@ -19,12 +19,13 @@ inline int32_t ObjectNumberOf(TObjectStorage* AStore, TStoredObject* AObject) {
 }
 
 // The stored object of a number as a model class; nil for 0 (or a missing object in fail-safe mode).
+// AClassID is the class the store is asked to make of it; 0 makes the stored class.
 template <class T>
-inline T* ObjectRefAs(TObjectStorage* AStore, int32_t ANumber) {
+inline T* ObjectRefAs(TObjectStorage* AStore, int32_t ANumber, int AClassID = 0) {
     if (AStore == nullptr) {
         return nullptr;
     }
-    TStoredObject* object = AStore->GetObjectRef(ANumber, 0);
+    TStoredObject* object = AStore->GetObjectRef(ANumber, AClassID);
     if (object == nullptr) {
         return nullptr;
     }

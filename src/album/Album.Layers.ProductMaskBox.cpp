@@ -113,11 +113,19 @@ void TProductMaskBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int 
 
 void TProductMaskBox::WriteRecord(TStream& AStream) {
     TLayer::WriteRecord(AStream, 1);
+    WriteKindRecord(AStream);
+}
+
+void TProductMaskBox::WriteKindRecord(TStream& AStream) {
     TObjectStorageWriter(AStream).WriteTRect(BitmapMargins());
 }
 
 void TProductMaskBox::ReadRecord(TStream& AStream, int AVersion) {
     TLayer::ReadRecord(AStream, AVersion);
+    ReadKindRecord(AStream);
+}
+
+void TProductMaskBox::ReadKindRecord(TStream& AStream) {
     FBitmapMargins = TObjectStorageReader(AStream).ReadTRect();
 }
 

@@ -34,6 +34,9 @@ public:
 
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);
+    // The part of the record after the common layer part.
+    void WriteKindRecord(TStream& AStream);
+    void ReadKindRecord(TStream& AStream);
 
 private:
     // Turns the picture and its margins by Rotation, then sets Rotation to 0. A Rotation that is not a

@@ -4,9 +4,10 @@
 // checked field reader; counts and lengths are tested against what the record holds.
 //
 // Which versions have a layout: album 5 (and 0), 6, 7, 8, 10 to 13; sheet 5, 6, 7, 8, 10, 11, 13; page 5,
-// 7; layer 5 and 6, 7 and 8, 9, 10, 11; shadow 9. A record of version V from 6 up is read with the layout
-// of min(V, 14) when its class has exactly that layout; otherwise it is not read and the object keeps the
-// values of a new one. Versions 1 to 4 and negative ones are refused.
+// 7; layer 5 and 6, 7 and 8, 9, 10, 11; shadow 9; frame-box mask 5. A record of version V from 6 up is
+// read with the layout of min(V, 14) when its class has exactly that layout; otherwise it is not read and
+// the object keeps the values of a new one. Versions 1 to 4 and negative ones are refused.
+#include "album/Album.Layers.FrameBox.FrameBoxMask.h"
 #include "album/Album.Layers.Internal.h"
 #include "album/Album.Storage.h"
 #include "catalog/Products.Covers.h"
@@ -481,6 +482,17 @@ void TCustomAlbumStorage::ReadLegacyObject(TStream& AStream, TStoredObject* AObj
             return;
         }
         shadow->ReadRecord(AStream, TLayerShadow::kRecordVersion);
+    } else if (auto* mask = dynamic_cast<TFrameBoxMask*>(AObject)) {
+        if (version != 5) {
+            return;
+        }
+        // The first layout kept no name; the rest is the current one.
+        writer.WriteString(QString());
+        if (AStream.Size() > AStream.Position()) {
+            current.CopyFrom(AStream, AStream.Size() - AStream.Position());
+        }
+        auto read = [&](TStream& s) { mask->ReadRecord(s, TFrameBoxMask::kRecordVersion); };
+        readCurrent(read);
     } else if (version == 5) {
         TObjectStorage::ReadObject(AStream, AObject, AVersion);
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include "album/Album.Layers.FrameBox.FrameBoxMask.h"
 #include "album/Album.Layers.Internal.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
@@ -108,6 +109,9 @@ int TCustomAlbumStorage::GetClassID(TStoredObject* AObject) {
     if (dynamic_cast<TLayerImage*>(AObject) != nullptr) {
         return cidBitmap;
     }
+    if (dynamic_cast<TFrameBoxMask*>(AObject) != nullptr) {
+        return cidFrameBoxMask;
+    }
     if (dynamic_cast<AlbumFrames::TFrame*>(AObject) != nullptr) {
         return cidFrame;
     }
@@ -142,6 +146,8 @@ std::unique_ptr<TStoredObject> TCustomAlbumStorage::CreateObject(int AClassID) {
             return std::make_unique<AlbumFrames::TFrame>(this);
         case cidLayerShadow:
             return Owned<TLayerShadow>(this);
+        case cidFrameBoxMask:
+            return Owned<TFrameBoxMask>(this);
         case cidFrameStream:
             return std::make_unique<TStoredMemoryStream>();
         default:
@@ -194,6 +200,9 @@ void TCustomAlbumStorage::WriteObject(TStream& AStream, TStoredObject* AObject, 
     } else if (auto* frame = dynamic_cast<AlbumFrames::TFrame*>(AObject)) {
         AVersion = 0;
         frame->WriteFields(AStream);
+    } else if (auto* mask = dynamic_cast<TFrameBoxMask*>(AObject)) {
+        AVersion = TFrameBoxMask::kRecordVersion;
+        mask->WriteRecord(AStream);
     } else {
         TObjectStorage::WriteObject(AStream, AObject, AVersion);
     }
@@ -244,6 +253,9 @@ bool CurrentLayout(TStoredObject* AObject, int AVersion) {
     if (dynamic_cast<TPage*>(AObject) != nullptr) {
         return AVersion == TPage::kRecordVersion;
     }
+    if (dynamic_cast<TFrameBoxMask*>(AObject) != nullptr) {
+        return AVersion == TFrameBoxMask::kRecordVersion;
+    }
     return AVersion == 0 || AVersion == 5;
 }
 
@@ -279,6 +291,8 @@ void TCustomAlbumStorage::ReadObject(TStream& AStream, TStoredObject* AObject, i
             ReadTIEBitmap(AStream, *image);
         } else if (auto* frame = dynamic_cast<AlbumFrames::TFrame*>(AObject)) {
             frame->ReadFields(AStream, cidFrameStream);
+        } else if (auto* mask = dynamic_cast<TFrameBoxMask*>(AObject)) {
+            mask->ReadRecord(AStream, AVersion);
         } else {
             TObjectStorage::ReadObject(AStream, AObject, AVersion);
         }
@@ -314,6 +328,10 @@ bool TCustomAlbumStorage::FreeObjectData(TStoredObject* AObject) {
     }
     if (auto* image = dynamic_cast<TLayerImage*>(AObject)) {
         image->FreeImage();
+        return true;
+    }
+    if (auto* mask = dynamic_cast<TFrameBoxMask*>(AObject)) {
+        mask->FreeResources();
         return true;
     }
     return TObjectStorage::FreeObjectData(AObject);
@@ -526,6 +544,7 @@ void TCustomAlbumStorage::SaveTemplate(const QString& AFileName) {
             auto* layer = dynamic_cast<TLayer*>(object);
             const TAlbumLayerKind* kind = layer != nullptr ? FindAlbumLayerKind(layer) : nullptr;
             if (dynamic_cast<TLayerImage*>(object) != nullptr ||
+                dynamic_cast<TFrameBoxMask*>(object) != nullptr ||
                 (kind != nullptr && kind->KeepBitmapInTemplate)) {
                 // Pictures are copied as stored, not decoded and encoded again.
                 GetObjectRelease(object, record, version);
