@@ -242,18 +242,7 @@ void TFrameBox::SetAlphaColor(TAlphaColor AValue) {
 }
 
 TIEBitmap* TFrameBox::Bitmap() {
-    LoadResources();
-    if (FModified) {
-        if (FFrame != nullptr) {
-            RenderToBitmap(*FBitmap, TRect(), Left(), Top(), Right() - Left(), Bottom() - Top(), true, true,
-                           RenderFilter());
-        } else {
-            FBitmap->FreeImage();
-        }
-        FModified = false;
-        StorageInvalidate();
-    }
-    return FBitmap.get();
+    return RenderOwnBitmap();
 }
 
 // ---- Loading and copying

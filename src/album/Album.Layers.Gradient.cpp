@@ -11,13 +11,7 @@ namespace brv {
 // ---- TFilledLayer
 
 TIEBitmap* TFilledLayer::Bitmap() {
-    LoadResources();
-    if (FModified) {
-        TLayer::RenderToBitmap(*FBitmap);
-        FModified = false;
-        StorageInvalidate();
-    }
-    return FBitmap.get();
+    return RenderOwnBitmap();
 }
 
 void TFilledLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,

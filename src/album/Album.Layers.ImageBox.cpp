@@ -292,19 +292,7 @@ void TImageBox::SetAlphaColor(TAlphaColor) {
 }
 
 TIEBitmap* TImageBox::Bitmap() {
-    LoadResources();
-    if (!FModified) {
-        return FBitmap.get();
-    }
-    if (FImage != nullptr) {
-        RenderToBitmap(*FBitmap, TRect(), Left(), Top(), Right() - Left(), Bottom() - Top(), true, true,
-                       RenderFilter());
-    } else {
-        FBitmap->FreeImage();
-    }
-    FModified = false;
-    StorageInvalidate();
-    return FBitmap.get();
+    return RenderOwnBitmap();
 }
 
 bool TImageBox::LoadFromFile(const QString& AFileName) {
