@@ -2,6 +2,7 @@
 
 #include "app/AppSupport.h"
 #include "app/StartUp.h"
+#include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/maindefs.FileResources.h"
 #include "core/Debug.h"
@@ -64,6 +65,7 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
         SkinGlyphSheetFileName = InstallFolder + QStringLiteral("/skin/Resources/Glyphs.psd");
         InstallJpegStreamReader();
         RegisterUserFileTypes();
+        RegisterCalendarBoxKind();
         CreateColorVariables();
         InitializeZuvoObjects(InstallFolder);
         InitializeSkin(InstallFolder);

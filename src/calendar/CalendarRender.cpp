@@ -229,13 +229,16 @@ TCalendar* TCalendarList::Locate(int AID, int ATheme) const {
 // =========================================================================================================
 // Renderer
 
+QString DefaultCalendarResourceFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brevane"));
+}
+
 TCalendarRender::TCalendarRender() {
     FLanguageID = UserLanguage;
     FSeasonNames = {QStringLiteral("Invierno"), QStringLiteral("Primavera"), QStringLiteral("Verano"),
                     QString::fromUtf8("Oto\u00F1o")};
     FFormatSettings = FormatSettingsOfLanguage(FLanguageID);
-    FResourceFolder =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/brevane"));
+    FResourceFolder = DefaultCalendarResourceFolder();
     Reset();
 }
 
@@ -305,14 +308,18 @@ TCalendar* TCalendarRender::Calendar() {
     return FCalendar;
 }
 
-void TCalendarRender::LoadFromFile(const QString& AFileName) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result = doc.load_file(QFile::encodeName(AFileName).constData());
+void LoadCalendarDocument(pugi::xml_document& ADocument, const QString& AFileName) {
+    const pugi::xml_parse_result result = ADocument.load_file(QFile::encodeName(AFileName).constData());
     if (!result) {
         throw Exception(QStringLiteral("XML %1: %2 at %3")
                             .arg(AFileName, QString::fromUtf8(result.description()))
                             .arg(result.offset));
     }
+}
+
+void TCalendarRender::LoadFromFile(const QString& AFileName) {
+    pugi::xml_document doc;
+    LoadCalendarDocument(doc, AFileName);
     FTemplateFolder = QFileInfo(AFileName).absolutePath();
     Read(doc.document_element().child("Calendars"));
 }

@@ -51,6 +51,10 @@ std::optional<bool> ParseCalendarBoolean(const QString& AText);
 // Integers separated by commas; an empty text is an empty list; a part that is not an integer raises.
 std::vector<int> ParseIntegerList(const QString& AText);
 
+// Parses a template file into ADocument; a file that cannot be read or parsed raises "XML <file>: <reason>
+// at <offset>".
+void LoadCalendarDocument(pugi::xml_document& ADocument, const QString& AFileName);
+
 // The first child element named AName, ignoring letter case.
 pugi::xml_node FindChildNoCase(const pugi::xml_node& ANode, const char* AName);
 
@@ -869,6 +873,10 @@ private:
     QString FResourceFolder;
     std::unique_ptr<TIEBitmap> FMoonsBitmap;
 };
+
+// The install tree beside the program, where pictures named with a folder are found unless a caller says
+// otherwise.
+QString DefaultCalendarResourceFolder();
 
 // Resolves a picture name of a template: backslashes become slashes; a bare name lies in ATemplateFolder,
 // a name with folders under AResourceFolder. Absolute names and names with ".." are refused (empty result).

@@ -3,6 +3,7 @@
 // Only the program's own exceptions are expected; anything else (a crash, a sanitizer report, another
 // exception) is a finding.
 #include "album/Album.Storage.h"
+#include "calendar/Album.Layers.Calendar.h"
 #include "dunmarro/maindefs.h"
 
 #include <sys/mman.h>
@@ -74,6 +75,7 @@ void Exercise(const QString& path, bool failSafe) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         DebugLevel = 100;  // no trace or error lines
+        RegisterCalendarBoxKind();
         for (int id : {cidFrameBox, cidRTFBox, cidBarCodeBox, cidImageBox, cidGradientBox, cidBrushBox,
                        cidCalendarBox, cidProductMaskBox}) {
             if (FindAlbumLayerKind(id) == nullptr) {
