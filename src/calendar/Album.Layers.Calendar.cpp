@@ -5,9 +5,9 @@
 
 #include <pugixml.hpp>
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 
 namespace brv {
 
@@ -103,7 +103,14 @@ TCalendar* TCalendarBox::Calendar() {
         // renderer. The template's own folder is not known once the design is kept in the project.
         calendar->ResourceFolder = DefaultCalendarResourceFolder();
         if (!FData.isEmpty()) {
-            calendar->Load(FData);
+            try {
+                calendar->Load(FData);
+            } catch (...) {
+                // The failure is reported once; from then on the layer has a calendar without items, not
+                // one holding the items read up to the failure.
+                FCalendar = std::make_unique<TCalendar>();
+                throw;
+            }
         }
         FCalendar = std::move(calendar);
     }
@@ -165,15 +172,19 @@ void TCalendarBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDs
         FixResizeLayer();
         const int W = Width();
         const int H = Height();
-        // White (the layer's colour) and fully transparent until the calendar draws on it.
-        cb::NewTransparent(*FBitmap, W, H);
-        FBitmap->Fill(AlphaColorToColor(AlphaColor()));
-        TRect area(0, 0, W, H);
-        calendar->Realign(area);
-        calendar->SetDate(FDate);
-        calendar->RenderToBitmap(*FBitmap);
-        RotateBitmap(*FBitmap, Filter != rfNone);
-        FBitmap->Resize(dxSrc, dySrc, 0, 0, iehCenter, ievCenter);
+        if (W <= 0 || H <= 0) {
+            FBitmap->FreeImage();  // a box too thin for any content at its turn
+        } else {
+            // White (the layer's colour) and fully transparent until the calendar draws on it.
+            cb::NewTransparent(*FBitmap, W, H);
+            FBitmap->Fill(AlphaColorToColor(AlphaColor()));
+            TRect area(0, 0, W, H);
+            calendar->Realign(area);
+            calendar->SetDate(FDate);
+            calendar->RenderToBitmap(*FBitmap);
+            RotateBitmap(*FBitmap, Filter != rfNone);
+            FBitmap->Resize(dxSrc, dySrc, 0, 0, iehCenter, ievCenter);
+        }
     }
     TLayer::RenderToBitmap(ABitmap, AROI, xDst, yDst, dxDst, dyDst, EnableAlpha, SolidBackground, Filter);
 }

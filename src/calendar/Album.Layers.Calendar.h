@@ -44,8 +44,9 @@ public:
     // of the current month.
     TDateTime Date();
     void SetDate(TDateTime AValue);
-    // The calendar read from Data, built on first use (an empty one for empty Data); Data that does not
-    // parse raises here, and the next read tries again.
+    // The calendar read from Data, built on first use (an empty one for empty Data). Data that does not
+    // read raises here once; the layer then keeps an empty calendar, which draws nothing, until its design
+    // changes or its resources are freed.
     TCalendar* Calendar();
 
     // Takes the first child "Calendar" (any case) of the root's "Calendars" element of the template file

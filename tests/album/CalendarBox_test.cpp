@@ -121,7 +121,9 @@ protected:
         ALayer.RenderToBitmap(*sheet);
         return sheet;
     }
-    int StoredVersion(TStoredObject* AObject) { return Store->Catalog().FindByObjectRef(AObject)->Current->Version; }
+    int StoredVersion(TStoredObject* AObject) {
+        return Store->Catalog().FindByObjectRef(AObject)->Current->Version;
+    }
 };
 
 TEST_F(CalendarBoxTest, ReopenedLayerDrawsTheSamePixels) {
@@ -265,10 +267,13 @@ TEST_F(CalendarBoxTest, TakingADesignFromATemplateFile) {
     EXPECT_EQ(layer->Data(), kept);
     EXPECT_EQ(layer->Calendar()->ID(), 2);
 
-    // Data that does not parse raises from the calendar read, each time it is asked for.
+    // Data that does not parse raises from the calendar read once, then the layer has an empty calendar
+    // and draws nothing of the old design.
     layer->SetData("<Calendar>");
     EXPECT_THROW(layer->Calendar(), Exception);
-    EXPECT_THROW(layer->Calendar(), Exception);
+    ASSERT_NE(layer->Calendar(), nullptr);
+    EXPECT_EQ(layer->Calendar()->Layers(), nullptr);
+    EXPECT_EQ(Sheet(*layer)->Pixel(150, 100), kGreen);
 }
 
 // A quarter turn: the calendar is laid out at the unrotated 600 x 400 and the picture turned
