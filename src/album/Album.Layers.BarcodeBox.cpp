@@ -118,13 +118,12 @@ void TBarCodeBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst
     ySrc = 0;
     dxSrc = boxWidth;
     dySrc = boxHeight;
+    // No shadow is drawn for a barcode: the picture starts at the box's top-left corner, and an origin
+    // moved by the shadow's rectangle would print the bars off their box. The shadow still follows the
+    // layer rectangle.
     TLayerShadow* shadow = Shadow();
     if (shadow != nullptr && shadow->Visible()) {
         shadow->Synchronize(BoundRect());
-        TRect r;
-        UnionRect(r, TRect(0, 0, boxWidth, boxHeight), shadow->BoundRect());
-        xSrc = -r.Left;
-        ySrc = -r.Top;
     }
     if (&ABitmap != FBitmap.get()) {
         Update();
@@ -132,8 +131,6 @@ void TBarCodeBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst
     if (FModified && boxWidth > 0 && boxHeight > 0) {
         dxSrc = std::min(dxSrc, dxDst);
         dySrc = std::min(dySrc, dyDst);
-        xSrc = static_cast<int>(Round(double(xSrc) * dxSrc / boxWidth));
-        ySrc = static_cast<int>(Round(double(ySrc) * dySrc / boxHeight));
         RenderSticker();
         if (Rotation() != 0) {
             RotateBitmap(*FBitmap, Filter != rfNone);

@@ -19,7 +19,9 @@ void TFilledLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDs
     LoadResources();
     const int boxWidth = Right() - Left();
     const int boxHeight = Bottom() - Top();
-    // The render bounds are the box united with the shadow's rectangle; no shadow is drawn.
+    // No shadow is drawn for a filled box: the picture starts at the box's top-left corner, and an
+    // origin moved by the shadow's rectangle would draw the fill off its box. The shadow still follows
+    // the layer rectangle.
     xSrc = 0;
     ySrc = 0;
     dxSrc = boxWidth;
@@ -27,9 +29,6 @@ void TFilledLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDs
     TLayerShadow* shadow = Shadow();
     if (shadow != nullptr && shadow->Visible()) {
         shadow->Synchronize(TRect(0, 0, boxWidth, boxHeight));
-        const TRect s = shadow->BoundRect();
-        xSrc = -std::min(0, s.Left);
-        ySrc = -std::min(0, s.Top);
     }
     if (&ABitmap != FBitmap.get()) {
         Update();
@@ -40,8 +39,6 @@ void TFilledLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDs
     }
     dxSrc = std::min(dxDst, dxSrc);
     dySrc = std::min(dyDst, dySrc);
-    xSrc = MulDiv(xSrc, dxSrc, boxWidth);
-    ySrc = MulDiv(ySrc, dySrc, boxHeight);
     FixResizeLayer();
     FBitmap->Allocate(Width(), Height(), ie24RGB);
     PaintContent(*FBitmap);

@@ -55,6 +55,30 @@ TEST(TGradientBox, StopsMakeSolidAndBlendedBands) {
     TAlbumObject::Free(box);
 }
 
+// A filled box draws no shadow, so a visible one (the default reaches 20 pixels left of the box) must not
+// move the fill off its box either.
+TEST(TFilledLayer, AShadowLeavesTheFillOnItsBox) {
+    auto* gradient = NewBox<TGradientBox>(TRect(100, 50, 300, 150));
+    gradient->Colors().Clear();
+    gradient->Colors().Add(50, 0xFFFF0000);
+    auto* brush = NewBox<TBrushBox>(TRect(100, 50, 300, 150));
+    brush->SetAlphaColor(0xFFFF0000);
+    for (TLayer* box : std::initializer_list<TLayer*>{gradient, brush}) {
+        box->SetShadow(TAlbumObject::Create<TLayerShadow>(nullptr));
+        ASSERT_TRUE(box->Shadow()->Visible());
+        TIEBitmap sheet(400, 200, ie24RGB);
+        sheet.Fill(RGBToColor(0, 255, 0));
+        box->RenderToBitmap(sheet);
+        for (int x : {100, 200, 299}) {
+            EXPECT_EQ(sheet.Pixel(x, 100), (TRGB{0, 0, 255})) << x;
+        }
+        for (auto [x, y] : {std::pair{99, 100}, {300, 100}, {80, 100}, {200, 49}, {200, 150}, {320, 160}}) {
+            EXPECT_EQ(sheet.Pixel(x, y), (TRGB{0, 255, 0})) << x << "," << y;
+        }
+        TAlbumObject::Free(box);
+    }
+}
+
 // ---- Brush
 
 TEST(TBrushBox, TilesFromTheTopLeftClippedAtTheEdges) {

@@ -113,6 +113,33 @@ TEST_F(BarcodeBoxTest, BarHeightAndLabelFollowTheBox) {
     EXPECT_NEAR(inkBottom, labelTop + metrics.ascent() - 1, 1);
 }
 
+// No shadow is drawn for a barcode, and a visible one (the default reaches 20 pixels left of the box) must
+// not move the bars off their box: the sheet is the same with and without it.
+TEST_F(BarcodeBoxTest, AShadowNeitherDrawsNorMovesTheBars) {
+    auto draw = [this](bool AShadow) {
+        TBarCodeBox* box = New<TBarCodeBox>();
+        box->SetBoundRect({100, 50, 700, 250});
+        box->LineWidth = 2;
+        box->SetValue(QStringLiteral("B0004711C"));
+        if (AShadow) {
+            box->SetShadow(New<TLayerShadow>());
+        }
+        auto sheet = std::make_unique<TIEBitmap>(800, 300, ie24RGB);
+        sheet->Fill(TRGBToColor(kGreen));
+        box->RenderToBitmap(*sheet);
+        return sheet;
+    };
+    const auto plain = draw(false);
+    const auto shadowed = draw(true);
+    EXPECT_EQ(plain->Pixel(99, 150), kGreen);
+    EXPECT_NE(plain->Pixel(100, 150), kGreen);
+    for (int y = 0; y < 300; y += 3) {
+        for (int x = 0; x < 800; ++x) {
+            ASSERT_EQ(shadowed->Pixel(x, y), plain->Pixel(x, y)) << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(BarcodeBoxTest, EmptyValueDrawsNothing) {
     TBarCodeBox* box = Box(600, 200);
     box->SetAlphaColor(0xFFFF0000);
