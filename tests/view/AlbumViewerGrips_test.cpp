@@ -1,6 +1,6 @@
 // The grips of the sheet viewer's current layer: the hit test at several zooms and turns, the grip squares,
 // the snapping of edges onto guide candidates, the automatic guide lines, the information icons and corner
-// marks, and a golden picture of everything drawn (tests/golden/layer-grips.png).
+// marks, and a golden picture of everything drawn (tests/view/golden/layer-grips.png).
 // test-main: gui
 // labels: canvas
 #include "view/AlbumViewer.Grips.h"
@@ -173,6 +173,23 @@ TEST_F(GripTest, GripSquaresAndTheirLookups) {
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(coords[size_t(i)], expected[i]) << "grip index " << i;
     }
+    // A host's grip drawing gets all nine squares by index and replaces the own drawing.
+    std::vector<std::pair<int, TRect>> drawn;
+    Grips.OnDrawLayerGrip = [&](QPainter&, TLayer* ALayer, int AGrip, const TRect& ARect) {
+        EXPECT_EQ(ALayer, layer);
+        drawn.emplace_back(AGrip, ARect);
+    };
+    QImage image = White(220, 140);
+    {
+        QPainter painter(&image);
+        Grips.DrawLayerGrips(painter, *layer, box, map);
+    }
+    ASSERT_EQ(drawn.size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(drawn[size_t(i)], std::make_pair(i, expected[i]));
+    }
+    EXPECT_EQ(image, White(220, 140));
+
     EXPECT_EQ(Grips.FindLayerGrip2(layer, box, map, 200, 125), ieRotationCenter);
     EXPECT_EQ(Grips.FindLayerGrip2(layer, box, map, 26, 36), ieBottomRight);
     EXPECT_EQ(Grips.FindLayerGrip2(layer, box, map, 60, 60), ieNone);

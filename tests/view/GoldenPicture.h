@@ -1,6 +1,7 @@
-// Compares a canvas picture with its golden file under tests/golden. A failing comparison writes
-// <name>.actual.png and <name>.diff.png into golden-out/ beside the test programs; with BRV_UPDATE_GOLDEN
-// set, the golden file is written from the picture first (after a deliberate change of look).
+// Compares a canvas picture with its golden file under tests/view/golden (tests/golden holds the pictures of
+// forms only, each with its fixture). A failing comparison writes <name>.actual.png and <name>.diff.png into
+// golden-out/ beside the test programs; with BRV_UPDATE_GOLDEN set, the golden file is written from the
+// picture first (after a deliberate change of look).
 #pragma once
 
 #include "Fixtures.h"

@@ -1,6 +1,6 @@
 // The layout preview: the maps between bitmap pixels and template units, zoom and fit in the image
 // control's area, what each kind of template box draws in and out of design mode, and a golden picture of
-// a design-mode template (tests/golden/layout-design.png).
+// a design-mode template (tests/view/golden/layout-design.png).
 // test-main: gui
 // labels: canvas
 #include "view/Layout.View.h"
