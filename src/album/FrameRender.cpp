@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "catalog/Layout.Layers.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEProc.h"
@@ -526,6 +527,29 @@ void ReleaseSharedFrame(const TIEBitmap* AFrame) {
     if (AFrame != nullptr && render.Frame() == AFrame) {
         render.SetFrame(nullptr);
     }
+}
+
+void SetupTemplateFrameRender(TFrameRender& ARender, TLFrameBox& ABox, TIEBitmap* APhoto, int AWidth,
+                              int AHeight, int ABorder) {
+    ARender.SetWidth(AWidth);
+    ARender.SetHeight(AHeight);
+    ARender.SetAlphaColor(ABox.AlphaColor());
+    ARender.SetFrame(APhoto);
+    ARender.SetBorder(ABorder);
+    ARender.SetTrim(ABox.Trim);
+    ARender.SetAutoRotate(ABox.AutoRotate);
+    ARender.SetRotation(ABox.ImageRotation());
+    ARender.SetImageFillFlag(ABox.ImageFillFlag);
+    ARender.SetRed(ABox.Red);
+    ARender.SetGreen(ABox.Green);
+    ARender.SetBlue(ABox.Blue);
+    ARender.SetContrast(ABox.Contrast);
+    ARender.SetSaturation(ABox.Saturation);
+    ARender.SetMonocrome(ABox.Monocrome);
+    ARender.SetNegative(ABox.Negative);
+    ARender.SetUpdRect(TRect());
+    ARender.SetResampleFilter(rfNone);
+    ARender.SetAntiAlias(false);
 }
 
 }  // namespace brv

@@ -28,6 +28,8 @@
 
 namespace brv {
 
+class TLFrameBox;
+
 class TFrameRender {
 public:
     TFrameRender();
@@ -160,6 +162,12 @@ private:
     std::unique_ptr<TIEBitmap> FResampledBitmap;
     std::unique_ptr<TIEBitmap> FBitmap;
 };
+
+// Sets up ARender to paint the photo APhoto of a template photo box at AWidth x AHeight with the border
+// ABorder (in output pixels): the box's colour, trim, turn, placement and colour corrections, the whole
+// output, no resampling filter and no anti-aliasing.
+void SetupTemplateFrameRender(TFrameRender& ARender, TLFrameBox& ABox, TIEBitmap* APhoto, int AWidth,
+                              int AHeight, int ABorder);
 
 // ---- The renderer that all photo boxes share ----
 // Both are made on first use, the lock before the renderer, so that at the end of the process the

@@ -85,25 +85,7 @@ void DrawFrameBox(TLFrameBox& ABox, TIEBitmap& ADest, const TRect& ADst) {
     TIEBitmap* photo = ABox.Frame().Empty() ? nullptr : ABox.Frame().Bitmap();
     if (photo && ABox.Width() > 0 && ABox.Height() > 0) {
         TFrameRender render;
-        render.SetWidth(ABox.Width());
-        render.SetHeight(ABox.Height());
-        render.SetAlphaColor(ABox.AlphaColor());
-        render.SetFrame(photo);
-        render.SetBorder(ABox.Border);
-        render.SetTrim(ABox.Trim);
-        render.SetAutoRotate(ABox.AutoRotate);
-        render.SetRotation(ABox.ImageRotation());
-        render.SetImageFillFlag(ABox.ImageFillFlag);
-        render.SetRed(ABox.Red);
-        render.SetGreen(ABox.Green);
-        render.SetBlue(ABox.Blue);
-        render.SetContrast(ABox.Contrast);
-        render.SetSaturation(ABox.Saturation);
-        render.SetMonocrome(ABox.Monocrome);
-        render.SetNegative(ABox.Negative);
-        render.SetUpdRect(TRect());
-        render.SetResampleFilter(rfNone);
-        render.SetAntiAlias(false);
+        SetupTemplateFrameRender(render, ABox, photo, ABox.Width(), ABox.Height(), ABox.Border);
         bitmap = Filled(ABox.Width(), ABox.Height(), ABox.AlphaColor());
         const TIEBitmap* painted = render.IEBitmap();
         painted->CopyRectTo(*bitmap, 0, 0, 0, 0, painted->Width(), painted->Height());
