@@ -8,7 +8,9 @@ namespace brv {
 
 TMotorRandom::TMotorRandom() : TMotorRandom(ClockSeed()) {}
 
-TMotorRandom::TMotorRandom(uint32_t ASeed) { SetSeed(ASeed); }
+TMotorRandom::TMotorRandom(uint32_t ASeed) {
+    SetSeed(ASeed);
+}
 
 void TMotorRandom::SetSeed(uint32_t ASeed) {
     FSeed = ASeed;

@@ -46,7 +46,9 @@ void ReadRepository(const pugi::xml_node& ANode, double& AAverage, bool& ARandom
 
 TLayoutRepositoryItem::TLayoutRepositoryItem(TLayoutRepository* AOwner) : FOwner(AOwner) {}
 
-TLayoutRepositoryItem::~TLayoutRepositoryItem() { FreeResources(); }
+TLayoutRepositoryItem::~TLayoutRepositoryItem() {
+    FreeResources();
+}
 
 void TLayoutRepositoryItem::Read(const pugi::xml_node& ANode) {
     FID = AttributeInteger(ANode, "ID", 0);
@@ -237,11 +239,10 @@ TLayoutRepositoryItem* TLayoutRepository::Request(std::vector<TLayoutRepositoryI
         for (TLayoutRepositoryItem* item : ACandidates) {
             least = std::min(least, item->RefCount());
         }
-        ACandidates.erase(std::remove_if(ACandidates.begin(), ACandidates.end(),
-                                         [least](TLayoutRepositoryItem* AItem) {
-                                             return AItem->RefCount() > least;
-                                         }),
-                          ACandidates.end());
+        ACandidates.erase(
+            std::remove_if(ACandidates.begin(), ACandidates.end(),
+                           [least](TLayoutRepositoryItem* AItem) { return AItem->RefCount() > least; }),
+            ACandidates.end());
         result = ACandidates[static_cast<size_t>(RandomSource().Below(static_cast<int>(ACandidates.size())))];
     } else {
         if (ACandidates.empty()) {
@@ -378,13 +379,15 @@ TCoverRepositoryItem::~TCoverRepositoryItem() = default;
 
 TLayout* TCoverRepositoryItem::Layout() {
     if (!FLayout) {
-        FLayout.reset(TLayoutReader().LoadFromFile(FFileResource != nullptr ? FFileResource->FileName()
-                                                                            : QString()));
+        FLayout.reset(
+            TLayoutReader().LoadFromFile(FFileResource != nullptr ? FFileResource->FileName() : QString()));
     }
     return FLayout.get();
 }
 
-void TCoverRepositoryItem::FreeResources() { FLayout.reset(); }
+void TCoverRepositoryItem::FreeResources() {
+    FLayout.reset();
+}
 
 void TCoverRepository::Read(const pugi::xml_node& ANode) {
     Clear();
@@ -398,7 +401,9 @@ void TCoverRepository::Read(const pugi::xml_node& ANode) {
         });
 }
 
-void TCoverRepository::Clear() { FList.clear(); }
+void TCoverRepository::Clear() {
+    FList.clear();
+}
 
 TCoverRepositoryItem* TCoverRepository::Locate(TFileResource* AFileResource) const {
     for (const auto& item : FList) {

@@ -10,7 +10,9 @@ namespace brv::AssistantMotorXml {
 
 namespace {
 
-int IntegerOf(const QString& AText, int ADefault) { return StrToIntDef(AText, ADefault); }
+int IntegerOf(const QString& AText, int ADefault) {
+    return StrToIntDef(AText, ADefault);
+}
 
 double NumberOf(QString AText, double ADefault) {
     // The files are written with either decimal point; the reading does not depend on the user's locale.

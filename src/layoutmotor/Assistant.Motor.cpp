@@ -24,7 +24,9 @@ using namespace AssistantMotorXml;
 
 namespace {
 
-void Trace(const QString& AText) { WriteLog(AText, 0); }
+void Trace(const QString& AText) {
+    WriteLog(AText, 0);
+}
 
 // Holds the store's lock for a scope.
 class TStorageLock {
@@ -127,8 +129,8 @@ void TCustomAssistant::Read(const pugi::xml_node& ANode) {
 
 void TCustomAssistant::Load(const QString& AFileName) {
     pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_file(QFile::encodeName(AFileName).constData(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = document.load_file(QFile::encodeName(AFileName).constData(),
+                                                             pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         throw EInOutError(QStringLiteral("%1: %2").arg(AFileName, QString::fromUtf8(result.description())));
     }

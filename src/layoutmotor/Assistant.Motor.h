@@ -88,7 +88,8 @@ public:
     };
 
     using TImportFramesEvent = std::function<void(TCustomAssistant* Sender, int AValue)>;
-    using TOnImage = std::function<void(const QString& AFileName, int ACurrentImageNumber, int ANumberOfImages)>;
+    using TOnImage =
+        std::function<void(const QString& AFileName, int ACurrentImageNumber, int ANumberOfImages)>;
     using TSheetNotify = std::function<void(TCustomAssistant* Sender, TSheet* ASheet)>;
 
     TCustomAssistant();

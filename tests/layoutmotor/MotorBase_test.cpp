@@ -75,7 +75,8 @@ protected:
     }
     // The run's temporary projects still on disk.
     QStringList TemporaryProjects() const {
-        return QDir(UserDataFolder + QStringLiteral("/tmp")).entryList({QStringLiteral("*.Qrv")}, QDir::Files);
+        return QDir(UserDataFolder + QStringLiteral("/tmp"))
+            .entryList({QStringLiteral("*.Qrv")}, QDir::Files);
     }
     // Starts the motor and waits (serving its calls to the main thread) until it has ended.
     static void Run(TTestMotor& AMotor) {
@@ -140,7 +141,8 @@ TEST_F(MotorBaseTest, NumberOfFramesComesFromThePhotosOnlyWhenTheStyleSetsNone) 
 // Three photos report 0, 33, 67 and 100 percent, each before its photo is read; every photo is stored
 // with its file's own bytes and type, as a record "type, length, bytes".
 TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
-    const QStringList files{Photo(QStringLiteral("uno.jpg"), 40, 30, 3), Photo(QStringLiteral("dos.png"), 30, 40, 8),
+    const QStringList files{Photo(QStringLiteral("uno.jpg"), 40, 30, 3),
+                            Photo(QStringLiteral("dos.png"), 30, 40, 8),
                             Photo(QStringLiteral("tres.jpg"), 16, 16, 3)};
     Frames::TFrameList photos;
     for (const QString& file : files) {
@@ -326,7 +328,9 @@ TEST_F(MotorBaseTest, FreeResourcesCommitsTheSheet) {
     motor.Body = [&](TTestMotor& AMotor) {
         AMotor.NewAlbum(Template);
         AMotor.Album()->SetStyleID(77);
-        const auto modified = [&] { return AMotor.Storage()->Catalog().FindByObjectRef(AMotor.Album())->Modified; };
+        const auto modified = [&] {
+            return AMotor.Storage()->Catalog().FindByObjectRef(AMotor.Album())->Modified;
+        };
         modifiedBefore = modified();
         AMotor.FreeResources();
         modifiedAfter = modified();

@@ -17,7 +17,21 @@
 
 namespace brv::motortest {
 
-class TMotorTest : public TEntityTest {
+// A style document parsed from text.
+class TStyleDocument {
+protected:
+    // Parses AText; the test fails when it is not well formed.
+    pugi::xml_node Parse(const char* AText) {
+        const pugi::xml_parse_result result = FDocument.load_string(AText);
+        EXPECT_TRUE(result) << result.description();
+        return FDocument.document_element();
+    }
+
+private:
+    pugi::xml_document FDocument;
+};
+
+class TMotorTest : public TEntityTest, protected TStyleDocument {
 protected:
     TMotorTest() {
         DebugLevel = 100;
@@ -45,27 +59,18 @@ protected:
                 box->SetBoundRect({10 * i, 10, 10 * i + 20, 40});
                 file.Layers().Add(std::move(box));
             }
-            const QString path = InstallFolder + QStringLiteral("/Layouts/") + QString(AName).replace(u'\\', u'/') +
-                                 QStringLiteral(".lay");
+            const QString path = InstallFolder + QStringLiteral("/Layouts/") +
+                                 QString(AName).replace(u'\\', u'/') + QStringLiteral(".lay");
             QDir().mkpath(QFileInfo(path).path());
             TLayoutWriter().SaveToFile(path, file);
         }
-        Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, 1, ?)"),
+        Sql(QStringLiteral(
+                "INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, 1, ?)"),
             {AID, LayoutName(AName), ACommit});
     }
     static QString LayoutName(const QString& AName) {
         return QStringLiteral("Layouts\\") + AName + QStringLiteral(".lay");
     }
-
-    // Parses AText; the test fails when it is not well formed.
-    pugi::xml_node Parse(const char* AText) {
-        const pugi::xml_parse_result result = FDocument.load_string(AText);
-        EXPECT_TRUE(result) << result.description();
-        return FDocument.document_element();
-    }
-
-private:
-    pugi::xml_document FDocument;
 };
 
 }  // namespace brv::motortest

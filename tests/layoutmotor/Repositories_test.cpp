@@ -248,7 +248,8 @@ TEST_F(RepositoriesTest, TemplateFromTheFileReplacesTheAttributes) {
 TEST_F(RepositoriesTest, CatalogueLayoutUntilTheLanguageChangesItsFile) {
     AddTemplate(9401, QStringLiteral("ESN\\vacaciones"), {1}, 2);
     AddTemplate(9402, QStringLiteral("DEU\\vacaciones"), {1}, 3);
-    Sql(QStringLiteral("INSERT INTO Layouts (ID, Name, FileResource, Width, Height, NumberOfPages) "
+    Sql(
+        QStringLiteral("INSERT INTO Layouts (ID, Name, FileResource, Width, Height, NumberOfPages) "
                        "VALUES (9410, 'vacaciones', 9401, 100, 100, 0)"));
     TLayout* entity = Find<TLayout>(9410);
     ASSERT_NE(entity, nullptr);
@@ -367,7 +368,8 @@ TEST_F(RepositoriesTest, MasksAndCovers) {
     AddTemplate(9501, QStringLiteral("tapa1"), {0}, 1);
     AddTemplate(9502, QStringLiteral("tapa2"), {0}, 2);
     TCoverRepository covers;
-    covers.Read(Parse(R"(<Covers><Item File="Layouts\tapa1.lay"/><Item File="layouts\TAPA2.lay"/></Covers>)"));
+    covers.Read(
+        Parse(R"(<Covers><Item File="Layouts\tapa1.lay"/><Item File="layouts\TAPA2.lay"/></Covers>)"));
     ASSERT_EQ(covers.Count(), 2);
     TCoverRepositoryItem* second = covers.Locate(Find<TFileResource>(9502));
     ASSERT_EQ(second, covers.Get(1));
