@@ -7,9 +7,12 @@
 #include "catalog/EntityManager.h"
 #include "catalog/PageRangeList.h"
 #include "catalog/Products.h"
+#include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
+#include "platform/imagepack/IEIO.h"
 #include "rtl/Math.h"
 #include "rtl/StringList.h"
 
@@ -17,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace brv {
 
@@ -39,6 +44,36 @@ public:
 private:
     TObjectStorage& FStorage;
 };
+
+// The photo of a camera RAW file as a JPEG: decoded into the working colour space, then written at quality
+// 95 without chroma subsampling, in RGB, with EXIF colour space sRGB and a thumbnail 160 pixels wide. The
+// decoded picture is freed at once: the store holds the JPEG, decoded again when first drawn.
+std::unique_ptr<TMemoryStream> CameraRawToJpeg(TStream& AFile) {
+    TIEBitmap picture;
+    int32_t fileType = ioRAW;
+    AFile.SetPosition(0);
+    LoadBitmapFromStream(picture, AFile, WorkingProfile, fileType);
+    TImageEnIO io(&picture);
+    TIOParams& params = io.Params();
+    params.ResetInfo();
+    auto thumbnail = std::make_unique<TIEBitmap>(
+        160, std::max(1, MulDiv(160, picture.Height(), std::max(1, picture.Width()))), picture.PixelFormat());
+    ResampleBitmap(picture, *thumbnail, rfLanczos3);
+    params.EXIF_HasEXIFData = true;
+    params.EXIF_Bitmap = std::move(thumbnail);
+    params.EXIF_ColorSpace = 1;
+    params.JPEG_ColorSpace = ioJPEG_RGB;
+    params.JPEG_Quality = 95;
+    params.JPEG_DCTMethod = ioJPEG_ISLOW;
+    params.JPEG_CromaSubsampling = ioJPEG_NONE;
+    params.JPEG_OptimalHuffman = false;
+    params.JPEG_Smooth = 0;
+    params.JPEG_Progressive = false;
+    auto jpeg = std::make_unique<TMemoryStream>();
+    io.SaveToStream(*jpeg, ioJPEG);
+    jpeg->SetPosition(0);
+    return jpeg;
+}
 
 }  // namespace
 
@@ -209,13 +244,20 @@ void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
             fileType = FindStreamFormat(file);
             file.SetPosition(0);
         }
-        // The file's own bytes are stored: the picture is decoded from the store when first drawn.
+        // The file's own bytes are stored (a camera RAW file's as a JPEG): the picture is decoded from the
+        // store when first drawn, so the image object stays empty and unloaded.
+        std::unique_ptr<TMemoryStream> converted;
+        if (fileType == ioRAW) {
+            converted = CameraRawToJpeg(file);
+            fileType = ioJPEG;
+        }
+        TStream& content = converted ? static_cast<TStream&>(*converted) : file;
         auto image = std::make_unique<TLayerImage>();
         TLayerImage* object = image.get();
         {
             TStorageLock lock(*FStorage);
             FStorage->AddObject(std::move(image));
-            FStorage->SetImageStream(object, file, fileType);
+            FStorage->SetImageStream(object, content, fileType);
             if (TObjectStorageItem* item = FStorage->Catalog().FindByObjectRef(object)) {
                 item->Loaded = false;
             }

@@ -5,6 +5,7 @@
 // motor while it runs.
 #include "layoutmotor/Assistant.Motor.h"
 
+#include "DngWriter.h"
 #include "MotorFixture.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -204,6 +205,56 @@ TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
     EXPECT_EQ(TemporaryProjects().size(), 1);
     owned.reset();
     QFile::remove(UserDataFolder + QStringLiteral("/tmp/") + TemporaryProjects().value(0));
+}
+
+// A camera RAW photo is stored as a JPEG (type 3) with an EXIF thumbnail 160 pixels wide and EXIF colour
+// space sRGB; like every imported photo its image object is left unloaded, holding no pixels.
+TEST_F(MotorBaseTest, CameraRawIsStoredAsJpeg) {
+    const QString dng = Dir.filePath(QStringLiteral("camara.dng"));
+    {
+        QFile file(dng);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tools::MakeDng({64, 48, 1}));
+    }
+    const QString jpeg = Photo(QStringLiteral("normal.jpg"), 20, 10, 3);
+    Frames::TFrameList photos;
+    photos.Add(std::make_unique<Frames::TFrame>(dng));
+    photos.Add(std::make_unique<Frames::TFrame>(jpeg));
+    TTestMotor motor;
+    motor.SetFrames(photos);
+    std::vector<bool> loaded;
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        AMotor.ImportFrames();
+        for (const auto& frame : AMotor.Frames()) {
+            loaded.push_back(AMotor.Storage()->Catalog().FindByObjectRef(frame->Bitmap)->Loaded ||
+                             !frame->Bitmap->IsEmpty());
+        }
+        TMemoryStream record;
+        int version = 0;
+        AMotor.Storage()->GetObjectRelease(AMotor.Frames()[0]->Bitmap, record, version);
+        record.SetPosition(0);
+        int32_t type = 0;
+        int32_t length = 0;
+        record.ReadBuffer(&type, 4);
+        record.ReadBuffer(&length, 4);
+        EXPECT_EQ(type, 3);
+        TMemoryStream stored;
+        stored.CopyFrom(record, length);
+        stored.SetPosition(0);
+        TImageEnIO io;
+        ASSERT_TRUE(io.ParamsFromStream(stored));
+        EXPECT_EQ(io.Params().FileType, 3);
+        EXPECT_EQ(io.Params().Width, 64);
+        EXPECT_EQ(io.Params().Height, 48);
+        EXPECT_EQ(io.Params().EXIF_ColorSpace, 1);
+        ASSERT_NE(io.Params().EXIF_Bitmap, nullptr);
+        EXPECT_EQ(io.Params().EXIF_Bitmap->Width(), 160);
+        EXPECT_EQ(io.Params().EXIF_Bitmap->Height(), 120);
+    };
+    Run(motor);
+    EXPECT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(loaded, (std::vector<bool>{false, false}));
 }
 
 TEST_F(MotorBaseTest, AnEmptyPhotoListReportsOnlyTheStart) {
