@@ -80,7 +80,9 @@ void TLayoutRepositoryItem::Forget() {
 TLayout* TLayoutRepositoryItem::Layout() {
     TFileResource* file = GetLocalizedFileResource(FFileResource, FOwner->LanguageID());
     const QString fileName = file != nullptr ? file->FileName() : QString();
-    if (FLayout != nullptr && !SameText(FLayout->FileName(), fileName)) {
+    // A template read from a file knows no catalogue file of its own: the item remembers the name.
+    const QString heldFileName = FID != 0 && FLayout != nullptr ? FLayout->FileName() : FLayoutFileName;
+    if (FLayout != nullptr && !SameText(heldFileName, fileName)) {
         FreeResources();
         FID = 0;
         FLayout = nullptr;
@@ -88,6 +90,7 @@ TLayout* TLayoutRepositoryItem::Layout() {
     }
     if (FLayout == nullptr) {
         FLayout = TLayoutReader().LoadFromFile(fileName);
+        FLayoutFileName = fileName;
     }
     if (!FReaded) {
         if (FCategory.isEmpty()) {

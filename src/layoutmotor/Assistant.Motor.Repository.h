@@ -73,6 +73,8 @@ private:
     QString FName;
     TFileResource* FFileResource = nullptr;
     TLayout* FLayout = nullptr;
+    // The file the owned template was read from.
+    QString FLayoutFileName;
     int FImageBoxCount = 0;
     QString FCategory;
     int FMonth = 0;

@@ -296,6 +296,8 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
         FAlbum->SetNumberOfPagesMax(FProduct->NumberOfPagesMax());
         FAlbum->SetNumberOfPagesMul(FProduct->NumberOfPagesMul());
     }
+    // The chosen cover and the dealer's logo on every sheet come here once the album model offers its
+    // cover and logo operations.
     FAlbum->SetStyleID(FID);
     FPixelsPerInch = FAlbum->PixelsPerInch();
 }

@@ -242,6 +242,9 @@ TEST_F(RepositoriesTest, TemplateFromTheFileReplacesTheAttributes) {
     EXPECT_EQ(item->ImageBoxCount(), 4);
     EXPECT_EQ(item->Category(), QStringLiteral("3,4"));
     EXPECT_TRUE(item->OwnsLayout());
+    // Read once: later uses answer the same template (a mark set on it stays).
+    item->Layout()->SetAlphaColor(0x12345678);
+    EXPECT_EQ(item->Layout()->AlphaColor(), 0x12345678u);
     EXPECT_EQ(item->Layout()->NumberOfPages(), 3);
 }
 
@@ -265,6 +268,8 @@ TEST_F(RepositoriesTest, CatalogueLayoutUntilTheLanguageChangesItsFile) {
     EXPECT_FALSE(item->Readed());
     TLayout* german = item->Layout();
     EXPECT_NE(german, entity);
+    german->SetAlphaColor(0x12345678);
+    EXPECT_EQ(item->Layout()->AlphaColor(), 0x12345678u);
     EXPECT_TRUE(item->OwnsLayout());
     EXPECT_EQ(item->ID(), 0);
     EXPECT_EQ(item->ImageBoxCount(), 3);
