@@ -120,6 +120,16 @@ void TCustomAssistant::CloseStorage() {
 // ---------------------------------------------------------------------------------------------------------
 // Style
 
+QString AssistantMotorName(const pugi::xml_node& ARoot) {
+    const QString motor = ReadText(ARoot, "Motor");
+    for (const char* name : {"v1", "v2", "OneOne", "Calendar2", "Calendar"}) {
+        if (motor == QLatin1String(name)) {
+            return motor;
+        }
+    }
+    return QStringLiteral("v2");
+}
+
 void TCustomAssistant::Read(const pugi::xml_node& ANode) {
     FID = ReadInteger(ANode, "ID", 0);
     FName = ReadText(ANode, "Name");

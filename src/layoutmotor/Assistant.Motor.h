@@ -56,6 +56,11 @@ class TFrameList;
 // A file operation of the run that failed; the message is the system's.
 BRV_DECLARE_EXCEPTION(EInOutError, Exception)
 
+// The motor a style file's root element names in its "Motor" child: "v1", "v2", "OneOne", "Calendar2" or
+// "Calendar", compared with case; anything else, an empty text included, names "v2". Whoever reads a
+// style creates the motor of that name.
+QString AssistantMotorName(const pugi::xml_node& ARoot);
+
 class TCustomAssistant : public TThread {
 public:
     // One photo of the run.

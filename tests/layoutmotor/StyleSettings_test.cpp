@@ -67,6 +67,26 @@ TEST_F(StyleSettingsTest, ARootWithOnlyTheMotorGivesEveryDefault) {
     EXPECT_FALSE(motor.LockBorderColor());
 }
 
+TEST_F(StyleSettingsTest, TheMotorNameIsComparedWithCase) {
+    const struct {
+        const char* xml;
+        const char* motor;
+    } cases[] = {
+        {"<S><Motor>OneOne</Motor></S>", "OneOne"},
+        {"<S><Motor>oneone</Motor></S>", "v2"},
+        {"<S><Motor>v1</Motor></S>", "v1"},
+        {"<S><Motor>Calendar2</Motor></S>", "Calendar2"},
+        {"<S><Motor>Calendar</Motor></S>", "Calendar"},
+        {"<S><Motor>V1</Motor></S>", "v2"},
+        {"<S><Motor/></S>", "v2"},
+        {"<S/>", "v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(AssistantMotorName(Parse(c.xml)), QString::fromUtf8(c.motor));
+    }
+}
+
 TEST_F(StyleSettingsTest, ValuesOfEveryKey) {
     TReadingMotor motor;
     motor.Read(Parse(R"(<Estilo>
