@@ -1,0 +1,278 @@
+// TCustomAssistant, the common base of the layout motors. A motor is a worker thread that the new-project
+// wizard creates for the chosen design style, configures, starts once and listens to: it makes a new
+// project from the product's template, imports the user's photos into the project store, lays the sheets
+// out, and commits every finished sheet to the store.
+//
+// The base holds the style's values (Read, from the style file's root element), the photos of the run,
+// the album being built with its store, the three progress events and the operations every motor shares:
+// photo import, project creation and the per-sheet commit. Each motor overrides Execute and Read.
+//
+// Threads: Execute runs on the motor's own thread; creation, settings, Start, the event handlers, the
+// thread's OnTerminate and destruction happen on the main thread. The events reach the main thread through
+// Synchronize (the motor waits for the handler). The album is changed between the store's Enter and Leave;
+// the caller does not touch it between Start and OnTerminate.
+//
+// Ending: a motor checks for a stop request between photos (and, in the motors, between sheets), so
+// destroying a running motor stops it and waits for its end; the handlers are not called any more once its
+// destruction began. A run that fails closes its temporary project and deletes the file; so does
+// destroying a motor that still holds one. The caller takes a finished album by reading Album and setting
+// it to nil.
+#pragma once
+
+#include "layoutmotor/Assistant.Motor.Random.h"
+#include "rtl/Threads.h"
+#include "rtl/UIConsts.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace brv {
+
+class TAlbum;
+class TCustomAlbumStorage;
+class TFileResource;
+class TGradientColorList;
+class TLayerImage;
+class TLayerList;
+class TPageRangeList;
+class TProduct;
+class TProductCanvasFrame;
+class TProductColor;
+class TProductCover;
+class TProductPaperSize;
+class TSheet;
+class TStream;
+class TStringList;
+namespace Frames {
+class TFrameList;
+}
+
+// A file operation of the run that failed; the message is the system's.
+BRV_DECLARE_EXCEPTION(EInOutError, Exception)
+
+// The motor a style file's root element names in its "Motor" child: "v1", "v2", "OneOne", "Calendar2" or
+// "Calendar", compared with case; anything else, an empty text included, names "v2". Whoever reads a
+// style creates the motor of that name.
+QString AssistantMotorName(const pugi::xml_node& ARoot);
+
+class TCustomAssistant : public TThread {
+public:
+    // One photo of the run.
+    class TCustomFrame {
+    public:
+        const QString& FileName() const { return FFileName; }
+        int FileType() const { return FFileType; }
+        int Width() const { return FWidth; }
+        int Height() const { return FHeight; }
+        int Rotation() const { return FRotation; }
+        int RequestImageEnhancement() const { return FRequestImageEnhancement; }
+        // Landscape when the width is at least the height, exclusive-or the photo is turned by a quarter.
+        bool Landscape() const;
+
+        double ExposureDate = 0;
+        // The image object registered in the project store by the import; nil before.
+        TLayerImage* Bitmap = nullptr;
+
+    private:
+        friend class TCustomAssistant;
+        QString FFileName;
+        int FFileType = 0;
+        int FWidth = 0;
+        int FHeight = 0;
+        int FBitsPerSample = 0;
+        int FSamplesPerPixel = 0;
+        int FRotation = 0;
+        int FRequestImageEnhancement = 0;
+        bool FLoaded = false;
+    };
+
+    using TImportFramesEvent = std::function<void(TCustomAssistant* Sender, int AValue)>;
+    using TOnImage =
+        std::function<void(const QString& AFileName, int ACurrentImageNumber, int ANumberOfImages)>;
+    using TSheetNotify = std::function<void(TCustomAssistant* Sender, TSheet* ASheet)>;
+
+    TCustomAssistant();
+    // Stops a running motor and waits for its end; frees a project it still holds (deleting its
+    // temporary file).
+    ~TCustomAssistant() override;
+
+    // The style settings from the root element of a style file.
+    virtual void Read(const pugi::xml_node& ANode);
+    // Loads a style file (UTF-8) and reads its root element; FileName becomes AFileName. An unreadable
+    // document raises EInOutError with the parser's message.
+    void Load(const QString& AFileName);
+
+    // ---- the run's material
+    // Stores the album; a non-nil one also takes its store (which the motor then frees unless the album is
+    // taken back), its product and resolution. Nil lets go of both without freeing anything.
+    TAlbum* Album() const { return FAlbum; }
+    void SetAlbum(TAlbum* AValue);
+    TCustomAlbumStorage* Storage() const { return FStorage; }
+    TProduct* Product() const { return FProduct; }
+    void SetProduct(TProduct* AValue) { FProduct = AValue; }
+    TProductCover* ProductCover() const { return FProductCover; }
+    void SetProductCover(TProductCover* AValue) { FProductCover = AValue; }
+    TProductCanvasFrame* CanvasFrame() const { return FCanvasFrame; }
+    void SetCanvasFrame(TProductCanvasFrame* AValue) { FCanvasFrame = AValue; }
+    TProductColor* ProductColor() const { return FProductColor; }
+    void SetProductColor(TProductColor* AValue) { FProductColor = AValue; }
+    TProductPaperSize* ProductPaperSize() const { return FPaperSize; }
+    void SetProductPaperSize(TProductPaperSize* AValue) { FPaperSize = AValue; }
+    // The photos still to be placed.
+    const std::vector<std::unique_ptr<TCustomFrame>>& Frames() const { return FFrames; }
+    // One photo per photo of AFrames, in order; NumberOfFrames becomes their number when it is 0.
+    void SetFrames(Frames::TFrameList& AFrames);
+    int RequestImageEnhancement() const { return FRequestImageEnhancement; }
+    void SetRequestImageEnhancement(int AValue) { FRequestImageEnhancement = AValue; }
+    // The random source of the run; seeded from the clock unless a seed is set before Start.
+    TMotorRandom& Random() { return FRandom; }
+    void SetSeed(uint32_t AValue) { FRandom.SetSeed(AValue); }
+
+    // ---- the style's values
+    int ID() const { return FID; }
+    void SetID(int AValue) { FID = AValue; }
+    const QString& Name() const { return FName; }
+    void SetName(const QString& AValue) { FName = AValue; }
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& AValue) { FFileName = AValue; }
+    double Ratio() const { return FRatio; }
+    double RatioMin() const { return FRatioMin; }
+    double RatioMax() const { return FRatioMax; }
+    double RatioPer() const { return FRatioPer; }
+    int NumberOfPages() const { return FNumberOfPages; }
+    void SetNumberOfPages(int AValue) { FNumberOfPages = AValue; }
+    int NumberOfFrames() const { return FNumberOfFrames; }
+    void SetNumberOfFrames(int AValue) { FNumberOfFrames = AValue; }
+    int NumberOfFramesH() const { return FNumberOfFramesH; }
+    int NumberOfFramesV() const { return FNumberOfFramesV; }
+    int FixNumberOfPages() const { return FFixNumberOfPages; }
+    int FixNumberOfFrames() const { return FFixNumberOfFrames; }
+    TStringList& Category() { return *FCategory; }
+    TStringList& Pages() { return *FPages; }
+    TPageRangeList& ExcludePages() { return *FExcludePages; }
+    const QString& Motor() const { return FMotor; }
+    TFileResource* CoverLayout() const { return FCoverLayout; }
+    void SetCoverLayout(TFileResource* AValue) { FCoverLayout = AValue; }
+    const QString& CoverTitle() const { return FCoverTitle; }
+    void SetCoverTitle(const QString& AValue) { FCoverTitle = AValue; }
+    // Frame-box name on the cover = photo file for it; the caller's.
+    TStringList* CoverFrames() const { return FCoverFrames; }
+    void SetCoverFrames(TStringList* AValue) { FCoverFrames = AValue; }
+    // -1 none, 0 image, 1 colour, 2 gradient, 3 brush, 4 file by its kind, 5 random from the repository.
+    int BackgroundType() const { return FBackgroundType; }
+    void SetBackgroundType(int AValue) { FBackgroundType = AValue; }
+    TAlphaColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TAlphaColor AValue) { FBackgroundColor = AValue; }
+    // The caller's.
+    TGradientColorList* BackgroundGradients() const { return FBackgroundGradients; }
+    void SetBackgroundGradients(TGradientColorList* AValue) { FBackgroundGradients = AValue; }
+    int BackgroundDirection() const { return FBackgroundDirection; }
+    void SetBackgroundDirection(int AValue) { FBackgroundDirection = AValue; }
+    const QString& BackgroundFile() const { return FBackgroundFile; }
+    void SetBackgroundFile(const QString& AValue) { FBackgroundFile = AValue; }
+    int ImageFillFlag() const { return FImageFillFlag; }
+    void SetImageFillFlag(int AValue) { FImageFillFlag = AValue; }
+    int Border() const { return FBorder; }
+    void SetBorder(int AValue) { FBorder = AValue; }
+    TAlphaColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(TAlphaColor AValue) { FBorderColor = AValue; }
+    int BackgroundCount() const { return FBackgroundCount; }
+    int Flags() const { return FFlags; }
+    bool LockBorder() const { return (FFlags & 1) != 0; }
+    bool LockBorderColor() const { return (FFlags & 2) != 0; }
+
+    // ---- events, raised on the main thread while the motor waits
+    // Import progress in percent.
+    TImportFramesEvent OnImportFrames;
+    // A photo was placed.
+    TOnImage OnImage;
+    // A sheet is finished.
+    TSheetNotify OnSheet;
+
+protected:
+    // Ends the run with EAbort when a stop was requested; the motors call it between photos and sheets.
+    void CheckTerminated();
+    // Imports every photo into the store, reporting the progress.
+    void ImportFrames();
+    // Imports one photo: its file's bytes become a new image object of the store.
+    void ImportFrame(TCustomFrame& AFrame);
+    // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
+    void NewAlbum(const QString& ATemplate);
+    // Commits the current sheet as a provisional release and frees its in-memory data.
+    void FreeResources();
+    void NotifyImportFrames(int AValue);
+    void DoOnImage(const QString& AFileName, int ACurrentImageNumber, int ANumberOfImages);
+    // A handler's exception is dropped: a sheet's notice never ends the run.
+    void NotitySheet(TSheet* ASheet);
+    // A failed run lets go of its temporary project before the caller hears of the end.
+    void DoTerminate() override;
+
+    TProduct* FProduct = nullptr;
+    TProductCover* FProductCover = nullptr;
+    TProductCanvasFrame* FCanvasFrame = nullptr;
+    TProductColor* FProductColor = nullptr;
+    TProductPaperSize* FPaperSize = nullptr;
+    TAlbum* FAlbum = nullptr;
+    // Owned while FAlbum is set.
+    TCustomAlbumStorage* FStorage = nullptr;
+    TSheet* FSheet = nullptr;
+    TLayerList* FLayers = nullptr;
+    int FPixelsPerInch = 0;
+    TFileResource* FCoverLayout = nullptr;
+    QString FCoverTitle;
+    TStringList* FCoverFrames = nullptr;
+    int FBackgroundType = -1;
+    TAlphaColor FBackgroundColor = 0;
+    TGradientColorList* FBackgroundGradients = nullptr;
+    int FBackgroundDirection = 0;
+    QString FBackgroundFile;
+    QString FCurrentBackgroundFile;
+    std::unique_ptr<TStream> FCurrentBackgroundStream;
+    int FID = 0;
+    QString FName;
+    QString FFileName;
+    double FRatio = 3.5;
+    double FRatioMin = 1;
+    double FRatioMax = 10;
+    double FRatioPer = 0;
+    int FNumberOfPages = 0;
+    int FNumberOfFrames = 0;
+    int FNumberOfFramesH = 0;
+    int FNumberOfFramesV = 0;
+    int FFixNumberOfPages = 0;
+    int FFixNumberOfFrames = 0;
+    QString FMotor;
+    std::unique_ptr<TStringList> FCategory;
+    std::unique_ptr<TStringList> FPages;
+    std::unique_ptr<TPageRangeList> FExcludePages;
+    int FFixedNumberOfFrames = 0;
+    int FFixedNumberOfPages = 0;
+    int FImageFillFlag = -1;
+    int FBorder = 0;
+    TAlphaColor FBorderColor = 0;
+    int FBackgroundCount = 0;
+    int FFlags = 0;
+    std::vector<std::unique_ptr<TCustomFrame>> FFrames;
+    int FRequestImageEnhancement = 0;
+    std::atomic<int> FImportFramesCount{0};
+    TMotorRandom FRandom;
+
+private:
+    // Closes the held project and deletes it when it is the run's temporary copy.
+    void CloseStorage();
+    // Runs a handler on the main thread unless the motor is being destroyed.
+    void SynchronizeEvent(const std::function<void()>& AProc);
+
+    // The temporary project file NewAlbum made; empty once handed over or deleted.
+    QString FTemporaryFileName;
+    // Set on the main thread when destruction begins; the handlers are not called from then on.
+    std::atomic<bool> FDestroying{false};
+};
+
+}  // namespace brv

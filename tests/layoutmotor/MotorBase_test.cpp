@@ -1,0 +1,396 @@
+// labels: motors
+// The motor base on its own thread: the photos of a run, the import into the project store with its
+// progress, the project made from the product template, the three events on the main thread, and how a
+// run ends: handed over, failed (its temporary project closed and deleted) or stopped by destroying the
+// motor while it runs.
+#include "layoutmotor/Assistant.Motor.h"
+
+#include "DngWriter.h"
+#include "MotorFixture.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "album/Frames.h"
+#include "platform/imagepack/IEIO.h"
+#include "rtl/Streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace brv {
+namespace {
+
+using motortest::TMotorTest;
+
+// A motor whose run is given by the test.
+class TTestMotor : public TCustomAssistant {
+public:
+    ~TTestMotor() override = default;
+
+    std::function<void(TTestMotor&)> Body;
+
+    using TCustomAssistant::CheckTerminated;
+    using TCustomAssistant::DoOnImage;
+    using TCustomAssistant::FreeResources;
+    using TCustomAssistant::ImportFrames;
+    using TCustomAssistant::NewAlbum;
+    using TCustomAssistant::NotitySheet;
+
+protected:
+    void Execute() override {
+        if (Body) {
+            Body(*this);
+        }
+    }
+};
+
+class MotorBaseTest : public TMotorTest {
+protected:
+    MotorBaseTest() {
+        // The product template: an empty album at 254 pixels per inch.
+        Template = Dir.filePath(QStringLiteral("Product0012.Qrv"));
+        TCustomAlbumStorage store(Template);
+        store.Album()->SetPixelsPerInch(254);
+        store.Save();
+    }
+
+    // A photo file of that size written with the image pack (type 3 JPEG, 8 PNG).
+    QString Photo(const QString& AName, int AWidth, int AHeight, int AFileType) {
+        TIEBitmap bitmap(AWidth, AHeight);
+        TImageEnIO io(&bitmap);
+        const QString name = Dir.filePath(AName);
+        TFileStreamEx file(name, fmCreate);
+        io.SaveToStream(file, AFileType);
+        return name;
+    }
+    static QByteArray FileBytes(const QString& AName) {
+        QFile file(AName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The run's temporary projects still on disk.
+    QStringList TemporaryProjects() const {
+        return QDir(UserDataFolder + QStringLiteral("/tmp"))
+            .entryList({QStringLiteral("*.Qrv")}, QDir::Files);
+    }
+    // Starts the motor and waits (serving its calls to the main thread) until it has ended.
+    static void Run(TTestMotor& AMotor) {
+        AMotor.Start();
+        AMotor.WaitFor();
+    }
+
+    QTemporaryDir Dir;
+    QString Template;
+};
+
+TEST_F(MotorBaseTest, PhotoOrientation) {
+    const QString landscape = Photo(QStringLiteral("l.png"), 30, 20, 8);
+    const QString square = Photo(QStringLiteral("s.png"), 20, 20, 8);
+    const QString portrait = Photo(QStringLiteral("p.png"), 20, 30, 8);
+    const struct {
+        QString file;
+        int rotation;
+        bool landscape;
+    } cases[] = {
+        {landscape, 0, true}, {landscape, 90, false}, {landscape, 270, false}, {landscape, 180, true},
+        {square, 0, true},    {square, 90, false},    {portrait, 0, false},    {portrait, 90, true},
+    };
+    Frames::TFrameList photos;
+    for (const auto& c : cases) {
+        auto frame = std::make_unique<Frames::TFrame>(c.file);
+        frame->SetRotation(c.rotation);
+        photos.Add(std::move(frame));
+    }
+    TTestMotor motor;
+    motor.SetFrames(photos);
+    ASSERT_EQ(motor.Frames().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(motor.Frames()[i]->Landscape(), cases[i].landscape);
+        EXPECT_EQ(motor.Frames()[i]->Rotation(), cases[i].rotation);
+    }
+    EXPECT_EQ(motor.Frames()[0]->Width(), 30);
+    EXPECT_EQ(motor.Frames()[0]->FileType(), 8);
+}
+
+TEST_F(MotorBaseTest, NumberOfFramesComesFromThePhotosOnlyWhenTheStyleSetsNone) {
+    const QString photo = Photo(QStringLiteral("a.jpg"), 8, 8, 3);
+    Frames::TFrameList photos;
+    for (int i = 0; i < 10; ++i) {
+        photos.Add(std::make_unique<Frames::TFrame>(photo));
+    }
+    TTestMotor fromStyle;
+    fromStyle.SetNumberOfFrames(12);
+    fromStyle.SetFrames(photos);
+    EXPECT_EQ(fromStyle.NumberOfFrames(), 12);
+    TTestMotor fromPhotos;
+    fromPhotos.SetFrames(photos);
+    EXPECT_EQ(fromPhotos.NumberOfFrames(), 10);
+    Frames::TFrameList none;
+    TTestMotor empty;
+    empty.SetFrames(none);
+    EXPECT_EQ(empty.NumberOfFrames(), 0);
+    EXPECT_TRUE(empty.Frames().empty());
+}
+
+// Three photos report 0, 33, 67 and 100 percent, each before its photo is read; every photo is stored
+// with its file's own bytes and type, as a record "type, length, bytes".
+TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
+    const QStringList files{Photo(QStringLiteral("uno.jpg"), 40, 30, 3),
+                            Photo(QStringLiteral("dos.png"), 30, 40, 8),
+                            Photo(QStringLiteral("tres.jpg"), 16, 16, 3)};
+    Frames::TFrameList photos;
+    for (const QString& file : files) {
+        photos.Add(std::make_unique<Frames::TFrame>(file));
+    }
+    TTestMotor motor;
+    motor.SetID(42);
+    motor.SetFrames(photos);
+    std::vector<int> progress;
+    std::vector<int> importedBefore;
+    motor.OnImportFrames = [&](TCustomAssistant* ASender, int AValue) {
+        EXPECT_EQ(ASender, &motor);
+        progress.push_back(AValue);
+        int imported = 0;
+        for (const auto& frame : motor.Frames()) {
+            imported += frame->Bitmap != nullptr ? 1 : 0;
+        }
+        importedBefore.push_back(imported);
+    };
+    TAlbum* album = nullptr;
+    TCustomAlbumStorage* storage = nullptr;
+    motor.OnTerminate = [&](TThread* AThread) {
+        EXPECT_FALSE(AThread->FatalException()) << AThread->FatalExceptionMessage().toStdString();
+        album = motor.Album();
+        storage = motor.Storage();
+        motor.SetAlbum(nullptr);
+    };
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        AMotor.ImportFrames();
+    };
+    Run(motor);
+    EXPECT_EQ(progress, (std::vector<int>{0, 33, 67, 100}));
+    EXPECT_EQ(importedBefore, (std::vector<int>{0, 0, 1, 2}));
+    ASSERT_NE(storage, nullptr);
+    std::unique_ptr<TCustomAlbumStorage> owned(storage);
+    EXPECT_EQ(album->StyleID(), 42);
+    EXPECT_EQ(album->PixelsPerInch(), 254);
+    const int types[] = {3, 8, 3};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TLayerImage* image = motor.Frames()[static_cast<size_t>(i)]->Bitmap;
+        ASSERT_NE(image, nullptr);
+        TMemoryStream record;
+        int version = -1;
+        storage->GetObjectRelease(image, record, version);
+        EXPECT_EQ(version, 0);
+        const QByteArray bytes = FileBytes(files[i]);
+        QByteArray expected(8, '\0');
+        qToLittleEndian<int32_t>(types[i], expected.data());
+        qToLittleEndian<int32_t>(static_cast<int32_t>(bytes.size()), expected.data() + 4);
+        expected += bytes;
+        const QByteArray stored(static_cast<const char*>(record.Memory()), static_cast<int>(record.Size()));
+        // The store hands back the whole block; the record is at its start.
+        ASSERT_GE(stored.size(), expected.size());
+        EXPECT_TRUE(stored.left(expected.size()) == expected);
+    }
+    // The project stays with the caller, under the run's temporary name.
+    EXPECT_EQ(TemporaryProjects().size(), 1);
+    owned.reset();
+    QFile::remove(UserDataFolder + QStringLiteral("/tmp/") + TemporaryProjects().value(0));
+}
+
+// A camera RAW photo is stored as a JPEG (type 3) with an EXIF thumbnail 160 pixels wide and EXIF colour
+// space sRGB; like every imported photo its image object is left unloaded, holding no pixels.
+TEST_F(MotorBaseTest, CameraRawIsStoredAsJpeg) {
+    const QString dng = Dir.filePath(QStringLiteral("camara.dng"));
+    {
+        QFile file(dng);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tools::MakeDng({64, 48, 1}));
+    }
+    const QString jpeg = Photo(QStringLiteral("normal.jpg"), 20, 10, 3);
+    Frames::TFrameList photos;
+    photos.Add(std::make_unique<Frames::TFrame>(dng));
+    photos.Add(std::make_unique<Frames::TFrame>(jpeg));
+    TTestMotor motor;
+    motor.SetFrames(photos);
+    std::vector<bool> loaded;
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        AMotor.ImportFrames();
+        for (const auto& frame : AMotor.Frames()) {
+            loaded.push_back(AMotor.Storage()->Catalog().FindByObjectRef(frame->Bitmap)->Loaded ||
+                             !frame->Bitmap->IsEmpty());
+        }
+        TMemoryStream record;
+        int version = 0;
+        AMotor.Storage()->GetObjectRelease(AMotor.Frames()[0]->Bitmap, record, version);
+        record.SetPosition(0);
+        int32_t type = 0;
+        int32_t length = 0;
+        record.ReadBuffer(&type, 4);
+        record.ReadBuffer(&length, 4);
+        EXPECT_EQ(type, 3);
+        TMemoryStream stored;
+        stored.CopyFrom(record, length);
+        stored.SetPosition(0);
+        TImageEnIO io;
+        ASSERT_TRUE(io.ParamsFromStream(stored));
+        EXPECT_EQ(io.Params().FileType, 3);
+        EXPECT_EQ(io.Params().Width, 64);
+        EXPECT_EQ(io.Params().Height, 48);
+        EXPECT_EQ(io.Params().EXIF_ColorSpace, 1);
+        ASSERT_NE(io.Params().EXIF_Bitmap, nullptr);
+        EXPECT_EQ(io.Params().EXIF_Bitmap->Width(), 160);
+        EXPECT_EQ(io.Params().EXIF_Bitmap->Height(), 120);
+    };
+    Run(motor);
+    EXPECT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(loaded, (std::vector<bool>{false, false}));
+}
+
+TEST_F(MotorBaseTest, AnEmptyPhotoListReportsOnlyTheStart) {
+    TTestMotor motor;
+    std::vector<int> progress;
+    motor.OnImportFrames = [&](TCustomAssistant*, int AValue) { progress.push_back(AValue); };
+    motor.Body = [](TTestMotor& AMotor) {
+        AMotor.NewAlbum(AMotor.FileName());
+        AMotor.ImportFrames();
+    };
+    motor.SetFileName(Template);  // the test body takes the template from here
+    Run(motor);
+    EXPECT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(progress, std::vector<int>{0});
+}
+
+// A failed run ends with its exception for the caller; its temporary project is closed and deleted before
+// the caller hears of the end.
+TEST_F(MotorBaseTest, AFailedRunDeletesItsTemporaryProject) {
+    const QString photo = Photo(QStringLiteral("a.jpg"), 8, 8, 3);
+    Frames::TFrameList photos;
+    photos.Add(std::make_unique<Frames::TFrame>(photo));
+    photos.Add(std::make_unique<Frames::TFrame>(Dir.filePath(QStringLiteral("borrada.jpg"))));
+    QFile::copy(photo, Dir.filePath(QStringLiteral("borrada.jpg")));
+    TTestMotor motor;
+    motor.SetFrames(photos);
+    QFile::remove(Dir.filePath(QStringLiteral("borrada.jpg")));
+    QString message;
+    QStringList projectsAtEnd;
+    bool albumAtEnd = true;
+    motor.OnTerminate = [&](TThread* AThread) {
+        message = AThread->FatalExceptionMessage();
+        albumAtEnd = motor.Album() != nullptr;
+        projectsAtEnd = TemporaryProjects();
+    };
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        EXPECT_EQ(TemporaryProjects().size(), 1);
+        AMotor.ImportFrames();  // the second photo's file is gone
+    };
+    Run(motor);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(albumAtEnd);
+    EXPECT_TRUE(projectsAtEnd.isEmpty());
+    EXPECT_EQ(motor.Storage(), nullptr);
+}
+
+TEST_F(MotorBaseTest, AMissingTemplateFailsWithTheSystemsMessage) {
+    TTestMotor motor;
+    motor.Body = [&](TTestMotor& AMotor) { AMotor.NewAlbum(Dir.filePath(QStringLiteral("no.Qrv"))); };
+    Run(motor);
+    ASSERT_TRUE(motor.FatalException());
+    EXPECT_THROW(std::rethrow_exception(motor.FatalException()), EInOutError);
+    EXPECT_TRUE(TemporaryProjects().isEmpty());
+}
+
+// Destroying a motor that runs stops it at its next check and waits for its end: no handler runs from
+// then on, not even OnTerminate, and its temporary project is deleted.
+TEST_F(MotorBaseTest, DestroyingARunningMotorStopsIt) {
+    auto motor = std::make_unique<TTestMotor>();
+    std::atomic<int> images{0};
+    bool terminated = false;
+    bool afterStop = false;
+    motor->OnImage = [&](const QString&, int, int) { ++images; };
+    motor->OnTerminate = [&](TThread*) { terminated = true; };
+    motor->Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        for (int i = 0;; ++i) {
+            AMotor.CheckTerminated();
+            AMotor.DoOnImage(QStringLiteral("foto.jpg"), i, 1000000);
+        }
+        afterStop = true;
+    };
+    motor->Start();
+    ASSERT_TRUE(TThread::WaitWhileSynchronizing([&] { return images >= 3; }, 30000));
+    motor.reset();
+    const int seen = images;
+    TThread::CheckSynchronize(50);
+    EXPECT_EQ(images, seen);
+    EXPECT_FALSE(terminated);
+    EXPECT_FALSE(afterStop);
+    EXPECT_TRUE(TemporaryProjects().isEmpty());
+
+    // A motor that was never started does not run.
+    bool ran = false;
+    auto idle = std::make_unique<TTestMotor>();
+    idle->Body = [&](TTestMotor&) { ran = true; };
+    idle.reset();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(MotorBaseTest, ASheetHandlerCannotEndTheRunAnImageHandlerCan) {
+    TTestMotor motor;
+    int sheets = 0;
+    bool reachedEnd = false;
+    motor.OnSheet = [&](TCustomAssistant*, TSheet*) {
+        ++sheets;
+        throw Exception(QStringLiteral("hoja"));
+    };
+    motor.OnImage = [&](const QString& AFileName, int ACurrent, int ATotal) {
+        EXPECT_EQ(AFileName, QStringLiteral("x.jpg"));
+        EXPECT_EQ(ACurrent, 1);
+        EXPECT_EQ(ATotal, 2);
+        throw Exception(QStringLiteral("Imagen rechazada"));
+    };
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NotitySheet(nullptr);
+        AMotor.NotitySheet(nullptr);
+        AMotor.DoOnImage(QStringLiteral("x.jpg"), 1, 2);
+        reachedEnd = true;
+    };
+    Run(motor);
+    EXPECT_EQ(sheets, 2);
+    EXPECT_FALSE(reachedEnd);
+    EXPECT_EQ(motor.FatalExceptionMessage(), QStringLiteral("Imagen rechazada"));
+}
+
+TEST_F(MotorBaseTest, FreeResourcesCommitsTheSheet) {
+    TTestMotor motor;
+    bool modifiedBefore = false;
+    bool modifiedAfter = true;
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        AMotor.Album()->SetStyleID(77);
+        const auto modified = [&] {
+            return AMotor.Storage()->Catalog().FindByObjectRef(AMotor.Album())->Modified;
+        };
+        modifiedBefore = modified();
+        AMotor.FreeResources();
+        modifiedAfter = modified();
+    };
+    Run(motor);
+    EXPECT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_TRUE(modifiedBefore);
+    EXPECT_FALSE(modifiedAfter);
+}
+
+}  // namespace
+}  // namespace brv
