@@ -68,6 +68,33 @@ TEST_F(SheetOptionsTest, ATurnedSheetsThumbnailStandsUpright) {
     EXPECT_EQ(red.b, 0);
 }
 
+TEST_F(SheetOptionsTest, TheStoreRedrawsAThumbnailOnlyAfterAChangeSinceTheSheetsRelease) {
+    TSheet* sheet = Sheet(3000, 2000);
+    TLayer* text = AddLayer<TRTFBox>(*sheet, TRect(100, 100, 500, 500));
+    TSheet* other = Sheet(3000, 2000);
+    EXPECT_TRUE(Store->RefreshThumbnail(sheet));  // never saved
+    EXPECT_TRUE(Store->RefreshThumbnail(other));
+    EXPECT_FALSE(sheet->Thumbnail()->IsEmpty());
+    Store->Save(true);
+    EXPECT_FALSE(Store->RefreshThumbnail(sheet));
+    EXPECT_FALSE(Store->RefreshThumbnail(other));
+
+    // A layer moved and saved: its release is newer than the sheet's.
+    text->SetBoundRect(TRect(200, 100, 600, 500));
+    Store->Save(true);
+    sheet->Thumbnail()->FreeImage();
+    EXPECT_TRUE(Store->RefreshThumbnail(sheet));
+    EXPECT_FALSE(sheet->Thumbnail()->IsEmpty());
+    // The redrawn thumbnail marked the sheet: saved with it, the sheet is up to date again.
+    Store->Save(true);
+    EXPECT_FALSE(Store->RefreshThumbnail(sheet));
+
+    // A layer added changes the list.
+    AddLayer<TRTFBox>(*other, TRect(100, 100, 500, 500));
+    Store->Save(true);
+    EXPECT_TRUE(Store->RefreshThumbnail(other));
+}
+
 TEST_F(SheetOptionsTest, PaperWhiteAroundTheTrimAreaUnlessTheBackgroundBleeds) {
     struct TCase {
         TSheetFlags Flags;
