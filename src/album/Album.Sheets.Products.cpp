@@ -114,9 +114,10 @@ void TSheet::SetCanvasFrame(TProductCanvasFrame* AValue) {
     if (AValue != nullptr && AValue->Bitmap() != nullptr) {
         picture = LoadPicture(AValue->Bitmap());
     }
+    // The earlier frame goes; the sheet's other decorations (the product mask) stay.
     TLayerList* layers = Layers();
     for (TLayer* layer : *layers) {
-        if (layer != nullptr && (layer->Flags() & lyMask) != 0) {
+        if (layer != nullptr && (layer->Flags() & lyMask) != 0 && layer->Name() == kCanvasFrameName) {
             FreeLayers({layer});
             break;
         }

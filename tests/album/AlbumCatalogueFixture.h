@@ -30,8 +30,10 @@ protected:
         kColorPicture = 40,    // with its own mask picture
         kColorPlain = 41,      // without: the product mask 50 goes with it
         kProductMask = 50,
+        kProductMaskEmpty = 51,  // without its sheet rectangle
         kCanvasFrame = 60,
         kCanvasFrameBare = 61, // bleed only, no picture
+        kCanvasFrameNoBorder = 62,  // a picture without border parts
         kPaperSize = 70,       // 3000 x 2000, fixed
         kPaperSizeAdaptive = 71,
         kFold = 80,
@@ -71,11 +73,13 @@ protected:
         Sql(QStringLiteral("INSERT INTO ProductMasks (ID, Product, PaperSize, Cover, Color, CanvasFrame, OptionA,"
                            " Bitmap, MediaBoxLeft, MediaBoxTop, MediaBoxRight, MediaBoxBottom) VALUES"
                            " (49, 105, 0, 0, 99, 0, 0, 701, 0, 0, 120, 80),"
-                           " (50, 105, 0, 0, 41, 0, 0, 701, 20, 10, 100, 70)"));
+                           " (50, 105, 0, 0, 41, 0, 0, 701, 20, 10, 100, 70),"
+                           " (51, 105, 0, 0, 98, 0, 0, 701, 5, 5, 5, 5)"));
         Sql(QStringLiteral("INSERT INTO CanvasFrames (ID, Name, Bleed, Padding, Margin, Bitmap, BitmapMarginsLeft,"
                            " BitmapMarginsTop, BitmapMarginsRight, BitmapMarginsBottom) VALUES"
                            " (60, 'Marco', 40, 50, 40, 700, 20, 20, 20, 20),"
-                           " (61, 'Solo sangrado', 25, 0, 0, NULL, 0, 0, 0, 0)"));
+                           " (61, 'Solo sangrado', 25, 0, 0, NULL, 0, 0, 0, 0),"
+                           " (62, 'Sin bordes', 10, 0, 20, 700, 0, 0, 0, 0)"));
         Sql(QStringLiteral("INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch,"
                            " ImageFillFlag, PrintAspectRatioPAR) VALUES"
                            " (70, '30x20', 300, 200, 3000, 2000, 254, 0, 0),"

@@ -156,6 +156,21 @@ TEST_F(AlbumOptionsTest, GrowingTheAlbumWidensTheSpineAndKeepsItsTextCentred) {
     EXPECT_EQ(right->BoundRect(), TRect(2400, 300, 3400, 1000));
 }
 
+TEST_F(AlbumOptionsTest, ACoverWithoutItsLeftPageIsResizedWithoutScalingFromNothing) {
+    NewSmallBook();
+    Album->SetCover(Cover(kCoverPlain));
+    TSheet* cover = Album->Cover();
+    cover->Pages()->Get(0)->SetNumber(-3);  // no page -1: the old left rectangle is empty
+    TLayer* edge = AddLayer<TRTFBox>(*cover, TRect(-30, 100, 0, 400), QStringLiteral("Borde"));
+    edge->SetFlags(lyVisible);  // fixed in place: the cover's corrections leave it alone
+    Album->SetCoverSize(200, 2000, 1500, 30, 30, 30, 30);
+    // Mapped from an empty rectangle, the layer is only moved (here not at all) instead of scaled by
+    // a division by zero.
+    EXPECT_EQ(edge->BoundRect(), TRect(-30, 100, 0, 400));
+    EXPECT_EQ(PageNumbers(*cover), (std::vector<int>{-3, -2, -1}));
+    EXPECT_EQ(cover->Width(), 4200);
+}
+
 TEST_F(AlbumOptionsTest, TheCoverSizeNeedsACoverOfOneOrTwoPages) {
     NewSmallBook();
     try {
@@ -288,7 +303,7 @@ TEST_F(AlbumOptionsTest, TheProductMaskQuery) {
     for (TProductMask* mask : GetProductMasks(QStringLiteral("Product=?"), {kProduct})) {
         ids.push_back(mask->ID());
     }
-    EXPECT_EQ(ids, (std::vector<int>{49, 50}));
+    EXPECT_EQ(ids, (std::vector<int>{49, 50, 51}));
     EXPECT_TRUE(GetProductMasks(QStringLiteral("Product=?"), {kPosterProduct}).empty());
     EXPECT_GE(GetProductMasks(QString()).size(), 2u);
 }

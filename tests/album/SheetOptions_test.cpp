@@ -6,6 +6,7 @@
 #include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.ProductMaskBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "catalog/Products.Masks.h"
 
 namespace brv {
 namespace {
@@ -220,6 +221,40 @@ TEST_F(SheetOptionsTest, TheProductColourReplacesTheMaskLayer) {
     sheet->SetProductColor(Find<TProductColor>(kColorPlain));
     EXPECT_TRUE(Named(*sheet, QStringLiteral("%PRODUCTMASK%")).empty());
     EXPECT_EQ(sheet->Layers()->Count(), 0);
+}
+
+TEST_F(SheetOptionsTest, OnATurnedSheetTheMaskPictureIsTurnedOnce) {
+    TSheet* sheet = Sheet(3000, 2000);
+    sheet->Rotate(90);
+    sheet->SetProductColor(Find<TProductColor>(kColorPicture));
+    std::vector<TLayer*> masks = Named(*sheet, QStringLiteral("%PRODUCTMASK%"));
+    ASSERT_EQ(masks.size(), 1u);
+    // The 120 x 80 picture stands turned in the layer, which itself is not turned again when drawn.
+    EXPECT_EQ(masks[0]->Rotation(), 0);
+    EXPECT_EQ(masks[0]->Bitmap()->Width(), 80);
+    EXPECT_EQ(masks[0]->Bitmap()->Height(), 120);
+    sheet->RefreshThumbnail();
+    EXPECT_EQ(masks[0]->Bitmap()->Width(), 80);
+}
+
+TEST_F(SheetOptionsTest, MasksAndFramesWithoutTheirRectanglesOrBorders) {
+    // A mask without its sheet rectangle is not placed, and the old mask stays.
+    TSheet* sheet = Sheet(3000, 2000);
+    sheet->SetProductColor(Find<TProductColor>(kColorPicture));
+    const TRect placed = Named(*sheet, QStringLiteral("%PRODUCTMASK%"))[0]->BoundRect();
+    sheet->SetProductMask(*Find<TProductMask>(kProductMaskEmpty));
+    ASSERT_EQ(Named(*sheet, QStringLiteral("%PRODUCTMASK%")).size(), 1u);
+    EXPECT_EQ(Named(*sheet, QStringLiteral("%PRODUCTMASK%"))[0]->BoundRect(), placed);
+
+    // A frame picture without border parts keeps its size.
+    sheet->SetCanvasFrame(Find<TProductCanvasFrame>(kCanvasFrameNoBorder));
+    std::vector<TLayer*> frames = Named(*sheet, QStringLiteral("%CANVASFRAME%"));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0]->Bitmap()->Width(), 200);
+    EXPECT_EQ(frames[0]->Bitmap()->Height(), 100);
+    EXPECT_EQ(static_cast<TProductMaskBox*>(frames[0])->BitmapMargins(), TRect(20, 20, 20, 20));
+    // The frame replaced no other decoration.
+    EXPECT_EQ(Named(*sheet, QStringLiteral("%PRODUCTMASK%")).size(), 1u);
 }
 
 TEST_F(SheetOptionsTest, AppendMaskPlacesTheMatchingProductMaskWithMulDiv) {
