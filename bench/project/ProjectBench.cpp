@@ -114,10 +114,12 @@ public:
         QFile::remove(AFileName);
         Open();
         Exec("PRAGMA journal_mode=WAL");
-        Exec("CREATE TABLE sheets(id INTEGER PRIMARY KEY, width INTEGER, height INTEGER, flags INTEGER,"
-             " thumbnail BLOB)");
-        Exec("CREATE TABLE layers(id INTEGER PRIMARY KEY, sheet INTEGER, name TEXT, l INTEGER, t INTEGER,"
-             " r INTEGER, b INTEGER, flags INTEGER, photo INTEGER)");
+        Exec(
+            "CREATE TABLE sheets(id INTEGER PRIMARY KEY, width INTEGER, height INTEGER, flags INTEGER,"
+            " thumbnail BLOB)");
+        Exec(
+            "CREATE TABLE layers(id INTEGER PRIMARY KEY, sheet INTEGER, name TEXT, l INTEGER, t INTEGER,"
+            " r INTEGER, b INTEGER, flags INTEGER, photo INTEGER)");
         Exec("CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)");
         Exec("BEGIN");
         const QByteArray thumbnail(AThumbnailBytes, 't');
@@ -173,7 +175,8 @@ public:
             while (sqlite3_step(sheets) == SQLITE_ROW) {
                 sum += sqlite3_column_int(sheets, 1) + sqlite3_column_bytes(sheets, 4);
             }
-            Statement layers(FDb, "SELECT id, sheet, name, l, t, r, b, flags, photo FROM layers ORDER BY sheet, id");
+            Statement layers(
+                FDb, "SELECT id, sheet, name, l, t, r, b, flags, photo FROM layers ORDER BY sheet, id");
             while (ALayers && sqlite3_step(layers) == SQLITE_ROW) {
                 sum += sqlite3_column_int(layers, 3) + sqlite3_column_bytes(layers, 2);
             }
@@ -207,7 +210,9 @@ public:
 private:
     class Statement {
     public:
-        Statement(sqlite3* ADb, const char* ASql) { Check(sqlite3_prepare_v2(ADb, ASql, -1, &FStmt, nullptr), ADb, ASql); }
+        Statement(sqlite3* ADb, const char* ASql) {
+            Check(sqlite3_prepare_v2(ADb, ASql, -1, &FStmt, nullptr), ADb, ASql);
+        }
         ~Statement() { sqlite3_finalize(FStmt); }
         operator sqlite3_stmt*() const { return FStmt; }
 
@@ -265,11 +270,14 @@ int main(int argc, char** argv) {
             TIEBitmap* thumbnail = store.Album()->Sheets()->Get(0)->Thumbnail();
             thumbnailBytes = thumbnail->Height() * thumbnail->RowLen();
         }
-        const int photoBytes = static_cast<int>(QFileInfo(folder + QStringLiteral("/fotos/foto0.jpg")).size());
+        const int photoBytes =
+            static_cast<int>(QFileInfo(folder + QStringLiteral("/fotos/foto0.jpg")).size());
         TSqliteProject sqlite(folder + QStringLiteral("/libro.db"), thumbnailBytes, photoBytes);
-        std::printf("project: %d sheets, %d photo boxes, %.1f MB (set up in %.1f s); thumbnail %d bytes, photo %d bytes\n",
-                    kSheets, kSheets * kBoxesPerSheet, projectBytes / 1e6, setup.elapsed() / 1e3, thumbnailBytes,
-                    photoBytes);
+        std::printf(
+            "project: %d sheets, %d photo boxes, %.1f MB (set up in %.1f s); thumbnail %d bytes, photo %d "
+            "bytes\n",
+            kSheets, kSheets * kBoxesPerSheet, projectBytes / 1e6, setup.elapsed() / 1e3, thumbnailBytes,
+            photoBytes);
 
         // 1. Opening and reading the sheets, then the layers' boxes too.
         int64_t sum = 0;
@@ -285,8 +293,9 @@ int main(int argc, char** argv) {
                 }
                 theirs.push_back(sqlite.OpenAndRead(layers));
             }
-            Print(layers ? "open, read sheets, thumbnails and layer boxes" : "open, read sheets and thumbnails",
-                  Median(ours), Median(theirs));
+            Print(
+                layers ? "open, read sheets, thumbnails and layer boxes" : "open, read sheets and thumbnails",
+                Median(ours), Median(theirs));
         }
 
         // 2 and 3. Committing one edit and undoing it, in the open project.

@@ -1,13 +1,13 @@
 // The album's product options: cover and cover size, colour, canvas frame, option A, paper size, fold, the
 // dealer logo and the page-count correction. Catalogue lengths are tenths of a millimetre and become pixels
 // at the album's resolution with MulDiv.
+#include "album/Album.h"
 #include "album/Album.Layers.BarcodeBox.h"
 #include "album/Album.Layers.BrushBox.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Storage.h"
-#include "album/Album.h"
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.h"
 #include "catalog/Products.Masks.h"
@@ -185,12 +185,13 @@ void TAlbum::SetCoverSize() {
     }
     const int ppi = PixelsPerInch();
     const int bleed = MulDiv(cover->Bleed(), ppi, 254);
-    SetCoverSize(MulDiv(cover->GetBackSize(ID(), NumberOfPages()), ppi, 254), MulDiv(cover->Width(), ppi, 254),
-                 MulDiv(cover->Height(), ppi, 254), bleed, bleed, bleed, bleed);
+    SetCoverSize(MulDiv(cover->GetBackSize(ID(), NumberOfPages()), ppi, 254),
+                 MulDiv(cover->Width(), ppi, 254), MulDiv(cover->Height(), ppi, 254), bleed, bleed, bleed,
+                 bleed);
 }
 
-void TAlbum::SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft, int ABleedTop, int ABleedRight,
-                          int ABleedBottom) {
+void TAlbum::SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft, int ABleedTop,
+                          int ABleedRight, int ABleedBottom) {
     LoadResources();
     TSheet* cover = Cover();
     if (cover == nullptr) {
@@ -210,7 +211,8 @@ void TAlbum::SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft
     for (TPage* page : *pages) {
         sized = sized && page->Width() == AWidth && page->Height() == AHeight;
     }
-    if (sized && cover->BleedBox() == TRect(-ABleedLeft, -ABleedTop, newWidth + ABleedRight, AHeight + ABleedBottom)) {
+    if (sized &&
+        cover->BleedBox() == TRect(-ABleedLeft, -ABleedTop, newWidth + ABleedRight, AHeight + ABleedBottom)) {
         return;
     }
 
@@ -218,7 +220,8 @@ void TAlbum::SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft
     TPage* rightPage = PageNumbered(*pages, -2);
     const TRect oldLeft = leftPage != nullptr ? leftPage->BoundRect() : TRect();
     const TRect oldRight = rightPage != nullptr ? rightPage->BoundRect() : TRect();
-    const TRect oldSpine = count == 2 ? TRect(oldLeft.Right, oldLeft.Top, oldRight.Left, oldRight.Bottom) : TRect();
+    const TRect oldSpine =
+        count == 2 ? TRect(oldLeft.Right, oldLeft.Top, oldRight.Left, oldRight.Bottom) : TRect();
     TRect newLeft, newSpine, newRight;
     if (count == 1) {
         newRight = TRect(0, 0, AWidth, AHeight);

@@ -1,9 +1,9 @@
 // What the customer's product choices do to a sheet: the paper size, the canvas frame, the product colour
 // and mask, and the border marks. The pictures they place are product mask boxes, locked, visible and with
 // flag bit 8, so that the sheet's fixes leave them alone and the crop box grows to hold them.
+#include "album/Album.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ProductMaskBox.h"
-#include "album/Album.h"
 #include "catalog/Products.Masks.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
@@ -21,8 +21,8 @@ namespace {
 
 const QString kCanvasFrameName = QStringLiteral("%CANVASFRAME%");
 const QString kProductMaskName = QStringLiteral("%PRODUCTMASK%");
-constexpr TLayerFlags kDecorationFlags = 290;   // Locked, Visible, bit 8
-constexpr TLayerFlags kBorderMarkFlags = 418;   // the same and StayOnTop
+constexpr TLayerFlags kDecorationFlags = 290;  // Locked, Visible, bit 8
+constexpr TLayerFlags kBorderMarkFlags = 418;  // the same and StayOnTop
 
 std::unique_ptr<TIEBitmap> LoadPicture(TFileResource* AFile) {
     return CreateBitmapFromFile(AFile != nullptr ? AFile->FileName() : QString());
@@ -208,7 +208,8 @@ void TSheet::SetProductColor(TProductColor* AValue) {
         return;
     }
     FMediaBox = MediaBox();
-    // The new picture is read before the old mask goes: a file that cannot be read leaves the sheet as it was.
+    // The new picture is read before the old mask goes: a file that cannot be read leaves the sheet as it
+    // was.
     std::unique_ptr<TIEBitmap> picture = LoadPicture(file);
     FreeLayers(old);
 
@@ -251,7 +252,8 @@ void TSheet::SetProductColor(TProductColor* AValue) {
         if (rotation != 0) {
             // The picture is turned here once; the layer is then left unturned so that drawing does not
             // turn it a second time.
-            std::unique_ptr<TIEBitmap> alpha = picture->HasAlphaChannel() ? picture->DetachAlphaChannel() : nullptr;
+            std::unique_ptr<TIEBitmap> alpha =
+                picture->HasAlphaChannel() ? picture->DetachAlphaChannel() : nullptr;
             RotateBitmapPlain(*picture, rotation, AlphaColorToColor(0xFF000000));
             if (alpha) {
                 RotateBitmapPlain(*alpha, rotation, 0);

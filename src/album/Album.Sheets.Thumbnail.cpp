@@ -86,8 +86,8 @@ void DrawPhotoPlaceholder(TFrameBox& ABox, TIEBitmap& ABitmap, const TRect& ACli
     }
     picture.AlphaChannel()->SetFull(false);
     if (maskBitmap != nullptr && maskBitmap->HasAlphaChannel() && !maskBitmap->IsEmpty()) {
-        maskBitmap->RenderToTIEBitmap(picture, 0, 0, w, h, 0, 0, maskBitmap->Width(), maskBitmap->Height(), true,
-                                      true, 255, rfFastLinear, ielNormal);
+        maskBitmap->RenderToTIEBitmap(picture, 0, 0, w, h, 0, 0, maskBitmap->Width(), maskBitmap->Height(),
+                                      true, true, 255, rfFastLinear, ielNormal);
     }
     std::optional<TRect> clip;
     if (!AClip.IsEmpty()) {
@@ -168,8 +168,8 @@ void TSheet::RefreshThumbnail() {
                 } else if (auto* text = dynamic_cast<TRTFBox*>(layer); text != nullptr && text->Empty()) {
                     TintRect(bitmap, dst, 0xDCFFFFFF);
                 } else {
-                    layer->RenderToBitmap(bitmap, clip, dst.Left, dst.Top, dst.Width(), dst.Height(), true, true,
-                                          rfFastLinear);
+                    layer->RenderToBitmap(bitmap, clip, dst.Left, dst.Top, dst.Width(), dst.Height(), true,
+                                          true, rfFastLinear);
                 }
             }
         }

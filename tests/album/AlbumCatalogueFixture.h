@@ -22,19 +22,19 @@ protected:
     enum : int {
         kProduct = 105,
         kPosterProduct = 359,
-        kCoverPlain = 10,      // two pages of 2000 x 1500, bleed 30, spine from the back sizes
-        kCoverLayout = 11,     // from layout 30
-        kCoverNone = 12,       // a choice without a cover sheet
-        kCoverSingle = 13,     // one page of 1000 x 1500
+        kCoverPlain = 10,   // two pages of 2000 x 1500, bleed 30, spine from the back sizes
+        kCoverLayout = 11,  // from layout 30
+        kCoverNone = 12,    // a choice without a cover sheet
+        kCoverSingle = 13,  // one page of 1000 x 1500
         kLayout = 30,
-        kColorPicture = 40,    // with its own mask picture
-        kColorPlain = 41,      // without: the product mask 50 goes with it
+        kColorPicture = 40,  // with its own mask picture
+        kColorPlain = 41,    // without: the product mask 50 goes with it
         kProductMask = 50,
         kProductMaskEmpty = 51,  // without its sheet rectangle
         kCanvasFrame = 60,
-        kCanvasFrameBare = 61, // bleed only, no picture
+        kCanvasFrameBare = 61,      // bleed only, no picture
         kCanvasFrameNoBorder = 62,  // a picture without border parts
-        kPaperSize = 70,       // 3000 x 2000, fixed
+        kPaperSize = 70,            // 3000 x 2000, fixed
         kPaperSizeAdaptive = 71,
         kFold = 80,
         kFileFrame = 700,
@@ -56,34 +56,41 @@ protected:
         AddFile(kFileTemplate, QStringLiteral("Opciones\\plantilla.Qrv"));
         WriteTemplate();
         WriteCoverLayout();
-        Sql(QStringLiteral("INSERT INTO Products (ID, Name, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,"
-                           " NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template) VALUES"
-                           " (105, 'Libro', 1000, 1500, 254, 30, 1, 4, 40, 2, 703),"
-                           " (359, 'Póster', 12000, 8000, 254, 0, 1, 1, 1, 0, NULL)"));
-        Sql(QStringLiteral("INSERT INTO Covers (ID, Name, Width, Height, Bleed, Layout, Flags, NumberOfPages) VALUES"
-                           " (10, 'Tapa dura', 2000, 1500, 30, NULL, 2, 2),"
-                           " (11, 'Tapa diseñada', 2000, 1500, 30, 30, 2, 2),"
-                           " (12, 'Sin tapa', 0, 0, 0, NULL, 1, 0),"
-                           " (13, 'Portada', 1000, 1500, 0, NULL, 2, 1)"));
+        Sql(QStringLiteral(
+            "INSERT INTO Products (ID, Name, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,"
+            " NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template) VALUES"
+            " (105, 'Libro', 1000, 1500, 254, 30, 1, 4, 40, 2, 703),"
+            " (359, 'Póster', 12000, 8000, 254, 0, 1, 1, 1, 0, NULL)"));
+        Sql(QStringLiteral(
+            "INSERT INTO Covers (ID, Name, Width, Height, Bleed, Layout, Flags, NumberOfPages) VALUES"
+            " (10, 'Tapa dura', 2000, 1500, 30, NULL, 2, 2),"
+            " (11, 'Tapa diseñada', 2000, 1500, 30, 30, 2, 2),"
+            " (12, 'Sin tapa', 0, 0, 0, NULL, 1, 0),"
+            " (13, 'Portada', 1000, 1500, 0, NULL, 2, 1)"));
         // Spine widths of the plain cover: 100 at 4 pages, 200 at 8.
-        Sql(QStringLiteral("INSERT INTO Backsizes (ID, Cover, Product, NumberOfPages, Value) VALUES"
+        Sql(
+            QStringLiteral("INSERT INTO Backsizes (ID, Cover, Product, NumberOfPages, Value) VALUES"
                            " (101, 10, 105, 4, 100), (102, 10, 105, 8, 200), (103, 11, 105, 4, 60)"));
-        Sql(QStringLiteral("INSERT INTO Colors (ID, Name, Bitmap, MediaBoxLeft, MediaBoxTop, MediaBoxRight,"
-                           " MediaBoxBottom) VALUES (40, 'Rojo', 701, 10, 10, 110, 70), (41, 'Azul', NULL, 0, 0, 0, 0)"));
-        Sql(QStringLiteral("INSERT INTO ProductMasks (ID, Product, PaperSize, Cover, Color, CanvasFrame, OptionA,"
-                           " Bitmap, MediaBoxLeft, MediaBoxTop, MediaBoxRight, MediaBoxBottom) VALUES"
-                           " (49, 105, 0, 0, 99, 0, 0, 701, 0, 0, 120, 80),"
-                           " (50, 105, 0, 0, 41, 0, 0, 701, 20, 10, 100, 70),"
-                           " (51, 105, 0, 0, 98, 0, 0, 701, 5, 5, 5, 5)"));
-        Sql(QStringLiteral("INSERT INTO CanvasFrames (ID, Name, Bleed, Padding, Margin, Bitmap, BitmapMarginsLeft,"
-                           " BitmapMarginsTop, BitmapMarginsRight, BitmapMarginsBottom) VALUES"
-                           " (60, 'Marco', 40, 50, 40, 700, 20, 20, 20, 20),"
-                           " (61, 'Solo sangrado', 25, 0, 0, NULL, 0, 0, 0, 0),"
-                           " (62, 'Sin bordes', 10, 0, 20, 700, 0, 0, 0, 0)"));
-        Sql(QStringLiteral("INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch,"
-                           " ImageFillFlag, PrintAspectRatioPAR) VALUES"
-                           " (70, '30x20', 300, 200, 3000, 2000, 254, 0, 0),"
-                           " (71, 'Libre', 0, 152, 0, 1520, 254, 2, 0)"));
+        Sql(QStringLiteral(
+            "INSERT INTO Colors (ID, Name, Bitmap, MediaBoxLeft, MediaBoxTop, MediaBoxRight,"
+            " MediaBoxBottom) VALUES (40, 'Rojo', 701, 10, 10, 110, 70), (41, 'Azul', NULL, 0, 0, 0, 0)"));
+        Sql(QStringLiteral(
+            "INSERT INTO ProductMasks (ID, Product, PaperSize, Cover, Color, CanvasFrame, OptionA,"
+            " Bitmap, MediaBoxLeft, MediaBoxTop, MediaBoxRight, MediaBoxBottom) VALUES"
+            " (49, 105, 0, 0, 99, 0, 0, 701, 0, 0, 120, 80),"
+            " (50, 105, 0, 0, 41, 0, 0, 701, 20, 10, 100, 70),"
+            " (51, 105, 0, 0, 98, 0, 0, 701, 5, 5, 5, 5)"));
+        Sql(QStringLiteral(
+            "INSERT INTO CanvasFrames (ID, Name, Bleed, Padding, Margin, Bitmap, BitmapMarginsLeft,"
+            " BitmapMarginsTop, BitmapMarginsRight, BitmapMarginsBottom) VALUES"
+            " (60, 'Marco', 40, 50, 40, 700, 20, 20, 20, 20),"
+            " (61, 'Solo sangrado', 25, 0, 0, NULL, 0, 0, 0, 0),"
+            " (62, 'Sin bordes', 10, 0, 20, 700, 0, 0, 0, 0)"));
+        Sql(QStringLiteral(
+            "INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch,"
+            " ImageFillFlag, PrintAspectRatioPAR) VALUES"
+            " (70, '30x20', 300, 200, 3000, 2000, 254, 0, 0),"
+            " (71, 'Libre', 0, 152, 0, 1520, 254, 2, 0)"));
     }
     ~TAlbumCatalogueTest() override {
         Store.reset();
@@ -121,7 +128,8 @@ protected:
             ABox->SetFlags(AFlags);
             layout.Layers().Add(std::move(ABox));
         };
-        addBox(std::make_unique<TLFrameBox>(), QStringLiteral("%FOTO%"), TRect(2200, 200, 3600, 1000), 61 | 1);
+        addBox(std::make_unique<TLFrameBox>(), QStringLiteral("%FOTO%"), TRect(2200, 200, 3600, 1000),
+               61 | 1);
         addBox(std::make_unique<TLFrameBox>(), QString(), TRect(200, 200, 1600, 1000), 61 | 1);
         addBox(std::make_unique<TLRTFBox>(), QStringLiteral("Lomo"), TRect(1950, 100, 2050, 1100), 61);
         addBox(std::make_unique<TLImageBox>(), QStringLiteral("Decoración"), TRect(0, 0, 3800, 1200), 290);

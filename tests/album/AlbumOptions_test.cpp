@@ -185,7 +185,8 @@ TEST_F(AlbumOptionsTest, TheCoverSizeNeedsACoverOfOneOrTwoPages) {
         Album->SetCoverSize(0, 2000, 1500, 0, 0, 0, 0);
         FAIL();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Could not change cover size because 3 not a valid number of pages"));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Could not change cover size because 3 not a valid number of pages"));
     }
     // Without a cover entity only the spine width goes.
     Album->SetCoverID(0);
@@ -258,7 +259,8 @@ TEST_F(AlbumOptionsTest, TheFoldLaysPanelsOutAndMirrorsThemOnOddSheets) {
     for (int v : {3, 1, 0, 0, 20, 0, 1, 2, 3, 4, 5, 6}) {
         value.append(Int32(v));
     }
-    Sql(QStringLiteral("INSERT INTO LeafletFolds (ID, Name, Value) VALUES (80, 'Tríptico', ?), (81, 'Rota', ?)"),
+    Sql(QStringLiteral(
+            "INSERT INTO LeafletFolds (ID, Name, Value) VALUES (80, 'Tríptico', ?), (81, 'Rota', ?)"),
         {value, value.left(40)});
     NewBook();
     Album->SetFold(Find<TLeafletFold>(kFold));
