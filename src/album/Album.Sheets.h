@@ -15,6 +15,10 @@
 namespace brv {
 
 class TLayout;
+class TProductCanvasFrame;
+class TProductColor;
+class TProductMask;
+class TProductPaperSize;
 
 using TSheetFlags = uint32_t;
 enum : uint32_t {
@@ -131,6 +135,27 @@ public:
     bool IsEmpty();
     void Invalidate() { StorageInvalidate(); }
 
+    // Draws the thumbnail again: the crop box fitted into 160 x 120 (turned with the sheet), background,
+    // every layer at that scale with empty photo and text boxes as light placeholders, grey pages, turned
+    // upright. The sheet is marked changed so that the picture is saved with it. On an error the previous
+    // picture stays.
+    void RefreshThumbnail();
+
+    // The product options (decoration layers are product mask boxes with flags 290 or 418).
+    // A paper size with a bleed in tenths of a millimetre: size, resolution, placement mode, bleeds, a turn
+    // that follows a background photo, the first page, the background and decoration layers, thumbnail.
+    void SetPaperSize(TProductPaperSize& AValue, int ABleed);
+    // The frame's bleeds and its "%CANVASFRAME%" layer around the sheet; nil takes the frame away.
+    void SetCanvasFrame(TProductCanvasFrame* AValue);
+    // The "%PRODUCTMASK%" layer of this colour: the colour's own picture, else the catalogue's product mask
+    // for the album's choices with this colour. Without either the old mask layer goes and none comes.
+    void SetProductColor(TProductColor* AValue);
+    // The first catalogue product mask of the album's product that suits its choices.
+    void AppendMask();
+    void SetProductMask(TProductMask& AValue);
+    // Square marks along the border of the sheet, about every 50 cm.
+    void xx();
+
     void WriteRecord(TStream& AStream);
     void ReadRecord(TStream& AStream, int AVersion);
 
@@ -138,6 +163,8 @@ protected:
     void BeforeFree() override;
 
 private:
+    // Takes the layers out of the layer list and frees them.
+    void FreeLayers(const std::vector<TLayer*>& ALayers);
     template <class T>
     void Change(T& AField, const T& AValue) {
         if (ChangeField(AField, AValue)) {

@@ -653,4 +653,28 @@ void TCustomAlbumStorage::RefreshErrorList() {
     Trace([] { return QStringLiteral("TCustomAlbumStorage.RefreshErrorList <<<"); });
 }
 
+bool TCustomAlbumStorage::RefreshThumbnail(TSheet* ASheet) {
+    const TObjectStorageItem* sheetItem = FCatalog.FindByObjectRef(ASheet);
+    const auto releaseOf = [](const TObjectStorageItem* AItem) {
+        return AItem != nullptr && AItem->Current != nullptr ? AItem->Current->ReleaseNumber : 0;
+    };
+    const int sheetRelease = releaseOf(sheetItem);
+    // Changed since the sheet's release: modified now, or written in a later release.
+    const auto changed = [&](TStoredObject* AObject) {
+        const TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+        return item != nullptr && (item->Modified || releaseOf(item) > sheetRelease);
+    };
+    bool refresh = sheetItem == nullptr || sheetItem->Modified;
+    TLayerList* layers = ASheet->Layers();
+    refresh = refresh || (layers != nullptr && changed(layers));
+    for (int i = 0; !refresh && layers != nullptr && i < layers->Count(); ++i) {
+        TLayer* layer = layers->Get(i);
+        refresh = layer != nullptr && changed(layer);
+    }
+    if (refresh) {
+        ASheet->RefreshThumbnail();
+    }
+    return refresh;
+}
+
 }  // namespace brv

@@ -142,6 +142,9 @@ public:
     // The project check: empties the problem list and checks every layer of every sheet; layers that are
     // not in memory are read for the check alone, without their pictures.
     void RefreshErrorList();
+    // Draws the sheet's thumbnail again when the sheet, its layer list or one of its layers changed since
+    // the sheet's last release (modified, or a newer release); true when it did.
+    bool RefreshThumbnail(TSheet* ASheet);
 
     // Writes the project as a template to AFileName (the old file kept as ".bak"): every object's current
     // record in one release, without rendered pictures; stored pictures only when a written object refers

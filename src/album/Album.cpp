@@ -109,7 +109,7 @@ void TAlbum::SetNumberOfPages(int AValue) {
 }
 
 void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
-    WriteLog(QStringLiteral("TAlbum.StoreNumberOfPages(AValue=%1) >>>").arg(AValue), 0);
+    WriteLog(QStringLiteral("TAlbum.SetNumberOfPages(AValue=%1) >>>").arg(AValue), 0);
     LoadResources();
     if (NumberOfPagesMul() == 0 || NumberOfPagesMin() == NumberOfPagesMax()) {
         return;
@@ -149,6 +149,7 @@ void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
             TSheet* sheet = Create<TSheet>(FOwner);
             try {
                 sheet->Assign(ASource);
+                sheet->RefreshThumbnail();
             } catch (...) {
                 TAlbumObject::Free(sheet);
                 throw;
@@ -201,7 +202,11 @@ void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
         sheets->Pack();
     }
     ReNumberPages(0);
-    WriteLog(QStringLiteral("TAlbum.StoreNumberOfPages(AValue=%1) <<< Lap=%2").arg(AValue).arg(lap.elapsed()),
+    // A cover's spine follows the page count.
+    if (Cover() != nullptr) {
+        SetCoverSize();
+    }
+    WriteLog(QStringLiteral("TAlbum.SetNumberOfPages(AValue=%1) <<< Lap=%2").arg(AValue).arg(lap.elapsed()),
              0);
 }
 

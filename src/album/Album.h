@@ -6,8 +6,23 @@
 
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
+#include "catalog/SQLite.h"
+
+#include <vector>
 
 namespace brv {
+
+class TLeafletFold;
+class TProductCanvasFrame;
+class TProductColor;
+class TProductCover;
+class TProductMask;
+class TProductOption;
+class TProductPaperSize;
+
+// The catalogue's product masks whose rows match the condition (its "?" values bound from AParams), in
+// catalogue order; every mask for an empty condition.
+std::vector<TProductMask*> GetProductMasks(const QString& AFilter, const TSQLParams& AParams = {});
 
 #define BRV_ALBUM_INT_PROPERTY(Name)        \
     int Name() {                            \
@@ -69,6 +84,9 @@ public:
     void SetNumberOfPages(int AValue);
     // The same with the template project given (the product's, for SetNumberOfPages).
     void SetNumberOfPages(int AValue, const QString& ATemplateFileName);
+    // When the page count is off (CheckNumberOfPages), renumbers and grows or shrinks the album to the
+    // nearest valid count.
+    void FixNumberOfPages();
     // The cover sheet: the first sheet when CoverID names a cover that has a sheet of its own; nil without a
     // cover, and nil when the catalogue lacks the cover (the project still opens).
     TSheet* Cover();
@@ -76,6 +94,31 @@ public:
     // A photo frame of some sheet has the stored name AFileName (in any letter case); the layers are not
     // loaded for it.
     bool IsFrameInUse(const QString& AFileName);
+
+    // The cover's size from its catalogue entity: spine for the page count, page size and bleeds. Without a
+    // cover entity only BackSize becomes 0.
+    void SetCoverSize();
+    // Resizes the cover sheet to one page of AWidth x AHeight or two with a spine of ABackSize between them,
+    // moving its layers along with the pages and the spine.
+    void SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft, int ABleedTop, int ABleedRight,
+                      int ABleedBottom);
+    // The product options; each entity stands for its id (nil for 0).
+    void SetCover(TProductCover* AValue);
+    void SetColor(TProductColor* AValue);
+    void SetCanvasFrame(TProductCanvasFrame* AValue);
+    void SetOptionA(TProductOption* AValue);
+    // Always applied: the album's size and resolution and every sheet's paper size.
+    void SetPaperSize(TProductPaperSize* AValue);
+    // Lays the fold's panels out on every sheet.
+    void SetFold(TLeafletFold* AValue);
+    // Loads the dealer's logo into the image boxes stored as "%LOGO%": of every sheet, of one sheet, or the
+    // one layer.
+    void SetDealerLogo();
+    void SetDealerLogo(TSheet* ASheet);
+    void SetDealerLogo(TLayer* ALayer);
+    // The first product mask of the album's product whose paper size, cover, colour, canvas frame and option
+    // are each 0 or the album's (AColorID standing for the colour); nil for none.
+    TProductMask* MatchingProductMask(int AColorID);
 
     // Numbers the pages above 0 of the sheets from AIndex on, PageNumberFirst upward without gaps, and sets
     // NumberOfPages to the last number plus PageNumberLast. Pages numbered 0 or below (covers) keep theirs.
