@@ -8,6 +8,7 @@
 #include "core/ObjectStorage.Types.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
+#include "platform/imagepack/IEIOParams.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Math.h"
 
@@ -303,10 +304,18 @@ void TFrameBox::Assign(TLLayer& ASource) {
         return;
     }
     SetBorder(source->Border);
+    // A template photo or mask without bytes is the catalogue file of its name; descriptions (".xml") and
+    // pattern containers are no photos.
+    if (LoadCataloguePicture(source->Frame(), source->Name(), [](const QString& AFileName, int32_t AFormat) {
+            return !AFileName.endsWith(QStringLiteral(".xml")) && AFormat != 0 && AFormat != ioPATT;
+        })) {
+        SetInvalidContent(source->InvalidContent() || source->Empty());
+    }
     TMemoryStream* photo = source->Frame().Stream();
     if (photo == nullptr || !LoadFromStream(*photo)) {
         SetFrame(nullptr);
     }
+    LoadCataloguePicture(source->Mask(), source->Mask().FileName());
     if (source->Mask().Empty()) {
         SetMask(nullptr);
     } else {

@@ -1,7 +1,10 @@
 #include "album/Album.Layers.ImageBox.h"
 
 #include "album/Album.Layers.Internal.h"
+#include "catalog/CatalogueDatabase.h"
+#include "catalog/Entities.h"
 #include "catalog/Layout.Layers.h"
+#include "catalog/maindefs.FileResources.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "core/ObjectStorage.Types.h"
 #include "core/maindefs.Pictures.h"
@@ -209,6 +212,36 @@ bool LoadLayerPictureFile(TLayer& ALayer, const QString& AFileName,
     }
     ALayer.SetInvalidContent(false);
     return true;
+}
+
+bool AnyCataloguePicture(const QString&, int32_t AFormat) {
+    return AFormat != 0;
+}
+
+QString InstalledCatalogueFile(const QString& AName, const TCatalogueFileFilter& AAccept) {
+    if (AName.isEmpty() || ResourceInstaller == nullptr) {
+        return QString();
+    }
+    try {
+        TFileResource* file = LocateFileResource(AName);
+        if (file == nullptr || file->InstallNeeded()) {
+            return QString();
+        }
+        const QString fileName = file->FileName();
+        return AAccept(fileName, FindFileFormat(fileName)) ? fileName : QString();
+    } catch (const ECatalogueFileName&) {
+        return QString();  // refused and logged where the name was turned into a path
+    } catch (const EFOpenError&) {
+        return QString();  // a file that ships with the program and is missing is no picture
+    }
+}
+
+QString CatalogueFileResourceName(const QString& AFileName) {
+    if (AFileName.isEmpty() || ResourceInstaller == nullptr) {
+        return QString();
+    }
+    TFileResource* file = LocateFileResource(AFileName);
+    return file != nullptr ? file->Name() : QString();
 }
 
 void PlaceInLayerCanvas(TIEBitmap& ABitmap, int AWidth, int AHeight, int x, int y,
@@ -429,6 +462,10 @@ void TImageBox::Assign(TLLayer& ASource) {
     }
     HMirror = source->HMirror;
     VMirror = source->VMirror;
+    // A template picture without bytes is the catalogue file of the template layer's name.
+    if (LoadCataloguePicture(source->Image(), source->Name())) {
+        SetInvalidContent(source->InvalidContent() || source->Empty());
+    }
     TMemoryStream* stream = source->Image().Stream();
     if (stream == nullptr) {
         SetImage(nullptr);
