@@ -597,14 +597,14 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
             FBitmap->FillRect(x, y, x + R2.Width() - 1, y + R2.Height() - 1, AlphaColorToColor(AlphaColor()));
         }
         if (photo->HasAlphaChannel() && output != nullptr && output->HasAlphaChannel()) {
-            output->AlphaChannel()->CopyRectTo(*FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y, R2.Width(),
-                                               R2.Height());
+            CopyRectInBands(*output->AlphaChannel(), *FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y,
+                            R2.Width(), R2.Height());
         } else if (FBitmap->HasAlphaChannel()) {
             FBitmap->AlphaChannel()->FillRect(x, y, x + R2.Width(), y + R2.Height(),
                                               RGBToColor(255, 255, 255));
         }
         if (output != nullptr) {
-            output->CopyRectTo(*FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
+            CopyRectInBands(*output, *FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
         }
     }
     if (TFrameBoxMask* mask = Mask()) {

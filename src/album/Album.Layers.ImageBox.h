@@ -75,6 +75,12 @@ bool LoadCataloguePicture(TPicture& APicture, const QString& AName,
 // catalogue name), or empty when the installer does not know it or there is no installer.
 QString CatalogueFileResourceName(const QString& AFileName);
 
+// Copies as TIEBitmap::CopyRectTo does, by bands of rows on the parallel loop when the rectangle is large:
+// the copies of whole layer pictures are the largest plain passes of a render, and the first touch of a
+// fresh target is then spread over the workers as well.
+void CopyRectInBands(const TIEBitmap& ASource, TIEBitmap& ADest, int srcX, int srcY, int dstX, int dstY,
+                     int AWidth, int AHeight);
+
 // What the picture-holding kinds draw under their content: the soft shadow of the layer, scaled.
 struct TLayerShadowParams {
     double Radius = 0;
