@@ -1,5 +1,6 @@
 #include "album/Album.Layers.BrushBox.h"
 
+#include "album/Album.Layers.ImageBox.h"
 #include "catalog/Layout.Layers.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "core/maindefs.Pictures.h"
@@ -36,6 +37,11 @@ bool TBrushBox::LoadFromFile(const QString& AFileName) {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
     if (!LoadFromStream(stream)) {
         return false;
+    }
+    // A pattern of the catalogue is named by its catalogue name; any other file leaves the name alone.
+    const QString name = CatalogueFileResourceName(AFileName);
+    if (!name.isEmpty()) {
+        SetName(name);
     }
     SetInvalidContent(false);
     return true;
@@ -78,6 +84,10 @@ void TBrushBox::Assign(TLayer& ASource) {
 void TBrushBox::Assign(TLLayer& ASource) {
     TLayer::Assign(ASource);
     if (auto* source = dynamic_cast<TLBrushBox*>(&ASource)) {
+        // A template pattern without bytes is the catalogue file of the template layer's name.
+        if (LoadCataloguePicture(source->Brush(), source->Name())) {
+            SetInvalidContent(source->InvalidContent() || source->Empty());
+        }
         TIEBitmap* tile = source->Empty() ? nullptr : source->Brush().Bitmap();
         if (tile == nullptr) {
             Brush().FreeImage();

@@ -8,6 +8,7 @@
 #include "core/ObjectStorage.Types.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
+#include "platform/imagepack/IEIOParams.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Math.h"
 
@@ -303,10 +304,18 @@ void TFrameBox::Assign(TLLayer& ASource) {
         return;
     }
     SetBorder(source->Border);
+    // A template photo or mask without bytes is the catalogue file of its name; descriptions (".xml") and
+    // pattern containers are no photos.
+    if (LoadCataloguePicture(source->Frame(), source->Name(), [](const QString& AFileName, int32_t AFormat) {
+            return !AFileName.endsWith(QStringLiteral(".xml")) && AFormat != 0 && AFormat != ioPATT;
+        })) {
+        SetInvalidContent(source->InvalidContent() || source->Empty());
+    }
     TMemoryStream* photo = source->Frame().Stream();
     if (photo == nullptr || !LoadFromStream(*photo)) {
         SetFrame(nullptr);
     }
+    LoadCataloguePicture(source->Mask(), source->Mask().FileName());
     if (source->Mask().Empty()) {
         SetMask(nullptr);
     } else {
@@ -588,14 +597,14 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
             FBitmap->FillRect(x, y, x + R2.Width() - 1, y + R2.Height() - 1, AlphaColorToColor(AlphaColor()));
         }
         if (photo->HasAlphaChannel() && output != nullptr && output->HasAlphaChannel()) {
-            output->AlphaChannel()->CopyRectTo(*FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y, R2.Width(),
-                                               R2.Height());
+            CopyRectInBands(*output->AlphaChannel(), *FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y,
+                            R2.Width(), R2.Height());
         } else if (FBitmap->HasAlphaChannel()) {
             FBitmap->AlphaChannel()->FillRect(x, y, x + R2.Width(), y + R2.Height(),
                                               RGBToColor(255, 255, 255));
         }
         if (output != nullptr) {
-            output->CopyRectTo(*FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
+            CopyRectInBands(*output, *FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
         }
     }
     if (TFrameBoxMask* mask = Mask()) {

@@ -1,7 +1,10 @@
 #include "album/Album.Layers.ImageBox.h"
 
 #include "album/Album.Layers.Internal.h"
+#include "catalog/CatalogueDatabase.h"
+#include "catalog/Entities.h"
 #include "catalog/Layout.Layers.h"
+#include "catalog/maindefs.FileResources.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "core/ObjectStorage.Types.h"
 #include "core/maindefs.Pictures.h"
@@ -11,6 +14,7 @@
 #include "platform/imagepack/IEIO.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
 
 #include <QElapsedTimer>
 
@@ -211,6 +215,50 @@ bool LoadLayerPictureFile(TLayer& ALayer, const QString& AFileName,
     return true;
 }
 
+bool AnyCataloguePicture(const QString&, int32_t AFormat) {
+    return AFormat != 0;
+}
+
+QString InstalledCatalogueFile(const QString& AName, const TCatalogueFileFilter& AAccept) {
+    if (AName.isEmpty() || ResourceInstaller == nullptr) {
+        return QString();
+    }
+    try {
+        TFileResource* file = LocateFileResource(AName);
+        if (file == nullptr || file->InstallNeeded()) {
+            return QString();
+        }
+        const QString fileName = file->FileName();
+        return AAccept(fileName, FindFileFormat(fileName)) ? fileName : QString();
+    } catch (const ECatalogueFileName&) {
+        return QString();  // refused and logged where the name was turned into a path
+    } catch (const EFOpenError&) {
+        return QString();  // a file that ships with the program and is missing is no picture
+    }
+}
+
+QString CatalogueFileResourceName(const QString& AFileName) {
+    if (AFileName.isEmpty() || ResourceInstaller == nullptr) {
+        return QString();
+    }
+    TFileResource* file = LocateFileResource(AFileName);
+    return file != nullptr ? file->Name() : QString();
+}
+
+void CopyRectInBands(const TIEBitmap& ASource, TIEBitmap& ADest, int srcX, int srcY, int dstX, int dstY,
+                     int AWidth, int AHeight) {
+    // Every row is clipped the same way, so that bands copy exactly what one call would.
+    constexpr int kRows = 64;
+    if (AHeight <= kRows || int64_t(AWidth) * AHeight * ASource.BytesPerPixel() < (int64_t(1) << 20)) {
+        ASource.CopyRectTo(ADest, srcX, srcY, dstX, dstY, AWidth, AHeight);
+        return;
+    }
+    TParallel::For(0, (AHeight - 1) / kRows, [&](int band) {
+        const int y0 = band * kRows;
+        ASource.CopyRectTo(ADest, srcX, srcY + y0, dstX, dstY + y0, AWidth, std::min(kRows, AHeight - y0));
+    });
+}
+
 void PlaceInLayerCanvas(TIEBitmap& ABitmap, int AWidth, int AHeight, int x, int y,
                         const TLayerShadowParams* AShadow) {
     if (AShadow == nullptr) {
@@ -219,12 +267,13 @@ void PlaceInLayerCanvas(TIEBitmap& ABitmap, int AWidth, int AHeight, int x, int 
     }
     TIEBitmap content;
     content.MovePixelsFrom(ABitmap);
+    // The new canvas and its alpha channel start at 0: transparent black around the content.
     ABitmap.Allocate(AWidth, AHeight, ie24RGB);
+    ABitmap.ReplaceAlphaChannel(std::make_unique<TIEBitmap>(AWidth, AHeight, ie8g));
     TIEBitmap* alpha = ABitmap.AlphaChannel();
-    alpha->Fill(0);
-    content.CopyRectTo(ABitmap, 0, 0, x, y, content.Width(), content.Height());
+    CopyRectInBands(content, ABitmap, 0, 0, x, y, content.Width(), content.Height());
     if (content.HasAlphaChannel()) {
-        content.AlphaChannel()->CopyRectTo(*alpha, 0, 0, x, y, content.Width(), content.Height());
+        CopyRectInBands(*content.AlphaChannel(), *alpha, 0, 0, x, y, content.Width(), content.Height());
     } else {
         alpha->FillRect(x, y, x + content.Width() - 1, y + content.Height() - 1, RGBToColor(255, 255, 255));
     }
@@ -429,6 +478,10 @@ void TImageBox::Assign(TLLayer& ASource) {
     }
     HMirror = source->HMirror;
     VMirror = source->VMirror;
+    // A template picture without bytes is the catalogue file of the template layer's name.
+    if (LoadCataloguePicture(source->Image(), source->Name())) {
+        SetInvalidContent(source->InvalidContent() || source->Empty());
+    }
     TMemoryStream* stream = source->Image().Stream();
     if (stream == nullptr) {
         SetImage(nullptr);

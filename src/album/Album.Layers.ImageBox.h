@@ -47,6 +47,40 @@ void ReadLayerImageRecord(TStream& AStream, TLayerImage& AImage, int AVersion);
 bool LoadLayerPictureFile(TLayer& ALayer, const QString& AFileName,
                           const std::function<bool(TStream&)>& ALoad);
 
+// Which catalogue files serve as a picture: the full path and the image-pack format found in the file (0
+// when unknown).
+using TCatalogueFileFilter = std::function<bool(const QString& AFileName, int32_t AFormat)>;
+// Any file the image pack recognises.
+bool AnyCataloguePicture(const QString& AFileName, int32_t AFormat);
+// The full path of the catalogue file named AName when the resource installer knows it, it needs no
+// installation and AAccept takes it; empty otherwise, and always without an installer or for an empty
+// name. A name the catalogue cannot turn into a path inside its folders finds nothing.
+QString InstalledCatalogueFile(const QString& AName, const TCatalogueFileFilter& AAccept);
+// A template's picture without bytes (TBitmapStream, TLFrameBoxMask) loads the installed catalogue file
+// named AName that AAccept takes; true when it did.
+template <class TPicture>
+bool LoadCataloguePicture(TPicture& APicture, const QString& AName,
+                          const TCatalogueFileFilter& AAccept = AnyCataloguePicture) {
+    if (!APicture.Empty()) {
+        return false;
+    }
+    const QString file = InstalledCatalogueFile(AName, AAccept);
+    if (file.isEmpty()) {
+        return false;
+    }
+    APicture.LoadFromFile(file);
+    return true;
+}
+// The resource name of the catalogue file at AFileName (a full path inside the catalogue's folders or a
+// catalogue name), or empty when the installer does not know it or there is no installer.
+QString CatalogueFileResourceName(const QString& AFileName);
+
+// Copies as TIEBitmap::CopyRectTo does, by bands of rows on the parallel loop when the rectangle is large:
+// the copies of whole layer pictures are the largest plain passes of a render, and the first touch of a
+// fresh target is then spread over the workers as well.
+void CopyRectInBands(const TIEBitmap& ASource, TIEBitmap& ADest, int srcX, int srcY, int dstX, int dstY,
+                     int AWidth, int AHeight);
+
 // What the picture-holding kinds draw under their content: the soft shadow of the layer, scaled.
 struct TLayerShadowParams {
     double Radius = 0;

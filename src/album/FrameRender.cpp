@@ -311,20 +311,29 @@ void TFrameRender::ResampleStep(const TRect& U) {
     if (!FTrim.IsEmpty()) {
         IntersectRect(visible, FTrim, photo);
     }
-    TIEBitmap temp(std::max(0, len3), std::max(0, len4), ie24RGB);
+    // The region of the photo to resample, with the area outside the visible photo in the box colour. When
+    // the region is the whole photo, that copy would be the photo itself, edges and all: the photo is
+    // resampled where it is.
+    TIEBitmap temp;
+    TIEBitmap* region = &temp;
     TRect r2;
     IntersectRect(r2, source, visible);
-    if (!photo.IsEmpty() && !temp.IsEmpty()) {
-        if (source != r2) {
-            temp.Fill(AlphaColorToColor(FAlphaColor));
-        }
-        FFrame->CopyRectTo(temp, r2.Left, r2.Top, r2.Left - source.Left, r2.Top - source.Top, r2.Width(),
-                           r2.Height());
-        if (FFrame->HasAlphaChannel()) {
-            TIEBitmap* alpha = temp.AlphaChannel();  // created opaque
-            FFrame->AlphaChannel()->CopyRectTo(*alpha, r2.Left, r2.Top, r2.Left - source.Left,
-                                               r2.Top - source.Top, r2.Width(), r2.Height());
-            alpha->SyncFull();
+    if (!photo.IsEmpty() && source == photo && r2 == photo && FFrame->PixelFormat() == ie24RGB) {
+        region = FFrame;
+    } else {
+        temp.Allocate(std::max(0, len3), std::max(0, len4), ie24RGB);
+        if (!photo.IsEmpty() && !temp.IsEmpty()) {
+            if (source != r2) {
+                temp.Fill(AlphaColorToColor(FAlphaColor));
+            }
+            FFrame->CopyRectTo(temp, r2.Left, r2.Top, r2.Left - source.Left, r2.Top - source.Top, r2.Width(),
+                               r2.Height());
+            if (FFrame->HasAlphaChannel()) {
+                TIEBitmap* alpha = temp.AlphaChannel();  // created opaque
+                FFrame->AlphaChannel()->CopyRectTo(*alpha, r2.Left, r2.Top, r2.Left - source.Left,
+                                                   r2.Top - source.Top, r2.Width(), r2.Height());
+                alpha->SyncFull();
+            }
         }
     }
 
@@ -340,13 +349,13 @@ void TFrameRender::ResampleStep(const TRect& U) {
     if (resampled.Width() != len || resampled.Height() != len2 || resampled.PixelFormat() != ie24RGB) {
         resampled.Allocate(len, len2, ie24RGB);
     }
-    if (temp.IsEmpty()) {
+    if (region->IsEmpty()) {
         resampled.Fill(AlphaColorToColor(FAlphaColor));
         resampled.RemoveAlphaChannel();
     } else {
-        ResampleInto(temp, resampled, FResampleFilter);
-        if (temp.HasAlphaChannel()) {
-            ResampleInto(*temp.AlphaChannel(), *resampled.AlphaChannel(), FResampleFilter);
+        ResampleInto(*region, resampled, FResampleFilter);
+        if (region->HasAlphaChannel()) {
+            ResampleInto(*region->AlphaChannel(), *resampled.AlphaChannel(), FResampleFilter);
             resampled.AlphaChannel()->SyncFull();
         } else {
             // The working bitmap is reused across photos: an alpha channel of an earlier one goes.

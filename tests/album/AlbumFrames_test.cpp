@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include "DngWriter.h"
+#include "catalog/EntityRegistry.h"
 #include "imageload/ColourVariablesFixture.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
@@ -145,23 +147,60 @@ TEST_F(AlbumFramesTest, AKeptJpegIsReadBackDecodedAndItsFileMemoryFreed) {
 }
 
 // EXIF orientation 6: the stored picture is to be turned a quarter clockwise, so its top-left (red) corner
-// comes to the top right.
-TEST_F(AlbumFramesTest, APictureWithExifOrientationSixIsDecodedUpright) {
+// comes to the top right. A camera RAW file arrives turned by its reader and is not turned again; the
+// program's own containers (here a background holding that JPEG) keep the picture as stored.
+TEST_F(AlbumFramesTest, ExifOrientationSixTurnsOnlyThePlainFormats) {
+    RegisterUserFileTypes();
     auto picture = Quadrants(40, 20);
-    TFrame frame(nullptr);
-    frame.SetStream(Encode(*picture, ioJPEG, [](TIOParams& p) {
+    auto jpeg = Encode(*picture, ioJPEG, [](TIOParams& p) {
         p.EXIF_HasEXIFData = true;
         p.EXIF_Orientation = 6;
         p.EXIF_ColorSpace = 1;
-    }));
-    EXPECT_EQ(frame.Width(), 40);  // as stored
-    TIEBitmap* bitmap = frame.Bitmap();
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Width(), 20);
-    EXPECT_EQ(bitmap->Height(), 40);
-    EXPECT_TRUE(Near(bitmap->Pixel(15, 5), RGBToColor(255, 0, 0)));
-    EXPECT_TRUE(Near(bitmap->Pixel(5, 5), RGBToColor(0, 0, 255)));
-    EXPECT_TRUE(Near(bitmap->Pixel(5, 35), RGBToColor(255, 255, 255)));
+    });
+    jpeg->SetPosition(0);
+    const QByteArray jpegBytes = jpeg->ReadBytes(jpeg->Size());
+    QByteArray back(".back@QZ", 8);
+    for (int32_t v : {1, int32_t(ioJPEG), int32_t(jpegBytes.size())}) {
+        back.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    for (qsizetype k = 0; k < jpegBytes.size(); ++k) {
+        back.append(char(uint8_t(jpegBytes[k]) ^ uint8_t(k)));
+    }
+    tools::TDngScene scene;
+    scene.Orientation = 6;
+    const struct {
+        const char* kind;
+        QByteArray bytes;
+        int32_t fileType;
+        int storedWidth;
+        int width, height;
+        bool quadrantsTurned;
+    } cases[] = {
+        {"JPEG", jpegBytes, ioJPEG, 40, 20, 40, true},
+        {"camera RAW", tools::MakeDng(scene), ioRAW, 48, 48, 64, false},
+        {"background container", back, ioBACK, 40, 40, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TFrame frame(nullptr);
+        auto stream = std::make_unique<TStoredMemoryStream>();
+        stream->Write(c.bytes.constData(), c.bytes.size());
+        frame.SetStream(std::move(stream));
+        EXPECT_EQ(frame.FileType(), c.fileType);
+        EXPECT_EQ(frame.Width(), c.storedWidth);  // as stored (a RAW file is stored turned)
+        TIEBitmap* bitmap = frame.Bitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->Width(), c.width);
+        EXPECT_EQ(bitmap->Height(), c.height);
+        if (c.quadrantsTurned) {
+            EXPECT_TRUE(Near(bitmap->Pixel(15, 5), RGBToColor(255, 0, 0)));
+            EXPECT_TRUE(Near(bitmap->Pixel(5, 5), RGBToColor(0, 0, 255)));
+            EXPECT_TRUE(Near(bitmap->Pixel(5, 35), RGBToColor(255, 255, 255)));
+        } else if (c.fileType == ioBACK) {
+            EXPECT_TRUE(Near(bitmap->Pixel(5, 5), RGBToColor(255, 0, 0)));
+            EXPECT_TRUE(Near(bitmap->Pixel(35, 15), RGBToColor(255, 255, 255)));
+        }
+    }
 }
 
 TEST_F(AlbumFramesTest, AStreamThatCannotBeDecodedGivesNoPicture) {

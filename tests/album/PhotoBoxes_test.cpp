@@ -249,6 +249,35 @@ TEST_F(PhotoBoxTest, ExchangeFrameWithAnEmptyBox) {
 
 // ---- Rendering and the quality indicators
 
+// A copy by bands clips every row as one copy would: a large picture placed partly outside its target on
+// each side, and wholly outside.
+TEST(CopyRectInBands, CopiesWhatOneCopyWould) {
+    TIEBitmap source(700, 640, ie24RGB);
+    for (int y = 0; y < source.Height(); ++y) {
+        for (int x = 0; x < source.RowLen(); ++x) {
+            source.Scanline(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+        }
+    }
+    const struct {
+        int srcX, srcY, dstX, dstY, w, h;
+    } cases[] = {{0, 0, 30, 20, 700, 640},
+                 {0, 0, -50, -70, 700, 640},
+                 {10, 5, 400, 300, 680, 630},
+                 {-20, -30, 0, 0, 700, 640},
+                 {0, 0, 900, 0, 700, 640}};
+    for (const auto& c : cases) {
+        TIEBitmap expected(800, 600, ie24RGB);
+        TIEBitmap banded(800, 600, ie24RGB);
+        source.CopyRectTo(expected, c.srcX, c.srcY, c.dstX, c.dstY, c.w, c.h);
+        CopyRectInBands(source, banded, c.srcX, c.srcY, c.dstX, c.dstY, c.w, c.h);
+        bool same = true;
+        for (int y = 0; y < expected.Height() && same; ++y) {
+            same = std::memcmp(expected.Scanline(y), banded.Scanline(y), size_t(expected.RowLen())) == 0;
+        }
+        EXPECT_TRUE(same) << c.dstX << "," << c.dstY;
+    }
+}
+
 TEST(TFrameBox, LowResInfoFollowsTheEffectiveResolution) {
     // 254 pixels per inch outside an album: a 1016-pixel box is 4 inches wide.
     const struct {

@@ -93,5 +93,41 @@ TEST(AddSoftShadow, ShadowFallsBehindTheOffsetPictureOnly) {
     EXPECT_NEAR(c.AlphaChannel()->Pixel(23, 23).r, alpha->Pixel(23, 23).r / 2.0, 1.0);
 }
 
+// The shadow of a picture well inside its canvas does not depend on the canvas: the same picture in a
+// canvas of a million pixels and more (whose working planes are mapped in pages of their own) gives the very
+// bytes it gives in a small one (whose planes come from the heap), for either sign of the offset.
+TEST(AddSoftShadow, ALargeCanvasShadowsAsASmallOne) {
+    auto canvas = [](int w, int h, int ox, int oy) {
+        auto b = std::make_unique<TIEBitmap>(w, h, ie24RGB);
+        TIEBitmap* alpha = b->AlphaChannel();
+        alpha->Fill(0);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                b->SetPixel(ox + x, oy + y, TRGB{uint8_t(x * 6), uint8_t(y * 8), 90});
+                alpha->Scanline(oy + y)[ox + x] = (x + y) % 7 == 0 ? 128 : 255;
+            }
+        }
+        alpha->SetFull(false);
+        return b;
+    };
+    for (const TPoint offset : {TPoint(10, 10), TPoint(-12, -7)}) {
+        auto small = canvas(200, 160, 80, 60);
+        auto large = canvas(1400, 1000, 700, 500);
+        AddSoftShadow(*small, 20.0, offset.X, offset.Y, 80, RGBToColor(20, 40, 60));
+        AddSoftShadow(*large, 20.0, offset.X, offset.Y, 80, RGBToColor(20, 40, 60));
+        bool same = true;
+        for (int y = 0; y < 160 && same; ++y) {
+            for (int x = 0; x < 200 && same; ++x) {
+                same = small->Pixel(x, y) == large->Pixel(x + 620, y + 440) &&
+                       small->AlphaChannel()->Scanline(y)[x] ==
+                           large->AlphaChannel()->Scanline(y + 440)[x + 620];
+            }
+        }
+        EXPECT_TRUE(same) << offset.X;
+        EXPECT_EQ(large->AlphaChannel()->Scanline(0)[0], 0);
+        EXPECT_EQ(large->AlphaChannel()->Scanline(999)[1399], 0);
+    }
+}
+
 }  // namespace
 }  // namespace brv

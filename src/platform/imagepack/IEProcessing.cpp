@@ -1,5 +1,7 @@
 #include "platform/imagepack/IEProcessing.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -157,9 +159,51 @@ void ForRowBands(int h, const std::function<void(int, int)>& rows) {
     TParallel::For(0, (h - 1) / kRows, [&](int band) { rows(band * kRows, std::min(h, (band + 1) * kRows)); });
 }
 
+// A plane of floats, w by h, for the soft shadow. Every value is written before it is read, so the plane is
+// not cleared. A large plane is mapped in huge pages where the system allows: its first touch, made by the
+// row bands on the worker threads, then faults once per 2 MiB rather than once per 4 KiB.
+class TFloatPlane {
+public:
+    TFloatPlane(int w, int h) : FCount(static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        FBytes = std::max<size_t>(FCount * sizeof(float), sizeof(float));
+        if (FBytes >= kMapped) {
+            void* p = mmap(nullptr, FBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                throw EOutOfMemory(QStringLiteral("Out of memory"));
+            }
+            madvise(p, FBytes, MADV_HUGEPAGE);  // advice only
+            FData = static_cast<float*>(p);
+        } else {
+            FData = static_cast<float*>(std::malloc(FBytes));
+            if (FData == nullptr) {
+                throw EOutOfMemory(QStringLiteral("Out of memory"));
+            }
+        }
+    }
+    ~TFloatPlane() {
+        if (FBytes >= kMapped) {
+            munmap(FData, FBytes);
+        } else {
+            std::free(FData);
+        }
+    }
+    TFloatPlane(const TFloatPlane&) = delete;
+    TFloatPlane& operator=(const TFloatPlane&) = delete;
+
+    float* data() { return FData; }
+    const float* data() const { return FData; }
+    size_t size() const { return FCount; }
+
+private:
+    static constexpr size_t kMapped = 4u << 20;
+    float* FData = nullptr;
+    size_t FCount = 0;
+    size_t FBytes = 0;
+};
+
 // The vertical pass for rows [y0, y1): plane from tmp, leaving out pixels under an opaque skip pixel.
-void BlurColumns(std::vector<float>& plane, const std::vector<float>& tmp, const std::vector<float>& k, int half,
-                 int w, int h, const TIEBitmap* skip, int y0, int y1) {
+void BlurColumns(TFloatPlane& plane, const TFloatPlane& tmp, const std::vector<float>& k, int half, int w,
+                 int h, const TIEBitmap* skip, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         float* out = plane.data() + static_cast<size_t>(y) * w;
         const uint8_t* skipRow = skip != nullptr ? skip->Scanline(y) : nullptr;
@@ -189,7 +233,7 @@ void BlurColumns(std::vector<float>& plane, const std::vector<float>& tmp, const
 // Separable Gaussian blur of a plane of floats; outside the plane counts as 0. With skip, the samples
 // where skip (an 8-bit plane of the same size) is 255 are not needed by the caller and keep their input
 // value instead of the blurred one.
-void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
+void GaussianBlur(TFloatPlane& plane, int w, int h, double radius, const TIEBitmap* skip = nullptr) {
     if (radius <= 0) {
         return;
     }
@@ -203,18 +247,61 @@ void GaussianBlur(std::vector<float>& plane, int w, int h, double radius, const 
     for (float& v : k) {
         v = static_cast<float>(v / sum);
     }
-    std::vector<float> tmp(plane.size());
-    // Both passes add the taps tap by tap over a whole row (each sample still sums its taps in ascending
-    // order), so that the inner loops run over contiguous memory.
+    TFloatPlane tmp(w, h);
+    // Both passes add the taps tap by tap over a whole run of a row (each sample still sums its taps in
+    // ascending order), so that the inner loops run over contiguous memory. The vertical pass reads tmp at a
+    // column only within half rows of a sample it computes: the horizontal pass leaves out the columns that
+    // no such sample needs. Each computed run of tmp starts from 0 in its own band, which also makes the
+    // bands touch their rows' pages first.
     ForRowBands(h, [&](int y0, int y1) {
+        auto blurRun = [&](const float* in, float* out, int xa, int xb) {
+            std::fill(out + xa, out + xb, 0.0f);
+            for (int i = -half; i <= half; ++i) {
+                const float weight = k[i + half];
+                for (int x = std::max(xa, -i); x < std::min(xb, w - i); ++x) {
+                    out[x] += weight * in[x + i];
+                }
+            }
+        };
+        // needed[x]: how many rows of the current window of half rows either side compute column x.
+        std::vector<uint32_t> needed;
+        auto count = [&](int y, uint32_t add) {
+            const uint8_t* row = skip->Scanline(y);
+            for (int x = 0; x < w; ++x) {
+                needed[x] += row[x] != 255 ? add : 0u;
+            }
+        };
+        if (skip != nullptr) {
+            // The window of the row before the band; each row then slides it on by one.
+            needed.assign(static_cast<size_t>(w), 0);
+            for (int y = std::max(0, y0 - 1 - half); y <= std::min(h - 1, y0 - 1 + half); ++y) {
+                count(y, 1);
+            }
+        }
         for (int y = y0; y < y1; ++y) {
             const float* in = plane.data() + static_cast<size_t>(y) * w;
             float* out = tmp.data() + static_cast<size_t>(y) * w;
-            for (int i = -half; i <= half; ++i) {
-                const float weight = k[i + half];
-                for (int x = std::max(0, -i); x < std::min(w, w - i); ++x) {
-                    out[x] += weight * in[x + i];
+            if (skip == nullptr) {
+                blurRun(in, out, 0, w);
+                continue;
+            }
+            if (y + half < h) {
+                count(y + half, 1);
+            }
+            if (y - half - 1 >= 0) {
+                count(y - half - 1, ~0u);  // adds -1
+            }
+            for (int xa = 0; xa < w;) {
+                if (needed[xa] == 0) {
+                    ++xa;
+                    continue;
                 }
+                int xb = xa;
+                while (xb < w && needed[xb] != 0) {
+                    ++xb;
+                }
+                blurRun(in, out, xa, xb);
+                xa = xb;
             }
         }
     });
@@ -349,13 +436,23 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
     }
     const int w = bitmap.Width(), h = bitmap.Height();
     TIEBitmap* alpha = bitmap.AlphaChannel();
-    std::vector<float> shadow(static_cast<size_t>(w) * h, 0.0f);
+    // The alpha channel moved by the offset; what the move uncovers is 0.
+    TFloatPlane shadow(w, h);
     ForRowBands(h, [&](int y0, int y1) {
-        for (int y = std::max(y0, offsetY); y < std::min(y1, h + offsetY); ++y) {
-            const uint8_t* a = alpha->Scanline(y - offsetY);
-            for (int x = std::max(0, offsetX); x < std::min(w, w + offsetX); ++x) {
-                shadow[static_cast<size_t>(y) * w + x] = a[x - offsetX] / 255.0f;
+        const int x0 = std::clamp(offsetX, 0, w);
+        const int x1 = std::clamp(w + offsetX, x0, w);
+        for (int y = y0; y < y1; ++y) {
+            float* out = shadow.data() + static_cast<size_t>(y) * w;
+            if (y < offsetY || y >= h + offsetY) {
+                std::fill(out, out + w, 0.0f);
+                continue;
             }
+            const uint8_t* a = alpha->Scanline(y - offsetY);
+            std::fill(out, out + x0, 0.0f);
+            for (int x = x0; x < x1; ++x) {
+                out[x] = a[x - offsetX] / 255.0f;
+            }
+            std::fill(out + x1, out + w, 0.0f);
         }
     });
     // Under an opaque pixel the shadow does not show: its blurred value is not needed.
@@ -367,7 +464,7 @@ void AddSoftShadow(TIEBitmap& bitmap, double radius, int offsetX, int offsetY, i
             uint8_t* a = alpha->Scanline(y);
             for (int x = 0; x < w; ++x) {
                 const float fa = a[x] / 255.0f;
-                const float fs = shadow[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
+                const float fs = shadow.data()[static_cast<size_t>(y) * w + x] * strength * (1.0f - fa);
                 const float outA = fa + fs;
                 // Without shadow under it a pixel keeps its colour and alpha.
                 if (outA <= 0.0f || fs == 0.0f) {
