@@ -83,9 +83,13 @@ void TCustomAlbumStorage::ImportOldProject(const QString& AFileName, bool AReadO
         if (aside) {
             ::unlink(importName.toLocal8Bit().constData());
         }
+        TAlbum* album = Album();
+        // A store writes every block of its first release with a flush of its own; the conversion, which
+        // is thrown away unless it completes, starts after an empty first release instead.
+        Save(true);
         TAlbumReaderV4 reader;
         reader.AlbumStorage = this;
-        reader.Album = Album();
+        reader.Album = album;
         reader.Preview = FPreview;
         reader.OnProgress = [this](void*, int64_t APosition, int64_t ASize) {
             if (OnLoadFromFileProgress) {
