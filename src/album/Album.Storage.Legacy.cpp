@@ -10,6 +10,7 @@
 #include "album/Album.Layers.FrameBox.FrameBoxMask.h"
 #include "album/Album.Layers.Internal.h"
 #include "album/Album.Storage.h"
+#include "album/AlbumReaderV4.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
@@ -222,30 +223,9 @@ void TCustomAlbumStorage::UpgradePage(TStream& AStream, TObjectStorageWriter& AW
     if (AVersion == 5) {
         LoadResources(Album());
         TPage page;  // the values of a new page
-        int position = pnBottom;
-        int alignment = page.PageNumberAlignment();
-        switch (FPageNumberStyle) {
-            case 0:
-                position = pnNone;
-                break;
-            case 1:
-                alignment = pnCenter;
-                break;
-            case 2:
-                alignment = pnExternal;
-                break;
-            case 3:
-                alignment = pnInternal;
-                break;
-            case 4:
-                alignment = pnLeft;
-                break;
-            case 5:
-                alignment = pnRight;
-                break;
-            default:
-                break;
-        }
+        TPageNumberPosition position = pnBottom;
+        TPageNumberAlignment alignment = page.PageNumberAlignment();
+        PageNumberPlacement(FPageNumberStyle, position, alignment);
         AWriter.WriteInteger(0);  // rotation
         AWriter.WriteInteger(position);
         AWriter.WriteInteger(alignment);

@@ -362,8 +362,12 @@ void TCustomAlbumStorage::LoadFromFile(const QString& AFileName, bool AReadOnly)
         if (version > kMaxFileVersion) {
             throw Exception(QStringLiteral("FileVersion %1 not supported. Upgrade software.").arg(version));
         }
-        if (version >= 1 && version <= 4) {
+        if (version >= 1 && version <= 3) {
             throw Exception(QStringLiteral("Version %1 not implemented").arg(version));
+        }
+        if (version == 4) {
+            ImportOldProject(AFileName, AReadOnly);
+            return;
         }
     }
     Clear();

@@ -16,6 +16,7 @@
 #include "album/Album.h"
 #include "album/Errors.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,9 +98,14 @@ void RegisterAlbumLayerKind(const TAlbumLayerKind& AKind);
 const TAlbumLayerKind* FindAlbumLayerKind(int AClassID);
 const TAlbumLayerKind* FindAlbumLayerKind(TLayer* ALayer);
 
+// Asked before an old project file is converted; setting Cancel refuses the conversion.
+using TRequestConfirmation = std::function<void(TCustomAlbumStorage* Sender, bool& Cancel)>;
+
 class TCustomAlbumStorage : public TObjectStorage, public IAlbumStorage {
 public:
     static const TSignature kSignature;
+
+    TRequestConfirmation OnUpgrade;
 
     // An empty store without file.
     TCustomAlbumStorage();
@@ -115,7 +121,7 @@ public:
     void ReadObject(TStream& AStream, TStoredObject* AObject, int AVersion) override;
     bool FreeObjectData(TStoredObject* AObject) override;
     // Refuses files of an unknown signature or of a version it cannot read before anything of the file
-    // is read or changed.
+    // is read or changed. A file of version 4 is converted into a new project (Album.Storage.Import.cpp).
     void LoadFromFile(const QString& AFileName, bool AReadOnly) override;
     void Clear() override;
 
@@ -166,6 +172,8 @@ public:
     void ReadTLayer(TStream& AStream, TLayer& ALayer, int AVersion);
 
 private:
+    // Converts a file of version 4 into a new project that takes the old file's place.
+    void ImportOldProject(const QString& AFileName, bool AReadOnly);
     // Reads a record of an older layout (Album.Storage.Legacy.cpp): the record is rewritten in the current
     // layout and read with the current reader. A version without a layout of its class is not read.
     void ReadLegacyObject(TStream& AStream, TStoredObject* AObject, int AVersion);

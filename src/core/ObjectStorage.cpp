@@ -345,26 +345,6 @@ TObjectStorageItem* TObjectStorageList::FindByObjectRef(const TStoredObject* AOb
 
 // ---- cancellable operations
 
-class TObjectStorage::TCancelScope {
-public:
-    explicit TCancelScope(TObjectStorage& store) : FStore(store) {
-        if (FStore.FCancelLevel == 0) {
-            FStore.FCanceled = false;
-        }
-        ++FStore.FCancelLevel;
-    }
-    ~TCancelScope() {
-        if (--FStore.FCancelLevel == 0) {
-            FStore.FCanceling = false;
-        }
-    }
-    TCancelScope(const TCancelScope&) = delete;
-    TCancelScope& operator=(const TCancelScope&) = delete;
-
-private:
-    TObjectStorage& FStore;
-};
-
 void TObjectStorage::Cancel() {
     // Only a running cancellable operation can be stopped; a cancel outside one would otherwise stay
     // pending and stop the next compact copy after its first block.

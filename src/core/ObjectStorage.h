@@ -240,6 +240,31 @@ protected:
     // under the store.
     virtual std::unique_ptr<TFileStreamEx> CreateFileStream(const QString& AFileName, uint16_t Mode);
 
+    // Marks a cancellable operation for its lifetime: Cancel stops only what runs inside one.
+    class TCancelScope {
+    public:
+        explicit TCancelScope(TObjectStorage& store) : FStore(store) {
+            if (FStore.FCancelLevel == 0) {
+                FStore.FCanceled = false;
+            }
+            ++FStore.FCancelLevel;
+        }
+        ~TCancelScope() {
+            if (--FStore.FCancelLevel == 0) {
+                FStore.FCanceling = false;
+            }
+        }
+        TCancelScope(const TCancelScope&) = delete;
+        TCancelScope& operator=(const TCancelScope&) = delete;
+
+    private:
+        TObjectStorage& FStore;
+    };
+    // Gives the complete file ATempName the name AFileName; a file already there is kept as its ".bak"
+    // (an older backup removed first), and no moment leaves the name without a complete file where hard
+    // links work. On failure the temporary file is removed and the name keeps what it held.
+    void ReplaceFile(const QString& AFileName, const QString& ATempName);
+
     // ---- the store's state
     TCriticalSection FCriticalSection;
     QString FFileName;
@@ -263,8 +288,6 @@ protected:
     bool FPreview = false;
 
 private:
-    class TCancelScope;
-
     void SetRelease(int Value);
     void SaveRelease(bool ARelease);
     void OpenRelease();
@@ -287,7 +310,6 @@ private:
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
     TFileStreamEx& Stream();
     void CompactCopy(const QString& ATempName);
-    void ReplaceFile(const QString& AFileName, const QString& ATempName);
 
     std::exception_ptr FPackFailure;
 };

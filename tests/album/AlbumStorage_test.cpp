@@ -317,8 +317,8 @@ TEST_F(AlbumStorageTest, TheVersionGateRefusesFilesItCannotReadAndLeavesThemAlon
         int Version;
         const char* Message;
     } cases[] = {{16, "FileVersion 16 not supported. Upgrade software."},
-                 {3, "Version 3 not implemented"},
-                 {4, "Version 4 not implemented"}};
+                 {1, "Version 1 not implemented"},
+                 {3, "Version 3 not implemented"}};
     for (const auto& c : cases) {
         SetFileVersion(FileName, c.Version);
         const QByteArray before = FileHash(FileName);

@@ -1,7 +1,10 @@
 // Fuzz target: opens any bytes as a project file (read-only), then reads the album, every sheet with its
 // pages and layers, every other object of the catalogue, the stored layer names and the project check.
+// Files of the oldest format are converted on opening, which renders their text boxes: hence the
+// application.
 // Only the program's own exceptions are expected; anything else (a crash, a sanitizer report, another
 // exception) is a finding.
+#include "FuzzApplication.h"
 #include "album/Album.Storage.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "dunmarro/maindefs.h"
@@ -74,6 +77,7 @@ void Exercise(const QString& path, bool failSafe) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
+        fuzz::EnsureApplication();
         DebugLevel = 100;  // no trace or error lines
         RegisterCalendarBoxKind();
         for (int id : {cidFrameBox, cidRTFBox, cidBarCodeBox, cidImageBox, cidGradientBox, cidBrushBox,
