@@ -24,7 +24,6 @@
 
 namespace brv {
 
-
 namespace {
 
 // ---- Pens of the window library on a 24-bit bitmap
@@ -51,7 +50,7 @@ void PenPixel(TIEBitmap& b, const TRect& clip, int x, int y, TPen& pen) {
     const int period = pen.Style.On + pen.Style.Off;
     const bool on = pen.Style.Off == 0 || pen.Phase % period < pen.Style.On;
     ++pen.Phase;
-    if (!on || !clip.Contains(TPoint{x, y})) {
+    if (!on || !clip.Contains(TPoint{x, y}) || x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) {
         return;
     }
     uint8_t* p = b.PixelAddress(x, y);
@@ -113,7 +112,8 @@ void PenRectangle(TIEBitmap& b, const TRect& clip, const TRect& r, TPen& pen) {
     if (r.Width() <= 0 || r.Height() <= 0) {
         return;
     }
-    const TPoint pts[4] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
+    const TPoint pts[4] = {
+        {r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left, r.Bottom - 1}};
     PenPolygon(b, clip, pts, 4, pen);
 }
 
@@ -247,13 +247,15 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
         slot = std::make_unique<TLayerCache>();
     }
     TLayerCache& cache = *slot;
-    bool valid = cache.Valid && cache.W == w && cache.H == h && cache.Filter == AFilter && !ALayer->Modified();
+    bool valid =
+        cache.Valid && cache.W == w && cache.H == h && cache.Filter == AFilter && !ALayer->Modified();
     if (valid) {
         // An unmodified layer answers its picture without drawing it.
         const TIEBitmap* source = ALayer->Bitmap();
         valid = source->Bits() == cache.SrcBits && source->Width() == cache.SrcW &&
-                source->Height() == cache.SrcH && ALayer->XSrc() == cache.SrcX && ALayer->YSrc() == cache.SrcY &&
-                ALayer->DxSrc() == cache.SrcDX && ALayer->DySrc() == cache.SrcDY;
+                source->Height() == cache.SrcH && ALayer->XSrc() == cache.SrcX &&
+                ALayer->YSrc() == cache.SrcY && ALayer->DxSrc() == cache.SrcDX &&
+                ALayer->DySrc() == cache.SrcDY;
     }
     if (!valid) {
         cache.Valid = false;
@@ -316,8 +318,9 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
         return;
     }
     cache.Pixels.RenderToTIEBitmap(ABitmap, x + cache.DX, y + cache.DY, cache.Pixels.Width(),
-                                   cache.Pixels.Height(), 0, 0, cache.Pixels.Width(), cache.Pixels.Height(), true,
-                                   solid, ALayer->Transparency(), rfNone, ALayer->RenderOperation(), 1.0, clip);
+                                   cache.Pixels.Height(), 0, 0, cache.Pixels.Width(), cache.Pixels.Height(),
+                                   true, solid, ALayer->Transparency(), rfNone, ALayer->RenderOperation(),
+                                   1.0, clip);
 }
 
 // ---- PaintToEx
@@ -436,9 +439,9 @@ void TAlbumViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADr
         std::vector<TPoint> corners;
         layer->GetRotatedPoints(corners);
         for (size_t k = 0; k < 4 && k < corners.size(); ++k) {
-            layer->DrawingInfo.RotatedDest[k] =
-                TPoint{static_cast<int>(Trunc(corners[k].X * ZoomX() / 100)) + FGeometry.OffX - FGeometry.ViewX,
-                       static_cast<int>(Trunc(corners[k].Y * ZoomY() / 100)) + FGeometry.OffY - FGeometry.ViewY};
+            layer->DrawingInfo.RotatedDest[k] = TPoint{
+                static_cast<int>(Trunc(corners[k].X * ZoomX() / 100)) + FGeometry.OffX - FGeometry.ViewX,
+                static_cast<int>(Trunc(corners[k].Y * ZoomY() / 100)) + FGeometry.OffY - FGeometry.ViewY};
         }
         decorate([&](QPainter& p) { FDecorator->DrawLayerInfo(*this, ABitmap, p, layer); });
         if (layer->InvalidContent() && layer->Selectable() && layer != FCurrentLayer && !inSelection(layer)) {
@@ -480,13 +483,14 @@ void TAlbumViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADr
     if (DrawOptions.DisplayBleed) {
         const TRect& d = displayBleed;
         const TRect& m = media;
-        for (const TRect& corner : {TRect(d.Left, d.Top, m.Left, m.Top), TRect(m.Right, d.Top, d.Right, m.Top),
-                                    TRect(m.Right, m.Bottom, d.Right, d.Bottom),
-                                    TRect(d.Left, m.Bottom, m.Left, d.Bottom)}) {
+        for (const TRect& corner :
+             {TRect(d.Left, d.Top, m.Left, m.Top), TRect(m.Right, d.Top, d.Right, m.Top),
+              TRect(m.Right, m.Bottom, d.Right, d.Bottom), TRect(d.Left, m.Bottom, m.Left, d.Bottom)}) {
             CoverRect(ABitmap, Intersect(corner, upd), 0xFFFFFFFF);
         }
-        for (const TRect& band : {TRect(m.Left, d.Top, m.Right, m.Top), TRect(m.Left, m.Bottom, m.Right, d.Bottom),
-                                  TRect(d.Left, m.Top, m.Left, m.Bottom), TRect(m.Right, m.Top, d.Right, m.Bottom)}) {
+        for (const TRect& band :
+             {TRect(m.Left, d.Top, m.Right, m.Top), TRect(m.Left, m.Bottom, m.Right, d.Bottom),
+              TRect(d.Left, m.Top, m.Left, m.Bottom), TRect(m.Right, m.Top, d.Right, m.Bottom)}) {
             CoverRect(ABitmap, Intersect(band, upd), 0x80000000);
         }
         for (int i = 0; i < count; ++i) {
@@ -567,8 +571,9 @@ void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect&
         case iebsBDiagonal:
         case iebsCross:
         case iebsDiagCross: {
-            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
-                                                     Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                     Qt::FDiagPattern, Qt::BDiagPattern,
+                                                     Qt::CrossPattern, Qt::DiagCrossPattern};
             p.fillRect(area, Qt::white);
             p.fillRect(area, QBrush(c, hatches[FBackgroundStyle - iebsHorizontal]));
             break;
@@ -616,8 +621,10 @@ void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect&
                 // The two inner sides fade outwards too.
                 for (int i = 0; i < 5; ++i) {
                     const int alpha = 40 * (5 - i) / 5;
-                    p.fillRect(QRect(sheet.left() - 1 - i, sheet.top(), 1, sheet.height()), QColor(0, 0, 0, alpha));
-                    p.fillRect(QRect(sheet.left(), sheet.top() - 1 - i, sheet.width(), 1), QColor(0, 0, 0, alpha));
+                    p.fillRect(QRect(sheet.left() - 1 - i, sheet.top(), 1, sheet.height()),
+                               QColor(0, 0, 0, alpha));
+                    p.fillRect(QRect(sheet.left(), sheet.top() - 1 - i, sheet.width(), 1),
+                               QColor(0, 0, 0, alpha));
                 }
             }
             break;
@@ -693,8 +700,8 @@ void TAlbumViewer::PaintPlaceholderText(QPainter& APainter, const QString& AText
     APainter.drawText(ToQRect(ARect), Qt::AlignCenter, AText);
 }
 
-void TAlbumViewer::PaintEmptyFrame(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& AClip, int x, int y, int w,
-                                   int h) {
+void TAlbumViewer::PaintEmptyFrame(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& AClip, int x, int y,
+                                   int w, int h) {
     const int rotation = ALayer->Rotation();
     auto* frame = dynamic_cast<TFrameBox*>(ALayer);
     const bool masked = frame != nullptr && frame->Mask() != nullptr;
@@ -712,8 +719,8 @@ void TAlbumViewer::PaintEmptyFrame(TIEBitmap& ABitmap, TLayer* ALayer, const TRe
             const int dw = int(Round(double(work.Width()) * w / m));
             const int dh = int(Round(double(work.Height()) * h / o));
             const TRect clip(AClip.Left, AClip.Top, AClip.Right - 1, AClip.Bottom - 1);
-            work.RenderToTIEBitmap(ABitmap, x - dx, y - dy, dw, dh, 0, 0, work.Width(), work.Height(), true, true,
-                                   220, FZoomFilter, ielNormal, 1.0, clip);
+            work.RenderToTIEBitmap(ABitmap, x - dx, y - dy, dw, dh, 0, 0, work.Width(), work.Height(), true,
+                                   true, 220, FZoomFilter, ielNormal, 1.0, clip);
         }
     }
     QImage image = PaintableImage(ABitmap);
@@ -796,6 +803,25 @@ void TAlbumViewer::PaintPages(TIEBitmap& ABitmap) {
     WriteLogFmt(QStringLiteral("PaintPages() Lap=%d"), {int(lap.elapsed())}, 0);
 }
 
+QString TAlbumViewer::PanelLabel(int ANumber, int APageCount) {
+    if (ANumber == 1) {
+        return Format(QStringLiteral("PORTADA (Página %d)"), {ANumber});
+    }
+    // Twice the pages of the sheet: the back cover of a cover sheet.
+    if (ANumber == 2 * APageCount) {
+        return Format(QStringLiteral("CONTRAPORTADA (Página %d)"), {ANumber});
+    }
+    return Format(QStringLiteral("(Página %d)"), {ANumber});
+}
+
+QString TAlbumViewer::PanelWidthLabel(int AWidth, int APixelsPerInch) {
+    if (APixelsPerInch <= 0) {
+        APixelsPerInch = 254;
+    }
+    const double mm = double(Round(AWidth * 254.0 / APixelsPerInch * 0.4)) / 4;
+    return Format(QStringLiteral("%f mm"), {mm});
+}
+
 void TAlbumViewer::PaintPalas(TIEBitmap& ABitmap, QPainter& APainter) {
     if (FPages == nullptr || FPages->Count() < 2) {
         return;
@@ -837,17 +863,8 @@ void TAlbumViewer::PaintPalas(TIEBitmap& ABitmap, QPainter& APainter) {
         if (page == nullptr) {
             continue;
         }
-        const int number = page->Number();
-        QString label;
-        if (number == 1) {
-            label = Format(QStringLiteral("PORTADA (Página %d)"), {number});
-        } else if (number == 2 * pageCount) {
-            label = Format(QStringLiteral("CONTRAPORTADA (Página %d)"), {number});
-        } else {
-            label = Format(QStringLiteral("(Página %d)"), {number});
-        }
-        const double mm = double(Round(page->Width() * 254.0 / FBoxes.PixelsPerInch() * 0.4)) / 4;
-        const QString size = Format(QStringLiteral("%f mm"), {mm});
+        const QString label = PanelLabel(page->Number(), pageCount);
+        const QString size = PanelWidthLabel(page->Width(), FBoxes.PixelsPerInch());
         const QFontMetrics labelMetrics(labelFont);
         const QFontMetrics sizeMetrics(sizeFont);
         const int centre = (X + X2) / 2;

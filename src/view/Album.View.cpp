@@ -292,8 +292,8 @@ void TAlbumViewer::LayoutScrollBars() {
         }
     };
     const TScrollStyle style = FGeometry.ScrollBars;
-    layout(horizontalScrollBar(), style == ssHorizontal || style == ssBoth, mx, ClientWidth(), FGeometry.ViewX,
-           FGeometry.zx(), FHScrollBarParams, true);
+    layout(horizontalScrollBar(), style == ssHorizontal || style == ssBoth, mx, ClientWidth(),
+           FGeometry.ViewX, FGeometry.zx(), FHScrollBarParams, true);
     layout(verticalScrollBar(), style == ssVertical || style == ssBoth, my, ClientHeight(), FGeometry.ViewY,
            FGeometry.zy(), FVScrollBarParams, false);
     FSettingScrollBars = false;
@@ -330,9 +330,9 @@ void TAlbumViewer::scrollContentsBy(int, int) {
         return;
     }
     const int x = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? horizontalScrollBar()->value()
-                                                                        : FGeometry.ViewX;
-    const int y = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? verticalScrollBar()->value()
-                                                                      : FGeometry.ViewY;
+                                                                       : FGeometry.ViewX;
+    const int y =
+        verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? verticalScrollBar()->value() : FGeometry.ViewY;
     SetViewXY(x, y);
 }
 
@@ -813,7 +813,8 @@ TIEBitmap& TAlbumViewer::BackBuffer() {
 void TAlbumViewer::DrawTo(QPainter& APainter) {
     TIEBitmap& buffer = BackBuffer();
     const QImage image = buffer.ToQImage();
-    APainter.drawImage(QPoint(0, 0), image, QRect(FGeometry.OffX, FGeometry.OffY, FGeometry.rx, FGeometry.ry));
+    APainter.drawImage(QPoint(0, 0), image,
+                       QRect(FGeometry.OffX, FGeometry.OffY, FGeometry.rx, FGeometry.ry));
 }
 
 void TAlbumViewer::paintEvent(QPaintEvent* AEvent) {

@@ -136,7 +136,8 @@ class IAlbumViewDecorator {
 public:
     virtual ~IAlbumViewDecorator() = default;
     virtual void DrawLayerInfo(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter, TLayer* ALayer);
-    virtual void DrawMoveGadget(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter, TLayer* ALayer);
+    virtual void DrawMoveGadget(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter,
+                                TLayer* ALayer);
     virtual void DrawGrips(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter, TLayer* ALayer);
     virtual void DrawCornerMarks(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter,
                                  TLayer* ALayer);
@@ -326,6 +327,10 @@ public:
     void DrawBackgroundToCanvas(QPainter& APainter, int AWidth, int AHeight);
     // The dotted frame of a selected layer.
     void DrawLayerBox(TIEBitmap& ABitmap, TLayer* ALayer);
+    // The labels of the dimension line above the sheet: the panel's caption by its page number, and the
+    // page width in millimetres rounded to a quarter ("%f mm").
+    static QString PanelLabel(int ANumber, int APageCount);
+    static QString PanelWidthLabel(int AWidth, int APixelsPerInch);
     // Drops the screen cache of one layer, or of all.
     void FreeLayerCache(TLayer* ALayer);
     void FreeLayerCaches();

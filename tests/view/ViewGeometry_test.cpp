@@ -165,8 +165,8 @@ TEST(ViewGeometry, ZoomAtKeepsThePointUnderTheCursor) {
         int X, Y;
     };
     for (const Case c : {Case{100, 200, 123, 77}, Case{100, 300, 399, 0}, Case{150, 173.3, 250, 310},
-                         Case{200, 108, 10, 390}, Case{40, 800, 201, 199},
-                         Case{100, 200, 124, 78}, Case{300, 100, 51, 52}}) {
+                         Case{200, 108, 10, 390}, Case{40, 800, 201, 199}, Case{100, 200, 124, 78},
+                         Case{300, 100, 51, 52}}) {
         SCOPED_TRACE(testing::Message() << c.From << " -> " << c.To);
         TAlbumViewGeometry g = Make({0, 0, 3000, 2000}, {0, 0, 3000, 2000}, 400, 400, c.From);
         g.ViewX = g.ClampViewX(int(700 * c.From / 100));
