@@ -131,16 +131,16 @@ void CoverRect(TIEBitmap& b, const TRect& area, TAlphaColor color) {
     if (r.IsEmpty() || alpha == 0) {
         return;
     }
+    if (alpha == 255) {
+        b.FillRect(r.Left, r.Top, r.Right - 1, r.Bottom - 1, AlphaColorRGBToColor(color));
+        return;
+    }
     const int c[3] = {int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
     for (int y = r.Top; y < r.Bottom; ++y) {
         uint8_t* p = b.PixelAddress(r.Left, y);
         for (int x = r.Left; x < r.Right; ++x, p += 3) {
             for (int i = 0; i < 3; ++i) {
-                if (alpha == 255) {
-                    p[i] = static_cast<uint8_t>(c[i]);
-                } else {
-                    p[i] = static_cast<uint8_t>(p[i] + ((alpha * 1024 * (c[i] - p[i])) >> 18));
-                }
+                p[i] = static_cast<uint8_t>(p[i] + ((alpha * 1024 * (c[i] - p[i])) >> 18));
             }
         }
     }
@@ -178,13 +178,20 @@ void Chessboard(QPainter& p, const QRect& area, int size, TAlphaColor c, Qt::Bru
     }
 }
 
-// A shadow band that fades from dark at the sheet's edge over `depth` pixels, along one axis.
-void ShadowBand(QPainter& p, const QRect& band, bool vertical, int depth, int strength) {
+// A shadow band that fades from dark at the sheet's edge over `depth` pixels, along one axis; drawn into
+// the bitmap (clipped) when there is one, else with the painter.
+void ShadowBand(QPainter& p, TIEBitmap* bitmap, const TRect& clip, const QRect& band, bool vertical,
+                int depth, int strength) {
     for (int i = 0; i < depth; ++i) {
-        const int alpha = strength * 40 * (depth - i) / depth;
+        const int alpha = std::clamp(strength * 40 * (depth - i) / depth, 0, 255);
         const QRect line = vertical ? QRect(band.left() + i, band.top(), 1, band.height())
                                     : QRect(band.left(), band.top() + i, band.width(), 1);
-        p.fillRect(line, QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
+        if (bitmap != nullptr) {
+            const TRect r(line.left(), line.top(), line.left() + line.width(), line.top() + line.height());
+            CoverRect(*bitmap, Intersect(r, clip), TAlphaColor(alpha) << 24);
+        } else {
+            p.fillRect(line, QColor(0, 0, 0, alpha));
+        }
     }
 }
 
@@ -259,6 +266,7 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
     }
     if (!valid) {
         cache.Valid = false;
+        cache.UseSource = false;
         cache.Pixels.FreeImage();
         if (ALayer->Modified()) {
             // The kind draws its content at the destination's size; the one-pixel target takes nothing of it.
@@ -270,8 +278,10 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
         const int dySrc = ALayer->DySrc();
         const int64_t cw = source && dxSrc > 0 ? int64_t(source->Width()) * w / dxSrc : 0;
         const int64_t ch = source && dySrc > 0 ? int64_t(source->Height()) * h / dySrc : 0;
-        // A kind that stays modified, a picture in another format or a huge one is drawn directly.
-        if (source == nullptr || source->PixelFormat() != ie24RGB || cw * ch > (int64_t(1) << 26)) {
+        // A kind that stays modified, a picture in another format or one far larger than the client area
+        // (a layer at a high zoom) is drawn directly, clipped to what shows.
+        const int64_t budget = std::max<int64_t>(int64_t(4) * ABitmap.Width() * ABitmap.Height(), 1 << 22);
+        if (source == nullptr || source->PixelFormat() != ie24RGB || cw * ch > budget) {
             ALayer->RenderToBitmap(ABitmap, AROI, x, y, w, h, true, solid, AFilter);
             return;
         }
@@ -297,30 +307,38 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
         if (pw <= 0 || ph <= 0) {
             return;
         }
-        cache.Pixels.Allocate(pw, ph, ie24RGB);
+        // At the picture's own size the layer's picture serves as it is.
         if (pw == source->Width() && ph == source->Height()) {
-            source->CopyRectTo(cache.Pixels, 0, 0, 0, 0, pw, ph);
+            cache.UseSource = true;
         } else {
+            cache.UseSource = false;
+            cache.Pixels.Allocate(pw, ph, ie24RGB);
             ResampleBitmapOwn(*source, cache.Pixels, AFilter);
-        }
-        if (source->HasAlphaChannel() && !const_cast<TIEBitmap*>(source)->AlphaChannel()->Full()) {
-            TIEBitmap* alpha = cache.Pixels.AlphaChannel();
-            const TIEBitmap* sourceAlpha = const_cast<TIEBitmap*>(source)->AlphaChannel();
-            if (pw == source->Width() && ph == source->Height()) {
-                sourceAlpha->CopyRectTo(*alpha, 0, 0, 0, 0, pw, ph);
-            } else {
-                ResampleBitmapOwn(*sourceAlpha, *alpha, AFilter);
+            if (source->HasAlphaChannel() && !const_cast<TIEBitmap*>(source)->AlphaChannel()->Full()) {
+                TIEBitmap* alpha = cache.Pixels.AlphaChannel();
+                ResampleBitmapOwn(*const_cast<TIEBitmap*>(source)->AlphaChannel(), *alpha, AFilter);
+                alpha->SetFull(false);
             }
-            alpha->SetFull(false);
         }
     }
-    if (cache.Pixels.IsEmpty()) {
+    TIEBitmap* pixels = cache.UseSource ? ALayer->Bitmap() : &cache.Pixels;
+    if (pixels->IsEmpty()) {
         return;
     }
-    cache.Pixels.RenderToTIEBitmap(ABitmap, x + cache.DX, y + cache.DY, cache.Pixels.Width(),
-                                   cache.Pixels.Height(), 0, 0, cache.Pixels.Width(), cache.Pixels.Height(),
-                                   true, solid, ALayer->Transparency(), rfNone, ALayer->RenderOperation(),
-                                   1.0, clip);
+    // An opaque picture laid normally at full strength is a copy of its visible part.
+    const bool opaque = !pixels->HasAlphaChannel() || pixels->AlphaChannel()->Full();
+    if (opaque && ALayer->Transparency() >= 255 && ALayer->RenderOperation() == ielNormal) {
+        TRect part = Intersect(Bounds(x + cache.DX, y + cache.DY, pixels->Width(), pixels->Height()), AROI);
+        part = Intersect(part, TRect(0, 0, ABitmap.Width(), ABitmap.Height()));
+        if (!part.IsEmpty()) {
+            pixels->CopyRectTo(ABitmap, part.Left - x - cache.DX, part.Top - y - cache.DY, part.Left,
+                               part.Top, part.Width(), part.Height());
+        }
+        return;
+    }
+    pixels->RenderToTIEBitmap(ABitmap, x + cache.DX, y + cache.DY, pixels->Width(), pixels->Height(), 0, 0,
+                              pixels->Width(), pixels->Height(), true, solid, ALayer->Transparency(), rfNone,
+                              ALayer->RenderOperation(), 1.0, clip);
 }
 
 // ---- PaintToEx
@@ -359,7 +377,7 @@ void TAlbumViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADr
             OnDrawBackground(this, p, all, handled);
         }
         if (!handled) {
-            PaintBackground(p, all, view);
+            PaintBackground(p, all, view, &ABitmap, upd);
         }
     }
 
@@ -549,21 +567,29 @@ void TAlbumViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADr
 // ---- Background
 
 void TAlbumViewer::DrawBackgroundToCanvas(QPainter& APainter, int AWidth, int AHeight) {
-    PaintBackground(APainter, TRect(0, 0, AWidth, AHeight), TRect());
+    PaintBackground(APainter, TRect(0, 0, AWidth, AHeight), TRect(), nullptr, TRect());
 }
 
-void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect& ASheet) {
+void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect& ASheet, TIEBitmap* ABitmap,
+                                   const TRect& AClip) {
     const QRect area = ToQRect(AArea);
+    // Plain fills of the back buffer go straight into its rows.
+    auto fill = [&](TAlphaColor color) {
+        if (ABitmap != nullptr) {
+            FillOpaque(*ABitmap, Intersect(AArea, AClip), color);
+        } else {
+            p.fillRect(area, ToQColor(color));
+        }
+    };
     const QRect sheet = ToQRect(ASheet);
     const QColor c = ToQColor(FBackground);
     const QColor nc = ToQColor(Complement(FBackground));
     const bool sheetShown = ASheet.Width() >= 2 && ASheet.Height() >= 2;
     switch (FBackgroundStyle) {
         case iebsSolid:
+            fill(FBackground);
+            break;
         case iebsBlurredImage:
-            if (FBackgroundStyle == iebsSolid) {
-                p.fillRect(area, c);
-            }
             break;
         case iebsHorizontal:
         case iebsVertical:
@@ -600,10 +626,12 @@ void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect&
             }
             break;
         case iebsCropShadow:
-            p.fillRect(area, c);
+            fill(FBackground);
             if (sheetShown) {
-                ShadowBand(p, QRect(sheet.right() + 1, sheet.top(), 5, sheet.height() + 3), true, 5, 2);
-                ShadowBand(p, QRect(sheet.left(), sheet.bottom() + 1, sheet.width() + 4, 5), false, 5, 2);
+                ShadowBand(p, ABitmap, AClip, QRect(sheet.right() + 1, sheet.top(), 5, sheet.height() + 3),
+                           true, 5, 2);
+                ShadowBand(p, ABitmap, AClip, QRect(sheet.left(), sheet.bottom() + 1, sheet.width() + 4, 5),
+                           false, 5, 2);
             }
             break;
         case iebsGradient: {
@@ -614,10 +642,12 @@ void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect&
             break;
         }
         case iebsSoftShadow:
-            p.fillRect(area, c);
+            fill(FBackground);
             if (ASheet.Width() > 1 && ASheet.Height() > 1) {
-                ShadowBand(p, QRect(sheet.right() + 1, sheet.top() + 2, 5, sheet.height() + 3), true, 5, 1);
-                ShadowBand(p, QRect(sheet.left() + 2, sheet.bottom() + 1, sheet.width() + 3, 5), false, 5, 1);
+                ShadowBand(p, ABitmap, AClip,
+                           QRect(sheet.right() + 1, sheet.top() + 2, 5, sheet.height() + 3), true, 5, 1);
+                ShadowBand(p, ABitmap, AClip,
+                           QRect(sheet.left() + 2, sheet.bottom() + 1, sheet.width() + 3, 5), false, 5, 1);
                 // The two inner sides fade outwards too.
                 for (int i = 0; i < 5; ++i) {
                     const int alpha = 40 * (5 - i) / 5;

@@ -440,6 +440,44 @@ void TAlbumViewer::SmoothScrollStep() {
     }
 }
 
+void TAlbumViewer::CenterImage() {
+    const double z = ZoomX() / 100;
+    SetViewXY(static_cast<int>(Trunc((FBitmapWidth * z - ClientWidth()) / 2)),
+              static_cast<int>(Trunc((FBitmapHeight * z - ClientHeight()) / 2)));
+}
+
+void TAlbumViewer::DisplayImageRect(const TRect& ARect) {
+    LockPaint();
+    TRect r = ARect;
+    const int cw = ClientWidth();
+    const int ch = ClientHeight();
+    if (cw > 0 && ch > 0 && r.Width() > 0 && r.Height() > 0) {
+        if (double(r.Width()) / r.Height() > double(cw) / ch) {
+            r.SetHeight(static_cast<int>(Round(double(r.Width()) * ch / cw)));
+        } else {
+            r.SetWidth(static_cast<int>(Round(double(r.Height()) * cw / ch)));
+        }
+    }
+    if (r.Height() > 0) {
+        const double factor = double(ch) / r.Height();
+        SetZoom(factor * 100);
+        SetViewXY(static_cast<int>(Round(r.Left * factor)), static_cast<int>(Round(r.Top * factor)));
+    }
+    UnLockPaint();
+}
+
+int TAlbumViewer::IdealComponentWidth() const {
+    const int w = static_cast<int>(Trunc(ZoomX() * (FBoxes.MediaBox().Width() / 100.0))) + 1;
+    const TScrollStyle style = FGeometry.ScrollBars;
+    return style == ssHorizontal || style == ssBoth ? w + width() - ClientWidth() : w;
+}
+
+int TAlbumViewer::IdealComponentHeight() const {
+    const int h = static_cast<int>(Trunc(ZoomY() * (FBoxes.MediaBox().Height() / 100.0))) + 1;
+    const TScrollStyle style = FGeometry.ScrollBars;
+    return style == ssVertical || style == ssBoth ? h + height() - ClientHeight() : h;
+}
+
 // ---- Zoom
 
 void TAlbumViewer::ApplyZoom(double AZoomX, double AZoomY, int AAxes) {

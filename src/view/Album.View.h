@@ -175,6 +175,13 @@ public:
     void SetViewXY(int x, int y);
     void SetViewXYSmooth(int x, int y);
     void GetMaxViewXY(int& mx, int& my) const { FGeometry.GetMaxViewXY(mx, my); }
+    // The view at the middle of the internal bitmap's zoomed extent.
+    void CenterImage();
+    // Zooms and scrolls so that the sheet rectangle (widened to the client's proportions) fills the client.
+    void DisplayImageRect(const TRect& ARect);
+    // The control size that shows the whole zoomed sheet (scroll bars' room included where allowed).
+    int IdealComponentWidth() const;
+    int IdealComponentHeight() const;
     int OffsetX() const { return FGeometry.OffX; }
     int OffsetY() const { return FGeometry.OffY; }
     int ExtentX() const { return FGeometry.ExtX; }
@@ -370,7 +377,8 @@ private:
         const uint8_t* SrcBits = nullptr;
         int SrcW = 0, SrcH = 0;
         int SrcX = 0, SrcY = 0, SrcDX = 0, SrcDY = 0;
-        int DX = 0, DY = 0;  // where the picture lies relative to the box's top-left
+        int DX = 0, DY = 0;      // where the picture lies relative to the box's top-left
+        bool UseSource = false;  // the layer's own picture has the screen size: no copy
         TIEBitmap Pixels;
     };
 
@@ -387,7 +395,9 @@ private:
     void SmoothScrollStep();
 
     // Painting steps.
-    void PaintBackground(QPainter& APainter, const TRect& AArea, const TRect& ASheet);
+    // ABitmap, when given, is the bitmap APainter paints on, filled directly where a style is a plain fill.
+    void PaintBackground(QPainter& APainter, const TRect& AArea, const TRect& ASheet, TIEBitmap* ABitmap,
+                         const TRect& AClip);
     void PaintSheetFill(TIEBitmap& ABitmap, const TRect& AView, const TRect& ATrim);
     void PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& AROI, int x, int y, int w, int h,
                     TResampleFilter AFilter);

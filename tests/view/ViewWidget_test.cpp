@@ -6,6 +6,7 @@
 #include "view/Album.View.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -150,6 +151,43 @@ TEST_F(ViewWidget, MouseModesExcludeEachOther) {
     EXPECT_EQ(Viewer->MultiSelectedLayerCount(), 0);
     Viewer->SetMouseInteract(Viewer->MouseInteract() | bit(miScroll) | bit(miMoveTrim));
     EXPECT_EQ(Viewer->MouseInteract(), bit(miScroll) | bit(miSelectLayer) | bit(miMoveTrim));
+}
+
+TEST_F(ViewWidget, SmoothViewChange) {
+    Viewer->SetZoom(100);
+    Viewer->SetViewXY(0, 0);
+    Viewer->SetSmoothScrollValue(0);
+    Viewer->SetViewXYSmooth(300, 20);
+    EXPECT_EQ(Viewer->ViewX(), 300);
+    Viewer->SetViewXY(0, 0);
+    // With 8, each step covers an eighth of the way left (the first at once), at least a pixel, so that
+    // the view arrives.
+    Viewer->SetSmoothScrollValue(8);
+    Viewer->SetViewXYSmooth(800, 40);
+    EXPECT_EQ(Viewer->ViewX(), 100);
+    EXPECT_EQ(Viewer->ViewY(), 5);
+    QElapsedTimer wait;
+    wait.start();
+    while ((Viewer->ViewX() != 800 || Viewer->ViewY() != 40) && wait.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(Viewer->ViewX(), 800);
+    EXPECT_EQ(Viewer->ViewY(), 40);
+}
+
+TEST_F(ViewWidget, DisplayRectAndIdealSize) {
+    // A 1000 x 500 sheet rectangle from (200, 100) shown in the client: the height decides.
+    Viewer->SetScrollBars(ssNone);
+    Viewer->SetZoom(100);
+    const int cw = Viewer->ClientWidth();
+    const int ch = Viewer->ClientHeight();
+    Viewer->DisplayImageRect({200, 100, 1200, 600});
+    // Wider than the client's proportions: the height grows to Round(1000 x ch / cw).
+    ASSERT_GT(1000.0 / 500, double(cw) / ch);
+    const double height = std::nearbyint(1000.0 * ch / cw);
+    EXPECT_DOUBLE_EQ(Viewer->Zoom(), ch / height * 100);
+    EXPECT_EQ(Viewer->ViewX(), int(std::nearbyint(200 * ch / height)));
+    EXPECT_EQ(Viewer->IdealComponentWidth(), int(Viewer->Zoom() * 20) + 1);
 }
 
 TEST_F(ViewWidget, PaintLocksCount) {
