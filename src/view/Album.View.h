@@ -261,6 +261,13 @@ public:
     int MultiSelectedLayerCount() const { return static_cast<int>(FMultiSelectedLayers.size()); }
     TLayer* GetMultiSelectedLayer(int AIndex) const { return FMultiSelectedLayers.at(AIndex); }
     std::vector<TLayer*>& MultiSelectedLayers() { return FMultiSelectedLayers; }
+    // The topmost visible, selectable layer under a client point (any layer with bit 0 of EditMode); nil
+    // without a layer list or layer there.
+    TLayer* FindLayerAt(int x, int y);
+    // Drops from the multi-selection the layers no longer in Layers, keeping the order of the others.
+    void SyncMultiSelectedLayers();
+    // SyncMultiSelectedLayers, then the multi-selection in the order of Layers, bottom first.
+    void SortMultiSelectedLayers();
     // Forgets a layer everywhere the viewer refers to it (current, mouse-over, multi-selection, caches);
     // the owner calls it before it frees a layer that may be shown.
     void ForgetLayer(TLayer* ALayer);
