@@ -333,7 +333,10 @@ void TAlbumViewer::scrollContentsBy(int, int) {
                                                                        : FGeometry.ViewX;
     const int y =
         verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? verticalScrollBar()->value() : FGeometry.ViewY;
-    SetViewXY(x, y);
+    try {
+        SetViewXY(x, y);
+    } catch (...) {
+    }
 }
 
 // ---- View position
@@ -409,7 +412,12 @@ void TAlbumViewer::SetViewXYSmooth(int x, int y) {
     }
     FSmoothScrollTimer = new QTimer(this);
     FSmoothScrollTimer->setInterval(30);
-    connect(FSmoothScrollTimer, &QTimer::timeout, this, [this] { SmoothScrollStep(); });
+    connect(FSmoothScrollTimer, &QTimer::timeout, this, [this] {
+        try {
+            SmoothScrollStep();
+        } catch (...) {
+        }
+    });
     FSmoothScrollTimer->start();
     SmoothScrollStep();
 }
