@@ -201,10 +201,19 @@ private:
     int FOffsetY = 0;
 };
 
-// What the editing canvas notes of its last drawing of a layer: the size it drew it at (0 before).
+// What the editing canvas notes of its last drawing of a layer (client pixels): where it drew the box
+// (XDst, YDst, WidthDst, HeightDst; 0 before the first drawing), the layer's size in sheet pixels
+// (WidthSrc, HeightSrc; XSrc = YSrc = 0) and the box's four corners turned by the rotation.
 struct TIEDrawingInfo {
+    int XDst = 0;
+    int YDst = 0;
     int WidthDst = 0;
     int HeightDst = 0;
+    int XSrc = 0;
+    int YSrc = 0;
+    int WidthSrc = 0;
+    int HeightSrc = 0;
+    TPoint RotatedDest[4];
 };
 
 #define BRV_LAYER_FLAG_PROPERTY(Name, Bit)                                \
