@@ -175,20 +175,44 @@ TFragmentMemoryStream::~TFragmentMemoryStream() {
 }
 
 void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
-    const int64_t count = ACapacity / kFragmentSize + (ACapacity % kFragmentSize != 0 ? 1 : 0);
-    if (count * kFragmentSize == FCapacity) {
+    if (ACapacity <= 0) {
+        for (char* fragment : FFragments) {
+            delete[] fragment;
+        }
+        FFragments.clear();
+        FCapacity = 0;
         return;
     }
+    const int64_t count = ACapacity / kFragmentSize + (ACapacity % kFragmentSize != 0 ? 1 : 0);
     while (static_cast<int64_t>(FFragments.size()) > count) {
         delete[] FFragments.back();
         FFragments.pop_back();
     }
+    // Most objects are small: a lone first fragment grows by doubling from 4 KiB, so that saving a
+    // record does not cost a 4 MiB block. It is full size before a second fragment joins it.
+    int64_t first = FFragments.empty() ? 0 : std::min(FCapacity, kFragmentSize);
+    const int64_t wanted = count > 1 ? kFragmentSize : ACapacity;
+    if (first < wanted) {
+        int64_t size = 4096;
+        while (size < wanted) {
+            size *= 2;
+        }
+        size = std::min(size, kFragmentSize);
+        char* grown = new char[static_cast<size_t>(size)];
+        if (FFragments.empty()) {
+            FFragments.push_back(grown);
+        } else {
+            std::memcpy(grown, FFragments.front(), static_cast<size_t>(std::min(FSize, first)));
+            delete[] FFragments.front();
+            FFragments.front() = grown;
+        }
+        first = size;
+    }
     FFragments.reserve(static_cast<size_t>(count));
     while (static_cast<int64_t>(FFragments.size()) < count) {
         FFragments.push_back(new char[kFragmentSize]);
-        FCapacity = static_cast<int64_t>(FFragments.size()) * kFragmentSize;
     }
-    FCapacity = count * kFragmentSize;
+    FCapacity = FFragments.size() > 1 ? static_cast<int64_t>(FFragments.size()) * kFragmentSize : first;
 }
 
 int64_t TFragmentMemoryStream::Read(void* ABuffer, int64_t ACount) {

@@ -99,7 +99,8 @@ private:
     std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
 };
 
-// A memory stream made of 4 MiB fragments: growing never copies, and no contiguous block is needed.
+// A memory stream made of 4 MiB fragments: no contiguous block is needed, and growing copies only while the
+// stream fits in its first fragment, which starts at 4 KiB and doubles.
 class TFragmentMemoryStream : public TStream {
 public:
     static constexpr int64_t kFragmentSize = 4194304;

@@ -52,6 +52,31 @@ TEST(FragmentMemoryStream, GrowsByFragmentsAndShrinksWithItsSize) {
     EXPECT_EQ(stream.Size(), 0);
 }
 
+// A small stream holds a small block that doubles as it grows, and keeps its bytes through each growth and
+// through the step to full fragments.
+TEST(FragmentMemoryStream, SmallStreamsGrowFromAFewKilobytes) {
+    TFragmentMemoryStream stream;
+    EXPECT_EQ(stream.Write("abc", 3), 3);
+    EXPECT_EQ(stream.Capacity(), 4096);
+    EXPECT_EQ(stream.FragmentCount(), 1);
+    QByteArray written("abc");
+    for (const int64_t size : {int64_t{4097}, int64_t{70000}, TFragmentMemoryStream::kFragmentSize + 10}) {
+        QByteArray more(static_cast<qsizetype>(size) - written.size(), '\0');
+        for (qsizetype i = 0; i < more.size(); ++i) {
+            more[i] = static_cast<char>(written.size() + i * 13);
+        }
+        stream.Seek(0, TSeekOrigin::soEnd);
+        stream.Write(more.constData(), more.size());
+        written += more;
+        QByteArray back(written.size(), '\0');
+        stream.Seek(0, TSeekOrigin::soBeginning);
+        ASSERT_EQ(stream.Read(back.data(), back.size()), back.size());
+        ASSERT_EQ(back, written) << size;
+    }
+    EXPECT_EQ(stream.FragmentCount(), 2);
+    EXPECT_EQ(stream.Capacity(), 2 * TFragmentMemoryStream::kFragmentSize);
+}
+
 TEST(SubStream, WindowClampsReadsAndSeeks) {
     TMemoryStream base;
     base.SetSize(1000);
