@@ -38,14 +38,19 @@ class TAlbum;
 class TCustomAlbumStorage;
 class TFileResource;
 class TGradientColorList;
+class TLayer;
 class TLayerImage;
 class TLayerList;
+class TLayout;
+class TLLayer;
+class TPage;
 class TPageRangeList;
 class TProduct;
 class TProductCanvasFrame;
 class TProductColor;
 class TProductCover;
 class TProductPaperSize;
+class TRTFBox;
 class TSheet;
 class TStream;
 class TStringList;
@@ -212,6 +217,20 @@ protected:
     void NotitySheet(TSheet* ASheet);
     // A failed run lets go of its temporary project before the caller hears of the end.
     void DoTerminate() override;
+
+    // ---- the current sheet FSheet with its layer list FLayers (Assistant.Motor.Sheet.cpp)
+    // Lays the sheet out from a copy of the template. A template that does not suit the sheet (rotation
+    // with AutoRotate, page count, page categories) leaves the sheet as it is. The caller holds the lock.
+    void AssignLayout(TLayout& ALayout);
+    // The album layer of a template layer's kind, assigned from it and added to FLayers; nil for a kind
+    // without one. Takes the store's lock.
+    TLayer* CreateLayerFromTemplate(TLLayer& ALayer);
+    // The sheet's correction of a resized layer, except for locked layers, text boxes and barcode boxes.
+    void FixLayer(TLayer* ALayer);
+    // Frees the unlocked layers of the sheet; the locked ones keep their order.
+    void ClearUnlockedLayers();
+    // The first page, in page order, whose bound rectangle holds the layer's centre; nil when none does.
+    TPage* PageOfLayer(TLayer* ALayer);
 
     TProduct* FProduct = nullptr;
     TProductCover* FProductCover = nullptr;
