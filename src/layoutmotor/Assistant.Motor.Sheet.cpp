@@ -154,7 +154,7 @@ void TCustomAssistant::AssignLayout(TLayout& ALayout) {
         }
         if (layer->Background()) {
             layer->SetBoundRect((FSheet->Flags() & sfBleedBackground) != 0 ? FSheet->BleedBox()
-                                                                            : FSheet->TrimBox());
+                                                                           : FSheet->TrimBox());
             FixLayer(layer);
             layer->SetMovable(false);
             layer->SetResizable(false);

@@ -1,17 +1,29 @@
 // labels: motors
 // The motor's operations on its current sheet: a layout template applied to the sheet (rotation, page
 // counts and categories, the mirrored one-page template, the product's set-aside layers, colours),
-// clearing the unlocked layers and the page under a layer.
+// clearing the unlocked layers, the page under a layer, the backgrounds of every kind with the cache of
+// the composed one, and the cover title written into a text box.
 #include "layoutmotor/Assistant.Motor.h"
 
 #include "MotorFixture.h"
+#include "album/Album.Layers.BrushBox.h"
 #include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.Gradient.h"
+#include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.h"
+#include "platform/imagepack/IEIO.h"
+#include "platform/richtext/RtfReader.h"
+#include "rtl/Streams.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -27,18 +39,29 @@ class TSheetMotor : public TCustomAssistant {
 public:
     using TCustomAssistant::AssignLayout;
     using TCustomAssistant::ClearUnlockedLayers;
+    using TCustomAssistant::FixLayer;
     using TCustomAssistant::PageOfLayer;
+    using TCustomAssistant::SetBackgroundFromFile;
+    using TCustomAssistant::SetBrushBackgroundFromFile;
+    using TCustomAssistant::SetColorBackground;
+    using TCustomAssistant::SetComposedBackgroundFromFile;
+    using TCustomAssistant::SetGradientBackground;
+    using TCustomAssistant::SetRTFText;
 
-    // The album of an in-memory store with one sheet of 1000 x 500 per page, pages side by side with the
+    // The cached JPEG of the last composed background.
+    TStream* CachedBackground() const { return FCurrentBackgroundStream.get(); }
+
+    // The album of a new project file with one sheet of 1000 x 500 per page, pages side by side with the
     // given categories; the sheet becomes the current one.
     TSheet* NewSheet(const std::vector<int>& ACategories) {
         delete FStorage;
-        auto* store = new TCustomAlbumStorage();
+        auto* store = new TCustomAlbumStorage(FDir.filePath(QStringLiteral("a%1.Qrv").arg(++FProjects)));
         TAlbum* album = store->Album();
         album->SetPixelsPerInch(254);
         SetAlbum(album);
         FSheet = TAlbumObject::Create<TSheet>(store);
         album->Sheets()->Add(FSheet);
+        FSheet->SetPixelsPerInch(254);
         FSheet->SetWidth(1000 * static_cast<int>(ACategories.size()));
         FSheet->SetHeight(500);
         int left = 0;
@@ -64,6 +87,10 @@ public:
 
 protected:
     void Execute() override {}
+
+private:
+    QTemporaryDir FDir;
+    int FProjects = 0;
 };
 
 // A template of one 100 x 100 page per category, side by side, with one frame box per name.
@@ -237,6 +264,32 @@ TEST_F(MotorSheetTest, ClearUnlockedLayersKeepsTheLockedInOrder) {
     EXPECT_EQ(LayersOf(*sheet), (std::vector<TLayer*>{locked1, locked2}));
 }
 
+TEST_F(MotorSheetTest, FixLayerLeavesLockedTextAndBarcodeBoxes) {
+    const TRect across{900, 100, 1200, 300};  // over the sheet's right edge
+    const struct {
+        const char* name;
+        bool text;
+        bool locked;
+        bool fixed;
+    } cases[] = {
+        {"frame box", false, false, true},
+        {"locked frame box", false, true, false},
+        {"text box", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = Motor.NewSheet({1});
+        TLayer* layer = c.text ? static_cast<TLayer*>(TAlbumObject::Create<TRTFBox>(sheet->Owner()))
+                               : TAlbumObject::Create<TFrameBox>(sheet->Owner());
+        layer->SetBoundRect(across);
+        layer->SetLocked(c.locked);
+        sheet->Layers()->Add(layer);
+        Motor.FixLayer(layer);
+        // The sheet's correction moves a box that crosses the sheet's edge.
+        EXPECT_EQ(layer->BoundRect() != across, c.fixed);
+    }
+}
+
 TEST_F(MotorSheetTest, PageOfLayerByTheCentre) {
     TSheet* sheet = Motor.NewSheet({1, 2});
     const struct {
@@ -253,6 +306,284 @@ TEST_F(MotorSheetTest, PageOfLayerByTheCentre) {
         TLayer* layer = Motor.AddLayer(QStringLiteral("x"), c.rect);
         EXPECT_EQ(Motor.PageOfLayer(layer), c.page < 0 ? nullptr : sheet->Pages()->Get(c.page));
     }
+}
+
+// ---- backgrounds
+
+class MotorBackgroundTest : public MotorSheetTest {
+protected:
+    // A sheet of one page whose background runs to the bleed, as the file backgrounds need.
+    TSheet* BleedSheet(int APages = 1) {
+        TSheet* sheet = Motor.NewSheet(std::vector<int>(static_cast<size_t>(APages), 1));
+        sheet->SetFlags(sfBleedBackground);
+        return sheet;
+    }
+    // A file in the install folder with its catalogue row; answers the catalogue name.
+    QString AddFile(const QString& AName, const QByteArray& AContent) {
+        QFile file(InstallPath(AName));
+        QDir().mkpath(QFileInfo(file).path());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AContent);
+        Sql(QStringLiteral(
+                "INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, ?, 0)"),
+            {++FLastID, AName, static_cast<int>(AContent.size())});
+        return AName;
+    }
+    QString InstallPath(const QString& AName) const {
+        return InstallFolder + u'/' + QString(AName).replace(u'\\', u'/');
+    }
+    // A 100 x 100 picture file of that type and resolution.
+    QString Picture(const QString& AName, int AFileType, int ADpi) {
+        TIEBitmap bitmap(100, 100);
+        TImageEnIO io(&bitmap);
+        io.Params().DpiX = ADpi;
+        io.Params().DpiY = ADpi;
+        TMemoryStream stream;
+        io.SaveToStream(stream, AFileType);
+        AddFile(AName, QByteArray(static_cast<const char*>(stream.Memory()), int(stream.Size())));
+        return InstallPath(AName);
+    }
+
+private:
+    int FLastID = 9000;
+};
+
+TEST_F(MotorBackgroundTest, FileIsDispatchedByItsKind) {
+    const TAlphaColor white = 0xFFFFFFFF;
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray content;
+        const char* kind;  // the class of the resulting background, "" none
+        TAlphaColor sheetColour;
+    } cases[] = {
+        {"colour", "Backgrounds\\red.xml",
+         "<Background><Type>Color</Type><Value>#FFFF0000</Value></Background>", "", 0xFFFF0000},
+        {"gradient", "Backgrounds\\grad.xml",
+         "<Background><Type>Gradient</Type><Direction>1</Direction><Item Position=\"0\" Color=\"#FFFF0000\"/>"
+         "<Item Position=\"100\" Color=\"#FF0000FF\"/></Background>",
+         "gradient", white},
+        {"composed", "Backgrounds\\style.xml",
+         "<Style><Type>Background</Type><Color>#FF336699</Color></Style>", "frame", white},
+        {"type compared with case", "Backgrounds\\lower.xml",
+         "<Background><Type>color</Type><Value>#FFFF0000</Value></Background>", "", white},
+        {"no kind", "Backgrounds\\none.xml", "<Background/>", "", white},
+        {"not XML", "Backgrounds\\broken.xml", "<Background>", "", white},
+        {"not a picture", "Backgrounds\\notes.txt", "some text", "", white},
+    };
+    // The catalogue's file list is read once: every file is there before the first look-up.
+    for (const auto& c : cases) {
+        AddFile(c.file, c.content);
+    }
+    const QStringList pictures = {QStringLiteral("Backgrounds\\photo.png"),
+                                  QStringLiteral("Backgrounds\\PHOTO2.PNG")};
+    for (const QString& name : pictures) {
+        Picture(name, ioPNG, 72);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = BleedSheet();
+        TLayer* result = Motor.SetBackgroundFromFile(c.file);
+        EXPECT_EQ(result, sheet->GetBackground());
+        EXPECT_EQ(sheet->AlphaColor(), c.sheetColour);
+        const QString kind = dynamic_cast<TGradientBox*>(result) != nullptr ? "gradient"
+                             : dynamic_cast<TFrameBox*>(result) != nullptr  ? "frame"
+                             : result != nullptr                            ? "other"
+                                                                            : "";
+        EXPECT_EQ(kind, QString::fromLatin1(c.kind));
+        if (result != nullptr) {
+            EXPECT_EQ(result->Name(), InstallPath(c.file));
+            EXPECT_EQ(result->Flags() & 0x7F, 100u);
+            EXPECT_EQ(result->BoundRect(), sheet->BleedBox());
+        }
+        if (auto* gradient = dynamic_cast<TGradientBox*>(result)) {
+            EXPECT_EQ(gradient->Direction(), 1);
+        }
+    }
+    // A picture, whose extension is compared without case.
+    for (const QString& name : pictures) {
+        SCOPED_TRACE(name.toStdString());
+        TSheet* sheet = BleedSheet();
+        auto* frame = dynamic_cast<TFrameBox*>(Motor.SetBackgroundFromFile(name));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame, sheet->GetBackground());
+        EXPECT_EQ(frame->Name(), InstallPath(name));
+        EXPECT_FALSE(frame->InvalidContent());
+    }
+}
+
+TEST_F(MotorBackgroundTest, FileBackgroundsNeedABleedSheetWithPages) {
+    const QString colour =
+        AddFile("Backgrounds\\c.xml", "<Background><Type>Color</Type><Value>#FFFF0000</Value></Background>");
+    const struct {
+        const char* name;
+        TSheetFlags flags;
+        int pages;
+    } cases[] = {{"background not to the bleed", 0, 1}, {"no pages", sfBleedBackground, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = Motor.NewSheet(std::vector<int>(static_cast<size_t>(c.pages), 1));
+        sheet->SetFlags(c.flags);
+        TGradientColorList stops;
+        TLayer* gradient = Motor.SetGradientBackground(stops, 0, QStringLiteral("g"));
+        EXPECT_EQ(Motor.SetBackgroundFromFile(colour), nullptr);
+        EXPECT_EQ(sheet->AlphaColor(), 0xFFFFFFFFu);
+        // The pattern answers the background the sheet keeps.
+        EXPECT_EQ(Motor.SetBrushBackgroundFromFile(Picture("Backgrounds\\t.png", ioPNG, 72)), gradient);
+        EXPECT_EQ(sheet->GetBackground(), gradient);
+    }
+}
+
+TEST_F(MotorBackgroundTest, ColourBackgroundRecoloursTheLayersOfTheSheetColour) {
+    const TAlphaColor white = 0xFFFFFFFF, other = 0xFF00FF00, blue = 0xFF0000FF;
+    const struct {
+        const char* name;
+        TAlphaColor colour;
+        bool photoBackground;
+        TAlphaColor expected;  // the sheet's colour and that of the layer that had it
+    } cases[] = {
+        {"colour 0 removes a gradient only", 0, false, white},
+        {"a colour removes a gradient and recolours", blue, false, blue},
+        {"a picture background stays", blue, true, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = BleedSheet();
+        TLayer* photo = nullptr;
+        if (c.photoBackground) {
+            photo = Motor.AddLayer(QStringLiteral("photo"), sheet->BleedBox());
+            photo->SetFlags(100);
+        } else {
+            TGradientColorList stops;
+            Motor.SetGradientBackground(stops, 0, QStringLiteral("g"));
+        }
+        TLayer* same = Motor.AddLayer(QStringLiteral("same"), {0, 0, 10, 10});
+        same->SetAlphaColor(white);
+        TLayer* different = Motor.AddLayer(QStringLiteral("different"), {0, 0, 10, 10});
+        different->SetAlphaColor(other);
+        TLayer* result = Motor.SetColorBackground(c.colour);
+        EXPECT_EQ(result, photo);
+        EXPECT_EQ(sheet->GetBackground(), photo);
+        EXPECT_EQ(sheet->Layers()->Count(), c.photoBackground ? 3 : 2);
+        EXPECT_EQ(sheet->AlphaColor(), c.expected);
+        EXPECT_EQ(same->AlphaColor(), c.expected);
+        EXPECT_EQ(different->AlphaColor(), other);
+    }
+}
+
+TEST_F(MotorBackgroundTest, PatternTileAtTheAlbumResolution) {
+    const struct {
+        const char* name;
+        int fileType;
+        int dpi;
+        int size;
+    } cases[] = {
+        // 100 x 254 / 72 = 352.8
+        {"72 ppi", ioPNG, 72, 353},
+        {"1 ppi counts as 72", ioPNG, 1, 353},
+        {"254 ppi", ioPNG, 254, 100},
+        {"300 ppi", ioPNG, 300, 85},
+        {"a GIF counts as 72", ioGIF, 300, 353},
+        // 100 x 254 / 50,000,000 rounds to nothing: the tile keeps one pixel.
+        {"absurd resolution", ioPNG, 50000000, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = BleedSheet();
+        sheet->SetBleedLeft(20);
+        const QString file =
+            Picture(QStringLiteral("Patterns\\tile%1.%2").arg(++n).arg(c.fileType == ioGIF ? "gif" : "png"),
+                    c.fileType, c.dpi);
+        auto* box = dynamic_cast<TBrushBox*>(Motor.SetBrushBackgroundFromFile(file));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Brush().Width(), c.size);
+        EXPECT_EQ(box->Brush().Height(), c.size);
+        EXPECT_EQ(box->Name(), file);
+        EXPECT_EQ(box->BoundRect(), sheet->BleedBox());
+        EXPECT_EQ(sheet->Layers()->IndexOf(box), 0);
+    }
+}
+
+TEST_F(MotorBackgroundTest, ComposedBackgroundIsRenderedOncePerFileAndSize) {
+    const QString style = InstallPath(
+        AddFile("Backgrounds\\s1.xml", "<Style><Type>Background</Type><Color>#FF336699</Color></Style>"));
+    const QString other = InstallPath(
+        AddFile("Backgrounds\\s2.xml", "<Style><Type>Background</Type><Color>#FF993366</Color></Style>"));
+    const struct {
+        const char* name;
+        int pages;  // 1000 x 500 each
+        const QString& file;
+        bool rendered;
+    } cases[] = {
+        {"first sheet", 1, style, true},       {"same size", 1, style, false},
+        {"other size", 2, style, true},        {"other file", 2, other, true},
+        {"back to the first", 2, style, true},
+    };
+    TStream* previous = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSheet* sheet = BleedSheet(c.pages);
+        auto* frame = dynamic_cast<TFrameBox*>(Motor.SetComposedBackgroundFromFile(c.file));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Name(), c.file);
+        EXPECT_EQ(frame->BoundRect(), sheet->BleedBox());
+        EXPECT_EQ(Motor.CachedBackground() != previous, c.rendered);
+        previous = Motor.CachedBackground();
+        // The cache is a JPEG of the sheet's size with its bleed.
+        TIEBitmap picture;
+        TImageEnIO io(&picture);
+        previous->SetPosition(0);
+        ASSERT_TRUE(io.LoadFromStream(*previous));
+        EXPECT_EQ(io.Params().FileType, ioJPEG);
+        EXPECT_EQ(picture.Width(), 1000 * c.pages);
+        EXPECT_EQ(picture.Height(), 500);
+    }
+}
+
+// ---- cover title
+
+TEST_F(MotorSheetTest, TitleReplacesTheTextKeepingTheFirstParagraphsFormat) {
+    const QString title = QStringLiteral("Álbum de Łucja");
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool bold;
+    } cases[] = {
+        {"rich text of two paragraphs",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\b Old title\\par\\b0 Second\\par}", true},
+        {"plain text", "Old title\r\nSecond", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Motor.NewSheet({1});
+        auto* box = TAlbumObject::Create<TRTFBox>(nullptr);
+        box->SetData(c.data);
+        box->SetInvalidContent(true);
+        Motor.SetRTFText(*box, title);
+        EXPECT_TRUE(IsRtf(box->Data()));
+        EXPECT_FALSE(box->InvalidContent());
+        QTextDocument document;
+        LoadRichText(box->Data(), document);
+        EXPECT_EQ(document.toPlainText(), title);
+        EXPECT_EQ(document.blockCount(), 1);
+        EXPECT_EQ(document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold, c.bold);
+        TAlbumObject::Free(box);
+    }
+}
+
+TEST_F(MotorSheetTest, BoxWithoutTextGetsTheTitleAsPlainText) {
+    Motor.NewSheet({1});
+    auto* box = TAlbumObject::Create<TRTFBox>(nullptr);
+    box->SetInvalidContent(true);
+    const QString title = QStringLiteral("Álbum de Łucja");
+    Motor.SetRTFText(*box, title);
+    EXPECT_FALSE(box->InvalidContent());
+    // Read back the title is whole, whatever code page the system has.
+    QTextDocument document;
+    LoadRichText(box->Data(), document);
+    EXPECT_EQ(document.toPlainText(), title);
+    TAlbumObject::Free(box);
 }
 
 }  // namespace
