@@ -147,7 +147,11 @@ TLayer* TCustomAssistant::SetImageBackground(const QString& AFileName, TStream& 
         box = NewBackground<TFrameBox>(FStorage, *FLayers, index, r);
     }
     box->SetName(AFileName);
-    box->LoadFromStream(AStream);
+    // A file the image pack cannot read ends the run like every reader's error, rather than leaving a
+    // background without picture.
+    if (!box->LoadFromStream(AStream)) {
+        throw EIEImageError(QStringLiteral("Formato de imagen no reconocido"));
+    }
     box->SetInvalidContent(false);
     box->Update();
     return box;

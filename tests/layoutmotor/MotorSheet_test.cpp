@@ -412,6 +412,19 @@ TEST_F(MotorBackgroundTest, FileIsDispatchedByItsKind) {
     }
 }
 
+TEST_F(MotorBackgroundTest, UnreadablePictureEndsTheRun) {
+    const QString names[] = {
+        AddFile("Backgrounds\\broken.png", "not a picture"),
+        // A kind file of type "Image" is read as the picture itself.
+        AddFile("Backgrounds\\image.xml", "<Background><Type>Image</Type></Background>"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        BleedSheet();
+        EXPECT_THROW(Motor.SetBackgroundFromFile(name), Exception);
+    }
+}
+
 TEST_F(MotorBackgroundTest, FileBackgroundsNeedABleedSheetWithPages) {
     const QString colour =
         AddFile("Backgrounds\\c.xml", "<Background><Type>Color</Type><Value>#FFFF0000</Value></Background>");
