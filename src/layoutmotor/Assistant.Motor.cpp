@@ -10,6 +10,7 @@
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
@@ -32,18 +33,6 @@ namespace {
 void Trace(const QString& AText) {
     WriteLog(AText, 0);
 }
-
-// Holds the store's lock for a scope.
-class TStorageLock {
-public:
-    explicit TStorageLock(TObjectStorage& AStorage) : FStorage(AStorage) { FStorage.Enter(); }
-    ~TStorageLock() { FStorage.Leave(); }
-    TStorageLock(const TStorageLock&) = delete;
-    TStorageLock& operator=(const TStorageLock&) = delete;
-
-private:
-    TObjectStorage& FStorage;
-};
 
 // The photo of a camera RAW file as a JPEG: decoded into the working colour space, then written at quality
 // 95 without chroma subsampling, in RGB, with EXIF colour space sRGB and a thumbnail 160 pixels wide. The

@@ -38,14 +38,19 @@ class TAlbum;
 class TCustomAlbumStorage;
 class TFileResource;
 class TGradientColorList;
+class TLayer;
 class TLayerImage;
 class TLayerList;
+class TLayout;
+class TLLayer;
+class TPage;
 class TPageRangeList;
 class TProduct;
 class TProductCanvasFrame;
 class TProductColor;
 class TProductCover;
 class TProductPaperSize;
+class TRTFBox;
 class TSheet;
 class TStream;
 class TStringList;
@@ -213,6 +218,57 @@ protected:
     // A failed run lets go of its temporary project before the caller hears of the end.
     void DoTerminate() override;
 
+    // ---- the current sheet FSheet with its layer list FLayers (Assistant.Motor.Sheet.cpp)
+    // Lays the sheet out from a copy of the template. A template that does not suit the sheet (rotation
+    // with AutoRotate, page count, page categories) leaves the sheet as it is. The caller holds the lock.
+    void AssignLayout(TLayout& ALayout);
+    // The album layer of a template layer's kind, assigned from it and added to FLayers; nil for a kind
+    // without one. Takes the store's lock.
+    TLayer* CreateLayerFromTemplate(TLLayer& ALayer);
+    // The sheet's correction of a resized layer, except for locked layers, text boxes and barcode boxes.
+    void FixLayer(TLayer* ALayer);
+    // Frees the unlocked layers of the sheet; the locked ones keep their order.
+    void ClearUnlockedLayers();
+    // The first page, in page order, whose bound rectangle holds the layer's centre; nil when none does.
+    TPage* PageOfLayer(TLayer* ALayer);
+
+    // ---- backgrounds of the current sheet (Assistant.Motor.Background.cpp)
+    // Each answers the sheet's resulting background layer, nil when it has none. A new background layer
+    // has the flags Selectable, Visible and Background and takes the place of the background it replaces
+    // (a background of another kind is taken out and freed), else the bottom place; one of the operation's
+    // own kind is reused with its place and bounds. Those that read a colour, gradient, pattern or
+    // composed background from a file act only when the sheet's background runs to the bleed (sheet flag
+    // bit 0) and it has pages.
+    //
+    // A catalogue file name, dispatched on the file's kind: a picture, or a ".xml" whose root element's
+    // "Type" is "Color", "Gradient", "Brush", "Background" or "Image". Another file does nothing (nil).
+    TLayer* SetBackgroundFromFile(const QString& AName);
+    // A picture file, when it exists; else the current background.
+    TLayer* SetImageBackgroundFromFile(const QString& AFileName);
+    // A frame box with the picture in AStream, on the bleed box or the sheet's first active area, named
+    // AFileName. Only on a sheet with pages; takes the store's lock.
+    TLayer* SetImageBackground(const QString& AFileName, TStream& AStream);
+    // The root element's "Value" as a colour (default opaque black).
+    TLayer* SetColorBackgroundFromFile(const QString& AFileName);
+    // A background that is not a picture goes; a colour other than 0 then becomes the sheet's colour, and
+    // every layer of the old sheet colour follows it. The result is the remaining picture background.
+    TLayer* SetColorBackground(TAlphaColor AColor);
+    // The stops of the file and the root element's "Direction"; the layer is named after the file.
+    TLayer* SetGradientBackgroundFromFile(const QString& AFileName);
+    // A gradient box on the bleed box (sheet flag bit 0) or the trim box. Takes the store's lock.
+    TLayer* SetGradientBackground(TGradientColorList& AList, int ADirection, const QString& AName);
+    // A pattern box on the bleed box whose tile is the file's picture at the album's resolution (a
+    // resolution of 0 or 1, and any GIF, counting as 72 pixels per inch). Takes the store's lock.
+    TLayer* SetBrushBackgroundFromFile(const QString& AFileName);
+    // The picture a background style file composes over the sheet with its bleed, kept as a JPEG for the
+    // following sheets of that size. Takes the store's lock.
+    TLayer* SetComposedBackgroundFromFile(const QString& AFileName);
+    // Whether the cached composed picture has the size of the sheet with its bleed.
+    bool CurrentBackgroundFits();
+    // Makes AText the box's only paragraph, in the format of its first one. A box without text gets AText
+    // as plain UTF-8 text.
+    void SetRTFText(TRTFBox& ABox, const QString& AText);
+
     TProduct* FProduct = nullptr;
     TProductCover* FProductCover = nullptr;
     TProductCanvasFrame* FCanvasFrame = nullptr;
@@ -232,8 +288,11 @@ protected:
     TGradientColorList* FBackgroundGradients = nullptr;
     int FBackgroundDirection = 0;
     QString FBackgroundFile;
+    // The last composed background: its file name, its JPEG and the JPEG's size.
     QString FCurrentBackgroundFile;
     std::unique_ptr<TStream> FCurrentBackgroundStream;
+    int FCurrentBackgroundWidth = 0;
+    int FCurrentBackgroundHeight = 0;
     int FID = 0;
     QString FName;
     QString FFileName;
