@@ -62,7 +62,8 @@ TIEABarcode TBarCodeBox::Component(int H) {
     barcode.Ratio = Ratio;
     barcode.Slope = Slope;
     barcode.Checksum = Checksum;
-    barcode.Height = H - 2 * barcode.Spacing.Y * LineWidth;
+    // In 64 bits: a damaged line width must not overflow; the sticker refuses a size it cannot draw.
+    barcode.Height = static_cast<int>(std::clamp<int64_t>(H - int64_t{2} * barcode.Spacing.Y * LineWidth, 0, std::max(H, 0)));
     barcode.Transparent = Transparent;
     return barcode;
 }

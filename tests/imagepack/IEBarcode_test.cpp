@@ -126,5 +126,35 @@ TEST(TIEABarcode, UnavailableSymbologiesAndUnencodableValuesAreRefused) {
     }
 }
 
+// A line width out of a damaged project must neither overflow nor allocate a giant picture.
+TEST(TIEABarcode, AStickerTooLargeToDrawIsRefused) {
+    const struct {
+        int LineWidth;
+        int Height;
+        double Ratio;
+    } cases[] = {
+        {1178861569, 100, 2.0},  // columns past any int
+        {200000, 100, 2.0},      // one side too long
+        {1, 1 << 21, 2.0},       // too high
+        {1000, 10000, 2.0},      // sides within reach, too many pixels
+        {100000, 100, 3.0},      // wide bars by ratio
+        {1178861569, 100, 5e101},  // a ratio out of range is not used
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.LineWidth);
+        TIEABarcode barcode;
+        barcode.Barcode = ieaBarcodeCodabar;
+        barcode.LineWidth = c.LineWidth;
+        barcode.Height = c.Height;
+        barcode.Ratio = c.Ratio;
+        try {
+            barcode.Sticker(QStringLiteral("B1234C"));
+            ADD_FAILURE();
+        } catch (const EIEBarcodeError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("El código de barras es demasiado grande"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brv

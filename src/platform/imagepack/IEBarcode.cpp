@@ -172,28 +172,36 @@ TModules Encode(const TSymbologyInfo& AInfo, int32_t ABarcode, const QString& AV
     return modules;
 }
 
+// A sticker is drawn whole before it is fitted into its box: one larger than this (a damaged line width, say)
+// is refused rather than allocated.
+constexpr int64_t kMaxStickerSide = 1 << 20;
+constexpr int64_t kMaxStickerPixels = int64_t{1} << 28;
+
 // Pixel columns of the modules of a row: where each module starts, plus the end. Two-width symbologies
 // with a Ratio from 2 to 3 give every run of more than one module (a wide bar or space) the wide width.
 std::vector<int> ModuleColumns(const TModules& AModules, int ALineWidth, bool ATwoWidths, double ARatio) {
     std::vector<int> columns(static_cast<size_t>(AModules.Width) + 1);
     const bool ownRatio = ATwoWidths && ARatio >= 2.0 && ARatio <= 3.0 && AModules.Rows > 0;
-    const int wide = static_cast<int>(Round(ARatio * ALineWidth));
+    const int64_t wide = ownRatio ? Round(ARatio * ALineWidth) : 0;
     int x = 0;
-    int pixel = 0;
+    int64_t pixel = 0;
     while (x < AModules.Width) {
         int run = 1;
         while (x + run < AModules.Width && AModules.Bar(x + run, 0) == AModules.Bar(x, 0)) {
             ++run;
         }
         // A run's modules share its pixels evenly.
-        const int runPixels = ownRatio && run > 1 ? wide : run * ALineWidth;
+        const int64_t runPixels = ownRatio && run > 1 ? wide : int64_t{run} * ALineWidth;
+        if (pixel + runPixels > kMaxStickerSide) {
+            throw EIEBarcodeError(QStringLiteral("El código de barras es demasiado grande"));
+        }
         for (int i = 0; i < run; ++i) {
-            columns[static_cast<size_t>(x + i)] = pixel + runPixels * i / run;
+            columns[static_cast<size_t>(x + i)] = static_cast<int>(pixel + runPixels * i / run);
         }
         pixel += runPixels;
         x += run;
     }
-    columns[static_cast<size_t>(AModules.Width)] = pixel;
+    columns[static_cast<size_t>(AModules.Width)] = static_cast<int>(pixel);
     return columns;
 }
 
@@ -220,7 +228,7 @@ std::unique_ptr<TIEBitmap> TIEABarcode::Sticker(const QString& AValue) const {
     const int64_t marginY = static_cast<int64_t>(std::max(0, Spacing.Y)) * lineWidth;
     const int64_t width = columns.back() + 2 * marginX;
     const int64_t height = barHeight + 2 * marginY;
-    if (width > INT32_MAX || height > INT32_MAX) {
+    if (width > kMaxStickerSide || height > kMaxStickerSide || width * height > kMaxStickerPixels) {
         throw EIEBarcodeError(QStringLiteral("El código de barras es demasiado grande"));
     }
     auto sticker = std::make_unique<TIEBitmap>(static_cast<int>(width), static_cast<int>(height), ie24RGB);
