@@ -686,6 +686,7 @@ void TAlbumViewer::wheelEvent(QWheelEvent* AEvent) {
 
 void TAlbumViewer::SetMouseInteract(TAlbumViewMouseInteract AValue) {
     if (AValue == FMouseInteract) {
+        FLMouseInteract = AValue;
         return;
     }
     auto bits = [](std::initializer_list<TAlbumViewMouseInteractItems> items) {
@@ -725,6 +726,7 @@ void TAlbumViewer::SetMouseInteract(TAlbumViewMouseInteract AValue) {
         FMultiSelectedLayers.clear();
     }
     FMouseInteract = AValue;
+    FLMouseInteract = AValue;
 }
 
 // ---- What is shown
