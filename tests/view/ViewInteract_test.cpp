@@ -119,5 +119,234 @@ TEST_F(ViewInteract, CurrentLayerShowsItsGrips) {
     EXPECT_EQ(pixel(corner()) & 0xFFFFFF, 0xFF0000u);
 }
 
+
+TEST_F(ViewInteract, PickingAndMultiSelection) {
+    // A click on the empty sheet clears the current layer and the multi-selection.
+    Viewer->SetCurrentLayer(A);
+    Selection() = {A, B};
+    Viewer->MultiSelectedLayers() = {A, B};
+    Click({900, 700});
+    EXPECT_EQ(Viewer->CurrentLayer(), nullptr);
+    EXPECT_TRUE(Selection().empty());
+    EXPECT_EQ(Events, (std::vector<TEvent>{{nullptr, ielSelected}}));
+
+    // Ctrl+click on three layers: all three, in click order, the last current.
+    Events.clear();
+    Click({200, 200}, Qt::ControlModifier);
+    Click({600, 200}, Qt::ControlModifier);
+    Click({200, 500}, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (std::vector<TLayer*>{A, B, C}));
+    EXPECT_EQ(Viewer->CurrentLayer(), C);
+    EXPECT_EQ(Events, (std::vector<TEvent>{{A, ielSelected}, {B, ielSelected}, {C, ielSelected}}));
+    // Ctrl+click on the second again: current at the press, out of the selection at the release.
+    Events.clear();
+    Press({600, 200}, Qt::ControlModifier);
+    EXPECT_EQ(Viewer->CurrentLayer(), B);
+    EXPECT_TRUE(Events.empty());
+    Release({600, 200}, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (std::vector<TLayer*>{A, C}));
+    EXPECT_EQ(Viewer->CurrentLayer(), C);
+    EXPECT_EQ(Events, (std::vector<TEvent>{{C, ielSelected}}));
+
+    // A plain click on a member: current at the press, the selection emptied at the release.
+    Events.clear();
+    Press({200, 200});
+    EXPECT_EQ(Viewer->CurrentLayer(), A);
+    EXPECT_EQ(Selection().size(), 2u);
+    Release({200, 200});
+    EXPECT_TRUE(Selection().empty());
+    EXPECT_EQ(Viewer->CurrentLayer(), A);
+    EXPECT_EQ(Events, (std::vector<TEvent>{{A, ielSelected}}));
+}
+
+TEST_F(ViewInteract, DragThresholdStartsTheOwnersDrag) {
+    int drags = 0;
+    Viewer->OnStartDrag = [&](TAlbumViewer*) { ++drags; };
+    Press({200, 200});
+    ASSERT_EQ(Viewer->CurrentLayer(), A);
+    MoveTo({204, 200});
+    MoveTo({200, 196});
+    EXPECT_EQ(drags, 0);
+    MoveTo({205, 200});
+    EXPECT_EQ(drags, 1);
+    Release({205, 200});
+    // A locked layer is not dragged away.
+    A->SetLocked(true);
+    Press({200, 200});
+    MoveTo({220, 200});
+    EXPECT_EQ(drags, 1);
+}
+
+TEST_F(ViewInteract, MovingALayer) {
+    Viewer->SetMouseInteract(kSelectMove);
+    Press({200, 200});
+    ASSERT_EQ(Viewer->CurrentLayer(), A);
+    ASSERT_EQ(Viewer->CurrentTool(), miMoveLayer);
+    MoveTo({230, 250});
+    EXPECT_EQ(A->BoundRect(), TRect(130, 150, 430, 350));
+    // Moving right, the right edge comes within 5 pixels of B's left edge and snaps onto it.
+    MoveTo({297, 250});
+    EXPECT_EQ(A->BoundRect(), TRect(200, 150, 500, 350));
+    // With Ctrl nothing snaps.
+    MoveTo({298, 250}, Qt::ControlModifier);
+    EXPECT_EQ(A->BoundRect(), TRect(198, 150, 498, 350));
+    Release({298, 250});
+    EXPECT_EQ(Events.front(), (TEvent{A, ielSelected}));
+    EXPECT_EQ(Events.back(), (TEvent{A, ielMoved}));
+    EXPECT_EQ(Events[1], (TEvent{A, ielMoving}));
+
+    // Dragged far out of the sheet, the layer stops with its centre on the trim box's edge.
+    Press({600, 200});
+    MoveTo({1000, 0}, Qt::ControlModifier);
+    MoveTo({1500, -400}, Qt::ControlModifier);
+    EXPECT_EQ(B->GetCenter(), (TPoint{1000, 0}));
+    Release({1500, -400});
+}
+
+TEST_F(ViewInteract, ResizingStopsAtFiftyPixels) {
+    Viewer->SetShowTransformControls(true);
+    Viewer->SetCurrentLayer(A);
+    Paint();
+    // A is 300 x 200; its left side is dragged far to the right.
+    struct TCase {
+        Qt::KeyboardModifiers Mods;
+        TRect Expected;
+    };
+    for (const TCase& c : {TCase{Qt::NoModifier, TRect(350, 100, 400, 300)},
+                           TCase{Qt::AltModifier, TRect(325, 175, 400, 225)}}) {
+        A->SetBoundRect({100, 100, 400, 300});
+        A->SetWidth(300);
+        A->SetHeight(200);
+        Viewer->Relayout();
+        Paint();
+        const TPoint grip = Viewer->Bmp2Scr({100, 200});
+        ASSERT_EQ(Viewer->FindLayerGrip(grip.X, grip.Y), ieLeftSide);
+        Events.clear();
+        Press({100, 200}, c.Mods);
+        ASSERT_EQ(Viewer->CurrentTool(), miResizeLayer);
+        MoveTo({250, 200}, c.Mods);
+        MoveTo({600, 200}, c.Mods);
+        Release({600, 200}, c.Mods);
+        EXPECT_EQ(A->BoundRect(), c.Expected);
+        EXPECT_EQ(A->Width(), c.Expected.Width());
+        EXPECT_EQ(A->Height(), c.Expected.Height());
+        EXPECT_EQ(Events.back(), (TEvent{A, ielResized}));
+        EXPECT_EQ(Events.front(), (TEvent{A, ielResizing}));
+    }
+    // The bottom-right corner pulled out grows the box to the pointer.
+    A->SetBoundRect({100, 100, 400, 300});
+    A->SetWidth(300);
+    A->SetHeight(200);
+    Viewer->Relayout();
+    Paint();
+    Press({400, 300});
+    ASSERT_EQ(Viewer->CurrentGrip(), ieBottomRight);
+    MoveTo({450, 360}, Qt::ControlModifier);
+    Release({450, 360});
+    EXPECT_EQ(A->BoundRect(), TRect(100, 100, 450, 360));
+}
+
+TEST_F(ViewInteract, RotationSnapsToTheStep) {
+    Viewer->SetShowTransformControls(true);
+    Viewer->SetLayersRotateStep(15);
+    Viewer->SetCurrentLayer(A);
+    Paint();
+    // A point on the rotation ring: just outside the box, right of its middle.
+    TPoint ring{};
+    for (int dx = 1; dx < 40 && ring.X == 0; ++dx) {
+        const TPoint p = Viewer->Bmp2Scr({400 + dx, 160});
+        if (Viewer->FindLayerGrip(p.X, p.Y) == ieRotation) {
+            ring = {400 + dx, 160};
+        }
+    }
+    ASSERT_NE(ring.X, 0);
+    const TPoint centre = A->GetCenter();
+    const double a0 = std::atan2(double(centre.Y - ring.Y), double(ring.X - centre.X));
+    // A pointer 300 pixels from the centre at the press angle plus a turn (degrees, counter-clockwise).
+    auto at = [&](double ATurn) {
+        const double a = a0 + ATurn / 57.29577951308232;
+        return TPoint{centre.X + int(std::lround(300 * std::cos(a))), centre.Y - int(std::lround(300 * std::sin(a)))};
+    };
+    for (const auto& [turn, expected] : std::vector<std::pair<double, int>>{{7, 0}, {8, 15}, {352, 345}, {353, 0}}) {
+        A->SetRotation(0);
+        A->SetBoundRect({100, 100, 400, 300});
+        Viewer->Relayout();
+        Paint();
+        Press(ring);
+        ASSERT_EQ(Viewer->CurrentTool(), miRotateLayer);
+        MoveTo(at(turn), Qt::ShiftModifier);
+        Release(at(turn), Qt::ShiftModifier);
+        EXPECT_EQ(A->Rotation(), expected) << turn;
+    }
+    // Without Shift the angle is taken as it is; the box is the turned 300 x 200 about the centre.
+    A->SetRotation(0);
+    A->SetBoundRect({100, 100, 400, 300});
+    Viewer->Relayout();
+    Paint();
+    Press(ring);
+    MoveTo(at(90));
+    Release(at(90));
+    EXPECT_EQ(A->Rotation(), 90);
+    EXPECT_EQ(A->BoundRect(), TRect(150, 50, 350, 350));
+    EXPECT_EQ(Events.back(), (TEvent{A, ielRotated}));
+}
+
+TEST_F(ViewInteract, Keys) {
+    std::vector<int> passed;
+    Viewer->OnKeyDown = [&](TAlbumViewer*, int AKey, Qt::KeyboardModifiers) { passed.push_back(AKey); };
+    Viewer->SetCurrentLayer(A);
+    // With the selection mode alone Delete reaches the owner; with the move mode it is swallowed.
+    Key(QEvent::KeyPress, Qt::Key_Delete);
+    Viewer->SetMouseInteract(kSelectMove);
+    Key(QEvent::KeyPress, Qt::Key_Delete);
+    EXPECT_EQ(passed, std::vector<int>{Qt::Key_Delete});
+
+    // At 400 % an arrow moves the layer by one sheet pixel, by 10 client pixels with Ctrl.
+    Viewer->SetZoom(400);
+    Viewer->SetViewXY(300, 300);
+    Paint();
+    Events.clear();
+    Key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_EQ(A->BoundRect(), TRect(101, 100, 401, 300));
+    Key(QEvent::KeyPress, Qt::Key_Up);
+    EXPECT_EQ(A->BoundRect(), TRect(101, 99, 401, 299));
+    Key(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);  // ignored
+    EXPECT_EQ(A->BoundRect(), TRect(101, 99, 401, 299));
+    Viewer->SetZoom(100);
+    Paint();
+    Key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(A->BoundRect(), TRect(91, 99, 391, 299));
+    EXPECT_EQ(Events, (std::vector<TEvent>{{A, ielMoved}, {A, ielMoved}, {A, ielMoved}}));
+
+    // Space scrolls while it is down and brings back the modes last set; not during a drag.
+    Key(QEvent::KeyPress, Qt::Key_Space);
+    EXPECT_EQ(Viewer->MouseInteract(), MouseInteractBit(miScroll));
+    EXPECT_EQ(Viewer->CursorId(), 2001);
+    Key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(Viewer->MouseInteract(), kSelectMove);
+    EXPECT_EQ(Viewer->CursorId(), 0);
+    Press({200, 200});
+    ASSERT_EQ(Viewer->CurrentTool(), miMoveLayer);
+    Key(QEvent::KeyPress, Qt::Key_Space);
+    EXPECT_EQ(Viewer->MouseInteract(), kSelectMove);
+    Release({200, 200});
+    Key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(Viewer->MouseInteract(), kSelectMove);
+}
+
+TEST_F(ViewInteract, ScrollToolDragsTheView) {
+    Viewer->SetZoom(400);
+    Viewer->SetViewXY(400, 400);
+    Viewer->SetMouseInteract(MouseInteractBit(miScroll));
+    const TPoint from{100, 100};
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    Send(QEvent::MouseMove, {70, 80}, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(Viewer->ViewX(), 430);
+    EXPECT_EQ(Viewer->ViewY(), 420);
+    Send(QEvent::MouseButtonRelease, {60, 80}, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(Viewer->ViewX(), 440);
+    EXPECT_EQ(Viewer->CurrentTool(), miNone);
+}
+
 }  // namespace
 }  // namespace brv
