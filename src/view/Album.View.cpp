@@ -31,6 +31,8 @@ TAlbumViewer::TAlbumViewer(QWidget* AParent) : QAbstractScrollArea(AParent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    // The hover cursors need the moves without a button.
+    viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(105, 105);
     UnLockUpdate();

@@ -348,5 +348,32 @@ TEST_F(ViewInteract, ScrollToolDragsTheView) {
     EXPECT_EQ(Viewer->CurrentTool(), miNone);
 }
 
+TEST_F(ViewInteract, HoverCursors) {
+    auto hover = [this](TPoint ASheet) {
+        Send(QEvent::MouseMove, Viewer->Bmp2Scr(ASheet), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        return Viewer->CursorId();
+    };
+    Viewer->SetShowTransformControls(true);
+    Viewer->SetCurrentLayer(A);
+    Paint();
+    // Resize cursors by the grip's direction: horizontal, vertical and the two diagonals.
+    EXPECT_EQ(hover({400, 200}), 1789);
+    EXPECT_EQ(hover({250, 100}), 1787);
+    EXPECT_EQ(hover({400, 100}), 1788);
+    EXPECT_EQ(hover({100, 300}), 1788);
+    EXPECT_EQ(hover({100, 100}), 1786);
+    // Off the grips: the cursor the owner set last.
+    Viewer->SetCursorId(0);
+    EXPECT_EQ(hover({900, 700}), 0);
+    // In the move mode any movable layer shows the move cursor; one that is not, the owner's.
+    Viewer->SetMouseInteract(kSelectMove);
+    EXPECT_EQ(hover({600, 200}), 1790);
+    B->SetMovable(false);
+    EXPECT_EQ(hover({600, 200}), 0);
+    // Without automatic cursors nothing changes.
+    Viewer->SetAutoCursors(false);
+    EXPECT_EQ(hover({400, 200}), 0);
+}
+
 }  // namespace
 }  // namespace brv
