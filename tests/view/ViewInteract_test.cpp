@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,26 @@ TEST_F(ViewInteract, HoverCursors) {
     // Without automatic cursors nothing changes.
     Viewer->SetAutoCursors(false);
     EXPECT_EQ(hover({400, 200}), 0);
+}
+
+TEST_F(ViewInteract, GuideLinesOnTheWindowWhileMoving) {
+    auto overlay = [this] {
+        QImage image(Viewer->ClientWidth(), Viewer->ClientHeight(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        Viewer->Decorator()->DrawWindowOverlays(*Viewer, painter);
+        painter.end();
+        return image;
+    };
+    const int edge = Viewer->XBmp2Scr(500);  // B's left edge on screen
+    Viewer->SetMouseInteract(kSelectMove);
+    Press({200, 200});
+    MoveTo({297, 200});  // A's right edge snaps onto B's left edge
+    ASSERT_EQ(A->Right(), 500);
+    EXPECT_EQ(overlay().pixel(edge, 5), qRgb(0, 0, 255));
+    Release({297, 200});
+    // Once the layer is let go, no guide line.
+    EXPECT_EQ(overlay().pixel(edge, 5), qRgb(255, 255, 255));
 }
 
 }  // namespace
