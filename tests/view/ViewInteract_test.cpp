@@ -4,6 +4,7 @@
 // the keys (arrow nudges, Space scrolling, keys passed to the owner).
 // labels: canvas
 // test-main: gui
+#include "album/Album.Layers.FrameBox.h"
 #include "view/Album.View.h"
 
 #include <QApplication>
@@ -394,6 +395,45 @@ TEST_F(ViewInteract, GuideLinesOnTheWindowWhileMoving) {
     Release({297, 200});
     // Once the layer is let go, no guide line.
     EXPECT_EQ(overlay().pixel(edge, 5), qRgb(255, 255, 255));
+}
+
+TEST_F(ViewInteract, TurningAndMovingThePhotoInAFrame) {
+    auto* frame = TAlbumObject::Create<TFrameBox>(nullptr);
+    frame->SetBoundRect({500, 450, 800, 650});
+    frame->FixResizeLayer();
+    frame->SetFrame(new TLayerImage());
+    frame->Frame()->Allocate(30, 20, ie24RGB);
+    Layers->Add(frame);
+    Viewer->SetMouseInteract(MouseInteractBit(miSelectLayer) | MouseInteractBit(miRotateFrame));
+    Viewer->Relayout();
+    Paint();
+    // From the right of the centre (650, 550) to above it: a quarter turn counter-clockwise; no event but
+    // the pick.
+    Press({750, 550});
+    ASSERT_EQ(Viewer->CurrentTool(), miRotateFrame);
+    MoveTo({650, 450});
+    EXPECT_EQ(frame->FrameRotation(), 90);
+    EXPECT_EQ(frame->Rotation(), 0);
+    Release({650, 450});
+    EXPECT_EQ(Events, (std::vector<TEvent>{{frame, ielSelected}}));
+    // Moving the photo in the frame: each step starts again from the trim at the press, so coming back to
+    // the grab point gives that trim again.
+    Viewer->SetMouseInteract(MouseInteractBit(miSelectLayer) | MouseInteractBit(miMoveTrim));
+    frame->SetTrim({2, 1, 28, 19});
+    Paint();
+    const TRect trim = frame->Trim();
+    Press({650, 550});
+    ASSERT_EQ(Viewer->CurrentTool(), miMoveTrim);
+    MoveTo({690, 570});
+    EXPECT_NE(frame->Trim(), trim);
+    MoveTo({650, 550});
+    EXPECT_EQ(frame->Trim(), trim);
+    Release({650, 550});
+    // An empty frame starts nothing but the selection.
+    frame->SetFrame(nullptr);
+    Press({750, 550});
+    EXPECT_EQ(Viewer->CurrentTool(), miNone);
+    Release({750, 550});
 }
 
 }  // namespace
