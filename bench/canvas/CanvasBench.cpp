@@ -6,12 +6,18 @@
 //   repaint     the back buffer drawn again from the layer screen caches (what every view change does)
 //   direct      the same layers each drawn from its own picture into the buffer (no screen caches)
 //   rebuild     the first paint after a zoom change: every screen cache made afresh
+//   drag        one photo dragged with the mouse over 100 moves at fit (snapping on), each move followed
+//               by the paint it causes; time per whole drag, with frames per second and the worst frame
 // The floor, measured in the same run, is a plain copy of the back buffer's bytes; ratios are printed at
 // the end.
 //   bench_canvas [Google Benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +164,52 @@ void BM_Rebuild(benchmark::State& state) {
     }
 }
 
+// One mouse event on the canvas at a client point, and the paint it causes.
+void SendMouse(TAlbumViewer& AViewer, QEvent::Type AType, const TPoint& AClient, Qt::MouseButton AButton,
+               Qt::MouseButtons AButtons) {
+    const QPointF p(AClient.X, AClient.Y);
+    QMouseEvent event(AType, p, p, AButton, AButtons, Qt::NoModifier);
+    QApplication::sendEvent(AViewer.viewport(), &event);
+    benchmark::DoNotOptimize(AViewer.BackBuffer().Bits());
+}
+
+void BM_DragFit(benchmark::State& state) {
+    TCanvasFixture& f = Fixture();
+    f.AtFit();
+    TAlbumViewer& v = *f.Viewer;
+    v.SetMouseInteract(MouseInteractBit(miSelectLayer) | MouseInteractBit(miMoveLayer));
+    v.SetShowTransformControls(true);
+    TPictureLayer* layer = f.Photos[4];
+    const TRect home = layer->BoundRect();
+    f.Repaint();
+    double worst = 0;
+    int64_t frames = 0;
+    double frameTime = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        layer->SetBoundRect(home);
+        f.Repaint();
+        const TRect box = layer->ClientAreaBox;
+        const TPoint start{(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
+        state.ResumeTiming();
+        SendMouse(v, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 100; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            SendMouse(v, QEvent::MouseMove, {start.X + 3 * i, start.Y + i}, Qt::NoButton, Qt::LeftButton);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            worst = std::max(worst, ms);
+            frameTime += ms;
+            ++frames;
+        }
+        SendMouse(v, QEvent::MouseButtonRelease, {start.X + 300, start.Y + 100}, Qt::LeftButton, Qt::NoButton);
+    }
+    layer->SetBoundRect(home);
+    v.SetMouseInteract(0);
+    v.SetShowTransformControls(false);
+    state.counters["fps"] = frameTime > 0 ? 1000.0 * double(frames) / frameTime : 0;
+    state.counters["worst_ms"] = worst;
+}
+
 void BM_RepaintFit(benchmark::State& state) {
     BM_Repaint<true>(state);
 }
@@ -186,6 +238,7 @@ CANVAS_BENCH(BM_RebuildFit);
 CANVAS_BENCH(BM_Repaint100);
 CANVAS_BENCH(BM_Direct100);
 CANVAS_BENCH(BM_Rebuild100);
+CANVAS_BENCH(BM_DragFit);
 
 }  // namespace
 
@@ -203,6 +256,12 @@ int main(int argc, char** argv) {
                 std::printf("%-15s %8.2f ms  = %7.1f x the copy of the back buffer (%.3f ms)\n", name,
                             reporter.Medians[name], reporter.Medians[name] / floor, floor);
             }
+        }
+        if (reporter.Medians.count("BM_DragFit") != 0) {
+            // 102 events a drag: the press, the 100 moves and the release.
+            const double perEvent = reporter.Medians["BM_DragFit"] / 102;
+            std::printf("%-15s %8.2f ms an event = %7.1f x the copy of the back buffer (%.3f ms)\n", "BM_DragFit",
+                        perEvent, perEvent / floor, floor);
         }
     }
     benchmark::Shutdown();

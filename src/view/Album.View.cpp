@@ -31,6 +31,8 @@ TAlbumViewer::TAlbumViewer(QWidget* AParent) : QAbstractScrollArea(AParent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    // The hover cursors need the moves without a button.
+    viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(105, 105);
     UnLockUpdate();
@@ -686,6 +688,7 @@ void TAlbumViewer::wheelEvent(QWheelEvent* AEvent) {
 
 void TAlbumViewer::SetMouseInteract(TAlbumViewMouseInteract AValue) {
     if (AValue == FMouseInteract) {
+        FLMouseInteract = AValue;
         return;
     }
     auto bits = [](std::initializer_list<TAlbumViewMouseInteractItems> items) {
@@ -725,6 +728,7 @@ void TAlbumViewer::SetMouseInteract(TAlbumViewMouseInteract AValue) {
         FMultiSelectedLayers.clear();
     }
     FMouseInteract = AValue;
+    FLMouseInteract = AValue;
 }
 
 // ---- What is shown

@@ -131,6 +131,21 @@ public:
     virtual void DrawWindowOverlays(TAlbumViewer& AViewer, QPainter& APainter);
 };
 
+// The viewer's own decorator: draws with the viewer's TLayerGrips from what the last paint noted of the
+// layers (the grips, move gadget, corner marks, information icons and the frame-rotation angle into the
+// back buffer; the corner marks of the layer under the mouse and the guide lines on the window).
+class TAlbumViewGripDecorator : public IAlbumViewDecorator {
+public:
+    void DrawLayerInfo(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter, TLayer* ALayer) override;
+    void DrawMoveGadget(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter,
+                        TLayer* ALayer) override;
+    void DrawGrips(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter, TLayer* ALayer) override;
+    void DrawCornerMarks(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter,
+                         TLayer* ALayer) override;
+    void DrawDelta(TAlbumViewer& AViewer, TIEBitmap& ABitmap, QPainter& APainter) override;
+    void DrawWindowOverlays(TAlbumViewer& AViewer, QPainter& APainter) override;
+};
+
 class TAlbumViewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -269,6 +284,26 @@ public:
     bool ShowTransformControls() const { return FShowTransformControls; }
     void SetShowTransformControls(bool AValue) { FShowTransformControls = AValue; }
 
+    // ---- Interaction
+    // The step (degrees) a rotation with Shift held snaps to.
+    int LayersRotateStep() const { return FLayersRotateStep; }
+    void SetLayersRotateStep(int AValue) { FLayersRotateStep = AValue; }
+    // The hover and drag cursors follow the pointer.
+    bool AutoCursors() const { return FAutoCursors; }
+    void SetAutoCursors(bool AValue) { FAutoCursors = AValue; }
+    double MouseScrollRate() const { return FMouseScrollRate; }
+    void SetMouseScrollRate(double AValue) { FMouseScrollRate = AValue; }
+    // The grip dragged by the running resize or rotation.
+    TIEGrip CurrentGrip() const { return FCurrentGrip; }
+    // The id of the cursor shown (0 the arrow, 1786..1790 resize and move, 2001..2014 trim, rotation); the
+    // owner sets one with SetCursorId, the interaction sets its own and goes back to the owner's.
+    int CursorId() const { return FCursorId; }
+    void SetCursorId(int AValue);
+    // The grip of the current layer under a client point (ieNone without transform controls).
+    TIEGrip FindLayerGrip(int x, int y);
+    // The angle (radians, y up) of a client point about the centre remembered at the press.
+    double GetAngle(int x, int y) const;
+
     // ---- Look
     TAlphaColor Background() const { return FBackground; }
     void SetBackground(TAlphaColor AValue);
@@ -300,8 +335,22 @@ public:
     void SetGadgetMoveLayerBmp(TIEBitmap* AValue) { FGadgetMoveLayerBmp = AValue; }
     int SmoothScrollValue() const { return FSmoothScrollValue; }
     void SetSmoothScrollValue(int AValue) { FSmoothScrollValue = AValue; }
+    // The decorator in force: the viewer's own TAlbumViewGripDecorator unless the owner sets another (nil
+    // draws no decorations).
     IAlbumViewDecorator* Decorator() const { return FDecorator; }
     void SetDecorator(IAlbumViewDecorator* AValue) { FDecorator = AValue; }
+
+    // ---- Grips
+    // The grips of the current layer, with the pictures the viewer was handed over.
+    TLayerGrips& LayerGrips();
+    // What the last paint noted of a layer on screen.
+    static TLayerScreenBox LayerScreenBox(TLayer& ALayer);
+    // The zoom and the maps between client and sheet pixels, for the grips.
+    TGripViewMap GripViewMap() const;
+    // The sheet's layers, pages and print boxes, for snapping and guide lines.
+    TGuideSource GuideSource();
+    // The angle display of a running frame rotation.
+    TDeltaInfo DeltaInfo();
 
     // ---- Update cycle and painting
     // Recomputes what depends on size and zoom, lays out the scroll bars and repaints (the Update of the
@@ -345,6 +394,10 @@ public:
     std::function<void(TAlbumViewer*, TIEBitmap&, TLayer*)> OnDrawLayerBox;
     std::function<void(TAlbumViewer*)> OnPaint;
     std::function<void(TAlbumViewer*)> OnImageChange;
+    // A key the viewer does not take.
+    std::function<void(TAlbumViewer*, int AKey, Qt::KeyboardModifiers AShift)> OnKeyDown;
+    // A picked layer is dragged away: the owner starts its drag and drop.
+    std::function<void(TAlbumViewer*)> OnStartDrag;
 
     void NotifyLayer(TLayer* ALayer, TIELayerEvent AEvent);
     // The wheel as the message handler runs it: delta in 1/8 degree (120 a notch), client position.
@@ -357,6 +410,20 @@ protected:
     void wheelEvent(QWheelEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void keyReleaseEvent(QKeyEvent* AEvent) override;
+
+    // The handlers with client coordinates; the Qt events call them.
+    virtual void MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift,
+                           int x, int y);
+    virtual void MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, int x, int y);
+    virtual void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y);
+    // True when the viewer took the key.
+    virtual bool KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+    virtual void KeyUp(int AKey, Qt::KeyboardModifiers AShift);
 
     virtual void NotifyViewChange(int AChange);
 
@@ -374,6 +441,19 @@ private:
         bool UseSource = false;  // the layer's own picture has the screen size: no copy
         TIEBitmap Pixels;
     };
+
+    // Interaction steps.
+    void MouseMoveLayer(int x, int y, Qt::KeyboardModifiers AShift);
+    void MouseResizeLayer(int x, int y, Qt::KeyboardModifiers AShift);
+    void MouseRotateLayer(int x, int y, Qt::KeyboardModifiers AShift);
+    void MouseRotateFrame(int x, int y);
+    void MouseMoveTrim(int x, int y);
+    void UpdateHoverCursor(int x, int y);
+    void SetAutoCursor(int AId);
+    int ResizeCursor(TIEGrip AGrip, TLayer& ALayer) const;
+    int RotationCursor(int x, int y) const;
+    int ClampX(int x) const;
+    int ClampY(int y) const;
 
     // Brings the geometry's inputs up to date from the widget and the boxes.
     void SyncGeometryInputs();
@@ -434,13 +514,34 @@ private:
     bool FOffScreenPaint = false;
     bool FShowTransformControls = false;
     TAlbumViewMouseInteract FMouseInteract = 0;
+    TAlbumViewMouseInteract FLMouseInteract = 0;
+    int FLayersRotateStep = 45;
+    bool FAutoCursors = true;
+    double FMouseScrollRate = 1.0;
+    int FCursorId = 0;      // shown
+    int FLastCursorId = 0;  // last set by the owner
+    TIEGrip FCurrentGrip = ieNone;
+    int FMouseDownX = 0, FMouseDownY = 0;
+    int FHSX1 = 0, FHSY1 = 0;
+    int FHSVX1 = 0, FHSVY1 = 0;
+    int FPredLX = 0, FPredLY = 0;
+    int FPredX = 0, FPredY = 0;
+    int FMMoveX = 0, FMMoveY = 0;
+    TRect FClientAreaBox;
+    TRect FLayerBox;
+    TPoint FLayerCenter;
+    int FLayerRotation = 0;
+    TResampleFilter FSaveZoomFilter = rfNone;
+    bool FDragStarted = false;  // the owner's drag and drop of this press began
     TAlbumViewMouseInteractItems FCurrentTool = miNone;
     TLayerList* FLayers = nullptr;
     TPageList* FPages = nullptr;
     TLayer* FCurrentLayer = nullptr;
     TLayer* FMouseOverLayer = nullptr;
     std::vector<TLayer*> FMultiSelectedLayers;
-    IAlbumViewDecorator* FDecorator = nullptr;
+    TLayerGrips FLayerGrips;
+    TAlbumViewGripDecorator FGripDecorator;
+    IAlbumViewDecorator* FDecorator = &FGripDecorator;
 
     int FLockPaint = 0;
     int FUpdateLocked = 0;
