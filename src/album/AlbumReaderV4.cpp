@@ -36,9 +36,24 @@ uint8_t ReadByte(TObjectStorageReader& AReader) {
     return value;
 }
 
-TRect ReadStoredBox(TObjectStorageReader& AReader) {
+// A rectangle read from the file, its coordinates within the reach of any real sheet or photo, so that no
+// later sum or product of them overflows; one beyond is a damaged file.
+TRect ReadCheckedRect(TObjectStorageReader& AReader, TStream& AStream) {
+    constexpr int kReach = 1 << 20;
+    const int64_t at = AStream.Position();
+    const TRect r = AReader.ReadTRect();
+    for (const int v : {r.Left, r.Top, r.Right, r.Bottom}) {
+        if (v < -kReach || v > kReach) {
+            throw EProjectDamaged(
+                QStringLiteral("El proyecto antiguo está dañado: rectángulo fuera de rango en el byte %1").arg(at));
+        }
+    }
+    return r;
+}
+
+TRect ReadStoredBox(TObjectStorageReader& AReader, TStream& AStream) {
     // Right and bottom were stored inclusive.
-    TRect r = AReader.ReadTRect();
+    TRect r = ReadCheckedRect(AReader, AStream);
     ++r.Right;
     ++r.Bottom;
     return r;
@@ -282,7 +297,7 @@ TPage* TAlbumReaderV4::ReadPage() {
     try {
         TObjectStorageReader& r = *FReader;
         page->SetNumber(r.ReadInteger());
-        page->SetBoundRect(ReadStoredBox(r));
+        page->SetBoundRect(ReadStoredBox(r, *FStream));
         page->SetCategory(r.ReadInteger());
     } catch (...) {
         TAlbumObject::Free(page);
@@ -335,7 +350,7 @@ TLayer* TAlbumReaderV4::ReadLayer() {
     }
     layer->SetParent(FSheet);
     try {
-        const TRect box = ReadStoredBox(r);
+        const TRect box = ReadStoredBox(r, *FStream);
         const TAlphaColor color = ReadScreenColor(r);
         const bool locked = r.ReadBoolean();
         const bool invalid = r.ReadBoolean();
@@ -385,7 +400,7 @@ TLayer* TAlbumReaderV4::ReadLayer() {
 TLayer* TAlbumReaderV4::ReadFrameBox(TFrameBox* ABox) {
     TObjectStorageReader& r = *FReader;
     ABox->SetBorder(ReadByte(r));
-    TRect crop = r.ReadTRect();
+    TRect crop = ReadCheckedRect(r, *FStream);
     ABox->SetFrameAutoRotate(r.ReadBoolean());
     int rotation = r.ReadSmallInt();
     ABox->SetImageFillFlag(ReadByte(r));

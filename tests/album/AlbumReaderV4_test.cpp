@@ -359,6 +359,29 @@ TEST_F(ReaderV4Test, AnUnknownLayerTypeOrACutFileIsRefusedAndNothingIsWritten) {
     }
     ExpectNothingWritten();
 
+    // A layer box or a photo's crop beyond the reach of any sheet or photo (sums of such coordinates would
+    // overflow when the box is drawn): refused where the rectangle starts, the box right after its type byte.
+    const struct {
+        json Layer;
+        const char* Where;
+    } farOut[] = {
+        {{{"Type", 129}, {"Rect", {-1987207673, 0, 1987207729, 10}}}, "byte 118"},
+        {Photo({{"Format", "png"}, {"Width", 64}, {"Height", 64}}, {0, 0, 1987207729, 10}, 1), "byte "},
+    };
+    for (const auto& c : farOut) {
+        json far = PlainSheet({c.Layer});
+        far["Pages"] = json::array();
+        Write(Project({far}));
+        try {
+            Store->LoadFromFile(FileName, false);
+            ADD_FAILURE() << c.Layer.dump();
+        } catch (const EProjectDamaged& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("rectángulo fuera de rango"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Where))) << e.Message().toStdString();
+        }
+        ExpectNothingWritten();
+    }
+
     // A whole file, then cut inside the album, a page, a layer and the photo's picture block.
     const json photo = Photo({{"Format", "png"}, {"Width", 64}, {"Height", 64}}, {0, 0, 10, 10}, 1);
     Write(Project({PlainSheet({photo})}));
