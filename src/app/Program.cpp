@@ -94,6 +94,14 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
         ShowException(std::current_exception());
         result.ExitCode = 1;
     }
+    try {
+        if (MainViewEntry().DestroyMainView) {
+            MainViewEntry().DestroyMainView();
+        }
+    } catch (...) {
+        ShowException(std::current_exception());
+        result.ExitCode = 1;
+    }
     TearDown();
     Finalize();
     return result.ExitCode;

@@ -10,6 +10,7 @@
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Format.h"
 #include "rtl/Threads.h"
@@ -33,29 +34,36 @@ std::function<TProjectPtr(const QString& AFileName)> ProjectLoader = [](const QS
     return project;
 };
 
-namespace {
-
-// Until the main window exists the hand-over says so and shows nothing.
-void ReportHandOver(const QString& AWhat) {
-    WriteLogFmt(QStringLiteral("Start-up complete: %s"), {AWhat}, 2);
-    std::printf("%s: start-up complete; %s. The main window is not built yet, so the program ends here.\n",
-                AppTitle.toUtf8().constData(), AWhat.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-}  // namespace
-
 TMainViewEntry& MainViewEntry() {
     static TMainViewEntry entry{
-        [] {},
-        [](TProjectPtr AProject) {
-            ReportHandOver(QStringLiteral("the project %1 was loaded").arg(AProject ? AProject->FileName() : QString()));
-            return false;
-        },
         [] {
-            ReportHandOver(QStringLiteral("no project to open, the new-project wizard comes next"));
-            return false;
-        }};
+            if (mainView == nullptr) {
+                TmainView::CommandRunner = RunCommand;
+                mainView = new TmainView();
+                mainView->setAttribute(Qt::WA_DeleteOnClose);
+            }
+        },
+        [](TProjectPtr AProject) {
+            if (mainView == nullptr) {
+                return false;
+            }
+            std::unique_ptr<TCustomAlbumStorage> project(dynamic_cast<TCustomAlbumStorage*>(AProject.get()));
+            if (project) {
+                (void)AProject.release();
+                mainView->SetProject(std::move(project));
+            }
+            mainView->show();
+            return true;
+        },
+        // Until the new-project wizard exists the empty main window shows instead.
+        [] {
+            if (mainView == nullptr) {
+                return false;
+            }
+            mainView->show();
+            return true;
+        },
+        [] { delete mainView; }};
     return entry;
 }
 

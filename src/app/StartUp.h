@@ -27,11 +27,13 @@ extern std::function<TProjectPtr(const QString& AFileName)> ProjectLoader;
 
 // Where the start-up hands over. ShowMainView gets the loaded project, ShowNewProjectWizard runs when there
 // is none; each answers whether a window is now showing (the program then runs its message loop).
-// CreateMainView is the window's creation during the start-up (it may raise). The main window replaces them.
+// CreateMainView is the window's creation during the start-up (it may raise).
 struct TMainViewEntry {
     std::function<void()> CreateMainView;
     std::function<bool(TProjectPtr AProject)> ShowMainView;
     std::function<bool()> ShowNewProjectWizard;
+    // Frees the main window when the message loop has ended (it may already be gone).
+    std::function<void()> DestroyMainView;
 };
 TMainViewEntry& MainViewEntry();
 

@@ -3,6 +3,8 @@
 #include "dunmarro/UserEnvironment.h"
 #include "dunmarro/maindefs.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -88,6 +90,13 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
     }
+    // The first copy keeps its main window open: ends it and answers whether it was still running.
+    bool Terminate() {
+        const bool running = ::waitpid(FPid, nullptr, WNOHANG) == 0;
+        ::kill(FPid, SIGTERM);
+        Finish();
+        return running;
+    }
     // Drains the pipe and returns the exit code.
     int Finish() {
         char buffer[4096];
@@ -144,7 +153,7 @@ TEST(StartUpTest, SecondCopyEndsWithTheMessageAndLeavesTheFirstLogIntact) {
     EXPECT_TRUE(errors.contains("La aplicacion ya esta en uso")) << errors.toStdString();
     EXPECT_EQ(ReadLogLines(log).mid(0, firstLines.size()), firstLines);
 
-    EXPECT_EQ(first.Finish(), 0);
+    EXPECT_TRUE(first.Terminate());
 }
 
 TEST(StartUpTest, LogThatCannotBeCreatedHasItsOwnMessage) {

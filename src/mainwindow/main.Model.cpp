@@ -1,0 +1,482 @@
+#include "mainwindow/main.Model.h"
+
+#include "album/Album.Layers.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.Canvas.h"
+#include "rtl/Exceptions.h"
+#include "skin/SkinForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace brv {
+
+namespace {
+
+constexpr int kTraceLevel = 3;
+constexpr int kMaxRecentFiles = 10;
+
+bool OnMainThread() {
+    return QCoreApplication::instance() == nullptr || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void SaveSettingsIfAny() {
+    if (MainDefs) {
+        SaveSettings();
+    }
+}
+
+// Runs AProc and then AFinally, also when AProc raises.
+template <class TProc, class TFinally>
+void TryFinally(TProc&& AProc, TFinally&& AFinally) {
+    try {
+        AProc();
+    } catch (...) {
+        AFinally();
+        throw;
+    }
+    AFinally();
+}
+
+}  // namespace
+
+bool IsTemporaryProject(const QString& AFileName) {
+    if (AFileName.isEmpty() || UserDataFolder.isEmpty()) {
+        return false;
+    }
+    const QString folder = QFileInfo(AFileName).absolutePath();
+    const QString temporary = QDir::cleanPath(QDir(UserDataFolder).absoluteFilePath(QStringLiteral("tmp")));
+    return QDir::cleanPath(folder).compare(temporary, Qt::CaseInsensitive) == 0;
+}
+
+void AddRecentFile(const QString& AFileName) {
+    if (AFileName.isEmpty() || IsTemporaryProject(AFileName)) {
+        return;
+    }
+    for (int i = RecentFiles.size() - 1; i >= 0; --i) {
+        if (RecentFiles[i].compare(AFileName, Qt::CaseInsensitive) == 0) {
+            RecentFiles.removeAt(i);
+        }
+    }
+    RecentFiles.prepend(AFileName);
+    while (RecentFiles.size() > kMaxRecentFiles) {
+        RecentFiles.removeLast();
+    }
+}
+
+void DeleteProjectFiles(const QString& AFileName) {
+    QFile::remove(AFileName);
+    const QFileInfo info(AFileName);
+    const QString bak = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    if (QFileInfo::exists(bak)) {
+        QFile::remove(bak);
+    }
+}
+
+TMainModel::TMainModel() = default;
+
+TMainModel::~TMainModel() {
+    if (FProject) {
+        ReleaseProject();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The project
+
+bool TMainModel::NeedsSaving() const {
+    return FProject && (FProject->SaveToFileNeeded() || IsTemporaryProject(FProject->FileName()));
+}
+
+bool TMainModel::QuerySaveProject() {
+    if (!NeedsSaving()) {
+        return true;
+    }
+    switch (AskSaveChanges ? AskSaveChanges() : mrCancel) {
+        case mrYes:
+            return SaveCommand();
+        case mrNo:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
+    WriteLog(QStringLiteral("TmainView.SetProject()"), kTraceLevel);
+    if (!AProject) {
+        return false;
+    }
+    if (FProject && !QuerySaveProject()) {
+        return false;
+    }
+    // Everything that can refuse the new project runs before the open one is let go.
+    AProject->Album();
+    if (OnPrepareProject) {
+        OnPrepareProject(*AProject);
+    }
+    if (FProject) {
+        ReleaseProject();
+    }
+    FProject = std::move(AProject);
+    Install();
+    return true;
+}
+
+void TMainModel::Install() {
+    ForgetSheet();
+    if (Canvas) {
+        Canvas->SetSheet(nullptr);
+    }
+    TCustomAlbumStorage* store = FProject.get();
+    store->OnLoadFromFile = nullptr;
+    store->OnLoadFromFileProgress = nullptr;
+    store->OnSaveToFile = nullptr;
+    store->OnSaveToFileProgress = nullptr;
+    store->OnQueryCurrentOrLastRelease = nullptr;
+    FAlbum = store->Album();
+    FFileName = store->FileName();
+    CurrentProject = FFileName;
+    AddRecentFile(FFileName);
+    SaveSettingsIfAny();
+    FSheets = FAlbum->Sheets();
+    store->OnSave = [this](TObjectStorage* Sender) { ProjectSaved(Sender); };
+    store->OnDeleteObject = [this](TObjectStorage* Sender, TStoredObject* AObject) {
+        ProjectObjectDeleted(Sender, AObject);
+    };
+    store->OnReleaseLoaded = [this](TObjectStorage* Sender, TStoredObject* AObject) {
+        ProjectReleaseLoaded(Sender, AObject);
+    };
+    if (FSheets->Count() > 0) {
+        SetSheet(FSheets->Get(0));
+    }
+    if (Canvas) {
+        Canvas->Fit();
+    }
+    ControlsChanged();
+}
+
+void TMainModel::ReleaseProject() {
+    WriteLog(QStringLiteral("TmainView.ReleaseProject()"), kTraceLevel);
+    if (!FProject) {
+        return;
+    }
+    const QString fileName = FProject->FileName();
+    if (Canvas) {
+        Canvas->SetCurrentLayer(nullptr);
+        Canvas->SetSheet(nullptr);
+    }
+    ForgetSheet();
+    FProject.reset();
+    FAlbum = nullptr;
+    FSheets = nullptr;
+    FFileName.clear();
+    CurrentProject.clear();
+    if (IsTemporaryProject(fileName)) {
+        DeleteProjectFiles(fileName);
+    }
+    SaveSettingsIfAny();
+    ControlsChanged();
+}
+
+void TMainModel::ForgetSheet() {
+    FLayer = nullptr;
+    FLayers = nullptr;
+    FSheet = nullptr;
+    FSheetLoaded = nullptr;
+}
+
+void TMainModel::ControlsChanged() {
+    if (OnControlsChanged) {
+        OnControlsChanged();
+    }
+}
+
+void TMainModel::Repaint() {
+    if (Canvas) {
+        Canvas->Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The current sheet and layer
+
+int TMainModel::SheetIndex() const {
+    return FSheets && FSheet ? FSheets->IndexOf(FSheet) : -1;
+}
+
+void TMainModel::SetSheet(TSheet* ASheet) {
+    WriteLog(QStringLiteral("TmainView.SetSheet()"), kTraceLevel);
+    if (ASheet == FSheet) {
+        return;
+    }
+    Lock();
+    TryFinally(
+        [&] {
+            if (FSheet) {
+                SaveChanges();
+                FProject->FreeResources();
+            }
+            FSheet = ASheet;
+            FLayers = ASheet ? ASheet->Layers() : nullptr;
+            FLayer = nullptr;
+            // The layers render their pictures when the canvas first paints them, not here: a layer's
+            // picture is kept in the store, and rendering every layer of a sheet just shown would mark an
+            // untouched project as changed (and, after an undo, lose the redo).
+            if (Canvas) {
+                Canvas->SetCurrentLayer(nullptr);
+                Canvas->SetSheet(ASheet);
+            }
+            SetLayer(nullptr);
+            ControlsChanged();
+        },
+        [&] { UnLock(); });
+}
+
+void TMainModel::SetLayer(TLayer* ALayer) {
+    WriteLog(QStringLiteral("TmainView.SetLayer() >>>"), kTraceLevel);
+    if (ALayer == FLayer) {
+        return;
+    }
+    SaveChanges();
+    FLayer = ALayer;
+    if (ALayer) {
+        WriteLogFmt(QStringLiteral("Layer.Name=%s"), {ALayer->Name()}, kTraceLevel);
+    }
+    if (Canvas) {
+        Canvas->SetCurrentLayer(ALayer);
+    }
+    ControlsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Edits
+
+void TMainModel::Lock() {
+    FLockReleaseBuffer.push_back(FLockRelease);
+    if (FLockCount++ == 0 && OnBusy) {
+        OnBusy(true);
+    }
+}
+
+void TMainModel::UnLock() {
+    if (FLockCount <= 0 || FLockReleaseBuffer.empty()) {
+        throw Exception(QStringLiteral("Unlock logical error"));
+    }
+    FLockRelease = FLockReleaseBuffer.back();
+    FLockReleaseBuffer.pop_back();
+    if (--FLockCount == 0 && OnBusy) {
+        OnBusy(false);
+    }
+}
+
+void TMainModel::SaveChanges() {
+    if (!FSheet || !FProject) {
+        return;
+    }
+    Lock();
+    TryFinally(
+        [&] {
+            FProject->Save(FLockRelease == 0);
+        },
+        [&] { UnLock(); });
+}
+
+void TMainModel::Edit(const std::function<void()>& AEdit) {
+    SaveChanges();
+    Lock();
+    TryFinally(
+        [&] {
+            ++FLockRelease;
+            AEdit();
+            --FLockRelease;
+            SaveChanges();
+            Repaint();
+            ControlsChanged();
+        },
+        [&] { UnLock(); });
+}
+
+bool TMainModel::CanUndo() const {
+    return FProject && FProject->CanUndo();
+}
+
+bool TMainModel::CanRedro() const {
+    return FProject && FProject->CanRedro();
+}
+
+void TMainModel::UndoRedo(bool ARedo) {
+    if (!FProject) {
+        return;
+    }
+    FSheetLoaded = nullptr;
+    Lock();
+    TryFinally(
+        [&] {
+            int index = SheetIndex();
+            // Only what the undo or redo itself reloads says where the change was; sheets loaded for
+            // the first time afterwards are not changes.
+            FCollectReloaded = true;
+            TryFinally(
+                [&] {
+                    if (ARedo) {
+                        FProject->Redro();
+                    } else {
+                        FProject->Undo();
+                    }
+                },
+                [&] { FCollectReloaded = false; });
+            // The album and its sheet list may have been read again: take them anew.
+            FAlbum = FProject->Album();
+            FSheets = FAlbum->Sheets();
+            if (FSheet && FSheets->IndexOf(FSheet) < 0) {
+                FSheet = nullptr;
+                FLayers = nullptr;
+                FLayer = nullptr;
+                index = std::min(index, FSheets->Count() - 1);
+            }
+            if (FLayer && (!FLayers || FLayers->IndexOf(FLayer) < 0)) {
+                FLayer = nullptr;
+                if (Canvas) {
+                    Canvas->SetCurrentLayer(nullptr);
+                }
+            }
+            for (TSheet* sheet : *FSheets) {
+                FProject->LoadResources(sheet);
+            }
+            if (FSheetLoaded && FSheetLoaded != FSheet && FSheets->IndexOf(FSheetLoaded) >= 0) {
+                SetSheet(FSheetLoaded);
+            } else {
+                if (!FSheet && index >= 0 && index < FSheets->Count()) {
+                    SetSheet(FSheets->Get(index));
+                }
+                Repaint();
+                ControlsChanged();
+            }
+        },
+        [&] { UnLock(); });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving and closing
+
+bool TMainModel::SaveCommand() {
+    if (!FProject) {
+        return false;
+    }
+    SaveChanges();
+    if (IsTemporaryProject(FProject->FileName())) {
+        return SaveAsCommand();
+    }
+    SaveAlbum();
+    return true;
+}
+
+bool TMainModel::SaveAsCommand() {
+    if (!FProject) {
+        return false;
+    }
+    const QString fileName =
+        AskSaveAsName ? AskSaveAsName(FProject->FileName(), IsTemporaryProject(FProject->FileName())) : QString();
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    return SaveAlbumAs(fileName);
+}
+
+void TMainModel::SaveAlbum() {
+    SaveChanges();
+    Lock();
+    TryFinally([&] { FProject->Save(); }, [&] { UnLock(); });
+    ControlsChanged();
+}
+
+bool TMainModel::SaveAlbumAs(const QString& AFileName) {
+    const QString oldName = FProject->FileName();
+    bool saved = false;
+    const int index = SheetIndex();
+    Lock();
+    FCreationFlags |= cfSaveAsRunning;
+    TryFinally([&] { saved = RunSaveAs && RunSaveAs(*FProject, AFileName); },
+               [&] {
+                   FCreationFlags &= static_cast<uint16_t>(~cfSaveAsRunning);
+                   UnLock();
+               });
+    // The store says where it is: only a save that really moved it to the new file lets the old one go.
+    if (!saved || QFileInfo(FProject->FileName()) != QFileInfo(AFileName)) {
+        return false;
+    }
+    if (IsTemporaryProject(oldName) && QFileInfo(oldName) != QFileInfo(AFileName)) {
+        DeleteProjectFiles(oldName);
+    }
+    Install();
+    if (index >= 0 && index < FSheets->Count()) {
+        SetSheet(FSheets->Get(index));
+    }
+    return true;
+}
+
+bool TMainModel::CloseQuery() {
+    if (FCloseAfterSave) {
+        return true;
+    }
+    // Set only while the save that Yes runs is under way: a save that fails or is cancelled leaves it
+    // clear, so the window stays and the next close asks again.
+    FCloseAfterSave = true;
+    bool close = false;
+    try {
+        close = QuerySaveProject();
+    } catch (...) {
+        FCloseAfterSave = false;
+        throw;
+    }
+    FCloseAfterSave = false;
+    return close;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The store's notifications
+
+void TMainModel::ProjectSaved(TObjectStorage* /*Sender*/) {
+    if (!OnMainThread()) {
+        return;
+    }
+    ControlsChanged();
+}
+
+void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject* AObject) {
+    if (!OnMainThread() || (FCreationFlags & cfSaveAsRunning) != 0) {
+        return;
+    }
+    if (!FCollectReloaded || FSheetLoaded) {
+        return;
+    }
+    if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
+        FSheetLoaded = sheet;
+    } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {
+        FSheetLoaded = layer->Parent();
+    } else if (auto* layers = dynamic_cast<TLayerList*>(AObject)) {
+        FSheetLoaded = layers->Parent();
+    }
+}
+
+void TMainModel::ProjectObjectDeleted(TObjectStorage* /*Sender*/, TStoredObject* AObject) {
+    if (!OnMainThread()) {
+        return;
+    }
+    if (AObject == FLayer) {
+        FLayer = nullptr;
+        if (Canvas) {
+            Canvas->SetCurrentLayer(nullptr);
+        }
+    }
+}
+
+}  // namespace brv
+

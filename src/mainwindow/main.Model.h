@@ -1,0 +1,149 @@
+// The main window's hold on the open project, without widgets: the installed store, the current sheet and
+// layer, the busy lock with its release nesting, the commit of edits as undo points, undo and redo, the
+// saves, and the questions before a project that needs saving is closed or replaced. The window
+// (TmainView) wires its actions and its canvas to it; tests drive it directly.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brv {
+
+class ISheetCanvas;
+class TAlbum;
+class TCustomAlbumStorage;
+class TLayer;
+class TLayerList;
+class TObjectStorage;
+class TSheet;
+class TSheetList;
+class TStoredObject;
+
+// Whether AFileName lies directly in the user data folder's "tmp" folder (a new project that was never
+// saved elsewhere).
+bool IsTemporaryProject(const QString& AFileName);
+// Puts AFileName at the top of RecentFiles: not for a temporary project, no duplicates, at most ten.
+void AddRecentFile(const QString& AFileName);
+// Deletes a temporary project's file and its ".bak" twin.
+void DeleteProjectFiles(const QString& AFileName);
+
+class TMainModel {
+public:
+    // Bits of the creation flags that this model uses.
+    static constexpr uint16_t cfSaveAsRunning = 0x80;
+
+    TMainModel();
+    ~TMainModel();
+    TMainModel(const TMainModel&) = delete;
+    TMainModel& operator=(const TMainModel&) = delete;
+
+    // ---- the seams the window (or a test) fills in
+    // The canvas, or nullptr while there is none.
+    ISheetCanvas* Canvas = nullptr;
+    // The save question (TExitAdviceDlg): mrYes, mrNo or mrCancel.
+    std::function<int()> AskSaveChanges;
+    // The save-as dialog: the chosen file name, or empty when the user cancelled. AFileName is the
+    // project's file; ATemporary says that it is a temporary project.
+    std::function<QString(const QString& AFileName, bool ATemporary)> AskSaveAsName;
+    // Writes the store under AFileName with the progress dialog; true when the save completed.
+    std::function<bool(TObjectStorage& AStore, const QString& AFileName)> RunSaveAs;
+    // Run on the project about to be installed, before the open one is let go; it raises to refuse it.
+    std::function<void(TCustomAlbumStorage& AProject)> OnPrepareProject;
+    // Told after every change the commands should follow: undo and redo states, caption, controls.
+    std::function<void()> OnControlsChanged;
+    // The busy look of the window (disabled, busy cursor) while the lock is held.
+    std::function<void(bool ABusy)> OnBusy;
+
+    // ---- the project
+    TCustomAlbumStorage* Project() const { return FProject.get(); }
+    // Installs AProject (the model owns it from then on). A project that needs saving is asked about
+    // first; Cancel or a failed save refuses the new one (it is freed) and returns false. A project that
+    // fails to install is freed and the open one stays; the failure is raised.
+    bool SetProject(std::unique_ptr<TCustomAlbumStorage> AProject);
+    // Frees the store; a temporary project's files are deleted.
+    void ReleaseProject();
+    const QString& FileName() const { return FFileName; }
+    TAlbum* Album() const { return FAlbum; }
+    TSheetList* Sheets() const { return FSheets; }
+    // A store that has changes since its last permanent save, or a temporary project.
+    bool NeedsSaving() const;
+
+    // ---- the current sheet and layer
+    TSheet* Sheet() const { return FSheet; }
+    TLayerList* Layers() const { return FLayers; }
+    TLayer* Layer() const { return FLayer; }
+    void SetSheet(TSheet* ASheet);
+    void SetLayer(TLayer* ALayer);
+    int SheetIndex() const;
+
+    // ---- edits
+    // The counted busy lock; UnLock restores the release nesting that Lock found. UnLock without Lock
+    // raises "Unlock logical error".
+    void Lock();
+    void UnLock();
+    int LockCount() const { return FLockCount; }
+    int LockRelease() const { return FLockRelease; }
+    // Commits the edits of the current sheet: an undo point when no compound edit is pending, a
+    // provisional release otherwise.
+    void SaveChanges();
+    // One editing command: commits what is pending, runs AEdit with the release nesting raised (its own
+    // commits are provisional), and makes the whole of it one undo point.
+    void Edit(const std::function<void()>& AEdit);
+    bool CanUndo() const;
+    bool CanRedro() const;
+    // Undo (ARedo false) or redo, then back to a consistent sheet and layer.
+    void UndoRedo(bool ARedo);
+
+    // ---- saving and closing
+    // The save command: Save As for a temporary project, else the permanent save in place. True when the
+    // project was saved; false when the user cancelled.
+    bool SaveCommand();
+    // The Save As command: asks for a name and saves under it. False when the user cancelled or the save
+    // did not complete.
+    bool SaveAsCommand();
+    // Makes the current state the only release of the project file.
+    void SaveAlbum();
+    // Writes the project to AFileName and goes on there; false when the save did not complete (nothing
+    // deleted, the old file stays open).
+    bool SaveAlbumAs(const QString& AFileName);
+    // Whether the window may close now: asks when the project needs saving; Yes closes only after a
+    // confirmed save. CloseAfterSave is true only while that save runs.
+    bool CloseQuery();
+    bool CloseAfterSave() const { return FCloseAfterSave; }
+    uint16_t CreationFlags() const { return FCreationFlags; }
+
+    // ---- the store's notifications (acted on only on the main thread)
+    void ProjectSaved(TObjectStorage* Sender);
+    void ProjectReleaseLoaded(TObjectStorage* Sender, TStoredObject* AObject);
+    void ProjectObjectDeleted(TObjectStorage* Sender, TStoredObject* AObject);
+
+private:
+    // Takes the album, sheets and first sheet of the installed store, whose events it hooks.
+    void Install();
+    void ForgetSheet();
+    void ControlsChanged();
+    // Asks before the open project is closed or replaced; true when it may go.
+    bool QuerySaveProject();
+    void Repaint();
+
+    std::unique_ptr<TCustomAlbumStorage> FProject;
+    QString FFileName;
+    TAlbum* FAlbum = nullptr;
+    TSheetList* FSheets = nullptr;
+    TSheet* FSheet = nullptr;
+    TLayerList* FLayers = nullptr;
+    TLayer* FLayer = nullptr;
+    TSheet* FSheetLoaded = nullptr;
+    bool FCollectReloaded = false;
+    int FLockCount = 0;
+    int FLockRelease = 0;
+    std::vector<int> FLockReleaseBuffer;
+    uint16_t FCreationFlags = 0;
+    bool FCloseAfterSave = false;
+};
+
+}  // namespace brv

@@ -1,0 +1,74 @@
+// The main window: the project editor and the program's main form. It holds the open project through its
+// model (TMainModel), shows the current sheet in its canvas and carries the file and editing commands.
+#pragma once
+
+#include "mainwindow/main.Model.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+
+namespace brv {
+
+class ISheetCanvas;
+
+class TmainView : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TmainView(QWidget* AParent = nullptr);
+    ~TmainView() override;
+
+    // Runs a command of the window; an exception it raises is shown and does not cross the event loop.
+    // The program puts its error dialog here.
+    static std::function<bool(const std::function<void()>&)> CommandRunner;
+
+    TMainModel& Model() { return FModel; }
+    ISheetCanvas* Canvas() const { return FViewer.get(); }
+    // Installs AProject (see TMainModel::SetProject); errors are shown, false when it was not installed.
+    bool SetProject(std::unique_ptr<TCustomAlbumStorage> AProject);
+
+    QAction* ActionOpenAlbum() const { return FActionOpenAlbum; }
+    QAction* ActionSaveAlbum() const { return FActionSaveAlbum; }
+    QAction* ActionSaveAlbumAs() const { return FActionSaveAlbumAs; }
+    QAction* ActionUndo() const { return FActionUndo; }
+    QAction* ActionRedro() const { return FActionRedro; }
+
+    void ActionSaveAlbumExecute();
+    void ActionSaveAlbumAsExecute();
+    void ActionUndoRedroExecute(bool ARedo);
+    // Refreshes what the commands and the caption show.
+    void UpdateControls();
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+    // The one place where the canvas is made.
+    std::unique_ptr<ISheetCanvas> CreateCanvas();
+    void CreateActions();
+    bool Run(const std::function<void()>& ACommand);
+
+    TMainModel FModel;
+    std::unique_ptr<ISheetCanvas> FViewer;
+    QAction* FActionNewAlbum = nullptr;
+    QAction* FActionOpenAlbum = nullptr;
+    QAction* FActionSaveAlbum = nullptr;
+    QAction* FActionSaveAlbumAs = nullptr;
+    QAction* FActionUndo = nullptr;
+    QAction* FActionRedro = nullptr;
+    QAction* FActionExit = nullptr;
+};
+
+// The main window while it exists.
+extern TmainView* mainView;
+
+// The save question and the save dialogs as the window shows them through Dialogs().
+int ExecuteExitAdvice(QWidget* AParent);
+QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATemporary);
+bool ExecuteSaveAlbum(QWidget* AParent, TObjectStorage& AStore, const QString& AFileName);
+
+}  // namespace brv
