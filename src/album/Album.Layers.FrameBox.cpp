@@ -483,8 +483,8 @@ void TFrameBox::PrepareRender(int a, int b) {
     AngleSinCos(Rotation(), true, s, c);
     const double width = Width();
     const double height = Height();
-    const int w = RoundI(a / (std::abs(c) + std::abs(s) * height / width));
-    const int h = RoundI(b / (std::abs(c) + std::abs(s) * width / height));
+    const int w = RoundI(UnturnedExtent(a, s, c, width, height));
+    const int h = RoundI(UnturnedExtent(b, s, c, height, width));
     FLayerRectF = FMaskRectF = FFrameRectF = QRectF(0, 0, w, h);
     TFrameBoxMask* mask = Mask();
     const TRect maskBounds = mask != nullptr ? mask->BoundsRect() : TRect();
@@ -691,8 +691,8 @@ void TFrameBox::UpdateTrimAndLowResInfo() {
     const int y = (T.Top + T.Bottom - ch) / 2;
     WriteLogFmt(QStringLiteral("CropBound=(%d,%d,%d,%d)"), {x, y, x + cw, y + ch}, 0);
     SetTrimInfo(x < 0 || x + cw > pw || y < 0 || y + ch > ph);
-    const int w = static_cast<int>(std::trunc(cw / (ac + as * H / W)));
-    const int h = static_cast<int>(std::trunc(ch / (as * W / H + ac)));
+    const int w = static_cast<int>(std::trunc(UnturnedExtent(cw, as, ac, W, H)));
+    const int h = static_cast<int>(std::trunc(UnturnedExtent(ch, as, ac, H, W)));
     WriteLogFmt(QStringLiteral("w=%d h=%d"), {w, h}, 0);
     const IAlbumStorage* album = AlbumStorage();
     const int ppi = album != nullptr ? const_cast<IAlbumStorage*>(album)->AlbumPixelsPerInch() : 254;

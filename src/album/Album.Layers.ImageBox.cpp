@@ -381,8 +381,8 @@ void TImageBox::PrepareRender(int a, int b) {
     AngleSinCos(Rotation(), true, s, c);
     const double width = Width();
     const double height = Height();
-    int w = static_cast<int>(Round(a / (std::abs(c) + std::abs(s) * height / width)));
-    int h = static_cast<int>(Round(b / (std::abs(c) + std::abs(s) * width / height)));
+    int w = static_cast<int>(Round(UnturnedExtent(a, s, c, width, height)));
+    int h = static_cast<int>(Round(UnturnedExtent(b, s, c, height, width)));
     if ((Flags() & lyMask) != 0 && FImage != nullptr) {
         LoadOwnedObject(FImage);
         w = std::min(w, FImage->Width());

@@ -267,9 +267,9 @@ void TRTFBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, in
                     double s, c;
                     AngleSinCos(Rotation(), false, s, c);
                     const int w = std::max<int>(
-                        1, static_cast<int>(Round(dxSrc / (std::abs(c) + std::abs(s) * H / W))));
+                        1, static_cast<int>(Round(UnturnedExtent(dxSrc, s, c, W, H))));
                     const int h = std::max<int>(
-                        1, static_cast<int>(Round(dySrc / (std::abs(c) + std::abs(s) * W / H))));
+                        1, static_cast<int>(Round(UnturnedExtent(dySrc, s, c, H, W))));
                     FBitmap->Allocate(w, h, text->PixelFormat());
                     ResampleBitmap(*text, *FBitmap, Filter);
                     if (text->HasAlphaChannel()) {

@@ -27,6 +27,17 @@ void AngleSinCos(int AAngle, bool ASnap, double& ASin, double& ACos) {
     }
 }
 
+double UnturnedExtent(double AExtent, double ASin, double ACos, double AOwn, double AOther) {
+    const double ratio = AOwn > 0 && AOther > 0 ? AOther / AOwn : 0.0;
+    const double divisor = std::abs(ACos) + std::abs(ASin) * ratio;
+    double extent = divisor > 0 && std::isfinite(divisor) ? AExtent / divisor : AExtent;
+    if (std::isnan(extent)) {
+        extent = 0;
+    }
+    constexpr double kLimit = std::numeric_limits<int>::max() / 2;
+    return std::clamp(extent, -kLimit, kLimit);
+}
+
 void RaiseListIndexError(int AIndex) {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
 }

@@ -58,6 +58,12 @@ public:
 // multiples of 90 degrees so that quarter turns are exact.
 void AngleSinCos(int AAngle, bool ASnap, double& ASin, double& ACos);
 
+// The unturned extent of a box whose turned extent is AExtent, for the turn of sine ASin and cosine ACos:
+// AExtent / (|cos| + |sin| x AOther / AOwn), with AOwn and AOther the box's unturned sides along and across.
+// A box without area counts as unturned, and the result is finite and within int whatever the sides, so
+// that a damaged size can neither divide by zero nor overflow when it is rounded.
+double UnturnedExtent(double AExtent, double ASin, double ACos, double AOwn, double AOther);
+
 // The common root of the stored model objects: owner, store, loading and change notification.
 class TAlbumObject : public TStoredObject {
 public:

@@ -39,6 +39,27 @@ TEST_F(LayerTest, NewLayerDefaultsAndAngleNormalisation) {
     }
 }
 
+// The unturned extent a / (|cos| + |sin| x other / own): exact for real boxes, finite for damaged ones.
+TEST(UnturnedExtent, RealBoxesAndDamagedSizes) {
+    const double r = std::sqrt(0.5);
+    const struct {
+        double Extent, Sin, Cos, Own, Other, Expected;
+    } cases[] = {
+        {300, 0, 1, 300, 200, 300},                                // unturned
+        {300, 1, 0, 200, 300, 200},                                // a quarter turn: the other side
+        {100, r, r, 100, 100, 100 / (2 * r)},                      // a square at 45 degrees
+        {100, r, r, 200, 100, 100 / (r + r * 0.5)},                // 2:1 at 45 degrees
+        {100, 0, 1, 0, 0, 100},                                    // no area, unturned: 0/0 is not taken
+        {100, 1, 0, 0, 50, 100},                                   // no width, a quarter turn: kept
+        {100, 1, 0, 50, 0, 100},                                   // no height: as unturned, no divisor
+        {1e300, 0, 1e-300, 1, 1, std::numeric_limits<int>::max() / 2},  // beyond int: clamped
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(UnturnedExtent(c.Extent, c.Sin, c.Cos, c.Own, c.Other), c.Expected, 1e-9)
+            << c.Extent << " " << c.Sin << " " << c.Own << "x" << c.Other;
+    }
+}
+
 TEST_F(LayerTest, BackgroundFlagBringsStayOnBottomAlong) {
     TLayer* layer = New<TLayer>();
     layer->SetFlags(0x40);
