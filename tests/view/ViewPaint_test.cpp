@@ -8,6 +8,7 @@
 // labels: canvas
 // test-main: gui
 #include "Fixtures.h"
+#include "GoldenPicture.h"
 #include "PictureLayer.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
@@ -125,27 +126,6 @@ protected:
         return Viewer->BackBuffer().ToQImage().copy();
     }
 
-    void ExpectGolden(const QImage& AActual, const QString& AName) {
-        const QDir golden(QStringLiteral(BRV_GOLDEN_DIR));
-        const QString file = golden.filePath(AName + QStringLiteral(".png"));
-        if (qEnvironmentVariableIsSet("BRV_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(AActual.convertToFormat(QImage::Format_RGB888).save(file));
-        }
-        const QImage expected(file);
-        ASSERT_FALSE(expected.isNull()) << "missing " << file.toStdString();
-        const shoot::TComparison comparison = shoot::ComparePictures(expected, AActual);
-        if (!comparison.Match) {
-            const QDir out(QStringLiteral(BRV_GOLDEN_OUT_DIR));
-            out.mkpath(QStringLiteral("."));
-            AActual.save(out.filePath(AName + QStringLiteral(".actual.png")));
-            if (comparison.SameSize) {
-                comparison.Difference.save(out.filePath(AName + QStringLiteral(".diff.png")));
-            }
-        }
-        EXPECT_TRUE(comparison.SameSize);
-        EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ";
-    }
-
     TFormatSettings SavedSettings;
     TLayerList* Layers = nullptr;
     TPageList* Pages = nullptr;
@@ -158,7 +138,7 @@ protected:
 TEST_F(ViewPaint, GoldenSpreadAtFit) {
     Viewer->DrawOptions.Palas = true;
     Viewer->SetCurrentLayer(Photo1);
-    ExpectGolden(Paint(), QStringLiteral("canvas-spread-fit"));
+    viewtest::ExpectGoldenPicture(Paint(), QStringLiteral("canvas-spread-fit"));
 }
 
 TEST_F(ViewPaint, GoldenSpreadAt100WithGreyPageAndDisplayBleed) {
@@ -169,7 +149,7 @@ TEST_F(ViewPaint, GoldenSpreadAt100WithGreyPageAndDisplayBleed) {
     Viewer->SetZoom(100);
     Viewer->SetViewXY(960, 500);
     Viewer->SetCurrentLayer(Photo2);
-    ExpectGolden(Paint(), QStringLiteral("canvas-spread-100"));
+    viewtest::ExpectGoldenPicture(Paint(), QStringLiteral("canvas-spread-100"));
 }
 
 // Repaints composite the screen caches: the layers are asked to draw only when the zoom or they change.
