@@ -203,6 +203,9 @@ public:
 protected:
     // Ends the run with EAbort when a stop was requested; the motors call it between photos and sheets.
     void CheckTerminated();
+    // Begins the motor's destruction: no handler is called from here on, and a running motor is asked to
+    // stop and waited for. A motor whose run uses members of its own calls it first in its destructor.
+    void StopRun();
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
     // Imports one photo: its file's bytes become a new image object of the store.
