@@ -118,6 +118,8 @@ public:
     // Name=ID of the languages offered for the calendar texts.
     TStringList& Languages() { return *FLanguages; }
     bool R3() const { return FR3; }
+    // The cover layout chosen by the caller (the motor's own SetCoverLayout builds the cover).
+    using TCustomAssistant::SetCoverLayout;
 
     TLayoutRepository& Layouts() { return *FLayouts; }
     TCoverRepository& Covers() { return *FCovers; }

@@ -216,11 +216,11 @@ protected:
 
     // A one-page layout template "Layouts\<AName>.lay" (category 1, 100 x 70) with the boxes given, and its
     // catalogue file.
-    void AddLayout(int AID, const QString& AName, const std::vector<TBox>& ABoxes) {
+    void AddLayout(int AID, const QString& AName, const std::vector<TBox>& ABoxes, int AScale = 1) {
         TLayout file;
-        file.SetWidth(100);
-        file.SetHeight(70);
-        file.Pages().push_back({0, 0, 100, 70});
+        file.SetWidth(100 * AScale);
+        file.SetHeight(70 * AScale);
+        file.Pages().push_back({0, 0, 100 * AScale, 70 * AScale});
         file.Categories().push_back(1);
         for (const TBox& box : ABoxes) {
             std::unique_ptr<TLLayer> layer;
@@ -230,7 +230,8 @@ protected:
                 layer = std::make_unique<TLImageBox>();
             }
             layer->SetName(box.Name);
-            layer->SetBoundRect(box.Rect);
+            layer->SetBoundRect({box.Rect.Left * AScale, box.Rect.Top * AScale, box.Rect.Right * AScale,
+                                 box.Rect.Bottom * AScale});
             if (box.Kind == TBox::Marker) {
                 layer->SetLocked(true);
             }
@@ -516,7 +517,24 @@ TEST_F(MotorCalendarTest, GoldenRun) {
                 record.SetPosition(0);
                 int32_t type = 0;
                 record.ReadBuffer(&type, 4);
-                EXPECT_EQ(type, layer->Name() == QLatin1String("Luna") ? 8 : 3);
+                const bool png = layer->Name() == QLatin1String("Luna");
+                EXPECT_EQ(type, png ? 8 : 3);
+                int32_t length = 0;
+                record.ReadBuffer(&length, 4);
+                TMemoryStream stored;
+                stored.CopyFrom(record, length);
+                stored.SetPosition(0);
+                TImageEnIO io;
+                ASSERT_TRUE(io.ParamsFromStream(stored));
+                // At the layer's size; a PNG at the album's resolution, a JPEG at quality 96 without chroma
+                // subsampling (an RGB JPEG has no JFIF header to carry its resolution).
+                EXPECT_EQ(io.Params().Width, png ? 100 : 1000);
+                if (png) {
+                    EXPECT_EQ(io.Params().DpiX, 254);
+                } else {
+                    EXPECT_EQ(io.Params().JPEG_Quality, 96);
+                    EXPECT_EQ(io.Params().JPEG_CromaSubsampling, ioJPEG_NONE);
+                }
                 EXPECT_FALSE(layer->InvalidContent());
             }
         }
@@ -639,6 +657,159 @@ TEST_F(MotorCalendarTest, LegacyMotor) {
     EXPECT_EQ(p.Fortnight, -1);
     EXPECT_EQ(p.AlphaColor, 0xFFFFFFFFu);
     EXPECT_EQ(p.Width, 1000);
+}
+
+// The weekly product's layouts pass the ratio rules: the orientation rule (unless "R3" is false) and, on
+// the last sheet, exactly the photos left. Other products take every candidate at once, here the one that
+// the seeded random choice draws among the two unused ones.
+TEST_F(MotorCalendarTest, WeeklyProductValidatesLayouts) {
+    AddLayout(901, QStringLiteral("retratos"),
+              {{TBox::Marker, "retratos", {95, 65, 100, 70}},
+               {TBox::Frame, "", {0, 0, 20, 40}},
+               {TBox::Frame, "", {30, 0, 50, 40}}});
+    AddLayout(902, QStringLiteral("paisajes"),
+              {{TBox::Marker, "paisajes", {95, 65, 100, 70}},
+               {TBox::Frame, "", {0, 0, 40, 20}},
+               {TBox::Frame, "", {0, 30, 40, 50}}});
+    const QString layouts =
+        QStringLiteral(R"(<Item File="Layouts\retratos.lay"/><Item File="Layouts\paisajes.lay"/>)");
+    const std::vector<QString> photos{Photo(QStringLiteral("a.jpg"), 60, 40),
+                                      Photo(QStringLiteral("b.jpg"), 60, 40)};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 engine(seed);
+        const QString drawn = engine() % 2 == 0 ? QStringLiteral("retratos") : QStringLiteral("paisajes");
+        const struct {
+            int product;
+            const char* r3;
+            QString expected;
+        } cases[] = {
+            {kWeekly, "true", QStringLiteral("paisajes")},
+            {kWeekly, "false", drawn},
+            {kCalendar, "true", drawn},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " product " << c.product << " R3 " << c.r3);
+            WriteTemplate(1, c.product);
+            Seed = seed;
+            TRecordingCalendar motor(Log, false);
+            Run(motor,
+                WriteStyle(QStringLiteral("Calendar2"), QString(), layouts,
+                           QStringLiteral("<R3>%1</R3>").arg(QLatin1String(c.r3))),
+                c.product, EncodeDate(2025, 1, 1), photos);
+            ASSERT_TRUE(Failure.isEmpty()) << Failure.toStdString();
+            QString marker;
+            for (TLayer* layer : *Album->Sheets()->Get(0)->Layers()) {
+                if (layer->Locked()) {
+                    marker = layer->Name();
+                }
+            }
+            EXPECT_EQ(marker, c.expected);
+            Storage.reset();
+        }
+    }
+}
+
+// On the weekly product's last sheet only a layout with as many photo boxes as photos are left will do;
+// a layout for more photos than the next pages should take is refused earlier.
+TEST_F(MotorCalendarTest, WeeklyLastSheetTakesThePhotosLeft) {
+    AddLayout(901, QStringLiteral("una"),
+              {{TBox::Marker, "una", {95, 65, 100, 70}}, {TBox::Frame, "", {0, 0, 40, 20}}});
+    AddLayout(902, QStringLiteral("dos"),
+              {{TBox::Marker, "dos", {95, 65, 100, 70}},
+               {TBox::Frame, "", {0, 0, 40, 20}},
+               {TBox::Frame, "", {0, 30, 40, 50}}});
+    AddLayout(903, QStringLiteral("tres"),
+              {{TBox::Marker, "tres", {95, 65, 100, 70}},
+               {TBox::Frame, "", {0, 0, 40, 20}},
+               {TBox::Frame, "", {0, 30, 40, 50}},
+               {TBox::Frame, "", {50, 0, 90, 20}}});
+    const QString layouts = QStringLiteral(
+        R"(<Item File="Layouts\una.lay"/><Item File="Layouts\dos.lay"/><Item File="Layouts\tres.lay"/>)");
+    const std::vector<QString> photos{Photo(QStringLiteral("a.jpg"), 60, 40),
+                                      Photo(QStringLiteral("b.jpg"), 60, 40),
+                                      Photo(QStringLiteral("c.jpg"), 60, 40)};
+    WriteTemplate(2, kWeekly);
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        Seed = seed;
+        TRecordingCalendar motor(Log, false);
+        // Two pages to fill with three photos: one page may take at most what the expected share allows.
+        Run(motor,
+            WriteStyle(QStringLiteral("Calendar2"), QString(), layouts,
+                       QStringLiteral("<NumberOfPages>2</NumberOfPages>")),
+            kWeekly, EncodeDate(2025, 1, 1), photos);
+        ASSERT_TRUE(Failure.isEmpty()) << Failure.toStdString();
+        QStringList markers;
+        int placed = 0;
+        for (int i = 0; i < Album->Sheets()->Count(); ++i) {
+            for (TLayer* layer : *Album->Sheets()->Get(i)->Layers()) {
+                if (layer->Locked()) {
+                    markers << layer->Name();
+                } else if (auto* box = dynamic_cast<TFrameBox*>(layer)) {
+                    placed += box->FrameRef() != nullptr ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_TRUE(markers == QStringList({"una", "dos"}) || markers == QStringList({"dos", "una"}))
+            << Text(markers);
+        EXPECT_EQ(placed, 3);
+        Storage.reset();
+    }
+}
+
+// The cover, built last when a product cover is chosen: its layout from the cover repository, its own
+// date from the style's "Cover" item with its calendar layer, the caller's photo in its named box, and
+// the cover's id on the album.
+TEST_F(MotorCalendarTest, CoverWithItsCalendar) {
+    Sql(QStringLiteral(
+        "INSERT INTO Covers (ID, Name, Width, Height, Bleed, Layout, Flags, NumberOfPages) VALUES"
+        " (13, 'Portada', 1000, 700, 0, NULL, 2, 1)"));
+    AddLayout(901, QStringLiteral("mes"), {{TBox::Image, "Mes", kCalendarRect}});
+    AddLayout(902, QStringLiteral("portada"),
+              {{TBox::Image, "Año", kCalendarRect}, {TBox::Frame, "Foto", {0, 0, 60, 30}}}, 10);
+    WriteTemplate(2, kCalendar);
+    const QString style = WriteStyle(
+        QStringLiteral("Calendar2"),
+        QStringLiteral(R"(<Default Date="MONTH+1"><Layer Name="Mes" CalendarID="1"/></Default>
+            <Cover Date="YEAR"><Layer Name="año" CalendarID="2"/></Cover>)"),
+        QStringLiteral(R"(<Item File="Layouts\mes.lay"/>)"),
+        QStringLiteral(
+            R"(<CoverLayout>Layouts\portada.lay</CoverLayout><Covers><Item File="Layouts\portada.lay"/></Covers>)"));
+    const QString photo = Photo(QStringLiteral("portada.jpg"), 60, 40);
+    TStringList coverFrames;
+    coverFrames.Add(QStringLiteral("foto=") + photo);
+    TRecordingCalendar motor(Log, true);
+    motor.SetProductCover(Find<TProductCover>(13));
+    motor.SetCoverFrames(&coverFrames);
+    Run(motor, style, kCalendar, EncodeDate(2025, 6, 20));
+    ASSERT_TRUE(Failure.isEmpty()) << Failure.toStdString();
+    EXPECT_EQ(Album->CoverID(), 13);
+    ASSERT_EQ(Album->Sheets()->Count(), 3);
+    TSheet* cover = Album->Cover();
+    ASSERT_NE(cover, nullptr);
+    // The cover's calendar comes after the two sheets' notices, for 1 January of the start's year.
+    ASSERT_EQ(Log.Sheets.size(), 3u);
+    ASSERT_EQ(Log.Sheets[2].size(), 1u);
+    EXPECT_EQ(Log.Sheets[2][0].Date, EncodeDate(2025, 1, 1));
+    EXPECT_EQ(Log.Sheets[2][0].ID, 2);
+    EXPECT_EQ(Log.Sheets[2][0].Theme, 0);
+    EXPECT_EQ(Text(PaintedDates()), "2025-07-01 / 2025-08-01");
+    int calendars = 0;
+    int photos = 0;
+    for (TLayer* layer : *cover->Layers()) {
+        if (auto* image = dynamic_cast<TImageBox*>(layer);
+            image != nullptr && layer->Name() == QStringLiteral("Año")) {
+            calendars += image->ImageRef() != nullptr ? 1 : 0;
+        }
+        // The box takes the photo file's name as it loads it.
+        if (auto* box = dynamic_cast<TFrameBox*>(layer); box != nullptr && box->FrameRef() != nullptr) {
+            EXPECT_EQ(QFileInfo(box->Name()).fileName(), QStringLiteral("portada.jpg"));
+            EXPECT_FALSE(box->InvalidContent());
+            ++photos;
+        }
+    }
+    EXPECT_EQ(calendars, 1);
+    EXPECT_EQ(photos, 1);
 }
 
 // The calendar styles split their page categories at commas and blanks; the other motors only at commas.
