@@ -218,25 +218,24 @@ void TAssistantCalendar::Execute() {
                 }
             }
             FSheet->RefreshThumbnail();
-            if (FLegacy) {
-                NotitySheet(FSheet);
-                FreeResources();
-            }
         }
-        if (!FLegacy) {
-            NotitySheet(FSheet);
-            FreeResources();
-        }
+        // Both motors let go of the lock before the sheet's notice: its handler runs on the main thread
+        // while the motor waits, and must not find the store locked.
+        NotitySheet(FSheet);
+        FreeResources();
     }
 
     CompletePageCount();
 
     if (FLegacy) {
         SetCoverLayout();
-    } else if (FProductCover != nullptr) {
-        SetCoverLayout();
+    } else {
+        if (FProductCover != nullptr) {
+            SetCoverLayout();
+            TStorageLock lock(*FStorage);
+            FAlbum->SetCoverID(FProductCover->ID());
+        }
         TStorageLock lock(*FStorage);
-        FAlbum->SetCoverID(FProductCover->ID());
         FAlbum->SetDealerLogo();
     }
 

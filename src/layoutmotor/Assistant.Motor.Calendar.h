@@ -194,8 +194,9 @@ private:
     int FFramesPlaced = 0;
 };
 
-// The motor "Calendar": the legacy renderer, the orientation rule always taking part, the sheet's notice
-// under the lock, and the cover always rebuilt without cover id or dealer-logo pass.
+// The motor "Calendar": the legacy renderer (the layer's size and colour, no theme, moon day or fortnight),
+// the orientation rule always taking part, the cover always rebuilt (its photo boxes updated and its
+// thumbnail drawn) without cover id or dealer-logo pass.
 class TLegacyAssistantCalendar : public TAssistantCalendar {
 public:
     using TRenderFactory = std::function<std::unique_ptr<TCalendarPainter>()>;

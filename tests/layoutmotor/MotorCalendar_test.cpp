@@ -16,6 +16,7 @@
 #include "catalog/Layout.Layers.h"
 #include "catalog/Products.h"
 #include "layoutmotor/Assistant.Motor.Factory.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
@@ -295,7 +296,11 @@ protected:
             photos.Add(std::make_unique<Frames::TFrame>(photo));
         }
         AMotor.SetFrames(photos);
-        AMotor.OnSheet = [this](TCustomAssistant*, TSheet*) { Log.Sheet(); };
+        AMotor.OnSheet = [this, &AMotor](TCustomAssistant*, TSheet*) {
+            // The motor does not hold the store's lock while the handler runs.
+            TStorageLock lock(*AMotor.Storage());
+            Log.Sheet();
+        };
         AMotor.OnTerminate = [&](TThread* AThread) {
             Failure = AThread->FatalException() ? AThread->FatalExceptionMessage() : QString();
             if (!AThread->FatalException()) {
