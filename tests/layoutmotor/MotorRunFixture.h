@@ -1,0 +1,203 @@
+// A whole motor run on small fixtures made by the test: a product with its template project (sheets of
+// square 1000-pixel pages at 254 pixels per inch), layout templates with photo boxes of given places,
+// photo files of given sizes, and a summary of the album the run hands over.
+#pragma once
+
+#include "MotorFixture.h"
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "album/Frames.h"
+#include "layoutmotor/Assistant.Motor.h"
+#include "platform/imagepack/IEIO.h"
+#include "rtl/Streams.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace brv::motortest {
+
+// A sheet of the product template: one page per category (numbered on from the sheet before), and frame
+// boxes at the given places; ALocked boxes are locked.
+struct TSheetSpec {
+    std::vector<int> Categories;
+    std::vector<TRect> Boxes;
+    std::vector<TRect> Locked = {};
+    TSheetFlags Flags = 0;
+};
+
+// What a run left in the album: per sheet its layers and the photo boxes that show a photo.
+struct TSheetSummary {
+    int Layers = 0;
+    int Photos = 0;
+    bool operator==(const TSheetSummary&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& AStream, const TSheetSummary& ASummary) {
+    return AStream << "{layers " << ASummary.Layers << ", photos " << ASummary.Photos << "}";
+}
+
+class TMotorRunTest : public TMotorTest {
+protected:
+    static constexpr int kPage = 1000;
+
+    ~TMotorRunTest() override = default;
+
+    // A JPEG photo of that size.
+    QString Photo(const QString& AName, int AWidth, int AHeight) {
+        TIEBitmap bitmap(AWidth, AHeight);
+        TImageEnIO io(&bitmap);
+        const QString name = Dir.filePath(AName);
+        TFileStreamEx file(name, fmCreate);
+        io.SaveToStream(file, 3);
+        return name;
+    }
+    // Photos "pN.jpg", landscape (40 x 30) or portrait (30 x 40) as the letters of AOrientations say.
+    Frames::TFrameList Photos(const char* AOrientations) {
+        Frames::TFrameList result;
+        for (int i = 0; AOrientations[i] != 0; ++i) {
+            const bool landscape = AOrientations[i] == 'L';
+            result.Add(std::make_unique<Frames::TFrame>(
+                Photo(QStringLiteral("p%1.jpg").arg(i), landscape ? 40 : 30, landscape ? 30 : 40)));
+        }
+        return result;
+    }
+
+    // A catalogue file row of the install folder (always installed) and its path.
+    QString AddFile(int AID, const QString& AName) {
+        Sql(QStringLiteral(
+                "INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, 1, 0)"),
+            {AID, AName});
+        const QString path = InstallFolder + QLatin1Char('/') + QString(AName).replace(u'\\', u'/');
+        QDir().mkpath(QFileInfo(path).path());
+        return path;
+    }
+
+    // A layout template "Layouts\<AName>.lay": one 100 x 100 page per category side by side, and a frame
+    // box at each place.
+    QString AddLayout(int AID, const QString& AName, const std::vector<int>& ACategories,
+                      const std::vector<TRect>& ABoxes) {
+        TLayout layout;
+        layout.SetWidth(100 * static_cast<int>(ACategories.size()));
+        layout.SetHeight(100);
+        layout.SetTransparent(true);
+        int left = 0;
+        for (int category : ACategories) {
+            layout.Pages().push_back({left, 0, left + 100, 100});
+            layout.Categories().push_back(category);
+            left += 100;
+        }
+        for (const TRect& place : ABoxes) {
+            auto box = std::make_unique<TLFrameBox>();
+            box->SetBoundRect(place);
+            box->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
+            layout.Layers().Add(std::move(box));
+        }
+        const QString name = QStringLiteral("Layouts\\") + AName + QStringLiteral(".lay");
+        TLayoutWriter().SaveToFile(AddFile(AID, name), layout);
+        return name;
+    }
+
+    // The product AProductID with its template project; its page count runs from AMin to AMax in steps of
+    // AMul. AEdit changes the template's album before it is saved.
+    void AddProduct(int AProductID, const std::vector<TSheetSpec>& ASheets, int AFlags = 0, int AMin = 0,
+                    int AMax = 0, int AMul = 0, const std::function<void(TAlbum&)>& AEdit = {}) {
+        const int fileID = 900000 + AProductID;
+        const QString path = AddFile(fileID, QStringLiteral("Templates\\Product%1.Qrv").arg(AProductID));
+        Sql(QStringLiteral("INSERT OR REPLACE INTO Products (ID, Name, NumberOfPagesMin, NumberOfPagesMax, "
+                           "NumberOfPagesMul, Template, Flags, PixelsPerInch) VALUES (?, 'Prueba', ?, ?, ?, ?, ?, 254)"),
+            {AProductID, AMin, AMax, AMul, fileID, AFlags});
+        TCustomAlbumStorage store(path);
+        TAlbum* album = store.Album();
+        album->SetID(AProductID);
+        album->SetPixelsPerInch(254);
+        int number = 1;
+        for (const TSheetSpec& spec : ASheets) {
+            auto* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetPixelsPerInch(254);
+            sheet->SetWidth(kPage * static_cast<int>(spec.Categories.size()));
+            sheet->SetHeight(kPage);
+            sheet->SetFlags(spec.Flags);
+            int left = 0;
+            for (int category : spec.Categories) {
+                auto* page = TAlbumObject::Create<TPage>(&store);
+                page->SetBoundRect({left, 0, left + kPage, kPage});
+                page->SetCategory(category);
+                page->SetNumber(number++);
+                sheet->Pages()->Add(page);
+                left += kPage;
+            }
+            const auto addBox = [&](const TRect& APlace, bool ALocked) {
+                auto* box = TAlbumObject::Create<TFrameBox>(&store);
+                box->SetBoundRect(APlace);
+                box->SetFlags(lyInvalidContent | lySelectable | lyMovable | lyResizable | lyVisible |
+                              (ALocked ? lyLocked : 0));
+                sheet->Layers()->Add(box);
+            };
+            for (const TRect& place : spec.Boxes) {
+                addBox(place, false);
+            }
+            for (const TRect& place : spec.Locked) {
+                addBox(place, true);
+            }
+        }
+        if (AEdit) {
+            AEdit(*album);
+        }
+        store.Save();
+    }
+
+    // Runs the motor to its end, serving its calls to the main thread; the album it hands over is kept in
+    // Storage (nil after a failed run).
+    void Run(TCustomAssistant& AMotor) {
+        AMotor.OnTerminate = [this, &AMotor](TThread* AThread) {
+            if (AThread->FatalException()) {
+                return;
+            }
+            Storage.reset(AMotor.Storage());
+            AMotor.SetAlbum(nullptr);
+        };
+        AMotor.Start();
+        AMotor.WaitFor();
+    }
+    static std::string Failure(TCustomAssistant& AMotor) { return AMotor.FatalExceptionMessage().toStdString(); }
+
+public:
+    // The album the run handed over, for the checks of case tables.
+    TAlbum& Album() { return *Storage->Album(); }
+    TSheet& Sheet(int AIndex) { return *Album().Sheets()->Get(AIndex); }
+    static TFrameBox* Box(TSheet& ASheet, int AIndex) { return dynamic_cast<TFrameBox*>(ASheet.Layers()->Get(AIndex)); }
+    static bool ShowsPhoto(TLayer* ALayer) {
+        auto* box = dynamic_cast<TFrameBox*>(ALayer);
+        return box != nullptr && box->Frame() != nullptr;
+    }
+    std::vector<TSheetSummary> Summary() {
+        std::vector<TSheetSummary> result;
+        for (TSheet* sheet : *Album().Sheets()) {
+            TSheetSummary item;
+            for (TLayer* layer : *sheet->Layers()) {
+                ++item.Layers;
+                item.Photos += ShowsPhoto(layer) ? 1 : 0;
+            }
+            result.push_back(item);
+        }
+        return result;
+    }
+protected:
+    // The run's temporary projects still on disk.
+    static QStringList TemporaryProjects() {
+        return QDir(UserDataFolder + QStringLiteral("/tmp")).entryList({QStringLiteral("*.Qrv")}, QDir::Files);
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TCustomAlbumStorage> Storage;
+};
+
+}  // namespace brv::motortest
