@@ -7,8 +7,14 @@
 #include "layoutmotor/Assistant.Motor.OneOne.h"
 
 #include "MotorRunFixture.h"
+#include "album/Album.Layers.RTFBox.h"
+#include "catalog/Products.Covers.h"
 #include "catalog/Products.PaperSizes.h"
+#include "platform/richtext/RtfReader.h"
+#include "rtl/StringList.h"
 #include "rtl/Math.h"
+
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +24,8 @@ namespace {
 using motortest::TMotorRunTest;
 using motortest::TSheetSpec;
 using motortest::TSheetSummary;
-
-const TRect kWide{10, 10, 60, 40};
-const TRect kTall{10, 50, 40, 95};
+using motortest::kTall;
+using motortest::kWide;
 
 // A motor that is never started: the rules are asked directly, about a sheet of its own.
 class TRuleMotor : public TAssistantOneOne {
@@ -40,19 +45,8 @@ public:
     TSheet* NewSheet(const QString& AFileName, const std::vector<int>& ACategories) {
         delete FStorage;
         FStorage = new TCustomAlbumStorage(AFileName);
-        TAlbum* album = FStorage->Album();
-        FSheet = TAlbumObject::Create<TSheet>(FStorage);
-        album->Sheets()->Add(FSheet);
-        FSheet->SetWidth(1000 * static_cast<int>(ACategories.size()));
-        FSheet->SetHeight(1000);
-        int left = 0;
-        for (int category : ACategories) {
-            auto* page = TAlbumObject::Create<TPage>(FStorage);
-            page->SetBoundRect({left, 0, left + 1000, 1000});
-            page->SetCategory(category);
-            FSheet->Pages()->Add(page);
-            left += 1000;
-        }
+        int number = 1;
+        FSheet = motortest::AddSheet(*FStorage, ACategories, 1000, number);
         FLayers = FSheet->Layers();
         return FSheet;
     }
@@ -430,6 +424,62 @@ TEST_F(MotorOneOneTest, PrintsTakeThePaperSizeAndThePhotosOrientation) {
         // Fitted to the photo's proportions; a box within 5 percent of its rectangle takes it whole.
         EXPECT_NEAR(static_cast<double>(box.Width()) / box.Height() / (4.0 / 3.0), 1.0, 0.051);
     }
+}
+
+// The cover is made last from the chosen cover and the style's cover layout: the template's size, pages
+// (numbered -2, or -1 for category 2) and layers, the title and the cover photo; the sheet loop never
+// reaches it.
+TEST_F(MotorOneOneTest, CoverIsBuiltLastFromItsLayout) {
+    Sql(QStringLiteral("INSERT INTO Covers (ID, Name, Width, Height, NumberOfPages, Flags) VALUES "
+                       "(954, 'Tapa', 1000, 1000, 1, 0)"));
+    TLayout cover;
+    cover.SetWidth(1000);
+    cover.SetHeight(1000);
+    cover.SetTransparent(true);
+    cover.Pages().push_back({0, 0, 1000, 1000});
+    cover.Categories().push_back(1);
+    auto photoBox = std::make_unique<TLFrameBox>();
+    photoBox->SetName(QStringLiteral("Portada"));
+    photoBox->SetBoundRect({200, 200, 800, 600});
+    photoBox->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
+    cover.Layers().Add(std::move(photoBox));
+    auto title = std::make_unique<TLRTFBox>();
+    title->SetName(QStringLiteral("%TITLE%"));
+    title->SetBoundRect({200, 700, 800, 900});
+    title->SetFlags(lfSelectable | lfVisible);
+    cover.Layers().Add(std::move(title));
+    TLayoutWriter().SaveToFile(AddFile(722, QStringLiteral("Covers\\Tapa.lay")), cover);
+    const QString a = AddLayout(721, QStringLiteral("A"), {1}, {kWide, kTall});
+    AddProduct(831, {{{1}, {}}});
+    Frames::TFrameList photos = Photos("LP");
+    auto motor = NewMotor(831,
+                          QStringLiteral("<CoverLayout>Covers\\Tapa.lay</CoverLayout><CoverTitle>Verano</CoverTitle>"
+                                         "<Covers><Item File=\"Covers\\Tapa.lay\"/></Covers>") +
+                              Layouts({a}),
+                          photos);
+    motor->SetProductCover(Find<TProductCover>(954));
+    TStringList coverFrames;
+    coverFrames.Add(QStringLiteral("portada=") + Photo(QStringLiteral("portada.jpg"), 60, 40));
+    motor->SetCoverFrames(&coverFrames);
+    Run(*motor);
+    ASSERT_FALSE(motor->FatalException()) << Failure(*motor);
+
+    EXPECT_EQ(Album().CoverID(), 954);
+    ASSERT_EQ(Album().Sheets()->Count(), 2);
+    TSheet& sheet = Sheet(0);
+    EXPECT_EQ(sheet.Flags() & sfBleedBackground, sfBleedBackground);
+    ASSERT_EQ(sheet.Pages()->Count(), 1);
+    EXPECT_EQ(sheet.Pages()->Get(0)->Number(), -2);
+    EXPECT_EQ(sheet.Pages()->Get(0)->Margins(), (TRect{100, 100, 100, 100}));  // 10 mm at 254 ppi
+    ASSERT_EQ(sheet.Layers()->Count(), 2);
+    EXPECT_TRUE(ShowsPhoto(sheet.Layers()->Get(0)));
+    auto* text = dynamic_cast<TRTFBox*>(sheet.Layers()->Get(1));
+    ASSERT_NE(text, nullptr);
+    QTextDocument document;
+    LoadRichText(text->Data(), document);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Verano"));
+    EXPECT_EQ(Summary()[1], (TSheetSummary{2, 2}));
+    EXPECT_EQ(Reported, std::vector<int>{0});  // the only sheet of the loop, before the cover came
 }
 
 // A prints run without photos ends with a message for the user, and its temporary project goes.

@@ -43,6 +43,32 @@ inline std::ostream& operator<<(std::ostream& AStream, const TSheetSummary& ASum
     return AStream << "{layers " << ASummary.Layers << ", photos " << ASummary.Photos << "}";
 }
 
+// Template boxes on a 100 x 100 page: a landscape one and a portrait one.
+inline const TRect kWide{10, 10, 60, 40};
+inline const TRect kTall{10, 50, 40, 95};
+
+// A new sheet at the end of the album: one APageSize square page per category, side by side, numbered
+// from ANumber on (which is left on the next number).
+inline TSheet* AddSheet(TCustomAlbumStorage& AStore, const std::vector<int>& ACategories, int APageSize,
+                        int& ANumber) {
+    TAlbum* album = AStore.Album();
+    auto* sheet = TAlbumObject::Create<TSheet>(&AStore);
+    album->Sheets()->Add(sheet);
+    sheet->SetPixelsPerInch(254);
+    sheet->SetWidth(APageSize * static_cast<int>(ACategories.size()));
+    sheet->SetHeight(APageSize);
+    int left = 0;
+    for (int category : ACategories) {
+        auto* page = TAlbumObject::Create<TPage>(&AStore);
+        page->SetBoundRect({left, 0, left + APageSize, APageSize});
+        page->SetCategory(category);
+        page->SetNumber(ANumber++);
+        sheet->Pages()->Add(page);
+        left += APageSize;
+    }
+    return sheet;
+}
+
 class TMotorRunTest : public TMotorTest {
 protected:
     static constexpr int kPage = 1000;
@@ -119,21 +145,8 @@ protected:
         album->SetPixelsPerInch(254);
         int number = 1;
         for (const TSheetSpec& spec : ASheets) {
-            auto* sheet = TAlbumObject::Create<TSheet>(&store);
-            album->Sheets()->Add(sheet);
-            sheet->SetPixelsPerInch(254);
-            sheet->SetWidth(kPage * static_cast<int>(spec.Categories.size()));
-            sheet->SetHeight(kPage);
+            TSheet* sheet = AddSheet(store, spec.Categories, kPage, number);
             sheet->SetFlags(spec.Flags);
-            int left = 0;
-            for (int category : spec.Categories) {
-                auto* page = TAlbumObject::Create<TPage>(&store);
-                page->SetBoundRect({left, 0, left + kPage, kPage});
-                page->SetCategory(category);
-                page->SetNumber(number++);
-                sheet->Pages()->Add(page);
-                left += kPage;
-            }
             const auto addBox = [&](const TRect& APlace, bool ALocked) {
                 auto* box = TAlbumObject::Create<TFrameBox>(&store);
                 box->SetBoundRect(APlace);

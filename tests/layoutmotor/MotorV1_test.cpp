@@ -23,10 +23,8 @@ namespace {
 using motortest::TMotorRunTest;
 using motortest::TSheetSpec;
 using motortest::TSheetSummary;
-
-// Template boxes on a 100 x 100 page: a landscape one and a portrait one.
-const TRect kWide{10, 10, 60, 40};
-const TRect kTall{10, 50, 40, 95};
+using motortest::kTall;
+using motortest::kWide;
 
 class MotorV1Test : public TMotorRunTest {
 protected:
