@@ -20,16 +20,13 @@ using motortest::TMotorRunTest;
 class MotorChoiceTest : public TMotorRunTest {
 protected:
     std::unique_ptr<TCustomAssistant> FromStyle(const QString& AMotor, const QString& AExtra = QString()) {
-        const QByteArray style =
-            (QStringLiteral("<Style><Motor>") + AMotor + QStringLiteral("</Motor>") + AExtra + QStringLiteral("</Style>"))
-                .toUtf8();
-        return CreateAssistant(Parse(style.constData()), QStringLiteral("/estilos/estilo.xml"));
+        return CreateAssistant(Style(AMotor, AExtra), QStringLiteral("/estilos/estilo.xml"));
     }
 };
 
 TEST_F(MotorChoiceTest, TheStyleNamesItsMotor) {
     const QString layout = AddLayout(601, QStringLiteral("A"), {1}, {{10, 10, 60, 40}});
-    const QString extra = QStringLiteral("<NumberOfPages>24</NumberOfPages><Layouts><Item File=\"%1\"/></Layouts>").arg(layout);
+    const QString extra = QStringLiteral("<NumberOfPages>24</NumberOfPages>") + LayoutElements({layout});
 
     auto v1 = FromStyle(QStringLiteral("v1"), extra);
     auto* motorV1 = dynamic_cast<TAssistantv1*>(v1.get());
@@ -62,7 +59,7 @@ TEST_F(MotorChoiceTest, AFailedRunDeletesItsTemporaryProject) {
     AddProduct(621, {{{1}, {}}});
     for (const char* name : kMotors) {
         SCOPED_TRACE(name);
-        auto motor = FromStyle(QString::fromUtf8(name), QStringLiteral("<Layouts><Item File=\"Layouts\\Falta.lay\"/></Layouts>"));
+        auto motor = FromStyle(QString::fromUtf8(name), LayoutElements({QStringLiteral("Layouts\\Falta.lay")}));
         motor->SetProduct(Find<TProduct>(621));
         Frames::TFrameList photos = Photos("L");
         motor->SetFrames(photos);
@@ -86,7 +83,7 @@ TEST_F(MotorChoiceTest, DestroyingARunningMotorStopsIt) {
     AddProduct(641, {{{1}, {}}, {{1}, {}}});
     for (const char* name : kMotors) {
         SCOPED_TRACE(name);
-        auto motor = FromStyle(QString::fromUtf8(name), QStringLiteral("<Layouts><Item File=\"%1\"/></Layouts>").arg(layout));
+        auto motor = FromStyle(QString::fromUtf8(name), LayoutElements({layout}));
         motor->SetProduct(Find<TProduct>(641));
         Frames::TFrameList photos = Photos("LLLLLLLLLLLL");
         motor->SetFrames(photos);

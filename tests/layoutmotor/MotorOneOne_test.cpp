@@ -86,9 +86,7 @@ class MotorOneOneTest : public TMotorRunTest {
 protected:
     std::unique_ptr<TAssistantOneOne> NewMotor(int AProductID, const QString& AExtra, Frames::TFrameList& APhotos) {
         auto motor = std::make_unique<TAssistantOneOne>();
-        const QByteArray style =
-            (QStringLiteral("<Style><Motor>OneOne</Motor>") + AExtra + QStringLiteral("</Style>")).toUtf8();
-        motor->Read(Parse(style.constData()));
+        motor->Read(Style(QStringLiteral("OneOne"), AExtra));
         motor->SetProduct(Find<TProduct>(AProductID));
         motor->SetFrames(APhotos);
         motor->OnImage = [this](const QString&, int ACurrent, int ATotal) { Images.push_back({ACurrent, ATotal}); };
@@ -100,13 +98,7 @@ protected:
         };
         return motor;
     }
-    static QString Layouts(const QStringList& ANames) {
-        QString result = QStringLiteral("<Layouts>");
-        for (const QString& name : ANames) {
-            result += QStringLiteral("<Item File=\"%1\"/>").arg(name);
-        }
-        return result + QStringLiteral("</Layouts>");
-    }
+    static QString Layouts(const QStringList& ANames) { return LayoutElements(ANames); }
     void SetUpRules(const char* APhotos, const std::vector<int>& ASheet) {
         Rules = std::make_unique<TRuleMotor>();
         Rules->Category().SetCommaText(QStringLiteral("1,2"));
@@ -432,31 +424,11 @@ TEST_F(MotorOneOneTest, PrintsTakeThePaperSizeAndThePhotosOrientation) {
 TEST_F(MotorOneOneTest, CoverIsBuiltLastFromItsLayout) {
     Sql(QStringLiteral("INSERT INTO Covers (ID, Name, Width, Height, NumberOfPages, Flags) VALUES "
                        "(954, 'Tapa', 1000, 1000, 1, 0)"));
-    TLayout cover;
-    cover.SetWidth(1000);
-    cover.SetHeight(1000);
-    cover.SetTransparent(true);
-    cover.Pages().push_back({0, 0, 1000, 1000});
-    cover.Categories().push_back(1);
-    auto photoBox = std::make_unique<TLFrameBox>();
-    photoBox->SetName(QStringLiteral("Portada"));
-    photoBox->SetBoundRect({200, 200, 800, 600});
-    photoBox->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
-    cover.Layers().Add(std::move(photoBox));
-    auto title = std::make_unique<TLRTFBox>();
-    title->SetName(QStringLiteral("%TITLE%"));
-    title->SetBoundRect({200, 700, 800, 900});
-    title->SetFlags(lfSelectable | lfVisible);
-    cover.Layers().Add(std::move(title));
-    TLayoutWriter().SaveToFile(AddFile(722, QStringLiteral("Covers\\Tapa.lay")), cover);
+    AddCover(722, 1000, 1, {{QStringLiteral("Portada"), {200, 200, 800, 600}}}, {200, 700, 800, 900});
     const QString a = AddLayout(721, QStringLiteral("A"), {1}, {kWide, kTall});
     AddProduct(831, {{{1}, {}}});
     Frames::TFrameList photos = Photos("LP");
-    auto motor = NewMotor(831,
-                          QStringLiteral("<CoverLayout>Covers\\Tapa.lay</CoverLayout><CoverTitle>Verano</CoverTitle>"
-                                         "<Covers><Item File=\"Covers\\Tapa.lay\"/></Covers>") +
-                              Layouts({a}),
-                          photos);
+    auto motor = NewMotor(831, CoverElements(QStringLiteral("Verano")) + Layouts({a}), photos);
     motor->SetProductCover(Find<TProductCover>(954));
     TStringList coverFrames;
     coverFrames.Add(QStringLiteral("portada=") + Photo(QStringLiteral("portada.jpg"), 60, 40));

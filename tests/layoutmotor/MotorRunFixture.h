@@ -5,6 +5,7 @@
 
 #include "MotorFixture.h"
 #include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -105,29 +106,79 @@ protected:
         return path;
     }
 
+    // A template of AWidth x AHeight with those pages (each with its category) and photo boxes at those
+    // places, named as given.
+    static void BuildLayout(TLayout& ALayout, int AWidth, int AHeight, const std::vector<std::pair<TRect, int>>& APages,
+                            const std::vector<std::pair<QString, TRect>>& ABoxes) {
+        ALayout.SetWidth(AWidth);
+        ALayout.SetHeight(AHeight);
+        ALayout.SetTransparent(true);
+        for (const auto& [rect, category] : APages) {
+            ALayout.Pages().push_back(rect);
+            ALayout.Categories().push_back(category);
+        }
+        for (const auto& [name, place] : ABoxes) {
+            auto box = std::make_unique<TLFrameBox>();
+            box->SetName(name);
+            box->SetBoundRect(place);
+            box->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
+            ALayout.Layers().Add(std::move(box));
+        }
+    }
+
     // A layout template "Layouts\<AName>.lay": one 100 x 100 page per category side by side, and a frame
     // box at each place.
     QString AddLayout(int AID, const QString& AName, const std::vector<int>& ACategories,
                       const std::vector<TRect>& ABoxes) {
-        TLayout layout;
-        layout.SetWidth(100 * static_cast<int>(ACategories.size()));
-        layout.SetHeight(100);
-        layout.SetTransparent(true);
-        int left = 0;
+        std::vector<std::pair<TRect, int>> pages;
         for (int category : ACategories) {
-            layout.Pages().push_back({left, 0, left + 100, 100});
-            layout.Categories().push_back(category);
-            left += 100;
+            const int left = 100 * static_cast<int>(pages.size());
+            pages.push_back({{left, 0, left + 100, 100}, category});
         }
+        std::vector<std::pair<QString, TRect>> boxes;
         for (const TRect& place : ABoxes) {
-            auto box = std::make_unique<TLFrameBox>();
-            box->SetBoundRect(place);
-            box->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
-            layout.Layers().Add(std::move(box));
+            boxes.push_back({QString(), place});
         }
+        TLayout layout;
+        BuildLayout(layout, 100 * static_cast<int>(ACategories.size()), 100, pages, boxes);
         const QString name = QStringLiteral("Layouts\\") + AName + QStringLiteral(".lay");
         TLayoutWriter().SaveToFile(AddFile(AID, name), layout);
         return name;
+    }
+
+    // The cover layout "Covers\Tapa.lay": one page AWidth x 1000 of ACategory, the photo boxes, and a text
+    // box "%TITLE%" at ATitle.
+    void AddCover(int AID, int AWidth, int ACategory, const std::vector<std::pair<QString, TRect>>& ABoxes,
+                  const TRect& ATitle) {
+        TLayout cover;
+        BuildLayout(cover, AWidth, 1000, {{{0, 0, AWidth, 1000}, ACategory}}, ABoxes);
+        auto title = std::make_unique<TLRTFBox>();
+        title->SetName(QStringLiteral("%TITLE%"));
+        title->SetBoundRect(ATitle);
+        title->SetFlags(lfSelectable | lfVisible);
+        cover.Layers().Add(std::move(title));
+        TLayoutWriter().SaveToFile(AddFile(AID, QStringLiteral("Covers\\Tapa.lay")), cover);
+    }
+    // The style's elements for that cover layout and title.
+    static QString CoverElements(const QString& ATitle) {
+        return QStringLiteral("<CoverLayout>Covers\\Tapa.lay</CoverLayout><CoverTitle>%1</CoverTitle>"
+                              "<Covers><Item File=\"Covers\\Tapa.lay\"/></Covers>")
+            .arg(ATitle);
+    }
+    // The "Layouts" element of those templates.
+    static QString LayoutElements(const QStringList& ANames, bool ARandom = true) {
+        QString result = QStringLiteral("<Layouts Random=\"%1\">").arg(ARandom ? "True" : "False");
+        for (const QString& name : ANames) {
+            result += QStringLiteral("<Item File=\"%1\"/>").arg(name);
+        }
+        return result + QStringLiteral("</Layouts>");
+    }
+    // The root of a style of that motor with AExtra's elements.
+    pugi::xml_node Style(const QString& AMotor, const QString& AExtra) {
+        const QByteArray text =
+            (QStringLiteral("<Style><Motor>") + AMotor + QStringLiteral("</Motor>") + AExtra + QStringLiteral("</Style>"))
+                .toUtf8();
+        return Parse(text.constData());
     }
 
     // The product AProductID with its template project; its page count runs from AMin to AMax in steps of

@@ -31,8 +31,7 @@ protected:
     // Motor "v1" with the style "<Motor>v1</Motor>" plus AExtra, its photos and a recorder of OnImage.
     std::unique_ptr<TAssistantv1> NewMotor(int AProductID, const QString& AExtra, Frames::TFrameList& APhotos) {
         auto motor = std::make_unique<TAssistantv1>();
-        const QByteArray style = (QStringLiteral("<Style><Motor>v1</Motor>") + AExtra + QStringLiteral("</Style>")).toUtf8();
-        motor->Read(Parse(style.constData()));
+        motor->Read(Style(QStringLiteral("v1"), AExtra));
         motor->SetProduct(Find<TProduct>(AProductID));
         motor->SetFrames(APhotos);
         motor->OnImage = [this](const QString& AFileName, int ACurrent, int ATotal) {
@@ -40,13 +39,7 @@ protected:
         };
         return motor;
     }
-    static QString Layouts(const QStringList& ANames, bool ARandom = true) {
-        QString result = QStringLiteral("<Layouts Random=\"%1\">").arg(ARandom ? "True" : "False");
-        for (const QString& name : ANames) {
-            result += QStringLiteral("<Item File=\"%1\"/>").arg(name);
-        }
-        return result + QStringLiteral("</Layouts>");
-    }
+    static QString Layouts(const QStringList& ANames) { return LayoutElements(ANames); }
     static QString PhotoOf(TLayer* ALayer) { return QFileInfo(ALayer->Name()).fileName(); }
 
     struct TImage {
@@ -193,26 +186,10 @@ TEST_F(MotorV1Test, UnreadablePhotoIsUsedUp) {
 // filled by the sheet loop.
 TEST_F(MotorV1Test, CoverLayersFollowTheSheetsWidth) {
     Sql(QStringLiteral("INSERT INTO Covers (ID, Name, Flags) VALUES (951, 'Tapa', 0)"));
-    TLayout cover;
-    cover.SetWidth(2000);
-    cover.SetHeight(1000);
-    cover.SetTransparent(true);
-    cover.Pages().push_back({0, 0, 2000, 1000});
-    cover.Categories().push_back(2);
-    const TRect places[] = {{100, 100, 300, 300}, {900, 100, 1100, 300}, {1500, 100, 1700, 300}};
-    for (const TRect& place : places) {
-        auto box = std::make_unique<TLFrameBox>();
-        box->SetBoundRect(place);
-        box->SetFlags(lfInvalidContent | lfSelectable | lfMovable | lfResizable | lfVisible);
-        cover.Layers().Add(std::move(box));
-    }
-    cover.Layers().Get(1)->SetName(QStringLiteral("Portada"));
-    auto title = std::make_unique<TLRTFBox>();
-    title->SetName(QStringLiteral("%TITLE%"));
-    title->SetBoundRect({1200, 500, 1800, 700});
-    title->SetFlags(lfSelectable | lfVisible);
-    cover.Layers().Add(std::move(title));
-    TLayoutWriter().SaveToFile(AddFile(852, QStringLiteral("Covers\\Tapa.lay")), cover);
+    AddCover(852, 2000, 2,
+             {{QString(), {100, 100, 300, 300}}, {QStringLiteral("Portada"), {900, 100, 1100, 300}},
+              {QString(), {1500, 100, 1700, 300}}},
+             {1200, 500, 1800, 700});
     const QString a = AddLayout(851, QStringLiteral("A"), {1}, {kWide, kTall});
 
     AddProduct(941, {{{2}, {{0, 0, 100, 100}}}, {{1}, {}}}, 0, 0, 0, 0, [](TAlbum& AAlbum) {
@@ -222,11 +199,7 @@ TEST_F(MotorV1Test, CoverLayersFollowTheSheetsWidth) {
         sheet->Pages()->Get(0)->SetBoundRect({0, 0, 2100, 1000});
     });
     Frames::TFrameList photos = Photos("LP");
-    auto motor = NewMotor(941,
-                          QStringLiteral("<CoverLayout>Covers\\Tapa.lay</CoverLayout><CoverTitle>Vacaciones</CoverTitle>"
-                                         "<Covers><Item File=\"Covers\\Tapa.lay\"/></Covers>") +
-                              Layouts({a}),
-                          photos);
+    auto motor = NewMotor(941, CoverElements(QStringLiteral("Vacaciones")) + Layouts({a}), photos);
     motor->SetProductCover(Find<TProductCover>(951));
     TStringList coverFrames;
     const QString coverPhoto = Photo(QStringLiteral("portada.jpg"), 60, 40);
