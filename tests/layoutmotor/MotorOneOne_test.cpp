@@ -63,25 +63,6 @@ protected:
     void Execute() override {}
 };
 
-// A template of one 100 x 100 page per category with the given boxes.
-std::unique_ptr<TLayout> Template(const std::vector<int>& ACategories, const std::vector<TRect>& ABoxes) {
-    auto layout = std::make_unique<TLayout>();
-    layout->SetWidth(100 * static_cast<int>(ACategories.size()));
-    layout->SetHeight(100);
-    int left = 0;
-    for (int category : ACategories) {
-        layout->Pages().push_back({left, 0, left + 100, 100});
-        layout->Categories().push_back(category);
-        left += 100;
-    }
-    for (const TRect& place : ABoxes) {
-        auto box = std::make_unique<TLFrameBox>();
-        box->SetBoundRect(place);
-        layout->Layers().Add(std::move(box));
-    }
-    return layout;
-}
-
 class MotorOneOneTest : public TMotorRunTest {
 protected:
     std::unique_ptr<TAssistantOneOne> NewMotor(int AProductID, const QString& AExtra, Frames::TFrameList& APhotos) {
@@ -182,7 +163,7 @@ TEST_F(MotorOneOneTest, OrientationRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUpRules(c.photos, c.sheet);
-        auto layout = Template(c.layout, c.boxes);
+        auto layout = PageLayout(c.layout, c.boxes);
         EXPECT_EQ(Rules->CheckValidLayoutExR3(*layout, static_cast<int>(c.sheet.size())), c.result);
     }
 }
@@ -190,19 +171,19 @@ TEST_F(MotorOneOneTest, OrientationRule) {
 TEST_F(MotorOneOneTest, TemplateRules) {
     // A two-page template never suits a one-page sheet.
     SetUpRules("LPLP", {5});
-    EXPECT_FALSE(Rules->CheckValidLayout(*Template({5, 5}, {kWide, kTall})));
-    EXPECT_TRUE(Rules->CheckValidLayout(*Template({5}, {kWide, kTall})));
+    EXPECT_FALSE(Rules->CheckValidLayout(*PageLayout({5, 5}, {kWide, kTall})));
+    EXPECT_TRUE(Rules->CheckValidLayout(*PageLayout({5}, {kWide, kTall})));
     // Every photo box counts, locked and background ones too: three boxes need three photos.
     SetUpRules("LP", {5});
-    auto layout = Template({5}, {kWide, kTall, kWide});
+    auto layout = PageLayout({5}, {kWide, kTall, kWide});
     layout->Layers().Get(1)->SetFlags(lfLocked);
     layout->Layers().Get(2)->SetFlags(lfBackground);
     EXPECT_FALSE(Rules->CheckValidLayout(*layout));
     // A one-page template on a two-page sheet counts its boxes twice.
     SetUpRules("LPL", {5, 5});
-    EXPECT_FALSE(Rules->CheckValidLayout(*Template({5}, {kWide, kTall})));
+    EXPECT_FALSE(Rules->CheckValidLayout(*PageLayout({5}, {kWide, kTall})));
     SetUpRules("LPLP", {5, 5});
-    EXPECT_TRUE(Rules->CheckValidLayout(*Template({5}, {kWide, kTall})));
+    EXPECT_TRUE(Rules->CheckValidLayout(*PageLayout({5}, {kWide, kTall})));
 }
 
 TEST_F(MotorOneOneTest, FillableBoxes) {

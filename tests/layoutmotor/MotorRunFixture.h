@@ -126,10 +126,8 @@ protected:
         }
     }
 
-    // A layout template "Layouts\<AName>.lay": one 100 x 100 page per category side by side, and a frame
-    // box at each place.
-    QString AddLayout(int AID, const QString& AName, const std::vector<int>& ACategories,
-                      const std::vector<TRect>& ABoxes) {
+    // A template of one 100 x 100 page per category side by side, with a frame box at each place.
+    static std::unique_ptr<TLayout> PageLayout(const std::vector<int>& ACategories, const std::vector<TRect>& ABoxes) {
         std::vector<std::pair<TRect, int>> pages;
         for (int category : ACategories) {
             const int left = 100 * static_cast<int>(pages.size());
@@ -139,10 +137,15 @@ protected:
         for (const TRect& place : ABoxes) {
             boxes.push_back({QString(), place});
         }
-        TLayout layout;
-        BuildLayout(layout, 100 * static_cast<int>(ACategories.size()), 100, pages, boxes);
+        auto layout = std::make_unique<TLayout>();
+        BuildLayout(*layout, 100 * static_cast<int>(ACategories.size()), 100, pages, boxes);
+        return layout;
+    }
+    // That template as the file "Layouts\<AName>.lay" of the catalogue.
+    QString AddLayout(int AID, const QString& AName, const std::vector<int>& ACategories,
+                      const std::vector<TRect>& ABoxes) {
         const QString name = QStringLiteral("Layouts\\") + AName + QStringLiteral(".lay");
-        TLayoutWriter().SaveToFile(AddFile(AID, name), layout);
+        TLayoutWriter().SaveToFile(AddFile(AID, name), *PageLayout(ACategories, ABoxes));
         return name;
     }
 
