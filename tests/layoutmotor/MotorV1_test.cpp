@@ -180,6 +180,42 @@ TEST_F(MotorV1Test, UnreadablePhotoIsUsedUp) {
     EXPECT_EQ(Images, (std::vector<TImage>{{"rota.jpg", 1, 2}, {"buena.jpg", 2, 2}}));
 }
 
+// With a free page count the album ends where the photos ran out: the last page of the sheet the run
+// stopped at, at least the product's least, up to a multiple of its step.
+TEST_F(MotorV1Test, PageCountSettledWhereThePhotosRanOut) {
+    const QString a = AddLayout(841, QStringLiteral("A"), {1}, {kWide, kTall});
+    const struct {
+        const char* name;
+        int product;
+        int min, max, mul;
+        int lastPage;  // of the third sheet
+        int pages;     // settled
+    } cases[] = {
+        {"raised to the least", 961, 20, 60, 4, 6, 20},
+        {"up to the next multiple", 962, 20, 60, 4, 22, 24},
+        {"already a multiple", 963, 20, 60, 4, 24, 24},
+        {"a fixed count is left", 964, 20, 20, 4, 6, 0},
+        {"no step", 965, 20, 60, 0, 6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Storage.reset();
+        const int lastPage = c.lastPage;
+        AddProduct(c.product, {{{1}, {}}, {{1}, {}}, {{1, 1}, {}}, {{1}, {}}}, 0, c.min, c.max, c.mul,
+                   [lastPage](TAlbum& AAlbum) {
+                       TPageList* pages = AAlbum.Sheets()->Get(2)->Pages();
+                       pages->Get(0)->SetNumber(lastPage - 1);
+                       pages->Get(1)->SetNumber(lastPage);
+                   });
+        // Two photos for each of the first two sheets and the last one for the third.
+        Frames::TFrameList photos = Photos("LPLPL");
+        auto motor = NewMotor(c.product, Layouts({a}), photos);
+        Run(*motor);
+        ASSERT_FALSE(motor->FatalException()) << Failure(*motor);
+        EXPECT_EQ(motor->NumberOfPages(), c.pages);
+    }
+}
+
 // The cover layout on a cover sheet 100 pixels wider than the template: a layer left of the template's
 // middle stays, one across the middle moves by half the difference, one right of it by the whole; the
 // title goes into "%TITLE%" and the cover photo into the box CoverFrames names. The cover sheet is not
