@@ -82,7 +82,7 @@ TAssistantCalendar::TAssistantCalendar(bool ALegacy)
 
 TAssistantCalendar::~TAssistantCalendar() {
     // The run uses the repositories and the renderer: it ends before they go.
-    StopRun();
+    StopAndWait();
 }
 
 void TAssistantCalendar::Read(const pugi::xml_node& ANode) {

@@ -79,13 +79,13 @@ TCustomAssistant::TCustomAssistant()
 }
 
 TCustomAssistant::~TCustomAssistant() {
-    StopRun();
+    StopAndWait();
     if (FAlbum != nullptr || FStorage != nullptr) {
         CloseStorage();
     }
 }
 
-void TCustomAssistant::StopRun() {
+void TCustomAssistant::StopAndWait() {
     // From here on no handler is called: the window that set them may be going too. A running motor ends
     // at its next check for a stop; the wait keeps the main queue turning, so a motor blocked in an event
     // call is released.

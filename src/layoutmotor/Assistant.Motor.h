@@ -201,11 +201,11 @@ public:
     TSheetNotify OnSheet;
 
 protected:
+    // Stops a running motor and waits for its end; no handler is called from then on. A motor whose run
+    // uses members of its own calls it first thing in its destructor, before those members go.
+    void StopAndWait();
     // Ends the run with EAbort when a stop was requested; the motors call it between photos and sheets.
     void CheckTerminated();
-    // Begins the motor's destruction: no handler is called from here on, and a running motor is asked to
-    // stop and waited for. A motor whose run uses members of its own calls it first in its destructor.
-    void StopRun();
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
     // Imports one photo: its file's bytes become a new image object of the store.
@@ -271,6 +271,26 @@ protected:
     // Makes AText the box's only paragraph, in the format of its first one. A box without text gets AText
     // as plain UTF-8 text.
     void SetRTFText(TRTFBox& ABox, const QString& AText);
+
+    // ---- steps the photo-book motors share (Assistant.Motor.Steps.cpp)
+    // The file of the product's template project; EInOutError for a product without one.
+    QString ProductTemplateFileName();
+    // With a free page count (NumberOfPages 0, the album's least and most pages differing, a step above
+    // 0): the number of the current sheet's last page, raised to the least and up to a multiple of the
+    // step, becomes NumberOfPages and the album's page count. Otherwise nothing changes.
+    void SettleNumberOfPages();
+    // A page counts towards the planned pages and photos when its category, as decimal text, is an entry of
+    // Category and its number lies in no range of ExcludePages.
+    bool PageCounted(TPage& APage);
+    // The first photo left whose orientation is ALandscape's, else the first photo left; end() when no
+    // photo is left.
+    std::vector<std::unique_ptr<TCustomFrame>>::iterator ChooseFrame(bool ALandscape);
+    // Gives a layer made from a cover template its content: an empty background layer named after an
+    // installed catalogue file gets that file's background (a ".xml" by its kind; with AFullCover also a
+    // pattern file), a text box "%BACK%" or "%TITLE%" the cover title, a photo box named in CoverFrames
+    // that entry's photo when the file exists. With AFullCover a layer that got content is updated. The
+    // layer may be replaced by the background it gets: the caller does not use it afterwards.
+    void FillCoverLayer(TLayer* ALayer, bool AFullCover);
 
     TProduct* FProduct = nullptr;
     TProductCover* FProductCover = nullptr;

@@ -143,7 +143,7 @@ private:
 class TRecordingCalendar : public TAssistantCalendar {
 public:
     TRecordingCalendar(TRunLog& ALog, bool APaint) : FLog(ALog), FPaint(APaint) {}
-    ~TRecordingCalendar() override { StopRun(); }
+    ~TRecordingCalendar() override { StopAndWait(); }
 
 protected:
     std::unique_ptr<TCalendarPainter> CreatePainter() override {
@@ -842,12 +842,12 @@ TEST_F(MotorCalendarTest, CategoriesAndMotorNames) {
         }
         EXPECT_EQ(entries, c.expected);
     }
-    EXPECT_NE(dynamic_cast<TAssistantCalendar*>(CreateAssistantMotor(QStringLiteral("Calendar2")).get()),
+    EXPECT_NE(dynamic_cast<TAssistantCalendar*>(CreateAssistant(QStringLiteral("Calendar2")).get()),
               nullptr);
-    EXPECT_NE(dynamic_cast<TLegacyAssistantCalendar*>(CreateAssistantMotor(QStringLiteral("Calendar")).get()),
+    EXPECT_NE(dynamic_cast<TLegacyAssistantCalendar*>(CreateAssistant(QStringLiteral("Calendar")).get()),
               nullptr);
     EXPECT_EQ(
-        dynamic_cast<TLegacyAssistantCalendar*>(CreateAssistantMotor(QStringLiteral("Calendar2")).get()),
+        dynamic_cast<TLegacyAssistantCalendar*>(CreateAssistant(QStringLiteral("Calendar2")).get()),
         nullptr);
 }
 
