@@ -1,7 +1,7 @@
 // labels: layers
 // The picture layer kinds: the image box with its kept-encoded pictures and render cache, the photo box
 // with its accessors, copying, masks, rendering, quality indicators and crop operations.
-#include "PhotoBoxTestStorage.h"
+#include "PhotoBoxTestPictures.h"
 
 #include "album/Errors.h"
 #include "album/FrameRender.h"
@@ -16,7 +16,7 @@
 namespace brv::albumtest {
 namespace {
 
-class PhotoBoxTest : public StoreTest<TPhotoBoxTestStorage> {
+class PhotoBoxTest : public ProjectStoreTest {
 protected:
     // A photo of the store.
     TLayerImage* StoredPhoto(int AWidth, int AHeight, TColor AColor = RGBToColor(200, 100, 50)) {
