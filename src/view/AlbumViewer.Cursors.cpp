@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QTransform>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 namespace brv {
@@ -54,31 +56,22 @@ struct TPicture {
     }
 };
 
-// An arrow head at the tip (x, y) pointing along +x when turned by 0.
-QPainterPath Head(double x, double y, double ALength, double AWidth) {
+// The closed outline through the points.
+QPainterPath Outline(std::initializer_list<QPointF> APoints) {
     QPainterPath path;
-    path.moveTo(x, y);
-    path.lineTo(x - ALength, y - AWidth);
-    path.lineTo(x - ALength, y + AWidth);
+    path.addPolygon(QPolygonF(QList<QPointF>(APoints)));
     path.closeSubpath();
     return path;
 }
 
+// An arrow head at the tip (x, y) pointing along +x when turned by 0.
+QPainterPath Head(double x, double y, double ALength, double AWidth) {
+    return Outline({{x, y}, {x - ALength, y - AWidth}, {x - ALength, y + AWidth}});
+}
+
 // A horizontal double arrow across the centre.
 QPainterPath DoubleArrow() {
-    QPainterPath path;
-    path.moveTo(3, 16);
-    path.lineTo(9, 10);
-    path.lineTo(9, 14);
-    path.lineTo(23, 14);
-    path.lineTo(23, 10);
-    path.lineTo(29, 16);
-    path.lineTo(23, 22);
-    path.lineTo(23, 18);
-    path.lineTo(9, 18);
-    path.lineTo(9, 22);
-    path.closeSubpath();
-    return path;
+    return Outline({{3, 16}, {9, 10}, {9, 14}, {23, 14}, {23, 10}, {29, 16}, {23, 22}, {23, 18}, {9, 18}, {9, 22}});
 }
 
 QCursor DoubleArrowCursor(double ADegrees) {
@@ -210,14 +203,7 @@ QCursor EraserCursor() {
 
 QCursor PenCursor() {
     TPicture p;
-    QPainterPath pen;
-    pen.moveTo(2, 30);
-    pen.lineTo(6, 20);
-    pen.lineTo(24, 2);
-    pen.lineTo(30, 8);
-    pen.lineTo(12, 26);
-    pen.closeSubpath();
-    p.Draw(pen);
+    p.Draw(Outline({{2, 30}, {6, 20}, {24, 2}, {30, 8}, {12, 26}}));
     return p.Done(QPointF(2, 30));
 }
 
