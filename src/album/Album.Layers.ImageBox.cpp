@@ -267,6 +267,10 @@ void PlaceInLayerCanvas(TIEBitmap& ABitmap, int AWidth, int AHeight, int x, int 
     }
     TIEBitmap content;
     content.MovePixelsFrom(ABitmap);
+    // The content's shape (a mask, turned corners, a picture's own transparency) goes with it.
+    if (ABitmap.HasAlphaChannel()) {
+        content.ReplaceAlphaChannel(ABitmap.DetachAlphaChannel());
+    }
     // The new canvas and its alpha channel start at 0: transparent black around the content.
     ABitmap.Allocate(AWidth, AHeight, ie24RGB);
     ABitmap.ReplaceAlphaChannel(std::make_unique<TIEBitmap>(AWidth, AHeight, ie8g));

@@ -5,9 +5,12 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/Math.h"
 #include "view/Album.View.h"
+#include "view/AlbumViewer.Cursors.h"
 
 #include <QCursor>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -76,41 +79,18 @@ TFrameBox* NonEmptyFrame(TLayer* ALayer) {
     return frame != nullptr && !frame->Empty() ? frame : nullptr;
 }
 
-// The screen shape of a cursor id.
-Qt::CursorShape CursorShape(int AId) {
-    switch (AId) {
-        case 1786:
-            return Qt::SizeFDiagCursor;
-        case 1787:
-            return Qt::SizeVerCursor;
-        case 1788:
-            return Qt::SizeBDiagCursor;
-        case 1789:
-            return Qt::SizeHorCursor;
-        case 1790:
-            return Qt::SizeAllCursor;
-        case 2001:
-            return Qt::OpenHandCursor;
-        case 2002:
-        case 2006:
-            return Qt::ClosedHandCursor;
-        default:
-            return AId >= 2003 && AId <= 2014 ? Qt::CrossCursor : Qt::ArrowCursor;
-    }
-}
-
 }  // namespace
 
 void TAlbumViewer::SetCursorId(int AValue) {
     FLastCursorId = AValue;
     FCursorId = AValue;
-    viewport()->setCursor(CursorShape(AValue));
+    viewport()->setCursor(ViewerCursor(AValue));
 }
 
 void TAlbumViewer::SetAutoCursor(int AId) {
     if (FAutoCursors && AId != FCursorId) {
         FCursorId = AId;
-        viewport()->setCursor(CursorShape(AId));
+        viewport()->setCursor(ViewerCursor(AId));
     }
 }
 
@@ -353,9 +333,7 @@ void TAlbumViewer::MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AS
         if (FCurrentTool == miNone && HasMouseInteract(miSelectLayer) && before != nullptr && !before->Locked() &&
             !FDragStarted && (std::abs(FMMoveX - FHSX1) > 4 || std::abs(FMMoveY - FHSY1) > 4)) {
             FDragStarted = true;
-            if (OnStartDrag) {
-                OnStartDrag(this);
-            }
+            StartDrag();
         }
     }
     FPredLX = x;
@@ -365,6 +343,7 @@ void TAlbumViewer::MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AS
 }
 
 void TAlbumViewer::MouseMoveLayer(int x, int y, Qt::KeyboardModifiers AShift) {
+    WriteLogFmt(QStringLiteral("TAlbumViewer.MouseMoveLayer(x=%d,y=%d)"), {x, y}, 0);
     TLayer* layer = FCurrentLayer;
     if (layer == nullptr) {
         return;
@@ -420,6 +399,8 @@ void TAlbumViewer::MouseResizeLayer(int x, int y, Qt::KeyboardModifiers AShift) 
         return;
     }
     bool aspect = (AShift & Qt::AltModifier) != 0;
+    WriteLogFmt(QStringLiteral("TAlbumViewer.MouseResizeLayer(x=%d,y=%d,AspectRatio=%s)"),
+                {x, y, aspect ? QStringLiteral("True") : QStringLiteral("False")}, 0);
     double W0 = FLayerBox.Width();
     double H0 = FLayerBox.Height();
     if (auto* image = dynamic_cast<TImageBox*>(layer);
@@ -570,17 +551,29 @@ void TAlbumViewer::MouseResizeLayer(int x, int y, Qt::KeyboardModifiers AShift) 
     layer->SetWidth(w);
     layer->SetHeight(h);
     layer->SetBoundRect(Bounds(ncx - bw / 2, ncy - bh / 2, bw, bh));
+    WriteLogFmt(QStringLiteral("LayerResized : Width=%d Height=%d Left=%d Top=%d Right=%d Bottom=%d"),
+                {layer->Width(), layer->Height(), layer->Left(), layer->Top(), layer->Right(), layer->Bottom()},
+                0);
     FreeLayerCache(layer);
     Relayout();
     NotifyLayer(layer, ielResizing);
 }
 
+double TAlbumViewer::GetDelta(int x, int y) const {
+    WriteLog(QStringLiteral("TAlbumViewer.GetDelta()"), 0);
+    const double alpha = GetAngle(x, y) * kRadToDeg;
+    const double beta = GetAngle(FMouseDownX, FMouseDownY) * kRadToDeg;
+    WriteLogFmt(QStringLiteral("Alpha=%f Beta=%f Diff=%f"), {alpha, beta, alpha - beta}, 0);
+    return alpha - beta;
+}
+
 void TAlbumViewer::MouseRotateLayer(int x, int y, Qt::KeyboardModifiers AShift) {
+    WriteLogFmt(QStringLiteral("TAlbumViewer.MouseRotateLayer(x=%d,y=%d)"), {x, y}, 0);
     TLayer* layer = FCurrentLayer;
     if (layer == nullptr) {
         return;
     }
-    const double turn = (GetAngle(x, y) - GetAngle(FMouseDownX, FMouseDownY)) * kRadToDeg;
+    const double turn = GetDelta(x, y);
     int a = int((Round(turn) + FLayerRotation) % 360);
     if (a < 0) {
         a += 360;
@@ -593,6 +586,7 @@ void TAlbumViewer::MouseRotateLayer(int x, int y, Qt::KeyboardModifiers AShift) 
             a += step;
         }
     }
+    WriteLogFmt(QStringLiteral("Rotation=%d"), {a}, 0);
     const int W = FLayerBox.Width();
     const int H = FLayerBox.Height();
     const double r = DegToRad(a);
@@ -609,11 +603,12 @@ void TAlbumViewer::MouseRotateLayer(int x, int y, Qt::KeyboardModifiers AShift) 
 }
 
 void TAlbumViewer::MouseRotateFrame(int x, int y) {
+    WriteLogFmt(QStringLiteral("TAlbumViewer.MouseRotateLayer(x=%d,y=%d)"), {x, y}, 0);
     auto* frame = dynamic_cast<TFrameBox*>(FCurrentLayer);
     if (frame == nullptr) {
         return;
     }
-    const double turn = (GetAngle(x, y) - GetAngle(FMouseDownX, FMouseDownY)) * kRadToDeg;
+    const double turn = GetDelta(x, y);
     frame->SetFrameRotation(int(Round(turn)) + FLayerRotation);
     FreeLayerCache(frame);
     Relayout();
@@ -678,10 +673,102 @@ void TAlbumViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
     Relayout();
 }
 
+// ---- Drag and drop
+
+void TAlbumViewer::StartDrag() {
+    QMimeData* object = nullptr;
+    if (OnStartDrag) {
+        OnStartDrag(this, object);
+    }
+    if (object == nullptr) {
+        object = new QMimeData();
+        object->setData(QString::fromLatin1(kDragFormat), QByteArray());
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(object);
+    QObject* target = nullptr;
+    if (RunDrag) {
+        target = RunDrag(*drag);
+    } else {
+        drag->exec(Qt::CopyAction | Qt::MoveAction);
+        target = drag->target();
+    }
+    drag->deleteLater();
+    if (OnEndDrag) {
+        QPoint at;
+        if (auto* widget = qobject_cast<QWidget*>(target)) {
+            at = widget->mapFromGlobal(QCursor::pos());
+        }
+        OnEndDrag(this, target, at.x(), at.y());
+    }
+}
+
+void TAlbumViewer::dragEnterEvent(QDragEnterEvent* AEvent) {
+    dragMoveEvent(AEvent);
+}
+
+void TAlbumViewer::dragMoveEvent(QDragMoveEvent* AEvent) {
+    bool accept = false;
+    if (OnDragOver) {
+        const QPoint p = AEvent->position().toPoint();
+        OnDragOver(this, AEvent->source(), p.x(), p.y(), accept);
+    }
+    if (accept) {
+        AEvent->acceptProposedAction();
+    } else {
+        AEvent->ignore();
+    }
+}
+
+void TAlbumViewer::dropEvent(QDropEvent* AEvent) {
+    if (OnDragDrop) {
+        const QPoint p = AEvent->position().toPoint();
+        OnDragDrop(this, AEvent->source(), p.x(), p.y());
+    }
+    AEvent->acceptProposedAction();
+}
+
 // ---- Keys
+
+bool TAlbumViewer::event(QEvent* AEvent) {
+    if (AEvent->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape: {
+                WriteLog(QStringLiteral("TAlbumViewer.CMWantSpecialKey()"), 0);
+                bool handled = false;
+                if (OnSpecialKey) {
+                    OnSpecialKey(this, key->key(), key->modifiers(), handled);
+                }
+                // Whatever the owner says, the key comes to the viewer (Tab does not move the focus).
+                keyPressEvent(key);
+                return true;
+            }
+            default:
+                break;
+        }
+    }
+    return QAbstractScrollArea::event(AEvent);
+}
+
+bool TAlbumViewer::focusNextPrevChild(bool) {
+    return false;
+}
 
 void TAlbumViewer::keyPressEvent(QKeyEvent* AEvent) {
     try {
+        if (!AEvent->text().isEmpty()) {
+            WriteLogFmt(QStringLiteral("TAlbumViewer.KeyPress(Key=%s,Shift=%s)"),
+                        {AEvent->text(), QStringLiteral("[?]")}, 0);
+        }
         if (!KeyDown(AEvent->key(), AEvent->modifiers())) {
             if (OnKeyDown) {
                 OnKeyDown(this, AEvent->key(), AEvent->modifiers());
@@ -760,6 +847,7 @@ bool TAlbumViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
 }
 
 void TAlbumViewer::KeyUp(int AKey, Qt::KeyboardModifiers) {
+    WriteLogFmt(QStringLiteral("TAlbumViewer.KeyUp(Key=%d,Shift=%s)"), {AKey, QStringLiteral("[?]")}, 0);
     if (AKey == Qt::Key_Space) {
         FMouseInteract = FLMouseInteract;
         SetCursorId(HasMouseInteract(miScroll) ? 2001 : 0);

@@ -5,8 +5,10 @@
 #include "view/Album.View.h"
 
 #include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
@@ -178,6 +180,26 @@ void Chessboard(QPainter& p, const QRect& area, int size, TAlphaColor c, Qt::Bru
     }
 }
 
+// The window library's hatch brushes: 8 x 8 patterns repeated from the bitmap's origin, one byte a row,
+// bit 7 the leftmost pixel, a set bit a pixel of the lines. In order: horizontal, vertical, forward
+// diagonal (top left to bottom right), backward diagonal, cross, diagonal cross.
+constexpr uint8_t kHatchPatterns[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+
+// The lines in the colour on white, the canvas's background colour between them.
+QBrush HatchBrush(int AIndex, const QColor& AColor) {
+    QImage tile(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool line = (kHatchPatterns[AIndex][y] & (0x80 >> x)) != 0;
+            tile.setPixel(x, y, line ? AColor.rgb() : qRgb(255, 255, 255));
+        }
+    }
+    return QBrush(tile);
+}
+
 // A shadow band that fades from dark at the sheet's edge over `depth` pixels, along one axis; drawn into
 // the bitmap (clipped) when there is one, else with the painter.
 void ShadowBand(QPainter& p, TIEBitmap* bitmap, const TRect& clip, const QRect& band, bool vertical,
@@ -214,23 +236,116 @@ void TurnWithAlpha(TIEBitmap& bitmap, int rotation, TColor background, TResample
     bitmap.ReplaceAlphaChannel(std::move(alpha));
 }
 
-// The working picture of an empty box's placeholder: the unturned content at no more than the layer's
-// size (m x o of the screen size w x h), opaque in the colour, turned like the layer with transparent
-// corners.
-void MakeTurnedPlaceholder(TIEBitmap& work, TLayer* layer, int w, int h, TColor color, TResampleFilter filter,
-                           int& m, int& o) {
-    m = std::min(layer->Right() - layer->Left(), w);
-    o = std::min(layer->Bottom() - layer->Top(), h);
+// The sizes of an empty box's placeholder: it is built at no more than the layer's size and the screen
+// size w x h (m x o, the turned box), its unturned content l x t.
+struct TPlaceholderSize {
+    int m = 0, o = 0, l = 1, t = 1;
+};
+
+TPlaceholderSize PlaceholderSize(TLayer* layer, int w, int h) {
+    TPlaceholderSize size;
+    size.m = std::min(layer->Right() - layer->Left(), w);
+    size.o = std::min(layer->Bottom() - layer->Top(), h);
     double s, c;
     AngleSinCos(layer->Rotation(), true, s, c);
     const double width = std::max(layer->Width(), 1);
     const double height = std::max(layer->Height(), 1);
-    const int l = std::max(int(Round(m / (std::abs(c) + std::abs(s) * height / width))), 1);
-    const int t = std::max(int(Round(o / (std::abs(c) + std::abs(s) * width / height))), 1);
-    work.Allocate(l, t, ie24RGB);
+    size.l = std::max(int(Round(size.m / (std::abs(c) + std::abs(s) * height / width))), 1);
+    size.t = std::max(int(Round(size.o / (std::abs(c) + std::abs(s) * width / height))), 1);
+    return size;
+}
+
+// The working picture of an empty text box's placeholder: the unturned content, opaque in the colour,
+// turned like the layer with transparent corners.
+void MakeTurnedPlaceholder(TIEBitmap& work, TLayer* layer, const TPlaceholderSize& size, TColor color,
+                           TResampleFilter filter) {
+    work.Allocate(size.l, size.t, ie24RGB);
     work.Fill(color);
     work.AlphaChannel()->Fill(RGBToColor(255, 255, 255));
     TurnWithAlpha(work, layer->Rotation(), AlphaColorRGBToColor(layer->AlphaColor()), filter);
+}
+
+int Scaled(int v, double f) {
+    return int(Round(v * f));
+}
+
+// The working picture of an empty photo box's placeholder: the box's shape in light grey (its mask's
+// frame window, cut by the mask's shape and covered by its decoration, with the mask's bounds scaled to
+// the content size), turned like the layer, with the layer's shadow. (AOffX, AOffY) is where the picture's
+// top-left lies from the top-left of the turned box, in working pixels.
+void MakeFramePlaceholder(TIEBitmap& work, TLayer* layer, TFrameBoxMask* mask, const TPlaceholderSize& size,
+                          TResampleFilter filter, double& AOffX, double& AOffY) {
+    const TColor grey = RGBToColor(0xE0, 0xE0, 0xE0);
+    const TRect bounds = mask != nullptr ? mask->BoundsRect() : TRect();
+    double cx = size.l / 2.0;
+    double cy = size.t / 2.0;
+    if (mask != nullptr && bounds.Width() > 0 && bounds.Height() > 0 && mask->Width() > 0 &&
+        mask->Height() > 0) {
+        const double sx = double(size.l) / bounds.Width();
+        const double sy = double(size.t) / bounds.Height();
+        const int W = std::max(Scaled(mask->Width(), sx), 1);
+        const int H = std::max(Scaled(mask->Height(), sy), 1);
+        const TRect f = mask->FrameRect();
+        work.Allocate(W, H, ie24RGB);
+        work.Fill(0);
+        TIEBitmap* alpha = work.AlphaChannel();
+        alpha->Fill(0);
+        work.FillRect(Scaled(f.Left, sx), Scaled(f.Top, sy), Scaled(f.Right, sx) - 1, Scaled(f.Bottom, sy) - 1,
+                      grey);
+        alpha->FillRect(Scaled(f.Left, sx), Scaled(f.Top, sy), Scaled(f.Right, sx) - 1,
+                        Scaled(f.Bottom, sy) - 1, RGBToColor(255, 255, 255));
+        alpha->SetFull(false);
+        if (TIEBitmap* shape = mask->Alpha(); shape != nullptr && !shape->IsEmpty()) {
+            TIEBitmap source;
+            source.Assign(*shape);
+            source.RemoveAlphaChannel();
+            source.SetPixelFormat(ie8g);
+            auto stretched = std::make_unique<TIEBitmap>(W, H, ie8g);
+            ResampleBitmap(source, *stretched, filter);
+            stretched->SetFull(false);
+            work.ReplaceAlphaChannel(std::move(stretched));
+        }
+        if (TIEBitmap* decoration = mask->Bitmap(); decoration != nullptr && !decoration->IsEmpty()) {
+            decoration->RenderToTIEBitmap(work, 0, 0, W, H, 0, 0, decoration->Width(), decoration->Height(), true,
+                                          false, 255, filter, ielNormal, 1.0, TRect(0, 0, W - 1, H - 1));
+        }
+        cx = (bounds.Left + bounds.Right) / 2.0 * sx;
+        cy = (bounds.Top + bounds.Bottom) / 2.0 * sy;
+    } else {
+        work.Allocate(size.l, size.t, ie24RGB);
+        work.Fill(grey);
+        work.AlphaChannel()->Fill(RGBToColor(255, 255, 255));
+    }
+    // The content's centre, turned with the picture about the picture's centre, lands on the box's centre.
+    const double dx = cx - work.Width() / 2.0;
+    const double dy = cy - work.Height() / 2.0;
+    TurnWithAlpha(work, layer->Rotation(), AlphaColorRGBToColor(layer->AlphaColor()), filter);
+    double s, c;
+    AngleSinCos(layer->Rotation(), true, s, c);
+    AOffX = size.m / 2.0 - (work.Width() / 2.0 + dx * c + dy * s);
+    AOffY = size.o / 2.0 - (work.Height() / 2.0 - dx * s + dy * c);
+
+    TLayerShadow* shadow = layer->Shadow();
+    const int boxWidth = layer->Right() - layer->Left();
+    const int boxHeight = layer->Bottom() - layer->Top();
+    if (shadow == nullptr || !shadow->Visible() || boxWidth <= 0 || boxHeight <= 0) {
+        return;
+    }
+    // The shadow at the working scale, in a transparent picture grown to hold it.
+    TLayerShadowParams params;
+    params.Radius = double(shadow->Radius()) * size.m / boxWidth;
+    params.OffsetX = int(Round(double(shadow->OffsetX()) * size.m / boxWidth));
+    params.OffsetY = int(Round(double(shadow->OffsetY()) * size.o / boxHeight));
+    params.Intensity = int(Round(shadow->Transparency() * 100.0 / 255));
+    params.Color = AlphaColorRGBToColor(shadow->AlphaColor());
+    const int grow = int(Round(params.Radius * 2.5));
+    const int left = std::min(0, params.OffsetX - grow);
+    const int top = std::min(0, params.OffsetY - grow);
+    const int right = std::max(work.Width(), work.Width() + params.OffsetX + grow);
+    const int bottom = std::max(work.Height(), work.Height() + params.OffsetY + grow);
+    PlaceInLayerCanvas(work, right - left, bottom - top, -left, -top, &params);
+    AOffX += left;
+    AOffY += top;
 }
 
 }  // namespace
@@ -245,15 +360,19 @@ void TAlbumViewer::FreeLayerCaches() {
     FLayerCaches.clear();
 }
 
-void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& AROI, int x, int y, int w,
-                              int h, TResampleFilter AFilter) {
-    const bool solid = FBackgroundStyle == iebsSolid;
-    const TRect clip(AROI.Left, AROI.Top, AROI.Right - 1, AROI.Bottom - 1);
+TAlbumViewer::TLayerCache& TAlbumViewer::LayerCache(TLayer* ALayer) {
     std::unique_ptr<TLayerCache>& slot = FLayerCaches[ALayer];
     if (!slot) {
         slot = std::make_unique<TLayerCache>();
     }
-    TLayerCache& cache = *slot;
+    return *slot;
+}
+
+void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& AROI, int x, int y, int w,
+                              int h, TResampleFilter AFilter) {
+    const bool solid = FBackgroundStyle == iebsSolid;
+    const TRect clip(AROI.Left, AROI.Top, AROI.Right - 1, AROI.Bottom - 1);
+    TLayerCache& cache = LayerCache(ALayer);
     bool valid =
         cache.Valid && cache.W == w && cache.H == h && cache.Filter == AFilter && !ALayer->Modified();
     if (valid) {
@@ -597,11 +716,7 @@ void TAlbumViewer::PaintBackground(QPainter& p, const TRect& AArea, const TRect&
         case iebsBDiagonal:
         case iebsCross:
         case iebsDiagCross: {
-            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                     Qt::FDiagPattern, Qt::BDiagPattern,
-                                                     Qt::CrossPattern, Qt::DiagCrossPattern};
-            p.fillRect(area, Qt::white);
-            p.fillRect(area, QBrush(c, hatches[FBackgroundStyle - iebsHorizontal]));
+            p.fillRect(area, HatchBrush(FBackgroundStyle - iebsHorizontal, c));
             break;
         }
         case iebsChessboard:
@@ -734,23 +849,37 @@ void TAlbumViewer::PaintEmptyFrame(TIEBitmap& ABitmap, TLayer* ALayer, const TRe
                                    int w, int h) {
     const int rotation = ALayer->Rotation();
     auto* frame = dynamic_cast<TFrameBox*>(ALayer);
-    const bool masked = frame != nullptr && frame->Mask() != nullptr;
-    if (!masked && rotation % 90 == 0) {
+    TFrameBoxMask* mask = frame != nullptr ? frame->Mask() : nullptr;
+    if (mask == nullptr && rotation % 90 == 0) {
         CoverRect(ABitmap, AClip, 0xDCE0E0E0);
     } else {
-        // A grey working picture at no more than the layer's size and the screen size, turned like the
-        // layer and scaled up to the screen.
-        int m, o;
-        TIEBitmap work;
-        MakeTurnedPlaceholder(work, ALayer, w, h, RGBToColor(0xE0, 0xE0, 0xE0), FZoomFilter, m, o);
-        if (m > 0 && o > 0) {
-            const int dx = int(Round((work.Width() - m) / 2.0 * w / m));
-            const int dy = int(Round((work.Height() - o) / 2.0 * h / o));
-            const int dw = int(Round(double(work.Width()) * w / m));
-            const int dh = int(Round(double(work.Height()) * h / o));
+        const TPlaceholderSize size = PlaceholderSize(ALayer, w, h);
+        if (size.m > 0 && size.o > 0) {
+            // The picture is built again only when what it shows changed; paints in between reuse it.
+            TLayerCache& cache = LayerCache(ALayer);
+            TLayerShadow* shadow = ALayer->Shadow();
+            const bool shadowed = shadow != nullptr && shadow->Visible();
+            const TRect maskFrame = mask != nullptr ? mask->FrameRect() : TRect();
+            const TRect maskBounds = mask != nullptr ? mask->BoundsRect() : TRect();
+            const std::vector<int64_t> key = {
+                size.m, size.o, size.l, size.t, rotation, ALayer->AlphaColor(), FZoomFilter,
+                reinterpret_cast<intptr_t>(mask), mask != nullptr ? mask->Width() : 0,
+                mask != nullptr ? mask->Height() : 0, maskFrame.Left, maskFrame.Top, maskFrame.Right,
+                maskFrame.Bottom, maskBounds.Left, maskBounds.Top, maskBounds.Right, maskBounds.Bottom, shadowed,
+                shadowed ? shadow->OffsetX() : 0, shadowed ? shadow->OffsetY() : 0, shadowed ? shadow->Radius() : 0,
+                shadowed ? shadow->Transparency() : 0, shadowed ? int64_t(shadow->AlphaColor()) : 0};
+            if (cache.PlaceholderKey != key) {
+                MakeFramePlaceholder(cache.Placeholder, ALayer, mask, size, FZoomFilter, cache.PlaceholderX,
+                                     cache.PlaceholderY);
+                cache.PlaceholderKey = key;
+            }
+            const TIEBitmap& work = cache.Placeholder;
+            const double fx = double(w) / size.m;
+            const double fy = double(h) / size.o;
             const TRect clip(AClip.Left, AClip.Top, AClip.Right - 1, AClip.Bottom - 1);
-            work.RenderToTIEBitmap(ABitmap, x - dx, y - dy, dw, dh, 0, 0, work.Width(), work.Height(), true,
-                                   true, 220, FZoomFilter, ielNormal, 1.0, clip);
+            work.RenderToTIEBitmap(ABitmap, x + int(Round(cache.PlaceholderX * fx)), y + int(Round(cache.PlaceholderY * fy)),
+                                   Scaled(work.Width(), fx), Scaled(work.Height(), fy), 0, 0, work.Width(),
+                                   work.Height(), true, true, 220, FZoomFilter, ielNormal, 1.0, clip);
         }
     }
     QImage image = PaintableImage(ABitmap);
@@ -763,9 +892,9 @@ void TAlbumViewer::PaintEmptyText(TIEBitmap& ABitmap, TLayer* ALayer, const TRec
                                   int h) {
     const int rotation = ALayer->Rotation();
     if (Turned(rotation)) {
-        int m, o;
         TIEBitmap work;
-        MakeTurnedPlaceholder(work, ALayer, w, h, RGBToColor(255, 255, 255), FZoomFilter, m, o);
+        MakeTurnedPlaceholder(work, ALayer, PlaceholderSize(ALayer, w, h), RGBToColor(255, 255, 255),
+                              FZoomFilter);
         const TRect clip(AClip.Left, AClip.Top, AClip.Right - 1, AClip.Bottom - 1);
         work.RenderToTIEBitmap(ABitmap, x, y, w, h, 0, 0, work.Width(), work.Height(), true, true, 220,
                                FZoomFilter, ielNormal, 1.0, clip);

@@ -1,4 +1,5 @@
 #include "view/Album.View.h"
+#include "view/AlbumViewer.Cursors.h"
 
 #include "album/Album.Layers.FrameBox.h"
 #include "rtl/Math.h"
@@ -34,6 +35,8 @@ TAlbumViewer::TAlbumViewer(QWidget* AParent) : QAbstractScrollArea(AParent) {
     // The hover cursors need the moves without a button.
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAcceptDrops(true);
+    RegisterViewerCursors();
     resize(105, 105);
     UnLockUpdate();
 }

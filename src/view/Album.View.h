@@ -34,6 +34,11 @@
 #include <unordered_map>
 #include <vector>
 
+class QDrag;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QPainter;
 class QTimer;
 
@@ -396,8 +401,20 @@ public:
     std::function<void(TAlbumViewer*)> OnImageChange;
     // A key the viewer does not take.
     std::function<void(TAlbumViewer*, int AKey, Qt::KeyboardModifiers AShift)> OnKeyDown;
-    // A picked layer is dragged away: the owner starts its drag and drop.
-    std::function<void(TAlbumViewer*)> OnStartDrag;
+    // The drag and drop the viewer starts when a picked layer is dragged away. OnStartDrag lets the owner
+    // supply the drag object (taken over; the viewer's own, of kDragFormat, when it leaves it nil);
+    // RunDrag carries the drag out and answers the object it was dropped on (nil: cancelled), by default
+    // QDrag::exec, which returns when the drop ends it; OnEndDrag then tells the owner where it ended.
+    // Drags over the viewer, its own or others', ask OnDragOver whether it takes them (not without it) and
+    // end in OnDragDrop; x, y are client points, ASource the control the drag came from.
+    static constexpr const char* kDragFormat = "application/x-brevane-sheet-layer";
+    std::function<void(TAlbumViewer*, QMimeData*& ADragObject)> OnStartDrag;
+    std::function<QObject*(QDrag& ADrag)> RunDrag;
+    std::function<void(TAlbumViewer*, QObject* ASource, int x, int y, bool& AAccept)> OnDragOver;
+    std::function<void(TAlbumViewer*, QObject* ASource, int x, int y)> OnDragDrop;
+    std::function<void(TAlbumViewer*, QObject* ATarget, int x, int y)> OnEndDrag;
+    // The special keys (Tab, arrows, Return, Escape) are the viewer's: the owner hears of each first.
+    std::function<void(TAlbumViewer*, int AKey, Qt::KeyboardModifiers AShift, bool& AHandled)> OnSpecialKey;
 
     void NotifyLayer(TLayer* ALayer, TIELayerEvent AEvent);
     // The wheel as the message handler runs it: delta in 1/8 degree (120 a notch), client position.
@@ -415,6 +432,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void keyReleaseEvent(QKeyEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+    bool focusNextPrevChild(bool ANext) override;
+    void dragEnterEvent(QDragEnterEvent* AEvent) override;
+    void dragMoveEvent(QDragMoveEvent* AEvent) override;
+    void dropEvent(QDropEvent* AEvent) override;
 
     // The handlers with client coordinates; the Qt events call them.
     virtual void MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift,
@@ -440,9 +462,18 @@ private:
         int DX = 0, DY = 0;      // where the picture lies relative to the box's top-left
         bool UseSource = false;  // the layer's own picture has the screen size: no copy
         TIEBitmap Pixels;
+        // An empty photo box's turned or shaped placeholder, what it was built from, and where its
+        // top-left lies from the box's (working pixels).
+        std::vector<int64_t> PlaceholderKey;
+        TIEBitmap Placeholder;
+        double PlaceholderX = 0, PlaceholderY = 0;
     };
+    TLayerCache& LayerCache(TLayer* ALayer);
 
     // Interaction steps.
+    void StartDrag();
+    // The turn (degrees) of a client point about the centre remembered at the press, from the press point.
+    double GetDelta(int x, int y) const;
     void MouseMoveLayer(int x, int y, Qt::KeyboardModifiers AShift);
     void MouseResizeLayer(int x, int y, Qt::KeyboardModifiers AShift);
     void MouseRotateLayer(int x, int y, Qt::KeyboardModifiers AShift);

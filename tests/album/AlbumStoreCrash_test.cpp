@@ -7,14 +7,8 @@
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,19 +51,6 @@ const bool registered = [] {
 QString StorePath(const QString& folder) {
     return folder + QStringLiteral("/album.Qrv");
 }
-QString ProgressPath(const QString& folder) {
-    return folder + QStringLiteral("/progress");
-}
-
-void WriteProgress(const QString& folder, int step) {
-    const int fd =
-        ::open(ProgressPath(folder).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        (void)::pwrite(fd, &step, 4, 0);
-        ::close(fd);
-    }
-}
-
 // Step k edits the layer of sheet EditedSheet(k) and the photo of sheet PhotoSheet(k); the album's page
 // count is the step.
 int EditedSheet(int k) {
@@ -135,10 +116,7 @@ void CreateProject(const QString& path) {
     TCustomAlbumStorage store;
     store.LoadFromFile(StorePath(folder), false);
     int step = store.Album()->NumberOfPages();
-    WriteProgress(folder, step);
-    const char ready = 1;
-    (void)::write(readyFd, &ready, 1);
-    ::close(readyFd);
+    testkills::WriterReady(folder, step, readyFd);
     for (;;) {
         ++step;
         TPhotoLayer* layer = PhotoLayer(store, EditedSheet(step));
@@ -155,7 +133,7 @@ void CreateProject(const QString& path) {
         } else {
             store.Save(true);
         }
-        WriteProgress(folder, step);
+        testkills::WriteProgress(folder, step);
         if (random() % 8 == 0) {
             store.FreeResources();
         }
@@ -203,33 +181,24 @@ constexpr int kSlowdown = 1;
 TEST(AlbumStoreCrash, KilledWritersLeaveACompleteProject) {
     ASSERT_FALSE(kIsWriter);
     DebugLevel = 100;
-    const char* killsText = std::getenv("BRV_CRASH_KILLS");
-    const int kills = killsText != nullptr ? std::atoi(killsText) : 100;
+    const int kills = testkills::KillCount(100);
     QTemporaryDir dir;
     const QString folder = dir.path();
     CreateProject(StorePath(folder));
-    WriteProgress(folder, 0);
     std::mt19937 random(4242);
     int step = 0;
-    testkills::KillWriters(kChildEnv, folder, kills, random, 60000 * kSlowdown, [&](int kill) {
-        int completed = -1;
-        QFile progress(ProgressPath(folder));
-        ASSERT_TRUE(progress.open(QIODevice::ReadOnly));
-        ASSERT_EQ(progress.read(reinterpret_cast<char*>(&completed), 4), 4);
-        step = -1;
-        try {
-            step = CheckProject(StorePath(folder), kill);
-        } catch (const Exception& e) {
-            ADD_FAILURE() << "kill " << kill << ": " << e.Message().toStdString();
-        }
-        EXPECT_TRUE(step == completed || step == completed + 1)
-            << "kill " << kill << ": project at step " << step << ", writer saw " << completed;
-        if (::testing::Test::HasFailure()) {
-            const QString kept = QDir::tempPath() + QStringLiteral("/brv-album-crash-failed.Qrv");
-            QFile::remove(kept);
-            QFile::copy(StorePath(folder), kept);
-        }
-    });
+    testkills::KillWritersAndCheck(
+        kChildEnv, folder, StorePath(folder), QStringLiteral("brv-album-crash-failed.Qrv"), kills, random,
+        60000 * kSlowdown, [&](int kill, int completed) {
+            step = -1;
+            try {
+                step = CheckProject(StorePath(folder), kill);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << "kill " << kill << ": " << e.Message().toStdString();
+            }
+            EXPECT_TRUE(step == completed || step == completed + 1)
+                << "kill " << kill << ": project at step " << step << ", writer saw " << completed;
+        });
     if (HasFailure()) {
         return;
     }

@@ -1,12 +1,15 @@
-// The model classes of the album in the store's test subclass: class ids of their own, each object's
-// record written and read by its own record methods, and an album variant that answers what the model
-// asks of an album (product, resolution, number of pages, sheets).
+// The stores of the album tests. Tests that only store objects and read them back use the project store
+// itself (ProjectStoreTest). The model tests that look into the store's work use its test subclass: class
+// ids of their own, each object's record written and read by its own record methods, a hook after each
+// read, and an album variant whose answers to the model (product, resolution, number of pages, sheets)
+// the test sets.
 #pragma once
 
 #include "PictureLayer.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
 #include "mkstore/TestStorage.h"
 
 #include <QTemporaryDir>
@@ -160,7 +163,9 @@ protected:
     void Open() {
         Store = std::make_unique<TStore>();
         Store->OpenOrCreate(Dir.filePath(QStringLiteral("album.qrv")));
+        Opened();
     }
+    virtual void Opened() {}
     void Reopen() {
         Store.reset();
         Open();
@@ -172,6 +177,25 @@ protected:
     T* New() {
         return TAlbumObject::Create<T>(Store.get());
     }
+};
+
+// The project store on a file of a temporary folder. Its album is made with the file, before any other
+// object, at 254 pixels per inch, and comes back with it.
+class ProjectStoreTest : public StoreTest<TCustomAlbumStorage> {
+protected:
+    void Opened() override {
+        TAlbum* album = Store->Album();
+        if (album->PixelsPerInch() == 0) {
+            album->SetPixelsPerInch(254);
+        }
+    }
+};
+
+// A layer kind with its cached bitmap in view.
+template <class TKind>
+class TProbe : public TKind {
+public:
+    TIEBitmap& Cache() { return *this->FBitmap; }
 };
 
 }  // namespace brv::albumtest

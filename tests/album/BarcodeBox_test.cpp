@@ -1,6 +1,7 @@
 // labels: textlayers
 // test-main: gui
-#include "TextLayersTestStorage.h"
+#include "AlbumTestStorage.h"
+#include "album/Album.Layers.BarcodeBox.h"
 
 #include "common/TestFonts.h"
 #include "common/ZbarDecode.h"
@@ -21,7 +22,7 @@ bool Dark(const TIEBitmap& ABitmap, int x, int y) {
     return ABitmap.Pixel(x, y).g < 128;
 }
 
-class BarcodeBoxTest : public StoreTest<TTextLayersTestStorage> {
+class BarcodeBoxTest : public ProjectStoreTest {
 protected:
     static void SetUpTestSuite() { testfonts::RegisterTestFonts(); }
 

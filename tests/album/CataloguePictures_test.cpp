@@ -3,7 +3,7 @@
 // masks take the file the installer knows under the template's name when it needs no installation and is
 // a picture; a pattern loaded from the catalogue takes its catalogue name.
 #include "EntityFixture.h"
-#include "PhotoBoxTestStorage.h"
+#include "PhotoBoxTestPictures.h"
 #include "album/Album.Layers.BrushBox.h"
 #include "catalog/Installer.h"
 #include "catalog/Layout.Layers.h"

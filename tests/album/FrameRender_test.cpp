@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/TraceLines.h"
 #include "dunmarro/maindefs.h"
 
 namespace brv {
@@ -43,42 +44,6 @@ struct TBox {
         Render.SetImageFillFlag(AFillFlag);
     }
     TRGB At(int x, int y) { return Render.IEBitmap()->Pixel(x, y); }
-};
-
-// Collects the renderer's trace lines from the run log.
-class TTraceLines {
-public:
-    TTraceLines() {
-        CreateRunLog(FDir.filePath(QStringLiteral("run.log")));
-        DebugLevel = 0;
-        Lines().clear();
-        SetLogViewerSink([](const QString& line) {
-            std::lock_guard lock(LinesLock());
-            Lines() << line.section(u'\t', 2, 2);
-        });
-    }
-    ~TTraceLines() {
-        SetLogViewerSink(nullptr);
-        DebugLevel = 1;
-    }
-    // The lines since the last call.
-    QStringList Take() {
-        std::lock_guard lock(LinesLock());
-        QStringList lines = Lines();
-        Lines().clear();
-        return lines;
-    }
-
-private:
-    static QStringList& Lines() {
-        static QStringList lines;
-        return lines;
-    }
-    static std::mutex& LinesLock() {
-        static std::mutex lock;
-        return lock;
-    }
-    QTemporaryDir FDir;
 };
 
 // The matrix maps the inner box's corners to the photo region it shows.
@@ -221,7 +186,7 @@ TEST(TFrameRender, ColourCorrectionsAreAppliedToTheOutputOnly) {
 }
 
 TEST(TFrameRender, OnlyTheStepsAChangeConcernsRunAgain) {
-    TTraceLines trace;
+    testsupport::TTraceLines trace;
     TBox box(RedBluePhoto(40, 20), 20, 20, 1);
     box.Render.Paint();
     EXPECT_EQ(trace.Take(),
@@ -246,7 +211,7 @@ TEST(TFrameRender, OnlyTheStepsAChangeConcernsRunAgain) {
 }
 
 TEST(TFrameRender, WithoutPhotoThereIsNoOutputAndEveryReadTriesAgain) {
-    TTraceLines trace;
+    testsupport::TTraceLines trace;
     TFrameRender render;
     render.SetWidth(20);
     render.SetHeight(20);

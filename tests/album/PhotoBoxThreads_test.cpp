@@ -3,7 +3,7 @@
 // one photo box over and over while the main thread loads, renders, clears and frees the photos of
 // another, and invalidates the renderer. Meant for the ThreadSanitizer build, where any access to the
 // shared renderer outside its lock is reported; in the ordinary build it checks that both keep working.
-#include "PhotoBoxTestStorage.h"
+#include "PhotoBoxTestPictures.h"
 
 #include "album/FrameRender.h"
 

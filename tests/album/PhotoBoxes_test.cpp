@@ -1,7 +1,7 @@
 // labels: layers
 // The picture layer kinds: the image box with its kept-encoded pictures and render cache, the photo box
 // with its accessors, copying, masks, rendering, quality indicators and crop operations.
-#include "PhotoBoxTestStorage.h"
+#include "PhotoBoxTestPictures.h"
 
 #include "album/Errors.h"
 #include "album/FrameRender.h"
@@ -16,7 +16,7 @@
 namespace brv::albumtest {
 namespace {
 
-class PhotoBoxTest : public StoreTest<TPhotoBoxTestStorage> {
+class PhotoBoxTest : public ProjectStoreTest {
 protected:
     // A photo of the store.
     TLayerImage* StoredPhoto(int AWidth, int AHeight, TColor AColor = RGBToColor(200, 100, 50)) {
@@ -335,7 +335,7 @@ TEST(TFrameBox, BorderOfHalfTheBoxShowsTheBoxColour) {
     TAlbumObject::Free(box);
 }
 
-TEST(TFrameBox, RotatedBoxWithShadowFillsItsBounds) {
+TEST(TFrameBox, RotatedBoxWithShadowFillsItsBoundsAndKeepsItsCorners) {
     TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
     box->SetBoundRect(TRect(0, 0, 200, 100));
     box->FixResizeLayer();
@@ -350,6 +350,11 @@ TEST(TFrameBox, RotatedBoxWithShadowFillsItsBounds) {
     EXPECT_EQ(bitmap->Height(),
               static_cast<int>(Round(bounds.bottom())) - static_cast<int>(Round(bounds.top())));
     EXPECT_GT(box->XSrc(), 0) << "the shadow widens the bounds on the light's side too";
+    // The corners that the turn leaves outside the photo stay transparent; the shadow falls to the right
+    // and below, away from the top-left one.
+    ASSERT_TRUE(bitmap->HasAlphaChannel());
+    EXPECT_LT(bitmap->AlphaChannel()->Pixel(box->XSrc() + 1, box->YSrc() + 1).r, 10);
+    EXPECT_EQ(bitmap->AlphaChannel()->Pixel(bitmap->Width() / 2, bitmap->Height() / 2).r, 255);
     TAlbumObject::Free(box);
 }
 

@@ -3,7 +3,7 @@
 // Every layer kind in the project store: written, saved, read back from the reopened file field by field;
 // the photo box's picture and mask as objects of their own; templates; the project check of photo and
 // text boxes.
-#include "PhotoBoxTestStorage.h"
+#include "PhotoBoxTestPictures.h"
 #include "album/Album.Layers.BarcodeBox.h"
 #include "album/Album.Layers.BrushBox.h"
 #include "album/Album.Layers.FrameBox.FrameBoxMask.h"

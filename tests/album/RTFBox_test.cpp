@@ -1,6 +1,7 @@
 // labels: textlayers
 // test-main: gui
-#include "TextLayersTestStorage.h"
+#include "AlbumTestStorage.h"
+#include "album/Album.Layers.RTFBox.h"
 
 #include "common/TestFonts.h"
 #include "rtl/Streams.h"
@@ -38,7 +39,7 @@ TRect InkBounds(TIEBitmap& ABitmap) {
     return ink;
 }
 
-class RTFBoxTest : public StoreTest<TTextLayersTestStorage> {
+class RTFBoxTest : public ProjectStoreTest {
 protected:
     static void SetUpTestSuite() { testfonts::RegisterTestFonts(); }
 };
@@ -279,12 +280,15 @@ TEST_F(RTFBoxTest, FieldsTravelThroughStoreAssignAndTemplate) {
         EXPECT_FALSE(AOther.Transparent());
         EXPECT_EQ(AOther.PageCount(), APageCount);
     };
+    // The project store lays the text out when it writes the box: the page count it stores is the one the
+    // text fills (the greeting fits in one page).
     Commit();
+    EXPECT_EQ(box->PageCount(), 1);
     const int number = Store->GetObjectNumber(box);
     Reopen();
     auto* back = dynamic_cast<TRTFBox*>(Store->GetObjectRef(number, 0));
     ASSERT_NE(back, nullptr);
-    check(*back, 3);
+    check(*back, 1);
     EXPECT_EQ(back->Font(), TLFont()) << "the font is not stored";
 
     back->Font().Name = QStringLiteral("Oswald");

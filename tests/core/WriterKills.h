@@ -1,10 +1,15 @@
 // The kill loop of the crash tests: the test program starts itself again as a writer process, waits until
 // the writer is ready, kills it with SIGKILL after a random delay and checks what it left, again and again.
+// The writer notes the step of each release it completes in a progress file of the folder, which the check
+// reads after the kill.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +22,45 @@
 #include <gtest/gtest.h>
 
 namespace brv::testkills {
+
+inline QString ProgressPath(const QString& AFolder) {
+    return AFolder + QStringLiteral("/progress");
+}
+
+// One 4-byte write in place: a kill leaves the old or the new step, never an empty file.
+inline void WriteProgress(const QString& AFolder, int AStep) {
+    const int fd =
+        ::open(ProgressPath(AFolder).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)::pwrite(fd, &AStep, 4, 0);
+        ::close(fd);
+    }
+}
+
+// The step the writer noted last; -1 when the file cannot be read.
+inline int ReadProgress(const QString& AFolder) {
+    int step = -1;
+    QFile progress(ProgressPath(AFolder));
+    if (!progress.open(QIODevice::ReadOnly) || progress.read(reinterpret_cast<char*>(&step), 4) != 4) {
+        return -1;
+    }
+    return step;
+}
+
+// The writer's start, once its store is open: the step the store holds is noted (the last writer may have
+// completed a save it had no time to note), then the test hears that the writer is ready.
+inline void WriterReady(const QString& AFolder, int AStep, int AReadyFd) {
+    WriteProgress(AFolder, AStep);
+    const char ready = 1;
+    (void)::write(AReadyFd, &ready, 1);
+    ::close(AReadyFd);
+}
+
+// The number of kills: BRV_CRASH_KILLS, else ADefault.
+inline int KillCount(int ADefault) {
+    const char* text = std::getenv("BRV_CRASH_KILLS");
+    return text != nullptr ? std::atoi(text) : ADefault;
+}
 
 // In a process started as a writer (AEnv set to "<folder>:<ready pipe fd>"), runs AWriter with the folder
 // and the fd (it signals readiness with one byte and runs until killed) and ends the process; otherwise
@@ -76,6 +120,24 @@ inline void KillWriters(const char* AEnv, const QString& AFolder, int AKills, st
             return;
         }
     }
+}
+
+// KillWriters on a store file of AFolder that starts at step 0: ACheck gets the kill's number and the step
+// the writer noted last. After a failing check the store file is kept as AKeptName in the temporary folder.
+inline void KillWritersAndCheck(const char* AEnv, const QString& AFolder, const QString& AStorePath,
+                                const QString& AKeptName, int AKills, std::mt19937& ARandom,
+                                unsigned AMaxDelayUs, const std::function<void(int, int)>& ACheck) {
+    WriteProgress(AFolder, 0);
+    KillWriters(AEnv, AFolder, AKills, ARandom, AMaxDelayUs, [&](int kill) {
+        const int completed = ReadProgress(AFolder);
+        ASSERT_GE(completed, 0) << "kill " << kill << ": no progress";
+        ACheck(kill, completed);
+        if (::testing::Test::HasFailure()) {
+            const QString kept = QDir::tempPath() + QLatin1Char('/') + AKeptName;
+            QFile::remove(kept);
+            QFile::copy(AStorePath, kept);
+        }
+    });
 }
 
 }  // namespace brv::testkills

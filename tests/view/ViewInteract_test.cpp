@@ -1,14 +1,19 @@
 // The canvas under the mouse and the keyboard: the grips of the current layer on screen, picking and
 // multi-selecting layers, moving a layer (snapping, the trim box keeping its centre), resizing with the
 // 50-pixel limit and the kept aspect ratio, rotating with the step snap, the drag-and-drop threshold and
-// the keys (arrow nudges, Space scrolling, keys passed to the owner).
+// the keys (arrow nudges, Space scrolling, keys passed to the owner), the drag and drop the viewer starts,
+// the trace lines of the interaction and the cursor pictures.
 // labels: canvas
 // test-main: gui
 #include "album/Album.Layers.FrameBox.h"
+#include "common/TraceLines.h"
 #include "view/Album.View.h"
+#include "view/AlbumViewer.Cursors.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -45,6 +50,8 @@ protected:
         Viewer->OnLayerNotify = [this](TAlbumViewer*, TLayer* ALayer, TIELayerEvent AEvent) {
             Events.push_back({ALayer, AEvent});
         };
+        // No drag of the tests waits for a real drop.
+        Viewer->RunDrag = [](QDrag&) -> QObject* { return nullptr; };
         Paint();
     }
     void TearDown() override {
@@ -163,7 +170,7 @@ TEST_F(ViewInteract, PickingAndMultiSelection) {
 
 TEST_F(ViewInteract, DragThresholdStartsTheOwnersDrag) {
     int drags = 0;
-    Viewer->OnStartDrag = [&](TAlbumViewer*) { ++drags; };
+    Viewer->OnStartDrag = [&](TAlbumViewer*, QMimeData*&) { ++drags; };
     Press({200, 200});
     ASSERT_EQ(Viewer->CurrentLayer(), A);
     MoveTo({204, 200});
@@ -177,6 +184,63 @@ TEST_F(ViewInteract, DragThresholdStartsTheOwnersDrag) {
     Press({200, 200});
     MoveTo({220, 200});
     EXPECT_EQ(drags, 1);
+}
+
+TEST_F(ViewInteract, DragAndDropOfAPickedLayer) {
+    QMimeData* given = nullptr;
+    Viewer->OnStartDrag = [&](TAlbumViewer*, QMimeData*& AObject) {
+        AObject = given = new QMimeData();
+        given->setText(QStringLiteral("A"));
+    };
+    std::vector<TPoint> over;
+    std::vector<TPoint> dropped;
+    Viewer->OnDragOver = [&](TAlbumViewer*, QObject*, int x, int y, bool& AAccept) {
+        over.push_back({x, y});
+        AAccept = true;
+    };
+    Viewer->OnDragDrop = [&](TAlbumViewer*, QObject*, int x, int y) { dropped.push_back({x, y}); };
+    QObject* ended = nullptr;
+    int ends = 0;
+    Viewer->OnEndDrag = [&](TAlbumViewer*, QObject* ATarget, int, int) {
+        ended = ATarget;
+        ++ends;
+    };
+    // What the drag manager does: enter, move over the viewer and drop on it.
+    const QMimeData* carried = nullptr;
+    Viewer->RunDrag = [&](QDrag& ADrag) -> QObject* {
+        carried = ADrag.mimeData();
+        QDragEnterEvent enter(QPoint(300, 250), Qt::MoveAction, ADrag.mimeData(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(Viewer->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(QPoint(320, 260), Qt::MoveAction, ADrag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewer->viewport(), &move);
+        QDropEvent drop(QPointF(320, 260), Qt::MoveAction, ADrag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewer->viewport(), &drop);
+        return Viewer->viewport();
+    };
+    Press({200, 200});
+    MoveTo({210, 200});
+    EXPECT_EQ(carried, given);
+    EXPECT_EQ(over, (std::vector<TPoint>{{300, 250}, {320, 260}}));
+    EXPECT_EQ(dropped, (std::vector<TPoint>{{320, 260}}));
+    EXPECT_EQ(ended, Viewer->viewport());
+    // One drag a press; without the owner's object the viewer's own is carried.
+    MoveTo({240, 200});
+    EXPECT_EQ(ends, 1);
+    Release({240, 200});
+    Viewer->OnStartDrag = nullptr;
+    Press({200, 200});
+    MoveTo({200, 190});
+    ASSERT_NE(carried, nullptr);
+    EXPECT_TRUE(carried->hasFormat(QString::fromLatin1(TAlbumViewer::kDragFormat)));
+    EXPECT_EQ(ends, 2);
+    // A drag the owner does not take is refused.
+    Viewer->OnDragOver = nullptr;
+    QMimeData other;
+    QDragEnterEvent enter(QPoint(300, 250), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(ViewInteract, MovingALayer) {
@@ -246,6 +310,73 @@ TEST_F(ViewInteract, ResizingStopsAtFiftyPixels) {
     MoveTo({450, 360}, Qt::ControlModifier);
     Release({450, 360});
     EXPECT_EQ(A->BoundRect(), TRect(100, 100, 450, 360));
+}
+
+// A turned layer is resized in its own unturned frame: the dragged side follows the pointer turned back
+// about the centre, the opposite side stays where it was, and the bounding box is the turned new size.
+TEST_F(ViewInteract, ResizingATurnedLayer) {
+    Viewer->SetShowTransformControls(true);
+    Viewer->SetCurrentLayer(A);
+    struct TCase {
+        int Rotation;
+        TPoint Grip;  // the middle of the unturned right side, turned about the centre (250, 200)
+        TPoint To;    // 50 pixels further out
+        TRect Expected;
+    };
+    // At 90 degrees the right side lies on top: x' = 250 + 200 = 450, the box (100, 100, 450, 300) of
+    // 350 x 200 has its centre 25 to the right, turned to 25 above (250, 175): 200 x 350 about it. At 180
+    // degrees the side lies on the left; the new centre is 25 to the left, (225, 200): 350 x 200 about it.
+    for (const TCase& c : {TCase{90, {250, 50}, {250, 0}, TRect(150, 0, 350, 350)},
+                           TCase{180, {100, 200}, {50, 200}, TRect(50, 100, 400, 300)}}) {
+        A->SetWidth(300);
+        A->SetHeight(200);
+        A->SetRotation(c.Rotation);
+        A->SetBoundRect(c.Rotation == 90 ? TRect(150, 50, 350, 350) : TRect(100, 100, 400, 300));
+        Viewer->Relayout();
+        Paint();
+        const TPoint grip = Viewer->Bmp2Scr(c.Grip);
+        ASSERT_EQ(Viewer->FindLayerGrip(grip.X, grip.Y), ieRightSide) << c.Rotation;
+        Events.clear();
+        Press(c.Grip);
+        ASSERT_EQ(Viewer->CurrentTool(), miResizeLayer);
+        MoveTo(c.To);
+        Release(c.To);
+        EXPECT_EQ(A->BoundRect(), c.Expected) << c.Rotation;
+        EXPECT_EQ(A->Width(), 350) << c.Rotation;
+        EXPECT_EQ(A->Height(), 200) << c.Rotation;
+        EXPECT_EQ(A->Rotation(), c.Rotation);
+        EXPECT_EQ(Events.back(), (TEvent{A, ielResized}));
+    }
+}
+
+// Each drag step leaves its trace line in the run log under the viewer's own names.
+TEST_F(ViewInteract, TraceLinesOfTheDragSteps) {
+    testsupport::TTraceLines trace;
+    Viewer->SetShowTransformControls(true);
+    Viewer->SetMouseInteract(kSelectMove);
+    Press({200, 200});
+    MoveTo({230, 250}, Qt::ControlModifier);
+    const TPoint moved = Viewer->Bmp2Scr({230, 250});
+    Release({230, 250});
+    EXPECT_TRUE(trace.Take().contains(
+        QStringLiteral("TAlbumViewer.MouseMoveLayer(x=%1,y=%2)").arg(moved.X).arg(moved.Y)));
+    // A is now (130, 150, 430, 350); its bottom side pulled down by 30 with Alt.
+    Viewer->SetMouseInteract(kSelect);
+    Paint();
+    Press({280, 350});
+    ASSERT_EQ(Viewer->CurrentTool(), miResizeLayer);
+    MoveTo({280, 380}, Qt::AltModifier | Qt::ControlModifier);
+    const TPoint pulled = Viewer->Bmp2Scr({280, 380});
+    Release({280, 380});
+    const QStringList lines = trace.Take();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("TAlbumViewer.MouseResizeLayer(x=%1,y=%2,AspectRatio=True)").arg(pulled.X).arg(pulled.Y)));
+    // 230 high keeps 3:2: 345 wide, centred on the old box.
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("LayerResized : Width=345 Height=230 Left=108 Top=150 Right=453 Bottom=380")))
+        << lines.join(u'\n').toStdString();
+    Key(QEvent::KeyRelease, Qt::Key_A);
+    EXPECT_TRUE(trace.Take().contains(QStringLiteral("TAlbumViewer.KeyUp(Key=%1,Shift=[?])").arg(int(Qt::Key_A))));
 }
 
 TEST_F(ViewInteract, RotationSnapsToTheStep) {
@@ -375,6 +506,64 @@ TEST_F(ViewInteract, HoverCursors) {
     // Without automatic cursors nothing changes.
     Viewer->SetAutoCursors(false);
     EXPECT_EQ(hover({400, 200}), 0);
+}
+
+// The special keys stay with the viewer: Tab moves no focus, and the owner hears of it first.
+TEST_F(ViewInteract, SpecialKeysStayWithTheViewer) {
+    std::vector<int> special;
+    Viewer->OnSpecialKey = [&](TAlbumViewer*, int AKey, Qt::KeyboardModifiers, bool& AHandled) {
+        special.push_back(AKey);
+        AHandled = true;  // the viewer takes the key whatever the owner says
+    };
+    std::vector<int> passed;
+    Viewer->OnKeyDown = [&](TAlbumViewer*, int AKey, Qt::KeyboardModifiers) { passed.push_back(AKey); };
+    Key(QEvent::KeyPress, Qt::Key_Tab);
+    Key(QEvent::KeyPress, Qt::Key_Delete);
+    EXPECT_EQ(special, std::vector<int>{Qt::Key_Tab});
+    EXPECT_EQ(passed, (std::vector<int>{Qt::Key_Tab, Qt::Key_Delete}));
+    // With the move mode an arrow still moves the current layer.
+    Viewer->SetMouseInteract(kSelectMove);
+    Viewer->SetCurrentLayer(A);
+    Paint();
+    Key(QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_EQ(A->BoundRect(), TRect(100, 101, 400, 301));
+    EXPECT_EQ(special, (std::vector<int>{Qt::Key_Tab, Qt::Key_Down}));
+}
+
+// Every cursor number has its picture; the viewer shows the picture of the number it sets.
+TEST_F(ViewInteract, CursorPictures) {
+    const std::vector<std::pair<int, const char*>> named = {
+        {1778, "ZOOMMENO"}, {1786, "MOVE2"}, {1787, "MOVEY"}, {1788, "MOVE1"}, {1789, "MOVEX"},
+        {1790, "MOVE"},     {1814, "ROT4"},  {2001, "MOVETRIM"}, {2002, "MOVETRIM_PRESSED"},
+        {2006, "MOVELAYER_PRESSED"}, {2007, "ROT0"}, {2014, "ROT315"}};
+    for (const auto& [id, name] : named) {
+        EXPECT_EQ(ViewerCursorName(id), QString::fromLatin1(name)) << id;
+    }
+    auto picture = [](int AId) { return ViewerCursor(AId).pixmap().toImage(); };
+    for (int id = 1778; id <= 1814; ++id) {
+        if (ViewerCursorName(id).startsWith(u'1')) {
+            continue;  // the numbered resources of the image pack show the arrow
+        }
+        EXPECT_FALSE(picture(id).isNull()) << id;
+    }
+    for (int id = 2001; id <= 2014; ++id) {
+        EXPECT_FALSE(picture(id).isNull()) << id;
+    }
+    // The four resize directions, the rotation directions and the hands differ.
+    for (int a = 1786; a <= 1789; ++a) {
+        for (int b = a + 1; b <= 1790; ++b) {
+            EXPECT_NE(picture(a), picture(b)) << a << " " << b;
+        }
+    }
+    EXPECT_NE(picture(2007), picture(2009));
+    EXPECT_NE(picture(2001), picture(2002));
+    EXPECT_TRUE(ViewerCursor(0).pixmap().isNull());
+    EXPECT_EQ(ViewerCursor(0).shape(), Qt::ArrowCursor);
+    // Hovering a movable layer in the move mode shows the move picture.
+    Viewer->SetMouseInteract(kSelectMove);
+    Send(QEvent::MouseMove, Viewer->Bmp2Scr({600, 200}), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    ASSERT_EQ(Viewer->CursorId(), 1790);
+    EXPECT_EQ(Viewer->viewport()->cursor().pixmap().toImage(), picture(1790));
 }
 
 TEST_F(ViewInteract, GuideLinesOnTheWindowWhileMoving) {

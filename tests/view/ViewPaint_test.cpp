@@ -2,7 +2,8 @@
 // the current layer's frame and the placeholders of empty boxes; at 100 % with a grey page and the display
 // bleed), the layer screen caches that spare repaints from drawing the layers again, partial repaints
 // that leave the rest of the buffer alone, the sheet colour rules, the screen caches that hit tests read at
-// several zooms and rotations, and the labels of the dimension line.
+// several zooms and rotations, the labels of the dimension line, the hatch styles of the background, and
+// the shape and shadow of an empty photo box's placeholder.
 // A failing comparison writes <name>.actual.png and <name>.diff.png into golden-out/ beside the test
 // programs; after a deliberate change of look, renew the pictures by running with BRV_UPDATE_GOLDEN set.
 // labels: canvas
@@ -12,7 +13,9 @@
 #include "PictureLayer.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "platform/imagepack/IEIO.h"
 #include "platform/richtext/PrivateFonts.h"
+#include "rtl/Streams.h"
 #include "rtl/Format.h"
 #include "view/Album.View.h"
 
@@ -282,6 +285,113 @@ TEST_F(ViewPaint, DimensionLineLabels) {
     EXPECT_EQ(TAlbumViewer::PanelLabel(1, 4), QStringLiteral("PORTADA (Página 1)"));
     EXPECT_EQ(TAlbumViewer::PanelLabel(8, 4), QStringLiteral("CONTRAPORTADA (Página 8)"));
     EXPECT_EQ(TAlbumViewer::PanelLabel(5, 4), QStringLiteral("(Página 5)"));
+}
+
+// The hatch styles lay the window library's 8 x 8 patterns from the buffer's origin: the lines in the
+// background colour, white between them.
+TEST_F(ViewPaint, HatchStyles) {
+    const TAlphaColor colour = 0xFF204080;
+    Viewer->SetBackground(colour);
+    struct TCase {
+        TIEBackgroundStyle Style;
+        bool (*Line)(int x, int y);
+    };
+    const TCase cases[] = {
+        {iebsHorizontal, [](int, int y) { return y % 8 == 3; }},
+        {iebsVertical, [](int x, int) { return x % 8 == 4; }},
+        {iebsFDiagonal, [](int x, int y) { return x % 8 == y % 8; }},
+        {iebsBDiagonal, [](int x, int y) { return (x + y) % 8 == 7; }},
+        {iebsCross, [](int x, int y) { return x % 8 == 4 || y % 8 == 3; }},
+        {iebsDiagCross, [](int x, int y) { return x % 8 == y % 8 || (x + y) % 8 == 7; }},
+    };
+    for (const TCase& c : cases) {
+        Viewer->SetBackgroundStyle(c.Style);
+        const QImage image = Paint();
+        // Above the sheet, where the crop box leaves room for the dimension line.
+        ASSERT_LT(32, Viewer->YBmp2Scr(-36));
+        int wrong = 0;
+        for (int y = 8; y < 32; ++y) {
+            for (int x = 96; x < 160; ++x) {
+                const QRgb expected = c.Line(x, y) ? qRgb(0x20, 0x40, 0x80) : qRgb(255, 255, 255);
+                wrong += (image.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.Style;
+    }
+}
+
+// An empty photo box with a mask shows the mask's shape, and with a shadow the shape's shadow.
+class ViewPlaceholder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Layers = TAlbumObject::Create<TLayerList>(nullptr);
+        Frame = TAlbumObject::Create<TFrameBox>(nullptr);
+        Frame->SetBoundRect({100, 100, 200, 200});
+        Frame->FixResizeLayer();
+        Layers->Add(Frame);
+        Viewer = std::make_unique<TAlbumViewer>();
+        Viewer->SetOffScreenPaint(true);
+        Viewer->resize(500, 400);
+        Viewer->SetBackgroundStyle(iebsSolid);
+        Viewer->SetBackgroundColor(0xFFFFFFFF);
+        for (const TRect& box : {TRect(0, 0, 400, 300)}) {
+            Viewer->SetTrimBox(box);
+            Viewer->SetMediaBox(box);
+            Viewer->SetCropBox(box);
+        }
+        Viewer->SetLayers(Layers);
+        Viewer->Blank();
+        Viewer->SetZoom(100);
+    }
+    void TearDown() override {
+        Viewer.reset();
+        TAlbumObject::Free(Layers);
+    }
+    // A 40 x 40 shape whose columns from AOpaqueFrom on are transparent.
+    void SetShape(int AOpaqueTo) {
+        TIEBitmap shape(40, 40, ie8g);
+        shape.Fill(0);
+        shape.FillRect(0, 0, AOpaqueTo - 1, 39, RGBToColor(255, 255, 255));
+        TMemoryStream png;
+        TImageEnIO(&shape).SaveToStream(png, ioPNG);
+        png.SetPosition(0);
+        auto* mask = TAlbumObject::Create<TFrameBoxMask>(nullptr);
+        ASSERT_TRUE(mask->LoadFromStream(png));
+        ASSERT_EQ(mask->BoundsRect(), TRect(0, 0, 40, 40));
+        Frame->SetMask(mask);
+    }
+    // The red channel of a sheet point.
+    int At(int x, int y) {
+        const TPoint p = Viewer->Bmp2Scr({x, y});
+        return qRed(Viewer->BackBuffer().ToQImage().pixel(p.X, p.Y));
+    }
+    void Paint() {
+        Viewer->Relayout();
+        Viewer->BackBuffer();
+    }
+    TLayerList* Layers = nullptr;
+    TFrameBox* Frame = nullptr;
+    std::unique_ptr<TAlbumViewer> Viewer;
+};
+
+TEST_F(ViewPlaceholder, MaskShapeAndShadow) {
+    // Light grey $E0 at 220 of 255 over white: 255 - 31 x 220 / 255, about 228.
+    SetShape(20);
+    Paint();
+    EXPECT_NEAR(At(120, 150), 228, 1) << "the shape's opaque half";
+    EXPECT_EQ(At(180, 150), 255) << "the shape's transparent half";
+    // With the default shadow (light from 120 degrees, 60 pixels away, radius 20) the shape's shadow falls
+    // (30, 52) to the right and below, blurred; like the whole placeholder it shows inside the box only.
+    Frame->SetShadow(TAlbumObject::Create<TLayerShadow>(nullptr));
+    Paint();
+    EXPECT_NEAR(At(120, 150), 228, 1);
+    EXPECT_LT(At(165, 185), 128) << "in the shadow, on the transparent half";
+    EXPECT_EQ(At(190, 115), 255) << "above the shadow";
+    EXPECT_EQ(At(215, 185), 255) << "outside the box";
+    // Repaints reuse the picture and show the same.
+    const QImage first = Viewer->BackBuffer().ToQImage().copy();
+    Paint();
+    EXPECT_EQ(Viewer->BackBuffer().ToQImage(), first);
 }
 
 }  // namespace
