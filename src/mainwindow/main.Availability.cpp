@@ -12,7 +12,6 @@
 #include "mainwindow/main.Model.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -107,9 +106,10 @@ TAvailability ComputeAvailability(const TAvailabilityState& S) {
     const bool rtfBox = IsKind(L, {TLayerFacts::lkRTFBox});
     const bool photoWithPhoto = frameBox && !L->Locked && !L->Empty && L->ValidContent;
     const bool unlocked = L && !L->Locked;
-    const bool transformable = L && L->Movable && L->Resizable && !L->Locked &&
-                               IsKind(L, {TLayerFacts::lkFrameBox, TLayerFacts::lkImageBox, TLayerFacts::lkRTFBox,
-                                          TLayerFacts::lkBrushBox, TLayerFacts::lkGradientBox});
+    const bool transformable =
+        L && L->Movable && L->Resizable && !L->Locked &&
+        IsKind(L, {TLayerFacts::lkFrameBox, TLayerFacts::lkImageBox, TLayerFacts::lkRTFBox,
+                   TLayerFacts::lkBrushBox, TLayerFacts::lkGradientBox});
     const bool freeLayer = L && !L->Locked && !L->Background;
     const bool editMode = (S.EditMode & 1) != 0;
     const bool bleedBackground = S.HasSheet && (S.SheetFlags & sfBleedBackground) != 0;
@@ -136,8 +136,9 @@ TAvailability ComputeAvailability(const TAvailabilityState& S) {
     enable({"ActionToFront", "ActionToBack"}, freeLayer);
     show({"ActionTransparent"}, rtfBox);
     enable({"ActionTransparent"}, rtfBox && !L->Empty && L->ValidContent);
-    enable({"ActionDelete"},
-           CheckSelectedLayers(S, [](const TLayerFacts* ALayer) { return ALayer != nullptr && !ALayer->Locked; }));
+    enable({"ActionDelete"}, CheckSelectedLayers(S, [](const TLayerFacts* ALayer) {
+               return ALayer != nullptr && !ALayer->Locked;
+           }));
     enable({"ActionDuplicateLayer"}, freeLayer && L->Selectable && L->Movable && L->Resizable);
     const bool orientable = (flags & pfOrientation) != 0 && S.HasSheet && !S.SheetIsCover;
     const bool portrait = orientable && S.SheetLandscape;
@@ -151,7 +152,8 @@ TAvailability ComputeAvailability(const TAvailabilityState& S) {
     show({"ActionJoinLayers", "ActionAlignLayers"}, frameBox);
     enable({"ActionJoinLayers", "ActionAlignLayers"}, S.MultiSelectedCount > 1);
     show({"ActionShowLayerInfo"}, editMode);
-    show({"ActionShadow"}, IsKind(L, {TLayerFacts::lkImageBox, TLayerFacts::lkFrameBox, TLayerFacts::lkRTFBox}));
+    show({"ActionShadow"},
+         IsKind(L, {TLayerFacts::lkImageBox, TLayerFacts::lkFrameBox, TLayerFacts::lkRTFBox}));
     enable({"ActionShadow"}, freeLayer);
     enable({"Orientation", "RotateCanvasMnu"}, portrait || landscape);
     enable({"RotateLayerMnu", "LayerBoxRotateLayerMnu"}, transformable);
@@ -171,8 +173,8 @@ TAvailability ComputeAvailability(const TAvailabilityState& S) {
     enable({"TransparencyWheel"}, unlocked);
     enable({"RotationWheel"}, transformable);
     enable({"BorderMnu", "ResetLayerMnu", "ColorCorrectionMnu"}, photoWithPhoto);
-    enable({"ActionRotateImage90ACD", "ActionRotateImage90AC", "ActionFreeImageRotation", "RotateImage90ACDBtn",
-            "RotateImage90ACBtn", "FreeImageRotationBtn"},
+    enable({"ActionRotateImage90ACD", "ActionRotateImage90AC", "ActionFreeImageRotation",
+            "RotateImage90ACDBtn", "RotateImage90ACBtn", "FreeImageRotationBtn"},
            frameBox);
     enable({"TrimInBtn", "TrimOutBtn", "ResetLayerBtn", "BorderColorOptionsPanel"}, photoWithPhoto);
     if (frameBox) {
@@ -244,23 +246,32 @@ void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability) {
     if (ARoot == nullptr) {
         return;
     }
-    auto apply = [&](const std::map<QString, bool>& AStates, bool AVisible) {
-        for (const auto& [name, value] : AStates) {
-            QList<QObject*> targets = ARoot->findChildren<QObject*>(name);
-            if (ARoot->objectName() == name) {
-                targets.prepend(ARoot);
+    // One walk over the window's objects; each named one takes the states decided for its name.
+    QList<QObject*> targets = ARoot->findChildren<QObject*>();
+    targets.prepend(ARoot);
+    for (QObject* target : targets) {
+        const QString name = target->objectName();
+        if (name.isEmpty()) {
+            continue;
+        }
+        const auto enabled = AAvailability.Enabled.find(name);
+        const auto visible = AAvailability.Visible.find(name);
+        if (auto* action = qobject_cast<QAction*>(target)) {
+            if (enabled != AAvailability.Enabled.end()) {
+                action->setEnabled(enabled->second);
             }
-            for (QObject* target : targets) {
-                if (auto* action = qobject_cast<QAction*>(target)) {
-                    AVisible ? action->setVisible(value) : action->setEnabled(value);
-                } else if (auto* widget = qobject_cast<QWidget*>(target)) {
-                    AVisible ? widget->setVisible(value) : widget->setEnabled(value);
-                }
+            if (visible != AAvailability.Visible.end()) {
+                action->setVisible(visible->second);
+            }
+        } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+            if (enabled != AAvailability.Enabled.end()) {
+                widget->setEnabled(enabled->second);
+            }
+            if (visible != AAvailability.Visible.end()) {
+                widget->setVisible(visible->second);
             }
         }
-    };
-    apply(AAvailability.Enabled, false);
-    apply(AAvailability.Visible, true);
+    }
 }
 
 }  // namespace brv

@@ -38,7 +38,8 @@ std::vector<int> PageNumbers(TSheet* ASheet) {
 }
 
 QImage Placeholder() {
-    TSkinProperty* resource = SkinInterface != nullptr ? SkinInterface->LoadResourceByID(kPlaceholderResource) : nullptr;
+    TSkinProperty* resource =
+        SkinInterface != nullptr ? SkinInterface->LoadResourceByID(kPlaceholderResource) : nullptr;
     const QImage* picture = resource != nullptr ? resource->AsBitMap() : nullptr;
     if (picture != nullptr && !picture->isNull()) {
         return *picture;
@@ -107,6 +108,7 @@ void TSheetNavigator::FillSheetList(int AIndex) {
     while (ImageCount() > count) {
         FImages.pop_back();
     }
+    FDragItem = nullptr;
     if (NumberOfPagesBox != nullptr && FModel.Album() != nullptr) {
         const int item = NumberOfPagesBox->findText(QString::number(FModel.Album()->NumberOfPages()));
         if (item >= 0) {
@@ -149,7 +151,8 @@ QRect TSheetNavigator::ThumbnailRect(int AIndex) const {
 int TSheetNavigator::ImageAt(const QPoint& APoint) const {
     for (int i = 0; i < ImageCount(); ++i) {
         const QRect thumb = ThumbnailRect(i);
-        const QRect cell(thumb.left(), thumb.top() - kUpperGap, kThumbWidth, kUpperGap + kThumbHeight + kBottomGap);
+        const QRect cell(thumb.left(), thumb.top() - kUpperGap, kThumbWidth,
+                         kUpperGap + kThumbHeight + kBottomGap);
         if (cell.contains(APoint)) {
             return i;
         }
@@ -186,6 +189,8 @@ void TSheetNavigator::SelectImage(int AIndex) {
 // Dragging
 
 bool TSheetNavigator::MouseDownAt(const QPoint& APoint) {
+    // Only this press can arm a drag: an older candidate may have left the album since.
+    FDragItem = nullptr;
     TSheetList* sheets = Sheets();
     if (sheets == nullptr || sheets->Count() == 1) {
         return false;
@@ -252,6 +257,11 @@ void TSheetNavigator::mouseMoveEvent(QMouseEvent* AEvent) {
     QAbstractScrollArea::mouseMoveEvent(AEvent);
 }
 
+void TSheetNavigator::mouseReleaseEvent(QMouseEvent* AEvent) {
+    FDragItem = nullptr;
+    QAbstractScrollArea::mouseReleaseEvent(AEvent);
+}
+
 void TSheetNavigator::dragEnterEvent(QDragEnterEvent* AEvent) {
     if (qobject_cast<const TSheetDragObject*>(AEvent->mimeData()) != nullptr) {
         AEvent->acceptProposedAction();
@@ -279,7 +289,8 @@ void TSheetNavigator::dropEvent(QDropEvent* AEvent) {
 }
 
 void TSheetNavigator::keyPressEvent(QKeyEvent* AEvent) {
-    const bool plain = (AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    const bool plain =
+        (AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
     if (plain && AEvent->key() == Qt::Key_Insert) {
         FCommands.InsertSheet(FModel.Sheet());
         return;
@@ -301,7 +312,9 @@ QString TSheetNavigator::PrintSizeText(TSheet* ASheet, int APixelsPerInch) {
         std::swap(width, height);
     }
     const int ppi = APixelsPerInch > 0 ? APixelsPerInch : 254;
-    const auto millimetres = [&](int APixels) { return static_cast<int>(Round(APixels * 254.0 / (ppi * 10.0))); };
+    const auto millimetres = [&](int APixels) {
+        return static_cast<int>(Round(APixels * 254.0 / (ppi * 10.0)));
+    };
     return FormatPaperSizeCaption(QStringLiteral("%1x%2 cm"), millimetres(height), millimetres(width));
 }
 
@@ -338,7 +351,8 @@ void TSheetNavigator::paintEvent(QPaintEvent* /*AEvent*/) {
         if (!picture.isNull()) {
             const QSize size = picture.size().scaled(thumb.size(), Qt::KeepAspectRatio);
             const QRect target(thumb.left() + (thumb.width() - size.width()) / 2,
-                               thumb.top() + (thumb.height() - size.height()) / 2, size.width(), size.height());
+                               thumb.top() + (thumb.height() - size.height()) / 2, size.width(),
+                               size.height());
             painter.drawImage(target, picture);
         }
         painter.setPen(i == FSelected ? palette().highlightedText().color() : palette().text().color());

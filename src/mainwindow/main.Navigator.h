@@ -66,8 +66,8 @@ public:
     // The user picks an image: its sheet becomes the current one.
     void SelectImage(int AIndex);
 
-    // Dragging: whether a drag may start at APoint (remembered as the drag item), whether a sheet may be
-    // dropped at APoint, and the drop itself.
+    // Dragging: whether a drag may start at APoint (remembered as the drag item until the button is
+    // released or the list is refilled), whether a sheet may be dropped at APoint, and the drop itself.
     bool MouseDownAt(const QPoint& APoint);
     TSheet* DragItem() const { return FDragItem; }
     bool AcceptsSheetAt(const TSheet* ADragged, const QPoint& APoint) const;
@@ -92,6 +92,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
     void mousePressEvent(QMouseEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void dragEnterEvent(QDragEnterEvent* AEvent) override;
     void dragMoveEvent(QDragMoveEvent* AEvent) override;

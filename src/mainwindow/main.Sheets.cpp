@@ -184,7 +184,8 @@ bool TSheetCommands::MoveSheet(TSheet* ASheet, int ATarget) {
 
 bool TSheetCommands::ExchangeSheets(int AIndex, int AOther) {
     TSheetList* sheets = FModel.Sheets();
-    if (sheets == nullptr || AIndex < 0 || AOther < 0 || AIndex >= sheets->Count() || AOther >= sheets->Count()) {
+    if (sheets == nullptr || AIndex < 0 || AOther < 0 || AIndex >= sheets->Count() ||
+        AOther >= sheets->Count()) {
         return false;
     }
     constexpr unsigned kRepeatBit = 0x2;
@@ -221,7 +222,8 @@ void TSheetCommands::DropLayersOnDeleteBtn(const std::vector<TLayer*>& ALayers) 
                 if (layer == FModel.Layer()) {
                     FModel.SetLayer(nullptr);
                 }
-                if (sheet != nullptr && sheet->Layers() != nullptr && sheet->Layers()->Extract(layer) != nullptr) {
+                if (sheet != nullptr && sheet->Layers() != nullptr &&
+                    sheet->Layers()->Extract(layer) != nullptr) {
                     TAlbumObject::Free(layer);
                 }
             } else if (!layer->Empty()) {

@@ -38,8 +38,8 @@ TNames Names(std::initializer_list<const char*> ANames) {
 }
 
 // Whether every name of AExpected has the state AValue in AStates.
-::testing::AssertionResult Have(const std::map<QString, bool>& AStates, std::initializer_list<const char*> ANames,
-                                bool AValue) {
+::testing::AssertionResult Have(const std::map<QString, bool>& AStates,
+                                std::initializer_list<const char*> ANames, bool AValue) {
     for (const char* name : ANames) {
         const auto it = AStates.find(QString::fromLatin1(name));
         if (it == AStates.end()) {
@@ -57,8 +57,8 @@ TEST(AvailabilityTest, WithoutALayerOnlyTheLayerFreeCommandsAreEnabled) {
     TAvailabilityState state;
     const TAvailability a = ComputeAvailability(state);
     EXPECT_EQ(TAvailability::TrueOf(a.Enabled),
-              Names({"DeleteLayerBtn", "EditBackGroundBtn", "ImageAsBackgroundMnu", "MoveLayerBtn", "NewImageBoxBtn",
-                     "NewImageBoxMnu", "NewRTFBoxBtn", "NewRTFBoxMnu"}));
+              Names({"DeleteLayerBtn", "EditBackGroundBtn", "ImageAsBackgroundMnu", "MoveLayerBtn",
+                     "NewImageBoxBtn", "NewImageBoxMnu", "NewRTFBoxBtn", "NewRTFBoxMnu"}));
     EXPECT_TRUE(TAvailability::TrueOf(a.Visible).empty());
     // The mask and shadow items of the pop-up are decided only for a photo box.
     EXPECT_EQ(a.Enabled.count(QStringLiteral("LayerBoxMaskMnu")), 0u);
@@ -69,8 +69,10 @@ TEST(AvailabilityTest, WithoutALayerOnlyTheLayerFreeCommandsAreEnabled) {
     state.MultiSelectedCount = 2;
     state.Clipboard = {TLayerFacts::lkRTFBox};
     const TAvailability b = ComputeAvailability(state);
-    EXPECT_TRUE(Have(b.Enabled, {"ActionLayerCopy", "ActionLayerCut", "ActionLayerPaste", "ActionJoinLayers"}, true));
-    EXPECT_TRUE(Have(b.Enabled, {"ActionPasteEx", "TransparencyWheel", "RotationWheel", "ActionToFront"}, false));
+    EXPECT_TRUE(
+        Have(b.Enabled, {"ActionLayerCopy", "ActionLayerCut", "ActionLayerPaste", "ActionJoinLayers"}, true));
+    EXPECT_TRUE(
+        Have(b.Enabled, {"ActionPasteEx", "TransparencyWheel", "RotationWheel", "ActionToFront"}, false));
 
     // Nothing is decided without a canvas or without an album.
     state.HasCanvas = false;
@@ -84,7 +86,8 @@ TEST(AvailabilityTest, DeleteFollowsTheLayersOfTheMultiSelectionOnly) {
     TAvailabilityState state;
     state.Layer = Photo(true);
     const TAvailability alone = ComputeAvailability(state);
-    EXPECT_TRUE(Have(alone.Enabled, {"ActionDelete", "TransparencyWheel", "ActionToFront", "BorderMnu"}, false));
+    EXPECT_TRUE(
+        Have(alone.Enabled, {"ActionDelete", "TransparencyWheel", "ActionToFront", "BorderMnu"}, false));
 
     struct {
         const char* What;
@@ -125,7 +128,8 @@ TEST(AvailabilityTest, ABackgroundPhotoBoxIsNeitherArrangedNorDuplicatedButStays
                       "ActionRotateImage90AC", "LayerBoxShadowMnu", "ActionDelete"},
                      true));
     EXPECT_TRUE(Have(background.Enabled, {"LayerBoxMaskMnu"}, false));
-    EXPECT_TRUE(Have(background.Visible, {"ActionEditLayer", "LayerBoxAsBackgroundMnu", "ActionShadow"}, true));
+    EXPECT_TRUE(
+        Have(background.Visible, {"ActionEditLayer", "LayerBoxAsBackgroundMnu", "ActionShadow"}, true));
     EXPECT_TRUE(Have(background.Visible, {"ActionTransparent"}, false));
     // A mask with its flag bit 0 takes the shadow away.
     state.Layer->HasMask = true;
@@ -135,8 +139,8 @@ TEST(AvailabilityTest, ABackgroundPhotoBoxIsNeitherArrangedNorDuplicatedButStays
 }
 
 TEST(AvailabilityTest, OrientationFollowsTheProductTheSheetAndTheCover) {
-    const auto all = {"ActionPortrait", "PortraitBtn", "ActionLandscape", "LandscapeMnu", "Orientation",
-                      "RotateCanvasMnu"};
+    const auto all = {"ActionPortrait", "PortraitBtn", "ActionLandscape",
+                      "LandscapeMnu",   "Orientation", "RotateCanvasMnu"};
     struct {
         const char* What;
         int Flags;
@@ -144,8 +148,16 @@ TEST(AvailabilityTest, OrientationFollowsTheProductTheSheetAndTheCover) {
         bool Landscape;
         std::initializer_list<const char*> Enabled;
     } cases[] = {
-        {"landscape inner sheet", 0x1000, false, true, {"ActionPortrait", "PortraitBtn", "Orientation", "RotateCanvasMnu"}},
-        {"portrait inner sheet", 0x1000, false, false, {"ActionLandscape", "LandscapeMnu", "Orientation", "RotateCanvasMnu"}},
+        {"landscape inner sheet",
+         0x1000,
+         false,
+         true,
+         {"ActionPortrait", "PortraitBtn", "Orientation", "RotateCanvasMnu"}},
+        {"portrait inner sheet",
+         0x1000,
+         false,
+         false,
+         {"ActionLandscape", "LandscapeMnu", "Orientation", "RotateCanvasMnu"}},
         {"the cover", 0x1000, true, true, {}},
         {"a product without orientation", 0, false, true, {}},
     };

@@ -7,21 +7,22 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
-#include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "skin/TaskDialogEx.h"
 
-#include <QLabel>
-#include <QTemporaryDir>
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,9 @@ protected:
     }
 
     // The book of the fixture, optionally with other sheets, installed.
-    void Open(const std::vector<TSheetSpec>& ASheets = {{1, 1, 1, true}, {2, 7, 2, true}, {3, 7, 2, true},
+    void Open(const std::vector<TSheetSpec>& ASheets = {{1, 1, 1, true},
+                                                        {2, 7, 2, true},
+                                                        {3, 7, 2, true},
                                                         {4, 1, 1, true}},
               int AStep = 2) {
         const QString name = Dir.filePath(QStringLiteral("libro%1.Qrv").arg(++Projects));
@@ -120,9 +123,10 @@ protected:
         ASSERT_TRUE(Model.SetProject(std::make_unique<TCustomAlbumStorage>(name)));
         Navigator->FillSheetList(Model.SheetIndex());
     }
-    std::vector<int> Widths() {
+    std::vector<int> Widths() { return WidthsOf(Model); }
+    static std::vector<int> WidthsOf(TMainModel& AModel) {
         std::vector<int> result;
-        for (TSheet* sheet : *Model.Sheets()) {
+        for (TSheet* sheet : *AModel.Sheets()) {
             result.push_back(sheet->Width());
         }
         return result;
@@ -270,7 +274,8 @@ TEST_F(SheetsTest, DeletingABookSheetAsksToShrinkOnceAStepOfEmptyPagesHasGathere
         {
             TQuestions questions(answer);
             ASSERT_TRUE(Commands.DeleteSheet(Sheet(1)));
-            EXPECT_EQ(questions.Texts, std::vector<QString>{QStringLiteral("Se eliminarán páginas del proyecto")});
+            EXPECT_EQ(questions.Texts,
+                      std::vector<QString>{QStringLiteral("Se eliminarán páginas del proyecto")});
         }
         if (answer == mrYes) {
             EXPECT_EQ(Widths(), (std::vector<int>{1, 3, 5, 4}));
@@ -355,6 +360,11 @@ TEST_F(SheetsTest, TheWindowKeepsItsNavigatorAndCommandsWithTheSheets) {
     EXPECT_EQ(window.SheetList()->SelectedIndex(), 1);
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(window.ActionUndo()->isEnabled());
+    // The moved empty sheet (now second) goes one place down with the navigator's button.
+    EXPECT_EQ(WidthsOf(window.Model()), (std::vector<int>{1, 3, 2, 4}));
+    window.findChild<QPushButton*>(QStringLiteral("SheetDownBtn"))->click();
+    EXPECT_EQ(WidthsOf(window.Model()), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(window.SheetList()->SelectedIndex(), 2);
 }
 
 TEST_F(SheetsTest, TheNavigatorKeysInsertAndDeleteOnlyWithoutModifiers) {
@@ -399,6 +409,7 @@ TEST_F(SheetsTest, ASheetCanBeDraggedOnlyAmongSeveralAndNeverOntoTheFirstImage) 
     EXPECT_TRUE(Navigator->MouseDownAt(Center(1)));
     EXPECT_EQ(Navigator->DragItem(), Sheet(1));
     EXPECT_FALSE(Navigator->MouseDownAt(Center(3)));
+    EXPECT_EQ(Navigator->DragItem(), nullptr);
     TSheet* dragged = Sheet(1);
     EXPECT_FALSE(Navigator->AcceptsSheetAt(dragged, Center(0)));
     EXPECT_FALSE(Navigator->AcceptsSheetAt(dragged, Center(1)));
