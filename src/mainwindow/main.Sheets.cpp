@@ -7,6 +7,8 @@
 #include "mainwindow/main.Model.h"
 #include "skin/TaskDialogEx.h"
 
+#include <algorithm>
+
 namespace brv {
 
 namespace {
@@ -142,7 +144,6 @@ bool TSheetCommands::DeleteSheet(TSheet* ASheet) {
             while (last > index && (sheets->Get(last)->Flags() & sfInsertableSheet) == 0) {
                 --last;
             }
-            last = std::min(last, sheets->Count() - 1);
             TSheet* lastSheet = last >= 0 ? sheets->Get(last) : nullptr;
             int count = 0;
             if (lastSheet != nullptr && lastSheet->IsEmpty()) {
