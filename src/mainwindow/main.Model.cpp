@@ -239,6 +239,14 @@ void TMainModel::SetSheet(TSheet* ASheet) {
         [&] { UnLock(); });
 }
 
+void TMainModel::ClearSheet() {
+    ForgetSheet();
+    if (Canvas) {
+        Canvas->SetCurrentLayer(nullptr);
+        Canvas->SetSheet(nullptr);
+    }
+}
+
 void TMainModel::SetLayer(TLayer* ALayer) {
     WriteLog(QStringLiteral("TmainView.SetLayer() >>>"), kTraceLevel);
     if (ALayer == FLayer) {

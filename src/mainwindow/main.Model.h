@@ -79,6 +79,9 @@ public:
     void SetSheet(TSheet* ASheet);
     void SetLayer(TLayer* ALayer);
     int SheetIndex() const;
+    // Forgets the current sheet and layer without a commit, for a sheet that leaves the album; the canvas
+    // shows no sheet until the next SetSheet.
+    void ClearSheet();
 
     // ---- edits
     // The counted busy lock; UnLock restores the release nesting that Lock found. UnLock without Lock

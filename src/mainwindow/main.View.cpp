@@ -5,6 +5,8 @@
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Sheets.h"
 #include "rtl/Exceptions.h"
 #include "skin/Message.h"
 
@@ -97,6 +99,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
         }
     };
     CreateActions();
+    CreateNavigator();
     resize(1024, 720);
     UpdateControls();
 }
@@ -164,6 +167,7 @@ bool TmainView::Run(const std::function<void()>& ACommand) {
 bool TmainView::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
     bool installed = false;
     Run([&] { installed = FModel.SetProject(std::move(AProject)); });
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
     return installed;
 }
@@ -176,6 +180,7 @@ void TmainView::UpdateControls() {
     FActionRedro->setEnabled(FModel.CanRedro());
     setWindowTitle(open ? QStringLiteral("%1 - %2").arg(AppTitle, QFileInfo(FModel.FileName()).completeBaseName())
                         : AppTitle);
+    SetControlsVisibility();
 }
 
 void TmainView::ActionSaveAlbumExecute() {
@@ -190,6 +195,7 @@ void TmainView::ActionSaveAlbumAsExecute() {
 
 void TmainView::ActionUndoRedroExecute(bool ARedo) {
     Run([this, ARedo] { FModel.UndoRedo(ARedo); });
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
 }
 

@@ -14,6 +14,9 @@ class QAction;
 namespace brv {
 
 class ISheetCanvas;
+class TProduct;
+class TSheetCommands;
+class TSheetNavigator;
 
 class TmainView : public QMainWindow {
     Q_OBJECT
@@ -43,6 +46,15 @@ public:
     // Refreshes what the commands and the caption show.
     void UpdateControls();
 
+    // The sheet navigator and the commands on the sheet list (main.View.Sheets.cpp).
+    TSheetNavigator* SheetList() const { return FSheetList; }
+    TSheetCommands& SheetCommands() { return *FSheetCommands; }
+    // The product of the open project, or nullptr.
+    TProduct* Product() const;
+    // Recomputes which commands are visible and enabled; the dealer's commands follow UpdateFlagControls.
+    void SetControlsVisibility();
+    void UpdateFlagControls();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
@@ -50,10 +62,13 @@ private:
     // The one place where the canvas is made.
     std::unique_ptr<ISheetCanvas> CreateCanvas();
     void CreateActions();
+    void CreateNavigator();
     bool Run(const std::function<void()>& ACommand);
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;
+    std::unique_ptr<TSheetCommands> FSheetCommands;
+    TSheetNavigator* FSheetList = nullptr;
     QAction* FActionNewAlbum = nullptr;
     QAction* FActionOpenAlbum = nullptr;
     QAction* FActionSaveAlbum = nullptr;

@@ -1,0 +1,92 @@
+// The main window's sheet navigator, its sheet-list commands and the command availability.
+#include "album/Album.h"
+#include "catalog/Entities.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.h"
+#include "catalog/maindefs.FileResources.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.Availability.h"
+#include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Sheets.h"
+#include "mainwindow/main.View.h"
+
+#include <QBoxLayout>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+namespace brv {
+
+TProduct* TmainView::Product() const {
+    TAlbum* album = FModel.Album();
+    return album != nullptr && CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(album->ID())
+                                                           : nullptr;
+}
+
+void TmainView::CreateNavigator() {
+    FSheetCommands = std::make_unique<TSheetCommands>(FModel);
+    FSheetCommands->InstallTemplate = [this]() -> QString {
+        TProduct* product = Product();
+        TFileResource* file = product != nullptr ? product->Template() : nullptr;
+        if (file == nullptr || !InstallFileResource(file, 0)) {
+            return QString();
+        }
+        return file->FileName();
+    };
+    auto* panel = new QDockWidget(this);
+    panel->setObjectName(QStringLiteral("NavigatorPanel"));
+    panel->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    panel->setTitleBarWidget(new QWidget(panel));
+    auto* content = new QWidget(panel);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FSheetList = new TSheetNavigator(FModel, *FSheetCommands, content);
+    layout->addWidget(FSheetList, 1);
+    // Moving the selected sheet one place up or down.
+    auto* buttons = new QWidget(content);
+    buttons->setObjectName(QStringLiteral("SheetBtnPanel"));
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(QStringLiteral("DESPLAZAR"), buttons);
+    auto* up = new QPushButton(QStringLiteral("\u25B2"), buttons);
+    up->setObjectName(QStringLiteral("SheetUpBtn"));
+    auto* down = new QPushButton(QStringLiteral("\u25BC"), buttons);
+    down->setObjectName(QStringLiteral("SheetDownBtn"));
+    row->addWidget(label, 1);
+    row->addWidget(up);
+    row->addWidget(down);
+    layout->addWidget(buttons);
+    connect(up, &QPushButton::clicked, this,
+            [this] { Run([this] { FSheetCommands->SheetUp(FSheetList->SelectedIndex()); }); });
+    connect(down, &QPushButton::clicked, this,
+            [this] { Run([this] { FSheetCommands->SheetDown(FSheetList->SelectedIndex()); }); });
+    panel->setWidget(content);
+    addDockWidget(Qt::LeftDockWidgetArea, panel);
+    FSheetCommands->OnSheetsChanged = [this](int AIndex) {
+        FSheetList->Product = Product();
+        FSheetList->FillSheetList(AIndex);
+        UpdateControls();
+    };
+}
+
+void TmainView::SetControlsVisibility() {
+    WriteLog(QStringLiteral("Tmainfrm.SetControlsVisibility() >>>"), 0);
+    QElapsedTimer lap;
+    lap.start();
+    if (FSheetList != nullptr) {
+        FSheetList->Product = Product();
+    }
+    // The canvas's multi-selection, the layer clipboard and the tools are not part of the window yet.
+    const TAvailability availability =
+        ComputeAvailability(TakeAvailabilityState(FModel, Product(), {}, {}, false, ctLayerSelection));
+    ApplyAvailability(this, availability);
+    WriteLog(QStringLiteral("Tmainfrm.SetControlsVisibility() <<< Lap=%1 ms").arg(lap.nsecsElapsed() / 1e6),
+             0);
+}
+
+void TmainView::UpdateFlagControls() {
+    ApplyAvailability(this, ComputeFlagAvailability(ServiceFlags, DealerNumber));
+}
+
+}  // namespace brv
