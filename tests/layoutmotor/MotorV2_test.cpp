@@ -91,26 +91,7 @@ protected:
     // and its catalogue row.
     void Layout(int AID, const QString& AName, const std::vector<int>& ACategories,
                 const std::vector<TRect>& ABoxes) {
-        TLayout file;
-        file.SetWidth(100 * static_cast<int>(ACategories.size()));
-        file.SetHeight(100);
-        int left = 0;
-        for (int category : ACategories) {
-            file.Pages().push_back({left, 0, left + 100, 100});
-            file.Categories().push_back(category);
-            left += 100;
-        }
-        for (const TRect& rect : ABoxes) {
-            auto box = std::make_unique<TLFrameBox>();
-            box->SetBoundRect(rect);
-            file.Layers().Add(std::move(box));
-        }
-        const QString path = InstallFolder + QStringLiteral("/Layouts/") + AName + QStringLiteral(".lay");
-        QDir().mkpath(QFileInfo(path).path());
-        TLayoutWriter().SaveToFile(path, file);
-        Sql(QStringLiteral(
-                "INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, 1, 0)"),
-            {AID, LayoutName(AName)});
+        AddTemplate(AID, AName, ACategories, 0, 0, true, ABoxes);
     }
     // The style's "Layouts" element for these templates.
     static QString Layouts(const QStringList& ANames) {
