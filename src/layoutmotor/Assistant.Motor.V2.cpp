@@ -53,6 +53,12 @@ bool AwaitsInstallation(const QString& AName) {
     return file != nullptr && file->InstallNeeded();
 }
 
+// The local file of a catalogue file name; another name is taken as a path.
+QString LocalFile(const QString& AName) {
+    TFileResource* file = AName.isEmpty() || ResourceInstaller == nullptr ? nullptr : LocateFileResource(AName);
+    return file != nullptr ? file->FileName() : AName;
+}
+
 // A file of the program's pattern container.
 bool IsPatternFile(const QString& AFileName) {
     try {
@@ -472,7 +478,7 @@ void TAssistantv2::SetBackground() {
     }
     switch (FBackgroundType) {
         case 0:
-            SetImageBackgroundFromFile(FBackgroundFile);
+            SetImageBackgroundFromFile(LocalFile(FBackgroundFile));
             break;
         case 1:
             SetColorBackground(FBackgroundColor);
@@ -483,14 +489,14 @@ void TAssistantv2::SetBackground() {
             }
             break;
         case 3:
-            SetBrushBackgroundFromFile(FBackgroundFile);
+            SetBrushBackgroundFromFile(LocalFile(FBackgroundFile));
             break;
         case 4:
             SetBackgroundFromFile(FBackgroundFile);
             break;
         case 5:
             if (TBackgroundRepositoryItem* item = FBackgrounds->GetRandom()) {
-                SetImageBackgroundFromFile(item->FileName);
+                SetImageBackgroundFromFile(LocalFile(item->FileName));
             }
             break;
         default:

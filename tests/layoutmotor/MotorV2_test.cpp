@@ -14,6 +14,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Streams.h"
 
@@ -224,7 +225,8 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
 }
 
 // With Pages 1, a one-page sheet of another page number is left alone: no layout, no photos, no notice;
-// two-page sheets are always filled. Each placed photo and each filled sheet is reported in order.
+// two-page sheets are always filled. Each placed photo and each filled sheet is reported in order, the
+// sheet with the store's lock let go.
 TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
     Layout(7101, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
     const QString product = ProductTemplate(
@@ -239,6 +241,8 @@ TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
         totals.push_back(ATotal);
     };
     motor.OnSheet = [&](TCustomAssistant* ASender, TSheet* ASheet) {
+        // The handler may take the store's lock (to draw the sheet): the motor has let go of it.
+        TStorageLock lock(*ASender->Storage());
         sheets.push_back(static_cast<TAssistantv2*>(ASender)->Album()->Sheets()->IndexOf(ASheet));
     };
     Run(motor, Style(QStringLiteral("<Pages>1</Pages>") + Layouts({QStringLiteral("una")})), product);
