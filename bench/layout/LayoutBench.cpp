@@ -5,11 +5,14 @@
 //   - decoding included: the same photos as 3000 x 2000 JPEGs (4:2:0, quality 90);
 //   - the JPEG bench's path: the 3000 x 2000 photos decoded one after the other at full size and at 1/8.
 // The difference of the two runs is what decoding adds to the layout, per photo, to set beside the direct
-// decoding. Each figure is the best of the repetitions.
-//   bench_layout [repetitions]
+// decoding. Each figure is the best of the repetitions. The project store writes through to the disk
+// (a data sync per block written), so the work folder's file system weighs in: TMPDIR=/dev/shm shows the
+// layout's own cost, a disk folder adds the syncs.
+//   bench_layout [repetitions] [--layout-only]   (the latter: only the run without decoding)
 #include "BenchTiming.h"
 #include "BrevaneVersion.h"
 #include "catalog/EntityManager.h"
+#include "core/ObjectStorage.Types.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.Storage.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -32,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -117,11 +122,9 @@ QString WriteStyle(const QString& AFolder) {
     return style;
 }
 
-// Limits the process to the first ACount processors; answers how many it got.
-int UseProcessors(int ACount) {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    sched_getaffinity(0, sizeof all, &all);
+// Limits the process to the first ACount processors of AAll; answers how many it got.
+int UseProcessors(const cpu_set_t& AAll, int ACount) {
+    const cpu_set_t all = AAll;
     cpu_set_t set;
     CPU_ZERO(&set);
     int taken = 0;
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool layoutOnly = argc > 2 && std::strcmp(argv[2], "--layout-only") == 0;
     cpu_set_t original;
     sched_getaffinity(0, sizeof original, &original);
 
@@ -155,7 +159,8 @@ int main(int argc, char** argv) {
     const QString style = WriteStyle(root.path());
     std::printf("writing %d photos...\n", kPhotos);
     const QStringList small = WritePhotos(root.filePath(QStringLiteral("small")), 48, 32);
-    const QStringList large = WritePhotos(root.filePath(QStringLiteral("large")), 3000, 2000);
+    const QStringList large =
+        layoutOnly ? QStringList() : WritePhotos(root.filePath(QStringLiteral("large")), 3000, 2000);
 
     THeadlessLayout run;
     run.Product = 1;
@@ -171,8 +176,12 @@ int main(int argc, char** argv) {
     std::printf("%-4s | %12s %12s %10s | %12s %12s | %s\n", "cpus", "layout ms", "with dec ms", "dec/photo",
                 "jpeg full ms", "jpeg 1/8 ms", "sheets photos");
     for (int wanted : {2, 8}) {
-        const int cpus = UseProcessors(wanted);
+        const int cpus = UseProcessors(original, wanted);
         const double without = layout(small);
+        if (layoutOnly) {
+            std::printf("%-4d | %12.1f\n", cpus, without);
+            continue;
+        }
         const double with = layout(large);
         // The JPEG bench's path over the same photos, one after the other.
         double full = 0;
