@@ -82,14 +82,7 @@ TAssistantv2::TAssistantv2()
 
 TAssistantv2::~TAssistantv2() {
     // The run must end before the repositories it uses go.
-    if (Started()) {
-        Terminate();
-        try {
-            WaitFor();
-        } catch (...) {
-            // Ended or not waitable; the base's destructor has nothing more to wait for either.
-        }
-    }
+    StopRun();
 }
 
 void TAssistantv2::Read(const pugi::xml_node& ANode) {

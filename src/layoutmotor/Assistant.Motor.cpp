@@ -79,6 +79,13 @@ TCustomAssistant::TCustomAssistant()
 }
 
 TCustomAssistant::~TCustomAssistant() {
+    StopRun();
+    if (FAlbum != nullptr || FStorage != nullptr) {
+        CloseStorage();
+    }
+}
+
+void TCustomAssistant::StopRun() {
     // From here on no handler is called: the window that set them may be going too. A running motor ends
     // at its next check for a stop; the wait keeps the main queue turning, so a motor blocked in an event
     // call is released.
@@ -90,9 +97,6 @@ TCustomAssistant::~TCustomAssistant() {
         } catch (...) {
             // The thread has ended or cannot be waited for; nothing to report from a destructor.
         }
-    }
-    if (FAlbum != nullptr || FStorage != nullptr) {
-        CloseStorage();
     }
 }
 

@@ -203,6 +203,9 @@ public:
 protected:
     // Ends the run with EAbort when a stop was requested; the motors call it between photos and sheets.
     void CheckTerminated();
+    // Stops a running motor and waits for its end, calling no handler from then on. A motor's destructor
+    // calls it first, before the members its run uses go.
+    void StopRun();
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
     // Imports one photo: its file's bytes become a new image object of the store.
