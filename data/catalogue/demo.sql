@@ -134,17 +134,23 @@ INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, Option
     (4, 9, NULL, NULL, NULL, NULL, NULL, 2, NULL, NULL, 4, 'BARNIZ', 1);
 INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
 
--- Design styles of the automatic layout and the products that offer them.
-INSERT INTO Styles (ID, Name, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
+-- Design styles of the automatic layout and the products that offer them. The style settings files of
+-- the photo books come from data/styles.
+INSERT INTO FileResources (ID, Name) VALUES
+    (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21004, 'Styles\clasico-a4.xml');
+INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
     NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
     Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES
-    (1, 'Clásico', 1.0, 0.5, 2.0, 0.1, 20, 3, 2, 2, 0, 0, 'boda,viaje', '1,2', '1-2', 'simple', NULL, 0,
+    (1, 'Clásico', 21001, 1.0, 0.5, 2.0, 0.1, 20, 3, 2, 2, 0, 0, 'boda,viaje', '1,2', '1-2', 'simple', NULL, 0,
         NULL, 0, 'Nuestro álbum', 101),
-    (2, 'Moderno', 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
+    (2, 'Moderno', 21002, 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
         NULL, 102),
-    (3, 'Calendario sencillo', 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
-        NULL, 0, NULL, 0, NULL, 201);
-INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3);
+    (3, 'Calendario sencillo', NULL, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
+        NULL, 0, NULL, 0, NULL, 201),
+    (4, 'Clásico A4', 21004, 1.0, 1.0, 4.0, 0.1, 24, 0, 0, 0, 2, 2, '4', '', '', 'v2', NULL, 0, NULL, 0,
+        'Nuestro álbum', 104);
+INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3),
+    (6, 2, 4);
 
 -- Page names of the wall calendar.
 INSERT INTO Pages (ID, Name, Product, Number) VALUES

@@ -3,6 +3,7 @@
 #include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.OneOne.h"
 #include "layoutmotor/Assistant.Motor.V1.h"
+#include "layoutmotor/Assistant.Motor.V2.h"
 
 namespace brv {
 
@@ -21,6 +22,7 @@ struct TMotorEntry {
 // Each motor under the name a style gives it (compared with case).
 const TMotorEntry kMotors[] = {
     {"v1", &New<TAssistantv1>},
+    {"v2", &New<TAssistantv2>},
     {"OneOne", &New<TAssistantOneOne>},
     {"Calendar2", &New<TAssistantCalendar>},
     {"Calendar", &New<TLegacyAssistantCalendar>},

@@ -299,9 +299,11 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
         FAlbum->SetNumberOfPagesMax(FProduct->NumberOfPagesMax());
         FAlbum->SetNumberOfPagesMul(FProduct->NumberOfPagesMul());
     }
-    // The chosen cover and the dealer's logo on every sheet come here once the album model offers its
-    // cover and logo operations.
+    if (FProductCover != nullptr) {
+        FAlbum->SetCover(FProductCover);
+    }
     FAlbum->SetStyleID(FID);
+    FAlbum->SetDealerLogo();
     FPixelsPerInch = FAlbum->PixelsPerInch();
 }
 

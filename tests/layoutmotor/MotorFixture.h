@@ -41,9 +41,10 @@ protected:
 
     // A layout template "Layouts\<AName>.lay" with one page per category (100 x 100 side by side) and
     // AFrames photo frames, and its catalogue file row (ACommit 0: shipped with the program, so always
-    // installed). Without AWithFile only the row exists.
+    // installed). Without AWithFile only the row exists. ABoxes, when given, are the photo frames instead
+    // (in template pixels).
     void AddTemplate(int AID, const QString& AName, const std::vector<int>& ACategories, int AFrames = 1,
-                     int ACommit = 0, bool AWithFile = true) {
+                     int ACommit = 0, bool AWithFile = true, const std::vector<TRect>& ABoxes = {}) {
         if (AWithFile) {
             TLayout file;
             file.SetWidth(100 * static_cast<int>(ACategories.size()));
@@ -54,9 +55,13 @@ protected:
                 file.Categories().push_back(category);
                 left += 100;
             }
-            for (int i = 0; i < AFrames; ++i) {
+            std::vector<TRect> boxes = ABoxes;
+            for (int i = 0; ABoxes.empty() && i < AFrames; ++i) {
+                boxes.push_back({10 * i, 10, 10 * i + 20, 40});
+            }
+            for (const TRect& rect : boxes) {
                 auto box = std::make_unique<TLFrameBox>();
-                box->SetBoundRect({10 * i, 10, 10 * i + 20, 40});
+                box->SetBoundRect(rect);
                 file.Layers().Add(std::move(box));
             }
             const QString path = InstallFolder + QStringLiteral("/Layouts/") +

@@ -1,0 +1,134 @@
+#include "layoutmotor/Assistant.Motor.Headless.h"
+
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "album/Frames.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
+#include "catalog/maindefs.FileResources.h"
+#include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.ProductTemplate.h"
+#include "layoutmotor/Assistant.Motor.Summary.h"
+#include "layoutmotor/Assistant.Motor.V2.h"
+#include "platform/imagepack/IEFileFormats.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace brv {
+
+namespace {
+
+// The motor a style names. The motors of this build: "v2", which also serves every unknown name.
+std::unique_ptr<TAssistantv2> CreateMotor(const QString& AName) {
+    if (AName == QLatin1String("v2")) {
+        return std::make_unique<TAssistantv2>();
+    }
+    throw Exception(QStringLiteral("El motor \"%1\" no está disponible en esta orden").arg(AName));
+}
+
+// The page categories of the demo photo books' layouts: 3 the first page, 5 the last, 4 the pages between.
+void BookCategories(const QString& AFileName) {
+    TCustomAlbumStorage store(AFileName);
+    TAlbum* album = store.Album();
+    const int first = album->PageNumberFirst();
+    const int last = album->NumberOfPages() - album->PageNumberLast();
+    for (TSheet* sheet : *album->Sheets()) {
+        for (TPage* page : *sheet->Pages()) {
+            page->SetCategory(page->Number() == first ? 3 : page->Number() == last ? 5 : 4);
+        }
+    }
+    store.Save();
+}
+
+}  // namespace
+
+QStringList LayoutPhotoFiles(const QString& AFolder) {
+    QStringList result;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (IEFileFormatGetInfoByName(name).has_value()) {
+            result << dir.filePath(name);
+        }
+    }
+    return result;
+}
+
+QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
+    TProduct* product = CatalogueManager->Find<TProduct>(ARun.Product);
+    if (product == nullptr) {
+        throw Exception(QStringLiteral("No hay ningún producto %1 en el catálogo").arg(ARun.Product));
+    }
+    QString styleFile = ARun.Style;
+    if (!QFile::exists(styleFile) && FileResourceExists(styleFile)) {
+        styleFile = GetFileResourceFileName(styleFile);
+    }
+    pugi::xml_document style;
+    if (!style.load_file(QFile::encodeName(styleFile).constData(), pugi::parse_default, pugi::encoding_utf8)) {
+        throw Exception(QStringLiteral("No se puede leer el estilo %1").arg(styleFile));
+    }
+    const QString motorName = AssistantMotorName(style.document_element());
+    std::unique_ptr<TAssistantv2> motor = CreateMotor(motorName);
+    motor->Read(style.document_element());
+    motor->SetFileName(styleFile);
+    motor->SetProduct(product);
+
+    QString templateFile = ARun.Template;
+    if (templateFile.isEmpty() && product->Template() != nullptr) {
+        templateFile = product->Template()->FileName();
+    }
+    if (templateFile.isEmpty()) {
+        templateFile = QDir(UserDataFolder)
+                           .filePath(QStringLiteral("Product%1.Qrv").arg(ARun.Product, 4, 10, QLatin1Char('0')));
+        TProductPaperSize* paper = product->PaperSizes().Count() > 0 ? product->PaperSizes().Default() : nullptr;
+        CreateProductTemplate(*product, paper, ARun.TemplateKind, templateFile);
+        if (ARun.TemplateKind == 0) {
+            BookCategories(templateFile);
+        }
+    }
+    motor->SetTemplateFileName(templateFile);
+
+    Frames::TFrameList photos;
+    for (const QString& file : ARun.Photos) {
+        photos.Add(std::make_unique<Frames::TFrame>(file));
+    }
+    motor->SetFrames(photos);
+    if (ARun.Pages) {
+        motor->SetNumberOfPages(*ARun.Pages);
+    }
+    const uint32_t seed = ARun.Seed ? *ARun.Seed : TMotorRandom::ClockSeed();
+    motor->SetSeed(seed);
+
+    motor->Start();
+    motor->WaitFor();
+    if (motor->FatalException()) {
+        throw Exception(motor->FatalExceptionMessage());
+    }
+    std::unique_ptr<TCustomAlbumStorage> storage(motor->Storage());
+    const QString temporary = storage->FileName();
+    motor->SetAlbum(nullptr);
+    QFile::remove(ARun.Out);
+    storage->SaveToFile(ARun.Out);
+    storage.reset();
+    if (QFileInfo(temporary).absoluteFilePath() != QFileInfo(ARun.Out).absoluteFilePath()) {
+        QFile::remove(temporary);
+    }
+
+    TLayoutRun run;
+    run.Motor = motorName;
+    run.Seed = seed;
+    run.Product = ARun.Product;
+    run.Style = motor->Name();
+    run.Photos = static_cast<int>(ARun.Photos.size());
+    run.Layouts = motor->AppliedLayouts();
+    run.Message = motor->Message();
+    return LayoutSummary(ARun.Out, run);
+}
+
+}  // namespace brv

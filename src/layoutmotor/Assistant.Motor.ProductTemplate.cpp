@@ -1,0 +1,230 @@
+#include "layoutmotor/Assistant.Motor.ProductTemplate.h"
+
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Math.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace brv {
+
+namespace {
+
+class TTemplateBuilder {
+public:
+    TTemplateBuilder(TCustomAlbumStorage& AStorage, int ASheetWidth, int ASheetHeight, int APixelsPerInch,
+                     const TRect& ABleedBox)
+        : FStorage(AStorage), FWidth(ASheetWidth), FHeight(ASheetHeight), FPixelsPerInch(APixelsPerInch),
+          FBleedBox(ABleedBox) {}
+
+    // Sheet AIndex: the existing one, or a new one appended (sheets are asked for in increasing order).
+    TSheet* Sheet(int AIndex) {
+        TSheetList* sheets = FStorage.Album()->Sheets();
+        if (AIndex < sheets->Count()) {
+            return sheets->Get(AIndex);
+        }
+        auto* sheet = TAlbumObject::Create<TSheet>(&FStorage);
+        sheet->SetParent(FStorage.Album());
+        sheets->Add(sheet);
+        sheet->SetWidth(FWidth);
+        sheet->SetHeight(FHeight);
+        sheet->SetPixelsPerInch(FPixelsPerInch);
+        sheet->SetPixelFormat(ie24RGB);
+        sheet->SetBleedLeft(-FBleedBox.Left);
+        sheet->SetBleedTop(-FBleedBox.Top);
+        sheet->SetBleedRight(FBleedBox.Right - FWidth);
+        sheet->SetBleedBottom(FBleedBox.Bottom - FHeight);
+        sheet->SetAlphaColor(0xFFFFFFFF);
+        sheet->SetFlags(7);
+        sheet->Pages();
+        sheet->Layers();
+        return sheet;
+    }
+    // Page APosition of the sheet: a new one when the sheet has fewer pages.
+    void Page(TSheet& ASheet, int APosition, int ANumber, const TRect& ARect, int ACategory) {
+        TPageList* pages = ASheet.Pages();
+        TPage* page = nullptr;
+        if (APosition >= pages->Count()) {
+            page = TAlbumObject::Create<TPage>(&FStorage);
+            page->SetParent(&ASheet);
+            pages->Add(page);
+        } else {
+            page = pages->Get(APosition);
+        }
+        page->SetNumber(ANumber);
+        page->SetBoundRect(ARect);
+        page->SetCategory(ACategory);
+    }
+    // Panel AIndex of ACount side by side.
+    TRect Panel(int AIndex, int ACount) const {
+        return {AIndex * FWidth / ACount, 0, (AIndex + 1) * FWidth / ACount, FHeight};
+    }
+    static void Empty(TSheet& ASheet) {
+        TPageList* pages = ASheet.Pages();
+        while (pages->Count() > 0) {
+            pages->Delete(pages->Get(pages->Count() - 1));
+        }
+        TLayerList* layers = ASheet.Layers();
+        while (layers->Count() > 0) {
+            TAlbumObject::Free(layers->Extract(layers->Get(layers->Count() - 1)));
+        }
+    }
+    const TRect& BleedBox() const { return FBleedBox; }
+
+private:
+    TCustomAlbumStorage& FStorage;
+    int FWidth;
+    int FHeight;
+    int FPixelsPerInch;
+    TRect FBleedBox;
+};
+
+}  // namespace
+
+void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
+                           const QString& AFileName) {
+    Assert(AKind >= 0 && AKind <= 8, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
+    TProductPaperSize* paper = nullptr;
+    if (APaperSize != nullptr) {
+        for (TProductPaperSize* item : AProduct.PaperSizes().List()) {
+            paper = item == APaperSize ? item : paper;
+        }
+    }
+    const int ppi = paper != nullptr ? paper->PixelsPerInch() : AProduct.PixelsPerInch();
+    const int bleed = MulDiv(AProduct.Bleed(), ppi, 254);
+    const int first = AProduct.PageNumberFirst();
+    const int last = AProduct.PageNumberLast();
+    int max = AProduct.NumberOfPagesMax();
+    if (AProduct.NumberOfPagesMin() == 1 && max == 9999 && AProduct.NumberOfPagesMul() == 1) {
+        max = 1;
+    }
+
+    QFile::remove(AFileName);
+    QDir().mkpath(QFileInfo(AFileName).path());
+    TCustomAlbumStorage store(AFileName);
+    TAlbum* album = store.Album();
+    album->SetID(AProduct.ID());
+    album->SetHORZSIZE(AProduct.HORZSIZE());
+    album->SetVERTSIZE(AProduct.VERTSIZE());
+    album->SetPixelsPerInch(AProduct.PixelsPerInch());
+    album->SetWidth(AProduct.Width());
+    album->SetHeight(AProduct.Height());
+    album->SetPageNumberFirst(first);
+    album->SetPageNumberLast(last);
+    album->SetNumberOfPagesMin(AProduct.NumberOfPagesMin());
+    album->SetNumberOfPagesMax(AProduct.NumberOfPagesMax());
+    album->SetNumberOfPagesMul(AProduct.NumberOfPagesMul());
+    if (paper != nullptr) {
+        album->SetPaperSize(paper);
+    }
+    const int w = album->Width();
+    const int h = album->Height();
+    const int panels = AKind <= 2 ? 2 : AKind <= 6 ? AKind - 2 : 1;
+    const int sw = panels * w;
+    const int sh = h;
+    TRect bleedBox{-bleed, -bleed, sw + bleed, sh + bleed};
+    if (AKind == 2) {
+        const int c = MulDiv(20 * AProduct.HORZSIZE() + 2 * AProduct.Bleed(), ppi, 254);
+        const int d = MulDiv(10 * AProduct.VERTSIZE() + 2 * AProduct.Bleed(), ppi, 254);
+        const int dx = (sw - c) / 2;
+        const int dy = (sh - d) / 2;
+        bleedBox = {dx, dy, dx + c, dy + d};
+    }
+    TTemplateBuilder b(store, sw, sh, ppi, bleedBox);
+    switch (AKind) {
+        case 0:
+            for (int i = first; i <= max - last; ++i) {
+                const int k = i - first + 1;
+                TSheet* sheet = b.Sheet(k / 2);
+                b.Page(*sheet, i == first ? 0 : k % 2, i, b.Panel(k % 2, 2), k / 2 + 1);
+                if (i == first || i == max - last) {
+                    sheet->SetFlags(0);
+                }
+            }
+            album->ReNumberPages(0);
+            break;
+        case 1: {
+            const bool cover = AProduct.Covers().Count() == 0;
+            if (cover) {
+                TSheet* sheet = b.Sheet(0);
+                TTemplateBuilder::Empty(*sheet);
+                sheet->SetFlags(1);
+                b.Page(*sheet, 0, -1, {0, 0, sw / 2, sh}, 1);
+                b.Page(*sheet, 1, -2, {sw / 2, 0, sw, sh}, 2);
+            }
+            for (int i = first; i <= max - last; ++i) {
+                const int k = i - first;
+                b.Page(*b.Sheet(k / 2 + (cover ? 1 : 0)), k % 2, i, b.Panel(k % 2, 2), 3);
+            }
+            album->ReNumberPages(0);
+            break;
+        }
+        case 2:
+            for (int i = first - 1; i <= max - last + 1; ++i) {
+                const int k = i - first + 2;
+                TSheet* sheet = b.Sheet(k / 2);
+                int number = i;
+                int category = 4;
+                if (i == first - 1) {
+                    sheet->SetFlags(0);
+                    number = -3;
+                    category = 3;
+                } else if (i == max - last + 1) {
+                    sheet->SetFlags(0);
+                    number = -4;
+                    category = 5;
+                }
+                b.Page(*sheet, k % 2, number, b.Panel(k % 2, 2), category);
+            }
+            album->ReNumberPages(0);
+            break;
+        case 7:
+        case 8:
+            for (int i = first; i <= (AKind == 8 ? first : max - last); ++i) {
+                TSheet* sheet = b.Sheet(i - first);
+                TTemplateBuilder::Empty(*sheet);
+                if (AKind == 7) {
+                    sheet->SetAlphaColor(0);
+                }
+                b.Page(*sheet, 0, AKind == 8 ? 1 : i, {0, 0, w, h}, i - first + 1);
+                if (AKind == 8) {
+                    auto* box = TAlbumObject::Create<TFrameBox>(&store);
+                    box->SetBoundRect(b.BleedBox());
+                    box->SetAlphaColor(sheet->AlphaColor());
+                    box->SetFlags(613);
+                    sheet->Layers()->Add(box);
+                }
+            }
+            album->StoreNumberOfPages(AKind == 8 ? 1 : max);
+            break;
+        default:
+            for (int i = first; i <= max - last; ++i) {
+                const int k = i - first;
+                TSheet* sheet = b.Sheet(k / panels);
+                if (k % panels == 0) {
+                    TTemplateBuilder::Empty(*sheet);
+                }
+                b.Page(*sheet, k % panels, i, b.Panel(k % panels, panels), k / panels + 1);
+            }
+            album->StoreNumberOfPages(max);
+            break;
+    }
+    for (TSheet* sheet : *album->Sheets()) {
+        sheet->RefreshThumbnail();
+    }
+    store.Save();
+    const QFileInfo target(AFileName);
+    store.SaveTemplate(target.dir().filePath(QLatin1Char('$') + target.fileName()));
+}
+
+}  // namespace brv

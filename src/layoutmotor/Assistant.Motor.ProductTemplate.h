@@ -1,0 +1,25 @@
+// A product's template project: the product's sheets and pages without photos, from which every new project
+// of the product starts (the motors copy it). It is made from the catalogue values of the product (and of
+// one of its paper sizes) in one of nine kinds, which differ in the panels per sheet and the page numbers:
+//   0 spreads of two panels, the first page alone on the right, the last alone on the left;
+//   1 spreads of two panels starting with a two-page cover sheet (when the product has no cover options);
+//   2 spreads of two panels between an outside front (page -3) and back (page -4) in a centred bleed box;
+//   3..6 one to four panels per sheet;
+//   7 one page per sheet, without sheet colour;
+//   8 one page with one photo box over the bleed.
+#pragma once
+
+#include <QString>
+
+namespace brv {
+
+class TProduct;
+class TProductPaperSize;
+
+// Writes the template of AProduct in AKind (0..8) to AFileName, and the same album written as a template
+// to the same folder under the name with "$" in front. APaperSize counts only when it is one of the
+// product's paper sizes. An unknown kind raises an assertion failure; an existing file is replaced.
+void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
+                           const QString& AFileName);
+
+}  // namespace brv

@@ -1,0 +1,57 @@
+#include "layoutmotor/Assistant.Motor.Summary.h"
+
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace brv {
+
+QJsonObject LayoutSummary(const QString& AProject, const TLayoutRun& ARun) {
+    TCustomAlbumStorage store;
+    store.LoadFromFile(AProject, true);
+    TAlbum* album = store.Album();
+    QJsonArray sheets;
+    int used = 0;
+    TSheetList* list = album->Sheets();
+    for (int i = 0; i < list->Count(); ++i) {
+        TSheet* sheet = list->Get(i);
+        QJsonArray pages;
+        for (TPage* page : *sheet->Pages()) {
+            pages.append(page->Number());
+        }
+        QJsonArray photos;
+        TLayerList* layers = sheet->Layers();
+        for (int j = 0; j < layers->Count(); ++j) {
+            auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
+            if (box != nullptr && !box->Background() && box->FrameRef() != nullptr) {
+                photos.append(QFileInfo(box->Name()).fileName());
+            }
+        }
+        used += static_cast<int>(photos.size());
+        QJsonObject entry{{QStringLiteral("sheet"), i},
+                          {QStringLiteral("pages"), pages},
+                          {QStringLiteral("layers"), layers->Count()},
+                          {QStringLiteral("photos"), photos}};
+        const auto layout = ARun.Layouts.find(i);
+        entry.insert(QStringLiteral("layout"),
+                     layout != ARun.Layouts.end() ? QJsonValue(layout->second) : QJsonValue());
+        sheets.append(entry);
+        store.FreeResources();
+    }
+    return {{QStringLiteral("motor"), ARun.Motor},
+            {QStringLiteral("seed"), static_cast<qint64>(ARun.Seed)},
+            {QStringLiteral("product"), ARun.Product},
+            {QStringLiteral("style"), ARun.Style},
+            {QStringLiteral("photos"), ARun.Photos},
+            {QStringLiteral("photosUsed"), used},
+            {QStringLiteral("numberOfPages"), album->NumberOfPages()},
+            {QStringLiteral("message"), ARun.Message},
+            {QStringLiteral("sheets"), sheets}};
+}
+
+}  // namespace brv

@@ -1,0 +1,591 @@
+#include "layoutmotor/Assistant.Motor.V2.h"
+
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/Entities.h"
+#include "catalog/Layout.Layers.h"
+#include "catalog/Layout.h"
+#include "catalog/PageRangeList.h"
+#include "catalog/Products.h"
+#include "catalog/maindefs.FileResources.h"
+#include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "layoutmotor/Assistant.Motor.Xml.h"
+#include "platform/imagepack/IEFileFormats.h"
+#include "platform/imagepack/IEIOParams.h"
+#include "rtl/Streams.h"
+#include "rtl/Math.h"
+#include "rtl/StringList.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace brv {
+
+namespace {
+
+void Trace(const QString& AText) {
+    WriteLog(AText, 0);
+}
+
+QString BoolText(bool AValue) {
+    return AValue ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// A box or template box is landscape when its width is at least its height.
+template <class TBox>
+bool BoxLandscape(TBox& ABox) {
+    return ABox.Width() >= ABox.Height();
+}
+
+// A name that is a catalogue file still to be installed: such a box waits for its file.
+bool AwaitsInstallation(const QString& AName) {
+    if (AName.isEmpty() || ResourceInstaller == nullptr) {
+        return false;
+    }
+    TFileResource* file = LocateFileResource(AName);
+    return file != nullptr && file->InstallNeeded();
+}
+
+// The local file of a catalogue file name; another name is taken as a path.
+QString LocalFile(const QString& AName) {
+    TFileResource* file = AName.isEmpty() || ResourceInstaller == nullptr ? nullptr : LocateFileResource(AName);
+    return file != nullptr ? file->FileName() : AName;
+}
+
+// A file of the program's pattern container.
+bool IsPatternFile(const QString& AFileName) {
+    try {
+        TFileStreamEx file(AFileName, fmOpenRead);
+        return FindStreamFormat(file) == ioPATT;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TAssistantv2::TAssistantv2()
+    : FCovers(std::make_unique<TCoverRepository>()),
+      FLayouts(std::make_unique<TLayoutRepository>()),
+      FBackgrounds(std::make_unique<TBackgroundRepository>()),
+      FMasks(std::make_unique<TMaskRepository>()) {
+    FLayouts->SetRandomSource(&FRandom);
+    FBackgrounds->SetRandomSource(&FRandom);
+}
+
+TAssistantv2::~TAssistantv2() {
+    // The run must end before the repositories it uses go.
+    StopAndWait();
+}
+
+void TAssistantv2::Read(const pugi::xml_node& ANode) {
+    TCustomAssistant::Read(ANode);
+    FR3 = AssistantMotorXml::ReadBoolean(ANode, "R3", true);
+    FCovers->Read(ANode.child("Covers"));
+    FLayouts->Read(ANode.child("Layouts"));
+    FBackgrounds->Read(ANode.child("Backgrounds"));
+    FMasks->Read(ANode.child("Masks"));
+}
+
+void TAssistantv2::Note(const QString& AText) {
+    WriteLog(QStringLiteral("TAssistantv2: ") + AText, 2);
+    if (!FMessage.isEmpty()) {
+        FMessage += QLatin1Char('\n');
+    }
+    FMessage += AText;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The run
+
+void TAssistantv2::Execute() {
+    Trace(QStringLiteral("TAssistantv2.Execute() >>>"));
+    QElapsedTimer lap;
+    lap.start();
+    FCurrent = {};
+    FMessage.clear();
+    FAppliedLayouts.clear();
+    FFixedNumberOfFrames = FNumberOfFrames - FFixNumberOfFrames;
+    FFixedNumberOfPages = FNumberOfPages - FFixNumberOfPages;
+    // The photo events count the photos placed against the photos given: the style's NumberOfFrames may
+    // differ from the photos there are.
+    FPlacedFrames = 0;
+    FTotalFrames = static_cast<int>(FFrames.size());
+
+    if (FBackgroundType == -1 && FBackgrounds->Count() == 1) {
+        FBackgroundType = 4;
+        FBackgroundFile = FBackgrounds->Get(0)->FileName;
+    }
+
+    QString templateFile = FTemplateFileName;
+    if (templateFile.isEmpty()) {
+        Assert(FProduct != nullptr && FProduct->Template() != nullptr,
+               QStringLiteral("TAssistantv2.Execute() the product has no template"));
+        templateFile = FProduct->Template()->FileName();
+    }
+    NewAlbum(templateFile);
+    FStorage->Save();
+    {
+        TStorageLock lock(*FStorage);
+        FAlbum->SetRequestImageEnhancement(FRequestImageEnhancement);
+    }
+
+    ImportFrames();
+
+    int sheetCount = 0;
+    {
+        TStorageLock lock(*FStorage);
+        FAlbum->SetCover(nullptr);
+        if (FNumberOfPages != 0) {
+            FAlbum->SetNumberOfPages(FNumberOfPages, templateFile);
+        }
+        sheetCount = FAlbum->Sheets()->Count();
+    }
+
+    // No photo at all: with a free page count there is nothing to lay out, and the album keeps the least
+    // number of pages; with a fixed one its sheets get their layouts and stay empty.
+    bool usedUp = FFrames.empty();
+    if (usedUp) {
+        Note(QStringLiteral("No hay fotos que colocar."));
+    }
+    int lastPageNumber = 0;
+    for (int index = 0; index < sheetCount && !(usedUp && FNumberOfPages == 0); ++index) {
+        CheckTerminated();
+        std::vector<TFrameBox*> boxes;
+        {
+            TStorageLock lock(*FStorage);
+            FSheet = FAlbum->Sheets()->Get(index);
+            TPageList* pages = FSheet->Pages();
+            if (FPages->Count() > 0 && pages->Count() == 1 &&
+                FPages->IndexOf(QString::number(pages->Get(0)->Number())) < 0) {
+                continue;
+            }
+            InitSheet();
+            for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
+                TLayer* layer = FSheet->Layers()->Get(i);
+                if (IsFillableFrameBox(*layer)) {
+                    boxes.push_back(static_cast<TFrameBox*>(layer));
+                }
+            }
+        }
+        const int count = static_cast<int>(boxes.size());
+        for (int k = 0; k < count && !FFrames.empty(); ++k) {
+            CheckTerminated();
+            TFrameBox& box = *boxes[static_cast<size_t>(k)];
+            std::unique_ptr<TCustomFrame> frame;
+            {
+                TStorageLock lock(*FStorage);
+                frame = TakeFrame(box, k, count);
+            }
+            QString name;
+            {
+                TStorageLock lock(*FStorage);
+                PlaceFrame(box, *frame);
+                name = box.Name();
+            }
+            ++FPlacedFrames;
+            DoOnImage(name, FPlacedFrames, FTotalFrames);
+            {
+                TStorageLock lock(*FStorage);
+                TPage* page = FSheet->Pages()->PageAtPt(box.GetCenter());
+                if (page != nullptr && PageCounted(page)) {
+                    ++FCurrent.Frames;
+                }
+            }
+            if (FFrames.empty()) {
+                usedUp = true;
+            }
+        }
+        {
+            TStorageLock lock(*FStorage);
+            TPageList* pages = FSheet->Pages();
+            for (int i = 0; i < pages->Count(); ++i) {
+                if (PageCounted(pages->Get(i))) {
+                    ++FCurrent.Pages;
+                }
+            }
+            lastPageNumber = pages->Count() > 0 ? pages->Last()->Number() : lastPageNumber;
+            for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
+                TLayer* layer = FSheet->Layers()->Get(i);
+                if (layer->Modified()) {
+                    layer->Update();
+                }
+            }
+            FSheet->RefreshThumbnail();
+        }
+        // The notice goes out with the lock let go: its handler may draw the sheet, which takes it.
+        NotitySheet(FSheet);
+        FreeResources();
+    }
+
+    if (FNumberOfPages == 0) {
+        TStorageLock lock(*FStorage);
+        const int least = FAlbum->NumberOfPagesMin();
+        const int step = FAlbum->NumberOfPagesMul();
+        if (least != FAlbum->NumberOfPagesMax() && step > 0) {
+            int count = std::max(lastPageNumber, least);
+            if (count % step != 0) {
+                count += step - count % step;
+            }
+            FNumberOfPages = count;
+            FAlbum->SetNumberOfPages(count, templateFile);
+        }
+    }
+
+    SetCoverLayout();
+    {
+        TStorageLock lock(*FStorage);
+        FStorage->Save(true);
+        FStorage->FreeResources();
+    }
+    Trace(QStringLiteral("TAssistantv2.Execute() <<< Lap=%1").arg(lap.elapsed()));
+}
+
+std::unique_ptr<TCustomAssistant::TCustomFrame> TAssistantv2::TakeFrame(TFrameBox& ABox, int AIndex,
+                                                                          int ACount) {
+    const bool landscape = BoxLandscape(ABox);
+    const size_t scan = std::min(FFrames.size(), static_cast<size_t>(std::max(ACount - AIndex, 0)));
+    size_t chosen = 0;
+    for (size_t i = 0; i < scan; ++i) {
+        if (FFrames[i]->Landscape() == landscape) {
+            chosen = i;
+            break;
+        }
+    }
+    std::unique_ptr<TCustomFrame> frame = std::move(FFrames[chosen]);
+    FFrames.erase(FFrames.begin() + static_cast<std::ptrdiff_t>(chosen));
+    return frame;
+}
+
+void TAssistantv2::PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame) {
+    ABox.SetName(AFrame.FileName());
+    ABox.SetFrame(AFrame.Bitmap);
+    ABox.SetFrameRotation(AFrame.Rotation());
+    ABox.SetRequestImageEnhancement(AFrame.RequestImageEnhancement());
+    if (FBorderColor != 0) {
+        ABox.SetBorder(MulDiv(FBorder, FAlbum->PixelsPerInch(), 254));
+        ABox.SetAlphaColor(FBorderColor);
+    }
+    ABox.SetInvalidContent(false);
+    ABox.Update();
+}
+
+bool TAssistantv2::PageCounted(TPage* APage) {
+    if (FCategory->IndexOf(QString::number(APage->Category())) < 0) {
+        return false;
+    }
+    const int number = APage->Number();
+    for (const TPageRange& range : FExcludePages->Items()) {
+        if (number >= range.Low && number <= range.High) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TAssistantv2::CategoryListed() const {
+    return FCategory->IndexOf(FSheetCategories) >= 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Layout of a sheet
+
+void TAssistantv2::InitSheet() {
+    FLayers = FSheet->Layers();
+    TPageList* pages = FSheet->Pages();
+    FSheetCategories = pages->GetCategories();
+    FLayouts->Reset();
+
+    // A sheet without pages, or with a page of no area, has nowhere to put a template: it keeps its
+    // layers.
+    bool area = pages->Count() > 0;
+    for (int i = 0; i < pages->Count() && area; ++i) {
+        area = !pages->Get(i)->BoundRect().IsEmpty();
+    }
+    TLayoutRepositoryItem* chosen = nullptr;
+    if (!area) {
+        Note(QStringLiteral("La hoja %1 no tiene área donde maquetar.").arg(FAlbum->Sheets()->IndexOf(FSheet)));
+    } else {
+        while (TLayoutRepositoryItem* item = FLayouts->RequestCategory(FSheetCategories)) {
+            TLayout* layout = item->Layout();
+            if (!item->Check() || (layout != nullptr && CheckValidLayout(*layout))) {
+                chosen = item;
+                break;
+            }
+            FLayouts->Release(item);
+        }
+    }
+    if (chosen != nullptr) {
+        TLayout* layout = chosen->Layout();
+        if (layout != nullptr && layout->Width() > 0 && layout->Height() > 0) {
+            AssignLayout(*layout);
+            FAppliedLayouts[FAlbum->Sheets()->IndexOf(FSheet)] = chosen->Name();
+        } else {
+            Note(QStringLiteral("La plantilla %1 no tiene área.").arg(chosen->Name()));
+        }
+        chosen->FreeResources();
+    }
+    if ((FSheet->Flags() & sfBleedBackground) != 0) {
+        SetBackground();
+    }
+}
+
+bool TAssistantv2::IsLayoutFrameBox(TLLayer& ALayer) {
+    auto* box = dynamic_cast<TLFrameBox*>(&ALayer);
+    return box != nullptr && !box->Locked() && !box->Background() && (box->Empty() || box->InvalidContent()) &&
+           !AwaitsInstallation(box->Name());
+}
+
+bool TAssistantv2::IsFillableFrameBox(TLayer& ALayer) {
+    auto* box = dynamic_cast<TFrameBox*>(&ALayer);
+    return box != nullptr && !box->Locked() && !box->Background() && !box->IsNamed() &&
+           (box->Empty() || box->InvalidContent()) && !AwaitsInstallation(box->Name());
+}
+
+bool TAssistantv2::CheckValidLayout(TLayout& ALayout) {
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayout() >>>"));
+    const bool singlePage = ALayout.Pages().size() == 1;
+    Trace(QStringLiteral("SinglePage=%1").arg(BoolText(singlePage)));
+    const int pages = FSheet->Pages()->Count();
+    bool result = true;
+    if (!singlePage && pages == 1) {
+        result = false;
+    }
+    if (result) {
+        int boxes = 0;
+        for (const auto& layer : ALayout.Layers()) {
+            boxes += IsLayoutFrameBox(*layer) ? 1 : 0;
+        }
+        if (singlePage && pages == 2) {
+            boxes *= 2;
+        }
+        Trace(QStringLiteral("FrameBoxCount=%1").arg(boxes));
+        result = CheckValidLayoutExR1(boxes, pages) && CheckValidLayoutExR2(boxes, pages) &&
+                 (!FR3 || CheckValidLayoutExR3(ALayout, pages));
+    }
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayout() <<< Result=%1").arg(BoolText(result)));
+    return result;
+}
+
+bool TAssistantv2::CheckValidLayoutExR1(int AValue, int APage) {
+    if (!CategoryListed()) {
+        return true;
+    }
+    return (FRatioMin == 0 || AValue >= FRatioMin * APage) && (FRatioMax == 0 || AValue <= FRatioMax * APage);
+}
+
+int TAssistantv2::ExpectedFrames(int AValue) const {
+    if (FFixedNumberOfPages == 0) {
+        return -1;
+    }
+    return MulDiv(FFixedNumberOfFrames, AValue, FFixedNumberOfPages);
+}
+
+bool TAssistantv2::CheckValidLayoutExR2(int AValue, int APage) {
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2(AValue=%1,APage=%2) >>>").arg(AValue).arg(APage));
+    const auto result = [&]() {
+        const int left = static_cast<int>(FFrames.size());
+        if (left == 0) {
+            return true;
+        }
+        if (FAlbum->Sheets()->Last() == FSheet) {
+            return left == AValue;
+        }
+        if (!CategoryListed()) {
+            return true;
+        }
+        if (AValue == 0) {
+            return false;
+        }
+        const int frames = FCurrent.Frames + AValue;
+        const int pages = FCurrent.Pages + APage;
+        if (pages == FFixedNumberOfPages) {
+            return frames == FFixedNumberOfFrames;
+        }
+        const int expected = ExpectedFrames(pages);
+        Trace(QStringLiteral("Ratio Frames=%1 Pages=%2 | Current Frames=%3 Pages=%4 Expected=%5 Diff=%6")
+                  .arg(FCurrent.Frames)
+                  .arg(FCurrent.Pages)
+                  .arg(frames)
+                  .arg(pages)
+                  .arg(expected)
+                  .arg(frames - expected));
+        if (AValue < FRatioMax * APage && frames < ExpectedFrames(pages - 1)) {
+            return false;
+        }
+        if (AValue > FRatioMin * APage && frames >= ExpectedFrames(pages + 1)) {
+            return false;
+        }
+        const int pagesLeft = FFixedNumberOfPages - pages;
+        const int framesLeft = FFixedNumberOfFrames - frames;
+        return !(FRatioMin * pagesLeft > framesLeft || framesLeft > FRatioMax * pagesLeft);
+    }();
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2()=%1 <<<").arg(BoolText(result)));
+    return result;
+}
+
+bool TAssistantv2::CheckValidLayoutExR3(TLayout& ALayout, int APage) {
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR3() >>>"));
+    if (FFrames.empty()) {
+        return true;
+    }
+    int h = 0;
+    int v = 0;
+    for (const auto& layer : ALayout.Layers()) {
+        if (IsLayoutFrameBox(*layer)) {
+            ++(BoxLandscape(*layer) ? h : v);
+        }
+    }
+    if (ALayout.Pages().size() == 1 && APage == 2) {
+        h *= 2;
+        v *= 2;
+    }
+    Trace(QStringLiteral("Count=%1 HCount=%2 VCount=%3").arg(h + v).arg(h).arg(v));
+    if (static_cast<int>(FFrames.size()) < h + v) {
+        return false;
+    }
+    const int count = h + v;
+    for (int i = 0; i < count; ++i) {
+        --(FFrames[static_cast<size_t>(i)]->Landscape() ? h : v);
+    }
+    const bool result = h == 0 && v == 0;
+    Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR3()=%1 <<< HCount=%2 VCount=%3")
+              .arg(BoolText(result))
+              .arg(h)
+              .arg(v));
+    return result;
+}
+
+void TAssistantv2::SetBackground() {
+    for (int i = 0; i < FLayers->Count(); ++i) {
+        if (FLayers->Get(i)->Background()) {
+            return;
+        }
+    }
+    switch (FBackgroundType) {
+        case 0:
+            SetImageBackgroundFromFile(LocalFile(FBackgroundFile));
+            break;
+        case 1:
+            SetColorBackground(FBackgroundColor);
+            break;
+        case 2:
+            if (FBackgroundGradients != nullptr) {
+                SetGradientBackground(*FBackgroundGradients, FBackgroundDirection, QStringLiteral("Background"));
+            }
+            break;
+        case 3:
+            SetBrushBackgroundFromFile(LocalFile(FBackgroundFile));
+            break;
+        case 4:
+            SetBackgroundFromFile(FBackgroundFile);
+            break;
+        case 5:
+            if (TBackgroundRepositoryItem* item = FBackgrounds->GetRandom()) {
+                SetImageBackgroundFromFile(LocalFile(item->FileName));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cover
+
+void TAssistantv2::SetCoverLayout() {
+    TCoverRepositoryItem* item = nullptr;
+    {
+        TStorageLock lock(*FStorage);
+        FAlbum->SetCover(FProductCover);
+        FSheet = FAlbum->Cover();
+        if (FSheet == nullptr) {
+            return;
+        }
+        FLayers = FSheet->Layers();
+        item = FCovers->Locate(FCoverLayout);
+        if (item == nullptr) {
+            return;
+        }
+    }
+    try {
+        TStorageLock lock(*FStorage);
+        TLayout& layout = *item->Layout();
+        while (FLayers->Count() > 0) {
+            TAlbumObject::Free(FLayers->Extract(FLayers->Get(FLayers->Count() - 1)));
+        }
+        TPageList* pages = FSheet->Pages();
+        while (pages->Count() > 0) {
+            pages->Delete(pages->Get(pages->Count() - 1));
+        }
+        FAlbum->SetBackSize(0);
+        FSheet->SetWidth(layout.Width());
+        FSheet->SetHeight(layout.Height());
+        FSheet->SetAlphaColor(layout.AlphaColor());
+        FSheet->SetRotation(layout.Rotation());
+        FSheet->SetFlags(sfBleedBackground);
+        const int margin = MulDiv(100, FPixelsPerInch, 254);
+        for (size_t i = 0; i < layout.Pages().size(); ++i) {
+            const int category = i < layout.Categories().size() ? layout.Categories()[i] : 0;
+            auto* page = TAlbumObject::Create<TPage>(FStorage);
+            page->SetBoundRect(layout.Pages()[i]);
+            page->SetMargins({margin, margin, margin, margin});
+            page->SetRotation(0);
+            page->SetPageNumberPosition(pnNone);
+            page->SetCategory(category);
+            page->SetNumber(category == 2 ? -1 : -2);
+            pages->Add(page);
+        }
+        for (const auto& source : layout.Layers()) {
+            TLayer* layer = CreateLayerFromTemplate(*source);
+            if (layer == nullptr) {
+                continue;
+            }
+            if (FSheet->FixLayerBleeds(layer)) {
+                FSheet->FixResizedLayer(layer);
+            }
+            const QString name = layer->Name();
+            if (layer->Background()) {
+                TLayer* background = layer;
+                TFileResource* file = layer->Empty() ? LocateFileResource(name) : nullptr;
+                if (file != nullptr && !file->InstallNeeded()) {
+                    if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+                        background = SetBackgroundFromFile(name);
+                    } else if (IsPatternFile(file->FileName())) {
+                        background = SetBrushBackgroundFromFile(file->FileName());
+                    }
+                }
+                if (background != nullptr) {
+                    background->Update();
+                }
+            } else if (auto* text = dynamic_cast<TRTFBox*>(layer);
+                       text != nullptr && (name == QLatin1String("%BACK%") || name == QLatin1String("%TITLE%"))) {
+                SetRTFText(*text, FCoverTitle);
+            } else if (auto* box = dynamic_cast<TFrameBox*>(layer); box != nullptr && FCoverFrames != nullptr) {
+                const int index = FCoverFrames->IndexOfName(name);
+                const QString photo = index >= 0 ? FCoverFrames->ValueFromIndex(index) : QString();
+                if (!photo.isEmpty() && QFileInfo::exists(photo) && box->LoadFromFile(photo)) {
+                    box->SetInvalidContent(false);
+                    box->Update();
+                }
+            }
+        }
+        FAlbum->SetCoverSize();
+        FAlbum->SetDealerLogo(FSheet);
+        FSheet->RefreshThumbnail();
+    } catch (...) {
+        item->FreeResources();
+        throw;
+    }
+    FreeResources();
+    item->FreeResources();
+}
+
+}  // namespace brv

@@ -1,0 +1,111 @@
+// TAssistantv2, the layout motor of a photo book: the motor of styles named "v2", and of every style whose
+// motor is empty or unknown. It makes the project from the product template, imports the photos, then walks
+// the sheets in order: each gets a layout template from the style's repository that suits its pages and the
+// photos still to place, its background, and photos of matching orientation in its empty photo boxes, and
+// is committed. With a free page count it stops where the photos run out and sets the album to the page
+// count reached; the cover comes last.
+//
+// The layout choice keeps the photos per page within the style's bounds (RatioMin, RatioMax) and spreads
+// the photos evenly over the planned pages; only pages whose category is listed in Category and whose
+// number lies outside ExcludePages count for that.
+//
+// Threads: as every motor (TCustomAssistant). The album is changed under the store's lock; the lock is let
+// go before each event, so a handler may take it.
+#pragma once
+
+#include "layoutmotor/Assistant.Motor.Repository.h"
+#include "layoutmotor/Assistant.Motor.h"
+
+#include <map>
+
+namespace brv {
+
+class TFrameBox;
+
+class TAssistantv2 : public TCustomAssistant {
+public:
+    // The counted pages and photos of the sheets finished so far.
+    struct TCurrent {
+        int Pages = 0;
+        int Frames = 0;
+    };
+
+    TAssistantv2();
+    ~TAssistantv2() override;
+
+    // The base keys, then R3 and the repositories Covers, Layouts, Backgrounds and Masks.
+    void Read(const pugi::xml_node& ANode) override;
+
+    // Whether a template's photo boxes must match the orientations of the next photos.
+    bool R3() const { return FR3; }
+    void SetR3(bool AValue) { FR3 = AValue; }
+    TCoverRepository& Covers() { return *FCovers; }
+    TLayoutRepository& Layouts() { return *FLayouts; }
+    TBackgroundRepository& Backgrounds() { return *FBackgrounds; }
+    TMaskRepository& Masks() { return *FMasks; }
+    const TCurrent& Current() const { return FCurrent; }
+
+    // The product template the run starts from and grows the album from; the product's template file when
+    // empty.
+    const QString& TemplateFileName() const { return FTemplateFileName; }
+    void SetTemplateFileName(const QString& AValue) { FTemplateFileName = AValue; }
+    // What the run has to say about a clean but unusual end (no photos, a sheet too small to lay out);
+    // empty after an ordinary run. Read it in OnTerminate.
+    const QString& Message() const { return FMessage; }
+    // The photos placed so far.
+    int PlacedFrames() const { return FPlacedFrames; }
+    // Sheet index -> name of the layout template applied to it, for the sheets that got one.
+    const std::map<int, QString>& AppliedLayouts() const { return FAppliedLayouts; }
+
+protected:
+    void Execute() override;
+
+    // Layout and background of the current sheet; the caller holds the lock.
+    void InitSheet();
+    // Whether the template suits the current sheet and the photos left.
+    bool CheckValidLayout(TLayout& ALayout);
+    // Density: AValue photo boxes on APage pages.
+    bool CheckValidLayoutExR1(int AValue, int APage);
+    // Distribution of the photos over the planned pages.
+    bool CheckValidLayoutExR2(int AValue, int APage);
+    // Orientation of the template's photo boxes against the next photos.
+    bool CheckValidLayoutExR3(TLayout& ALayout, int APage);
+    // AValue pages' share of the photos to place, rounded; -1 without planned pages.
+    int ExpectedFrames(int AValue) const;
+    bool IsLayoutFrameBox(TLLayer& ALayer);
+    bool IsFillableFrameBox(TLayer& ALayer);
+    void SetBackground();
+    void SetCoverLayout();
+
+    // Whether the page counts for the ratio rules.
+    bool PageCounted(TPage* APage);
+    // Whether the sheet's category combination is listed in Category.
+    bool CategoryListed() const;
+    // The photo for box AIndex of ACount boxes: the first of its orientation among the next ACount -
+    // AIndex photos, else the first; it leaves the photo list.
+    std::unique_ptr<TCustomFrame> TakeFrame(TFrameBox& ABox, int AIndex, int ACount);
+    // Puts the photo into the box.
+    void PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame);
+
+    bool FR3 = true;
+    std::unique_ptr<TCoverRepository> FCovers;
+    std::unique_ptr<TLayoutRepository> FLayouts;
+    std::unique_ptr<TBackgroundRepository> FBackgrounds;
+    std::unique_ptr<TMaskRepository> FMasks;
+    TCurrent FCurrent;
+
+private:
+    // Adds a line to Message and to the run log.
+    void Note(const QString& AText);
+
+    QString FTemplateFileName;
+    QString FMessage;
+    // The current sheet's category combination.
+    QString FSheetCategories;
+    // The photos of the run and those placed, for the photo events.
+    int FTotalFrames = 0;
+    int FPlacedFrames = 0;
+    std::map<int, QString> FAppliedLayouts;
+};
+
+}  // namespace brv

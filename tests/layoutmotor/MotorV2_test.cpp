@@ -1,0 +1,406 @@
+// labels: motors
+// Motor "v2" on its own thread, on small product templates built here: which sheets are skipped, which
+// layout template a sheet gets (density, distribution and orientation rules, the lone candidate, the
+// mirrored one-page template), which photo each box takes, the border, the page count reached, the events,
+// and the clean ends of unusual runs (no photos, a sheet without area, a failed import).
+#include "layoutmotor/Assistant.Motor.V2.h"
+
+#include "layoutmotor/Assistant.Motor.Headless.h"
+
+#include "MotorFixture.h"
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "album/Frames.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "platform/imagepack/IEIO.h"
+#include "rtl/Streams.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brv {
+namespace {
+
+using motortest::TMotorTest;
+
+// Pages are 1000 x 1000 side by side; boxes are given in sheet coordinates.
+constexpr TRect kLandscape{100, 100, 700, 500};
+constexpr TRect kPortrait{100, 100, 500, 700};
+
+struct TSheetSpec {
+    // Page number and category of each page.
+    std::vector<std::pair<int, int>> Pages;
+    // Photo boxes of the product template on this sheet.
+    std::vector<TRect> Boxes = {};
+    int Flags = 7;
+    // The width of every page (0: no area).
+    int PageWidth = 1000;
+};
+
+class MotorV2Test : public TMotorTest {
+protected:
+    // A product template of these sheets at 254 pixels per inch with the page-count limits given.
+    QString ProductTemplate(const std::vector<TSheetSpec>& ASheets, int AMin = 0, int AMax = 0, int AMul = 0,
+                            int ABorder = 0, TAlphaColor ABorderColor = 0) {
+        const QString name = Dir.filePath(QStringLiteral("Product%1.Qrv").arg(++FTemplates));
+        TCustomAlbumStorage store(name);
+        TAlbum* album = store.Album();
+        album->SetPixelsPerInch(254);
+        album->SetPageNumberFirst(1);
+        album->SetNumberOfPagesMin(AMin);
+        album->SetNumberOfPagesMax(AMax);
+        album->SetNumberOfPagesMul(AMul);
+        for (const TSheetSpec& spec : ASheets) {
+            auto* sheet = TAlbumObject::Create<TSheet>(&store);
+            sheet->SetParent(album);
+            album->Sheets()->Add(sheet);
+            sheet->SetPixelsPerInch(254);
+            sheet->SetWidth(1000 * static_cast<int>(spec.Pages.size()));
+            sheet->SetHeight(1000);
+            sheet->SetFlags(spec.Flags);
+            int left = 0;
+            for (const auto& [number, category] : spec.Pages) {
+                auto* page = TAlbumObject::Create<TPage>(&store);
+                page->SetParent(sheet);
+                page->SetBoundRect({left, 0, left + spec.PageWidth, 1000});
+                page->SetNumber(number);
+                page->SetCategory(category);
+                sheet->Pages()->Add(page);
+                left += 1000;
+            }
+            for (const TRect& rect : spec.Boxes) {
+                auto* box = TAlbumObject::Create<TFrameBox>(&store);
+                box->SetBoundRect(rect);
+                box->SetBorder(ABorder);
+                box->SetAlphaColor(ABorderColor);
+                sheet->Layers()->Add(box);
+            }
+        }
+        album->ReNumberPages(0);
+        store.Save();
+        return name;
+    }
+    // A layout template file with one 100 x 100 page per category and photo boxes in template pixels,
+    // and its catalogue row.
+    void Layout(int AID, const QString& AName, const std::vector<int>& ACategories,
+                const std::vector<TRect>& ABoxes) {
+        AddTemplate(AID, AName, ACategories, 0, 0, true, ABoxes);
+    }
+    // The style's "Layouts" element for these templates.
+    static QString Layouts(const QStringList& ANames) {
+        QString items;
+        for (const QString& name : ANames) {
+            items += QStringLiteral("<Item Name='%1' File='%2'/>").arg(name, LayoutName(name));
+        }
+        return QStringLiteral("<Layouts>%1</Layouts>").arg(items);
+    }
+    // Landscape ('L', 30 x 20) and portrait ('P', 20 x 30) photos, named f0.png, f1.png, ...
+    void Photos(TAssistantv2& AMotor, const QString& AOrientations) {
+        Frames::TFrameList photos;
+        for (int i = 0; i < AOrientations.size(); ++i) {
+            const bool landscape = AOrientations[i] == u'L';
+            TIEBitmap bitmap(landscape ? 30 : 20, landscape ? 20 : 30);
+            TImageEnIO io(&bitmap);
+            const QString name = Dir.filePath(QStringLiteral("f%1.png").arg(i));
+            {
+                TFileStreamEx file(name, fmCreate);
+                io.SaveToStream(file, 8);
+            }
+            photos.Add(std::make_unique<Frames::TFrame>(name));
+        }
+        AMotor.SetFrames(photos);
+    }
+    // Reads the style, sets the template and runs the motor to its end.
+    void Run(TAssistantv2& AMotor, const QString& AStyle, const QString& ATemplate) {
+        AMotor.Read(Parse(AStyle.toUtf8().constData()));
+        AMotor.SetTemplateFileName(ATemplate);
+        AMotor.Start();
+        AMotor.WaitFor();
+    }
+    // The photo file names (without folder) of the sheet's photo boxes, in layer order; "-" for an empty
+    // box.
+    static QStringList BoxPhotos(TAssistantv2& AMotor, int ASheet) {
+        QStringList result;
+        TLayerList* layers = AMotor.Album()->Sheets()->Get(ASheet)->Layers();
+        for (int i = 0; i < layers->Count(); ++i) {
+            if (auto* box = dynamic_cast<TFrameBox*>(layers->Get(i)); box != nullptr && !box->Background()) {
+                result << (box->FrameRef() != nullptr ? QFileInfo(box->Name()).fileName() : QStringLiteral("-"));
+            }
+        }
+        return result;
+    }
+    QStringList TemporaryProjects() const {
+        return QDir(UserDataFolder + QStringLiteral("/tmp")).entryList({QStringLiteral("*.Qrv")}, QDir::Files);
+    }
+
+    QTemporaryDir Dir;
+
+private:
+    int FTemplates = 0;
+};
+
+// A style whose Category lists 4 (inner pages) and whose ratio is given.
+QString Style(const QString& AMore = QString()) {
+    return QStringLiteral("<Estilo><Motor>v2</Motor><Category>4</Category>%1</Estilo>").arg(AMore);
+}
+
+// Box k takes the first photo of its orientation among the next m - k photos, else the first one; a
+// photo it passes stays for the next box or sheet.
+TEST_F(MotorV2Test, EachBoxTakesAPhotoOfItsOrientationFromTheNextOnes) {
+    const struct {
+        const char* name;
+        std::vector<TRect> boxes;
+        const char* photos;
+        QStringList sheet0;
+        QStringList sheet1;
+    } cases[] = {
+        // P, L, L boxes and L, L, P photos: the first box scans all three and takes the portrait one.
+        {"portrait-first", {kPortrait, kLandscape, kLandscape}, "LLP", {"f2.png", "f0.png", "f1.png"}, {}},
+        // Two portrait boxes and L, L, P: the first box scans two photos, finds no portrait one and takes
+        // the first; the portrait photo waits for the next sheet.
+        {"scan-bound", {kPortrait, kPortrait}, "LLP", {"f0.png", "f1.png"}, {"f2.png", "-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString product = ProductTemplate({{{{1, 4}}, c.boxes}, {{{2, 4}}, c.boxes}});
+        TAssistantv2 motor;
+        Photos(motor, QString::fromLatin1(c.photos));
+        Run(motor, Style(), product);
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_EQ(BoxPhotos(motor, 0), c.sheet0);
+        if (!c.sheet1.isEmpty()) {
+            EXPECT_EQ(BoxPhotos(motor, 1), c.sheet1);
+        }
+    }
+}
+
+// The choice among several templates follows the rules; a lone candidate is taken unexamined.
+TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
+    Layout(7001, QStringLiteral("dos-apaisadas"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
+    Layout(7002, QStringLiteral("tres-verticales"), {4}, {{10, 10, 30, 50}, {40, 10, 60, 50}, {70, 10, 90, 50}});
+    Layout(7003, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+    Layout(7004, QStringLiteral("doble"), {4, 4}, {{10, 10, 60, 40}, {110, 10, 160, 40}, {110, 50, 160, 90}});
+    const struct {
+        const char* name;
+        QStringList layouts;
+        const char* more;
+        std::vector<std::pair<int, int>> pages;
+        const char* photos;
+        // The template the only sheet (the album's last) gets; empty for none.
+        const char* chosen;
+        int boxes;
+    } cases[] = {
+        // The last sheet needs as many boxes as photos left (3 boxes fail for 2 photos); with R3 the two
+        // landscape boxes do not suit two portrait photos either.
+        {"r3-rejects", {"dos-apaisadas", "tres-verticales"}, "", {{1, 4}}, "PP", "", 0},
+        {"r3-off-accepts", {"dos-apaisadas", "tres-verticales"}, "<R3>0</R3>", {{1, 4}}, "PP", "dos-apaisadas", 2},
+        // A lone template is taken whatever the rules say.
+        {"lone-candidate", {"tres-verticales"}, "", {{1, 4}}, "PP", "tres-verticales", 3},
+        // A two-page template never suits a one-page sheet.
+        {"two-pages-on-one", {"doble", "una"}, "", {{1, 4}}, "L", "una", 1},
+        // A one-page template on a two-page sheet counts its boxes twice and is mirrored.
+        {"one-page-mirrored", {"doble", "una"}, "", {{1, 4}, {2, 4}}, "LL", "una", 2},
+        // Density: at most RatioMax boxes per page on a listed sheet.
+        {"density", {"dos-apaisadas", "una"}, "<RatioMax>1</RatioMax><R3>0</R3>", {{1, 4}}, "L", "una", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAssistantv2 motor;
+        motor.SetSeed(7);
+        Photos(motor, QString::fromLatin1(c.photos));
+        Run(motor, Style(QString::fromLatin1(c.more) + Layouts(c.layouts)), ProductTemplate({{c.pages}}));
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        const auto applied = motor.AppliedLayouts();
+        EXPECT_EQ(applied.count(0) ? applied.at(0) : QString(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(BoxPhotos(motor, 0).size(), c.boxes);
+    }
+}
+
+// With Pages 1, a one-page sheet of another page number is left alone: no layout, no photos, no notice;
+// two-page sheets are always filled. Each placed photo and each filled sheet is reported in order, the
+// sheet with the store's lock let go.
+TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
+    Layout(7101, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+    const QString product = ProductTemplate(
+        {{{{1, 4}}, {kLandscape}}, {{{2, 4}}, {kLandscape}}, {{{3, 4}, {4, 4}}, {kLandscape}}, {{{5, 4}}, {}}});
+    TAssistantv2 motor;
+    Photos(motor, QStringLiteral("LLLLL"));
+    std::vector<int> current;
+    std::vector<int> totals;
+    std::vector<int> sheets;
+    motor.OnImage = [&](const QString&, int ACurrent, int ATotal) {
+        current.push_back(ACurrent);
+        totals.push_back(ATotal);
+    };
+    motor.OnSheet = [&](TCustomAssistant* ASender, TSheet* ASheet) {
+        // The handler may take the store's lock (to draw the sheet): the motor has let go of it.
+        TStorageLock lock(*ASender->Storage());
+        sheets.push_back(static_cast<TAssistantv2*>(ASender)->Album()->Sheets()->IndexOf(ASheet));
+    };
+    Run(motor, Style(QStringLiteral("<Pages>1</Pages>") + Layouts({QStringLiteral("una")})), product);
+    ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(sheets, (std::vector<int>{0, 2}));
+    EXPECT_EQ(BoxPhotos(motor, 0), QStringList{QStringLiteral("f0.png")});
+    EXPECT_EQ(BoxPhotos(motor, 1), QStringList{QStringLiteral("-")});
+    EXPECT_EQ(BoxPhotos(motor, 2), (QStringList{QStringLiteral("f1.png"), QStringLiteral("f2.png")}));
+    EXPECT_EQ(motor.AppliedLayouts().count(1), 0u);
+    EXPECT_EQ(current, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(totals, (std::vector<int>{5, 5, 5}));
+    EXPECT_EQ(motor.PlacedFrames(), 3);
+}
+
+TEST_F(MotorV2Test, BorderOnlyWithABorderColour) {
+    const struct {
+        const char* style;
+        int border;
+        TAlphaColor color;
+    } cases[] = {
+        {"<Border>30</Border>", 7, 0xFFFF0000},                                  // the template's stays
+        {"<Border>30</Border><BorderColor>#FFFFFF</BorderColor>", 30, 0xFFFFFFFF},  // 3 mm at 254 ppi
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        const QString product = ProductTemplate({{{{1, 4}}, {kLandscape}}}, 0, 0, 0, 7, 0xFFFF0000);
+        TAssistantv2 motor;
+        Photos(motor, QStringLiteral("L"));
+        Run(motor, Style(QString::fromLatin1(c.style)), product);
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        auto* box = dynamic_cast<TFrameBox*>(motor.Album()->Sheets()->Get(0)->Layers()->Get(0));
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(box->FrameRef(), nullptr);
+        EXPECT_EQ(box->Border(), c.border);
+        EXPECT_EQ(box->AlphaColor(), c.color);
+    }
+}
+
+// Photos used up on the third sheet with a free page count: the count is the last page of that sheet,
+// at least NumberOfPagesMin and raised to a multiple of NumberOfPagesMul; the album follows.
+TEST_F(MotorV2Test, PageCountReachedSetsTheAlbum) {
+    const auto sheets = [](const std::vector<int>& ASizes) {
+        std::vector<TSheetSpec> result;
+        int number = 1;
+        for (int size : ASizes) {
+            TSheetSpec spec;
+            for (int i = 0; i < size; ++i) {
+                spec.Pages.push_back({number++, 4});
+            }
+            spec.Boxes = {kLandscape};
+            result.push_back(spec);
+        }
+        return result;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> sheetPages;
+        int min, max, mul;
+        int expected;
+    } cases[] = {
+        {"up-to-the-least", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 20, 60, 4, 20},
+        {"next-multiple", {10, 10, 2, 2, 2, 2, 2}, 20, 60, 4, 24},
+        {"fixed-count", {2, 2, 2, 2, 2}, 10, 10, 2, 10},
+        {"no-step", {2, 2, 2, 2, 2}, 2, 60, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAssistantv2 motor;
+        Photos(motor, QStringLiteral("LLL"));
+        Run(motor, Style(), ProductTemplate(sheets(c.sheetPages), c.min, c.max, c.mul));
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_EQ(motor.Album()->NumberOfPages(), c.expected);
+    }
+}
+
+// Unusual runs end cleanly, with a message for the caller; a failed run leaves no temporary project.
+TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
+    {
+        SCOPED_TRACE("no photos");
+        TAssistantv2 motor;
+        Photos(motor, QString());
+        int sheets = 0;
+        motor.OnSheet = [&](TCustomAssistant*, TSheet*) { ++sheets; };
+        Run(motor, Style(), ProductTemplate({{{{1, 4}}, {kLandscape}}, {{{2, 4}}, {kLandscape}}}, 2, 10, 1));
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_FALSE(motor.Message().isEmpty());
+        EXPECT_EQ(sheets, 0);
+        EXPECT_EQ(motor.Album()->NumberOfPages(), 2);
+    }
+    {
+        SCOPED_TRACE("page without area");
+        Layout(7201, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+        TSheetSpec narrow{{{1, 4}}, {kLandscape}};
+        narrow.PageWidth = 0;
+        TAssistantv2 motor;
+        Photos(motor, QStringLiteral("L"));
+        Run(motor, Style(Layouts({QStringLiteral("una")})), ProductTemplate({narrow}));
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_FALSE(motor.Message().isEmpty());
+        EXPECT_EQ(motor.AppliedLayouts().size(), 0u);
+        EXPECT_EQ(BoxPhotos(motor, 0), QStringList{QStringLiteral("f0.png")});
+    }
+    {
+        SCOPED_TRACE("photo gone");
+        TAssistantv2 motor;
+        Photos(motor, QStringLiteral("LL"));
+        QFile::remove(Dir.filePath(QStringLiteral("f1.png")));
+        Run(motor, Style(), ProductTemplate({{{{1, 4}}, {kLandscape}}}));
+        EXPECT_TRUE(motor.FatalException());
+        EXPECT_EQ(motor.Album(), nullptr);
+        EXPECT_TRUE(TemporaryProjects().isEmpty());
+    }
+}
+
+// A seeded run through the headless layout on a first page, one spread and a last page. Each sheet has
+// exactly one template the rules accept, so the summary follows from the rules alone:
+//   sheet 0 (category 3): "primera" is the only candidate; its landscape box takes f0;
+//   sheet 1 (categories 4, 4; 5 photos left, 4 expected over the 2 counted pages): "dos" (two landscape
+//     boxes, mirrored: 4) gives exactly the 4 expected photos, all landscape; "una" (2) falls short of
+//     them and "panoramica" (1 box on 2 pages) of the density; the four boxes take f1..f4 in layer order;
+//   sheet 2 (category 5): "ultima" is the only candidate; its portrait box takes f5.
+// Product 3 has a fixed page count, so the album keeps the template's 4 pages.
+TEST_F(MotorV2Test, SeededRunMatchesTheGoldenSummary) {
+    Layout(7301, QStringLiteral("primera"), {3}, {{10, 10, 60, 40}});
+    Layout(7302, QStringLiteral("ultima"), {5}, {{10, 10, 40, 60}});
+    Layout(7303, QStringLiteral("dos"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
+    Layout(7304, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+    Layout(7305, QStringLiteral("panoramica"), {4, 4}, {{10, 10, 190, 90}});
+    const QString style = Dir.filePath(QStringLiteral("dorada.xml"));
+    {
+        QFile file(style);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<Estilo><Name>Dorada</Name><Motor>v2</Motor><Category>4</Category>"
+                                  "<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>4</NumberOfPages>"
+                                  "<FixNumberOfPages>2</FixNumberOfPages><FixNumberOfFrames>2</FixNumberOfFrames>"
+                                  "%1</Estilo>")
+                       .arg(Layouts({QStringLiteral("primera"), QStringLiteral("ultima"), QStringLiteral("dos"),
+                                     QStringLiteral("una"), QStringLiteral("panoramica")}))
+                       .toUtf8());
+    }
+    TAssistantv2 photos;
+    Photos(photos, QStringLiteral("LLLLLP"));
+    THeadlessLayout run;
+    run.Product = 3;
+    run.Style = style;
+    for (const auto& frame : photos.Frames()) {
+        run.Photos << frame->FileName();
+    }
+    run.Out = Dir.filePath(QStringLiteral("dorada.Qrv"));
+    run.Seed = 42;
+    run.Template = ProductTemplate({{{{1, 3}}}, {{{2, 4}, {3, 4}}}, {{{4, 5}}}}, 4, 4, 2);
+    const QJsonObject summary = RunHeadlessLayout(run);
+    QFile golden(QStringLiteral(BRV_LAYOUT_GOLDEN "/motor_v2_seed42.json"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QJsonObject expected = QJsonDocument::fromJson(golden.readAll()).object();
+    EXPECT_EQ(summary, expected) << QJsonDocument(summary).toJson().toStdString();
+    EXPECT_TRUE(TemporaryProjects().isEmpty());
+}
+
+}  // namespace
+}  // namespace brv
