@@ -73,12 +73,17 @@ protected:
         album->SetPixelsPerInch(254);
         album->SetWidth(2000);
         album->SetHeight(1500);
+        // The page-count rules of both products: installing it changes nothing.
+        album->SetNumberOfPagesMin(2);
+        album->SetNumberOfPagesMax(40);
+        album->SetNumberOfPagesMul(2);
         int number = 0;
         for (int pages : {1, 2}) {
             TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
             album->Sheets()->Add(sheet);
             sheet->SetWidth(1000 * pages);
             sheet->SetHeight(1500);
+            sheet->Layers();
             for (int p = 0; p < pages; ++p) {
                 TPage* page = TAlbumObject::Create<TPage>(&store);
                 sheet->Pages()->Add(page);
@@ -216,24 +221,57 @@ TEST_F(OpenAlbumTest, FilesThatCannotBePreviewedAreNamedAndCannotBeOpened) {
     EXPECT_EQ(dialog.InfoEdit(QStringLiteral("NumberOfPages"))->text(), QStringLiteral("3"));
 }
 
-TEST_F(OpenAlbumTest, AProjectThatFailsToOpenKeepsTheOpenOneAndTheDialog) {
+// A project the window refuses (a paper size the catalogue lacks, catalogue files that cannot be
+// installed) shows its error; the open project and the dialog stay.
+TEST_F(OpenAlbumTest, AProjectThatFailsToOpenGivesItsErrorAndKeepsTheOpenOne) {
     const QString name = Project(QStringLiteral("libro.Qrv"));
+    const QString paper = Project(QStringLiteral("papel.Qrv"));
     const QString other = Project(QStringLiteral("otro.Qrv"));
     MakeProject(name, kBook);
+    MakeProject(paper, kBook);
+    {
+        TCustomAlbumStorage store(paper);
+        store.Album()->SetPaperSize(77);
+        store.Save();
+    }
     MakeProject(other, kRetired);
-    ASSERT_TRUE(View->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
     Find<TProduct>(kRetired)->SetActive(true);
+    ASSERT_TRUE(View->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    ASSERT_FALSE(View->Model().NeedsSaving());
+    QStringList errors;
+    const auto savedRunner = TmainView::CommandRunner;
+    TmainView::CommandRunner = [&](const std::function<void()>& ACommand) {
+        try {
+            ACommand();
+            return true;
+        } catch (const Exception& e) {
+            errors.append(e.Message());
+            return false;
+        }
+    };
     TMessages messages;
     TOpenAlbumDlg& dialog = Open();
-    dialog.SelectFile(QStringLiteral("otro.Qrv"));
-    ASSERT_TRUE(dialog.OkBtn()->isEnabled());
-    // The catalogue files of the other product cannot be installed.
-    InstallWorks = false;
-    dialog.OkBtnClick();
-    DeleteClosedForms();
-    EXPECT_EQ(OpenAlbumDlg, &dialog);
-    EXPECT_EQ(View->Model().FileName(), name);
-    EXPECT_EQ(CurrentProject, name);
+    struct {
+        QString File;
+        bool InstallWorks;
+        QString Error;
+    } cases[] = {{QStringLiteral("papel.Qrv"), true, QStringLiteral("Paper size 77 not found")},
+                 {QStringLiteral("otro.Qrv"), false, QStringLiteral("Error install needed files for product")}};
+    for (const auto& c : cases) {
+        errors.clear();
+        dialog.SelectFile(c.File);
+        ASSERT_TRUE(dialog.OkBtn()->isEnabled()) << c.File.toStdString();
+        InstallWorks = c.InstallWorks;
+        dialog.OkBtnClick();
+        DeleteClosedForms();
+        ASSERT_EQ(errors.size(), 1) << c.File.toStdString();
+        EXPECT_TRUE(errors.first().startsWith(c.Error)) << errors.first().toStdString();
+        EXPECT_EQ(OpenAlbumDlg, &dialog);
+        EXPECT_EQ(View->Model().FileName(), name);
+        EXPECT_EQ(CurrentProject, name);
+    }
+    EXPECT_TRUE(messages.Texts.isEmpty());
+    TmainView::CommandRunner = savedRunner;
 }
 
 TEST_F(OpenAlbumTest, OnlyAVolumeLabelledQrvStartsTheMultiDiscImport) {
