@@ -8,6 +8,7 @@
 #include "catalog/Products.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/FolderButtons.h"
 #include "mainwindow/main.View.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Exceptions.h"
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace brv {
 
@@ -102,11 +102,7 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     FDriveComboBox = new QComboBox(this);
     FDriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
     FDriveComboBox->setGeometry(100, 12, 250, 24);
-    QPushButton* desktop = MakeButton(QStringLiteral("DesktopBtn"), QStringLiteral("Escritorio"), QRect(16, 48, 100, 28));
-    QPushButton* documents =
-        MakeButton(QStringLiteral("MyDocumentsBtn"), QStringLiteral("Mis documentos"), QRect(16, 84, 100, 28));
-    QPushButton* projects =
-        MakeButton(QStringLiteral("MyProjectsBtn"), QStringLiteral("Mis proyectos"), QRect(16, 120, 100, 28));
+    MakeFolderButtons(this, [this](const QString& AFolder) { SetFolder(AFolder); });
     FDirectoryListBox = new QListWidget(this);
     FDirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
     FDirectoryListBox->setGeometry(128, 48, 222, 170);
@@ -148,7 +144,7 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     connect(cancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(FFailSafeChk, &QCheckBox::toggled, this, [this](bool AChecked) { FFailSafe = AChecked; });
     connect(FDriveComboBox, &QComboBox::activated, this,
-            [this](int AIndex) { ShowFolderIfExists(FDriveComboBox->itemData(AIndex).toString()); });
+            [this](int AIndex) { SetFolder(FDriveComboBox->itemData(AIndex).toString()); });
     connect(FDirectoryListBox, &QListWidget::itemActivated, this, [this](QListWidgetItem* AItem) {
         SetFolder(QDir(FFolder).absoluteFilePath(AItem->text()));
     });
@@ -157,13 +153,6 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
             FileListBoxChange();
         }
     });
-    connect(desktop, &QPushButton::clicked, this, [this] {
-        ShowFolderIfExists(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    });
-    connect(documents, &QPushButton::clicked, this, [this] {
-        ShowFolderIfExists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    });
-    connect(projects, &QPushButton::clicked, this, [this] { ShowFolderIfExists(ProjectsFolder); });
     LoadSkin();
     FOkBtn->setEnabled(false);
 }
@@ -199,12 +188,6 @@ void TOpenAlbumDlg::SetFolder(const QString& AValue) {
     FillDrives();
     FillFolder();
     FileListBoxChange();
-}
-
-void TOpenAlbumDlg::ShowFolderIfExists(const QString& AFolder) {
-    if (!AFolder.isEmpty() && QFileInfo(AFolder).isDir()) {
-        SetFolder(AFolder);
-    }
 }
 
 void TOpenAlbumDlg::FillDrives() {

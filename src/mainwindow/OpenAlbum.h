@@ -44,7 +44,7 @@ public:
     const QString& InitialDir() const { return FInitialDir; }
     // Also shows that folder.
     void SetInitialDir(const QString& AValue);
-    // The folder shown.
+    // The folder shown; a folder that does not exist is not shown.
     const QString& Folder() const { return FFolder; }
     void SetFolder(const QString& AValue);
     // The chosen project file; empty when the last preview failed.
@@ -83,7 +83,6 @@ private:
     // A previewed project that exists and whose product the catalogue offers.
     bool CanOpen() const;
     void UpdateOkState();
-    void ShowFolderIfExists(const QString& AFolder);
     void Lock();
     void UnLock();
 
