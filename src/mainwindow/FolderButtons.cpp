@@ -14,7 +14,8 @@ void MakeFolderButtons(QWidget* AForm, const std::function<void(const QString& A
         const char* Caption;
         std::function<QString()> Folder;
     } buttons[] = {
-        {"DesktopBtn", "Escritorio", [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }},
+        {"DesktopBtn", "Escritorio",
+         [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }},
         {"MyDocumentsBtn", "Mis documentos",
          [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }},
         {"MyProjectsBtn", "Mis proyectos", [] { return ProjectsFolder; }},

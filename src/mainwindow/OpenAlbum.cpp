@@ -50,10 +50,10 @@ constexpr int kTextProductNotOffered = 5659;
 // The skin's picture of a sheet without thumbnail.
 constexpr int kNoThumbnailPicture = 29;
 
-const char* const kInfoEdits[][2] = {{"Project", "Proyecto"},         {"Size", "Tamaño"},
-                                     {"CreationTime", "Creado"},      {"LastAccessTime", "Modificado"},
-                                     {"PhysicalWidth", "Ancho"},      {"PhysicalHeight", "Alto"},
-                                     {"LogPixels", "Resolución"},     {"NumberOfPages", "Páginas"}};
+const char* const kInfoEdits[][2] = {{"Project", "Proyecto"},     {"Size", "Tamaño"},
+                                     {"CreationTime", "Creado"},  {"LastAccessTime", "Modificado"},
+                                     {"PhysicalWidth", "Ancho"},  {"PhysicalHeight", "Alto"},
+                                     {"LogPixels", "Resolución"}, {"NumberOfPages", "Páginas"}};
 
 // A string-table text formatted with the arguments; the text as it stands when it does not take them.
 QString FormatText(int AKey, TFormatArgs AArgs) {
@@ -82,7 +82,8 @@ bool VolumeOf(const QString& AFolder, TVolume& AVolume) {
     const QString folder = QDir::cleanPath(AFolder);
     for (const TVolume& volume : Volumes().Removable()) {
         const QString root = QDir::cleanPath(volume.Path);
-        if (folder == root || folder.startsWith(root == QStringLiteral("/") ? root : root + QLatin1Char('/'))) {
+        if (folder == root ||
+            folder.startsWith(root == QStringLiteral("/") ? root : root + QLatin1Char('/'))) {
             AVolume = volume;
             return true;
         }
@@ -119,7 +120,8 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     for (const auto& [name, caption] : kInfoEdits) {
         const int left = 366 + (row % 2) * 192;
         const int top = 300 + (row / 2) * 36;
-        MakeLabel(QString::fromLatin1(name) + QStringLiteral("Lbl"), QString::fromUtf8(caption), QRect(left, top + 4, 80, 20));
+        MakeLabel(QString::fromLatin1(name) + QStringLiteral("Lbl"), QString::fromUtf8(caption),
+                  QRect(left, top + 4, 80, 20));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
@@ -145,9 +147,8 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     connect(FFailSafeChk, &QCheckBox::toggled, this, [this](bool AChecked) { FFailSafe = AChecked; });
     connect(FDriveComboBox, &QComboBox::activated, this,
             [this](int AIndex) { SetFolder(FDriveComboBox->itemData(AIndex).toString()); });
-    connect(FDirectoryListBox, &QListWidget::itemActivated, this, [this](QListWidgetItem* AItem) {
-        SetFolder(QDir(FFolder).absoluteFilePath(AItem->text()));
-    });
+    connect(FDirectoryListBox, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* AItem) { SetFolder(QDir(FFolder).absoluteFilePath(AItem->text())); });
     connect(FFileListBox, &QListWidget::currentRowChanged, this, [this] {
         if (!FFilling) {
             FileListBoxChange();
@@ -198,7 +199,8 @@ void TOpenAlbumDlg::FillDrives() {
     const bool onVolume = VolumeOf(FFolder, holder);
     for (const TVolume& volume : Volumes().Removable()) {
         FDriveComboBox->addItem(
-            volume.Label.isEmpty() ? volume.Path : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path), volume.Path);
+            volume.Label.isEmpty() ? volume.Path : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path),
+            volume.Path);
         if (onVolume && volume.Path == holder.Path) {
             current = FDriveComboBox->count() - 1;
         }
@@ -215,7 +217,8 @@ void TOpenAlbumDlg::FillFolder() {
         if (!dir.isRoot()) {
             FDirectoryListBox->addItem(QStringLiteral(".."));
         }
-        FDirectoryListBox->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+        FDirectoryListBox->addItems(
+            dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
         FFileListBox->addItems(dir.entryList({FFilter}, QDir::Files, QDir::Name | QDir::IgnoreCase));
         FFileListBox->setCurrentRow(-1);
     }
@@ -231,7 +234,10 @@ void TOpenAlbumDlg::SelectFile(const QString& AName) {
 
 void TOpenAlbumDlg::showEvent(QShowEvent* AEvent) {
     TSkinForm::showEvent(AEvent);
-    Assert(!isModal(), QStringLiteral("TOpenAlbumDlg must not be shown modally"));
+    // Shown modally it would stop the main window from taking the project: a programming error, reported
+    // without crossing the event loop.
+    TmainView::CommandRunner(
+        [this] { Assert(!isModal(), QStringLiteral("TOpenAlbumDlg must not be shown modally")); });
     if (!ProjectsFolder.isEmpty() && QFileInfo(ProjectsFolder).isDir() && FFolder.isEmpty()) {
         SetFolder(ProjectsFolder);
     }
@@ -319,9 +325,11 @@ void TOpenAlbumDlg::LoadPreview(const QString& AFileName) {
         InfoEdit(QStringLiteral("NumberOfPages"))->setText(QString::number(album->NumberOfPages()));
         InfoEdit(QStringLiteral("Project"))->setText(QFileInfo(AFileName).fileName());
         InfoEdit(QStringLiteral("Size"))
-            ->setText(Format(QStringLiteral("%.2f MB"), {static_cast<double>(FProject->FileSize()) / 1048576.0}));
+            ->setText(
+                Format(QStringLiteral("%.2f MB"), {static_cast<double>(FProject->FileSize()) / 1048576.0}));
         const QFileInfo info(AFileName);
-        InfoEdit(QStringLiteral("CreationTime"))->setText(info.exists() ? FileTimeText(info.birthTime()) : QString());
+        InfoEdit(QStringLiteral("CreationTime"))
+            ->setText(info.exists() ? FileTimeText(info.birthTime()) : QString());
         InfoEdit(QStringLiteral("LastAccessTime"))
             ->setText(info.exists() ? FileTimeText(info.lastModified()) : QString());
 
@@ -338,7 +346,8 @@ void TOpenAlbumDlg::LoadPreview(const QString& AFileName) {
                 TIEBitmap* thumbnail = sheet->Thumbnail();
                 const bool own = thumbnail && thumbnail->Width() > 0 && thumbnail->Height() > 0;
                 const QImage picture = own ? thumbnail->ToQImage().copy() : placeholder;
-                const std::vector<int> numbers = sheet->Pages() ? sheet->Pages()->GetPageNumbers() : std::vector<int>();
+                const std::vector<int> numbers =
+                    sheet->Pages() ? sheet->Pages()->GetPageNumbers() : std::vector<int>();
                 const QString text = FProduct ? FProduct->GetPageNumbersStr(numbers, true) : QString();
                 auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(picture)), text, FThumbnails);
                 item->setData(Qt::UserRole, own);

@@ -4,6 +4,7 @@
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/EntityManager.h"
 #include "catalog/Installer.h"
@@ -11,10 +12,9 @@
 #include "catalog/Products.Masks.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
-#include "album/Album.Storage.h"
-#include "rtl/Exceptions.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Model.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 
 #include <algorithm>
@@ -32,7 +32,6 @@ template <class T>
 T* FindEntity(int AID) {
     return AID != 0 && CatalogueManager ? CatalogueManager->Find<T>(AID) : nullptr;
 }
-
 
 }  // namespace
 
@@ -241,7 +240,8 @@ TProduct* TMainModel::PrepareProduct(TCustomAlbumStorage& AProject) {
                     QStringLiteral("Paper size %1 not found").arg(album.PaperSize()));
     }
     if (product && product != FProduct) {
-        const bool installed = InstallProductFiles ? InstallProductFiles(*product) : brv::InstallProductFiles(*product);
+        const bool installed =
+            InstallProductFiles ? InstallProductFiles(*product) : brv::InstallProductFiles(*product);
         if (!installed) {
             throw Exception(QStringLiteral("Error install needed files for product"));
         }
@@ -268,7 +268,8 @@ void TMainModel::CorrectProject() {
         if (album.PaperSize() == 0 &&
             (album.HORZSIZE() != FProduct->HORZSIZE() || album.VERTSIZE() != FProduct->VERTSIZE())) {
             if (ShowMessage) {
-                ShowMessage(QStringLiteral("La media del producto difiere de la configuracion predeterminada"));
+                ShowMessage(
+                    QStringLiteral("La media del producto difiere de la configuracion predeterminada"));
             }
             album.SetHORZSIZE(FProduct->HORZSIZE());
             album.SetVERTSIZE(FProduct->VERTSIZE());

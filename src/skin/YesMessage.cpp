@@ -51,8 +51,8 @@ void TYesMessageDlg::SetText(const QString& AValue) {
     FText = AValue;
     FMessageLbl->setText(AValue);
     const QFontMetrics metrics(FMessageLbl->font());
-    const QRect needed =
-        metrics.boundingRect(QRect(0, 0, kLabelMaxWidth, 100000), Qt::TextWordWrap | Qt::AlignHCenter, AValue);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, kLabelMaxWidth, 100000),
+                                              Qt::TextWordWrap | Qt::AlignHCenter, AValue);
     FMessageLbl->setGeometry(kLabelLeft, kLabelTop, std::min(needed.width(), kLabelMaxWidth),
                              std::min(needed.height(), kLabelMaxHeight));
     const QRect united = FMessageLbl->geometry().united(FImage->geometry());

@@ -37,7 +37,8 @@ TEST(ProductPageCounts, TheListRunsFromTheMinimumInStepsUpToTheMaximum) {
                  // A step that would pass the largest integer ends the list.
                  {2147483600, 2147483647, 40, {"2147483600", "2147483640"}, true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ProductPageCounts(c.Min, c.Max, c.Mul), c.Expected) << c.Min << " " << c.Max << " " << c.Mul;
+        EXPECT_EQ(ProductPageCounts(c.Min, c.Max, c.Mul), c.Expected)
+            << c.Min << " " << c.Max << " " << c.Mul;
         EXPECT_EQ(ProductShowsPageControls(c.Min, c.Mul), c.Controls) << c.Min << " " << c.Mul;
     }
 }
@@ -54,8 +55,16 @@ TEST(ProductTransformTargets, TheTargetsOfEachProductInMenuOrder) {
 // A catalogue with the products whose ids the window treats apart, and projects made for them.
 class MainProductTest : public TEntityTest {
 protected:
-    enum : int { kBook = 500, kPrints = 501, kPaperSize = 90, kCover = 91, kCoverUnnamed = 92, kColor = 93,
-                 kOption = 94, kFold = 2 };
+    enum : int {
+        kBook = 500,
+        kPrints = 501,
+        kPaperSize = 90,
+        kCover = 91,
+        kCoverUnnamed = 92,
+        kColor = 93,
+        kOption = 94,
+        kFold = 2
+    };
 
     MainProductTest() {
         ProjectsFolder = F.UserFile(QStringLiteral("projects"));
@@ -73,9 +82,11 @@ protected:
             " (198, 'P198', 0, 0, 254, 1, 1, 0, 0), (280, 'P280', 0, 0, 254, 1, 1, 0, 0),"
             " (394, 'P394', 0, 0, 254, 1, 1, 0, 0), (401, 'P401', 0, 0, 254, 1, 1, 0, 0),"
             " (471, 'P471', 0, 0, 254, 1, 1, 0, 0)"));
-        Sql(QStringLiteral("INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE) VALUES (90, '30x20', 300, 200)"));
-        Sql(QStringLiteral("INSERT INTO Covers (ID, Name, Flags, NumberOfPages) VALUES (91, 'Tapa lino', 2, 2),"
-                           " (92, '', 2, 2)"));
+        Sql(QStringLiteral(
+            "INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE) VALUES (90, '30x20', 300, 200)"));
+        Sql(QStringLiteral(
+            "INSERT INTO Covers (ID, Name, Flags, NumberOfPages) VALUES (91, 'Tapa lino', 2, 2),"
+            " (92, '', 2, 2)"));
         Sql(QStringLiteral("INSERT INTO Colors (ID, Name) VALUES (93, 'Rojo')"));
         Sql(QStringLiteral("INSERT INTO ProductOptions (ID, Name) VALUES (94, 'Brillo')"));
         // One column, one row, no reductions, page 1 on even and odd sheets.
@@ -227,7 +238,8 @@ TEST_F(MainProductTest, TheCoverSheetNamesItsLogoAndBackTextAndFreesTheLogo) {
         EXPECT_EQ(logo->Name(), c.Names ? QStringLiteral("%LOGO%") : QString()) << c.Product;
         EXPECT_EQ(back->Name(), c.Names ? QStringLiteral("%BACK%") : QString()) << c.Product;
         EXPECT_EQ(wide->Name(), QString()) << c.Product;
-        EXPECT_EQ(named->Flags(), c.FreesLogo ? TLayerFlags(lySelectable) : TLayerFlags(lyLocked)) << c.Product;
+        EXPECT_EQ(named->Flags(), c.FreesLogo ? TLayerFlags(lySelectable) : TLayerFlags(lyLocked))
+            << c.Product;
     }
 }
 
@@ -250,10 +262,13 @@ TEST_F(MainProductTest, TheCaptionNamesProductSizeOptionsAndFile) {
          QStringLiteral("Libro de prueba 10,2x15,2 cm - ") + saved},
         {"poster", 359, kPaperSize, 300, 200, 0, false, saved, false,
          QStringLiteral("Póster 30x20 cm 20x30 cm - ") + saved},
-        {"unnamed cover", kBook, 0, 0, 0, kCoverUnnamed, false, saved, false, QStringLiteral("Libro de prueba - ") + saved},
+        {"unnamed cover", kBook, 0, 0, 0, kCoverUnnamed, false, saved, false,
+         QStringLiteral("Libro de prueba - ") + saved},
         {"temporary", kBook, 0, 0, 0, 0, false, temporary, false, QStringLiteral("Libro de prueba")},
-        {"read-only", kBook, 0, 0, 0, 0, false, saved, true, QStringLiteral("Libro de prueba - ") + saved + " (ReadOnly)"},
-        {"unknown paper size", kBook, 77, 300, 200, 0, false, temporary, false, QStringLiteral("Libro de prueba")},
+        {"read-only", kBook, 0, 0, 0, 0, false, saved, true,
+         QStringLiteral("Libro de prueba - ") + saved + " (ReadOnly)"},
+        {"unknown paper size", kBook, 77, 300, 200, 0, false, temporary, false,
+         QStringLiteral("Libro de prueba")},
     };
     for (const auto& c : cases) {
         TAlbum* album = NewAlbum(Project(QStringLiteral("caption.Qrv")), c.Product, {});
@@ -266,7 +281,8 @@ TEST_F(MainProductTest, TheCaptionNamesProductSizeOptionsAndFile) {
             album->SetFoldID(kFold);
             album->SetOptionA(kOption);
         }
-        EXPECT_EQ(ProjectCaption(*album, Find<TProduct>(c.Product), c.FileName, c.ReadOnly), c.Expected) << c.What;
+        EXPECT_EQ(ProjectCaption(*album, Find<TProduct>(c.Product), c.FileName, c.ReadOnly), c.Expected)
+            << c.What;
     }
 }
 
@@ -287,7 +303,8 @@ TEST_F(MainProductTest, TheWindowTakesThePageCountsAndMenusOfTheProduct) {
     EXPECT_EQ(view.Model().Album()->NumberOfPagesMin(), 20);
     EXPECT_EQ(view.Model().Album()->NumberOfPagesMax(), 40);
     EXPECT_EQ(view.Model().Album()->NumberOfPagesMul(), 10);
-    EXPECT_EQ(view.windowTitle(), QStringLiteral("Libro de prueba - ") + Project(QStringLiteral("libro.Qrv")));
+    EXPECT_EQ(view.windowTitle(),
+              QStringLiteral("Libro de prueba - ") + Project(QStringLiteral("libro.Qrv")));
 
     // A second project of the same product installs nothing again.
     ASSERT_TRUE(view.SetProject(SavedProject(Project(QStringLiteral("otro.Qrv")), kBook)));
@@ -316,7 +333,9 @@ TEST_F(MainProductTest, AProjectWhoseMediaDiffersFromItsProductIsAdjustedAfterAM
     model.ShowMessage = [&](const QString& AText) { messages.append(AText); };
     auto project = SavedProject(Project(QStringLiteral("libro.Qrv")), kBook);
     ASSERT_TRUE(model.SetProject(std::move(project)));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("La media del producto difiere de la configuracion predeterminada")});
+    EXPECT_EQ(
+        messages,
+        QStringList{QStringLiteral("La media del producto difiere de la configuracion predeterminada")});
     EXPECT_EQ(model.Album()->HORZSIZE(), 200);
     EXPECT_EQ(model.Album()->VERTSIZE(), 200);
     model.ReleaseProject();
@@ -441,11 +460,11 @@ TEST(MainViewActions, TheActionTableAndTheMenus) {
         }
         return result;
     };
-    EXPECT_EQ(names("OptionsMenu"), (QStringList{"Pre&visualizar", "&Grabar CD/DVD para tienda", "&Pedir", "-",
-                                                 "Cambiar de tienda", "-", "Preferencias"}));
+    EXPECT_EQ(names("OptionsMenu"), (QStringList{"Pre&visualizar", "&Grabar CD/DVD para tienda", "&Pedir",
+                                                 "-", "Cambiar de tienda", "-", "Preferencias"}));
     EXPECT_EQ(names("ViewMenu"),
-              (QStringList{"Encajar en Pantalla", "Píxeles Reales", "Encajar a lo ancho", "Encajar a lo alto", "-",
-                           "Aumentar", "Reducir", "Cambiar resolucion", "-", "Modo pantalla completa"}));
+              (QStringList{"Encajar en Pantalla", "Píxeles Reales", "Encajar a lo ancho", "Encajar a lo alto",
+                           "-", "Aumentar", "Reducir", "Cambiar resolucion", "-", "Modo pantalla completa"}));
     EXPECT_EQ(names("RotateCanvasMnu"), (QStringList{"Vertical", "Horizontal"}));
     QStringList archive = names("ArchivePopupMenu");
     EXPECT_EQ(archive.first(), QStringLiteral("&Nuevo"));
@@ -453,8 +472,9 @@ TEST(MainViewActions, TheActionTableAndTheMenus) {
     EXPECT_EQ(archive.size(), 17);
 
     // Designer items show by EditMode; the shop change and its separator never.
-    for (const char* name : {"SaveAsPDFMenu", "ActionShowLayerInfo", "LayoutAssistant2Mnu", "NewCalendarBoxMnu",
-                             "CheckLayoutsMenuItem", "BurnAlbumMnu", "RequestDealerDataMnu", "N16"}) {
+    for (const char* name :
+         {"SaveAsPDFMenu", "ActionShowLayerInfo", "LayoutAssistant2Mnu", "NewCalendarBoxMnu",
+          "CheckLayoutsMenuItem", "BurnAlbumMnu", "RequestDealerDataMnu", "N16"}) {
         EXPECT_FALSE(view.FindAction(QString::fromUtf8(name))->isVisible()) << name;
     }
     EditMode = 2;

@@ -1,13 +1,13 @@
 // The open-project dialog: a project previewed and opened in the main window, Cancel, the messages for
 // files that cannot be previewed or opened, a product the catalogue no longer offers, and the multi-disc
 // volumes.
+#include "mainwindow/OpenAlbum.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/EntityFixture.h"
 #include "dunmarro/maindefs.h"
-#include "mainwindow/OpenAlbum.h"
 #include "mainwindow/main.View.h"
 #include "skin/YesMessage.h"
 
@@ -33,10 +33,12 @@ protected:
         QDir().mkpath(ProjectsFolder);
         QDir().mkpath(F.UserFile(QStringLiteral("tmp")));
         Sql(QStringLiteral(
-            "INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, PixelsPerInch, PageNumberFirst, NumberOfPagesMin,"
+            "INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, PixelsPerInch, PageNumberFirst, "
+            "NumberOfPagesMin,"
             " NumberOfPagesMax, NumberOfPagesMul) VALUES (500, 'Libro', 0, 0, 254, 1, 2, 40, 2),"
             " (502, 'Retirado', 0, 0, 254, 1, 2, 40, 2)"));
-        Sql(QStringLiteral("INSERT INTO StringResources (ID, LanguageID, Value) VALUES"
+        Sql(
+            QStringLiteral("INSERT INTO StringResources (ID, LanguageID, Value) VALUES"
                            " (5659, 3082, 'Producto no disponible'),"
                            " (5745, 3082, 'No se puede abrir %s'),"
                            " (5746, 3082, 'No es un proyecto: %s'),"
@@ -153,8 +155,7 @@ TEST_F(OpenAlbumTest, AChosenProjectIsPreviewedAndOpenedInTheMainWindow) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(dialog.Thumbnails()->item(i)->data(Qt::UserRole).toBool());
     }
-    EXPECT_EQ(dialog.Thumbnails()->item(1)->text(),
-              Find<TProduct>(kBook)->GetPageNumbersStr({2, 3}, true));
+    EXPECT_EQ(dialog.Thumbnails()->item(1)->text(), Find<TProduct>(kBook)->GetPageNumbersStr({2, 3}, true));
 
     dialog.OkBtnClick();
     DeleteClosedForms();
@@ -255,8 +256,9 @@ TEST_F(OpenAlbumTest, AProjectThatFailsToOpenGivesItsErrorAndKeepsTheOpenOne) {
         QString File;
         bool InstallWorks;
         QString Error;
-    } cases[] = {{QStringLiteral("papel.Qrv"), true, QStringLiteral("Paper size 77 not found")},
-                 {QStringLiteral("otro.Qrv"), false, QStringLiteral("Error install needed files for product")}};
+    } cases[] = {
+        {QStringLiteral("papel.Qrv"), true, QStringLiteral("Paper size 77 not found")},
+        {QStringLiteral("otro.Qrv"), false, QStringLiteral("Error install needed files for product")}};
     for (const auto& c : cases) {
         errors.clear();
         dialog.SelectFile(c.File);
