@@ -161,6 +161,8 @@ std::mutex LogLock;  // serialises writes to LogStream and its replacement
 std::atomic<bool> LogOpen{false};
 std::atomic<void (*)(const QString&)> LogViewerSink{nullptr};
 
+}  // namespace
+
 QString ExceptionClassName(const std::exception& e) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
@@ -171,8 +173,6 @@ QString ExceptionClassName(const std::exception& e) {
     }
     return name;
 }
-
-}  // namespace
 
 void CreateRunLog(const QString& fileName) {
     std::lock_guard lock(LogLock);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <memory>
 
@@ -246,6 +247,8 @@ void WriteLogFmt(const QString& format, TFormatArgs args, int level);
 // program's exceptions included): its class, the module and its message. Anything else, or no exception,
 // writes nothing. Call it from a catch block.
 void WriteLogException();
+// The class name of an exception without the program's namespace ("EInvalidFileType").
+QString ExceptionClassName(const std::exception& e);
 
 // The log viewer's entry: each line that WriteLog writes is passed to sink (any thread) without its line
 // break, before it reaches the file. nullptr removes it.

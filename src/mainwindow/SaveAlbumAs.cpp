@@ -1,6 +1,7 @@
 #include "mainwindow/SaveAlbumAs.h"
 
 #include "dunmarro/maindefs.h"
+#include "mainwindow/FolderButtons.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace brv {
 
@@ -19,11 +19,7 @@ TSaveAlbumAsDlg::TSaveAlbumAsDlg(QWidget* AParent) : TSkinForm(AParent) {
     SetClientSize(560, 420);
     MakeLabel(QStringLiteral("SaveLbl"), QStringLiteral("Guardar en:"), QRect(16, 16, 90, 20));
     FFolderLbl = MakeLabel(QStringLiteral("FolderLbl"), QString(), QRect(110, 16, 434, 20));
-    QPushButton* desktop = MakeButton(QStringLiteral("DesktopBtn"), QStringLiteral("Escritorio"), QRect(16, 48, 100, 28));
-    QPushButton* documents =
-        MakeButton(QStringLiteral("MyDocumentsBtn"), QStringLiteral("Mis documentos"), QRect(16, 84, 100, 28));
-    QPushButton* projects =
-        MakeButton(QStringLiteral("MyProjectsBtn"), QStringLiteral("Mis proyectos"), QRect(16, 120, 100, 28));
+    MakeFolderButtons(this, [this](const QString& AFolder) { SetInitialDir(AFolder); });
     FFileListBox = new QListWidget(this);
     FFileListBox->setObjectName(QStringLiteral("FileListBox"));
     FFileListBox->setGeometry(128, 48, 416, 250);
@@ -52,13 +48,6 @@ TSaveAlbumAsDlg::TSaveAlbumAsDlg(QWidget* AParent) : TSkinForm(AParent) {
             FNameEdit->setText(AText);
         }
     });
-    connect(desktop, &QPushButton::clicked, this, [this] {
-        ShowFolderIfExists(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    });
-    connect(documents, &QPushButton::clicked, this, [this] {
-        ShowFolderIfExists(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    });
-    connect(projects, &QPushButton::clicked, this, [this] { ShowFolderIfExists(ProjectsFolder); });
     LoadSkin();
     SetInitialDir(ProjectsFolder);
 }
@@ -95,12 +84,6 @@ void TSaveAlbumAsDlg::SetFileName(const QString& AValue) {
     FFileName = AValue;
     if (QFileInfo::exists(AValue)) {
         SetInitialDir(QFileInfo(AValue).absolutePath());
-    }
-}
-
-void TSaveAlbumAsDlg::ShowFolderIfExists(const QString& AFolder) {
-    if (!AFolder.isEmpty() && QFileInfo(AFolder).isDir()) {
-        SetInitialDir(AFolder);
     }
 }
 

@@ -43,7 +43,6 @@ protected:
 
 private:
     void FillFileList();
-    void ShowFolderIfExists(const QString& AFolder);
 
     QLabel* FFolderLbl;
     QListWidget* FFileListBox;

@@ -6,6 +6,7 @@
 #include "album/Album.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Product.h"
 #include "rtl/Exceptions.h"
 #include "skin/SkinForm.h"
 
@@ -118,6 +119,7 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
     }
     // Everything that can refuse the new project runs before the open one is let go.
     AProject->Album();
+    TProduct* product = PrepareProduct(*AProject);
     if (OnPrepareProject) {
         OnPrepareProject(*AProject);
     }
@@ -125,6 +127,7 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
         ReleaseProject();
     }
     FProject = std::move(AProject);
+    ApplyProjectProduct(product);
     Install();
     return true;
 }
@@ -153,11 +156,16 @@ void TMainModel::Install() {
     store->OnReleaseLoaded = [this](TObjectStorage* Sender, TStoredObject* AObject) {
         ProjectReleaseLoaded(Sender, AObject);
     };
+    CorrectProject();
     if (FSheets->Count() > 0) {
         SetSheet(FSheets->Get(0));
     }
     if (Canvas) {
         Canvas->Fit();
+    }
+    SetCoverPlaceholders(*FAlbum, FSheet);
+    if (OnProjectInstalled) {
+        OnProjectInstalled();
     }
     ControlsChanged();
 }

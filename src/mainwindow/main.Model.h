@@ -19,6 +19,7 @@ class TCustomAlbumStorage;
 class TLayer;
 class TLayerList;
 class TObjectStorage;
+class TProduct;
 class TSheet;
 class TSheetList;
 class TStoredObject;
@@ -57,6 +58,14 @@ public:
     std::function<void()> OnControlsChanged;
     // The busy look of the window (disabled, busy cursor) while the lock is held.
     std::function<void(bool ABusy)> OnBusy;
+    // Installs the catalogue files a product needs; false refuses the project (main.Product.cpp).
+    std::function<bool(TProduct& AProduct)> InstallProductFiles;
+    // The window's part of a product change (page lists, menus); told only when the product changes.
+    std::function<void(TProduct* AProduct)> OnApplyProduct;
+    // Told when a project has been installed and shows its first sheet.
+    std::function<void()> OnProjectInstalled;
+    // A notice to the user (the one-button message).
+    std::function<void(const QString& AText)> ShowMessage;
 
     // ---- the project
     TCustomAlbumStorage* Project() const { return FProject.get(); }
@@ -67,6 +76,9 @@ public:
     // Frees the store; a temporary project's files are deleted.
     void ReleaseProject();
     const QString& FileName() const { return FFileName; }
+    // The catalogue product applied to the window: the last installed project's (nullptr when the
+    // catalogue lacks it).
+    TProduct* Product() const { return FProduct; }
     TAlbum* Album() const { return FAlbum; }
     TSheetList* Sheets() const { return FSheets; }
     // A store that has changes since its last permanent save, or a temporary project.
@@ -127,6 +139,14 @@ public:
 private:
     // Takes the album, sheets and first sheet of the installed store, whose events it hooks.
     void Install();
+    // The product of a project about to be installed, its paper size checked and its files installed;
+    // raises to refuse the project (main.Product.cpp).
+    TProduct* PrepareProduct(TCustomAlbumStorage& AProject);
+    // Makes AProduct the window's product (main.Product.cpp).
+    void ApplyProjectProduct(TProduct* AProduct);
+    // Gives the installed album its product's page-count rules and media size and the corrections of
+    // older projects (main.Product.cpp).
+    void CorrectProject();
     void ForgetSheet();
     void ControlsChanged();
     // Asks before the open project is closed or replaced; true when it may go.
@@ -135,6 +155,7 @@ private:
 
     std::unique_ptr<TCustomAlbumStorage> FProject;
     QString FFileName;
+    TProduct* FProduct = nullptr;
     TAlbum* FAlbum = nullptr;
     TSheetList* FSheets = nullptr;
     TSheet* FSheet = nullptr;

@@ -19,6 +19,9 @@
 namespace brv {
 
 TProduct* TmainView::Product() const {
+    if (FModel.Product() != nullptr) {
+        return FModel.Product();
+    }
     TAlbum* album = FModel.Album();
     return album != nullptr && CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(album->ID())
                                                            : nullptr;

@@ -9,13 +9,12 @@
 #include "mainwindow/main.Sheets.h"
 #include "rtl/Exceptions.h"
 #include "skin/Message.h"
+#include "skin/YesMessage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QMenuBar>
-#include <QToolBar>
 
 namespace brv {
 
@@ -98,6 +97,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
             QApplication::restoreOverrideCursor();
         }
     };
+    FModel.OnApplyProduct = [this](TProduct* AProduct) { ApplyProduct(AProduct); };
+    FModel.OnProjectInstalled = [this] { BuildRecentFileListMenu(); };
+    FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
     CreateActions();
     CreateNavigator();
     resize(1024, 720);
@@ -112,52 +114,13 @@ TmainView::~TmainView() {
     FModel.Canvas = nullptr;
     FModel.OnControlsChanged = nullptr;
     FModel.OnBusy = nullptr;
+    FModel.OnApplyProduct = nullptr;
+    FModel.OnProjectInstalled = nullptr;
     FViewer.reset();
 }
 
 std::unique_ptr<ISheetCanvas> TmainView::CreateCanvas() {
     return std::make_unique<TPlaceholderCanvas>(this);
-}
-
-void TmainView::CreateActions() {
-    auto make = [this](const QString& AName, const QString& ACaption, const QKeySequence& AShortcut) {
-        auto* action = new QAction(ACaption, this);
-        action->setObjectName(AName);
-        action->setShortcut(AShortcut);
-        return action;
-    };
-    FActionNewAlbum = make(QStringLiteral("ActionNewAlbum"), QStringLiteral("&Nuevo"), QKeySequence::New);
-    FActionOpenAlbum = make(QStringLiteral("ActionOpenAlbum"), QStringLiteral("&Abrir"), QKeySequence::Open);
-    FActionSaveAlbum = make(QStringLiteral("ActionSaveAlbum"), QStringLiteral("&Guardar"), QKeySequence::Save);
-    FActionSaveAlbumAs = make(QStringLiteral("ActionSaveAlbumAs"), QStringLiteral("Guardar &como"), QKeySequence());
-    FActionUndo = make(QStringLiteral("ActionUndo"), QStringLiteral("&Deshacer"), QKeySequence::Undo);
-    FActionRedro = make(QStringLiteral("ActionRedro"), QStringLiteral("&Rehacer"), QKeySequence::Redo);
-    FActionExit = make(QStringLiteral("ActionExit"), QStringLiteral("&Salir"), QKeySequence());
-    // The new-project wizard and the open-project dialog are not part of the program yet.
-    FActionNewAlbum->setEnabled(false);
-    FActionOpenAlbum->setEnabled(false);
-    connect(FActionSaveAlbum, &QAction::triggered, this, [this] { ActionSaveAlbumExecute(); });
-    connect(FActionSaveAlbumAs, &QAction::triggered, this, [this] { ActionSaveAlbumAsExecute(); });
-    connect(FActionUndo, &QAction::triggered, this, [this] { ActionUndoRedroExecute(false); });
-    connect(FActionRedro, &QAction::triggered, this, [this] { ActionUndoRedroExecute(true); });
-    connect(FActionExit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* archive = menuBar()->addMenu(QStringLiteral("&Archivo"));
-    archive->setObjectName(QStringLiteral("ArchiveMnu"));
-    archive->addActions({FActionNewAlbum, FActionOpenAlbum, FActionSaveAlbum, FActionSaveAlbumAs});
-    archive->addSeparator();
-    archive->addAction(FActionExit);
-    QMenu* edition = menuBar()->addMenu(QStringLiteral("&Editar"));
-    edition->setObjectName(QStringLiteral("EditionMnu"));
-    edition->addActions({FActionUndo, FActionRedro});
-
-    QToolBar* tools = addToolBar(QStringLiteral("ToolBar"));
-    tools->setObjectName(QStringLiteral("ToolBar"));
-    tools->setMovable(false);
-    // The save button runs the save command.
-    tools->addActions({FActionNewAlbum, FActionOpenAlbum, FActionSaveAlbum});
-    tools->addSeparator();
-    tools->addActions({FActionUndo, FActionRedro});
 }
 
 bool TmainView::Run(const std::function<void()>& ACommand) {
@@ -178,9 +141,12 @@ void TmainView::UpdateControls() {
     FActionSaveAlbumAs->setEnabled(open);
     FActionUndo->setEnabled(FModel.CanUndo());
     FActionRedro->setEnabled(FModel.CanRedro());
-    setWindowTitle(open ? QStringLiteral("%1 - %2").arg(AppTitle, QFileInfo(FModel.FileName()).completeBaseName())
-                        : AppTitle);
+    UpdateCaption();
     SetControlsVisibility();
+}
+
+void TmainView::ActionOpenAlbumExecute() {
+    Run([this] { ShowOpenAlbumDlg(this); });
 }
 
 void TmainView::ActionSaveAlbumExecute() {

@@ -4,12 +4,15 @@
 
 #include "mainwindow/main.Model.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QAction;
+class QMenu;
 
 namespace brv {
 
@@ -34,12 +37,19 @@ public:
     // Installs AProject (see TMainModel::SetProject); errors are shown, false when it was not installed.
     bool SetProject(std::unique_ptr<TCustomAlbumStorage> AProject);
 
+    // The window's actions and menu items by name ("ActionToFront", "OpenAlbumMnu"); nullptr for none.
+    // A menu item that runs an action is found as that action.
+    QAction* FindAction(const QString& AName) const { return FActions.value(AName); }
+    // The pop-up menus by name ("ArchivePopupMenu", "RecentFileListMnu", "TransformProjectToMnu" ...).
+    QMenu* FindMenu(const QString& AName) const { return FMenus.value(AName); }
+    QAction* ActionNewAlbum() const { return FActionNewAlbum; }
     QAction* ActionOpenAlbum() const { return FActionOpenAlbum; }
     QAction* ActionSaveAlbum() const { return FActionSaveAlbum; }
     QAction* ActionSaveAlbumAs() const { return FActionSaveAlbumAs; }
     QAction* ActionUndo() const { return FActionUndo; }
     QAction* ActionRedro() const { return FActionRedro; }
 
+    void ActionOpenAlbumExecute();
     void ActionSaveAlbumExecute();
     void ActionSaveAlbumAsExecute();
     void ActionUndoRedroExecute(bool ARedo);
@@ -54,6 +64,19 @@ public:
     // Recomputes which commands are visible and enabled; the dealer's commands follow UpdateFlagControls.
     void SetControlsVisibility();
     void UpdateFlagControls();
+    // ---- the product of the open project (main.View.Product.cpp)
+    // Applies a product to the window: the page counts and page controls, the transform and fold menus.
+    void ApplyProduct(TProduct* AProduct);
+    // The entries of the page-count list, and whether the page controls show and on which panel.
+    const QStringList& NumberOfPagesItems() const { return FNumberOfPagesItems; }
+    bool PageControlsVisible() const { return FPageControlsVisible; }
+    bool PrintsPagesPanelVisible() const { return FPrintsPagesPanelVisible; }
+    // The caption of the open project (UpdateCaption).
+    void UpdateCaption();
+    // Rebuilds "Abrir recientes" from the recent projects, without the open one.
+    void BuildRecentFileListMenu();
+    // Opens a recent project; one that is missing or fails to load leaves the open project.
+    void RecentFileListMnuClick(int AIndex);
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -61,8 +84,11 @@ protected:
 private:
     // The one place where the canvas is made.
     std::unique_ptr<ISheetCanvas> CreateCanvas();
+    // The action lists and the menus (main.Actions.cpp).
     void CreateActions();
     void CreateNavigator();
+    void CreateMenus();
+    QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut);
     bool Run(const std::function<void()>& ACommand);
 
     TMainModel FModel;
@@ -76,10 +102,18 @@ private:
     QAction* FActionUndo = nullptr;
     QAction* FActionRedro = nullptr;
     QAction* FActionExit = nullptr;
+    QHash<QString, QAction*> FActions;
+    QHash<QString, QMenu*> FMenus;
+    QStringList FNumberOfPagesItems;
+    bool FPageControlsVisible = false;
+    bool FPrintsPagesPanelVisible = false;
 };
 
 // The main window while it exists.
 extern TmainView* mainView;
+
+// Shows the open-project dialog in place of the main window (OpenAlbum.cpp).
+void ShowOpenAlbumDlg(TmainView* AMainView);
 
 // The save question and the save dialogs as the window shows them through Dialogs().
 int ExecuteExitAdvice(QWidget* AParent);

@@ -1,0 +1,359 @@
+// The main window's commands: the two action lists with their names, captions and shortcuts, and the
+// pop-up menus of the menu bar. Items whose command is not part of the window yet are disabled.
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.View.h"
+#include "skin/InfoDialogs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace brv {
+
+namespace {
+
+struct TActionDef {
+    const char* Name;
+    const char* Caption;  // nullptr: the name
+    const char* Shortcut;
+};
+
+// ActionList1.
+const TActionDef kActions[] = {
+    {"ActionNewAlbum", "&Nuevo", "Ctrl+N"},
+    {"ActionOpenAlbum", "&Abrir", "Ctrl+O"},
+    {"ActionSaveAlbum", "&Guardar", "Ctrl+S"},
+    {"ActionSaveAlbumAs", "Guardar &como", ""},
+    {"ActionUndo", "&Deshacer", "Ctrl+Z"},
+    {"ActionRedro", "&Rehacer", "Ctrl+Shift+Z"},
+    {"ActionEditLayer", "&Editar capa", "Ctrl+E"},
+    {"ActionToFront", "Traer al frente", ""},
+    {"ActionToBack", "Enviar al fondo", ""},
+    {"ActionTransparent", "Transparente", ""},
+    {"ActionDelete", "Eliminar", "Del"},
+    {"ActionCustomizeCover", "Estilo de tapas", ""},
+    {"ActionRotateLayer90ACD", "Rotar a la izquierda", ""},
+    {"ActionRotateLayer90AC", "Rotar a la derecha", ""},
+    {"ActionRotateLayer180", "Rotar 180º", ""},
+    {"ActionRotateMask90ACD", "Rotar a la izquierda", ""},
+    {"ActionRotateMask90AC", "Rotar a la derecha", ""},
+    {"ActionRotateMask180", "Rotar 180º", ""},
+    {"ActionHMirrorMask", "Espejo horizontal", ""},
+    {"ActionVMirrorMask", "Espejo vertical", ""},
+    {"ActionVMirrow", "Espejo vertical", ""},
+    {"ActionHMirrow", "Espejo horizontal", ""},
+    {"ActionFirstPage", nullptr, "Home"},
+    {"ActionPreviousPage", nullptr, "PgUp"},
+    {"ActionNextPage", nullptr, "PgDown"},
+    {"ActionLastPage", nullptr, "End"},
+    {"ActionLayoutAssistant", "Asistente de plantillas", ""},
+    {"ActionLayoutAssistant2", "Asistente de plantillas 2", ""},
+    {"ActionPortrait", "Vertical", ""},
+    {"ActionLandscape", "Horizontal", ""},
+    {"ActionAddClipart", "Añadir Clipart", ""},
+    {"ActionAddMask", "Añadir máscara", ""},
+    {"ActionAddBackground", "Añadir fondo", ""},
+    {"ActionSaveLayoutAs", "Save Layout As", ""},
+    {"ActionPageNumberAssistant", "Personalizado", ""},
+    {"ActionLayerCopy", "Copy", "Ctrl+C"},
+    {"ActionLayerCut", "Cut", "Ctrl+X"},
+    {"ActionLayerPaste", "Paste", "Ctrl+V"},
+    {"ActionDuplicateLayer", "Duplicate Layer", ""},
+    {"ActionPasteEx", "Special paste...", ""},
+    {"ActionJoinLayers", "Join Layers", ""},
+    {"ActionAlignLayers", "Align...", ""},
+    {"ActionShadow", "Shadow", ""},
+    {"ActionShowLayerInfo", "Detalles", ""},
+};
+
+// ToolsPanelActionList.
+const TActionDef kToolsPanelActions[] = {
+    {"ActionLayerSelection", nullptr, ""},
+    {"ActionMoveTrim", nullptr, ""},
+    {"ActionInfo", nullptr, ""},
+    {"ActionRotateImage90ACD", "Rotar a la izquierda", ""},
+    {"ActionRotateImage90AC", "Rotar a la derecha", ""},
+    {"ActionFreeImageRotation", "Rotacion libre", ""},
+    {"ActionEditBackGround", nullptr, ""},
+    {"ActionColorCorrection", nullptr, ""},
+    {"ActionBorderTool", nullptr, ""},
+    {"ActionTrimIn", nullptr, ""},
+    {"ActionTrimOut", nullptr, ""},
+    {"ActionResetLayer", nullptr, ""},
+    {"ActionMoveLayer", nullptr, ""},
+    {"ActionNewImageBox", nullptr, "Ins"},
+    {"ActionNewRTFBox", nullptr, ""},
+    {"ActionTransparencyMinus", nullptr, ""},
+    {"ActionTransparencyPlus", nullptr, ""},
+    {"ActionTransparencyChange", nullptr, ""},
+};
+
+// One entry of a pop-up menu: an item of its own (Caption), an item that runs an action (Action), a
+// sub-menu (Submenu), or a separator (Name nullptr, or a named one).
+struct TMenuItemDef {
+    const char* Name;
+    const char* Caption;
+    const char* Action = nullptr;
+    bool Submenu = false;
+};
+
+constexpr TMenuItemDef Separator(const char* AName = nullptr) {
+    return {AName, nullptr};
+}
+constexpr TMenuItemDef Runs(const char* AName, const char* AAction) {
+    return {AName, nullptr, AAction};
+}
+constexpr TMenuItemDef Sub(const char* AName, const char* ACaption) {
+    return {AName, ACaption, nullptr, true};
+}
+
+struct TMenuDef {
+    const char* Name;
+    const char* Caption;
+    std::vector<TMenuItemDef> Items;
+};
+
+const std::vector<TMenuDef>& MenuDefs() {
+    static const std::vector<TMenuDef> menus = {
+        {"ArchivePopupMenu",
+         "&Archivo",
+         {Runs("NewAlbumMnu", "ActionNewAlbum"),
+          Runs("OpenAlbumMnu", "ActionOpenAlbum"),
+          Sub("RecentFileListMnu", "Abrir recientes"),
+          Runs("SaveAlbumMnu", "ActionSaveAlbum"),
+          Runs("SaveAlbumAsMnu", "ActionSaveAlbumAs"),
+          {"CheckLayoutsMenuItem", "Check Layouts"},
+          Runs("SaveAsLayoutMnu", "ActionSaveLayoutAs"),
+          {"SaveAsPDFMenu", "Save as PDF"},
+          {"SaveAsTemplateMnu", "Save as Template"},
+          {"PatronajeConReglasMnu", "PatronajeConReglasMnu"},
+          {"ExportAlbumMnu1", "&Grabar CD/DVD para tienda"},
+          {"BurnAlbumMnu", "Grabar CD/DVD"},
+          {"PrintMnu", "&Imprimir"},
+          Sub("TransformProjectToMnu", "Transformar proyecto a ..."),
+          {"ProductInfoPDFMenu", "Ficha del producto"},
+          Separator(),
+          {"ExitApplication", "&Salir"}}},
+        {"EditMenu",
+         "&Editar",
+         {Runs("UndoMnu", "ActionUndo"),
+          Runs("RedoMnu", "ActionRedro"),
+          Separator(),
+          {"NewProductMaskBoxMnu", "Añadir mascara de producto"},
+          {"NewImageBoxMnu", "Añadir capa de imagen"},
+          {"NewRTFBoxMnu", "Añadir capa de texto"},
+          {"NewCalendarBoxMnu", "Añadir capa de calendario"},
+          {"NewBrushBoxMnu", "Añadir capa de brocha"},
+          {"NewBarcodeBoxMnu", "Añadir capa de codigo de barras"},
+          Runs("EditLayerMnu", "ActionEditLayer"),
+          Runs("DeleteMnu", "ActionDelete"),
+          Separator(),
+          Runs("CutMnu", "ActionLayerCut"),
+          Runs("CopyMnu", "ActionLayerCopy"),
+          Runs("PasteMnu", "ActionLayerPaste"),
+          Runs("PasteExMnu", "ActionPasteEx"),
+          Separator(),
+          Sub("RotateLayerMnu", "Rotar capa"),
+          Separator(),
+          {"BorderMnu", "Añadir Borde"},
+          {"ResetLayerMnu", "Restaurar imagen original"},
+          {"ColorCorrectionMnu", "Corrección de color"},
+          Runs("EditBackgroundMnu", "ActionEditBackGround"),
+          Separator(),
+          Runs("BringToFrontMnu", "ActionToFront"),
+          Runs("SendToBackMnu", "ActionToBack"),
+          Separator(),
+          Runs("TransparentMnu", "ActionTransparent"),
+          Separator(),
+          Runs("CustomizeCoverMnu", "ActionCustomizeCover"),
+          Sub("LeafletFolderMnu", "Folder"),
+          Runs("LayoutAssistantMnu", "ActionLayoutAssistant"),
+          Runs("LayoutAssistant2Mnu", "ActionLayoutAssistant2"),
+          Sub("RotateCanvasMnu", "Orientación lienzo"),
+          Separator(),
+          Sub("PageNumberAssistantMnu", "Número de pagina")}},
+        {"OptionsMenu",
+         "&Opciones",
+         {{"PreviewAlbumMnu", "Pre&visualizar"},
+          {"ExportAlbumMnu", "&Grabar CD/DVD para tienda"},
+          {"OrderAlbumMnu", "&Pedir"},
+          Separator("N16"),
+          {"RequestDealerDataMnu", "Cambiar de tienda"},
+          Separator(),
+          {"ConfigureOptionsMnu", "Preferencias"}}},
+        {"ViewMenu",
+         "&Ver",
+         {{"FitCanvasMnu", "Encajar en Pantalla"},
+          {"Zoom100", "Píxeles Reales"},
+          {"FitCanvasWidth", "Encajar a lo ancho"},
+          {"FitCanvasHeight", "Encajar a lo alto"},
+          Separator(),
+          {"ZoomOut", "Aumentar"},
+          {"ZoomIn", "Reducir"},
+          {"ChangeResolutionMenu", "Cambiar resolucion"},
+          Separator(),
+          {"FullScreenMenu", "Modo pantalla completa"}}},
+        {"HelpMenu",
+         "A&yuda",
+         {{"AgentMnu", "&Asistente"},
+          {"UpdateMnu", "&Comprobar Actualizaciones"},
+          Separator(),
+          {"TipsAndTricsMnu", "Tips and Tricks"},
+          Separator(),
+          {"AboutMnu", "A&cerca de Brevane"}}},
+        {"LanguageMenu",
+         "Idioma",
+         {{"LanguageESNMnu", "Español"},
+          {"LanguagePTGMnu", "Portuguese"},
+          {"LanguageENUMnu", "English"},
+          {"LanguageFRAMnu", "Français"},
+          {"LanguageDEUMnu", "Deutsch"}}},
+    };
+    return menus;
+}
+
+// The items of the sub-menus declared with the form.
+const std::vector<std::pair<const char*, std::vector<TMenuItemDef>>>& SubmenuDefs() {
+    static const std::vector<std::pair<const char*, std::vector<TMenuItemDef>>> submenus = {
+        {"RotateLayerMnu",
+         {Runs("RotateLayer90ACDMnu", "ActionRotateLayer90ACD"),
+          Runs("RotateLayer90ACMnu", "ActionRotateLayer90AC"),
+          Runs("RotateLayer180Mnu", "ActionRotateLayer180")}},
+        {"RotateCanvasMnu", {Runs("PortraitMnu", "ActionPortrait"), Runs("LandscapeMnu", "ActionLandscape")}},
+    };
+    return submenus;
+}
+
+// Designer items shown by bits of EditMode; the masks 0 are never shown.
+const std::vector<std::pair<const char*, int>>& EditModeItems() {
+    static const std::vector<std::pair<const char*, int>> items = {
+        {"ActionShowLayerInfo", 1},   {"ActionSaveLayoutAs", 1},
+        {"SaveAsPDFMenu", 1},         {"SaveAsTemplateMnu", 1},
+        {"PatronajeConReglasMnu", 1}, {"LayoutAssistant2Mnu", 1},
+        {"NewProductMaskBoxMnu", 1},  {"NewCalendarBoxMnu", 1},
+        {"NewBrushBoxMnu", 1},        {"NewBarcodeBoxMnu", 1},
+        {"CheckLayoutsMenuItem", 2},  {"BurnAlbumMnu", 0},
+        {"RequestDealerDataMnu", 0},  {"N16", 0},
+    };
+    return items;
+}
+
+// The language items and their language ids.
+const std::pair<const char*, int> kLanguageItems[] = {{"LanguageESNMnu", 3082},
+                                                      {"LanguagePTGMnu", 2070},
+                                                      {"LanguageENUMnu", 1033},
+                                                      {"LanguageFRAMnu", 1036},
+                                                      {"LanguageDEUMnu", 1031}};
+
+}  // namespace
+
+QAction* TmainView::AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut) {
+    auto* action = new QAction(ACaption, this);
+    action->setObjectName(AName);
+    action->setShortcut(AShortcut);
+    // Enabled once its command is wired.
+    action->setEnabled(false);
+    addAction(action);
+    FActions.insert(AName, action);
+    return action;
+}
+
+void TmainView::CreateActions() {
+    auto create = [this](const TActionDef& ADef) {
+        const QString name = QString::fromUtf8(ADef.Name);
+        AddAction(name, ADef.Caption ? QString::fromUtf8(ADef.Caption) : name,
+                  QKeySequence(QString::fromLatin1(ADef.Shortcut)));
+    };
+    for (const TActionDef& def : kActions) {
+        create(def);
+    }
+    for (const TActionDef& def : kToolsPanelActions) {
+        create(def);
+    }
+    FActionNewAlbum = FindAction(QStringLiteral("ActionNewAlbum"));
+    FActionOpenAlbum = FindAction(QStringLiteral("ActionOpenAlbum"));
+    FActionSaveAlbum = FindAction(QStringLiteral("ActionSaveAlbum"));
+    FActionSaveAlbumAs = FindAction(QStringLiteral("ActionSaveAlbumAs"));
+    FActionUndo = FindAction(QStringLiteral("ActionUndo"));
+    FActionRedro = FindAction(QStringLiteral("ActionRedro"));
+    // The new-project wizard is not part of the program yet: Nuevo stays disabled.
+    FActionOpenAlbum->setEnabled(true);
+    connect(FActionOpenAlbum, &QAction::triggered, this, [this] { ActionOpenAlbumExecute(); });
+    connect(FActionSaveAlbum, &QAction::triggered, this, [this] { ActionSaveAlbumExecute(); });
+    connect(FActionSaveAlbumAs, &QAction::triggered, this, [this] { ActionSaveAlbumAsExecute(); });
+    connect(FActionUndo, &QAction::triggered, this, [this] { ActionUndoRedroExecute(false); });
+    connect(FActionRedro, &QAction::triggered, this, [this] { ActionUndoRedroExecute(true); });
+    CreateMenus();
+}
+
+void TmainView::CreateMenus() {
+    auto fill = [this](QMenu* AMenu, const std::vector<TMenuItemDef>& AItems) {
+        for (const TMenuItemDef& item : AItems) {
+            const QString name = QString::fromUtf8(item.Name ? item.Name : "");
+            if (item.Action) {
+                QAction* action = FindAction(QString::fromUtf8(item.Action));
+                AMenu->addAction(action);
+                FActions.insert(name, action);
+            } else if (item.Submenu) {
+                QMenu* submenu = AMenu->addMenu(QString::fromUtf8(item.Caption));
+                submenu->setObjectName(name);
+                submenu->menuAction()->setObjectName(name);
+                FMenus.insert(name, submenu);
+                FActions.insert(name, submenu->menuAction());
+            } else if (!item.Caption) {
+                QAction* separator = AMenu->addSeparator();
+                if (!name.isEmpty()) {
+                    separator->setObjectName(name);
+                    FActions.insert(name, separator);
+                }
+            } else {
+                QAction* action = AMenu->addAction(QString::fromUtf8(item.Caption));
+                action->setObjectName(name);
+                action->setEnabled(false);
+                FActions.insert(name, action);
+            }
+        }
+    };
+    for (const TMenuDef& def : MenuDefs()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.Caption));
+        menu->setObjectName(QString::fromUtf8(def.Name));
+        FMenus.insert(menu->objectName(), menu);
+        fill(menu, def.Items);
+    }
+    for (const auto& [name, items] : SubmenuDefs()) {
+        fill(FindMenu(QString::fromUtf8(name)), items);
+    }
+    for (const auto& [name, bits] : EditModeItems()) {
+        FindAction(QString::fromUtf8(name))->setVisible((EditMode & bits) != 0);
+    }
+    for (const auto& [name, language] : kLanguageItems) {
+        QAction* item = FindAction(QString::fromUtf8(name));
+        item->setCheckable(true);
+        item->setChecked(UserLanguage == language);
+    }
+    // Filled per project and per product.
+    FindMenu(QStringLiteral("RecentFileListMnu"))->menuAction()->setEnabled(false);
+    FindMenu(QStringLiteral("TransformProjectToMnu"))->menuAction()->setVisible(false);
+    FindMenu(QStringLiteral("LeafletFolderMnu"))->menuAction()->setVisible(false);
+
+    FActionExit = FindAction(QStringLiteral("ExitApplication"));
+    FActionExit->setEnabled(true);
+    connect(FActionExit, &QAction::triggered, this, &QWidget::close);
+    QAction* about = FindAction(QStringLiteral("AboutMnu"));
+    about->setEnabled(true);
+    connect(about, &QAction::triggered, this, [this] {
+        TAboutDlg dialog(this);
+        Dialogs().Execute(dialog);
+    });
+
+    QToolBar* tools = addToolBar(QStringLiteral("ToolBar"));
+    tools->setObjectName(QStringLiteral("ToolBar"));
+    tools->setMovable(false);
+    // The save button runs the save command.
+    tools->addActions({FActionNewAlbum, FActionOpenAlbum, FActionSaveAlbum});
+    tools->addSeparator();
+    tools->addActions({FActionUndo, FActionRedro});
+}
+
+}  // namespace brv
