@@ -1,5 +1,6 @@
 #include "mainwindow/main.View.h"
 
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -19,26 +21,6 @@ namespace brv {
 
 TmainView* mainView = nullptr;
 
-namespace {
-
-// Stands in for the sheet canvas until it is built: an empty white area.
-class TPlaceholderCanvas : public QWidget, public ISheetCanvas {
-public:
-    explicit TPlaceholderCanvas(QWidget* AParent) : QWidget(AParent) {
-        setObjectName(QStringLiteral("Sheet"));
-        setAutoFillBackground(true);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
-    }
-    QWidget* Widget() override { return this; }
-    void SetSheet(TSheet* /*ASheet*/) override { update(); }
-    void SetCurrentLayer(TLayer* /*ALayer*/) override { update(); }
-    void Invalidate() override { update(); }
-    void Fit() override {}
-};
-
-}  // namespace
 
 std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
     [](const std::function<void()>& ACommand) {
@@ -96,7 +78,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
             QApplication::restoreOverrideCursor();
         }
     };
+    BindCanvas();
     CreateActions();
+    CreateViewActions();
     resize(1024, 720);
     UpdateControls();
 }
@@ -113,7 +97,126 @@ TmainView::~TmainView() {
 }
 
 std::unique_ptr<ISheetCanvas> TmainView::CreateCanvas() {
-    return std::make_unique<TPlaceholderCanvas>(this);
+    return CreateSheetCanvas(this);
+}
+
+const QEvent::Type TmainView::RefreshControlsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type TmainView::ProjectSavedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+void TmainView::BindCanvas() {
+    FViewer->OnLayerSelected = [this](TLayer* ALayer) {
+        Run([&] { FModel.SetLayer(ALayer); });
+    };
+    FViewer->OnLayerChanged = [this](TLayer* ALayer, TMainModel::TLayerChange AChange) {
+        Run([&] { FModel.LayerChanged(ALayer, AChange); });
+        UpdateControls();
+    };
+    // The refresh runs when the window next takes its messages.
+    FViewer->OnZoom = [this] { QCoreApplication::postEvent(this, new QEvent(RefreshControlsEvent)); };
+}
+
+void TmainView::CreateViewActions() {
+    struct TViewAction {
+        const char* Name;
+        const char* Caption;
+        QKeySequence Shortcut;
+        std::function<void()> Execute;
+    };
+    const TViewAction actions[] = {
+        {"ActionZoomIn", "Reducir", QKeySequence::ZoomOut, [this] { ZoomStep(false); }},
+        {"ActionZoomOut", "Aumentar", QKeySequence::ZoomIn, [this] { ZoomStep(true); }},
+        {"ActionFitCanvas", "Encajar en Pantalla", QKeySequence(), [this] { FitCanvas(); }},
+        {"ActionFirstPage", "Primera hoja", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { GoToSheet(psFirst); }},
+        {"ActionPreviousPage", "Hoja anterior", QKeySequence(Qt::Key_PageUp), [this] { GoToSheet(psPrevious); }},
+        {"ActionNextPage", "Hoja siguiente", QKeySequence(Qt::Key_PageDown), [this] { GoToSheet(psNext); }},
+        {"ActionLastPage", "Última hoja", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { GoToSheet(psLast); }}};
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Ver"));
+    view->setObjectName(QStringLiteral("ViewMnu"));
+    for (const TViewAction& a : actions) {
+        auto* action = new QAction(QString::fromUtf8(a.Caption), this);
+        action->setObjectName(QLatin1String(a.Name));
+        action->setShortcut(a.Shortcut);
+        connect(action, &QAction::triggered, this, a.Execute);
+        view->addAction(action);
+        if (QLatin1String(a.Name) == QLatin1String("ActionFitCanvas")) {
+            view->addSeparator();
+        }
+    }
+}
+
+QAction* TmainView::ViewAction(const QString& AName) const {
+    return findChild<QAction*>(AName);
+}
+
+void TmainView::GoToSheet(TPageStep AStep) {
+    TSheetList* sheets = FModel.Sheets();
+    const int index = FModel.SheetIndex();
+    if (!FModel.Project() || sheets == nullptr || index < 0) {
+        return;
+    }
+    const int last = sheets->Count() - 1;
+    int target = index;
+    switch (AStep) {
+        case psFirst:
+            target = 0;
+            break;
+        case psPrevious:
+            target = index - 1;
+            break;
+        case psNext:
+            target = index + 1;
+            break;
+        case psLast:
+            target = last;
+            break;
+    }
+    if (target < 0 || target > last || target == index) {
+        return;
+    }
+    Run([&] { FModel.SetSheet(sheets->Get(target)); });
+    UpdateControls();
+}
+
+void TmainView::ZoomStep(bool AEnlarge) {
+    if (!FModel.Project()) {
+        return;
+    }
+    const double step = NextZoomStep(FViewer->Zoom(), AEnlarge);
+    if (step > 0) {
+        SetZoom(step);
+    }
+}
+
+void TmainView::FitCanvas() {
+    FViewer->Fit();
+    UpdateControls();
+}
+
+void TmainView::SetZoom(double AValue) {
+    AValue = ClampZoom(AValue);
+    if (AValue != FViewer->Zoom()) {
+        FViewer->SetZoom(AValue);
+    }
+    UpdateControls();
+}
+
+void TmainView::showEvent(QShowEvent* AEvent) {
+    QMainWindow::showEvent(AEvent);
+    if (FModel.Project()) {
+        FViewer->Fit();
+    }
+}
+
+bool TmainView::event(QEvent* AEvent) {
+    if (AEvent->type() == RefreshControlsEvent) {
+        UpdateControls();
+        return true;
+    }
+    if (AEvent->type() == ProjectSavedEvent) {
+        Run([this] { FModel.ProjectSaved(FModel.Project()); });
+        return true;
+    }
+    return QMainWindow::event(AEvent);
 }
 
 void TmainView::CreateActions() {
