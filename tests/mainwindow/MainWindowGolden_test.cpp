@@ -5,8 +5,7 @@
 // labels: mainwindow
 // test-main: gui
 #include "Fixtures.h"
-
-#include <QDir>
+#include "GoldenPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +14,11 @@ namespace {
 
 TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
     shoot::PrepareEnvironment();
-    const QDir golden(QStringLiteral(BRV_GOLDEN_DIR));
-    const QDir out(QStringLiteral(BRV_GOLDEN_OUT_DIR));
     for (const QString& name : {QStringLiteral("main-window-demo"), QStringLiteral("main-window-demo-2")}) {
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);
         ASSERT_NE(form, nullptr);
-        const QImage actual = shoot::Shoot(*form);
-        const QImage expected(golden.filePath(name + QStringLiteral(".png")));
-        ASSERT_FALSE(expected.isNull());
-        const shoot::TComparison comparison = shoot::ComparePictures(expected, actual);
-        if (!comparison.Match) {
-            out.mkpath(QStringLiteral("."));
-            actual.save(out.filePath(name + QStringLiteral(".actual.png")));
-            if (comparison.SameSize) {
-                comparison.Difference.save(out.filePath(name + QStringLiteral(".diff.png")));
-            }
-        }
-        EXPECT_TRUE(comparison.SameSize);
-        EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ";
+        viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
     }
 }
 
