@@ -932,7 +932,7 @@ std::unique_ptr<TStoredObject> TObjectStorage::DeleteObject(TStoredObject* AObje
 }
 
 void TObjectStorage::Invalidate(TStoredObject* AObject) {
-    if (!FStream || FLoading > 0 || FUnrecorded > 0) {
+    if (!FStream || FLoading > 0) {
         return;
     }
     TObjectStorageItem* item = FindItem(AObject, true);

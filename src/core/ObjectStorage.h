@@ -196,11 +196,6 @@ public:
     bool SaveToFileNeeded() const;
     void Enter() { FCriticalSection.Enter(); }
     void Leave() { FCriticalSection.Leave(); }
-    // Between BeginUnrecorded and EndUnrecorded (counted) objects that change are not marked for the next
-    // release: what is changed then is derived again from the recorded state whenever it is needed (a
-    // layer's picture drawn for the screen), so it must neither make an undo point nor ask for a save.
-    void BeginUnrecorded() { ++FUnrecorded; }
-    void EndUnrecorded() { FUnrecorded = FUnrecorded > 0 ? FUnrecorded - 1 : 0; }
 
     // ---- block management
     std::unique_ptr<TObjectStorageReleaseItem> GetFreeBlock(int64_t Size);
@@ -317,7 +312,6 @@ private:
     void CompactCopy(const QString& ATempName);
 
     std::exception_ptr FPackFailure;
-    int FUnrecorded = 0;
 };
 
 // The padded size of a data area of N bytes that starts at file offset P: the smallest M >= N for which

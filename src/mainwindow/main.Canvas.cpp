@@ -43,7 +43,6 @@ public:
     void SetSheet(TSheet* ASheet) override {
         FViewer->SetLayers(nullptr);
         FViewer->SetPages(nullptr);
-        FViewer->SetStorage(nullptr);
         if (ASheet == nullptr) {
             const TRect none;
             FViewer->SetCropBox(none);
@@ -76,7 +75,6 @@ public:
         FViewer->SetPixelFormat(ASheet->PixelFormat());
         FViewer->SetPixelsPerInch(ppi);
         FViewer->SetPages(pages);
-        FViewer->SetStorage(ASheet->Storage());
         FViewer->SetLayers(ASheet->Layers());
         FViewer->Blank();
         FViewer->UnLockUpdateEx();

@@ -23,21 +23,6 @@ TSheetViewer::TSheetViewer(QWidget* AParent) : TAlbumViewer(AParent) {
     UnLockUpdateEx();
 }
 
-void TSheetViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADrawBackground) {
-    if (FStorage == nullptr) {
-        TAlbumViewer::PaintToEx(ABitmap, AUpdRect, ADrawBackground);
-        return;
-    }
-    FStorage->BeginUnrecorded();
-    try {
-        TAlbumViewer::PaintToEx(ABitmap, AUpdRect, ADrawBackground);
-    } catch (...) {
-        FStorage->EndUnrecorded();
-        throw;
-    }
-    FStorage->EndUnrecorded();
-}
-
 void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) {
     const TAlbumViewMouseInteractItems tool = CurrentTool();
     TLayer* layer = CurrentLayer();

@@ -5,6 +5,7 @@
 // labels: mainwindow
 #include "UserEnvironment.h"
 #include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -287,6 +288,46 @@ TEST_F(MainWindowTest, StoreNotificationsCountOnlyOnTheMainThread) {
     EXPECT_EQ(refreshed, 1);
     TmainView* view = mainView;
     Model().OnControlsChanged = [view] { view->UpdateControls(); };
+}
+
+// Layers whose values were never worked out (an image box placed by a tool, a photo box without its
+// low-resolution mark) work them out when they are first drawn; the drawing is not an edit: nothing needs saving and nothing can be undone, also once a click
+// committed the current sheet.
+TEST_F(MainWindowTest, DrawingALayerForTheFirstTimeIsNoEdit) {
+    const QString name = ProjectsFolder + QStringLiteral("/cajas.Qrv");
+    {
+        TCustomAlbumStorage store(name);
+        TAlbum* album = store.Album();
+        album->SetPixelsPerInch(254);
+        TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+        album->Sheets()->Add(sheet);
+        sheet->SetWidth(1000);
+        sheet->SetHeight(800);
+        TPage* page = TAlbumObject::Create<TPage>(&store);
+        sheet->Pages()->Add(page);
+        page->SetBoundRect(TRect(0, 0, 1000, 800));
+        TImageBox* box = TAlbumObject::Create<TImageBox>(&store);
+        sheet->Layers()->Add(box);
+        box->SetBoundRect(TRect(100, 100, 400, 300));
+        // A photo box whose low-resolution mark was never worked out for its photo: drawing works it out.
+        auto* frame = TAlbumObject::Create<TFrameBox>(&store);
+        sheet->Layers()->Add(frame);
+        frame->SetBoundRect(TRect(500, 100, 900, 400));
+        ASSERT_TRUE(frame->LoadFromFile(Dir.filePath(QStringLiteral("foto.jpg"))));
+        frame->SetLowResInfo(99);
+        store.Save();
+    }
+    ASSERT_TRUE(mainView->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    EXPECT_FALSE(Model().NeedsSaving());
+    Paint();
+    EXPECT_FALSE(Model().NeedsSaving());
+    QTest::mouseClick(Viewer->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(TPoint(250, 200)));
+    EXPECT_EQ(Model().Layer(), Model().Sheet()->Layers()->Get(0));
+    Paint();
+    QTest::mouseClick(Viewer->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(TPoint(900, 700)));
+    EXPECT_EQ(Model().Layer(), nullptr);
+    EXPECT_FALSE(Model().NeedsSaving());
+    EXPECT_FALSE(Model().CanUndo());
 }
 
 // The demo catalogue's fold lays out as the album's fold rule reads it: columns, rows, one reduction per
