@@ -4,17 +4,12 @@
 // sheet's thumbnail drawn again, the changed objects appended as a release, the undo point). 200 edits over
 // the sheets; the median and the worst, next to the store's bare release of the same move (the baseline)
 // measured in the same run.
-#include "album/Album.Layers.FrameBox.h"
-#include "album/Album.Pages.h"
-#include "album/Album.Sheets.h"
-#include "album/Album.Storage.h"
-#include "album/Album.h"
+#include "BenchProject.h"
 #include "mainwindow/main.Model.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -22,13 +17,11 @@
 #include <vector>
 
 using namespace brv;
+using namespace brv::bench;
 
 namespace {
 
-constexpr int kSheets = 40;
-constexpr int kBoxesPerSheet = 6;
 constexpr int kEdits = 200;
-constexpr int kPage = 2000;  // a square page of 20 cm at 254 pixels per inch
 
 struct TFigures {
     double Median = 0;
@@ -38,51 +31,6 @@ struct TFigures {
 TFigures Figures(std::vector<double> AValues) {
     std::sort(AValues.begin(), AValues.end());
     return {AValues[AValues.size() / 2], AValues.back()};
-}
-
-// The project: 40 spreads of two pages, six photo boxes each with its own 800 x 600 photo.
-void WriteProject(const QString& AFileName, const QString& APhotoFolder) {
-    TCustomAlbumStorage store(AFileName);
-    TAlbum* album = store.Album();
-    album->SetPixelsPerInch(254);
-    album->SetWidth(kPage);
-    album->SetHeight(kPage);
-    int number = 0;
-    for (int s = 0; s < kSheets; ++s) {
-        TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
-        album->Sheets()->Add(sheet);
-        sheet->SetWidth(2 * kPage);
-        sheet->SetHeight(kPage);
-        for (int p = 0; p < 2; ++p) {
-            TPage* page = TAlbumObject::Create<TPage>(&store);
-            sheet->Pages()->Add(page);
-            page->SetBoundRect(TRect(p * kPage, 0, (p + 1) * kPage, kPage));
-            page->SetNumber(++number);
-        }
-        for (int b = 0; b < kBoxesPerSheet; ++b) {
-            QImage photo(800, 600, QImage::Format_RGB32);
-            for (int y = 0; y < photo.height(); ++y) {
-                for (int x = 0; x < photo.width(); ++x) {
-                    photo.setPixel(x, y, qRgb(x * 7 + s * 31 + b, y * 5 + (x ^ y), (x * y + b) >> 3));
-                }
-            }
-            const QString file = APhotoFolder + QStringLiteral("/foto%1.jpg").arg(s * kBoxesPerSheet + b);
-            photo.save(file, "JPEG");
-            auto* box = TAlbumObject::Create<TFrameBox>(&store);
-            const int page = b / 3;
-            const int slot = b % 3;
-            box->SetBoundRect(TRect(page * kPage + 100, 100 + slot * 620, page * kPage + kPage - 100,
-                                    100 + slot * 620 + 560));
-            sheet->Layers()->Add(box);
-            box->LoadFromFile(file);
-            box->Update();
-        }
-        sheet->RefreshThumbnail();
-        store.Save(true);
-        store.FreeResources();
-    }
-    album->ReNumberPages(0);
-    store.Save();
 }
 
 }  // namespace
@@ -98,7 +46,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder + QStringLiteral("/fotos"));
     QElapsedTimer setup;
     setup.start();
-    WriteProject(project, folder + QStringLiteral("/fotos"));
+    WriteProject(project, folder + QStringLiteral("/fotos"), true);
     std::printf("project: %d sheets, %d photo boxes, %.1f MB (set up in %.1f s)\n", kSheets,
                 kSheets * kBoxesPerSheet, QFileInfo(project).size() / 1e6, setup.elapsed() / 1e3);
 
