@@ -7,6 +7,7 @@
 //   2. committing one edit (a photo box moved), as the caller waits and until it is on disk, against a
 //      transaction updating one layer row;
 //   3. undoing that edit, against a transaction updating one layer row back.
+#include "BenchProject.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -28,75 +29,15 @@
 #include <vector>
 
 using namespace brv;
+using namespace brv::bench;
 
 namespace {
 
-constexpr int kSheets = 40;
-constexpr int kBoxesPerSheet = 6;
 constexpr int kRounds = 25;
-constexpr int kPage = 2000;  // a square page of 20 cm at 254 pixels per inch
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// A photo of 800 x 600 with some texture, so that its JPEG has a realistic size.
-void WritePhoto(const QString& AFileName, int ASeed) {
-    TIEBitmap bitmap(800, 600, ie24RGB);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* row = bitmap.Scanline(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            row[3 * x] = static_cast<uint8_t>(x * 7 + ASeed * 31);
-            row[3 * x + 1] = static_cast<uint8_t>(y * 5 + (x ^ y));
-            row[3 * x + 2] = static_cast<uint8_t>((x * y + ASeed) >> 3);
-        }
-    }
-    SaveBitmapToFile(bitmap, AFileName);
-}
-
-TRect BoxRect(int ABox) {
-    const int page = ABox / 3;
-    const int slot = ABox % 3;
-    return {page * kPage + 100, 100 + slot * 620, page * kPage + kPage - 100, 100 + slot * 620 + 560};
-}
-
-// The project: 40 sheets of two pages, six photo boxes each with its own photo, thumbnails drawn.
-void WriteProject(const QString& AFileName, const QString& APhotoFolder) {
-    TCustomAlbumStorage store(AFileName);
-    TAlbum* album = store.Album();
-    album->SetPixelsPerInch(254);
-    album->SetWidth(kPage);
-    album->SetHeight(kPage);
-    int number = 0;
-    for (int s = 0; s < kSheets; ++s) {
-        TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
-        album->Sheets()->Add(sheet);
-        sheet->SetWidth(2 * kPage);
-        sheet->SetHeight(kPage);
-        sheet->SetFlags(s == 0 || s == kSheets - 1 ? 1 : 7);
-        for (int p = 0; p < 2; ++p) {
-            TPage* page = TAlbumObject::Create<TPage>(&store);
-            sheet->Pages()->Add(page);
-            page->SetBoundRect(TRect(p * kPage, 0, (p + 1) * kPage, kPage));
-            page->SetNumber(++number);
-        }
-        for (int b = 0; b < kBoxesPerSheet; ++b) {
-            const QString photo = APhotoFolder + QStringLiteral("/foto%1.jpg").arg(s * kBoxesPerSheet + b);
-            WritePhoto(photo, s * kBoxesPerSheet + b);
-            auto* box = TAlbumObject::Create<TFrameBox>(&store);
-            box->SetBoundRect(BoxRect(b));
-            sheet->Layers()->Add(box);
-            if (!box->LoadFromFile(photo)) {
-                throw Exception(QStringLiteral("cannot load %1").arg(photo));
-            }
-        }
-        sheet->RefreshThumbnail();
-        store.Save(true);
-        store.FreeResources();
-    }
-    album->ReNumberPages(0);
-    store.Save();
 }
 
 void Check(int rc, sqlite3* db, const char* what) {

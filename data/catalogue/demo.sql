@@ -56,7 +56,11 @@ INSERT INTO CanvasFrames (ID, Name, Bleed, Padding, Margin, BitmapMarginsLeft, B
     (2, 'Bastidor de 4 cm', 450, 0, 0, 0, 0, 0, 0, 10),
     (3, 'Marco de madera negro', 50, 20, 40, 60, 60, 60, 60, 30);
 
-INSERT INTO LeafletFolds (ID, Name, Value) VALUES (1, 'Plegado en tienda de campaña', X'0102');
+-- A fold's value: little-endian 32-bit integers, columns c and rows r, c column and r row reductions (tenths
+-- of a millimetre), then the page numbers of even and of odd sheets (r x c each, row by row). The tent fold
+-- is one column of two panels.
+INSERT INTO LeafletFolds (ID, Name, Value) VALUES (1, 'Plegado en tienda de campaña',
+    X'010000000200000000000000000000000000000001000000020000000100000002000000');
 INSERT INTO ProductOptions (ID, Name, Description) VALUES (1, 'Estuche de regalo', 20301),
     (2, 'Barniz protector', 20302);
 

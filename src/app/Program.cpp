@@ -2,6 +2,9 @@
 
 #include "app/AppSupport.h"
 #include "app/StartUp.h"
+#include "album/Album.Layers.h"
+#include "album/Album.Sheets.h"
+#include "mainwindow/main.View.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/maindefs.FileResources.h"
@@ -19,6 +22,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -49,6 +55,39 @@ void TearDown() {
     FreeEntityManager();
     delete DebugDlg;
     FreeDealerLogo();
+}
+
+// BRV_TEST_SAVE_LOOP=<n> (tests only): the first layer of the first sheet of the open project moves one
+// pixel to the right and the project is saved in place, n times, each completed save reported on standard
+// output as "saved <left>"; then "left <left>" and the window closes. The crash tests kill the program in
+// the middle of the loop and check that every reported save is in the file.
+void RunSaveLoop(int ACount) {
+    auto layer = []() -> TLayer* {
+        TSheetList* sheets = mainView != nullptr ? mainView->Model().Sheets() : nullptr;
+        if (sheets == nullptr || sheets->Count() == 0 || sheets->Get(0)->Layers()->Count() == 0) {
+            return nullptr;
+        }
+        return sheets->Get(0)->Layers()->Get(0);
+    };
+    auto step = std::make_shared<std::function<void(int)>>();
+    *step = [step, layer, ACount](int ADone) {
+        TLayer* moved = layer();
+        if (moved != nullptr && ADone < ACount) {
+            TMainModel& model = mainView->Model();
+            model.Edit([moved] { moved->Offset(1, 0); });
+            model.SaveCommand();
+            std::printf("saved %d\n", moved->Left());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [step, ADone] { (*step)(ADone + 1); });
+            return;
+        }
+        std::printf("left %d\n", moved != nullptr ? moved->Left() : -1);
+        std::fflush(stdout);
+        if (mainView != nullptr) {
+            mainView->close();
+        }
+    };
+    QTimer::singleShot(0, qApp, [step] { (*step)(0); });
 }
 
 void Finalize() {
@@ -88,6 +127,9 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
     try {
         result = TStartUpFrm::Execute(AArguments);
         if (!result.Terminate && result.WindowShown) {
+            if (qEnvironmentVariableIsSet("BRV_TEST_SAVE_LOOP")) {
+                RunSaveLoop(qEnvironmentVariableIntValue("BRV_TEST_SAVE_LOOP"));
+            }
             QApplication::exec();
         }
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "album/Album.Storage.h"
 #include "app/AppSupport.h"
+#include "app/DemoProject.h"
 #include "app/RequestDealerData.h"
 #include "app/StartUp.Refresh.h"
 #include "catalog/EntityRegistry.h"
@@ -55,10 +56,24 @@ TMainViewEntry& MainViewEntry() {
             mainView->show();
             return true;
         },
-        // Until the new-project wizard exists the empty main window shows instead.
+        // Until the new-project wizard exists the demo project shows instead (made the first time).
         [] {
             if (mainView == nullptr) {
                 return false;
+            }
+            try {
+                const QString demo = DemoProjectFileName();
+                if (!QFileInfo::exists(demo)) {
+                    MakeDemoProject(demo);
+                }
+                TProjectPtr project = ProjectLoader(demo);
+                std::unique_ptr<TCustomAlbumStorage> store(dynamic_cast<TCustomAlbumStorage*>(project.get()));
+                if (store) {
+                    (void)project.release();
+                    mainView->SetProject(std::move(store));
+                }
+            } catch (...) {
+                WriteLogException();
             }
             mainView->show();
             return true;

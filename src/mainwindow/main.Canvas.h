@@ -1,7 +1,12 @@
 // What the main window needs of its sheet canvas. The window creates its canvas in one place
 // (TmainView::CreateCanvas) and talks to it only through this interface, so that the window's model runs
-// without one and the real canvas replaces the placeholder without touching the window's logic.
+// without one.
 #pragma once
+
+#include "mainwindow/main.Model.h"
+
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -23,6 +28,20 @@ public:
     virtual void Invalidate() = 0;
     // Fits the whole sheet into the visible area.
     virtual void Fit() = 0;
+    // The zoom in percent: 100 shows one sheet pixel on one screen pixel.
+    virtual double Zoom() const = 0;
+    virtual void SetZoom(double AValue) = 0;
+
+    // ---- what the canvas tells the window
+    // A click made ALayer the current layer (nullptr: none).
+    std::function<void(TLayer* ALayer)> OnLayerSelected;
+    // A gesture that changed ALayer ended (the mouse button released, an arrow key pressed).
+    std::function<void(TLayer* ALayer, TMainModel::TLayerChange AChange)> OnLayerChanged;
+    // The mouse wheel changed the zoom.
+    std::function<void()> OnZoom;
 };
+
+// The window's canvas: the sheet viewer behind the interface above.
+std::unique_ptr<ISheetCanvas> CreateSheetCanvas(QWidget* AParent);
 
 }  // namespace brv

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace brv {
 
 namespace {
@@ -78,6 +80,30 @@ void DeleteProjectFiles(const QString& AFileName) {
     if (QFileInfo::exists(bak)) {
         QFile::remove(bak);
     }
+}
+
+const double ZoomSteps[21] = {1,   6,   8.33, 12.15, 16.67, 25,  33.33, 50,  66.7, 100, 200,
+                              300, 400, 500,  600,   700,   800, 900,   1000, 1200, 1600};
+
+double NextZoomStep(double ACurrent, bool AEnlarge) {
+    if (AEnlarge) {
+        for (double step : ZoomSteps) {
+            if (step > ACurrent) {
+                return step;
+            }
+        }
+    } else {
+        for (int i = 20; i >= 0; --i) {
+            if (ZoomSteps[i] < ACurrent) {
+                return ZoomSteps[i];
+            }
+        }
+    }
+    return 0;
+}
+
+double ClampZoom(double AValue) {
+    return std::clamp(AValue, 1.0, 1600.0);
 }
 
 TMainModel::TMainModel() = default;
@@ -299,6 +325,17 @@ void TMainModel::SaveChanges() {
     Lock();
     TryFinally(
         [&] {
+            // A changed layer draws its picture now, so that the picture belongs to this commit; drawn
+            // later for the screen it would change the store after the undo point.
+            for (int i = 0; FLayers != nullptr && i < FLayers->Count(); ++i) {
+                TLayer* layer = FLayers->Get(i);
+                if (layer->Modified() && FProject->IsModified(layer)) {
+                    layer->Update();
+                }
+            }
+            if (FProject->RefreshThumbnail(FSheet) && OnThumbnailRefreshed) {
+                OnThumbnailRefreshed(FSheet);
+            }
             FProject->Save(FLockRelease == 0);
         },
         [&] { UnLock(); });
@@ -306,6 +343,36 @@ void TMainModel::SaveChanges() {
 
 void TMainModel::Edit(const std::function<void()>& AEdit) {
     SaveChanges();
+    Commit(AEdit);
+}
+
+void TMainModel::LayerChanged(TLayer* ALayer, TLayerChange AChange) {
+    if (!FProject || !FSheet) {
+        return;
+    }
+    Commit([&] {
+        if (ALayer == nullptr || FLayers->IndexOf(ALayer) < 0) {
+            return;
+        }
+        bool fixed = false;
+        switch (AChange) {
+            case lcMoved:
+                fixed = FSheet->FixMovedLayer(ALayer);
+                break;
+            case lcResized:
+            case lcRotated:
+                fixed = FSheet->FixResizedLayer(ALayer);
+                break;
+            case lcContent:
+                break;
+        }
+        if (fixed && AChange != lcRotated) {
+            ALayer->FixResizeLayer();
+        }
+    });
+}
+
+void TMainModel::Commit(const std::function<void()>& AEdit) {
     Lock();
     TryFinally(
         [&] {

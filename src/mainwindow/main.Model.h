@@ -31,6 +31,13 @@ bool IsTemporaryProject(const QString& AFileName);
 void AddRecentFile(const QString& AFileName);
 // Deletes a temporary project's file and its ".bak" twin.
 void DeleteProjectFiles(const QString& AFileName);
+// The zoom steps of the window's zoom commands (percent, ascending).
+extern const double ZoomSteps[21];
+// The zoom step the enlarging (AEnlarge) or reducing command goes to from ACurrent: the first step above
+// (below) it; 0 when there is none.
+double NextZoomStep(double ACurrent, bool AEnlarge);
+// A zoom as the window sets it: kept within 1 and 1600 percent.
+double ClampZoom(double AValue);
 
 class TMainModel {
 public:
@@ -108,6 +115,14 @@ public:
     // One editing command: commits what is pending, runs AEdit with the release nesting raised (its own
     // commits are provisional), and makes the whole of it one undo point.
     void Edit(const std::function<void()>& AEdit);
+    // What a gesture on the canvas did to a layer.
+    enum TLayerChange { lcMoved, lcResized, lcRotated, lcContent };
+    // The end of a gesture on the canvas that changed ALayer of the current sheet: the sheet corrects a
+    // moved, resized or turned layer, and the gesture with its corrections becomes one undo point (the
+    // gesture's own changes are still pending: they are not committed apart).
+    void LayerChanged(TLayer* ALayer, TLayerChange AChange);
+    // Told when a commit drew a sheet's thumbnail again (the navigator shows it).
+    std::function<void(TSheet* ASheet)> OnThumbnailRefreshed;
     bool CanUndo() const;
     bool CanRedro() const;
     // Undo (ARedo false) or redo, then back to a consistent sheet and layer.
@@ -152,6 +167,8 @@ private:
     // Asks before the open project is closed or replaced; true when it may go.
     bool QuerySaveProject();
     void Repaint();
+    // Runs AEdit with the release nesting raised and commits the result as one undo point.
+    void Commit(const std::function<void()>& AEdit);
 
     std::unique_ptr<TCustomAlbumStorage> FProject;
     QString FFileName;

@@ -1,5 +1,6 @@
 #include "mainwindow/main.View.h"
 
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
@@ -15,31 +16,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 
 namespace brv {
 
 TmainView* mainView = nullptr;
 
-namespace {
-
-// Stands in for the sheet canvas until it is built: an empty white area.
-class TPlaceholderCanvas : public QWidget, public ISheetCanvas {
-public:
-    explicit TPlaceholderCanvas(QWidget* AParent) : QWidget(AParent) {
-        setObjectName(QStringLiteral("Sheet"));
-        setAutoFillBackground(true);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        setPalette(palette);
-    }
-    QWidget* Widget() override { return this; }
-    void SetSheet(TSheet* /*ASheet*/) override { update(); }
-    void SetCurrentLayer(TLayer* /*ALayer*/) override { update(); }
-    void Invalidate() override { update(); }
-    void Fit() override {}
-};
-
-}  // namespace
 
 std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
     [](const std::function<void()>& ACommand) {
@@ -100,7 +84,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     FModel.OnApplyProduct = [this](TProduct* AProduct) { ApplyProduct(AProduct); };
     FModel.OnProjectInstalled = [this] { BuildRecentFileListMenu(); };
     FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
+    BindCanvas();
     CreateActions();
+    CreateViewActions();
     CreateNavigator();
     resize(1024, 720);
     UpdateControls();
@@ -120,7 +106,114 @@ TmainView::~TmainView() {
 }
 
 std::unique_ptr<ISheetCanvas> TmainView::CreateCanvas() {
-    return std::make_unique<TPlaceholderCanvas>(this);
+    return CreateSheetCanvas(this);
+}
+
+const QEvent::Type TmainView::RefreshControlsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type TmainView::ProjectSavedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+void TmainView::BindCanvas() {
+    FViewer->OnLayerSelected = [this](TLayer* ALayer) {
+        Run([&] { FModel.SetLayer(ALayer); });
+    };
+    FViewer->OnLayerChanged = [this](TLayer* ALayer, TMainModel::TLayerChange AChange) {
+        Run([&] { FModel.LayerChanged(ALayer, AChange); });
+        UpdateControls();
+    };
+    // The refresh runs when the window next takes its messages.
+    FViewer->OnZoom = [this] { QCoreApplication::postEvent(this, new QEvent(RefreshControlsEvent)); };
+}
+
+void TmainView::CreateViewActions() {
+    // The zoom items of the Ver menu and the sheet navigation actions of the action table.
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"ZoomIn", [this] { ZoomStep(false); }},
+        {"ZoomOut", [this] { ZoomStep(true); }},
+        {"FitCanvasMnu", [this] { FitCanvas(); }},
+        {"ActionFirstPage", [this] { GoToSheet(psFirst); }},
+        {"ActionPreviousPage", [this] { GoToSheet(psPrevious); }},
+        {"ActionNextPage", [this] { GoToSheet(psNext); }},
+        {"ActionLastPage", [this] { GoToSheet(psLast); }}};
+    for (const auto& [name, execute] : commands) {
+        QAction* action = FindAction(QLatin1String(name));
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, execute);
+    }
+}
+
+QAction* TmainView::ViewAction(const QString& AName) const {
+    return FindAction(AName);
+}
+
+void TmainView::GoToSheet(TPageStep AStep) {
+    TSheetList* sheets = FModel.Sheets();
+    const int index = FModel.SheetIndex();
+    if (!FModel.Project() || sheets == nullptr || index < 0) {
+        return;
+    }
+    const int last = sheets->Count() - 1;
+    int target = index;
+    switch (AStep) {
+        case psFirst:
+            target = 0;
+            break;
+        case psPrevious:
+            target = index - 1;
+            break;
+        case psNext:
+            target = index + 1;
+            break;
+        case psLast:
+            target = last;
+            break;
+    }
+    if (target < 0 || target > last || target == index) {
+        return;
+    }
+    Run([&] { FModel.SetSheet(sheets->Get(target)); });
+    UpdateControls();
+}
+
+void TmainView::ZoomStep(bool AEnlarge) {
+    if (!FModel.Project()) {
+        return;
+    }
+    const double step = NextZoomStep(FViewer->Zoom(), AEnlarge);
+    if (step > 0) {
+        SetZoom(step);
+    }
+}
+
+void TmainView::FitCanvas() {
+    FViewer->Fit();
+    UpdateControls();
+}
+
+void TmainView::SetZoom(double AValue) {
+    AValue = ClampZoom(AValue);
+    if (AValue != FViewer->Zoom()) {
+        FViewer->SetZoom(AValue);
+    }
+    UpdateControls();
+}
+
+void TmainView::showEvent(QShowEvent* AEvent) {
+    QMainWindow::showEvent(AEvent);
+    if (FModel.Project()) {
+        FViewer->Fit();
+    }
+}
+
+bool TmainView::event(QEvent* AEvent) {
+    if (AEvent->type() == RefreshControlsEvent) {
+        UpdateControls();
+        return true;
+    }
+    if (AEvent->type() == ProjectSavedEvent) {
+        Run([this] { FModel.ProjectSaved(FModel.Project()); });
+        return true;
+    }
+    return QMainWindow::event(AEvent);
 }
 
 bool TmainView::Run(const std::function<void()>& ACommand) {

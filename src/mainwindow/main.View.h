@@ -5,6 +5,7 @@
 #include "mainwindow/main.Model.h"
 
 #include <QHash>
+#include <QEvent>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -48,6 +49,8 @@ public:
     QAction* ActionSaveAlbumAs() const { return FActionSaveAlbumAs; }
     QAction* ActionUndo() const { return FActionUndo; }
     QAction* ActionRedro() const { return FActionRedro; }
+    // The zoom and sheet navigation commands, by their action names ("ZoomIn", "ActionFirstPage", ...).
+    QAction* ViewAction(const QString& AName) const;
 
     void ActionOpenAlbumExecute();
     void ActionSaveAlbumExecute();
@@ -55,6 +58,19 @@ public:
     void ActionUndoRedroExecute(bool ARedo);
     // Refreshes what the commands and the caption show.
     void UpdateControls();
+    // The sheet navigation: the first, previous, next or last sheet becomes current (nothing where there is
+    // none).
+    enum TPageStep { psFirst, psPrevious, psNext, psLast };
+    void GoToSheet(TPageStep AStep);
+    // The zoom commands: the next zoom step up (AEnlarge) or down; fitting the sheet into the canvas.
+    void ZoomStep(bool AEnlarge);
+    void FitCanvas();
+    // The window's zoom setter: within 1 to 1600 percent, the canvas changed only when the value differs.
+    void SetZoom(double AValue);
+
+    // The messages the window posts to itself: refresh the control values; the store was saved.
+    static const QEvent::Type RefreshControlsEvent;
+    static const QEvent::Type ProjectSavedEvent;
 
     // The sheet navigator and the commands on the sheet list (main.View.Sheets.cpp).
     TSheetNavigator* SheetList() const { return FSheetList; }
@@ -80,6 +96,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     // The one place where the canvas is made.
@@ -89,6 +107,10 @@ private:
     void CreateNavigator();
     void CreateMenus();
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut);
+    // The zoom and navigation commands, apart from the action table.
+    void CreateViewActions();
+    // Binds the canvas's events to the window.
+    void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
 
     TMainModel FModel;

@@ -400,7 +400,9 @@ void TAlbumViewer::PaintLayer(TIEBitmap& ABitmap, TLayer* ALayer, const TRect& A
         // A kind that stays modified, a picture in another format or one far larger than the client area
         // (a layer at a high zoom) is drawn directly, clipped to what shows.
         const int64_t budget = std::max<int64_t>(int64_t(4) * ABitmap.Width() * ABitmap.Height(), 1 << 22);
-        if (source == nullptr || source->PixelFormat() != ie24RGB || cw * ch > budget) {
+        // A layer read from a project has a picture but no render geometry until it is drawn once.
+        if (source == nullptr || source->PixelFormat() != ie24RGB || cw * ch > budget || dxSrc <= 0 ||
+            dySrc <= 0) {
             ALayer->RenderToBitmap(ABitmap, AROI, x, y, w, h, true, solid, AFilter);
             return;
         }

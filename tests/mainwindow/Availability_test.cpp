@@ -238,6 +238,8 @@ public:
     void SetCurrentLayer(TLayer*) override {}
     void Invalidate() override {}
     void Fit() override {}
+    double Zoom() const override { return 100; }
+    void SetZoom(double) override {}
 };
 
 // The snapshot of an open project: the current layer's kind and state, the selection of the current sheet

@@ -1,0 +1,93 @@
+// bench_edit [folder]: the latency of one edit of the main window on a generated project of 40 sheets with
+// 240 photo boxes (each with its own photo kept in the project): a photo box of the current sheet is moved
+// and the move is committed as the window commits a gesture on the canvas (the layer's picture drawn, the
+// sheet's thumbnail drawn again, the changed objects appended as a release, the undo point). 200 edits over
+// the sheets; the median and the worst, next to the store's bare release of the same move (the baseline)
+// measured in the same run.
+#include "BenchProject.h"
+#include "mainwindow/main.Model.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace brv;
+using namespace brv::bench;
+
+namespace {
+
+constexpr int kEdits = 200;
+
+struct TFigures {
+    double Median = 0;
+    double Worst = 0;
+};
+
+TFigures Figures(std::vector<double> AValues) {
+    std::sort(AValues.begin(), AValues.end());
+    return {AValues[AValues.size() / 2], AValues.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/brv-bench-XXXXXX"));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString project = folder + QStringLiteral("/libro.Qrv");
+    QDir().mkpath(folder + QStringLiteral("/fotos"));
+    QElapsedTimer setup;
+    setup.start();
+    WriteProject(project, folder + QStringLiteral("/fotos"), true);
+    std::printf("project: %d sheets, %d photo boxes, %.1f MB (set up in %.1f s)\n", kSheets,
+                kSheets * kBoxesPerSheet, QFileInfo(project).size() / 1e6, setup.elapsed() / 1e3);
+
+    // The window's edit: the move committed as a gesture of the canvas.
+    std::vector<double> edits;
+    {
+        TMainModel model;
+        model.SetProject(std::make_unique<TCustomAlbumStorage>(project));
+        for (int i = 0; i < kEdits; ++i) {
+            model.SetSheet(model.Sheets()->Get((i * 7) % kSheets));
+            TLayer* layer = model.Layers()->Get(i % kBoxesPerSheet);
+            QElapsedTimer timer;
+            timer.start();
+            layer->Offset(i % 2 == 0 ? 10 : -10, 0);
+            model.LayerChanged(layer, TMainModel::lcMoved);
+            edits.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        model.ReleaseProject();
+    }
+    // The baseline: the same moves as bare releases of the store.
+    std::vector<double> releases;
+    {
+        TCustomAlbumStorage store(project);
+        TSheetList* sheets = store.Album()->Sheets();
+        for (int i = 0; i < kEdits; ++i) {
+            TLayer* layer = sheets->Get((i * 7) % kSheets)->Layers()->Get(i % kBoxesPerSheet);
+            layer->BoundRect();
+            QElapsedTimer timer;
+            timer.start();
+            layer->Offset(i % 2 == 0 ? 10 : -10, 0);
+            store.Save(true);
+            releases.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    const TFigures edit = Figures(edits);
+    const TFigures release = Figures(releases);
+    std::printf("%-44s median %8.3f ms   worst %8.3f ms\n", "edit (move a photo box, commit the gesture)",
+                edit.Median, edit.Worst);
+    std::printf("%-44s median %8.3f ms   worst %8.3f ms\n", "baseline (the store's release of the move)",
+                release.Median, release.Worst);
+    std::printf("%-44s median %8.2f     worst %8.2f\n", "ratio", edit.Median / release.Median,
+                edit.Worst / release.Worst);
+    return 0;
+}

@@ -1,0 +1,26 @@
+// The main window with the demo project against its golden images in tests/mainwindow/golden, rendered from
+// the fixtures of tools/shoot. A failing comparison writes <name>.actual.png and <name>.diff.png into
+// golden-out/ beside the test programs; after a deliberate change of look, renew the images with
+//   build/bin/shoot <name> tests/mainwindow/golden/<name>.png
+// labels: mainwindow
+// test-main: gui
+#include "Fixtures.h"
+#include "GoldenPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
+    shoot::PrepareEnvironment();
+    for (const QString& name : {QStringLiteral("main-window-demo"), QStringLiteral("main-window-demo-2")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto form = shoot::MakeFixture(name);
+        ASSERT_NE(form, nullptr);
+        viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
+    }
+}
+
+}  // namespace
+}  // namespace brv

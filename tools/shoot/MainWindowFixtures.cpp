@@ -1,0 +1,51 @@
+// The fixtures of the main window: the window with the demo project on its first and second spread.
+#include "Fixtures.h"
+
+#include "app/DemoProject.h"
+#include "album/Album.Storage.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.View.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace brv::shoot {
+
+namespace {
+
+// The window owns the folder of its project, which goes when the window does.
+class TMainViewFixture : public TmainView {
+public:
+    QTemporaryDir Dir;
+};
+
+std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
+    auto view = std::make_unique<TMainViewFixture>();
+    // The demo project is made from the shipped values of the catalogue's photo book; its folders are the
+    // fixture's own, so the user's settings are not touched.
+    const QString savedProjects = ProjectsFolder;
+    ProjectsFolder = view->Dir.path();
+    const QString file = DemoProjectFileName();
+    MakeDemoProject(file);
+    ProjectsFolder = savedProjects;
+    view->resize(1100, 760);
+    view->SetProject(std::make_unique<TCustomAlbumStorage>(file));
+    view->show();
+    QApplication::processEvents();
+    if (ASheet > 0) {
+        view->GoToSheet(TmainView::psNext);
+    }
+    view->FitCanvas();
+    QApplication::processEvents();
+    return view;
+}
+
+[[maybe_unused]] const bool registered = [] {
+    RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0); });
+    RegisterFixture(QStringLiteral("main-window-demo-2"), [] { return MainViewWithDemo(1); });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace brv::shoot
