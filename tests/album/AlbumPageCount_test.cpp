@@ -2,6 +2,7 @@
 // Growing an album by copying inner sheets from a template project and shrinking it by its first run of
 // inner sheets.
 #include "album/Album.Storage.h"
+#include "common/AlbumSheets.h"
 #include "dunmarro/maindefs.h"
 
 #include <QCryptographicHash>
@@ -13,30 +14,8 @@
 namespace brv {
 namespace {
 
-struct TSheetSpec {
-    int Width;
-    TSheetFlags Flags;
-    int Pages;
-};
-
-// Sheets with the given widths, flags and page counts, pages numbered from 1.
-void AddSheets(TCustomAlbumStorage& AStore, const std::vector<TSheetSpec>& ASheets) {
-    TAlbum* album = AStore.Album();
-    int number = 0;
-    for (const TSheetSpec& spec : ASheets) {
-        TSheet* sheet = TAlbumObject::Create<TSheet>(&AStore);
-        album->Sheets()->Add(sheet);
-        sheet->SetWidth(spec.Width);
-        sheet->SetHeight(500);
-        sheet->SetFlags(spec.Flags);
-        for (int p = 0; p < spec.Pages; ++p) {
-            TPage* page = TAlbumObject::Create<TPage>(&AStore);
-            sheet->Pages()->Add(page);
-            page->SetNumber(++number);
-        }
-    }
-    album->StoreNumberOfPages(number);
-}
+using test::AddSheets;
+using test::TSheetSpec;
 
 class AlbumPageCountTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "common/AlbumSheets.h"
 #include "album/Album.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
@@ -29,40 +30,8 @@
 namespace brv {
 namespace {
 
-struct TSheetSpec {
-    int Width;
-    TSheetFlags Flags;
-    int Pages;
-    bool Content;
-};
-
-// Sheets of the given widths, flags and page counts, pages numbered from 1; a sheet with content holds one
-// unlocked layer with valid content.
-void AddSheets(TCustomAlbumStorage& AStore, const std::vector<TSheetSpec>& ASheets) {
-    TAlbum* album = AStore.Album();
-    int number = 0;
-    for (const TSheetSpec& spec : ASheets) {
-        TSheet* sheet = TAlbumObject::Create<TSheet>(&AStore);
-        album->Sheets()->Add(sheet);
-        sheet->SetWidth(spec.Width);
-        sheet->SetHeight(500);
-        sheet->SetFlags(spec.Flags);
-        sheet->Layers();
-        for (int p = 0; p < spec.Pages; ++p) {
-            TPage* page = TAlbumObject::Create<TPage>(&AStore);
-            sheet->Pages()->Add(page);
-            page->SetNumber(++number);
-        }
-        if (spec.Content) {
-            TLayer* layer = TAlbumObject::Create<TBrushBox>(&AStore);
-            layer->SetFlags(60);
-            layer->SetBoundRect(TRect(0, 0, 10, 10));
-            layer->FixResizeLayer();
-            sheet->Layers()->Add(layer);
-        }
-    }
-    album->StoreNumberOfPages(number);
-}
+using test::AddSheets;
+using test::TSheetSpec;
 
 class SheetsTest : public ::testing::Test {
 protected:
