@@ -130,10 +130,7 @@ void TAssistantCalendar::Execute() {
     FFramesTotal = static_cast<int>(FFrames.size());
     FFramesPlaced = 0;
 
-    if (FProduct == nullptr || FProduct->Template() == nullptr) {
-        throw Exception(motor + QStringLiteral(".Execute(): the product has no template"));
-    }
-    NewAlbum(FProduct->Template()->FileName());
+    NewAlbum(ProductTemplateFileName());
     {
         TStorageLock lock(*FStorage);
         FAlbum->SetRequestImageEnhancement(FRequestImageEnhancement);
@@ -165,7 +162,7 @@ void TAssistantCalendar::Execute() {
         TStorageLock lock(*FStorage);
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
-            FAlbum->SetNumberOfPages(FNumberOfPages);
+            SetAlbumNumberOfPages(FNumberOfPages);
         }
         n = FAlbum->Sheets()->Count();
     }
@@ -316,7 +313,7 @@ void TAssistantCalendar::CompletePageCount() {
         count += mul - count % mul;
     }
     FNumberOfPages = count;
-    FAlbum->SetNumberOfPages(count);
+    SetAlbumNumberOfPages(count);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -385,6 +382,7 @@ void TAssistantCalendar::InitSheet(int AMonth) {
     if (chosen != nullptr) {
         FCurrentTheme = chosen->Theme();
         AssignLayout(*chosen->Layout());
+        NoteAppliedLayout(chosen->Name());
         chosen->FreeResources();
     }
     if ((FSheet->Flags() & sfBleedBackground) != 0) {

@@ -121,7 +121,7 @@ void TAssistantOneOne::Execute() {
         // The cover is made last, for the final page count.
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
-            FAlbum->SetNumberOfPages(FNumberOfPages);
+            SetAlbumNumberOfPages(FNumberOfPages);
         }
         count = FAlbum->Sheets()->Count();
     }
@@ -196,6 +196,7 @@ void TAssistantOneOne::InitSheet() {
     }
     if (item != nullptr) {
         AssignLayout(*item->Layout());
+        NoteAppliedLayout(item->Name());
         item->FreeResources();
     } else {
         ClearUnlockedLayers();

@@ -8,6 +8,7 @@
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.h"
 #include "catalog/Entities.h"
 #include "catalog/PageRangeList.h"
@@ -23,11 +24,33 @@
 namespace brv {
 
 QString TCustomAssistant::ProductTemplateFileName() {
+    if (!FTemplateFileName.isEmpty()) {
+        return FTemplateFileName;
+    }
     TFileResource* file = FProduct != nullptr ? FProduct->Template() : nullptr;
     if (file == nullptr) {
         throw EInOutError(QStringLiteral("El producto no tiene plantilla"));
     }
     return file->FileName();
+}
+
+void TCustomAssistant::SetAlbumNumberOfPages(int AValue) {
+    if (FTemplateFileName.isEmpty()) {
+        FAlbum->SetNumberOfPages(AValue);
+    } else {
+        FAlbum->SetNumberOfPages(AValue, FTemplateFileName);
+    }
+}
+
+void TCustomAssistant::AddMessage(const QString& AText) {
+    if (!FMessage.isEmpty()) {
+        FMessage += QLatin1Char('\n');
+    }
+    FMessage += AText;
+}
+
+void TCustomAssistant::NoteAppliedLayout(const QString& AName) {
+    FAppliedLayouts[FAlbum->Sheets()->IndexOf(FSheet)] = AName;
 }
 
 void TCustomAssistant::SettleNumberOfPages() {
@@ -43,7 +66,7 @@ void TCustomAssistant::SettleNumberOfPages() {
         count += step - count % step;
     }
     FNumberOfPages = count;
-    FAlbum->SetNumberOfPages(count);
+    SetAlbumNumberOfPages(count);
 }
 
 bool TCustomAssistant::PageCounted(TPage& APage) {

@@ -96,10 +96,7 @@ void TAssistantv2::Read(const pugi::xml_node& ANode) {
 
 void TAssistantv2::Note(const QString& AText) {
     WriteLog(QStringLiteral("TAssistantv2: ") + AText, 2);
-    if (!FMessage.isEmpty()) {
-        FMessage += QLatin1Char('\n');
-    }
-    FMessage += AText;
+    AddMessage(AText);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -326,7 +323,7 @@ void TAssistantv2::InitSheet() {
         TLayout* layout = chosen->Layout();
         if (layout != nullptr && layout->Width() > 0 && layout->Height() > 0) {
             AssignLayout(*layout);
-            FAppliedLayouts[FAlbum->Sheets()->IndexOf(FSheet)] = chosen->Name();
+            NoteAppliedLayout(chosen->Name());
         } else {
             Note(QStringLiteral("La plantilla %1 no tiene área.").arg(chosen->Name()));
         }

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,10 @@ public:
     void SetFrames(Frames::TFrameList& AFrames);
     int RequestImageEnhancement() const { return FRequestImageEnhancement; }
     void SetRequestImageEnhancement(int AValue) { FRequestImageEnhancement = AValue; }
+    // The product template the run starts from and grows the album from; the product's template file when
+    // empty.
+    const QString& TemplateFileName() const { return FTemplateFileName; }
+    void SetTemplateFileName(const QString& AValue) { FTemplateFileName = AValue; }
     // The random source of the run; seeded from the clock unless a seed is set before Start.
     TMotorRandom& Random() { return FRandom; }
     void SetSeed(uint32_t AValue) { FRandom.SetSeed(AValue); }
@@ -191,6 +196,12 @@ public:
     int Flags() const { return FFlags; }
     bool LockBorder() const { return (FFlags & 1) != 0; }
     bool LockBorderColor() const { return (FFlags & 2) != 0; }
+
+    // ---- what the run reports; read it in OnTerminate
+    // What the run has to say about a clean but unusual end, a line each; empty after an ordinary run.
+    const QString& Message() const { return FMessage; }
+    // Sheet index -> name of the layout template applied to it, for the sheets that got one.
+    const std::map<int, QString>& AppliedLayouts() const { return FAppliedLayouts; }
 
     // ---- events, raised on the main thread while the motor waits
     // Import progress in percent.
@@ -273,8 +284,16 @@ protected:
     void SetRTFText(TRTFBox& ABox, const QString& AText);
 
     // ---- steps the photo-book motors share (Assistant.Motor.Steps.cpp)
-    // The file of the product's template project; EInOutError for a product without one.
+    // The file of the run's template project: TemplateFileName when set, else the product's template;
+    // EInOutError for a product without one.
     QString ProductTemplateFileName();
+    // The album's page count becomes AValue (TAlbum::SetNumberOfPages), sheets added from the run's template
+    // project when TemplateFileName is set.
+    void SetAlbumNumberOfPages(int AValue);
+    // Adds a line to Message.
+    void AddMessage(const QString& AText);
+    // Records the layout template applied to the current sheet for AppliedLayouts.
+    void NoteAppliedLayout(const QString& AName);
     // With a free page count (NumberOfPages 0, the album's least and most pages differing, a step above
     // 0): the number of the current sheet's last page, raised to the least and up to a multiple of the
     // step, becomes NumberOfPages and the album's page count. Otherwise nothing changes.
@@ -344,6 +363,9 @@ protected:
     int FRequestImageEnhancement = 0;
     std::atomic<int> FImportFramesCount{0};
     TMotorRandom FRandom;
+    QString FTemplateFileName;
+    QString FMessage;
+    std::map<int, QString> FAppliedLayouts;
 
 private:
     // Closes the held project and deletes it when it is the run's temporary copy.
