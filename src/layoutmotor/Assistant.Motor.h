@@ -36,6 +36,8 @@
 namespace brv {
 
 class TAlbum;
+class TBackgroundRepository;
+class TCoverRepository;
 class TCustomAlbumStorage;
 class TFileResource;
 class TGradientColorList;
@@ -284,6 +286,15 @@ protected:
     void SetRTFText(TRTFBox& ABox, const QString& AText);
 
     // ---- steps the photo-book motors share (Assistant.Motor.Steps.cpp)
+    // The style's background on the current sheet when it has no background layer, by BackgroundType: 0 the
+    // picture BackgroundFile, 1 BackgroundColor, 2 BackgroundGradients in BackgroundDirection named
+    // "Background", 3 the pattern BackgroundFile, 4 BackgroundFile by its kind, 5 a random picture of
+    // ARepository (nothing without one); catalogue names stand for their installed files.
+    void SetStyleBackground(TBackgroundRepository* ARepository);
+    // The album's cover sheet for ProductCover, rebuilt from the CoverLayout template of ARepository: its
+    // size, colour, pages and layers, the background files, cover title and cover photos its layers name.
+    // Nothing without a cover sheet or without that template.
+    void SetStyleCoverLayout(TCoverRepository& ARepository);
     // The file of the run's template project: TemplateFileName when set, else the product's template;
     // EInOutError for a product without one.
     QString ProductTemplateFileName();
