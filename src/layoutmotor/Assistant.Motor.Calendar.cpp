@@ -130,10 +130,7 @@ void TAssistantCalendar::Execute() {
     FFramesTotal = static_cast<int>(FFrames.size());
     FFramesPlaced = 0;
 
-    if (FProduct == nullptr || FProduct->Template() == nullptr) {
-        throw Exception(motor + QStringLiteral(".Execute(): the product has no template"));
-    }
-    NewAlbum(FProduct->Template()->FileName());
+    NewAlbum(ProductTemplateFileName());
     {
         TStorageLock lock(*FStorage);
         FAlbum->SetRequestImageEnhancement(FRequestImageEnhancement);
@@ -165,7 +162,7 @@ void TAssistantCalendar::Execute() {
         TStorageLock lock(*FStorage);
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
-            FAlbum->SetNumberOfPages(FNumberOfPages);
+            SetAlbumNumberOfPages(FNumberOfPages);
         }
         n = FAlbum->Sheets()->Count();
     }
@@ -302,21 +299,11 @@ void TAssistantCalendar::FillFrameBox(TFrameBox& ABox) {
 
 void TAssistantCalendar::CompletePageCount() {
     TStorageLock lock(*FStorage);
-    if (FNumberOfPages != 0 || FAlbum->NumberOfPagesMin() == FAlbum->NumberOfPagesMax() ||
-        FAlbum->NumberOfPagesMul() <= 0 || FSheet == nullptr) {
+    // A run that ended on no page leaves the page count as it is.
+    if (FSheet == nullptr || FSheet->Pages() == nullptr || FSheet->Pages()->Last() == nullptr) {
         return;
     }
-    TPage* last = FSheet->Pages() != nullptr ? FSheet->Pages()->Last() : nullptr;
-    if (last == nullptr) {
-        return;
-    }
-    int count = std::max(last->Number(), FAlbum->NumberOfPagesMin());
-    const int mul = FAlbum->NumberOfPagesMul();
-    if (count % mul != 0) {
-        count += mul - count % mul;
-    }
-    FNumberOfPages = count;
-    FAlbum->SetNumberOfPages(count);
+    SettleNumberOfPages();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -385,6 +372,7 @@ void TAssistantCalendar::InitSheet(int AMonth) {
     if (chosen != nullptr) {
         FCurrentTheme = chosen->Theme();
         AssignLayout(*chosen->Layout());
+        NoteAppliedLayout(chosen->Name());
         chosen->FreeResources();
     }
     if ((FSheet->Flags() & sfBleedBackground) != 0) {
@@ -393,32 +381,8 @@ void TAssistantCalendar::InitSheet(int AMonth) {
 }
 
 void TAssistantCalendar::SetBackground() {
-    if (FSheet->GetBackground() != nullptr) {
-        return;
-    }
-    switch (FBackgroundType) {
-        case 0:
-            SetImageBackgroundFromFile(FBackgroundFile);
-            break;
-        case 1:
-            SetColorBackground(FBackgroundColor);
-            break;
-        case 2:
-            if (FBackgroundGradients != nullptr) {
-                SetGradientBackground(*FBackgroundGradients, FBackgroundDirection,
-                                      QStringLiteral("Background"));
-            }
-            break;
-        case 3:
-            SetBrushBackgroundFromFile(FBackgroundFile);
-            break;
-        case 4:
-            SetBackgroundFromFile(FBackgroundFile);
-            break;
-        default:
-            // 5, a background from the repository, is not offered by the calendar styles.
-            break;
-    }
+    // 5, a background from the repository, is not offered by the calendar styles.
+    SetStyleBackground(nullptr);
 }
 
 bool TAssistantCalendar::IsLayoutFrameBox(TLLayer& ALayer) {

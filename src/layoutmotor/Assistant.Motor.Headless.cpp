@@ -10,9 +10,9 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Factory.h"
 #include "layoutmotor/Assistant.Motor.ProductTemplate.h"
 #include "layoutmotor/Assistant.Motor.Summary.h"
-#include "layoutmotor/Assistant.Motor.V2.h"
 #include "platform/imagepack/IEFileFormats.h"
 
 #include <QDir>
@@ -24,14 +24,6 @@
 namespace brv {
 
 namespace {
-
-// The motor a style names. The motors of this build: "v2", which also serves every unknown name.
-std::unique_ptr<TAssistantv2> CreateMotor(const QString& AName) {
-    if (AName == QLatin1String("v2")) {
-        return std::make_unique<TAssistantv2>();
-    }
-    throw Exception(QStringLiteral("El motor \"%1\" no está disponible en esta orden").arg(AName));
-}
 
 // The page categories of the demo photo books' layouts: 3 the first page, 5 the last, 4 the pages between.
 void BookCategories(const QString& AFileName) {
@@ -74,9 +66,10 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
         throw Exception(QStringLiteral("No se puede leer el estilo %1").arg(styleFile));
     }
     const QString motorName = AssistantMotorName(style.document_element());
-    std::unique_ptr<TAssistantv2> motor = CreateMotor(motorName);
-    motor->Read(style.document_element());
-    motor->SetFileName(styleFile);
+    const std::unique_ptr<TCustomAssistant> motor = CreateAssistant(style.document_element(), styleFile);
+    if (motor == nullptr) {
+        throw Exception(QStringLiteral("El motor \"%1\" no está disponible en esta orden").arg(motorName));
+    }
     motor->SetProduct(product);
 
     QString templateFile = ARun.Template;

@@ -63,11 +63,6 @@ int Copies(TLayout& ALayout, int APage) {
     return ALayout.Pages().size() == 1 && APage == 2 ? 2 : 1;
 }
 
-// A catalogue file name stays a path of its file; any other name is taken as it is.
-QString BackgroundFileName(const QString& AName) {
-    return FileResourceExists(AName) ? GetFileResourceFileName(AName) : AName;
-}
-
 }  // namespace
 
 TAssistantOneOne::TAssistantOneOne()
@@ -121,7 +116,7 @@ void TAssistantOneOne::Execute() {
         // The cover is made last, for the final page count.
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
-            FAlbum->SetNumberOfPages(FNumberOfPages);
+            SetAlbumNumberOfPages(FNumberOfPages);
         }
         count = FAlbum->Sheets()->Count();
     }
@@ -196,6 +191,7 @@ void TAssistantOneOne::InitSheet() {
     }
     if (item != nullptr) {
         AssignLayout(*item->Layout());
+        NoteAppliedLayout(item->Name());
         item->FreeResources();
     } else {
         ClearUnlockedLayers();
@@ -436,93 +432,11 @@ void TAssistantOneOne::FillPrintSheet() {
 // Background and cover
 
 void TAssistantOneOne::SetBackground() {
-    if (FSheet->GetBackground() != nullptr) {
-        return;
-    }
-    switch (FBackgroundType) {
-        case 0:
-            SetImageBackgroundFromFile(BackgroundFileName(FBackgroundFile));
-            break;
-        case 1:
-            SetColorBackground(FBackgroundColor);
-            break;
-        case 2:
-            if (FBackgroundGradients != nullptr) {
-                SetGradientBackground(*FBackgroundGradients, FBackgroundDirection, QStringLiteral("Background"));
-            }
-            break;
-        case 3:
-            SetBrushBackgroundFromFile(BackgroundFileName(FBackgroundFile));
-            break;
-        case 4:
-            SetBackgroundFromFile(FBackgroundFile);
-            break;
-        case 5:
-            if (TBackgroundRepositoryItem* item = FBackgrounds->GetRandom()) {
-                SetImageBackgroundFromFile(BackgroundFileName(item->FileName));
-            }
-            break;
-        default:
-            break;
-    }
+    SetStyleBackground(FBackgrounds.get());
 }
 
 void TAssistantOneOne::SetCoverLayout() {
-    TStorageLock lock(*FStorage);
-    FAlbum->SetCover(FProductCover);
-    TSheet* cover = FAlbum->Cover();
-    if (cover == nullptr) {
-        return;
-    }
-    FSheet = cover;
-    FLayers = cover->Layers();
-    TCoverRepositoryItem* item = FCovers->Locate(FCoverLayout);
-    if (item == nullptr) {
-        return;
-    }
-    try {
-        TLayout& layout = *item->Layout();
-        FLayers->Clear();
-        cover->Pages()->Clear();
-        FAlbum->SetBackSize(0);
-        cover->SetWidth(layout.Width());
-        cover->SetHeight(layout.Height());
-        cover->SetAlphaColor(layout.AlphaColor());
-        cover->SetRotation(layout.Rotation());
-        cover->SetFlags(sfBleedBackground);
-        const int margin = MulDiv(100, FPixelsPerInch, 254);  // 10 mm
-        const std::vector<int>& categories = layout.Categories();
-        for (size_t i = 0; i < layout.Pages().size(); ++i) {
-            const int category = i < categories.size() ? categories[i] : 0;
-            auto* page = TAlbumObject::Create<TPage>(FStorage);
-            page->SetBoundRect(layout.Pages()[i]);
-            page->SetMargins({margin, margin, margin, margin});
-            page->SetRotation(0);
-            page->SetPageNumberPosition(pnNone);
-            page->SetCategory(category);
-            page->SetNumber(category == 2 ? -1 : -2);
-            cover->Pages()->Add(page);
-        }
-        TLLayerList& source = layout.Layers();
-        for (int i = 0; i < source.Count(); ++i) {
-            TLayer* layer = CreateLayerFromTemplate(*source.Get(i));
-            if (layer == nullptr) {
-                continue;
-            }
-            if (cover->FixLayerBleeds(layer)) {
-                cover->FixResizedLayer(layer);
-            }
-            FillCoverLayer(layer, true);
-        }
-        FAlbum->SetCoverSize();
-        FAlbum->SetDealerLogo(cover);
-        cover->RefreshThumbnail();
-        FreeResources();
-    } catch (...) {
-        item->FreeResources();
-        throw;
-    }
-    item->FreeResources();
+    SetStyleCoverLayout(*FCovers);
 }
 
 }  // namespace brv

@@ -63,7 +63,7 @@ void TAssistantv1::Execute() {
         TStorageLock lock(*FStorage);
         FAlbum->SetDealerLogo();
         if (FNumberOfPages != 0) {
-            FAlbum->SetNumberOfPages(FNumberOfPages);
+            SetAlbumNumberOfPages(FNumberOfPages);
         }
     }
 
@@ -151,6 +151,7 @@ void TAssistantv1::InitSheet(TSheet* ASheet) {
     // The first template offered is taken: no rule weighs it against the photos.
     if (TLayoutRepositoryItem* item = FLayouts->RequestCategory(ASheet->Pages()->GetCategories())) {
         AssignLayout(*item->Layout());
+        NoteAppliedLayout(item->Name());
         item->FreeResources();
     }
 }

@@ -53,22 +53,6 @@ bool AwaitsInstallation(const QString& AName) {
     return file != nullptr && file->InstallNeeded();
 }
 
-// The local file of a catalogue file name; another name is taken as a path.
-QString LocalFile(const QString& AName) {
-    TFileResource* file = AName.isEmpty() || ResourceInstaller == nullptr ? nullptr : LocateFileResource(AName);
-    return file != nullptr ? file->FileName() : AName;
-}
-
-// A file of the program's pattern container.
-bool IsPatternFile(const QString& AFileName) {
-    try {
-        TFileStreamEx file(AFileName, fmOpenRead);
-        return FindStreamFormat(file) == ioPATT;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 TAssistantv2::TAssistantv2()
@@ -96,10 +80,7 @@ void TAssistantv2::Read(const pugi::xml_node& ANode) {
 
 void TAssistantv2::Note(const QString& AText) {
     WriteLog(QStringLiteral("TAssistantv2: ") + AText, 2);
-    if (!FMessage.isEmpty()) {
-        FMessage += QLatin1Char('\n');
-    }
-    FMessage += AText;
+    AddMessage(AText);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -326,7 +307,7 @@ void TAssistantv2::InitSheet() {
         TLayout* layout = chosen->Layout();
         if (layout != nullptr && layout->Width() > 0 && layout->Height() > 0) {
             AssignLayout(*layout);
-            FAppliedLayouts[FAlbum->Sheets()->IndexOf(FSheet)] = chosen->Name();
+            NoteAppliedLayout(chosen->Name());
         } else {
             Note(QStringLiteral("La plantilla %1 no tiene área.").arg(chosen->Name()));
         }
@@ -464,128 +445,14 @@ bool TAssistantv2::CheckValidLayoutExR3(TLayout& ALayout, int APage) {
 }
 
 void TAssistantv2::SetBackground() {
-    for (int i = 0; i < FLayers->Count(); ++i) {
-        if (FLayers->Get(i)->Background()) {
-            return;
-        }
-    }
-    switch (FBackgroundType) {
-        case 0:
-            SetImageBackgroundFromFile(LocalFile(FBackgroundFile));
-            break;
-        case 1:
-            SetColorBackground(FBackgroundColor);
-            break;
-        case 2:
-            if (FBackgroundGradients != nullptr) {
-                SetGradientBackground(*FBackgroundGradients, FBackgroundDirection, QStringLiteral("Background"));
-            }
-            break;
-        case 3:
-            SetBrushBackgroundFromFile(LocalFile(FBackgroundFile));
-            break;
-        case 4:
-            SetBackgroundFromFile(FBackgroundFile);
-            break;
-        case 5:
-            if (TBackgroundRepositoryItem* item = FBackgrounds->GetRandom()) {
-                SetImageBackgroundFromFile(LocalFile(item->FileName));
-            }
-            break;
-        default:
-            break;
-    }
+    SetStyleBackground(FBackgrounds.get());
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Cover
 
 void TAssistantv2::SetCoverLayout() {
-    TCoverRepositoryItem* item = nullptr;
-    {
-        TStorageLock lock(*FStorage);
-        FAlbum->SetCover(FProductCover);
-        FSheet = FAlbum->Cover();
-        if (FSheet == nullptr) {
-            return;
-        }
-        FLayers = FSheet->Layers();
-        item = FCovers->Locate(FCoverLayout);
-        if (item == nullptr) {
-            return;
-        }
-    }
-    try {
-        TStorageLock lock(*FStorage);
-        TLayout& layout = *item->Layout();
-        while (FLayers->Count() > 0) {
-            TAlbumObject::Free(FLayers->Extract(FLayers->Get(FLayers->Count() - 1)));
-        }
-        TPageList* pages = FSheet->Pages();
-        while (pages->Count() > 0) {
-            pages->Delete(pages->Get(pages->Count() - 1));
-        }
-        FAlbum->SetBackSize(0);
-        FSheet->SetWidth(layout.Width());
-        FSheet->SetHeight(layout.Height());
-        FSheet->SetAlphaColor(layout.AlphaColor());
-        FSheet->SetRotation(layout.Rotation());
-        FSheet->SetFlags(sfBleedBackground);
-        const int margin = MulDiv(100, FPixelsPerInch, 254);
-        for (size_t i = 0; i < layout.Pages().size(); ++i) {
-            const int category = i < layout.Categories().size() ? layout.Categories()[i] : 0;
-            auto* page = TAlbumObject::Create<TPage>(FStorage);
-            page->SetBoundRect(layout.Pages()[i]);
-            page->SetMargins({margin, margin, margin, margin});
-            page->SetRotation(0);
-            page->SetPageNumberPosition(pnNone);
-            page->SetCategory(category);
-            page->SetNumber(category == 2 ? -1 : -2);
-            pages->Add(page);
-        }
-        for (const auto& source : layout.Layers()) {
-            TLayer* layer = CreateLayerFromTemplate(*source);
-            if (layer == nullptr) {
-                continue;
-            }
-            if (FSheet->FixLayerBleeds(layer)) {
-                FSheet->FixResizedLayer(layer);
-            }
-            const QString name = layer->Name();
-            if (layer->Background()) {
-                TLayer* background = layer;
-                TFileResource* file = layer->Empty() ? LocateFileResource(name) : nullptr;
-                if (file != nullptr && !file->InstallNeeded()) {
-                    if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
-                        background = SetBackgroundFromFile(name);
-                    } else if (IsPatternFile(file->FileName())) {
-                        background = SetBrushBackgroundFromFile(file->FileName());
-                    }
-                }
-                if (background != nullptr) {
-                    background->Update();
-                }
-            } else if (auto* text = dynamic_cast<TRTFBox*>(layer);
-                       text != nullptr && (name == QLatin1String("%BACK%") || name == QLatin1String("%TITLE%"))) {
-                SetRTFText(*text, FCoverTitle);
-            } else if (auto* box = dynamic_cast<TFrameBox*>(layer); box != nullptr && FCoverFrames != nullptr) {
-                const int index = FCoverFrames->IndexOfName(name);
-                const QString photo = index >= 0 ? FCoverFrames->ValueFromIndex(index) : QString();
-                if (!photo.isEmpty() && QFileInfo::exists(photo) && box->LoadFromFile(photo)) {
-                    box->SetInvalidContent(false);
-                    box->Update();
-                }
-            }
-        }
-        FAlbum->SetCoverSize();
-        FAlbum->SetDealerLogo(FSheet);
-        FSheet->RefreshThumbnail();
-    } catch (...) {
-        item->FreeResources();
-        throw;
-    }
-    FreeResources();
-    item->FreeResources();
+    SetStyleCoverLayout(*FCovers);
 }
 
 }  // namespace brv

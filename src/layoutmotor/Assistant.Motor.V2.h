@@ -45,17 +45,8 @@ public:
     TMaskRepository& Masks() { return *FMasks; }
     const TCurrent& Current() const { return FCurrent; }
 
-    // The product template the run starts from and grows the album from; the product's template file when
-    // empty.
-    const QString& TemplateFileName() const { return FTemplateFileName; }
-    void SetTemplateFileName(const QString& AValue) { FTemplateFileName = AValue; }
-    // What the run has to say about a clean but unusual end (no photos, a sheet too small to lay out);
-    // empty after an ordinary run. Read it in OnTerminate.
-    const QString& Message() const { return FMessage; }
     // The photos placed so far.
     int PlacedFrames() const { return FPlacedFrames; }
-    // Sheet index -> name of the layout template applied to it, for the sheets that got one.
-    const std::map<int, QString>& AppliedLayouts() const { return FAppliedLayouts; }
 
 protected:
     void Execute() override;
@@ -98,14 +89,11 @@ private:
     // Adds a line to Message and to the run log.
     void Note(const QString& AText);
 
-    QString FTemplateFileName;
-    QString FMessage;
     // The current sheet's category combination.
     QString FSheetCategories;
     // The photos of the run and those placed, for the photo events.
     int FTotalFrames = 0;
     int FPlacedFrames = 0;
-    std::map<int, QString> FAppliedLayouts;
 };
 
 }  // namespace brv

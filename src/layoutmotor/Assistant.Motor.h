@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@
 namespace brv {
 
 class TAlbum;
+class TBackgroundRepository;
+class TCoverRepository;
 class TCustomAlbumStorage;
 class TFileResource;
 class TGradientColorList;
@@ -135,6 +138,10 @@ public:
     void SetFrames(Frames::TFrameList& AFrames);
     int RequestImageEnhancement() const { return FRequestImageEnhancement; }
     void SetRequestImageEnhancement(int AValue) { FRequestImageEnhancement = AValue; }
+    // The product template the run starts from and grows the album from; the product's template file when
+    // empty.
+    const QString& TemplateFileName() const { return FTemplateFileName; }
+    void SetTemplateFileName(const QString& AValue) { FTemplateFileName = AValue; }
     // The random source of the run; seeded from the clock unless a seed is set before Start.
     TMotorRandom& Random() { return FRandom; }
     void SetSeed(uint32_t AValue) { FRandom.SetSeed(AValue); }
@@ -191,6 +198,12 @@ public:
     int Flags() const { return FFlags; }
     bool LockBorder() const { return (FFlags & 1) != 0; }
     bool LockBorderColor() const { return (FFlags & 2) != 0; }
+
+    // ---- what the run reports; read it in OnTerminate
+    // What the run has to say about a clean but unusual end, a line each; empty after an ordinary run.
+    const QString& Message() const { return FMessage; }
+    // Sheet index -> name of the layout template applied to it, for the sheets that got one.
+    const std::map<int, QString>& AppliedLayouts() const { return FAppliedLayouts; }
 
     // ---- events, raised on the main thread while the motor waits
     // Import progress in percent.
@@ -273,8 +286,25 @@ protected:
     void SetRTFText(TRTFBox& ABox, const QString& AText);
 
     // ---- steps the photo-book motors share (Assistant.Motor.Steps.cpp)
-    // The file of the product's template project; EInOutError for a product without one.
+    // The style's background on the current sheet when it has no background layer, by BackgroundType: 0 the
+    // picture BackgroundFile, 1 BackgroundColor, 2 BackgroundGradients in BackgroundDirection named
+    // "Background", 3 the pattern BackgroundFile, 4 BackgroundFile by its kind, 5 a random picture of
+    // ARepository (nothing without one); catalogue names stand for their installed files.
+    void SetStyleBackground(TBackgroundRepository* ARepository);
+    // The album's cover sheet for ProductCover, rebuilt from the CoverLayout template of ARepository: its
+    // size, colour, pages and layers, the background files, cover title and cover photos its layers name.
+    // Nothing without a cover sheet or without that template.
+    void SetStyleCoverLayout(TCoverRepository& ARepository);
+    // The file of the run's template project: TemplateFileName when set, else the product's template;
+    // EInOutError for a product without one.
     QString ProductTemplateFileName();
+    // The album's page count becomes AValue (TAlbum::SetNumberOfPages), sheets added from the run's template
+    // project when TemplateFileName is set.
+    void SetAlbumNumberOfPages(int AValue);
+    // Adds a line to Message.
+    void AddMessage(const QString& AText);
+    // Records the layout template applied to the current sheet for AppliedLayouts.
+    void NoteAppliedLayout(const QString& AName);
     // With a free page count (NumberOfPages 0, the album's least and most pages differing, a step above
     // 0): the number of the current sheet's last page, raised to the least and up to a multiple of the
     // step, becomes NumberOfPages and the album's page count. Otherwise nothing changes.
@@ -344,6 +374,9 @@ protected:
     int FRequestImageEnhancement = 0;
     std::atomic<int> FImportFramesCount{0};
     TMotorRandom FRandom;
+    QString FTemplateFileName;
+    QString FMessage;
+    std::map<int, QString> FAppliedLayouts;
 
 private:
     // Closes the held project and deletes it when it is the run's temporary copy.

@@ -1,6 +1,7 @@
 // labels: motors
 // The headless layout command end to end on the demo catalogue of the build: a photo book of the demo
-// style "Clásico" from generated photos, the same again with the same seed, and the failures it reports.
+// style "Clásico" from generated photos, the same again with the same seed, the same style run by the other
+// photo-book motors, and the failures it reports.
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -98,6 +99,55 @@ TEST_F(LayoutCommandTest, MakesABookOfTheDemoStyleTheSameForTheSameSeed) {
     EXPECT_EQ(project.Album()->ID(), 1);
     // Nothing of the run stays in the work folder's temporary projects.
     EXPECT_TRUE(QDir(Dir.filePath(QStringLiteral("trabajo/tmp"))).entryList(QDir::Files).isEmpty());
+}
+
+// The demo style with its "Motor" set to another motor, as a style file of the test folder.
+TEST_F(LayoutCommandTest, RunsTheOtherPhotoBookMotorsOnTheProductsSheets) {
+    QFile demo(QStringLiteral(BRV_SHARE_DIR "/Styles/clasico.xml"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray style = demo.readAll();
+    ASSERT_TRUE(style.contains("<Motor>v2</Motor>"));
+    // The product takes 20 to 100 pages in steps of 2, laid on the first page alone, spreads, and the last
+    // page alone: N pages make N / 2 + 1 sheets. The style asks for 20 pages; --pages overrides it.
+    struct TCase {
+        const char* Motor;
+        const char* Pages;
+        int NumberOfPages;
+    };
+    for (const TCase& c : {TCase{"v1", nullptr, 20}, TCase{"OneOne", nullptr, 20}, TCase{"OneOne", "24", 24},
+                           TCase{"v1", "28", 28}}) {
+        const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.Motor)).arg(c.NumberOfPages);
+        SCOPED_TRACE(name.toStdString());
+        const QString styleFile = Dir.filePath(name + QStringLiteral(".xml"));
+        QFile file(styleFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(style).replace("<Motor>v2</Motor>", "<Motor>" + QByteArray(c.Motor) + "</Motor>"));
+        file.close();
+        QStringList args = Book(name, QStringLiteral("3"));
+        args[3] = styleFile;
+        if (c.Pages != nullptr) {
+            args << QStringLiteral("--pages") << QLatin1String(c.Pages);
+        }
+        QString errors;
+        ASSERT_EQ(Run(args, &errors), 0) << errors.toStdString();
+        const QJsonObject summary = Summary(name);
+        EXPECT_EQ(summary.value(QStringLiteral("motor")).toString(), QLatin1String(c.Motor));
+        EXPECT_EQ(summary.value(QStringLiteral("numberOfPages")).toInt(), c.NumberOfPages);
+        const QJsonArray sheets = summary.value(QStringLiteral("sheets")).toArray();
+        ASSERT_EQ(sheets.size(), c.NumberOfPages / 2 + 1);
+        int pages = 0;
+        int laidOut = 0;
+        for (const QJsonValue& sheet : sheets) {
+            pages += static_cast<int>(sheet.toObject().value(QStringLiteral("pages")).toArray().size());
+            laidOut += sheet.toObject().value(QStringLiteral("layout")).isString() ? 1 : 0;
+        }
+        EXPECT_EQ(pages, c.NumberOfPages);
+        EXPECT_EQ(sheets.first().toObject().value(QStringLiteral("pages")).toArray().size(), 1);
+        EXPECT_EQ(sheets.last().toObject().value(QStringLiteral("pages")).toArray().size(), 1);
+        // The motors report the templates they applied.
+        EXPECT_GT(laidOut, 0);
+        EXPECT_GT(summary.value(QStringLiteral("photosUsed")).toInt(), 0);
+    }
 }
 
 TEST_F(LayoutCommandTest, ReportsFailures) {
