@@ -19,12 +19,8 @@
 namespace brv {
 
 TProduct* TmainView::Product() const {
-    if (FModel.Product() != nullptr) {
-        return FModel.Product();
-    }
-    TAlbum* album = FModel.Album();
-    return album != nullptr && CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(album->ID())
-                                                           : nullptr;
+    // The model keeps the product it looked up when the project was installed.
+    return FModel.Project() != nullptr ? FModel.Product() : nullptr;
 }
 
 void TmainView::CreateNavigator() {
