@@ -141,10 +141,6 @@ void TmainView::CreateViewActions() {
     }
 }
 
-QAction* TmainView::ViewAction(const QString& AName) const {
-    return FindAction(AName);
-}
-
 void TmainView::GoToSheet(TPageStep AStep) {
     TSheetList* sheets = FModel.Sheets();
     const int index = FModel.SheetIndex();

@@ -49,8 +49,6 @@ public:
     QAction* ActionSaveAlbumAs() const { return FActionSaveAlbumAs; }
     QAction* ActionUndo() const { return FActionUndo; }
     QAction* ActionRedro() const { return FActionRedro; }
-    // The zoom and sheet navigation commands, by their action names ("ZoomIn", "ActionFirstPage", ...).
-    QAction* ViewAction(const QString& AName) const;
 
     void ActionOpenAlbumExecute();
     void ActionSaveAlbumExecute();

@@ -247,8 +247,8 @@ TEST_F(MainWindowTest, ZoomStepsAndSheetNavigation) {
     for (const auto& s : steps) {
         EXPECT_EQ(NextZoomStep(s.From, s.Enlarge), s.To) << s.From << (s.Enlarge ? " up" : " down");
     }
-    QAction* reduce = mainView->ViewAction(QStringLiteral("ZoomIn"));
-    QAction* enlarge = mainView->ViewAction(QStringLiteral("ZoomOut"));
+    QAction* reduce = mainView->FindAction(QStringLiteral("ZoomIn"));
+    QAction* enlarge = mainView->FindAction(QStringLiteral("ZoomOut"));
     ASSERT_NE(reduce, nullptr);
     ASSERT_NE(enlarge, nullptr);
     mainView->SetZoom(13);
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, ZoomStepsAndSheetNavigation) {
     } moves[] = {{"ActionPreviousPage", 0}, {"ActionNextPage", 1}, {"ActionNextPage", 1},
                  {"ActionFirstPage", 0},    {"ActionLastPage", 1}, {"ActionPreviousPage", 0}};
     for (const auto& m : moves) {
-        mainView->ViewAction(QLatin1String(m.Action))->trigger();
+        mainView->FindAction(QLatin1String(m.Action))->trigger();
         EXPECT_EQ(Model().SheetIndex(), m.Expected) << m.Action;
         EXPECT_EQ(Viewer->Layers(), Model().Layers());
     }
