@@ -49,6 +49,14 @@ TEST(RoundTrip, EveryWritableFormat) {
          }},
         {"jpeg 4:2:0", ioJPEG, ie24RGB, false, [](TIOParams& p) { p.JPEG_CromaSubsampling = ioJPEG_HIGH; },
          ie24RGB, 60, [](const TIOParams& p) { EXPECT_EQ(p.JPEG_CromaSubsampling, ioJPEG_HIGH); }},
+        // An RGB JPEG cannot carry a JFIF header: its resolution travels in EXIF.
+        {"jpeg rgb", ioJPEG, ie24RGB, false,
+         [](TIOParams& p) {
+             p.JPEG_ColorSpace = ioJPEG_RGB;
+             p.JPEG_Quality = 96;
+             p.JPEG_CromaSubsampling = ioJPEG_NONE;
+         },
+         ie24RGB, 40, [](const TIOParams& p) { EXPECT_EQ(p.JPEG_ColorSpace, ioJPEG_RGB); }},
         {"jpeg grey", ioJPEG, ie8g, false, [](TIOParams& p) { p.JPEG_ColorSpace = ioJPEG_GRAYLEV; }, ie8g, 30,
          [](const TIOParams& p) { EXPECT_EQ(p.JPEG_ColorSpace, ioJPEG_GRAYLEV); }},
         {"png", ioPNG, ie24RGB, false,

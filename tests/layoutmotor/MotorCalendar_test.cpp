@@ -531,12 +531,12 @@ TEST_F(MotorCalendarTest, GoldenRun) {
                 stored.SetPosition(0);
                 TImageEnIO io;
                 ASSERT_TRUE(io.ParamsFromStream(stored));
-                // At the layer's size; a PNG at the album's resolution, a JPEG at quality 96 without chroma
-                // subsampling (an RGB JPEG has no JFIF header to carry its resolution).
+                // At the layer's size and the album's resolution; a JPEG at quality 96 without chroma
+                // subsampling.
                 EXPECT_EQ(io.Params().Width, png ? 100 : 1000);
-                if (png) {
-                    EXPECT_EQ(io.Params().DpiX, 254);
-                } else {
+                EXPECT_EQ(io.Params().DpiX, 254);
+                EXPECT_EQ(io.Params().DpiY, 254);
+                if (!png) {
                     EXPECT_EQ(io.Params().JPEG_Quality, 96);
                     EXPECT_EQ(io.Params().JPEG_CromaSubsampling, ioJPEG_NONE);
                 }

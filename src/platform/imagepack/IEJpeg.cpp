@@ -695,6 +695,15 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
         exif = QByteArray("Exif\0\0", 6) + IEEncodeExif(params);
         if (exif.size() > 65533)
             Fail(QStringLiteral("Datos EXIF demasiado grandes"));
+    } else if (job.OutSpace == JCS_RGB) {
+        // A JFIF header would make readers take the planes for YCbCr, so an RGB JPEG has none; its
+        // resolution goes into a small EXIF block instead.
+        TIOParams resolution;
+        resolution.DpiX = job.DensityX;
+        resolution.DpiY = job.DensityY;
+        exif = QByteArray("Exif\0\0", 6) + IEEncodeExif(resolution);
+    }
+    if (!exif.isEmpty()) {
         job.Exif = reinterpret_cast<const uint8_t*>(exif.constData());
         job.ExifSize = size_t(exif.size());
     }
