@@ -34,8 +34,16 @@ enum : int {
     sfOrderAlbum = 0x80,
 };
 
-// The tools of the canvas that the rules know.
-enum : int { ctLayerSelection = 1, ctMoveLayer = 5 };
+// The editing tools of the canvas (the window's current tool).
+enum : int {
+    ctLayerSelection = 1,
+    ctMoveTrim = 2,
+    ctFreeImageRotation = 3,
+    ctColorCorrection = 4,
+    ctMoveLayer = 5,
+    ctMoveCanvas = 6,
+    ctBorder = 7,
+};
 
 // What the rules need to know of one layer.
 struct TLayerFacts {
