@@ -6,10 +6,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
+class QAction;
 class QObject;
 
 namespace brv {
@@ -116,7 +118,9 @@ TAvailabilityState TakeAvailabilityState(TMainModel& AModel, TProduct* AProduct,
                                          int ACurrentTool);
 
 // Writes the states onto the actions and widgets below ARoot (itself included) that carry those object
-// names; names without an object are skipped.
-void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability);
+// names. A name that no object carries is looked up in AFindItem (a menu item that runs an action of
+// another name: the state goes to that action); names found nowhere are skipped.
+void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability,
+                       const std::function<QAction*(const QString& AName)>& AFindItem = {});
 
 }  // namespace brv

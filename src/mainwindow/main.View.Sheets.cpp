@@ -83,7 +83,7 @@ void TmainView::SetControlsVisibility() {
     const TAvailability availability =
         ComputeAvailability(TakeAvailabilityState(FModel, Product(), FViewer->MultiSelection(), FModel.Clipboard(),
                                                   FModel.BackgroundLocked(), FCurrentTool));
-    ApplyAvailability(this, availability);
+    ApplyAvailability(this, availability, [this](const QString& AName) { return FindAction(AName); });
     if (availability.Tool != 0) {
         SetCurrentTool(availability.Tool);
     }

@@ -113,8 +113,8 @@ void TmainView::SetCurrentTool(int ATool) {
     if (ATool == FCurrentTool || def == nullptr) {
         return;
     }
-    FViewer->Invalidate();
     FCurrentTool = ATool;
+    // The canvas paints itself again with the new grips.
     FViewer->SetMouseModes(ModesOf(*def), def->TransformControls);
     // The palette's buttons, where the skin made them: the tool's own pressed, the others released.
     for (const TToolDef& other : kTools) {

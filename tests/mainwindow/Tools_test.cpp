@@ -32,8 +32,8 @@ uint16_t Modes(std::initializer_list<TAlbumViewMouseInteractItems> AItems) {
 }
 
 // A project of two sheets 2000 x 1000. The first has a small first page (100,50 - 900,450) apart from its
-// second page, a photo box, a text box and a photo box that cannot be moved; the second has a locked
-// background photo box and a free photo box.
+// second page, a photo box, a text box and a photo box that cannot be moved; the second, whose background
+// runs to the bleed, has a locked background photo box and a free photo box.
 class ToolsTest : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -68,6 +68,7 @@ protected:
                     add(fixed, TRect(1200, 500, 1500, 800));
                     fixed->SetMovable(false);
                 } else {
+                    sheet->SetFlags(sfBleedBackground);
                     auto* background = TAlbumObject::Create<TFrameBox>(&store);
                     add(background, TRect(0, 0, 2000, 1000));
                     background->SetBackground(true);
@@ -281,7 +282,8 @@ TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackground
           {"ActionLayerPaste", false},
           {"ActionDelete", false},
           {"EditBackGroundBtn", true},
-          {"ImageAsBackgroundMnu", true}}},
+          {"ImageAsBackgroundMnu", true},
+          {"EditBackgroundMnu", false}}},
         {"two layers picked, a photo box copied",
          first,
          photo,
@@ -315,7 +317,8 @@ TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackground
           {"ActionLayerPaste", true},
           {"ActionPasteEx", true},
           {"EditBackGroundBtn", false},
-          {"ImageAsBackgroundMnu", false}}},
+          {"ImageAsBackgroundMnu", false},
+          {"EditBackgroundMnu", true}}},
         {"the free photo alone on the sheet with the locked background",
          second,
          freePhoto,
@@ -341,8 +344,12 @@ TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackground
     Model().Clipboard() = {photo, text};
     Model().ProjectObjectDeleted(Model().Project(), photo);
     EXPECT_EQ(Model().Clipboard(), std::vector<TLayer*>{text});
-    Model().ProjectObjectDeleted(Model().Project(), text);
-    Window->SetControlsVisibility();
+    // During an edit the entry stays (as nullptr) until the edit is over.
+    Model().Edit([&] {
+        Model().ProjectObjectDeleted(Model().Project(), text);
+        EXPECT_EQ(Model().Clipboard(), std::vector<TLayer*>{nullptr});
+    });
+    EXPECT_TRUE(Model().Clipboard().empty());
     EXPECT_FALSE(enabled("ActionLayerPaste"));
 }
 
