@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
 
 namespace brv {
 
@@ -242,33 +243,55 @@ TAvailabilityState TakeAvailabilityState(TMainModel& AModel, TProduct* AProduct,
     return state;
 }
 
-void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability) {
+void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability,
+                       const std::function<QAction*(const QString& AName)>& AFindItem) {
     if (ARoot == nullptr) {
         return;
     }
-    // One walk over the window's objects; each named one takes the states decided for its name.
-    QList<QObject*> targets = ARoot->findChildren<QObject*>();
-    targets.prepend(ARoot);
-    for (QObject* target : targets) {
-        const QString name = target->objectName();
-        if (name.isEmpty()) {
-            continue;
-        }
-        const auto enabled = AAvailability.Enabled.find(name);
-        const auto visible = AAvailability.Visible.find(name);
-        if (auto* action = qobject_cast<QAction*>(target)) {
+    auto apply = [&](QObject* ATarget, const QString& AName) {
+        const auto enabled = AAvailability.Enabled.find(AName);
+        const auto visible = AAvailability.Visible.find(AName);
+        if (auto* action = qobject_cast<QAction*>(ATarget)) {
             if (enabled != AAvailability.Enabled.end()) {
                 action->setEnabled(enabled->second);
             }
             if (visible != AAvailability.Visible.end()) {
                 action->setVisible(visible->second);
             }
-        } else if (auto* widget = qobject_cast<QWidget*>(target)) {
+        } else if (auto* widget = qobject_cast<QWidget*>(ATarget)) {
             if (enabled != AAvailability.Enabled.end()) {
                 widget->setEnabled(enabled->second);
             }
             if (visible != AAvailability.Visible.end()) {
                 widget->setVisible(visible->second);
+            }
+        }
+    };
+    // One walk over the window's objects; each named one takes the states decided for its name.
+    QList<QObject*> targets = ARoot->findChildren<QObject*>();
+    targets.prepend(ARoot);
+    std::set<QString> found;
+    for (QObject* target : targets) {
+        const QString name = target->objectName();
+        if (!name.isEmpty() && (AAvailability.Enabled.count(name) != 0 || AAvailability.Visible.count(name) != 0)) {
+            found.insert(name);
+            apply(target, name);
+        }
+    }
+    if (!AFindItem) {
+        return;
+    }
+    std::set<QString> decided;
+    for (const auto& [name, value] : AAvailability.Enabled) {
+        decided.insert(name);
+    }
+    for (const auto& [name, value] : AAvailability.Visible) {
+        decided.insert(name);
+    }
+    for (const QString& name : decided) {
+        if (found.count(name) == 0) {
+            if (QAction* item = AFindItem(name)) {
+                apply(item, name);
             }
         }
     }

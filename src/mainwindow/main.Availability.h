@@ -6,10 +6,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
+class QAction;
 class QObject;
 
 namespace brv {
@@ -34,8 +36,16 @@ enum : int {
     sfOrderAlbum = 0x80,
 };
 
-// The tools of the canvas that the rules know.
-enum : int { ctLayerSelection = 1, ctMoveLayer = 5 };
+// The editing tools of the canvas (the window's current tool).
+enum : int {
+    ctLayerSelection = 1,
+    ctMoveTrim = 2,
+    ctFreeImageRotation = 3,
+    ctColorCorrection = 4,
+    ctMoveLayer = 5,
+    ctMoveCanvas = 6,
+    ctBorder = 7,
+};
 
 // What the rules need to know of one layer.
 struct TLayerFacts {
@@ -108,7 +118,9 @@ TAvailabilityState TakeAvailabilityState(TMainModel& AModel, TProduct* AProduct,
                                          int ACurrentTool);
 
 // Writes the states onto the actions and widgets below ARoot (itself included) that carry those object
-// names; names without an object are skipped.
-void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability);
+// names. A name that no object carries is looked up in AFindItem (a menu item that runs an action of
+// another name: the state goes to that action); names found nowhere are skipped.
+void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability,
+                       const std::function<QAction*(const QString& AName)>& AFindItem = {});
 
 }  // namespace brv

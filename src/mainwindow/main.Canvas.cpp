@@ -98,6 +98,15 @@ public:
     void Fit() override { FViewer->Fit(); }
     double Zoom() const override { return FViewer->Zoom(); }
     void SetZoom(double AValue) override { FViewer->SetZoom(AValue); }
+    uint16_t MouseModes() const override { return FViewer->MouseInteract(); }
+    bool TransformControls() const override { return FViewer->ShowTransformControls(); }
+    void SetMouseModes(uint16_t AModes, bool ATransformControls) override {
+        FViewer->SetMouseInteract(AModes);
+        FViewer->SetShowTransformControls(ATransformControls);
+        FViewer->SetCursorId(0);
+        FViewer->viewport()->update();
+    }
+    std::vector<TLayer*> MultiSelection() const override { return FViewer->MultiSelectedLayers(); }
 
 private:
     void LayerNotify(TLayer* ALayer, TIELayerEvent AEvent) {

@@ -5,8 +5,10 @@
 
 #include "mainwindow/main.Model.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -31,6 +33,13 @@ public:
     // The zoom in percent: 100 shows one sheet pixel on one screen pixel.
     virtual double Zoom() const = 0;
     virtual void SetZoom(double AValue) = 0;
+    // The mouse modes of the editing tool (bits 1 << TAlbumViewMouseInteractItems) and whether the current
+    // layer shows its grips. Setting them puts the default cursor back.
+    virtual uint16_t MouseModes() const { return 0; }
+    virtual bool TransformControls() const { return false; }
+    virtual void SetMouseModes(uint16_t /*AModes*/, bool /*ATransformControls*/) {}
+    // The layers picked together (with Ctrl), in the order they were picked; empty without a multi-selection.
+    virtual std::vector<TLayer*> MultiSelection() const { return {}; }
 
     // ---- what the canvas tells the window
     // A click made ALayer the current layer (nullptr: none).

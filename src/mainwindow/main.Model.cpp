@@ -160,6 +160,8 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
 
 void TMainModel::Install() {
     ForgetSheet();
+    FClipboard.clear();
+    FClipboardAction = caNone;
     if (Canvas) {
         Canvas->SetSheet(nullptr);
     }
@@ -207,6 +209,8 @@ void TMainModel::ReleaseProject() {
         Canvas->SetSheet(nullptr);
     }
     ForgetSheet();
+    FClipboard.clear();
+    FClipboardAction = caNone;
     FProject.reset();
     FAlbum = nullptr;
     FSheets = nullptr;
@@ -224,6 +228,7 @@ void TMainModel::ForgetSheet() {
     FLayers = nullptr;
     FSheet = nullptr;
     FSheetLoaded = nullptr;
+    FBackgroundLocked = false;
 }
 
 void TMainModel::ControlsChanged() {
@@ -260,6 +265,8 @@ void TMainModel::SetSheet(TSheet* ASheet) {
             FSheet = ASheet;
             FLayers = ASheet ? ASheet->Layers() : nullptr;
             FLayer = nullptr;
+            TLayer* background = ASheet ? ASheet->GetBackground() : nullptr;
+            FBackgroundLocked = background != nullptr && background->Locked();
             // The layers render their pictures when the canvas first paints them, not here: a layer's
             // picture is kept in the store, and rendering every layer of a sheet just shown would mark an
             // untouched project as changed (and, after an undo, lose the redo).
@@ -313,8 +320,11 @@ void TMainModel::UnLock() {
     }
     FLockRelease = FLockReleaseBuffer.back();
     FLockReleaseBuffer.pop_back();
-    if (--FLockCount == 0 && OnBusy) {
-        OnBusy(false);
+    if (--FLockCount == 0) {
+        CompactClipboard();
+        if (OnBusy) {
+            OnBusy(false);
+        }
     }
 }
 
@@ -384,6 +394,53 @@ void TMainModel::Commit(const std::function<void()>& AEdit) {
             ControlsChanged();
         },
         [&] { UnLock(); });
+}
+
+void TMainModel::ProcessSelectedLayers(const std::function<void(TLayer* ALayer)>& AProc) {
+    Lock();
+    TryFinally(
+        [&] {
+            SaveChanges();
+            ++FLockRelease;
+            const std::vector<TLayer*> selection = Canvas ? Canvas->MultiSelection() : std::vector<TLayer*>();
+            if (!selection.empty()) {
+                for (TLayer* layer : selection) {
+                    if (layer != nullptr && FLayers != nullptr && FLayers->IndexOf(layer) >= 0) {
+                        AProc(layer);
+                    }
+                }
+            } else {
+                AProc(FLayer);
+            }
+            --FLockRelease;
+            SaveChanges();
+        },
+        [&] { UnLock(); });
+    if (FLockCount <= 0) {
+        Repaint();
+        ControlsChanged();
+    }
+}
+
+TRect TMainModel::GetSelectionBounds() const {
+    TRect bounds;
+    const std::vector<TLayer*> selection = Canvas ? Canvas->MultiSelection() : std::vector<TLayer*>();
+    if (selection.empty()) {
+        return FLayer != nullptr ? FLayer->BoundRect() : TRect();
+    }
+    for (TLayer* layer : selection) {
+        if (layer != nullptr) {
+            UnionRect(bounds, bounds, layer->BoundRect());
+        }
+    }
+    return bounds;
+}
+
+void TMainModel::CompactClipboard() {
+    if (FLockRelease > 0) {
+        return;
+    }
+    FClipboard.erase(std::remove(FClipboard.begin(), FClipboard.end(), nullptr), FClipboard.end());
 }
 
 bool TMainModel::CanUndo() const {
@@ -559,6 +616,12 @@ void TMainModel::ProjectObjectDeleted(TObjectStorage* /*Sender*/, TStoredObject*
             Canvas->SetCurrentLayer(nullptr);
         }
     }
+    for (TLayer*& entry : FClipboard) {
+        if (entry != nullptr && static_cast<TStoredObject*>(entry) == AObject) {
+            entry = nullptr;
+        }
+    }
+    CompactClipboard();
 }
 
 }  // namespace brv

@@ -4,6 +4,8 @@
 // (TmainView) wires its actions and its canvas to it; tests drive it directly.
 #pragma once
 
+#include "rtl/Types.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +103,27 @@ public:
     // Forgets the current sheet and layer without a commit, for a sheet that leaves the album; the canvas
     // shows no sheet until the next SetSheet.
     void ClearSheet();
+    // Whether the current sheet has a background layer and it is locked (taken when the sheet is set).
+    bool BackgroundLocked() const { return FBackgroundLocked; }
+
+    // ---- the selection
+    // Runs AProc on every layer of the canvas's multi-selection that still belongs to the current sheet, in
+    // selection order, or, without a multi-selection, once on the current layer (which may be nullptr); the
+    // whole is one undo point. The canvas is repainted and the controls refreshed unless an outer lock is
+    // held.
+    void ProcessSelectedLayers(const std::function<void(TLayer* ALayer)>& AProc);
+    // The union of the bounds of the multi-selected layers, else the current layer's bounds; empty when
+    // there is neither.
+    TRect GetSelectionBounds() const;
+
+    // ---- the layer clipboard: the layers last copied or cut (referred to, not owned)
+    enum TClipboardAction { caNone, caCopy, caCut };
+    std::vector<TLayer*>& Clipboard() { return FClipboard; }
+    const std::vector<TLayer*>& Clipboard() const { return FClipboard; }
+    int ClipboardAction() const { return FClipboardAction; }
+    void SetClipboardAction(int AValue) { FClipboardAction = AValue; }
+    // Drops the entries of deleted layers (nullptr), keeping the order; nothing while a compound edit runs.
+    void CompactClipboard();
 
     // ---- edits
     // The counted busy lock; UnLock restores the release nesting that Lock found. UnLock without Lock
@@ -185,6 +208,9 @@ private:
     std::vector<int> FLockReleaseBuffer;
     uint16_t FCreationFlags = 0;
     bool FCloseAfterSave = false;
+    bool FBackgroundLocked = false;
+    std::vector<TLayer*> FClipboard;
+    int FClipboardAction = caNone;
 };
 
 }  // namespace brv

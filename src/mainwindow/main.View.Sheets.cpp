@@ -6,6 +6,7 @@
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Availability.h"
+#include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
@@ -76,10 +77,16 @@ void TmainView::SetControlsVisibility() {
     if (FSheetList != nullptr) {
         FSheetList->Product = Product();
     }
-    // The canvas's multi-selection, the layer clipboard and the tools are not part of the window yet.
+    if (FModel.Album() != nullptr) {
+        FModel.CompactClipboard();
+    }
     const TAvailability availability =
-        ComputeAvailability(TakeAvailabilityState(FModel, Product(), {}, {}, false, ctLayerSelection));
-    ApplyAvailability(this, availability);
+        ComputeAvailability(TakeAvailabilityState(FModel, Product(), FViewer->MultiSelection(), FModel.Clipboard(),
+                                                  FModel.BackgroundLocked(), FCurrentTool));
+    ApplyAvailability(this, availability, [this](const QString& AName) { return FindAction(AName); });
+    if (availability.Tool != 0) {
+        SetCurrentTool(availability.Tool);
+    }
     WriteLog(QStringLiteral("Tmainfrm.SetControlsVisibility() <<< Lap=%1 ms").arg(lap.nsecsElapsed() / 1e6),
              0);
 }

@@ -5,6 +5,7 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Sheets.h"
@@ -82,13 +83,18 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
         }
     };
     FModel.OnApplyProduct = [this](TProduct* AProduct) { ApplyProduct(AProduct); };
-    FModel.OnProjectInstalled = [this] { BuildRecentFileListMenu(); };
+    FModel.OnProjectInstalled = [this] {
+        BuildRecentFileListMenu();
+        SetCurrentTool(ctLayerSelection);
+    };
     FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
     BindCanvas();
     CreateActions();
     CreateViewActions();
+    CreateToolActions();
     CreateNavigator();
     resize(1024, 720);
+    SetCurrentTool(ctLayerSelection);
     UpdateControls();
 }
 
@@ -176,7 +182,7 @@ void TmainView::ZoomStep(bool AEnlarge) {
     }
     const double step = NextZoomStep(FViewer->Zoom(), AEnlarge);
     if (step > 0) {
-        SetZoom(step);
+        SetZoomPercent(step);
     }
 }
 
@@ -185,12 +191,12 @@ void TmainView::FitCanvas() {
     UpdateControls();
 }
 
-void TmainView::SetZoom(double AValue) {
+void TmainView::SetZoomPercent(double AValue) {
     AValue = ClampZoom(AValue);
     if (AValue != FViewer->Zoom()) {
         FViewer->SetZoom(AValue);
+        UpdateControls();
     }
-    UpdateControls();
 }
 
 void TmainView::showEvent(QShowEvent* AEvent) {

@@ -63,8 +63,9 @@ public:
     // The zoom commands: the next zoom step up (AEnlarge) or down; fitting the sheet into the canvas.
     void ZoomStep(bool AEnlarge);
     void FitCanvas();
-    // The window's zoom setter: within 1 to 1600 percent, the canvas changed only when the value differs.
-    void SetZoom(double AValue);
+    // The window's zoom setter: within 1 to 1600 percent; the canvas and the controls change only when the
+    // value differs from the canvas's zoom.
+    void SetZoomPercent(double AValue);
 
     // The messages the window posts to itself: refresh the control values; the store was saved.
     static const QEvent::Type RefreshControlsEvent;
@@ -92,6 +93,24 @@ public:
     // Opens a recent project; one that is missing or fails to load leaves the open project.
     void RecentFileListMnuClick(int AIndex);
 
+    // ---- the editing tools and the small layer commands (main.View.Tools.cpp)
+    // The current tool (ctLayerSelection .. ctBorder, main.Availability.h); 0 before the first is set.
+    int CurrentTool() const { return FCurrentTool; }
+    // Sets the canvas's mouse modes and grips, the pressed tool button, the checked tool action and the
+    // options shown for ATool; nothing when it is current already or not a tool.
+    void SetCurrentTool(int ATool);
+    // The options window or panel of a tool: shown exactly when asked for, the others hidden.
+    enum TToolOptions { toNone, toColorCorrection, toBorder };
+    void ShowToolOptions(TToolOptions AOptions);
+    // The current layer's transparency, within 0 to 255; nothing without a current layer.
+    void SetLayerTransparency(int AValue);
+    // A text box of 600 x 800 at the top-left corner of the sheet's first active area, cut to that area:
+    // one undo point, made current, with the move-layer tool.
+    void ActionNewRTFBoxExecute();
+    // The photo of the current photo box one zoom step in (AStep 1) or out (-1).
+    void ActionTrimExecute(int AStep);
+    void ActionInfoExecute();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     bool event(QEvent* AEvent) override;
@@ -107,6 +126,9 @@ private:
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut);
     // The zoom and navigation commands, apart from the action table.
     void CreateViewActions();
+    // The tool palette's commands (main.View.Tools.cpp).
+    void CreateToolActions();
+    void CheckToolActions();
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
@@ -127,6 +149,7 @@ private:
     QStringList FNumberOfPagesItems;
     bool FPageControlsVisible = false;
     bool FPrintsPagesPanelVisible = false;
+    int FCurrentTool = 0;
 };
 
 // The main window while it exists.

@@ -251,14 +251,14 @@ TEST_F(MainWindowTest, ZoomStepsAndSheetNavigation) {
     QAction* enlarge = mainView->FindAction(QStringLiteral("ZoomOut"));
     ASSERT_NE(reduce, nullptr);
     ASSERT_NE(enlarge, nullptr);
-    mainView->SetZoom(13);
+    mainView->SetZoomPercent(13);
     reduce->trigger();
     EXPECT_DOUBLE_EQ(Viewer->Zoom(), 12.15);
-    mainView->SetZoom(5000);
+    mainView->SetZoomPercent(5000);
     EXPECT_DOUBLE_EQ(Viewer->Zoom(), 1600);
     enlarge->trigger();
     EXPECT_DOUBLE_EQ(Viewer->Zoom(), 1600);
-    mainView->SetZoom(0.2);
+    mainView->SetZoomPercent(0.2);
     EXPECT_DOUBLE_EQ(Viewer->Zoom(), 1);
     reduce->trigger();
     EXPECT_DOUBLE_EQ(Viewer->Zoom(), 1);
