@@ -207,6 +207,7 @@ void TMainModel::ReleaseProject() {
         Canvas->SetSheet(nullptr);
     }
     ForgetSheet();
+    Clipboard.clear();
     FProject.reset();
     FAlbum = nullptr;
     FSheets = nullptr;
@@ -537,21 +538,37 @@ void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject*
     if (!OnMainThread() || (FCreationFlags & cfSaveAsRunning) != 0) {
         return;
     }
-    if (!FCollectReloaded || FSheetLoaded) {
-        return;
+    if (FCollectReloaded && !FSheetLoaded) {
+        if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
+            FSheetLoaded = sheet;
+        } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {
+            FSheetLoaded = layer->Parent();
+        } else if (auto* layers = dynamic_cast<TLayerList*>(AObject)) {
+            FSheetLoaded = layers->Parent();
+        }
     }
-    if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
-        FSheetLoaded = sheet;
-    } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {
-        FSheetLoaded = layer->Parent();
-    } else if (auto* layers = dynamic_cast<TLayerList*>(AObject)) {
-        FSheetLoaded = layers->Parent();
+    if (OnReleaseLoaded) {
+        OnReleaseLoaded(AObject);
     }
 }
 
-void TMainModel::ProjectObjectDeleted(TObjectStorage* /*Sender*/, TStoredObject* AObject) {
-    if (!OnMainThread()) {
+void TMainModel::CompactClipboard() {
+    Clipboard.erase(std::remove(Clipboard.begin(), Clipboard.end(), nullptr), Clipboard.end());
+}
+
+void TMainModel::ProjectObjectDeleted(TObjectStorage* Sender, TStoredObject* AObject) {
+    if (!OnMainThread() || Sender != FProject.get()) {
         return;
+    }
+    bool cleared = false;
+    for (TLayer*& entry : Clipboard) {
+        if (entry != nullptr && static_cast<TStoredObject*>(entry) == AObject) {
+            entry = nullptr;
+            cleared = true;
+        }
+    }
+    if (cleared) {
+        CompactClipboard();
     }
     if (AObject == FLayer) {
         FLayer = nullptr;
