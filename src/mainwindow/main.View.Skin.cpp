@@ -43,6 +43,11 @@ QImage SkinPicture(int AID) {
     return picture != nullptr ? *picture : QImage();
 }
 
+// A picture file as a QImage of its own (the bitmap's pixels are copied before the bitmap goes).
+QImage PictureOfFile(const QString& AFileName) {
+    return CreateBitmapFromFile(AFileName)->ToQImage().copy();
+}
+
 bool IsBlank(const QImage& AImage) {
     for (int y = 0; y < AImage.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(AImage.constScanLine(y));
@@ -144,7 +149,7 @@ void TmainView::LoadSkin() {
     try {
         TFileResource* flag = CatalogueManager != nullptr ? GetLocalizedFileResource(43100, UserLanguage) : nullptr;
         if (flag != nullptr && !flag->InstallNeeded()) {
-            languageImage->setPixmap(QPixmap::fromImage(CreateBitmapFromFile(flag->FileName())->ToQImage()));
+            languageImage->setPixmap(QPixmap::fromImage(PictureOfFile(flag->FileName())));
         }
     } catch (const Exception&) {
         WriteLogException();
@@ -243,9 +248,11 @@ void TmainView::BuildFrameBoxMasksMenu(const std::vector<TFrameMask*>* AMasks) {
     if (AMasks == nullptr) {
         return;
     }
+    // The download mark; without an installer nothing is downloaded.
     QImage mark;
-    if (TFileResource* file = GetFileResource(45012); file != nullptr && !file->InstallNeeded()) {
-        const QImage picture = CreateBitmapFromFile(file->FileName())->ToQImage();
+    TFileResource* file = ResourceInstaller != nullptr ? GetFileResource(45012) : nullptr;
+    if (file != nullptr && !file->InstallNeeded()) {
+        const QImage picture = PictureOfFile(file->FileName());
         if (picture.width() > 0) {
             mark = picture.scaled(8, static_cast<int>(Round(8.0 * picture.height() / picture.width())),
                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -9,6 +9,8 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Entities.h"
+#include "catalog/maindefs.FileResources.h"
 #include "catalog/EntityFixture.h"
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
@@ -21,6 +23,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
@@ -430,6 +434,45 @@ TEST_F(MainViewSkinTest, TheCanvasShowsTheProductsViewAndFollowsAnUndoThatChange
     view.ActionUndoRedroExecute(false);
     EXPECT_EQ(view.Model().Sheet()->Width(), 1000);
     EXPECT_EQ(view.Canvas()->View().MediaBox, TRect(0, 0, 1000, 800));
+}
+
+TEST_F(MainViewSkinTest, TheMasksMenuShowsSmallThumbnailsAndMarksTheMasksToDownload) {
+    // Thumbnails 100 x 40 and 40 x 100 in the install folder; the download mark, red, 16 x 8.
+    auto picture = [&](const QString& AName, int AWidth, int AHeight, QColor AColor) {
+        QImage image(AWidth, AHeight, QImage::Format_RGB32);
+        image.fill(AColor);
+        QDir().mkpath(InstallFolder);
+        ASSERT_TRUE(image.save(InstallFolder + QLatin1Char('/') + AName));
+    };
+    picture(QStringLiteral("ancho.png"), 100, 40, Qt::blue);
+    picture(QStringLiteral("alto.png"), 40, 100, Qt::blue);
+    picture(QStringLiteral("descarga.png"), 16, 8, Qt::red);
+    Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, ContentFileCommit, CurrentFileCommit) VALUES"
+                       " (45012, 'descarga.png', 0, 0), (9001, 'ancho.png', 0, 0), (9002, 'alto.png', 0, 0),"
+                       " (9003, 'ovalo.msk', 7, 0), (9004, 'corazon.msk', 0, 0)"));
+    Sql(QStringLiteral("INSERT INTO FrameMasks (ID, Name, Thumbnail, FileResource) VALUES"
+                       " (901, 'óvalo', 9001, 9003), (902, 'corazón', 9002, 9004)"));
+    const std::vector<TFrameMask*> masks = {Find<TFrameMask>(901), Find<TFrameMask>(902)};
+    ASSERT_NE(masks[0], nullptr);
+    CreateResourceInstaller();
+    TmainView view;
+    view.BuildFrameBoxMasksMenu(&masks);
+    FreeResourceInstaller();
+    const QList<QAction*> items = view.FindMenu(QStringLiteral("FrameBoxMasksMnu"))->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("óvalo"));
+    EXPECT_EQ(items[0]->data().value<void*>(), static_cast<void*>(masks[0]));
+    const QImage wide = items[0]->icon().pixmap(QSize(16, 6)).toImage();
+    const QImage tall = items[1]->icon().pixmap(QSize(6, 16)).toImage();
+    EXPECT_EQ(items[0]->icon().availableSizes().value(0), QSize(16, 6));
+    EXPECT_EQ(items[1]->icon().availableSizes().value(0), QSize(6, 16));
+    // The mask still to download carries the mark (8 x 4) in its bottom-left corner; the other none.
+    EXPECT_EQ(wide.pixelColor(1, 5), QColor(Qt::red));
+    EXPECT_EQ(wide.pixelColor(12, 5), QColor(Qt::blue));
+    EXPECT_EQ(tall.pixelColor(1, 15), QColor(Qt::blue));
+    // No masks: an empty menu.
+    view.BuildFrameBoxMasksMenu(nullptr);
+    EXPECT_TRUE(view.FindMenu(QStringLiteral("FrameBoxMasksMnu"))->isEmpty());
 }
 
 TEST_F(MainViewSkinTest, AClipboardEntryThatAnUndoRemovesIsDropped) {
