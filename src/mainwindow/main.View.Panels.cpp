@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -342,6 +343,8 @@ void TmainView::CreatePanels() {
     auto addTools = [&](const char* ACaptionName, const QString& ACaption, const auto& AButtons) {
         auto* caption = MakeLabel(tools, ACaptionName, ACaption);
         caption->setAlignment(Qt::AlignCenter);
+        caption->setCursor(Qt::SizeAllCursor);
+        caption->installEventFilter(this);
         grid->addWidget(caption, row++, 0, 1, 2);
         int i = 0;
         for (const TButtonDef& def : AButtons) {
@@ -463,13 +466,40 @@ void TmainView::LayoutPanels() {
     if (auto* info = Control<QWidget>(QStringLiteral("ProductInfoPDFButton"))) {
         info->setGeometry(canvas->width() - 79, 15, 64, 64);
     }
-    if (auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel"))) {
+    if (auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel")); tools && !FPanels->ToolsMoved) {
         tools->move(canvas->x() + 8, canvas->y() + 8);
         tools->raise();
     }
 }
 
 bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    const QString name = AWatched->objectName();
+    if (name == QLatin1String("LayerPanelCaption") || name == QLatin1String("ImagePanelCaption")) {
+        auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel"));
+        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        switch (AEvent->type()) {
+            case QEvent::MouseButtonPress:
+                if (mouse->button() == Qt::LeftButton) {
+                    FPanels->ToolsDragging = true;
+                    FPanels->ToolsDragPanel = tools->pos();
+                    FPanels->ToolsDragCursor = mouse->globalPosition().toPoint();
+                    return true;
+                }
+                break;
+            case QEvent::MouseMove:
+                if (FPanels->ToolsDragging) {
+                    tools->move(FPanels->ToolsDragPanel + mouse->globalPosition().toPoint() - FPanels->ToolsDragCursor);
+                    FPanels->ToolsMoved = true;
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                FPanels->ToolsDragging = false;
+                break;
+            default:
+                break;
+        }
+    }
     if (AEvent->type() == QEvent::Resize && AWatched->isWidgetType()) {
         LayoutPanels();
         if (AWatched == FViewer->Widget()) {

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QList>
+#include <QPoint>
 
 #include <array>
 #include <memory>
@@ -32,6 +33,12 @@ struct TmainView::TPanels {
     std::array<std::unique_ptr<TIEBitmap>, 4> ViewerBitmaps;
     // The widths of the border selector's entries, in tenths of a millimetre.
     QList<int> BorderWidths;
+    // Dragging the tools panel by its captions: where the panel and the cursor were when the drag started;
+    // once dragged, the panel keeps the user's place.
+    bool ToolsDragging = false;
+    bool ToolsMoved = false;
+    QPoint ToolsDragPanel;
+    QPoint ToolsDragCursor;
     // The page-number style of the current sheet (not owned), or nullptr.
     TPageNumberStyle* PageNumberStyle = nullptr;
 };

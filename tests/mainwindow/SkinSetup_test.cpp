@@ -23,8 +23,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
@@ -364,6 +366,26 @@ TEST_F(MainViewSkinTest, ThePanelsCarryTheirControlsAndThePagesPanelFollowsThePr
     EXPECT_EQ(pageNumber->parentWidget()->objectName(), QStringLiteral("PrintsPagesPanel"));
     const QString first = view.SheetList()->PageNumbersText(view.Model().Sheet(), false);
     EXPECT_EQ(pageNumber->text(), first + QStringLiteral(" / 3"));
+}
+
+TEST_F(MainViewSkinTest, TheToolsPanelIsDraggedByItsCaptions) {
+    TmainView view;
+    auto* tools = view.Control<QWidget>(QStringLiteral("ToolsPanel"));
+    auto* caption = view.Control<QWidget>(QStringLiteral("ImagePanelCaption"));
+    const QPoint start = tools->pos();
+    auto send = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AButtons) {
+        QMouseEvent event(AType, QPointF(5, 5), QPointF(AGlobal), AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          AButtons, Qt::NoModifier);
+        QCoreApplication::sendEvent(caption, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(140, 120), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(140, 120), Qt::NoButton);
+    EXPECT_EQ(tools->pos(), start + QPoint(40, 20));
+    // After the drag the cursor moves freely; a new layout keeps the user's place.
+    send(QEvent::MouseMove, QPoint(300, 300), Qt::NoButton);
+    view.resize(900, 700);
+    EXPECT_EQ(tools->pos(), start + QPoint(40, 20));
 }
 
 TEST_F(MainViewSkinTest, TheControlsShowTheZoomTheBorderAndTheTransparencyOfTheCurrentLayer) {
