@@ -100,8 +100,8 @@ public:
 private:
     void ApplyView() {
         FView = ViewOf ? ViewOf(*FSheet, FViewer->ClientWidth(), FViewer->ClientHeight())
-                       : ComputeSheetView(*FSheet, FSheet->Layers(), TSheetViewProduct(), FViewer->ClientWidth(),
-                                          FViewer->ClientHeight());
+                       : ComputeSheetView(*FSheet, FSheet->Layers(), TSheetViewProduct(),
+                                          FViewer->ClientWidth(), FViewer->ClientHeight());
         FViewer->SetMediaBoxColor(FView.MediaBoxColor);
         FViewer->SetBackgroundStyle(FView.BackgroundStyle);
         FViewer->DrawOptions = FView.DrawOptions;

@@ -45,7 +45,8 @@ TRect FlapCropBox(const TRect& ABleed, int AViewerWidth, int AViewerHeight) {
     const float sx = float(bw) / float(d);
     const float sy = float(bh) / float(e);
     auto map = [&](double x, double y) {
-        return TPoint{static_cast<int>(Round(x * sx + ABleed.Left)), static_cast<int>(Round(y * sy + ABleed.Top))};
+        return TPoint{static_cast<int>(Round(x * sx + ABleed.Left)),
+                      static_cast<int>(Round(y * sy + ABleed.Top))};
     };
     const TPoint topLeft = map(-(w - d) / 2.0, -((h - e) / 2.0 + 60));
     const TPoint bottomRight = map(d + (w - d) / 2.0, e + (h - e) / 2.0);

@@ -15,11 +15,11 @@ namespace {
 
 // Designer items and the EditMode bits that show them; 0: never shown.
 const std::pair<const char*, int> kDesignerItems[] = {
-    {"ActionShowLayerInfo", 1},   {"ActionSaveLayoutAs", 1},    {"SaveAsPDFMenu", 1},
-    {"SaveAsTemplateMnu", 1},     {"PatronajeConReglasMnu", 1}, {"LayoutAssistant2Mnu", 1},
-    {"NewProductMaskBoxMnu", 1},  {"NewCalendarBoxMnu", 1},     {"NewBrushBoxMnu", 1},
-    {"NewBarcodeBoxMnu", 1},      {"CheckLayoutsMenuItem", 2},  {"LayerBoxExportFrameMnu", 4},
-    {"BurnAlbumMnu", 0},          {"RequestDealerDataMnu", 0},  {"N16", 0},
+    {"ActionShowLayerInfo", 1},  {"ActionSaveLayoutAs", 1},    {"SaveAsPDFMenu", 1},
+    {"SaveAsTemplateMnu", 1},    {"PatronajeConReglasMnu", 1}, {"LayoutAssistant2Mnu", 1},
+    {"NewProductMaskBoxMnu", 1}, {"NewCalendarBoxMnu", 1},     {"NewBrushBoxMnu", 1},
+    {"NewBarcodeBoxMnu", 1},     {"CheckLayoutsMenuItem", 2},  {"LayerBoxExportFrameMnu", 4},
+    {"BurnAlbumMnu", 0},         {"RequestDealerDataMnu", 0},  {"N16", 0},
 };
 
 const char* const kDefaultBorderWidths = "0,4,6,8,10,15,20,25,30,50,100";
@@ -28,28 +28,50 @@ const char* const kDefaultBorderWidths = "0,4,6,8,10,15,20,25,30,50,100";
 
 const std::vector<TButtonGlyph>& ButtonGlyphs() {
     static const std::vector<TButtonGlyph> glyphs = {
-        {"NewAlbumBtn", 0, 0, 104, 26},           {"OpenAlbumBtn", 0, 30, 104, 26},
-        {"SaveAlbumAsBtn", 0, 60, 104, 26},       {"MoveCanvasBtn", 0, 90, 104, 26},
-        {"FitCanvasBtn", 0, 120, 104, 26},        {"ZoomInBtn", 0, 150, 104, 26},
-        {"ZoomOutBtn", 0, 180, 104, 26},          {"PortraitBtn", 0, 210, 104, 26},
-        {"LandscapeBtn", 0, 210, 104, 26},        {"UndoBtn", 0, 240, 104, 26},
-        {"RedroBtn", 0, 270, 104, 26},            {"FullScreenButton", 0, 374, 104, 26},
-        {"PreviewAlbumBtn", 120, 0, 104, 25},     {"ExportAlbumBtn", 120, 30, 104, 25},
-        {"OrderAlbumBtn", 120, 60, 104, 25},      {"AgentBtn", 120, 90, 104, 25},
-        {"LayerSelectionBtn", 360, 0, 128, 32},   {"MoveTrimBtn", 360, 40, 128, 32},
-        {"InfoBtn", 360, 80, 128, 32},            {"RotateImage90ACDBtn", 360, 120, 128, 32},
-        {"RotateImage90ACBtn", 360, 160, 128, 32}, {"FreeImageRotationBtn", 360, 200, 128, 32},
-        {"EditBackGroundBtn", 360, 240, 128, 32}, {"ColorCorrectionBtn", 360, 280, 128, 32},
-        {"DeleteLayerBtn", 360, 320, 128, 32},    {"MoveLayerBtn", 500, 0, 128, 32},
-        {"NewImageBoxBtn", 500, 40, 128, 32},     {"NewRTFBoxBtn", 500, 80, 128, 32},
-        {"FrameBoxMasksBtn", 500, 120, 128, 32},  {"TrimInBtn", 500, 160, 128, 32},
-        {"TrimOutBtn", 500, 200, 128, 32},        {"BorderBtn", 500, 240, 128, 32},
-        {"ResetLayerBtn", 500, 280, 128, 32},     {"FillTrimButton", 0, 503, 128, 32},
-        {"FitTrimButton", 0, 537, 128, 32},       {"PrintsAddSheetBtn", 0, 402, 92, 23},
-        {"PrintsDeleteSheetBtn", 0, 427, 92, 23}, {"FirstPageBtn", 120, 150, 92, 23},
-        {"PreviousPageBtn", 120, 180, 92, 23},    {"NextPageBtn", 120, 210, 92, 23},
-        {"LastPageBtn", 120, 240, 92, 23},        {"DeleteBtn", 120, 270, 92, 27},
-        {"SheetUpBtn", 240, 303, 64, 22},         {"SheetDownBtn", 240, 327, 64, 22},
+        {"NewAlbumBtn", 0, 0, 104, 26},
+        {"OpenAlbumBtn", 0, 30, 104, 26},
+        {"SaveAlbumAsBtn", 0, 60, 104, 26},
+        {"MoveCanvasBtn", 0, 90, 104, 26},
+        {"FitCanvasBtn", 0, 120, 104, 26},
+        {"ZoomInBtn", 0, 150, 104, 26},
+        {"ZoomOutBtn", 0, 180, 104, 26},
+        {"PortraitBtn", 0, 210, 104, 26},
+        {"LandscapeBtn", 0, 210, 104, 26},
+        {"UndoBtn", 0, 240, 104, 26},
+        {"RedroBtn", 0, 270, 104, 26},
+        {"FullScreenButton", 0, 374, 104, 26},
+        {"PreviewAlbumBtn", 120, 0, 104, 25},
+        {"ExportAlbumBtn", 120, 30, 104, 25},
+        {"OrderAlbumBtn", 120, 60, 104, 25},
+        {"AgentBtn", 120, 90, 104, 25},
+        {"LayerSelectionBtn", 360, 0, 128, 32},
+        {"MoveTrimBtn", 360, 40, 128, 32},
+        {"InfoBtn", 360, 80, 128, 32},
+        {"RotateImage90ACDBtn", 360, 120, 128, 32},
+        {"RotateImage90ACBtn", 360, 160, 128, 32},
+        {"FreeImageRotationBtn", 360, 200, 128, 32},
+        {"EditBackGroundBtn", 360, 240, 128, 32},
+        {"ColorCorrectionBtn", 360, 280, 128, 32},
+        {"DeleteLayerBtn", 360, 320, 128, 32},
+        {"MoveLayerBtn", 500, 0, 128, 32},
+        {"NewImageBoxBtn", 500, 40, 128, 32},
+        {"NewRTFBoxBtn", 500, 80, 128, 32},
+        {"FrameBoxMasksBtn", 500, 120, 128, 32},
+        {"TrimInBtn", 500, 160, 128, 32},
+        {"TrimOutBtn", 500, 200, 128, 32},
+        {"BorderBtn", 500, 240, 128, 32},
+        {"ResetLayerBtn", 500, 280, 128, 32},
+        {"FillTrimButton", 0, 503, 128, 32},
+        {"FitTrimButton", 0, 537, 128, 32},
+        {"PrintsAddSheetBtn", 0, 402, 92, 23},
+        {"PrintsDeleteSheetBtn", 0, 427, 92, 23},
+        {"FirstPageBtn", 120, 150, 92, 23},
+        {"PreviousPageBtn", 120, 180, 92, 23},
+        {"NextPageBtn", 120, 210, 92, 23},
+        {"LastPageBtn", 120, 240, 92, 23},
+        {"DeleteBtn", 120, 270, 92, 27},
+        {"SheetUpBtn", 240, 303, 64, 22},
+        {"SheetDownBtn", 240, 327, 64, 22},
         {"Stocker2SpeedButton", 120, 355, 92, 23},
     };
     return glyphs;
@@ -115,7 +137,8 @@ QList<int> ParseBorderWidths(const QString& AList) {
 }
 
 QList<int> BorderWidths(TProduct* AProduct) {
-    return ParseBorderWidths(AProduct != nullptr ? AProduct->Border() : QString::fromLatin1(kDefaultBorderWidths));
+    return ParseBorderWidths(AProduct != nullptr ? AProduct->Border()
+                                                 : QString::fromLatin1(kDefaultBorderWidths));
 }
 
 QString BorderWidthText(int ATenths) {

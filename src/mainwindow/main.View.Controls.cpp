@@ -77,7 +77,8 @@ void TmainView::UpdateLayerControls() {
         rotation->setValue(RotationWheelValue(layer->Rotation()));
         if (auto* box = dynamic_cast<TFrameBox*>(layer)) {
             if (borderOptions) {
-                const int entry = BorderEntryOf(FPanels->BorderWidths, box->Border(), FModel.Album()->PixelsPerInch());
+                const int entry =
+                    BorderEntryOf(FPanels->BorderWidths, box->Border(), FModel.Album()->PixelsPerInch());
                 if (entry >= 0) {
                     border->setCurrentIndex(entry);
                 }
@@ -124,7 +125,8 @@ void TmainView::UpdateAlbumControls() {
     }
     pages->setCurrentIndex(pages->findText(QString::number(album->NumberOfPages())));
     // The dealer's order service and the product's state both decide.
-    const bool dealerOrders = ComputeFlagAvailability(ServiceFlags, DealerNumber).Enabled.at(QStringLiteral("OrderAlbumMnu"));
+    const bool dealerOrders =
+        ComputeFlagAvailability(ServiceFlags, DealerNumber).Enabled.at(QStringLiteral("OrderAlbumMnu"));
     const bool active = product != nullptr && product->Active() && dealerOrders;
     FindAction(QStringLiteral("OrderAlbumMnu"))->setEnabled(active);
     Control<QWidget>(QStringLiteral("OrderAlbumBtn"))->setEnabled(active);
@@ -165,9 +167,9 @@ void TmainView::UpdateSheetControls() {
     }
     TProduct* product = Product();
     TProductPaperSize* paperSize =
-        product != nullptr
-            ? product->PaperSizes().Locate(sheet->PrintLenght(), sheet->PrintAspectRatioPAR(), sheet->ImageFillFlag())
-            : nullptr;
+        product != nullptr ? product->PaperSizes().Locate(sheet->PrintLenght(), sheet->PrintAspectRatioPAR(),
+                                                          sheet->ImageFillFlag())
+                           : nullptr;
     if (paperSize != nullptr) {
         Control<QToolButton>(QStringLiteral("PrintsSizeBtn"))
             ->setText(FormatPaperSizeCaption(paperSize->Name(), album->VERTSIZE(), sheet->PrintLenght()));
@@ -189,7 +191,8 @@ void TmainView::ProjectReleaseLoaded(TStoredObject* AObject) {
         if (sheet == FModel.Sheet()) {
             // The canvas follows only when the sheet's view changed (a turned sheet, another colour).
             QWidget* canvas = FViewer->Widget();
-            if (FViewer->ViewOf && !(FViewer->ViewOf(*sheet, canvas->width(), canvas->height()) == FViewer->View())) {
+            if (FViewer->ViewOf &&
+                !(FViewer->ViewOf(*sheet, canvas->width(), canvas->height()) == FViewer->View())) {
                 SetupSheetView();
             }
             UpdateSheetControls();
@@ -200,7 +203,8 @@ void TmainView::ProjectReleaseLoaded(TStoredObject* AObject) {
 void TmainView::changeEvent(QEvent* AEvent) {
     QMainWindow::changeEvent(AEvent);
     // The first activation.
-    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow() && (FModel.CreationFlags() & 0x1) != 0) {
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow() &&
+        (FModel.CreationFlags() & 0x1) != 0) {
         FModel.SetCreationFlags(FModel.CreationFlags() & static_cast<uint16_t>(~0x1));
         QCoreApplication::postEvent(this, new QEvent(StatusEvent));
     }

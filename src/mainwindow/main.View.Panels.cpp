@@ -44,7 +44,8 @@ QIcon ColorIcon(const QColor& AColor) {
     return QIcon(swatch);
 }
 
-QToolButton* MakeToolButton(QWidget* AParent, const char* AName, const QString& AText, const QString& AHint = {}) {
+QToolButton* MakeToolButton(QWidget* AParent, const char* AName, const QString& AText,
+                            const QString& AHint = {}) {
     auto* button = new QToolButton(AParent);
     button->setObjectName(QString::fromLatin1(AName));
     button->setText(AText);
@@ -67,16 +68,29 @@ T* Named(T* AWidget, const char* AName) {
 }
 
 // The page and prints controls that the pages panels centre as one group.
-const char* const kPageGroup[] = {"NumberOfPagesLbl", "NumberOfPages", "FirstPageBtn", "PreviousPageBtn",
-                                  "PageNumber", "NextPageBtn", "LastPageBtn", "PaginationLbl",
-                                  "PageNumberStyle", "OrientationLbl", "Orientation", "PrintsAddDeleteLbl",
-                                  "PrintsAddSheetBtn", "PrintsDeleteSheetBtn", "PrintsPageNumberLabel",
-                                  "PrintsFormatLbl", "PrintsSizeBtn", "PrintsRequestedLbl",
+const char* const kPageGroup[] = {"NumberOfPagesLbl",
+                                  "NumberOfPages",
+                                  "FirstPageBtn",
+                                  "PreviousPageBtn",
+                                  "PageNumber",
+                                  "NextPageBtn",
+                                  "LastPageBtn",
+                                  "PaginationLbl",
+                                  "PageNumberStyle",
+                                  "OrientationLbl",
+                                  "Orientation",
+                                  "PrintsAddDeleteLbl",
+                                  "PrintsAddSheetBtn",
+                                  "PrintsDeleteSheetBtn",
+                                  "PrintsPageNumberLabel",
+                                  "PrintsFormatLbl",
+                                  "PrintsSizeBtn",
+                                  "PrintsRequestedLbl",
                                   "PrintsQuantityRequested"};
 
 // The controls that move onto the pages panel of the product.
-const char* const kNavigationControls[] = {"FirstPageBtn", "PreviousPageBtn", "PageNumber", "NextPageBtn",
-                                           "LastPageBtn", "DeleteBtn"};
+const char* const kNavigationControls[] = {"FirstPageBtn", "PreviousPageBtn", "PageNumber",
+                                           "NextPageBtn",  "LastPageBtn",     "DeleteBtn"};
 
 constexpr int kPagesPanelHeight = 46;
 constexpr int kLabelTop = 3;
@@ -288,16 +302,20 @@ void TmainView::CreatePanels() {
     orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
     place(orientation, 484, 110);
     connect(orientation, &QComboBox::activated, this, [this](int AIndex) {
-        FindAction(AIndex == 0 ? QStringLiteral("ActionPortrait") : QStringLiteral("ActionLandscape"))->trigger();
+        FindAction(AIndex == 0 ? QStringLiteral("ActionPortrait") : QStringLiteral("ActionLandscape"))
+            ->trigger();
     });
-    QToolButton* deleteBtn = MakeToolButton(pages, "DeleteBtn", QStringLiteral("\u2715"), QStringLiteral("Eliminar"));
+    QToolButton* deleteBtn =
+        MakeToolButton(pages, "DeleteBtn", QStringLiteral("\u2715"), QStringLiteral("Eliminar"));
     deleteBtn->resize(30, 28);
     runs(deleteBtn, "ActionDelete");
 
     place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 100, 234, true);
     place(MakeLabel(prints, "PrintsAddDeleteLbl", QStringLiteral("AÑADIR / ELIMINAR FOTO")), 350, 150, true);
-    place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")), 350, 30);
-    place(MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"), QStringLiteral("Eliminar foto")),
+    place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")),
+          350, 30);
+    place(MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"),
+                         QStringLiteral("Eliminar foto")),
           384, 30);
     place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
     place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
@@ -444,8 +462,9 @@ void TmainView::UpdatePanelsVisibility() {
         }
     }
     const bool pageControls = open && PageControlsVisible();
-    for (const char* name : {"NumberOfPagesLbl", "NumberOfPages", "FirstPageBtn", "PreviousPageBtn", "PageNumber",
-                             "NextPageBtn", "LastPageBtn", "PaginationLbl", "PageNumberStyle", "DeleteBtn"}) {
+    for (const char* name :
+         {"NumberOfPagesLbl", "NumberOfPages", "FirstPageBtn", "PreviousPageBtn", "PageNumber", "NextPageBtn",
+          "LastPageBtn", "PaginationLbl", "PageNumberStyle", "DeleteBtn"}) {
         Control<QWidget>(QString::fromLatin1(name))->setVisible(pageControls);
     }
     prints->setVisible(printsPanel);
@@ -488,7 +507,8 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 break;
             case QEvent::MouseMove:
                 if (FPanels->ToolsDragging) {
-                    tools->move(FPanels->ToolsDragPanel + mouse->globalPosition().toPoint() - FPanels->ToolsDragCursor);
+                    tools->move(FPanels->ToolsDragPanel + mouse->globalPosition().toPoint() -
+                                FPanels->ToolsDragCursor);
                     FPanels->ToolsMoved = true;
                     return true;
                 }

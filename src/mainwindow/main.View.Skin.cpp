@@ -39,7 +39,8 @@ namespace {
 // A skin resource's picture, or a null image.
 QImage SkinPicture(int AID) {
     TSkinProperty* resource = SkinInterface != nullptr ? SkinInterface->LoadResourceByID(AID) : nullptr;
-    const QImage* picture = resource != nullptr && resource->DataType() == sdtBitmap ? resource->AsBitMap() : nullptr;
+    const QImage* picture =
+        resource != nullptr && resource->DataType() == sdtBitmap ? resource->AsBitMap() : nullptr;
     return picture != nullptr ? *picture : QImage();
 }
 
@@ -147,7 +148,8 @@ void TmainView::LoadSkin() {
     }
     auto* languageImage = Control<QLabel>(QStringLiteral("LanguageImage"));
     try {
-        TFileResource* flag = CatalogueManager != nullptr ? GetLocalizedFileResource(43100, UserLanguage) : nullptr;
+        TFileResource* flag =
+            CatalogueManager != nullptr ? GetLocalizedFileResource(43100, UserLanguage) : nullptr;
         if (flag != nullptr && !flag->InstallNeeded()) {
             languageImage->setPixmap(QPixmap::fromImage(PictureOfFile(flag->FileName())));
         }
@@ -178,8 +180,8 @@ void TmainView::LoadSkin() {
     auto* logo = Control<QLabel>(QStringLiteral("Logo"));
     try {
         if (TIEBitmap* dealer = GetDealerLogo()) {
-            logo->setPixmap(QPixmap::fromImage(dealer->ToQImage().scaled(logo->size(), Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation)));
+            logo->setPixmap(QPixmap::fromImage(
+                dealer->ToQImage().scaled(logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
     } catch (const Exception&) {
         WriteLogException();
@@ -193,7 +195,8 @@ void TmainView::LoadSkin() {
     SetButtonGlyph(info, ProductInfoPDFGlyph());
     info->setGeometry(FViewer->Widget()->width() - 79, 15, 64, 64);
     if (FModel.Sheet() != nullptr && FSheetList != nullptr) {
-        Control<QLineEdit>(QStringLiteral("PageNumber"))->setText(FSheetList->PageNumbersText(FModel.Sheet(), false));
+        Control<QLineEdit>(QStringLiteral("PageNumber"))
+            ->setText(FSheetList->PageNumbersText(FModel.Sheet(), false));
     }
     if (FModel.Album() != nullptr) {
         auto* style = Control<QComboBox>(QStringLiteral("PageNumberStyle"));
@@ -210,8 +213,12 @@ void TmainView::UpdatePageNumberLists() {
     if (QMenu* menu = FindMenu(QStringLiteral("PageNumberAssistantMnu"))) {
         for (QAction* item : menu->actions()) {
             const int id = item->data().toInt();
-            auto* style = id != 0 && CatalogueManager != nullptr ? CatalogueManager->Find<TPageNumberStyle>(id) : nullptr;
-            item->setText(id == 0 ? WindowText(5924) : style != nullptr ? style->Name() : item->text());
+            auto* style = id != 0 && CatalogueManager != nullptr
+                              ? CatalogueManager->Find<TPageNumberStyle>(id)
+                              : nullptr;
+            item->setText(id == 0            ? WindowText(5924, item->text())
+                          : style != nullptr ? style->Name()
+                                             : item->text());
         }
     }
     auto* styles = Control<QComboBox>(QStringLiteral("PageNumberStyle"));
@@ -226,7 +233,8 @@ void TmainView::UpdatePageNumberLists() {
     const QSignalBlocker blockOrientation(orientation);
     const int index = orientation->currentIndex();
     orientation->clear();
-    orientation->addItems({WindowText(9107, QStringLiteral("Vertical")), WindowText(9108, QStringLiteral("Horizontal"))});
+    orientation->addItems(
+        {WindowText(9107, QStringLiteral("Vertical")), WindowText(9108, QStringLiteral("Horizontal"))});
     orientation->setCurrentIndex(index);
     UpdateCaption();
 }
@@ -273,8 +281,8 @@ void TmainView::BuildFrameBoxMasksMenu(const std::vector<TFrameMask*>* AMasks) {
             throw EIEImageError(io.LastError());
         }
         const QImage source = bitmap.ToQImage().convertToFormat(QImage::Format_RGB888);
-        QImage picture = source.scaled(MaskThumbnailSize(source.width(), source.height()), Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation);
+        QImage picture = source.scaled(MaskThumbnailSize(source.width(), source.height()),
+                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         TFileResource* content = mask->FileResource();
         if (!mark.isNull() && content != nullptr && content->InstallNeeded()) {
             QPainter painter(&picture);

@@ -56,7 +56,8 @@ public:
     void ActionSaveAlbumExecute();
     void ActionSaveAlbumAsExecute();
     void ActionUndoRedroExecute(bool ARedo);
-    // Refreshes what the commands and the caption show.
+    // Refreshes what the commands, the caption and the controls show: the panels, the zoom bar, the current
+    // layer's values, the album's and the current sheet's page fields.
     void UpdateControls();
     // The sheet navigation: the first, previous, next or last sheet becomes current (nothing where there is
     // none).

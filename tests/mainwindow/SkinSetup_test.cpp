@@ -10,8 +10,8 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Entities.h"
-#include "catalog/maindefs.FileResources.h"
 #include "catalog/EntityFixture.h"
+#include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
@@ -25,9 +25,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -41,9 +41,9 @@ namespace brv {
 namespace {
 
 TEST(DesignerItems, EachEditModeBitShowsItsOwnItems) {
-    const QStringList bit0 = {"ActionShowLayerInfo",   "ActionSaveLayoutAs",  "SaveAsPDFMenu",
-                              "SaveAsTemplateMnu",     "PatronajeConReglasMnu", "LayoutAssistant2Mnu",
-                              "NewProductMaskBoxMnu",  "NewCalendarBoxMnu",   "NewBrushBoxMnu",
+    const QStringList bit0 = {"ActionShowLayerInfo",  "ActionSaveLayoutAs",    "SaveAsPDFMenu",
+                              "SaveAsTemplateMnu",    "PatronajeConReglasMnu", "LayoutAssistant2Mnu",
+                              "NewProductMaskBoxMnu", "NewCalendarBoxMnu",     "NewBrushBoxMnu",
                               "NewBarcodeBoxMnu"};
     struct {
         int EditMode;
@@ -146,7 +146,8 @@ TEST_F(SheetViewTest, TheCropBoxHasFiveMillimetresOfRoom) {
         TSheetViewProduct product;
         product.PixelsPerInch = c.PixelsPerInch;
         const TSheetViewSetup view = ComputeSheetView(sheet, sheet.Layers(), product, 800, 600);
-        EXPECT_EQ(view.CropBox, TRect(-c.Margin, -c.Margin, 1000 + c.Margin, 800 + c.Margin)) << c.PixelsPerInch;
+        EXPECT_EQ(view.CropBox, TRect(-c.Margin, -c.Margin, 1000 + c.Margin, 800 + c.Margin))
+            << c.PixelsPerInch;
         EXPECT_EQ(view.BackgroundStyle, iebsCropShadow);
         EXPECT_EQ(view.MediaBoxColor, 0xFFFFFFFFu);
         // One page whose trim box is the media box: no page bounds.
@@ -336,15 +337,34 @@ TEST_F(MainViewSkinTest, ThePanelsCarryTheirControlsAndThePagesPanelFollowsThePr
     TScriptedDialogs dialogs([](QDialog&) { return mrYes; });
     TmainView view;
     view.Model().InstallProductFiles = [](TProduct&) { return true; };
-    for (const char* name :
-         {"MenuBar", "ArchiveMenuBtn", "LanguageImage", "Logo", "ToolBar", "ZoomTrackBar", "BorderColorOptionsPanel",
-          "BorderColor", "Border", "PagesPanel", "PageNumber", "NumberOfPages", "PageNumberStyle", "Orientation",
-          "PrintsPagesPanel", "PrintsSizeBtn", "PrintsQuantityRequested", "ToolsPanel", "RotationWheel",
-          "TransparencyWheel", "LayerSelectionBtn", "FrameBoxMasksBtn", "ProductInfoPDFButton"}) {
+    for (const char* name : {"MenuBar",
+                             "ArchiveMenuBtn",
+                             "LanguageImage",
+                             "Logo",
+                             "ToolBar",
+                             "ZoomTrackBar",
+                             "BorderColorOptionsPanel",
+                             "BorderColor",
+                             "Border",
+                             "PagesPanel",
+                             "PageNumber",
+                             "NumberOfPages",
+                             "PageNumberStyle",
+                             "Orientation",
+                             "PrintsPagesPanel",
+                             "PrintsSizeBtn",
+                             "PrintsQuantityRequested",
+                             "ToolsPanel",
+                             "RotationWheel",
+                             "TransparencyWheel",
+                             "LayerSelectionBtn",
+                             "FrameBoxMasksBtn",
+                             "ProductInfoPDFButton"}) {
         EXPECT_NE(view.Control<QWidget>(QString::fromLatin1(name)), nullptr) << name;
     }
     // The menu-bar button opens its menu.
-    EXPECT_EQ(view.Control<QToolButton>(QStringLiteral("EditionBtn"))->menu(), view.FindMenu(QStringLiteral("EditMenu")));
+    EXPECT_EQ(view.Control<QToolButton>(QStringLiteral("EditionBtn"))->menu(),
+              view.FindMenu(QStringLiteral("EditMenu")));
     EXPECT_TRUE(view.Control<QWidget>(QStringLiteral("GrowBtn"))->isHidden());
 
     ASSERT_TRUE(view.SetProject(Project(QStringLiteral("libro.Qrv"), 500)));
@@ -374,8 +394,9 @@ TEST_F(MainViewSkinTest, TheToolsPanelIsDraggedByItsCaptions) {
     auto* caption = view.Control<QWidget>(QStringLiteral("ImagePanelCaption"));
     const QPoint start = tools->pos();
     auto send = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AButtons) {
-        QMouseEvent event(AType, QPointF(5, 5), QPointF(AGlobal), AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          AButtons, Qt::NoModifier);
+        QMouseEvent event(AType, QPointF(5, 5), QPointF(AGlobal),
+                          AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AButtons,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(caption, &event);
     };
     send(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
@@ -394,7 +415,8 @@ TEST_F(MainViewSkinTest, TheControlsShowTheZoomTheBorderAndTheTransparencyOfTheC
     view.Model().InstallProductFiles = [](TProduct&) { return true; };
     ASSERT_TRUE(view.SetProject(Project(QStringLiteral("libro.Qrv"), 500)));
     auto* zoom = view.Control<QSlider>(QStringLiteral("ZoomTrackBar"));
-    for (const auto& [percent, position] : {std::pair{100.0, 25}, std::pair{1600.0, 100}, std::pair{25.0, 12}}) {
+    for (const auto& [percent, position] :
+         {std::pair{100.0, 25}, std::pair{1600.0, 100}, std::pair{25.0, 12}}) {
         view.SetZoom(percent);
         EXPECT_EQ(zoom->value(), position) << percent;
     }
@@ -469,10 +491,12 @@ TEST_F(MainViewSkinTest, TheMasksMenuShowsSmallThumbnailsAndMarksTheMasksToDownl
     picture(QStringLiteral("ancho.png"), 100, 40, Qt::blue);
     picture(QStringLiteral("alto.png"), 40, 100, Qt::blue);
     picture(QStringLiteral("descarga.png"), 16, 8, Qt::red);
-    Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, ContentFileCommit, CurrentFileCommit) VALUES"
+    Sql(
+        QStringLiteral("INSERT INTO FileResources (ID, Name, ContentFileCommit, CurrentFileCommit) VALUES"
                        " (45012, 'descarga.png', 0, 0), (9001, 'ancho.png', 0, 0), (9002, 'alto.png', 0, 0),"
                        " (9003, 'ovalo.msk', 7, 0), (9004, 'corazon.msk', 0, 0)"));
-    Sql(QStringLiteral("INSERT INTO FrameMasks (ID, Name, Thumbnail, FileResource) VALUES"
+    Sql(
+        QStringLiteral("INSERT INTO FrameMasks (ID, Name, Thumbnail, FileResource) VALUES"
                        " (901, 'óvalo', 9001, 9003), (902, 'corazón', 9002, 9004)"));
     const std::vector<TFrameMask*> masks = {Find<TFrameMask>(901), Find<TFrameMask>(902)};
     ASSERT_NE(masks[0], nullptr);
