@@ -6,8 +6,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
-#include <QToolBar>
 
 namespace brv {
 
@@ -225,27 +223,6 @@ const std::vector<std::pair<const char*, std::vector<TMenuItemDef>>>& SubmenuDef
     return submenus;
 }
 
-// Designer items shown by bits of EditMode; the masks 0 are never shown.
-const std::vector<std::pair<const char*, int>>& EditModeItems() {
-    static const std::vector<std::pair<const char*, int>> items = {
-        {"ActionShowLayerInfo", 1},   {"ActionSaveLayoutAs", 1},
-        {"SaveAsPDFMenu", 1},         {"SaveAsTemplateMnu", 1},
-        {"PatronajeConReglasMnu", 1}, {"LayoutAssistant2Mnu", 1},
-        {"NewProductMaskBoxMnu", 1},  {"NewCalendarBoxMnu", 1},
-        {"NewBrushBoxMnu", 1},        {"NewBarcodeBoxMnu", 1},
-        {"CheckLayoutsMenuItem", 2},  {"BurnAlbumMnu", 0},
-        {"RequestDealerDataMnu", 0},  {"N16", 0},
-    };
-    return items;
-}
-
-// The language items and their language ids.
-const std::pair<const char*, int> kLanguageItems[] = {{"LanguageESNMnu", 3082},
-                                                      {"LanguagePTGMnu", 2070},
-                                                      {"LanguageENUMnu", 1033},
-                                                      {"LanguageFRAMnu", 1036},
-                                                      {"LanguageDEUMnu", 1031}};
-
 }  // namespace
 
 QAction* TmainView::AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut) {
@@ -316,21 +293,14 @@ void TmainView::CreateMenus() {
         }
     };
     for (const TMenuDef& def : MenuDefs()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.Caption));
+        // The menu bar's buttons open them (main.View.Panels.cpp).
+        auto* menu = new QMenu(QString::fromUtf8(def.Caption), this);
         menu->setObjectName(QString::fromUtf8(def.Name));
         FMenus.insert(menu->objectName(), menu);
         fill(menu, def.Items);
     }
     for (const auto& [name, items] : SubmenuDefs()) {
         fill(FindMenu(QString::fromUtf8(name)), items);
-    }
-    for (const auto& [name, bits] : EditModeItems()) {
-        FindAction(QString::fromUtf8(name))->setVisible((EditMode & bits) != 0);
-    }
-    for (const auto& [name, language] : kLanguageItems) {
-        QAction* item = FindAction(QString::fromUtf8(name));
-        item->setCheckable(true);
-        item->setChecked(UserLanguage == language);
     }
     // Filled per project and per product.
     FindMenu(QStringLiteral("RecentFileListMnu"))->menuAction()->setEnabled(false);
@@ -346,14 +316,6 @@ void TmainView::CreateMenus() {
         TAboutDlg dialog(this);
         Dialogs().Execute(dialog);
     });
-
-    QToolBar* tools = addToolBar(QStringLiteral("ToolBar"));
-    tools->setObjectName(QStringLiteral("ToolBar"));
-    tools->setMovable(false);
-    // The save button runs the save command.
-    tools->addActions({FActionNewAlbum, FActionOpenAlbum, FActionSaveAlbum});
-    tools->addSeparator();
-    tools->addActions({FActionUndo, FActionRedro});
 }
 
 }  // namespace brv

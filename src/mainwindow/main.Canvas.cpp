@@ -44,6 +44,8 @@ public:
         FViewer->SetLayers(nullptr);
         FViewer->SetPages(nullptr);
         if (ASheet == nullptr) {
+            FSheet = nullptr;
+            FView = TSheetViewSetup();
             const TRect none;
             FViewer->SetCropBox(none);
             FViewer->SetBleedBox(none);
@@ -53,28 +55,11 @@ public:
             return;
         }
         FViewer->LockUpdate();
-        const TRect media = ASheet->MediaBox();
-        const TRect trim = ASheet->TrimBox();
-        const int ppi = ASheet->PixelsPerInch();
-        // 5 mm of room round the sheet.
-        const int margin = static_cast<int>(Round(ppi * 50.0 / 254));
-        TRect crop = ASheet->CropBox();
-        crop.Inflate(margin, margin);
-        TPageList* pages = ASheet->Pages();
-        const int pageCount = pages != nullptr ? pages->Count() : 0;
-        FViewer->SetMediaBoxColor(0xFFFFFFFF);
-        FViewer->SetBackgroundStyle(iebsCropShadow);
-        FViewer->DrawOptions = TAlbumViewDrawOptions();
-        FViewer->DrawOptions.PageBounds = pageCount > 1 || trim != media;
-        FViewer->SetBackgroundColor(ASheet->AlphaColor());
-        FViewer->SetTrimBox(trim);
-        FViewer->SetBleedBox(ASheet->BleedBox());
-        FViewer->SetMediaBox(media);
-        FViewer->SetCropBox(crop);
-        FViewer->SetTrimBackground((ASheet->Flags() & sfBleedBackground) == 0 && trim != media);
+        FSheet = ASheet;
+        ApplyView();
         FViewer->SetPixelFormat(ASheet->PixelFormat());
-        FViewer->SetPixelsPerInch(ppi);
-        FViewer->SetPages(pages);
+        FViewer->SetPixelsPerInch(ASheet->PixelsPerInch());
+        FViewer->SetPages(ASheet->Pages());
         FViewer->SetLayers(ASheet->Layers());
         FViewer->Blank();
         FViewer->UnLockUpdateEx();
@@ -96,6 +81,19 @@ public:
     }
 
     void Fit() override { FViewer->Fit(); }
+
+    // ---- the view of the shown sheet
+    void SetupView() override {
+        if (FSheet == nullptr) {
+            return;
+        }
+        FViewer->LockUpdate();
+        ApplyView();
+        FViewer->UnLockUpdateEx();
+        FViewer->Fit();
+        FViewer->Relayout();
+    }
+    TSheetViewSetup View() const override { return FView; }
     double Zoom() const override { return FViewer->Zoom(); }
     void SetZoom(double AValue) override { FViewer->SetZoom(AValue); }
     uint16_t MouseModes() const override { return FViewer->MouseInteract(); }
@@ -109,6 +107,22 @@ public:
     std::vector<TLayer*> MultiSelection() const override { return FViewer->MultiSelectedLayers(); }
 
 private:
+    void ApplyView() {
+        FView = ViewOf ? ViewOf(*FSheet, FViewer->ClientWidth(), FViewer->ClientHeight())
+                       : ComputeSheetView(*FSheet, FSheet->Layers(), TSheetViewProduct(),
+                                          FViewer->ClientWidth(), FViewer->ClientHeight());
+        FViewer->SetMediaBoxColor(FView.MediaBoxColor);
+        FViewer->SetBackgroundStyle(FView.BackgroundStyle);
+        FViewer->DrawOptions = FView.DrawOptions;
+        FViewer->SetDisplayBleedBox(FView.DisplayBleedBox);
+        FViewer->SetBackgroundColor(FView.BackgroundColor);
+        FViewer->SetTrimBox(FView.TrimBox);
+        FViewer->SetBleedBox(FView.BleedBox);
+        FViewer->SetMediaBox(FView.MediaBox);
+        FViewer->SetCropBox(FView.CropBox);
+        FViewer->SetTrimBackground(FView.TrimBackground);
+    }
+
     void LayerNotify(TLayer* ALayer, TIELayerEvent AEvent) {
         switch (AEvent) {
             case ielSelected:
@@ -131,6 +145,8 @@ private:
     }
 
     TSheetViewer* FViewer;
+    TSheet* FSheet = nullptr;
+    TSheetViewSetup FView;
 };
 
 }  // namespace

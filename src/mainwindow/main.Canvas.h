@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mainwindow/main.Model.h"
+#include "mainwindow/main.SheetView.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,16 @@ public:
     std::function<void(TLayer* ALayer, TMainModel::TLayerChange AChange)> OnLayerChanged;
     // The mouse wheel changed the zoom.
     std::function<void()> OnZoom;
+
+    // ---- the view of the shown sheet as the window sets it up
+    // The view of a sheet for the canvas's client size (the window's product views); empty: the view
+    // without a product.
+    std::function<TSheetViewSetup(TSheet& ASheet, int AClientWidth, int AClientHeight)> ViewOf;
+    // Sets the shown sheet's view up again (boxes, colours, draw options), keeping its layers and the
+    // selection, then fits and paints it; nothing while no sheet shows.
+    virtual void SetupView() {}
+    // The view last applied (a default view while no sheet shows).
+    virtual TSheetViewSetup View() const { return {}; }
 };
 
 // The window's canvas: the sheet viewer behind the interface above.

@@ -594,20 +594,22 @@ void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject*
     if (!OnMainThread() || (FCreationFlags & cfSaveAsRunning) != 0) {
         return;
     }
-    if (!FCollectReloaded || FSheetLoaded) {
-        return;
+    if (FCollectReloaded && !FSheetLoaded) {
+        if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
+            FSheetLoaded = sheet;
+        } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {
+            FSheetLoaded = layer->Parent();
+        } else if (auto* layers = dynamic_cast<TLayerList*>(AObject)) {
+            FSheetLoaded = layers->Parent();
+        }
     }
-    if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
-        FSheetLoaded = sheet;
-    } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {
-        FSheetLoaded = layer->Parent();
-    } else if (auto* layers = dynamic_cast<TLayerList*>(AObject)) {
-        FSheetLoaded = layers->Parent();
+    if (OnReleaseLoaded) {
+        OnReleaseLoaded(AObject);
     }
 }
 
-void TMainModel::ProjectObjectDeleted(TObjectStorage* /*Sender*/, TStoredObject* AObject) {
-    if (!OnMainThread()) {
+void TMainModel::ProjectObjectDeleted(TObjectStorage* Sender, TStoredObject* AObject) {
+    if (!OnMainThread() || Sender != FProject.get()) {
         return;
     }
     if (AObject == FLayer) {

@@ -45,6 +45,10 @@ class TMainModel {
 public:
     // Bits of the creation flags that this model uses.
     static constexpr uint16_t cfSaveAsRunning = 0x80;
+    // The skin is still to be loaded when the window shows.
+    static constexpr uint16_t cfLoadSkin = 0x2;
+    // At creation: the first activation, the skin, the maximising and the two disk-check bits are pending.
+    static constexpr uint16_t cfCreation = 0x2F;
 
     TMainModel();
     ~TMainModel();
@@ -168,6 +172,10 @@ public:
     bool CloseQuery();
     bool CloseAfterSave() const { return FCloseAfterSave; }
     uint16_t CreationFlags() const { return FCreationFlags; }
+    void SetCreationFlags(uint16_t AValue) { FCreationFlags = AValue; }
+
+    // Told on the main thread, outside a Save As, for every object an undo or redo reloaded.
+    std::function<void(TStoredObject* AObject)> OnReleaseLoaded;
 
     // ---- the store's notifications (acted on only on the main thread)
     void ProjectSaved(TObjectStorage* Sender);
@@ -206,7 +214,7 @@ private:
     int FLockCount = 0;
     int FLockRelease = 0;
     std::vector<int> FLockReleaseBuffer;
-    uint16_t FCreationFlags = 0;
+    uint16_t FCreationFlags = cfCreation;
     bool FCloseAfterSave = false;
     bool FBackgroundLocked = false;
     std::vector<TLayer*> FClipboard;

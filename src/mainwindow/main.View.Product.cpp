@@ -7,6 +7,7 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Product.h"
 #include "mainwindow/main.View.h"
+#include "rtl/Exceptions.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -49,6 +50,13 @@ void TmainView::ApplyProduct(TProduct* AProduct) {
     FillEntityMenu(FindMenu(QStringLiteral("TransformProjectToMnu")), targets);
     FillEntityMenu(FindMenu(QStringLiteral("LeafletFolderMnu")),
                    AProduct ? AProduct->Folds() : std::vector<TLeafletFold*>());
+    RebuildBorderList();
+    // A mask picture that cannot be read leaves the menu with the items made so far.
+    try {
+        BuildFrameBoxMasksMenu(AProduct ? AProduct->FrameBoxMasks() : nullptr);
+    } catch (const Exception&) {
+        WriteLogException();
+    }
 }
 
 void TmainView::UpdateCaption() {

@@ -1,4 +1,5 @@
 #include "mainwindow/main.View.h"
+#include "mainwindow/main.View.Panels.h"
 
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -18,8 +19,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
-#include <QToolBar>
 
 namespace brv {
 
@@ -64,7 +63,6 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     setObjectName(QStringLiteral("mainView"));
     setWindowTitle(AppTitle);
     FViewer = CreateCanvas();
-    setCentralWidget(FViewer->Widget());
     FModel.Canvas = FViewer.get();
     FModel.AskSaveChanges = [this] { return ExecuteExitAdvice(this); };
     FModel.AskSaveAsName = [this](const QString& AFileName, bool ATemporary) {
@@ -93,6 +91,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateViewActions();
     CreateToolActions();
     CreateNavigator();
+    CreatePanels();
+    FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
+    LoadSkin();
     resize(1024, 720);
     SetCurrentTool(ctLayerSelection);
     UpdateControls();
@@ -108,6 +109,8 @@ TmainView::~TmainView() {
     FModel.OnBusy = nullptr;
     FModel.OnApplyProduct = nullptr;
     FModel.OnProjectInstalled = nullptr;
+    FModel.OnReleaseLoaded = nullptr;
+    FViewer->ViewOf = nullptr;
     FViewer.reset();
 }
 
@@ -201,6 +204,9 @@ void TmainView::SetZoomPercent(double AValue) {
 
 void TmainView::showEvent(QShowEvent* AEvent) {
     QMainWindow::showEvent(AEvent);
+    if ((FModel.CreationFlags() & TMainModel::cfLoadSkin) != 0) {
+        LoadSkin();
+    }
     if (FModel.Project()) {
         FViewer->Fit();
     }
@@ -209,6 +215,13 @@ void TmainView::showEvent(QShowEvent* AEvent) {
 bool TmainView::event(QEvent* AEvent) {
     if (AEvent->type() == RefreshControlsEvent) {
         UpdateControls();
+        return true;
+    }
+    if (AEvent->type() == StatusEvent) {
+        FModel.SetCreationFlags(FModel.CreationFlags() & TMainModel::cfSaveAsRunning);
+        return true;
+    }
+    if (AEvent->type() == IgnoredEvent) {
         return true;
     }
     if (AEvent->type() == ProjectSavedEvent) {
@@ -238,6 +251,10 @@ void TmainView::UpdateControls() {
     FActionRedro->setEnabled(FModel.CanRedro());
     UpdateCaption();
     SetControlsVisibility();
+    UpdatePanelsVisibility();
+    UpdateLayerControls();
+    UpdateAlbumControls();
+    UpdateSheetControls();
 }
 
 void TmainView::ActionOpenAlbumExecute() {

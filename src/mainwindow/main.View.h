@@ -21,6 +21,8 @@ class ISheetCanvas;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
+class TFrameMask;
+class TStoredObject;
 
 class TmainView : public QMainWindow {
     Q_OBJECT
@@ -54,7 +56,8 @@ public:
     void ActionSaveAlbumExecute();
     void ActionSaveAlbumAsExecute();
     void ActionUndoRedroExecute(bool ARedo);
-    // Refreshes what the commands and the caption show.
+    // Refreshes what the commands, the caption and the controls show: the panels, the zoom bar, the current
+    // layer's values, the album's and the current sheet's page fields.
     void UpdateControls();
     // The sheet navigation: the first, previous, next or last sheet becomes current (nothing where there is
     // none).
@@ -110,6 +113,42 @@ public:
     // The photo of the current photo box one zoom step in (AStep 1) or out (-1).
     void ActionTrimExecute(int AStep);
     void ActionInfoExecute();
+    // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
+    // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
+    template <class T>
+    T* Control(const QString& AName) const {
+        return findChild<T*>(AName);
+    }
+    // Dresses the window from the skin and the string table; again whenever the language changes.
+    void LoadSkin();
+    // The frame masks menu of the tools panel (AMasks may be nullptr: an empty menu).
+    void BuildFrameBoxMasksMenu(const std::vector<TFrameMask*>* AMasks);
+    void FrameBoxMasksBtnClick();
+    void FrameBoxMaskMnuClick(QAction* AItem);
+    // Sets the canvas up again for the current sheet (boxes, background, the product's views).
+    void SetupSheetView();
+    // The album's and the current sheet's values in the page controls.
+    void UpdateAlbumControls();
+    void UpdateSheetControls();
+    // The store reloaded AObject during an undo or redo (the window's part).
+    void ProjectReleaseLoaded(TStoredObject* AObject);
+    // The first message the window posts to itself (empties the creation flags) and the one it ignores.
+    static const QEvent::Type StatusEvent;
+    static const QEvent::Type IgnoredEvent;
+
+protected:
+    void changeEvent(QEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    struct TPanels;
+    void CreatePanels();
+    void UpdateLayerControls();
+    void UpdatePanelsVisibility();
+    void UpdatePageNumberLists();
+    void RebuildBorderList();
+    void LayoutPanels();
+    std::unique_ptr<TPanels> FPanels;
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;

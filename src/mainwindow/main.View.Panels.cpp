@@ -1,0 +1,532 @@
+// The main window's panels: the menu bar with its main-menu buttons, the tool bar, the pages panels of
+// books and prints, the floating tools panel and the product information button over the canvas. The
+// buttons run the window's actions; the pictures and texts come from the skin (main.View.Skin.cpp).
+#include "mainwindow/main.View.Panels.h"
+
+#include "album/Album.Sheets.h"
+#include "album/Album.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.h"
+#include "dunmarro/maindefs.h"
+
+#include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Skin.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDial>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace brv {
+
+namespace {
+
+// The forty colours of the border colour picker.
+const QRgb kBorderColors[40] = {
+    0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333, 0x800000, 0xFF6600,
+    0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080, 0xFF0000, 0xFF9900, 0x99CC00, 0x339966,
+    0x33CCCC, 0x3366FF, 0x800080, 0x969696, 0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF,
+    0x993366, 0xC0C0C0, 0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF};
+
+QIcon ColorIcon(const QColor& AColor) {
+    QPixmap swatch(16, 16);
+    swatch.fill(AColor);
+    return QIcon(swatch);
+}
+
+QToolButton* MakeToolButton(QWidget* AParent, const char* AName, const QString& AText,
+                            const QString& AHint = {}) {
+    auto* button = new QToolButton(AParent);
+    button->setObjectName(QString::fromLatin1(AName));
+    button->setText(AText);
+    button->setToolTip(AHint.isEmpty() ? AText : AHint);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* AParent, const char* AName, const QString& AText) {
+    auto* label = new QLabel(AText, AParent);
+    label->setObjectName(QString::fromLatin1(AName));
+    return label;
+}
+
+template <class T>
+T* Named(T* AWidget, const char* AName) {
+    AWidget->setObjectName(QString::fromLatin1(AName));
+    return AWidget;
+}
+
+// The page and prints controls that the pages panels centre as one group.
+const char* const kPageGroup[] = {"NumberOfPagesLbl",
+                                  "NumberOfPages",
+                                  "FirstPageBtn",
+                                  "PreviousPageBtn",
+                                  "PageNumber",
+                                  "NextPageBtn",
+                                  "LastPageBtn",
+                                  "PaginationLbl",
+                                  "PageNumberStyle",
+                                  "OrientationLbl",
+                                  "Orientation",
+                                  "PrintsAddDeleteLbl",
+                                  "PrintsAddSheetBtn",
+                                  "PrintsDeleteSheetBtn",
+                                  "PrintsPageNumberLabel",
+                                  "PrintsFormatLbl",
+                                  "PrintsSizeBtn",
+                                  "PrintsRequestedLbl",
+                                  "PrintsQuantityRequested"};
+
+// The controls that move onto the pages panel of the product.
+const char* const kNavigationControls[] = {"FirstPageBtn", "PreviousPageBtn", "PageNumber",
+                                           "NextPageBtn",  "LastPageBtn",     "DeleteBtn"};
+
+constexpr int kPagesPanelHeight = 46;
+constexpr int kLabelTop = 3;
+constexpr int kControlTop = 18;
+constexpr int kControlHeight = 24;
+
+}  // namespace
+
+TBorderColorBox::TBorderColorBox(QWidget* AParent) : QComboBox(AParent) {
+    addItem(QString());
+    for (QRgb colour : kBorderColors) {
+        const QColor c(colour);
+        addItem(ColorIcon(c), QString(), c);
+    }
+    addItem(QString(), QColor(Qt::black));
+}
+
+QColor TBorderColorBox::SelectedColor() const {
+    return currentData().value<QColor>();
+}
+
+void TBorderColorBox::SetSelectedColor(const QColor& AColor) {
+    const QColor colour(AColor.rgb());
+    for (int i = 1; i < kCustomEntry; ++i) {
+        if (itemData(i).value<QColor>() == colour) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+    setItemData(kCustomEntry, colour);
+    setItemIcon(kCustomEntry, ColorIcon(colour));
+    setCurrentIndex(kCustomEntry);
+}
+
+void TmainView::CreatePanels() {
+    FPanels = std::make_unique<TPanels>();
+    auto runs = [this](QAbstractButton* AButton, const char* AAction) {
+        QAction* action = FindAction(QString::fromLatin1(AAction));
+        connect(AButton, &QAbstractButton::clicked, this, [action] { action->trigger(); });
+    };
+
+    // The menu bar and the tool bar along the top.
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TopPanels"));
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+
+    auto* menuBar = Named(new QFrame(top), "MenuBar");
+    menuBar->setFixedHeight(28);
+    auto* menuRow = new QHBoxLayout(menuBar);
+    menuRow->setContentsMargins(8, 0, 8, 0);
+    menuRow->setSpacing(5);
+    const std::pair<const char*, const char*> mainMenus[] = {{"ArchiveMenuBtn", "ArchivePopupMenu"},
+                                                             {"EditionBtn", "EditMenu"},
+                                                             {"ViewBtn", "ViewMenu"},
+                                                             {"OptionsBtn", "OptionsMenu"},
+                                                             {"HelpMenuBtn", "HelpMenu"}};
+    auto menuButton = [this](QWidget* AParent, const char* AName, const char* AMenu) {
+        QMenu* menu = FindMenu(QString::fromLatin1(AMenu));
+        auto* button = MakeToolButton(AParent, AName, menu->title());
+        button->setToolTip(QString());
+        // The button shows pressed while its menu, opened below it, is open.
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        return button;
+    };
+    for (const auto& [name, menu] : mainMenus) {
+        menuRow->addWidget(menuButton(menuBar, name, menu));
+    }
+    menuRow->addStretch(1);
+    for (const auto& [name, text] : {std::pair{"DecreaseBtn", "-"}, std::pair{"GrowBtn", "+"}}) {
+        menuRow->addWidget(MakeToolButton(menuBar, name, QString::fromLatin1(text)));
+    }
+    auto* grow = Named(new QSpinBox(menuBar), "GrowValue");
+    menuRow->addWidget(grow);
+    auto* languageImage = MakeLabel(menuBar, "LanguageImage", QString());
+    languageImage->setFixedSize(20, 14);
+    languageImage->setScaledContents(true);
+    menuRow->addWidget(languageImage);
+    menuRow->addWidget(menuButton(menuBar, "LanguageBtn", "LanguageMenu"));
+    auto* logo = MakeLabel(menuBar, "Logo", QString());
+    logo->setFixedSize(72, 24);
+    logo->setAlignment(Qt::AlignCenter);
+    menuRow->addWidget(logo);
+    topLayout->addWidget(menuBar);
+
+    auto* toolBar = Named(new QFrame(top), "ToolBar");
+    toolBar->setFixedHeight(34);
+    auto* toolRow = new QHBoxLayout(toolBar);
+    toolRow->setContentsMargins(8, 2, 8, 2);
+    toolRow->setSpacing(1);
+    struct TButtonDef {
+        const char* Name;
+        const char* Text;
+        const char* Action;
+    };
+    const TButtonDef toolButtons[] = {
+        {"NewAlbumBtn", "Nuevo", "ActionNewAlbum"},
+        {"OpenAlbumBtn", "Abrir", "ActionOpenAlbum"},
+        {"SaveAlbumAsBtn", "Guardar", "ActionSaveAlbum"},
+        {"MoveCanvasBtn", "Desplazar", nullptr},
+        {"FitCanvasBtn", "Encajar", "FitCanvasMnu"},
+        {"ZoomInBtn", "Reducir", "ZoomIn"},
+        {nullptr, nullptr, nullptr},  // the zoom bar
+        {"ZoomOutBtn", "Aumentar", "ZoomOut"},
+        {"PortraitBtn", "Vertical", "ActionPortrait"},
+        {"LandscapeBtn", "Horizontal", "ActionLandscape"},
+        {"UndoBtn", "Deshacer", "ActionUndo"},
+        {"RedroBtn", "Rehacer", "ActionRedro"},
+        {"FullScreenButton", "Pantalla completa", "FullScreenMenu"},
+    };
+    for (const TButtonDef& def : toolButtons) {
+        if (def.Name == nullptr) {
+            auto* zoom = Named(new QSlider(Qt::Horizontal, toolBar), "ZoomTrackBar");
+            zoom->setRange(0, 100);
+            zoom->setValue(50);
+            zoom->setFixedWidth(80);
+            connect(zoom, &QSlider::valueChanged, this, [this](int APosition) {
+                if (FModel.Project() && APosition != ZoomTrackBarPosition(FViewer->Zoom())) {
+                    SetZoomPercent(ZoomOfTrackBarPosition(APosition));
+                }
+            });
+            toolRow->addWidget(zoom);
+            continue;
+        }
+        QToolButton* button = MakeToolButton(toolBar, def.Name, QString::fromUtf8(def.Text));
+        if (def.Action != nullptr) {
+            runs(button, def.Action);
+        }
+        toolRow->addWidget(button);
+    }
+    Control<QToolButton>(QStringLiteral("MoveCanvasBtn"))->setCheckable(true);
+    auto* borderPanel = Named(new QFrame(toolBar), "BorderColorOptionsPanel");
+    auto* borderRow = new QHBoxLayout(borderPanel);
+    borderRow->setContentsMargins(0, 0, 0, 0);
+    borderRow->addWidget(Named(new TBorderColorBox(borderPanel), "BorderColor"));
+    auto* border = Named(new QComboBox(borderPanel), "Border");
+    border->setIconSize(QSize(150, 25));
+    borderRow->addWidget(border);
+    borderPanel->hide();
+    toolRow->addWidget(borderPanel);
+    toolRow->addStretch(1);
+    const TButtonDef orderButtons[] = {{"PreviewAlbumBtn", "Previsualizar", "PreviewAlbumMnu"},
+                                       {"ExportAlbumBtn", "Grabar CD/DVD", "ExportAlbumMnu"},
+                                       {"OrderAlbumBtn", "Pedir", "OrderAlbumMnu"},
+                                       {"AgentBtn", "Asistente", nullptr}};
+    for (const TButtonDef& def : orderButtons) {
+        QToolButton* button = MakeToolButton(toolBar, def.Name, QString::fromUtf8(def.Text));
+        if (def.Action != nullptr) {
+            runs(button, def.Action);
+        }
+        toolRow->addWidget(button);
+    }
+    // The agent button has no command.
+    Control<QWidget>(QStringLiteral("AgentBtn"))->hide();
+    topLayout->addWidget(toolBar);
+    setMenuWidget(top);
+
+    // The canvas with the pages panels below it.
+    auto* centre = new QWidget(this);
+    centre->setObjectName(QStringLiteral("CanvasPanel"));
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(1, 1, 0, 0);
+    column->setSpacing(0);
+    QWidget* canvas = FViewer->Widget();
+    canvas->setParent(centre);
+    column->addWidget(canvas, 1);
+    canvas->installEventFilter(this);
+
+    auto* pages = Named(new QFrame(centre), "PagesPanel");
+    auto* prints = Named(new QFrame(centre), "PrintsPagesPanel");
+    for (QFrame* panel : {pages, prints}) {
+        panel->setFixedHeight(kPagesPanelHeight);
+        panel->installEventFilter(this);
+        column->addWidget(panel);
+        panel->hide();
+    }
+    auto place = [](QWidget* AControl, int ALeft, int AWidth, bool ALabel = false) {
+        AControl->setGeometry(ALeft, ALabel ? kLabelTop : kControlTop, AWidth, ALabel ? 14 : kControlHeight);
+        return AControl;
+    };
+    place(MakeLabel(pages, "NumberOfPagesLbl", QStringLiteral("NºPÁGINAS")), 0, 80, true);
+    auto* numberOfPages = Named(new QComboBox(pages), "NumberOfPages");
+    place(numberOfPages, 0, 80);
+    FSheetList->NumberOfPagesBox = numberOfPages;
+    const std::pair<const char*, const char*> navigation[] = {{"FirstPageBtn", "ActionFirstPage"},
+                                                              {"PreviousPageBtn", "ActionPreviousPage"},
+                                                              {"NextPageBtn", "ActionNextPage"},
+                                                              {"LastPageBtn", "ActionLastPage"}};
+    const QString arrows[] = {QStringLiteral("\u23EE"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
+                              QStringLiteral("\u23ED")};
+    const int navigationLeft[] = {100, 132, 272, 304};
+    for (int i = 0; i < 4; ++i) {
+        QToolButton* button = MakeToolButton(pages, navigation[i].first, arrows[i]);
+        runs(button, navigation[i].second);
+        place(button, navigationLeft[i], 30);
+    }
+    auto* pageNumber = Named(new QLineEdit(pages), "PageNumber");
+    pageNumber->setAlignment(Qt::AlignCenter);
+    place(pageNumber, 166, 102);
+    connect(pageNumber, &QLineEdit::returnPressed, this, [this, pageNumber] {
+        Run([&] { pageNumber->setText(FSheetList->PageNumberEnter(pageNumber->text())); });
+    });
+    place(MakeLabel(pages, "PaginationLbl", QStringLiteral("PÁGINACION")), 350, 120, true);
+    place(Named(new QComboBox(pages), "PageNumberStyle"), 350, 120);
+    place(MakeLabel(pages, "OrientationLbl", QStringLiteral("ORIENTACIÓN")), 484, 110, true);
+    auto* orientation = Named(new QComboBox(pages), "Orientation");
+    orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    place(orientation, 484, 110);
+    connect(orientation, &QComboBox::activated, this, [this](int AIndex) {
+        FindAction(AIndex == 0 ? QStringLiteral("ActionPortrait") : QStringLiteral("ActionLandscape"))
+            ->trigger();
+    });
+    QToolButton* deleteBtn =
+        MakeToolButton(pages, "DeleteBtn", QStringLiteral("\u2715"), QStringLiteral("Eliminar"));
+    deleteBtn->resize(30, 28);
+    runs(deleteBtn, "ActionDelete");
+
+    place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 100, 234, true);
+    place(MakeLabel(prints, "PrintsAddDeleteLbl", QStringLiteral("AÑADIR / ELIMINAR FOTO")), 350, 150, true);
+    place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")),
+          350, 30);
+    place(MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"),
+                         QStringLiteral("Eliminar foto")),
+          384, 30);
+    place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
+    place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
+    place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 70, true);
+    auto* quantity = Named(new QSpinBox(prints), "PrintsQuantityRequested");
+    quantity->setRange(1, 9999);
+    place(quantity, 660, 70);
+    connect(quantity, &QSpinBox::valueChanged, this,
+            [this](int AValue) { Run([&] { FSheetList->PrintsQuantityRequestedChange(AValue); }); });
+    setCentralWidget(centre);
+
+    // The floating tools panel over the canvas.
+    auto* tools = Named(new QFrame(centre), "ToolsPanel");
+    tools->setFrameShape(QFrame::StyledPanel);
+    tools->setAutoFillBackground(true);
+    auto* grid = new QGridLayout(tools);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    const TButtonDef layerTools[] = {
+        {"LayerSelectionBtn", "Seleccionar", "ActionLayerSelection"},
+        {"MoveLayerBtn", "Mover capa", "ActionMoveLayer"},
+        {"NewImageBoxBtn", "Nueva imagen", "ActionNewImageBox"},
+        {"NewRTFBoxBtn", "Nuevo texto", "ActionNewRTFBox"},
+        {"DeleteLayerBtn", "Eliminar", "ActionDelete"},
+        {"InfoBtn", "Info", "ActionInfo"},
+    };
+    const TButtonDef imageTools[] = {
+        {"MoveTrimBtn", "Mover foto", "ActionMoveTrim"},
+        {"FreeImageRotationBtn", "Rotación libre", "ActionFreeImageRotation"},
+        {"RotateImage90ACDBtn", "Girar izq.", "ActionRotateImage90ACD"},
+        {"RotateImage90ACBtn", "Girar der.", "ActionRotateImage90AC"},
+        {"TrimInBtn", "Acercar", "ActionTrimIn"},
+        {"TrimOutBtn", "Alejar", "ActionTrimOut"},
+        {"FillTrimButton", "Rellenar", nullptr},
+        {"FitTrimButton", "Encajar", nullptr},
+        {"ResetLayerBtn", "Restaurar", "ActionResetLayer"},
+        {"EditBackGroundBtn", "Fondo", "ActionEditBackGround"},
+        {"ColorCorrectionBtn", "Color", "ActionColorCorrection"},
+        {"BorderBtn", "Borde", "ActionBorderTool"},
+        {"FrameBoxMasksBtn", "Máscaras", nullptr},
+    };
+    int row = 0;
+    auto addTools = [&](const char* ACaptionName, const QString& ACaption, const auto& AButtons) {
+        auto* caption = MakeLabel(tools, ACaptionName, ACaption);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setCursor(Qt::SizeAllCursor);
+        caption->installEventFilter(this);
+        grid->addWidget(caption, row++, 0, 1, 2);
+        int i = 0;
+        for (const TButtonDef& def : AButtons) {
+            QToolButton* button = MakeToolButton(tools, def.Name, QString::fromUtf8(def.Text));
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            if (def.Action != nullptr) {
+                runs(button, def.Action);
+            }
+            grid->addWidget(button, row + i / 2, i % 2);
+            ++i;
+        }
+        row += (i + 1) / 2;
+    };
+    addTools("LayerPanelCaption", QStringLiteral("CAPAS"), layerTools);
+    addTools("ImagePanelCaption", QStringLiteral("IMAGEN"), imageTools);
+    for (const char* name : {"LayerSelectionBtn", "MoveLayerBtn", "MoveTrimBtn", "FreeImageRotationBtn"}) {
+        Control<QToolButton>(QString::fromLatin1(name))->setCheckable(true);
+    }
+    // Their commands are not part of the window yet.
+    for (const char* name : {"FillTrimButton", "FitTrimButton"}) {
+        Control<QWidget>(QString::fromLatin1(name))->setEnabled(false);
+    }
+    for (const char* name : {"TrimInBtn", "TrimOutBtn"}) {
+        Control<QToolButton>(QString::fromLatin1(name))->setAutoRepeat(true);
+    }
+    connect(Control<QToolButton>(QStringLiteral("FrameBoxMasksBtn")), &QToolButton::clicked, this,
+            [this] { FrameBoxMasksBtnClick(); });
+    auto wheel = [&](const char* APanel, const QString& ACaption, const char* AName, int AMin, int AMax) {
+        auto* panel = Named(new QFrame(tools), APanel);
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 2, 0, 0);
+        layout->setSpacing(0);
+        auto* caption = new QLabel(ACaption, panel);
+        caption->setAlignment(Qt::AlignCenter);
+        layout->addWidget(caption);
+        auto* dial = Named(new QDial(panel), AName);
+        dial->setRange(AMin, AMax);
+        dial->setFixedHeight(40);
+        layout->addWidget(dial);
+        grid->addWidget(panel, row, APanel[0] == 'R' ? 0 : 1);
+        return dial;
+    };
+    wheel("RotationPanel", QStringLiteral("Rotation"), "RotationWheel", -180, 180)->setWrapping(true);
+    wheel("TransparencyPanel", QStringLiteral("Transparency"), "TransparencyWheel", 0, 255)->setValue(255);
+    tools->adjustSize();
+    tools->hide();
+
+    // The product information button over the canvas.
+    QToolButton* info = MakeToolButton(canvas, "ProductInfoPDFButton", QStringLiteral("Ficha"),
+                                       QStringLiteral("Ficha del producto"));
+    info->resize(64, 64);
+    runs(info, "ProductInfoPDFMenu");
+    info->hide();
+
+    FindAction(QStringLiteral("ActionTransparent"))->setCheckable(true);
+
+    // The frame masks of the product, under the tools panel's mask button.
+    auto* masks = new QMenu(this);
+    masks->setObjectName(QStringLiteral("FrameBoxMasksMnu"));
+    FMenus.insert(masks->objectName(), masks);
+
+    // The page-number styles of the catalogue; their command is not part of the window yet.
+    if (QMenu* styles = FindMenu(QStringLiteral("PageNumberAssistantMnu")); styles && CatalogueManager) {
+        for (TPageNumberStyle* style : CatalogueManager->List<TPageNumberStyle>()) {
+            QAction* item = styles->addAction(style->GetDisplayText());
+            item->setData(style->ID());
+            item->setEnabled(false);
+        }
+    }
+
+    // The canvas shows a sheet with the product's view.
+    FViewer->ViewOf = [this](TSheet& ASheet, int AWidth, int AHeight) {
+        TSheetViewProduct product;
+        TAlbum* album = FModel.Album();
+        if (album != nullptr && Product() != nullptr) {
+            product.ID = album->ID();
+            product.Flags = Product()->Flags();
+            product.CanvasFrameID = album->CanvasFrameID();
+            product.PixelsPerInch = album->PixelsPerInch();
+        }
+        return ComputeSheetView(ASheet, ASheet.Layers(), product, AWidth, AHeight);
+    };
+}
+
+void TmainView::UpdatePanelsVisibility() {
+    const bool open = FModel.Project() != nullptr;
+    const bool printsPanel = open && PrintsPagesPanelVisible();
+    auto* pages = Control<QWidget>(QStringLiteral("PagesPanel"));
+    auto* prints = Control<QWidget>(QStringLiteral("PrintsPagesPanel"));
+    QWidget* host = printsPanel ? prints : pages;
+    for (const char* name : kNavigationControls) {
+        auto* control = Control<QWidget>(QString::fromLatin1(name));
+        if (control->parentWidget() != host) {
+            const QRect geometry = control->geometry();
+            control->setParent(host);
+            control->setGeometry(geometry);
+        }
+    }
+    const bool pageControls = open && PageControlsVisible();
+    for (const char* name :
+         {"NumberOfPagesLbl", "NumberOfPages", "FirstPageBtn", "PreviousPageBtn", "PageNumber", "NextPageBtn",
+          "LastPageBtn", "PaginationLbl", "PageNumberStyle", "DeleteBtn"}) {
+        Control<QWidget>(QString::fromLatin1(name))->setVisible(pageControls);
+    }
+    prints->setVisible(printsPanel);
+    pages->setVisible(open && !printsPanel);
+    Control<QWidget>(QStringLiteral("ToolsPanel"))->setVisible(open && FModel.Sheet() != nullptr);
+    LayoutPanels();
+}
+
+void TmainView::LayoutPanels() {
+    auto* prints = Control<QWidget>(QStringLiteral("PrintsPagesPanel"));
+    QWidget* host = prints->isVisible() ? prints : Control<QWidget>(QStringLiteral("PagesPanel"));
+    std::vector<QWidget*> group;
+    for (const char* name : kPageGroup) {
+        group.push_back(Control<QWidget>(QString::fromLatin1(name)));
+    }
+    LayoutPagesPanel(host, group, Control<QWidget>(QStringLiteral("DeleteBtn")));
+    QWidget* canvas = FViewer->Widget();
+    if (auto* info = Control<QWidget>(QStringLiteral("ProductInfoPDFButton"))) {
+        info->setGeometry(canvas->width() - 79, 15, 64, 64);
+    }
+    if (auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel")); tools && !FPanels->ToolsMoved) {
+        tools->move(canvas->x() + 8, canvas->y() + 8);
+        tools->raise();
+    }
+}
+
+bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    const QString name = AWatched->objectName();
+    if (name == QLatin1String("LayerPanelCaption") || name == QLatin1String("ImagePanelCaption")) {
+        auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel"));
+        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        switch (AEvent->type()) {
+            case QEvent::MouseButtonPress:
+                if (mouse->button() == Qt::LeftButton) {
+                    FPanels->ToolsDragging = true;
+                    FPanels->ToolsDragPanel = tools->pos();
+                    FPanels->ToolsDragCursor = mouse->globalPosition().toPoint();
+                    return true;
+                }
+                break;
+            case QEvent::MouseMove:
+                if (FPanels->ToolsDragging) {
+                    tools->move(FPanels->ToolsDragPanel + mouse->globalPosition().toPoint() -
+                                FPanels->ToolsDragCursor);
+                    FPanels->ToolsMoved = true;
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                FPanels->ToolsDragging = false;
+                break;
+            default:
+                break;
+        }
+    }
+    if (AEvent->type() == QEvent::Resize && AWatched->isWidgetType()) {
+        LayoutPanels();
+        if (AWatched == FViewer->Widget()) {
+            SetupSheetView();
+        }
+    }
+    return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+}  // namespace brv

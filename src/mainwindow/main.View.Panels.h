@@ -1,0 +1,46 @@
+// The main window's own state behind its panels: the pictures it gives the canvas, the border widths of
+// the border selector, and the page-number style of the current sheet. Private to the window's sources.
+#pragma once
+
+#include "mainwindow/main.View.h"
+#include "platform/imagepack/IEBitmap.h"
+
+#include <QComboBox>
+#include <QList>
+#include <QPoint>
+
+#include <array>
+#include <memory>
+
+namespace brv {
+
+class TPageNumberStyle;
+
+// The border colour picker: entry 0 (no colour), forty colours, and entry 41, which takes any other colour.
+class TBorderColorBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    static constexpr int kCustomEntry = 41;
+    explicit TBorderColorBox(QWidget* AParent = nullptr);
+    QColor SelectedColor() const;
+    // Selects the entry of AColor; a colour that is none of the forty becomes the custom entry's.
+    void SetSelectedColor(const QColor& AColor);
+};
+
+struct TmainView::TPanels {
+    // The canvas's two low-resolution placeholders, its trim handle and its move handle.
+    std::array<std::unique_ptr<TIEBitmap>, 4> ViewerBitmaps;
+    // The widths of the border selector's entries, in tenths of a millimetre.
+    QList<int> BorderWidths;
+    // Dragging the tools panel by its captions: where the panel and the cursor were when the drag started;
+    // once dragged, the panel keeps the user's place.
+    bool ToolsDragging = false;
+    bool ToolsMoved = false;
+    QPoint ToolsDragPanel;
+    QPoint ToolsDragCursor;
+    // The page-number style of the current sheet (not owned), or nullptr.
+    TPageNumberStyle* PageNumberStyle = nullptr;
+};
+
+}  // namespace brv
