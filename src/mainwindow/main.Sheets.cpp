@@ -44,7 +44,8 @@ void EmptySheet(TSheet* ASheet) {
 TSheetCommands::TSheetCommands(TMainModel& AModel) : FModel(AModel) {}
 
 QString TSheetCommands::GrowQuestion(int AStep) {
-    return QStringLiteral("Se añadirán %1 páginas al proyecto").arg(AStep);
+    return AStep > 0 ? QStringLiteral("Se añadirán %1 páginas al proyecto").arg(AStep)
+                     : QStringLiteral("Se añadirán páginas al proyecto");
 }
 
 QString TSheetCommands::ShrinkQuestion() {
@@ -162,6 +163,45 @@ bool TSheetCommands::DeleteSheet(TSheet* ASheet) {
         }
         if (sheets->Count() > 0) {
             FModel.SetSheet(sheets->Get(std::min(index, sheets->Count() - 1)));
+        }
+    });
+    SheetsChanged(FModel.SheetIndex());
+    return true;
+}
+
+bool TSheetCommands::SetNumberOfPages(int ANumberOfPages, const QString& AGrowQuestion,
+                                      const QString& AShrinkQuestion) {
+    TAlbum* album = FModel.Album();
+    if (album == nullptr || ANumberOfPages <= 0 || ANumberOfPages == album->NumberOfPages()) {
+        return false;
+    }
+    const bool grow = ANumberOfPages > album->NumberOfPages();
+    if (!Ask(grow ? AGrowQuestion : AShrinkQuestion)) {
+        return false;
+    }
+    QString templateFile;
+    if (grow) {
+        templateFile = InstallTemplate ? InstallTemplate() : QString();
+        if (templateFile.isEmpty()) {
+            return false;
+        }
+    }
+    FModel.Edit([&] {
+        TSheetList* sheets = album->Sheets();
+        // Shrinking frees sheets at the end: the canvas lets go of the current one first and takes it back
+        // when it stayed, else the last sheet.
+        TSheet* current = FModel.Sheet();
+        const int index = current != nullptr ? sheets->IndexOf(current) : -1;
+        if (!grow) {
+            FModel.ClearSheet();
+        }
+        album->SetNumberOfPages(ANumberOfPages, templateFile);
+        if (index >= 0 && index < sheets->Count() && sheets->Get(index) == current) {
+            if (FModel.Sheet() != current) {
+                FModel.SetSheet(current);
+            }
+        } else if (sheets->Count() > 0) {
+            FModel.SetSheet(sheets->Get(sheets->Count() - 1));
         }
     });
     SheetsChanged(FModel.SheetIndex());

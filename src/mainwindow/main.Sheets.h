@@ -43,6 +43,11 @@ public:
     bool DeleteSheet(TSheet* ASheet);
     static bool MayDeleteSheet(TMainModel& AModel, TSheet* ASheet);
 
+    // The page-count list's choice: asks (AGrowQuestion or AShrinkQuestion as the count grows or shrinks),
+    // then sets the album's page count as one edit; growing needs the product's template. The current sheet
+    // becomes the last one when it left the album. False when nothing changed.
+    bool SetNumberOfPages(int ANumberOfPages, const QString& AGrowQuestion, const QString& AShrinkQuestion);
+
     // Moves ASheet to ATarget in the sheet list (a navigator drop) and renumbers the pages.
     bool MoveSheet(TSheet* ASheet, int ATarget);
     // The sheet at AIndex changes places with its neighbour above or below, when both are repeatable.

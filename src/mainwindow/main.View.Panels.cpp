@@ -9,8 +9,10 @@
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 
+#include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.Skin.h"
 
 #include <QAction>
@@ -223,7 +225,9 @@ void TmainView::CreatePanels() {
         }
         toolRow->addWidget(button);
     }
-    Control<QToolButton>(QStringLiteral("MoveCanvasBtn"))->setCheckable(true);
+    QToolButton* moveCanvas = Control<QToolButton>(QStringLiteral("MoveCanvasBtn"));
+    moveCanvas->setCheckable(true);
+    connect(moveCanvas, &QToolButton::clicked, this, [this] { Run([this] { SetCurrentTool(ctMoveCanvas); }); });
     auto* borderPanel = Named(new QFrame(toolBar), "BorderColorOptionsPanel");
     auto* borderRow = new QHBoxLayout(borderPanel);
     borderRow->setContentsMargins(0, 0, 0, 0);
@@ -277,6 +281,15 @@ void TmainView::CreatePanels() {
     auto* numberOfPages = Named(new QComboBox(pages), "NumberOfPages");
     place(numberOfPages, 0, 80);
     FSheetList->NumberOfPagesBox = numberOfPages;
+    connect(numberOfPages, &QComboBox::activated, this, [this, numberOfPages](int AIndex) {
+        // Whatever the answer, the list shows the album's page count again afterwards.
+        Run([&] {
+            FSheetCommands->SetNumberOfPages(
+                numberOfPages->itemText(AIndex).toInt(), WindowText(5602, TSheetCommands::GrowQuestion(0)),
+                WindowText(5603, TSheetCommands::ShrinkQuestion()));
+        });
+        UpdateAlbumControls();
+    });
     const std::pair<const char*, const char*> navigation[] = {{"FirstPageBtn", "ActionFirstPage"},
                                                               {"PreviousPageBtn", "ActionPreviousPage"},
                                                               {"NextPageBtn", "ActionNextPage"},
@@ -314,9 +327,11 @@ void TmainView::CreatePanels() {
     place(MakeLabel(prints, "PrintsAddDeleteLbl", QStringLiteral("AÑADIR / ELIMINAR FOTO")), 350, 150, true);
     place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")),
           350, 30);
-    place(MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"),
-                         QStringLiteral("Eliminar foto")),
-          384, 30);
+    QToolButton* deletePrint =
+        MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"), QStringLiteral("Eliminar foto"));
+    place(deletePrint, 384, 30);
+    connect(deletePrint, &QToolButton::clicked, this,
+            [this] { Run([this] { FSheetCommands->DeleteSheet(FModel.Sheet()); }); });
     place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
     place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
     place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 70, true);
@@ -406,7 +421,10 @@ void TmainView::CreatePanels() {
         return dial;
     };
     wheel("RotationPanel", QStringLiteral("Rotation"), "RotationWheel", -180, 180)->setWrapping(true);
-    wheel("TransparencyPanel", QStringLiteral("Transparency"), "TransparencyWheel", 0, 255)->setValue(255);
+    QDial* transparency = wheel("TransparencyPanel", QStringLiteral("Transparency"), "TransparencyWheel", 0, 255);
+    transparency->setValue(255);
+    connect(transparency, &QDial::valueChanged, this,
+            [this](int AValue) { Run([this, AValue] { SetLayerTransparency(AValue); }); });
     tools->adjustSize();
     tools->hide();
 

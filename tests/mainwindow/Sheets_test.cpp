@@ -202,6 +202,51 @@ TEST_F(SheetsTest, APageStepOfOneGrowsWithoutAQuestion) {
     EXPECT_EQ(Widths(), (std::vector<int>{1, 1002, 2, 3, 4}));
 }
 
+TEST_F(SheetsTest, ThePageCountListGrowsAndShrinksTheBookAfterItsQuestionAsOneStepEach) {
+    const QString more = QStringLiteral("más"), fewer = QStringLiteral("menos");
+    Open();
+    {
+        TQuestions questions(mrNo);
+        EXPECT_FALSE(Commands.SetNumberOfPages(8, more, fewer));
+        EXPECT_EQ(questions.Texts, std::vector<QString>{more});
+    }
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(Model.CanUndo());
+    {
+        TQuestions questions(mrYes);
+        EXPECT_FALSE(Commands.SetNumberOfPages(6, more, fewer));  // the count it has: no question
+        EXPECT_TRUE(questions.Texts.empty());
+        ASSERT_TRUE(Commands.SetNumberOfPages(8, more, fewer));
+    }
+    // The template's last inner sheet is copied at the end of the run.
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1002, 4}));
+    EXPECT_EQ(Model.Album()->NumberOfPages(), 8);
+
+    // Shrinking takes the current sheet away: the last sheet becomes current.
+    Model.SetSheet(Sheet(3));
+    {
+        TQuestions questions(mrYes);
+        ASSERT_TRUE(Commands.SetNumberOfPages(6, more, fewer));
+        EXPECT_EQ(questions.Texts, std::vector<QString>{fewer});
+    }
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Model.Sheet(), Sheet(3));
+    EXPECT_EQ(Selected, 3);
+    EXPECT_EQ(Model.LockCount(), 0);
+
+    Model.UndoRedo(false);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1002, 4}));
+    Model.UndoRedo(false);
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(Model.CanUndo());
+
+    // Growing needs the product's template.
+    Commands.InstallTemplate = [] { return QString(); };
+    TQuestions questions(mrYes);
+    EXPECT_FALSE(Commands.SetNumberOfPages(8, more, fewer));
+    EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 4}));
+}
+
 TEST_F(SheetsTest, OnlyAnInsertableSheetOfSeveralCanBeDeleted) {
     Open({{2, 7, 2, true}});
     EXPECT_FALSE(Commands.DeleteSheet(Sheet(0)));

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <QDial>
+#include <QToolButton>
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -227,6 +230,23 @@ TEST_F(ToolsTest, TransparencyStepsStayWithinTheirLimits) {
         s.Step();
         EXPECT_EQ(photo->Transparency(), s.Expected) << s.What;
     }
+}
+
+TEST_F(ToolsTest, TheMoveCanvasButtonAndTheTransparencyWheelReachTheirCommands) {
+    Window->Control<QToolButton>(QStringLiteral("MoveCanvasBtn"))->click();
+    EXPECT_EQ(Window->CurrentTool(), ctMoveCanvas);
+    EXPECT_EQ(Viewer->MouseInteract(), Modes({miScroll}));
+
+    auto* wheel = Window->Control<QDial>(QStringLiteral("TransparencyWheel"));
+    ASSERT_NE(wheel, nullptr);
+    TLayer* photo = Layer(0);
+    Model().SetLayer(photo);
+    wheel->setValue(120);
+    EXPECT_EQ(photo->Transparency(), 120);
+    // Without a current layer the wheel changes no layer.
+    Model().SetLayer(nullptr);
+    wheel->setValue(30);
+    EXPECT_EQ(photo->Transparency(), 120);
 }
 
 TEST_F(ToolsTest, ThePhotoZoomStepsNeedAPhotoBoxAndTheInfoIsModal) {
