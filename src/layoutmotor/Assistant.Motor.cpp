@@ -180,9 +180,13 @@ void TCustomAssistant::Load(const QString& AFileName) {
 // Material
 
 void TCustomAssistant::SetAlbum(TAlbum* AValue) {
+    if (AValue == nullptr && FStorage != nullptr) {
+        // Handed over: the caller now owns the store and its file, which becomes the user's project and
+        // is written through to the disk from here on, starting with everything the run wrote.
+        FStorage->SetDurable(true);
+    }
     FAlbum = AValue;
     if (AValue == nullptr) {
-        // Handed over: the caller now owns the store and its file.
         FStorage = nullptr;
         FTemporaryFileName.clear();
         return;
@@ -292,6 +296,8 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
         throw;
     }
     FTemporaryFileName = target;
+    // The run's work file: deleted when the run fails, forced to disk once when it is handed over.
+    FStorage->SetDurable(false);
     TStorageLock lock(*FStorage);
     FAlbum = FStorage->Album();
     if (FProduct != nullptr) {
