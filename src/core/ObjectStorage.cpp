@@ -1427,11 +1427,18 @@ void TObjectStorage::Save() {
             }
         }
     }
+    // Within each group the order on disk does not matter (any part of the group leaves the same state at
+    // the highest release), so each group takes one flush, after which its records are freed in memory.
     for (auto* list : {&dropped, &marks}) {
         std::sort(list->begin(), list->end(),
                   [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
         for (auto& [item, block] : *list) {
-            WriteFreeBlock(block);
+            WriteFreeHeader(block, false);
+        }
+        if (!list->empty()) {
+            SyncFile();
+        }
+        for (auto& [item, block] : *list) {
             if (item->Current == block) {
                 item->Current = nullptr;
             }
@@ -1440,13 +1447,21 @@ void TObjectStorage::Save() {
             FFreeBlocks.Add(std::move(freed));
         }
     }
+    // Each living object has one block left: renumbered in any order, the blocks open at the same state.
+    // All of them are on disk before the header names release 1.
     std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->Position < b->Position; });
+    bool renumbered = false;
     for (TObjectStorageReleaseItem* block : kept) {
         if (block->ReleaseNumber != 1) {
             WriteHeaderField(block->Position - 12, 1);
-            SyncFile();
-            block->ReleaseNumber = 1;
+            renumbered = true;
         }
+    }
+    if (renumbered) {
+        SyncFile();
+    }
+    for (TObjectStorageReleaseItem* block : kept) {
+        block->ReleaseNumber = 1;
     }
     FReleaseNumber = 1;
     FReleaseNumbersAssigned = 1;
