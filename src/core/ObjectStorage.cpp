@@ -47,6 +47,10 @@
 //      two) is repaired as such; any other single flipped bit of a header is meant to leave a file that
 //      opens with every block of a completed release kept, or to be refused (the damage test flips
 //      every header bit of a small project).
+//   A store that is not Durable (a work file, deleted unless it is handed over) forces nothing to disk:
+//   its writes keep the order above in the system's cache, which a killed process leaves as it is, and only
+//   a power cut can lose them, from a file that is not yet the user's. Making it durable, or moving it
+//   into place (MoveToFile), forces the whole file to disk first; the compact copy is always forced.
 //
 // States of a store (the operation that moves between them):
 //
