@@ -9,6 +9,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace brv::teststore {
 namespace {
 
@@ -580,6 +582,28 @@ TEST_F(StoreReleases, MovingATemporaryStoreIntoPlaceSyncsItBeforeTheRename) {
     EXPECT_EQ(Store->Faults.DirectorySyncs, 1);
     EXPECT_TRUE(Store->Durable());
     EXPECT_EQ(Record(2)->Number, 21);
+}
+
+// A rename cannot cross file systems: the compact copy takes its place, and the old file stays for its
+// owner to delete.
+TEST_F(StoreReleases, MovingToAnotherFileSystemCopies) {
+    QTemporaryDir other(QStringLiteral("/dev/shm/brv-store-XXXXXX"));
+    struct stat here;
+    struct stat there;
+    if (!other.isValid() || ::stat(QFile::encodeName(Dir.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second file system at hand";
+    }
+    Create();
+    Store->SetDurable(false);
+    AddRecord(1);
+    Store->Save(true);
+    const QString target = other.filePath(QStringLiteral("book.qrv"));
+    Store->MoveToFile(target);
+    EXPECT_EQ(Store->FileName(), target);
+    EXPECT_TRUE(Store->Durable());
+    EXPECT_TRUE(QFile::exists(Path));
+    EXPECT_EQ(Record(1)->Number, 1);
 }
 
 TEST_F(StoreReleases, AFailedMoveLeavesTheStoreOnItsFile) {
