@@ -429,13 +429,15 @@ void TObjectStorage::SyncFileAsync() {
 }
 
 void TObjectStorage::SetDurable(bool Value) {
-    if (Value && !FDurable && FStream) {
+    const bool forceNow = Value && !FDurable && FStream;
+    // Durable before the flush: a flush that fails leaves the writes to be forced by the next one.
+    FDurable = Value;
+    if (forceNow) {
         // Whatever the file went through while it was not durable, it is now on disk as it is: a sound
         // file at a completed or an open release, the state every durable write starts from.
         FStream->Flush();
         SyncDirectory(FFileName);
     }
-    FDurable = Value;
 }
 
 void TObjectStorage::SyncDirectory(const QString& AFileName) {

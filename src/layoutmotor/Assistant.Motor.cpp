@@ -180,15 +180,17 @@ void TCustomAssistant::Load(const QString& AFileName) {
 // Material
 
 void TCustomAssistant::SetAlbum(TAlbum* AValue) {
-    if (AValue == nullptr && FStorage != nullptr) {
-        // Handed over: the caller now owns the store and its file, which becomes the user's project and
-        // is written through to the disk from here on, starting with everything the run wrote.
-        FStorage->SetDurable(true);
-    }
     FAlbum = AValue;
     if (AValue == nullptr) {
+        // Handed over: the caller now owns the store and its file, which becomes the user's project and
+        // is written through to the disk from here on, starting with everything the run wrote. A failure
+        // to write it reaches the caller, who has the store already.
+        TCustomAlbumStorage* handed = FStorage;
         FStorage = nullptr;
         FTemporaryFileName.clear();
+        if (handed != nullptr) {
+            handed->SetDurable(true);
+        }
         return;
     }
     FStorage = dynamic_cast<TCustomAlbumStorage*>(AValue->Storage());

@@ -538,6 +538,24 @@ TEST_F(StoreReleases, ATemporaryStoreSyncsOnlyWhenItBecomesDurable) {
     EXPECT_EQ(Record(3)->Number, 30);
 }
 
+// A failure to force the work file to disk is reported, and the store is durable all the same: its next
+// save forces what the failed flush left.
+TEST_F(StoreReleases, AFailedFlushWhenMadeDurableLeavesTheStoreDurable) {
+    Create();
+    Store->SetDurable(false);
+    TTestRecord* a = AddRecord(1);
+    Store->Save(true);
+    Store->Faults = TFaults();
+    Store->Faults.FailFlushAt = 1;
+    EXPECT_THROW(Store->SetDurable(true), EOSError);
+    EXPECT_TRUE(Store->Durable());
+    Change(a, 2);
+    Store->Save(true);
+    EXPECT_GE(Store->Faults.Flushes, 2);
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 2);
+}
+
 // Moving a work file into place forces it to disk before the rename, then syncs the folder of its new
 // name; the store goes on with it, durable. The compact copy of a work file is synced the same way.
 TEST_F(StoreReleases, MovingATemporaryStoreIntoPlaceSyncsItBeforeTheRename) {
