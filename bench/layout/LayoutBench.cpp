@@ -5,9 +5,10 @@
 //   - decoding included: the same photos as 3000 x 2000 JPEGs (4:2:0, quality 90);
 //   - the JPEG bench's path: the 3000 x 2000 photos decoded one after the other at full size and at 1/8.
 // The difference of the two runs is what decoding adds to the layout, per photo, to set beside the direct
-// decoding. Each figure is the best of the repetitions. The project store writes through to the disk
-// (a data sync per block written), so the work folder's file system weighs in: TMPDIR=/dev/shm shows the
-// layout's own cost, a disk folder adds the syncs.
+// decoding. Each figure is the best of the repetitions. The motor's work project is not synced while it is
+// filled; the output is synced once when it is moved into place, and the project's writes still reach the
+// disk, so the work folder's file system weighs in: TMPDIR=/dev/shm shows the layout's own cost, a disk
+// folder adds the writing.
 //   bench_layout [repetitions] [--layout-only]   (the latter: only the run without decoding)
 #include "BenchTiming.h"
 #include "BrevaneVersion.h"

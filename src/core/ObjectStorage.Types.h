@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -120,6 +121,14 @@ public:
 
     int64_t Capacity() const { return FCapacity; }
     int FragmentCount() const { return static_cast<int>(FFragments.size()); }
+    // Hands the stream's bytes, in order, to AOutput fragment by fragment, without copying them.
+    template <typename F>
+    void ForEachPart(F&& AOutput) const {
+        for (int64_t at = 0; at < FSize; at += kFragmentSize) {
+            AOutput(static_cast<const void*>(FFragments[static_cast<size_t>(at / kFragmentSize)]),
+                    std::min(kFragmentSize, FSize - at));
+        }
+    }
 
 private:
     void SetCapacity(int64_t ACapacity);

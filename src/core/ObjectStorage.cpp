@@ -47,6 +47,10 @@
 //      two) is repaired as such; any other single flipped bit of a header is meant to leave a file that
 //      opens with every block of a completed release kept, or to be refused (the damage test flips
 //      every header bit of a small project).
+//   A store that is not Durable (a work file, deleted unless it is handed over) forces nothing to disk:
+//   its writes keep the order above in the system's cache, which a killed process leaves as it is, and only
+//   a power cut can lose them, from a file that is not yet the user's. Making it durable, or moving it
+//   into place (MoveToFile), forces the whole file to disk first; the compact copy is always forced.
 //
 // States of a store (the operation that moves between them):
 //
@@ -128,15 +132,6 @@ QString ChangeFileExt(const QString& fileName, const QString& extension) {
 bool FileExists(const QString& fileName) {
     struct stat st;
     return ::lstat(fileName.toLocal8Bit().constData(), &st) == 0;
-}
-
-void SyncDirectoryOf(const QString& fileName) {
-    const QByteArray dir = QFileInfo(fileName).absolutePath().toLocal8Bit();
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 void CheckOS(int result) {
@@ -417,7 +412,41 @@ void TObjectStorage::Clear() {
     FObjectNumbersAssigned = 0;
     FModified = false;
     FPackFailure = nullptr;
+    FDurable = true;
     Trace([] { return QStringLiteral("TObjectStorage.Clear() <<<"); });
+}
+
+void TObjectStorage::SyncFile() {
+    if (FDurable) {
+        Stream().Flush();
+    }
+}
+
+void TObjectStorage::SyncFileAsync() {
+    if (FDurable) {
+        Stream().FlushAsync();
+    }
+}
+
+void TObjectStorage::SetDurable(bool Value) {
+    const bool forceNow = Value && !FDurable && FStream;
+    // Durable before the flush: a flush that fails leaves the writes to be forced by the next one.
+    FDurable = Value;
+    if (forceNow) {
+        // Whatever the file went through while it was not durable, it is now on disk as it is: a sound
+        // file at a completed or an open release, the state every durable write starts from.
+        FStream->Flush();
+        SyncDirectory(FFileName);
+    }
+}
+
+void TObjectStorage::SyncDirectory(const QString& AFileName) {
+    const QByteArray dir = QFileInfo(AFileName).absolutePath().toLocal8Bit();
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void TObjectStorage::WriteHeader(TStream& AStream) {
@@ -431,7 +460,7 @@ void TObjectStorage::WriteHeader(TStream& AStream) {
     AStream.SetPosition(0);
     AStream.WriteBuffer(header, kHeaderSize);
     if (FStream) {
-        FStream->Flush();
+        SyncFile();
     }
     Trace([&] { return QStringLiteral("TObjectStorage.WriteHeader() <<< Lap=%1").arg(lap.elapsed()); });
 }
@@ -581,7 +610,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         }
         if (cutAt >= 0) {
             stream.SetSize(cutAt);
-            stream.Flush();
+            SyncFile();
         }
     }
 
@@ -594,7 +623,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     // release cut short later for a completed one: the header follows the file first.
     if (!FReadOnly && C != maxRelease) {
         WriteHeaderField(16, maxRelease);
-        stream.Flush();
+        SyncFile();
     }
     QHash<int, TObjectStorageItem*> items;
     for (auto& block : blocks) {
@@ -716,7 +745,7 @@ void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool A
     const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
     stream.WriteBuffer(&header, sizeof header);
     if (AFlush) {
-        stream.Flush();
+        SyncFile();
     }
 }
 
@@ -726,7 +755,7 @@ void TObjectStorage::FreeReleaseItem(std::unique_ptr<TObjectStorageReleaseItem> 
     TFileStreamEx& stream = Stream();
     if (ARelease->Position + ARelease->Size >= stream.Size()) {
         stream.SetSize(ARelease->Position - kBlockHeaderSize);
-        stream.Flush();
+        SyncFile();
         return;
     }
     WriteFreeBlock(ARelease.get());
@@ -761,7 +790,7 @@ void TObjectStorage::PackFreeBlocks() {
                     // The join is on disk once written: memory follows it before the flush can fail.
                     current->Size = joined;
                     FFreeBlocks.Extract(next);
-                    stream.Flush();
+                    SyncFile();
                 } else {
                     current = next;
                 }
@@ -769,7 +798,7 @@ void TObjectStorage::PackFreeBlocks() {
             if (current->Position + current->Size >= stream.Size()) {
                 stream.SetSize(current->Position - kBlockHeaderSize);
                 FFreeBlocks.Extract(current);
-                stream.Flush();
+                SyncFile();
             }
         }
     } catch (...) {
@@ -983,10 +1012,16 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
         std::unique_ptr<TStream> buffer;
         if (block.Size >= kFragmentedReadSize) {
             buffer = std::make_unique<TFragmentMemoryStream>();
+            CopyBlockData(block, *buffer);
         } else {
-            buffer = std::make_unique<TMemoryStream>();
+            // One read straight into a buffer of the block's size.
+            auto memory = std::make_unique<TMemoryStream>();
+            memory->SetSize(block.Size);
+            if (block.Size > 0 && Stream().ReadAt(block.Position, memory->Memory(), block.Size) != block.Size) {
+                throw EReadError(QStringLiteral("Stream read error"));
+            }
+            buffer = std::move(memory);
         }
-        CopyBlockData(block, *buffer);
         buffer->SetPosition(0);
         ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
     } catch (...) {
@@ -1036,25 +1071,22 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
         TFileStreamEx& stream = Stream();
         stream.Seek(block->Position, TSeekOrigin::soBeginning);
         AData.SetPosition(0);
-        if (block->Size <= (1 << 20)) {
-            std::vector<char> area(static_cast<size_t>(block->Size));
-            AData.ReadBuffer(area.data(), dataSize);
-            stream.WriteBuffer(area.data(), block->Size);
-        } else {
-            if (dataSize > 0) {
-                stream.CopyFrom(AData, dataSize);
-            }
-            WriteZeros(stream, block->Size - dataSize);
+        if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AData)) {
+            // Serialised objects go from their fragments to the file as they are.
+            fragments->ForEachPart([&](const void* part, int64_t size) { stream.WriteBuffer(part, size); });
+        } else if (dataSize > 0) {
+            stream.CopyFrom(AData, dataSize);
         }
+        WriteZeros(stream, block->Size - dataSize);
         if (OrderEveryWrite()) {
-            stream.Flush();
+            SyncFile();
         }
         const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (AVersion << 16) | AClassID,
                                   static_cast<int32_t>(block->Size)};
         stream.Seek(block->Position - kBlockHeaderSize, TSeekOrigin::soBeginning);
         stream.WriteBuffer(&header, sizeof header);
         if (OrderEveryWrite()) {
-            stream.Flush();
+            SyncFile();
         }
     } catch (...) {
         try {
@@ -1306,7 +1338,7 @@ void TObjectStorage::FreeReleaseFromEx(int ARelease) {
         if (FReleaseNumbersAssigned != release) {
             FReleaseNumbersAssigned = release;
             WriteHeaderField(16, release);
-            Stream().Flush();
+            SyncFile();
         }
     };
     std::sort(taken.begin(), taken.end(),
@@ -1346,15 +1378,14 @@ void TObjectStorage::SaveRelease(bool ARelease) {
             // Every block of the release is on disk before the header names the release completed. The
             // header's own flush runs in the background, except for the first release: blocks written
             // after it go unflushed, which is safe only once the disk knows a completed release.
-            TFileStreamEx& stream = Stream();
-            stream.Flush();
+            SyncFile();
             const bool first = FReleaseNumbersAssigned == 0;
             FReleaseNumbersAssigned = FReleaseNumber;
             WriteHeaderField(16, FReleaseNumbersAssigned);
             if (first) {
-                stream.Flush();
+                SyncFile();
             } else {
-                stream.FlushAsync();
+                SyncFileAsync();
             }
         }
         FModified = false;
@@ -1381,7 +1412,7 @@ void TObjectStorage::Save() {
     // Redo history goes first, through the header, so that no crash can open a half-dropped release.
     FreeReleaseFromEx(FReleaseNumber);
     // The release completed above is on disk before any state it replaces is freed.
-    Stream().Flush();
+    SyncFile();
 
     // Old states and deleted objects get free headers in file order, each record freed in memory only
     // once its header is on disk. The current blocks of deleted objects (their deletion marks) go last:
@@ -1402,11 +1433,18 @@ void TObjectStorage::Save() {
             }
         }
     }
+    // Within each group the order on disk does not matter (any part of the group leaves the same state at
+    // the highest release), so each group takes one flush, after which its records are freed in memory.
     for (auto* list : {&dropped, &marks}) {
         std::sort(list->begin(), list->end(),
                   [](const auto& a, const auto& b) { return a.second->Position < b.second->Position; });
         for (auto& [item, block] : *list) {
-            WriteFreeBlock(block);
+            WriteFreeHeader(block, false);
+        }
+        if (!list->empty()) {
+            SyncFile();
+        }
+        for (auto& [item, block] : *list) {
             if (item->Current == block) {
                 item->Current = nullptr;
             }
@@ -1415,13 +1453,21 @@ void TObjectStorage::Save() {
             FFreeBlocks.Add(std::move(freed));
         }
     }
+    // Each living object has one block left: renumbered in any order, the blocks open at the same state.
+    // All of them are on disk before the header names release 1.
     std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->Position < b->Position; });
+    bool renumbered = false;
     for (TObjectStorageReleaseItem* block : kept) {
         if (block->ReleaseNumber != 1) {
             WriteHeaderField(block->Position - 12, 1);
-            Stream().Flush();
-            block->ReleaseNumber = 1;
+            renumbered = true;
         }
+    }
+    if (renumbered) {
+        SyncFile();
+    }
+    for (TObjectStorageReleaseItem* block : kept) {
+        block->ReleaseNumber = 1;
     }
     FReleaseNumber = 1;
     FReleaseNumbersAssigned = 1;
@@ -1609,6 +1655,36 @@ void TObjectStorage::SaveToFile(const QString& AFileName) {
     });
 }
 
+void TObjectStorage::MoveToFile(const QString& AFileName) {
+    Trace([&] { return QStringLiteral("TObjectStorage.MoveToFile(%1) >>>").arg(AFileName); });
+    QElapsedTimer lap;
+    lap.start();
+    const QString target = QFileInfo(AFileName).absoluteFilePath();
+    if (target == QFileInfo(FFileName).absoluteFilePath()) {
+        Save();
+        SetDurable(true);
+        return;
+    }
+    // A rename stays within one file system: across two, the compact copy takes its place.
+    struct stat source;
+    struct stat folder;
+    if (::stat(FFileName.toLocal8Bit().constData(), &source) != 0 ||
+        ::stat(QFileInfo(target).absolutePath().toLocal8Bit().constData(), &folder) != 0 ||
+        source.st_dev != folder.st_dev) {
+        SaveToFile(AFileName);
+        return;
+    }
+    Save();
+    // The whole file is on disk before its new name is.
+    Stream().Flush();
+    FDurable = true;
+    PutInPlace(target, FFileName, false);
+    FFileName = target;
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.MoveToFile(%1) <<< Lap=%2").arg(AFileName).arg(lap.elapsed());
+    });
+}
+
 void TObjectStorage::CompactCopy(const QString& ATempName) {
     int64_t total = 0;
     for (TObjectStorageItem* item : FCatalog) {
@@ -1656,8 +1732,12 @@ void TObjectStorage::CompactCopy(const QString& ATempName) {
 }
 
 void TObjectStorage::ReplaceFile(const QString& AFileName, const QString& ATempName) {
+    PutInPlace(AFileName, ATempName, true);
+}
+
+void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource, bool ARemoveSourceOnFailure) {
     const QByteArray target = AFileName.toLocal8Bit();
-    const QByteArray temp = ATempName.toLocal8Bit();
+    const QByteArray temp = ASource.toLocal8Bit();
     const QByteArray backup = ChangeFileExt(AFileName, QStringLiteral(".bak")).toLocal8Bit();
     bool movedAway = false;
     try {
@@ -1673,13 +1753,15 @@ void TObjectStorage::ReplaceFile(const QString& AFileName, const QString& ATempN
             }
         }
         CheckOS(::rename(temp.constData(), target.constData()));
-        SyncDirectoryOf(AFileName);
+        SyncDirectory(AFileName);
     } catch (...) {
         WriteLogException();
         if (movedAway) {
             ::rename(backup.constData(), target.constData());
         }
-        ::unlink(temp.constData());
+        if (ARemoveSourceOnFailure) {
+            ::unlink(temp.constData());
+        }
         throw;
     }
 }

@@ -189,6 +189,10 @@ public:
     void Save();
     // The compact copy to AFileName, which then becomes the store's file.
     void SaveToFile(const QString& AFileName);
+    // The commit save, then the store's own file takes the name AFileName in place of a copy: it is forced
+    // to disk whole and renamed over AFileName (a file there is kept as its ".bak", as by SaveToFile), and
+    // the folder is synced. The store goes on working on it, durable. On failure the file keeps its name.
+    void MoveToFile(const QString& AFileName);
     void Undo();
     void Redro();
     bool CanUndo() const;
@@ -223,6 +227,14 @@ public:
     void SetFailSafe(bool Value) { FFailSafe = Value; }
     bool Preview() const { return FPreview; }
     void SetPreview(bool Value) { FPreview = Value; }
+    // Whether the store forces its writes to disk as it goes, in the order that keeps the file sound
+    // through a power cut (the default for every file it opens). A work file that is deleted unless it
+    // is handed over (a layout motor's project) is not durable: its writes stay in the system's cache
+    // until it becomes the user's file. Making it durable again forces the whole file to disk at once,
+    // which leaves it as safe as a file that was durable all along. Closing the file (Clear, and so
+    // opening another, SaveToFile among them) makes the store durable.
+    bool Durable() const { return FDurable; }
+    void SetDurable(bool Value);
 
     TOnLoadFromFileProgress OnLoadFromFileProgress;
     TOnSaveToFileProgress OnSaveToFileProgress;
@@ -264,6 +276,8 @@ protected:
     // (an older backup removed first), and no moment leaves the name without a complete file where hard
     // links work. On failure the temporary file is removed and the name keeps what it held.
     void ReplaceFile(const QString& AFileName, const QString& ATempName);
+    // Forces the entry of AFileName in its folder to disk, after a rename that must survive a crash.
+    virtual void SyncDirectory(const QString& AFileName);
 
     // ---- the store's state
     TCriticalSection FCriticalSection;
@@ -286,6 +300,7 @@ protected:
     bool FReadOnly = false;
     bool FFailSafe = false;
     bool FPreview = false;
+    bool FDurable = true;
 
 private:
     void SetRelease(int Value);
@@ -300,6 +315,11 @@ private:
     // first and header last, with a flush after each. Afterwards only the release's end is flushed.
     bool OrderEveryWrite() const { return FReleaseNumbersAssigned == 0; }
     void WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush);
+    // The store's own file to disk: at once, or started in the background; neither when not Durable.
+    void SyncFile();
+    void SyncFileAsync();
+    // ReplaceFile, with the complete file ASource removed on failure only when asked.
+    void PutInPlace(const QString& AFileName, const QString& ASource, bool ARemoveSourceOnFailure);
     void FreeBlocksInOrder(std::vector<std::unique_ptr<TObjectStorageReleaseItem>> ABlocks);
     void WriteHeaderField(int64_t AOffset, int32_t AValue);
     void CopyBlockData(const TObjectStorageReleaseItem& ABlock, TStream& ATarget);

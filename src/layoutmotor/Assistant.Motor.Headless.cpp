@@ -28,6 +28,8 @@ namespace {
 // The page categories of the demo photo books' layouts: 3 the first page, 5 the last, 4 the pages between.
 void BookCategories(const QString& AFileName) {
     TCustomAlbumStorage store(AFileName);
+    // The run's own template, made afresh for it: forced to disk once, at the end.
+    store.SetDurable(false);
     TAlbum* album = store.Album();
     const int first = album->PageNumberFirst();
     const int last = album->NumberOfPages() - album->PageNumberLast();
@@ -37,6 +39,7 @@ void BookCategories(const QString& AFileName) {
         }
     }
     store.Save();
+    store.SetDurable(true);
 }
 
 }  // namespace
@@ -103,11 +106,13 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
     if (motor->FatalException()) {
         throw Exception(motor->FatalExceptionMessage());
     }
-    std::unique_ptr<TCustomAlbumStorage> storage(motor->Storage());
-    const QString temporary = storage->FileName();
-    motor->SetAlbum(nullptr);
+    // The run's work file becomes the output: committed, forced to disk once and renamed into place (copied
+    // when the output is on another file system). Until then the motor owns it and deletes it on a failure.
+    const QString temporary = motor->Storage()->FileName();
     QFile::remove(ARun.Out);
-    storage->SaveToFile(ARun.Out);
+    motor->Storage()->MoveToFile(ARun.Out);
+    std::unique_ptr<TCustomAlbumStorage> storage(motor->Storage());
+    motor->SetAlbum(nullptr);
     storage.reset();
     if (QFileInfo(temporary).absoluteFilePath() != QFileInfo(ARun.Out).absoluteFilePath()) {
         QFile::remove(temporary);

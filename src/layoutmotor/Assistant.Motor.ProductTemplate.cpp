@@ -112,6 +112,8 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
     QFile::remove(AFileName);
     QDir().mkpath(QFileInfo(AFileName).path());
     TCustomAlbumStorage store(AFileName);
+    // A file made afresh: nothing of it is worth keeping until it is complete, when it goes to disk at once.
+    store.SetDurable(false);
     TAlbum* album = store.Album();
     album->SetID(AProduct.ID());
     album->SetHORZSIZE(AProduct.HORZSIZE());
@@ -223,6 +225,7 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
         sheet->RefreshThumbnail();
     }
     store.Save();
+    store.SetDurable(true);
     const QFileInfo target(AFileName);
     store.SaveTemplate(target.dir().filePath(QLatin1Char('$') + target.fileName()));
 }

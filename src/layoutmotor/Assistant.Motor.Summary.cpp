@@ -14,6 +14,8 @@ namespace brv {
 QJsonObject LayoutSummary(const QString& AProject, const TLayoutRun& ARun) {
     TCustomAlbumStorage store;
     store.LoadFromFile(AProject, true);
+    // Only the layers' places and photos are read: their pictures stay in the file.
+    store.SetPreview(true);
     TAlbum* album = store.Album();
     QJsonArray sheets;
     int used = 0;

@@ -182,9 +182,15 @@ void TCustomAssistant::Load(const QString& AFileName) {
 void TCustomAssistant::SetAlbum(TAlbum* AValue) {
     FAlbum = AValue;
     if (AValue == nullptr) {
-        // Handed over: the caller now owns the store and its file.
+        // Handed over: the caller now owns the store and its file, which becomes the user's project and
+        // is written through to the disk from here on, starting with everything the run wrote. A failure
+        // to write it reaches the caller, who has the store already.
+        TCustomAlbumStorage* handed = FStorage;
         FStorage = nullptr;
         FTemporaryFileName.clear();
+        if (handed != nullptr) {
+            handed->SetDurable(true);
+        }
         return;
     }
     FStorage = dynamic_cast<TCustomAlbumStorage*>(AValue->Storage());
@@ -292,6 +298,8 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
         throw;
     }
     FTemporaryFileName = target;
+    // The run's work file: deleted when the run fails, forced to disk once when it is handed over.
+    FStorage->SetDurable(false);
     TStorageLock lock(*FStorage);
     FAlbum = FStorage->Album();
     if (FProduct != nullptr) {

@@ -16,11 +16,14 @@
 namespace brv::teststore {
 
 // Counts the writes and flushes of every file the store opens; fails the one numbered FailAt (1-based).
+// Counts the folder syncs of the store too, and tells OnFlush which file each flush was asked of.
 struct TFaults {
     int Writes = 0;
     int Flushes = 0;
     int FailWriteAt = 0;
     int FailFlushAt = 0;
+    int DirectorySyncs = 0;
+    std::function<void(const QString& AFileName)> OnFlush;
 };
 
 class TFaultyFileStream : public TFileStreamEx {
@@ -38,6 +41,9 @@ public:
         if (++FFaults.Flushes == FFaults.FailFlushAt) {
             throw EOSError(QStringLiteral("System Error.  Code: 5.\nInput/output error"));
         }
+        if (FFaults.OnFlush) {
+            FFaults.OnFlush(FileName());
+        }
         TFileStreamEx::Flush();
     }
 
@@ -52,6 +58,10 @@ public:
 protected:
     std::unique_ptr<TFileStreamEx> CreateFileStream(const QString& AFileName, uint16_t Mode) override {
         return std::make_unique<TFaultyFileStream>(AFileName, Mode, Faults);
+    }
+    void SyncDirectory(const QString& AFileName) override {
+        ++Faults.DirectorySyncs;
+        TTestStorage::SyncDirectory(AFileName);
     }
 };
 

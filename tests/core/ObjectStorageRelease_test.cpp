@@ -9,6 +9,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace brv::teststore {
 namespace {
 
@@ -493,6 +495,152 @@ TEST_F(StoreReleases, AFailedRenameLeavesTheStoreOnItsFile) {
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("project.$$$"))));
     TTestRecord* record = Record(1);
     Change(record, 2);
+    Store->Save(true);
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 2);
+}
+
+// ---- durability
+
+// A work file that is not durable is never forced to disk while it is worked on, whatever runs on it; it
+// still reads back as written. Made durable, it is forced once (with its folder), then saves flush again.
+TEST_F(StoreReleases, ATemporaryStoreSyncsOnlyWhenItBecomesDurable) {
+    Create();
+    Store->SetDurable(false);
+    Store->Faults.Flushes = 0;
+    TTestRecord* a = AddRecord(1, QByteArray(9000, 'a'));
+    TTestRecord* b = AddRecord(2);
+    Store->Save(false);
+    Store->Save(true);
+    Change(a, 10);
+    Store->DeleteObject(b).reset();
+    Store->FreeResources();
+    Store->Save(true);
+    Change(Record(1), 11);
+    Store->Undo();
+    AddRecord(3);
+    Store->Save();
+    EXPECT_EQ(Store->Faults.Flushes, 0);
+    EXPECT_EQ(Store->Faults.DirectorySyncs, 0);
+    EXPECT_FALSE(Store->Durable());
+
+    Store->SetDurable(true);
+    EXPECT_EQ(Store->Faults.Flushes, 1);
+    EXPECT_EQ(Store->Faults.DirectorySyncs, 1);
+    Change(Record(3), 30);
+    Store->Save(true);
+    EXPECT_GE(Store->Faults.Flushes, 2);
+
+    Reopen();
+    EXPECT_TRUE(Store->Durable());
+    EXPECT_EQ(Record(1)->Number, 10);
+    EXPECT_THROW(Store->GetObjectRef(2, 0), Exception);
+    EXPECT_EQ(Record(3)->Number, 30);
+}
+
+// A failure to force the work file to disk is reported, and the store is durable all the same: its next
+// save forces what the failed flush left.
+TEST_F(StoreReleases, AFailedFlushWhenMadeDurableLeavesTheStoreDurable) {
+    Create();
+    Store->SetDurable(false);
+    TTestRecord* a = AddRecord(1);
+    Store->Save(true);
+    Store->Faults = TFaults();
+    Store->Faults.FailFlushAt = 1;
+    EXPECT_THROW(Store->SetDurable(true), EOSError);
+    EXPECT_TRUE(Store->Durable());
+    Change(a, 2);
+    Store->Save(true);
+    EXPECT_GE(Store->Faults.Flushes, 2);
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 2);
+}
+
+// Moving a work file into place forces it to disk before the rename, then syncs the folder of its new
+// name; the store goes on with it, durable. The compact copy of a work file is synced the same way.
+TEST_F(StoreReleases, MovingATemporaryStoreIntoPlaceSyncsItBeforeTheRename) {
+    Create();
+    Store->SetDurable(false);
+    TTestRecord* a = AddRecord(1, QByteArray(5000, 'a'));
+    AddRecord(2);
+    Store->Save(true);
+    Change(a, 10);
+    Store->Save(false);
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("out")));
+    const QString target = Dir.filePath(QStringLiteral("out/book.qrv"));
+    std::vector<std::pair<QString, bool>> flushes;  // the file flushed, and whether target existed then
+    Store->Faults.OnFlush = [&](const QString& name) { flushes.emplace_back(name, QFile::exists(target)); };
+    Store->MoveToFile(target);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0], std::make_pair(Path, false));
+    EXPECT_EQ(Store->Faults.DirectorySyncs, 1);
+    EXPECT_FALSE(QFile::exists(Path));
+    EXPECT_EQ(Store->FileName(), target);
+    EXPECT_TRUE(Store->Durable());
+    EXPECT_FALSE(Store->SaveToFileNeeded());
+    Change(Record(2), 20);
+    Store->Save(true);
+    EXPECT_GE(flushes.size(), 2u);
+
+    Path = target;
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 10);
+    EXPECT_EQ(Record(2)->Number, 20);
+
+    // The compact copy: only the copy is flushed, then the folder synced after its rename.
+    Store->SetDurable(false);
+    Change(Record(2), 21);
+    Store->Save(true);
+    flushes.clear();
+    Store->Faults.OnFlush = [&](const QString& name) { flushes.emplace_back(name, false); };
+    const QString copy = Dir.filePath(QStringLiteral("copy.qrv"));
+    Store->SaveToFile(copy);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].first, Dir.filePath(QStringLiteral("copy.$$$")));
+    EXPECT_EQ(Store->Faults.DirectorySyncs, 1);
+    EXPECT_TRUE(Store->Durable());
+    EXPECT_EQ(Record(2)->Number, 21);
+}
+
+// A rename cannot cross file systems: the compact copy takes its place, and the old file stays for its
+// owner to delete.
+TEST_F(StoreReleases, MovingToAnotherFileSystemCopies) {
+    QTemporaryDir other(QStringLiteral("/dev/shm/brv-store-XXXXXX"));
+    struct stat here;
+    struct stat there;
+    if (!other.isValid() || ::stat(QFile::encodeName(Dir.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second file system at hand";
+    }
+    Create();
+    Store->SetDurable(false);
+    AddRecord(1);
+    Store->Save(true);
+    const QString target = other.filePath(QStringLiteral("book.qrv"));
+    Store->MoveToFile(target);
+    EXPECT_EQ(Store->FileName(), target);
+    EXPECT_TRUE(Store->Durable());
+    EXPECT_TRUE(QFile::exists(Path));
+    EXPECT_EQ(Record(1)->Number, 1);
+}
+
+TEST_F(StoreReleases, AFailedMoveLeavesTheStoreOnItsFile) {
+    Create();
+    Store->SetDurable(false);
+    AddRecord(1);
+    Store->Save(true);
+    // A file already under the name, and a backup that cannot be deleted: a folder with something in it.
+    const QString target = Dir.filePath(QStringLiteral("book.qrv"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("book.bak/inside")));
+    EXPECT_THROW(Store->MoveToFile(target), EOSError);
+    EXPECT_TRUE(QFile::exists(Path));
+    EXPECT_EQ(QFileInfo(target).size(), 3);
+    EXPECT_EQ(Store->FileName(), Path);
+    Change(Record(1), 2);
     Store->Save(true);
     Reopen();
     EXPECT_EQ(Record(1)->Number, 2);

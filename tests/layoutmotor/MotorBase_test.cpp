@@ -392,5 +392,30 @@ TEST_F(MotorBaseTest, FreeResourcesCommitsTheSheet) {
     EXPECT_FALSE(modifiedAfter);
 }
 
+// The run's project is a work file, not written through while the run fills it; handed over, it is the
+// user's project and written through from then on. A failed run's file is deleted (above).
+TEST_F(MotorBaseTest, TheProjectIsWrittenThroughOnlyOnceHandedOver) {
+    TTestMotor motor;
+    bool durableInRun = true;
+    motor.Body = [&](TTestMotor& AMotor) {
+        AMotor.NewAlbum(Template);
+        AMotor.Album()->SetStyleID(77);
+        AMotor.FreeResources();
+        durableInRun = AMotor.Storage()->Durable();
+    };
+    Run(motor);
+    ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_FALSE(durableInRun);
+    EXPECT_FALSE(motor.Storage()->Durable());
+    std::unique_ptr<TCustomAlbumStorage> storage(motor.Storage());
+    motor.SetAlbum(nullptr);
+    EXPECT_TRUE(storage->Durable());
+    EXPECT_EQ(TemporaryProjects().size(), 1);
+    storage->Save();
+    storage.reset();
+    TCustomAlbumStorage reopened(UserDataFolder + QStringLiteral("/tmp/") + TemporaryProjects().first());
+    EXPECT_EQ(reopened.Album()->StyleID(), 77);
+}
+
 }  // namespace
 }  // namespace brv
