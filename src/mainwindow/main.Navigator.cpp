@@ -344,24 +344,40 @@ void TSheetNavigator::paintEvent(QPaintEvent* /*AEvent*/) {
         if (thumb.bottom() + kBottomGap < 0 || thumb.top() - kUpperGap > viewport()->height()) {
             continue;
         }
-        if (i == FSelected) {
+        const QImage& frame = i == FSelected ? FSelectedFrame : FFrame;
+        QRect area = thumb;
+        if (!frame.isNull()) {
+            painter.drawImage(thumb.topLeft(), frame);
+            area = kFrameRect.translated(thumb.topLeft());
+        } else if (i == FSelected) {
             painter.fillRect(thumb.adjusted(-3, -3, 3, kBottomGap), palette().highlight());
         }
         const QImage& picture = FImages[i].Picture;
         if (!picture.isNull()) {
-            const QSize size = picture.size().scaled(thumb.size(), Qt::KeepAspectRatio);
-            const QRect target(thumb.left() + (thumb.width() - size.width()) / 2,
-                               thumb.top() + (thumb.height() - size.height()) / 2, size.width(),
-                               size.height());
+            // Shrunk to fit, never stretched.
+            QSize size = picture.size();
+            if (size.width() > area.width() || size.height() > area.height()) {
+                size.scale(area.size(), Qt::KeepAspectRatio);
+            }
+            const QRect target(area.left() + (area.width() - size.width()) / 2,
+                               area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
             painter.drawImage(target, picture);
         }
-        painter.setPen(i == FSelected ? palette().highlightedText().color() : palette().text().color());
+        painter.setPen(!frame.isNull()    ? QColor(Qt::black)
+                       : i == FSelected ? palette().highlightedText().color()
+                                        : palette().text().color());
         painter.drawText(QRect(thumb.left(), thumb.bottom() + 1, kThumbWidth, kBottomGap),
                          Qt::AlignCenter | Qt::TextSingleLine, FImages[i].Text);
         if (prints && sheets != nullptr && i < sheets->Count()) {
             DrawPrintCaption(painter, sheets->Get(i), thumb);
         }
     }
+}
+
+void TSheetNavigator::SetThumbnailFrames(const QImage& ANormal, const QImage& ASelected) {
+    FFrame = ANormal;
+    FSelectedFrame = ASelected;
+    viewport()->update();
 }
 
 void TSheetNavigator::resizeEvent(QResizeEvent* AEvent) {

@@ -73,6 +73,11 @@ public:
     bool AcceptsSheetAt(const TSheet* ADragged, const QPoint& APoint) const;
     bool DropSheetAt(TSheet* ADragged, const QPoint& APoint);
 
+    // The skin's pictures behind a thumbnail, normal and selected (null: none). A thumbnail then lies on
+    // kFrameRect of its picture; the text under it is black.
+    static constexpr QRect kFrameRect{6, 6, 110, 71};
+    void SetThumbnailFrames(const QImage& ANormal, const QImage& ASelected);
+
     // A set of prints (product flag $40).
     bool Prints() const;
     // The page numbers of a sheet as the product formats them (with or without its prefix).
@@ -113,6 +118,8 @@ private:
     TMainModel& FModel;
     TSheetCommands& FCommands;
     std::vector<TImage> FImages;
+    QImage FFrame;
+    QImage FSelectedFrame;
     int FSelected = -1;
     TSheet* FDragItem = nullptr;
     QPoint FDragPoint;

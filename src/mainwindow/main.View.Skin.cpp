@@ -186,6 +186,14 @@ void TmainView::LoadSkin() {
     } catch (const Exception&) {
         WriteLogException();
     }
+    // The sheet navigator: no border, the skin's thumbnail frames, the page text in Verdana of 12 pixels.
+    if (FSheetList != nullptr) {
+        FSheetList->setFrameShape(QFrame::NoFrame);
+        FSheetList->SetThumbnailFrames(SkinPicture(129), SkinPicture(130));
+        QFont font(QStringLiteral("Verdana"));
+        font.setPixelSize(12);
+        FSheetList->setFont(font);
+    }
     for (const auto& [name, language] : LanguageItems()) {
         QAction* item = FindAction(name);
         item->setCheckable(true);

@@ -175,7 +175,11 @@ void TmainView::GoToSheet(TPageStep AStep) {
     if (target < 0 || target > last || target == index) {
         return;
     }
-    Run([&] { FModel.SetSheet(sheets->Get(target)); });
+    Run([&] {
+        FModel.SetSheet(sheets->Get(target));
+        // The navigator selects the same sheet, centred.
+        FSheetList->SelectImage(target);
+    });
     UpdateControls();
 }
 

@@ -15,6 +15,7 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Model.h"
+#include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.View.h"
 #include "rtl/Math.h"
 #include "skin/SkinForm.h"
@@ -271,6 +272,7 @@ TEST_F(MainWindowTest, ZoomStepsAndSheetNavigation) {
     for (const auto& m : moves) {
         mainView->FindAction(QLatin1String(m.Action))->trigger();
         EXPECT_EQ(Model().SheetIndex(), m.Expected) << m.Action;
+        EXPECT_EQ(mainView->SheetList()->SelectedIndex(), m.Expected) << m.Action;
         EXPECT_EQ(Viewer->Layers(), Model().Layers());
     }
     // Showing another sheet changes nothing in the project.

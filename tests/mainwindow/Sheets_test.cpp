@@ -414,6 +414,32 @@ TEST_F(SheetsTest, TheNavigatorShowsOneImagePerSheetWithThePlaceholderUntilAThum
     EXPECT_EQ(Model.SheetIndex(), 2);
 }
 
+TEST_F(SheetsTest, TheSkinsFramesHoldTheThumbnailsWhichAreNeverStretched) {
+    Open();
+    Sheet(1)->Thumbnail()->Allocate(16, 12, ie24RGB);
+    Sheet(1)->Thumbnail()->Fill(0xFF0000);  // blue (a colour is $BBGGRR)
+    Navigator->RefreshSheetThumbnail(Sheet(1));
+    QImage normal(122, 83, QImage::Format_ARGB32);
+    normal.fill(Qt::green);
+    QImage selected(122, 83, QImage::Format_ARGB32);
+    selected.fill(Qt::red);
+    Navigator->SetThumbnailFrames(normal, selected);
+    Navigator->SelectImage(0);
+    const QImage shot = Navigator->viewport()->grab().toImage();
+    auto at = [&](int AIndex, int AX, int AY) {
+        return QColor(shot.pixel(Navigator->ThumbnailRect(AIndex).topLeft() + QPoint(AX, AY))).rgb();
+    };
+    // The selected image lies on the red frame, the others on the green one.
+    EXPECT_EQ(at(0, 1, 1), QColor(Qt::red).rgb());
+    EXPECT_EQ(at(1, 1, 1), QColor(Qt::green).rgb());
+    // The 16 x 12 thumbnail is centred in the frame's rectangle (6, 6, 110, 71) at its own size.
+    const QPoint centre(6 + (110 - 16) / 2, 6 + (71 - 12) / 2);
+    EXPECT_EQ(at(1, centre.x(), centre.y()), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(1, centre.x() + 15, centre.y() + 11), QColor(Qt::blue).rgb());
+    EXPECT_EQ(at(1, centre.x() + 16, centre.y()), QColor(Qt::green).rgb());
+    EXPECT_EQ(at(1, centre.x() - 1, centre.y()), QColor(Qt::green).rgb());
+}
+
 TEST_F(SheetsTest, ASheetCanBeDraggedOnlyAmongSeveralAndNeverOntoTheFirstImage) {
     Open({{1, 6, 1, true}});
     EXPECT_FALSE(Navigator->MouseDownAt(Center(0)));
