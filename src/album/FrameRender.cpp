@@ -323,7 +323,8 @@ int TFrameRender::PhotoReduction() {
         return 0;
     }
     int exponent = 0;
-    while (exponent < 3 && (g.len3 >> (exponent + 1)) * 2 >= g.len * 3 && (g.len4 >> (exponent + 1)) * 2 >= g.len2 * 3) {
+    while (exponent < 3 && (g.len3 >> (exponent + 1)) * 2 >= g.len * 3 &&
+           (g.len4 >> (exponent + 1)) * 2 >= g.len2 * 3) {
         ++exponent;
     }
     return exponent;

@@ -53,9 +53,10 @@ public:
     // APhotoHeight pixels: the placement, the trim and the turn stay in the full photo's pixels, and the
     // resampling reads the matching part of AValue. AValue may be nil while the reduction is chosen.
     void SetReducedFrame(TIEBitmap* AValue, int APhotoWidth, int APhotoHeight);
-    // The largest reduction exponent (0 to 3) of the photo that still leaves at least one photo pixel for
-    // every output pixel along both directions of the part to render; 0 unless the resampling filter is
-    // rfLanczos3 (the route that super-samples). Places the photo when the level is 0.
+    // The largest reduction exponent (0 to 3) of the photo that still leaves at least 1.5 photo pixels for
+    // every output pixel along both directions of the part to render, so that the super sampling after the
+    // decoder's reduction still averages; 0 unless the resampling filter is rfLanczos3 (the route that
+    // super-samples). Places the photo when the level is 0.
     int PhotoReduction();
     int Border() const { return FBorder; }
     void SetBorder(int AValue);

@@ -176,6 +176,22 @@ bool ValidSize(TKSize s) {
     return s.width > 0 && s.height > 0;
 }
 
+// The borders and the places of the axis tables in a plan whose sizes and taps are set.
+void LayOutTables(TResizeSpec& spec) {
+    spec.border.left = static_cast<uint32_t>((spec.tapsX - 1) / 2);
+    spec.border.right = static_cast<uint32_t>(spec.tapsX - 1) - spec.border.left;
+    spec.border.top = static_cast<uint32_t>((spec.tapsY - 1) / 2);
+    spec.border.bottom = static_cast<uint32_t>(spec.tapsY - 1) - spec.border.top;
+    size_t off = AlignUp(sizeof(TResizeSpec), 16);
+    spec.offFirstX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * spec.dst.width, 16);
+    spec.offWeightX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(float) * spec.dst.width * size_t(spec.tapsX), 16);
+    spec.offFirstY = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * spec.dst.height, 16);
+    spec.offWeightY = static_cast<uint32_t>(off);
+}
+
 TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t* bytes) {
     if (!bytes) {
         return stsNullPtrErr;
@@ -199,18 +215,7 @@ TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t
     spec->tapsY = super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes);
     // The region a tile needs is reported by the anchor of each window (its first tap plus the left border);
     // the border is what the window reaches on either side of that anchor.
-    spec->border.left = static_cast<uint32_t>((spec->tapsX - 1) / 2);
-    spec->border.right = static_cast<uint32_t>(spec->tapsX - 1) - spec->border.left;
-    spec->border.top = static_cast<uint32_t>((spec->tapsY - 1) / 2);
-    spec->border.bottom = static_cast<uint32_t>(spec->tapsY - 1) - spec->border.top;
-    size_t off = AlignUp(sizeof(TResizeSpec), 16);
-    spec->offFirstX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.width, 16);
-    spec->offWeightX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(float) * dst.width * size_t(spec->tapsX), 16);
-    spec->offFirstY = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.height, 16);
-    spec->offWeightY = static_cast<uint32_t>(off);
+    LayOutTables(*spec);
     auto* firstX = reinterpret_cast<int32_t*>(bytes + spec->offFirstX);
     auto* wX = reinterpret_cast<float*>(bytes + spec->offWeightX);
     auto* firstY = reinterpret_cast<int32_t*>(bytes + spec->offFirstY);
@@ -480,18 +485,7 @@ TStatus ResizeSuperWindowInit(TKSize src, TKSize dst, const TKWindow& window, ui
     spec->dst = dst;
     spec->tapsX = SuperWindowTaps(window.x, window.width, dst.width);
     spec->tapsY = SuperWindowTaps(window.y, window.height, dst.height);
-    spec->border.left = static_cast<uint32_t>((spec->tapsX - 1) / 2);
-    spec->border.right = static_cast<uint32_t>(spec->tapsX - 1) - spec->border.left;
-    spec->border.top = static_cast<uint32_t>((spec->tapsY - 1) / 2);
-    spec->border.bottom = static_cast<uint32_t>(spec->tapsY - 1) - spec->border.top;
-    size_t off = AlignUp(sizeof(TResizeSpec), 16);
-    spec->offFirstX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.width, 16);
-    spec->offWeightX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(float) * dst.width * size_t(spec->tapsX), 16);
-    spec->offFirstY = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.height, 16);
-    spec->offWeightY = static_cast<uint32_t>(off);
+    LayOutTables(*spec);
     SuperWindowFill(window.x, window.width, dst.width, spec->tapsX,
                     reinterpret_cast<int32_t*>(bytes + spec->offFirstX),
                     reinterpret_cast<float*>(bytes + spec->offWeightX));
