@@ -579,10 +579,11 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     }
     // A paint within 2 pixels of the last render size draws the bitmap it has.
     const auto nearCache = [&] {
-        return &ABitmap != FBitmap.get() && !FBitmap->IsEmpty() && std::abs(d.Width() - FBitmap->Width()) < 3 &&
-               std::abs(d.Height() - FBitmap->Height()) < 3;
+        return &ABitmap != FBitmap.get() && !FBitmap->IsEmpty() &&
+               std::abs(d.Width() - FBitmap->Width()) < 3 && std::abs(d.Height() - FBitmap->Height()) < 3;
     };
-    const bool inMemory = FStorage == nullptr || !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame);
+    const bool inMemory =
+        FStorage == nullptr || !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame);
     if (!inMemory && nearCache()) {
         // The photo that drew the bitmap is not loaded again to draw it.
         drawCache();
@@ -590,7 +591,8 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     }
     int32_t format = 0;
     std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptLayerImageFile(FStorage, FFrame, format);
-    if (file != nullptr && format == ioJPEG && PictureSizeFromStream(*file, format, photoWidth, photoHeight)) {
+    if (file != nullptr && format == ioJPEG &&
+        PictureSizeFromStream(*file, format, photoWidth, photoHeight)) {
         ownRender = std::make_unique<TFrameRender>();
         setup(*ownRender);
         ownRender->SetReducedFrame(nullptr, photoWidth, photoHeight);
@@ -598,7 +600,8 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         const int scale = 1 << reduction;
         bool decoded = false;
         try {
-            decoded = reduction > 0 && LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
+            decoded =
+                reduction > 0 && LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
         } catch (const Exception&) {
             decoded = false;  // the full load below reports what is wrong with the file
         }

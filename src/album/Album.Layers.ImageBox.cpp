@@ -172,7 +172,8 @@ TLayerImage* CopyLayerImage(TObjectStorage* ATarget, TLayerImage& ASource, TObje
     return copy;
 }
 
-std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage, int32_t& AFormat) {
+std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
+                                                  int32_t& AFormat) {
     if (AStore == nullptr || AImage == nullptr || !AStore->ObjectExists(AImage) || AStore->IsLoaded(AImage) ||
         AStore->IsModified(AImage)) {
         return nullptr;

@@ -318,7 +318,8 @@ int TFrameRender::PhotoReduction() {
     if (FLevel == 0) {
         PlaceByFillFlag();
     }
-    const TSourceGeometry g = SourceGeometry(FUpdRect.IsEmpty() ? TRect(0, 0, FDynamicWidth, FHeight) : FUpdRect);
+    const TSourceGeometry g =
+        SourceGeometry(FUpdRect.IsEmpty() ? TRect(0, 0, FDynamicWidth, FHeight) : FUpdRect);
     if (g.len <= 0 || g.len2 <= 0) {
         return 0;
     }
@@ -360,9 +361,10 @@ void TFrameRender::ResampleStep(const TRect& U) {
                        static_cast<int>(std::ceil(wx + ww)), static_cast<int>(std::ceil(wy + wh)));
         TRect inside;
         IntersectRect(inside, g.Source, visible);
-        const TRect edges = inside == g.Source ? TRect(0, 0, FFrame->Width(), FFrame->Height())
-                                               : TRect(RoundInt(visible.Left * fx), RoundInt(visible.Top * fy),
-                                                       RoundInt(visible.Right * fx), RoundInt(visible.Bottom * fy));
+        const TRect edges = inside == g.Source
+                                ? TRect(0, 0, FFrame->Width(), FFrame->Height())
+                                : TRect(RoundInt(visible.Left * fx), RoundInt(visible.Top * fy),
+                                        RoundInt(visible.Right * fx), RoundInt(visible.Bottom * fy));
         IntersectRect(r2, source, edges);
     }
 

@@ -148,7 +148,8 @@ bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* A
         io.Params().RAW_UseAutoWB = true;
         io.Params().RAW_UseCameraWB = true;
         io.Params().RAW_AutoAdjustColors = true;
-        static constexpr TIOJPEGScale kScales[] = {ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER, ioJPEG_EIGHTH};
+        static constexpr TIOJPEGScale kScales[] = {ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER,
+                                                   ioJPEG_EIGHTH};
         io.Params().JPEG_Scale = kScales[std::clamp(AReduction, 0, 3)];
         const bool known = AFileType != ioUnknown;
         if (!(known ? io.LoadFromStreamFormat(AStream, AFileType) : io.LoadFromStream(AStream)) ||

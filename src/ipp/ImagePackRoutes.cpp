@@ -92,9 +92,10 @@ namespace {
 // Both bitmaps suit the tiled super sampling and the window lies inside the source, no smaller than dest.
 bool SuperWindowFits(const TIEBitmap& source, double x, double y, double width, double height,
                      const TIEBitmap& dest) {
-    return !dest.IsEmpty() && x >= 0 && y >= 0 && x + width <= source.Width() && y + height <= source.Height() &&
-           width >= dest.Width() && height >= dest.Height() && source.PixelFormat() == dest.PixelFormat() &&
-           TiledFormat(source.PixelFormat()) && source.Location() == ieMemory && dest.Location() == ieMemory;
+    return !dest.IsEmpty() && x >= 0 && y >= 0 && x + width <= source.Width() &&
+           y + height <= source.Height() && width >= dest.Width() && height >= dest.Height() &&
+           source.PixelFormat() == dest.PixelFormat() && TiledFormat(source.PixelFormat()) &&
+           source.Location() == ieMemory && dest.Location() == ieMemory;
 }
 
 }  // namespace

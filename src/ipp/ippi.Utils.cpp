@@ -114,7 +114,8 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
     Ipp32s specSize = 0, initSize = 0;
     IppStatus status =
         window != nullptr
-            ? kernels::ResizeSuperWindowGetSize({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window, specSize)
+            ? kernels::ResizeSuperWindowGetSize({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window,
+                                                specSize)
             : ippiResizeGetSize_8u(srcSize, dstSize, kind == TResizeKind::Super ? ippSuper : ippLanczos, 0,
                                    &specSize, &initSize);
     if (status != ippStsNoErr) {
@@ -125,7 +126,8 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         if (!pSpec.p) {
             return ippStsNoMemErr;
         }
-        status = kernels::ResizeSuperWindowInit({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window, pSpec.p);
+        status =
+            kernels::ResizeSuperWindowInit({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window, pSpec.p);
         if (status != ippStsNoErr) {
             return status;
         }
@@ -526,8 +528,9 @@ IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int s
 IppStatus ippiResizeSuperWindow(TBitmap* aSrc, double x, double y, double width, double height, TBitmap* aDst,
                                 int threadCount) {
     const kernels::TKWindow window{x, y, width, height};
-    return ResizeTiled(TResizeKind::Super, aSrc, 0, 0, aSrc->Width(), aSrc->Height(), aDst, 0, 0, aDst->Width(),
-                       aDst->Height(), TRect(0, 0, aDst->Width(), aDst->Height()), 0, threadCount, &window);
+    return ResizeTiled(TResizeKind::Super, aSrc, 0, 0, aSrc->Width(), aSrc->Height(), aDst, 0, 0,
+                       aDst->Width(), aDst->Height(), TRect(0, 0, aDst->Width(), aDst->Height()), 0,
+                       threadCount, &window);
 }
 
 IppStatus ippiResizeLanczos(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,

@@ -304,8 +304,8 @@ TEST(TFrameBox, LowResInfoFollowsTheEffectiveResolution) {
 // A photo the store keeps as a JPEG file and has not loaded is drawn from a decode reduced by the decoder
 // (1/2 to 1/8): the box's picture is the one the fully decoded photo gives, within the tolerance of two
 // resamplings (mean difference under 2 levels; only pixels on sharp edges, under 5 %, off by more than 10),
-// with the same indicators, and the photo stays unloaded. Cases: fill and fit, an EXIF-turned photo, a photo turned in the box, a
-// crop inside the photo, a border.
+// with the same indicators, and the photo stays unloaded. Cases: fill and fit, an EXIF-turned photo, a photo
+// turned in the box, a crop inside the photo, a border.
 TEST_F(PhotoBoxTest, ReducedDecodeDrawsWhatTheFullPhotoDraws) {
     TIEBitmap picture(1600, 1200, ie24RGB);
     for (int y = 0; y < picture.Height(); ++y) {

@@ -102,7 +102,8 @@ TBlockCache& BlockCache() {
 uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
     blockBytes = bytes;
     if (bytes >= kMappedBlock) {
-        uint8_t* kept = bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes, AZeroed) : nullptr;
+        uint8_t* kept =
+            bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes, AZeroed) : nullptr;
         if (kept) {
             return kept;
         }

@@ -97,7 +97,8 @@ void SuperWindowFill(double o, double e, int m, int taps, int32_t* first, float*
         for (int k = 0; k < taps; ++k) {
             const double j = f + k;
             const double overlap = std::min(j + 1, hi) - std::max(j, lo);
-            w[static_cast<size_t>(x) * taps + k] = overlap > 0 ? static_cast<float>(overlap / (hi - lo)) : 0.0f;
+            w[static_cast<size_t>(x) * taps + k] =
+                overlap > 0 ? static_cast<float>(overlap / (hi - lo)) : 0.0f;
         }
     }
 }
@@ -177,6 +178,21 @@ bool ValidSize(TKSize s) {
 }
 
 // The borders and the places of the axis tables in a plan whose sizes and taps are set.
+void LayOutTables(TResizeSpec& spec);
+
+// A plan's record with its sizes and taps, its borders and the places of its tables, which are left to fill.
+TResizeSpec& StartSpec(uint8_t* bytes, TKSize src, TKSize dst, int interpolation, int tapsX, int tapsY) {
+    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
+    spec->magic = kResizeMagic;
+    spec->interpolation = interpolation;
+    spec->src = src;
+    spec->dst = dst;
+    spec->tapsX = tapsX;
+    spec->tapsY = tapsY;
+    LayOutTables(*spec);
+    return *spec;
+}
+
 void LayOutTables(TResizeSpec& spec) {
     spec.border.left = static_cast<uint32_t>((spec.tapsX - 1) / 2);
     spec.border.right = static_cast<uint32_t>(spec.tapsX - 1) - spec.border.left;
@@ -206,16 +222,12 @@ TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t
     if (!super && (lobes < 2 || lobes > kMaxLobes)) {
         return stsBadArgErr;
     }
-    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
-    spec->magic = kResizeMagic;
-    spec->interpolation = interpolation;
-    spec->src = src;
-    spec->dst = dst;
-    spec->tapsX = super ? SuperTaps(src.width, dst.width) : LanczosTaps(src.width, dst.width, lobes);
-    spec->tapsY = super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes);
     // The region a tile needs is reported by the anchor of each window (its first tap plus the left border);
     // the border is what the window reaches on either side of that anchor.
-    LayOutTables(*spec);
+    TResizeSpec* spec =
+        &StartSpec(bytes, src, dst, interpolation,
+                   super ? SuperTaps(src.width, dst.width) : LanczosTaps(src.width, dst.width, lobes),
+                   super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes));
     auto* firstX = reinterpret_cast<int32_t*>(bytes + spec->offFirstX);
     auto* wX = reinterpret_cast<float*>(bytes + spec->offWeightX);
     auto* firstY = reinterpret_cast<int32_t*>(bytes + spec->offFirstY);
@@ -478,14 +490,9 @@ TStatus ResizeSuperWindowInit(TKSize src, TKSize dst, const TKWindow& window, ui
     if (!ValidWindow(src, dst, window)) {
         return stsSizeErr;
     }
-    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
-    spec->magic = kResizeMagic;
-    spec->interpolation = kInterpolationSuper;
-    spec->src = src;
-    spec->dst = dst;
-    spec->tapsX = SuperWindowTaps(window.x, window.width, dst.width);
-    spec->tapsY = SuperWindowTaps(window.y, window.height, dst.height);
-    LayOutTables(*spec);
+    TResizeSpec* spec =
+        &StartSpec(bytes, src, dst, kInterpolationSuper, SuperWindowTaps(window.x, window.width, dst.width),
+                   SuperWindowTaps(window.y, window.height, dst.height));
     SuperWindowFill(window.x, window.width, dst.width, spec->tapsX,
                     reinterpret_cast<int32_t*>(bytes + spec->offFirstX),
                     reinterpret_cast<float*>(bytes + spec->offWeightX));
