@@ -381,8 +381,10 @@ void TFrameRender::ResampleStep(const TRect& U) {
     if (resampled.Width() != len || resampled.Height() != len2 || resampled.PixelFormat() != ie24RGB) {
         resampled.AllocateForOverwrite(len, len2, ie24RGB);
     }
-    // A region wholly inside the visible photo is super-sampled where it lies, without a copy.
-    if (FFrame != nullptr && !photo.IsEmpty() && r2 == source && !source.IsEmpty() &&
+    // A region wholly inside the visible photo is super-sampled where it lies, without a copy (the route
+    // that ResampleBitmap takes for rfLanczos3).
+    const bool super = FResampleFilter == rfLanczos3;
+    if (super && FFrame != nullptr && !photo.IsEmpty() && r2 == source && !source.IsEmpty() &&
         FFrame->PixelFormat() == ie24RGB && !FFrame->HasAlphaChannel() &&
         (reduced ? ResampleWindowSuper(*FFrame, wx, wy, ww, wh, resampled)
                  : ResampleRectSuper(*FFrame, source, resampled))) {
@@ -428,7 +430,7 @@ void TFrameRender::ResampleStep(const TRect& U) {
         const double ox = region == FFrame ? wx : wx - source.Left;
         const double oy = region == FFrame ? wy : wy - source.Top;
         const auto resample = [&](const TIEBitmap& AFrom, TIEBitmap& ATo) {
-            if (!(reduced && ResampleWindowSuper(AFrom, ox, oy, ww, wh, ATo))) {
+            if (!(reduced && super && ResampleWindowSuper(AFrom, ox, oy, ww, wh, ATo))) {
                 ResampleInto(AFrom, ATo, FResampleFilter);
             }
         };
