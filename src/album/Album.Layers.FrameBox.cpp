@@ -6,6 +6,7 @@
 #include "album/FrameRender.h"
 #include "catalog/Layout.Layers.h"
 #include "core/ObjectStorage.Types.h"
+#include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEIOParams.h"
@@ -539,41 +540,23 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     FixResizeLayer();
     PrepareRender(std::min(boxWidth, dxDst), std::min(boxHeight, dyDst));
     const TRect d = RoundRect(FBoundsRectF);
-    TLayerImage* photo = Frame();
-    if (photo == nullptr || photo->IsEmpty()) {
-        FBitmap->FreeImage();
-        drawCache();
-        return;
-    }
-    // A paint within 2 pixels of the last render size draws the bitmap it has.
-    if (&ABitmap != FBitmap.get() && !FBitmap->IsEmpty() && std::abs(d.Width() - FBitmap->Width()) < 3 &&
-        std::abs(d.Height() - FBitmap->Height()) < 3) {
-        drawCache();
-        return;
-    }
-    QElapsedTimer lap;
-    lap.start();
+    // A photo the store keeps as an encoded JPEG and has not loaded is decoded for this picture alone,
+    // reduced in the decoder as far as the picture allows; the photo object stays unloaded.
+    TIEBitmap reducedPhoto;
+    int photoWidth = 0;
+    int photoHeight = 0;
+    std::unique_ptr<TFrameRender> ownRender;
+    const int border = boxWidth > 0 ? RoundI(double(Border()) * dxSrc / boxWidth) : 0;
     const TRect M = RoundRect(FMaskRectF);
     const TRect F = RoundRect(FFrameRectF);
-    FBitmap->Allocate(M.Width(), M.Height(), ie24RGB);
-    if (M != F) {
-        FBitmap->Fill(0);
-        FBitmap->AlphaChannel()->Fill(0);
-    }
     TRect R2;
     IntersectRect(R2, F, M);
     R2.Offset(-F.Left, -F.Top);
-    if (photo->PixelFormat() != ie24RGB) {
-        photo->SetPixelFormat(ie24RGB);
-    }
-    {
-        std::lock_guard lock(FrameRenderLock());
-        TFrameRender& render = SharedFrameRender();
+    const auto setup = [&](TFrameRender& render) {
         render.SetWidth(F.Width());
         render.SetHeight(F.Height());
         render.SetAlphaColor(AlphaColor());
-        render.SetFrame(photo);
-        render.SetBorder(boxWidth > 0 ? RoundI(double(Border()) * dxSrc / boxWidth) : 0);
+        render.SetBorder(border);
         render.SetTrim(Trim());
         render.SetAutoRotate(FrameAutoRotate());
         render.SetRotation(FrameRotation());
@@ -588,6 +571,76 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         render.SetUpdRect(R2);
         render.SetResampleFilter(Filter);
         render.SetAntiAlias(&ABitmap == FBitmap.get() || Filter != rfNone);
+    };
+    if (FFrame == nullptr) {
+        FBitmap->FreeImage();
+        drawCache();
+        return;
+    }
+    // A paint within 2 pixels of the last render size draws the bitmap it has.
+    const auto nearCache = [&] {
+        return &ABitmap != FBitmap.get() && !FBitmap->IsEmpty() &&
+               std::abs(d.Width() - FBitmap->Width()) < 3 && std::abs(d.Height() - FBitmap->Height()) < 3;
+    };
+    const bool inMemory =
+        FStorage == nullptr || !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame);
+    if (!inMemory && nearCache()) {
+        // The photo that drew the bitmap is not loaded again to draw it.
+        drawCache();
+        return;
+    }
+    int32_t format = 0;
+    std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptLayerImageFile(FStorage, FFrame, format);
+    if (file != nullptr && format == ioJPEG &&
+        PictureSizeFromStream(*file, format, photoWidth, photoHeight)) {
+        ownRender = std::make_unique<TFrameRender>();
+        setup(*ownRender);
+        ownRender->SetReducedFrame(nullptr, photoWidth, photoHeight);
+        const int reduction = ownRender->PhotoReduction();
+        const int scale = 1 << reduction;
+        bool decoded = false;
+        try {
+            decoded =
+                reduction > 0 && LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
+        } catch (const Exception&) {
+            decoded = false;  // the full load below reports what is wrong with the file
+        }
+        if (decoded && reducedPhoto.Width() == (photoWidth + scale - 1) / scale &&
+            reducedPhoto.Height() == (photoHeight + scale - 1) / scale) {
+            ownRender->SetReducedFrame(&reducedPhoto, photoWidth, photoHeight);
+        } else {
+            ownRender.reset();
+            reducedPhoto.FreeImage();
+        }
+    }
+    TIEBitmap* photo = &reducedPhoto;
+    if (!ownRender) {
+        photo = Frame();
+        if (photo == nullptr || photo->IsEmpty()) {
+            FBitmap->FreeImage();
+            drawCache();
+            return;
+        }
+        photoWidth = photo->Width();
+        photoHeight = photo->Height();
+    }
+    if (nearCache()) {
+        drawCache();
+        return;
+    }
+    QElapsedTimer lap;
+    lap.start();
+    if (M != F) {
+        FBitmap->Allocate(M.Width(), M.Height(), ie24RGB);
+        FBitmap->AlphaChannel()->Fill(0);
+    } else {
+        // The photo window is the whole bitmap: the render below writes every pixel.
+        FBitmap->AllocateForOverwrite(M.Width(), M.Height(), ie24RGB);
+    }
+    if (photo->PixelFormat() != ie24RGB) {
+        photo->SetPixelFormat(ie24RGB);
+    }
+    const auto take = [&](TFrameRender& render) {
         render.Paint();
         TIEBitmap* output = render.IEBitmap();
         const int x = F.Left + R2.Left;
@@ -605,7 +658,20 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         }
         if (output != nullptr) {
             CopyRectInBands(*output, *FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
+        } else if (M == F) {
+            FBitmap->Fill(0);
         }
+    };
+    if (ownRender) {
+        take(*ownRender);
+        ownRender.reset();
+        reducedPhoto.FreeImage();
+    } else {
+        std::lock_guard lock(FrameRenderLock());
+        TFrameRender& render = SharedFrameRender();
+        setup(render);
+        render.SetFrame(photo);
+        take(render);
     }
     if (TFrameBoxMask* mask = Mask()) {
         TIEBitmap* shape = mask->Alpha();
@@ -639,24 +705,21 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     } else {
         PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, nullptr);
     }
-    UpdateTrimAndLowResInfo();
+    UpdateTrimAndLowResInfo(photoWidth, photoHeight);
     WriteLogFmt(QStringLiteral("TFrameBox.RenderToBitmap(xDst=%d,yDst=%d,dxDst=%d,dyDst=%d) Lap=%d"),
                 {xDst, yDst, dxDst, dyDst, static_cast<int>(lap.elapsed())}, 0);
     drawCache();
 }
 
-void TFrameBox::UpdateTrimAndLowResInfo() {
+void TFrameBox::UpdateTrimAndLowResInfo(int pw, int ph) {
     WriteLog(QStringLiteral("TFrameBox.UpdateTrimAndLowResInfo()"), 0);
     LoadResources();
-    TLayerImage* photo = FFrame;
-    if (photo == nullptr) {
+    if (FFrame == nullptr) {
         FTrimInfo = false;
         FLowResInfo = 0;
         FTrim = TRect();
         return;
     }
-    const int pw = photo->Width();
-    const int ph = photo->Height();
     const int W = Width() - 2 * FBorder;
     const int H = Height() - 2 * FBorder;
     const TRect T = FTrim.IsEmpty() ? TRect(0, 0, pw, ph) : FTrim;

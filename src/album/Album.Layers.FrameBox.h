@@ -145,7 +145,8 @@ private:
         }
         return AField;
     }
-    void UpdateTrimAndLowResInfo();
+    // From the photo's full size (the render may have drawn a reduced picture of it).
+    void UpdateTrimAndLowResInfo(int pw, int ph);
     // Loads the shared renderer with this box at its own size when it holds another photo; the trim always.
     void LoadSharedRender();
 

@@ -172,6 +172,31 @@ TLayerImage* CopyLayerImage(TObjectStorage* ATarget, TLayerImage& ASource, TObje
     return copy;
 }
 
+std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
+                                                  int32_t& AFormat) {
+    if (AStore == nullptr || AImage == nullptr || !AStore->ObjectExists(AImage) || AStore->IsLoaded(AImage) ||
+        AStore->IsModified(AImage)) {
+        return nullptr;
+    }
+    TMemoryStream record;
+    int version = 0;
+    AStore->GetObjectRelease(AImage, record, version);
+    if (version != kLayerImageEncodedVersion) {
+        return nullptr;
+    }
+    record.SetPosition(0);
+    TObjectStorageReader reader(record);
+    AFormat = reader.ReadInteger();
+    const int32_t size = reader.ReadInteger();
+    if (size < 1 || size > record.Size() - record.Position()) {
+        return nullptr;
+    }
+    auto file = std::make_unique<TMemoryStream>();
+    file->CopyFrom(record, size);
+    file->SetPosition(0);
+    return file;
+}
+
 void WriteLayerImageRecord(TStream& AStream, TLayerImage& AImage, int& AVersion) {
     AVersion = kLayerImagePixelsVersion;
     WriteTIEBitmap(AStream, &AImage, 0);

@@ -38,6 +38,12 @@ TLayerImage* NewLayerImageFromStream(TObjectStorage* AStore, TStream& AStream);
 // store, or through a memory stream from another).
 TLayerImage* CopyLayerImage(TObjectStorage* ATarget, TLayerImage& ASource, TObjectStorage* ASourceStore);
 
+// The encoded file that AStore keeps for a picture it has not loaded (the record of version
+// kLayerImageEncodedVersion), with its format code; nil when the picture is in memory, changed, kept as
+// pixels, or has no store.
+std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
+                                                  int32_t& AFormat);
+
 // The record of a picture object: the kept file when the store holds it, else the pixels.
 void WriteLayerImageRecord(TStream& AStream, TLayerImage& AImage, int& AVersion);
 void ReadLayerImageRecord(TStream& AStream, TLayerImage& AImage, int AVersion);

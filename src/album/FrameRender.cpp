@@ -49,7 +49,12 @@ void TFrameRender::SetAlphaColor(TAlphaColor AValue) {
     Change(FAlphaColor, AValue, 1);
 }
 void TFrameRender::SetFrame(TIEBitmap* AValue) {
+    SetReducedFrame(AValue, 0, 0);
+}
+void TFrameRender::SetReducedFrame(TIEBitmap* AValue, int APhotoWidth, int APhotoHeight) {
     Change(FFrame, AValue, 0);
+    Change(FPhotoWidth, std::max(0, APhotoWidth), 0);
+    Change(FPhotoHeight, std::max(0, APhotoHeight), 0);
 }
 void TFrameRender::SetBorder(int AValue) {
     Change(FBorder, AValue, 0);
@@ -114,11 +119,11 @@ void TFrameRender::Invalidate(int AValue) {
 }
 
 int TFrameRender::PhotoWidth() const {
-    return FFrame != nullptr ? FFrame->Width() : 0;
+    return FPhotoWidth > 0 ? FPhotoWidth : FFrame != nullptr ? FFrame->Width() : 0;
 }
 
 int TFrameRender::PhotoHeight() const {
-    return FFrame != nullptr ? FFrame->Height() : 0;
+    return FPhotoHeight > 0 ? FPhotoHeight : FFrame != nullptr ? FFrame->Height() : 0;
 }
 
 TRect TFrameRender::TrimOrPhoto() const {
@@ -287,23 +292,50 @@ void TFrameRender::Paint() {
     }
 }
 
-// Level 1: the photo region under U, resampled to U's turned extent, turned and cut to U's size.
-void TFrameRender::ResampleStep(const TRect& U) {
-    WriteLog(QStringLiteral("Level 1"), 0);
+TFrameRender::TSourceGeometry TFrameRender::SourceGeometry(const TRect& U) const {
     double c, s;
     RotationCosSin(c, s);
     const double ac = std::fabs(c), as = std::fabs(s);
     const int wu = U.Width(), hu = U.Height();
     const TMatrix& m = FMatrix;
-    const int len = TruncInt(ac * wu + as * hu);
-    const int len2 = TruncInt(as * wu + ac * hu);
-    const int len3 = TruncInt(std::fabs(m.m11) * wu + std::fabs(m.m21) * hu);
-    const int len4 = TruncInt(std::fabs(m.m12) * wu + std::fabs(m.m22) * hu);
+    TSourceGeometry g;
+    g.len = TruncInt(ac * wu + as * hu);
+    g.len2 = TruncInt(as * wu + ac * hu);
+    g.len3 = TruncInt(std::fabs(m.m11) * wu + std::fabs(m.m21) * hu);
+    g.len4 = TruncInt(std::fabs(m.m12) * wu + std::fabs(m.m22) * hu);
     const double cx = U.Left + U.Right - 2 * FBorder;
     const double cy = U.Top + U.Bottom - 2 * FBorder;
-    const int x0 = TruncInt((cx * m.m11 + cy * m.m21 - len3) / 2 + m.m31);
-    const int y0 = TruncInt((cx * m.m12 + cy * m.m22 - len4) / 2 + m.m32);
-    const TRect source(x0, y0, x0 + len3, y0 + len4);
+    const int x0 = TruncInt((cx * m.m11 + cy * m.m21 - g.len3) / 2 + m.m31);
+    const int y0 = TruncInt((cx * m.m12 + cy * m.m22 - g.len4) / 2 + m.m32);
+    g.Source = TRect(x0, y0, x0 + g.len3, y0 + g.len4);
+    return g;
+}
+
+int TFrameRender::PhotoReduction() {
+    if (FResampleFilter != rfLanczos3 || TrimOrPhoto().IsEmpty() || InnerWidth() < 1 || InnerHeight() < 1) {
+        return 0;
+    }
+    if (FLevel == 0) {
+        PlaceByFillFlag();
+    }
+    const TSourceGeometry g =
+        SourceGeometry(FUpdRect.IsEmpty() ? TRect(0, 0, FDynamicWidth, FHeight) : FUpdRect);
+    if (g.len <= 0 || g.len2 <= 0) {
+        return 0;
+    }
+    int exponent = 0;
+    while (exponent < 3 && (g.len3 >> (exponent + 1)) * 2 >= g.len * 3 &&
+           (g.len4 >> (exponent + 1)) * 2 >= g.len2 * 3) {
+        ++exponent;
+    }
+    return exponent;
+}
+
+// Level 1: the photo region under U, resampled to U's turned extent, turned and cut to U's size.
+void TFrameRender::ResampleStep(const TRect& U) {
+    WriteLog(QStringLiteral("Level 1"), 0);
+    const TSourceGeometry g = SourceGeometry(U);
+    const int len = g.len, len2 = g.len2;
 
     // Photo pixels outside the trim are not shown, even where they exist.
     const TRect photo(0, 0, PhotoWidth(), PhotoHeight());
@@ -311,17 +343,70 @@ void TFrameRender::ResampleStep(const TRect& U) {
     if (!FTrim.IsEmpty()) {
         IntersectRect(visible, FTrim, photo);
     }
+    // A reduced picture of the photo is read through the source window in its own pixels, which are
+    // fractional; source is then the whole pixels around the window and the visible photo's edges are
+    // rounded to its pixels.
+    const bool reduced = FFrame != nullptr && !photo.IsEmpty() &&
+                         (FFrame->Width() != photo.Width() || FFrame->Height() != photo.Height());
+    const double fx = reduced ? double(FFrame->Width()) / photo.Width() : 1.0;
+    const double fy = reduced ? double(FFrame->Height()) / photo.Height() : 1.0;
+    const double wx = g.Source.Left * fx, wy = g.Source.Top * fy;
+    const double ww = g.Source.Width() * fx, wh = g.Source.Height() * fy;
+    TRect source = g.Source;
+    TRect r2;
+    if (!reduced) {
+        IntersectRect(r2, source, visible);
+    } else {
+        source = TRect(static_cast<int>(std::floor(wx)), static_cast<int>(std::floor(wy)),
+                       static_cast<int>(std::ceil(wx + ww)), static_cast<int>(std::ceil(wy + wh)));
+        TRect inside;
+        IntersectRect(inside, g.Source, visible);
+        const TRect edges = inside == g.Source
+                                ? TRect(0, 0, FFrame->Width(), FFrame->Height())
+                                : TRect(RoundInt(visible.Left * fx), RoundInt(visible.Top * fy),
+                                        RoundInt(visible.Right * fx), RoundInt(visible.Bottom * fy));
+        IntersectRect(r2, source, edges);
+    }
+
+    if (!FResampledBitmap) {
+        FResampledBitmap = std::make_unique<TIEBitmap>();
+    }
+    TIEBitmap& resampled = *FResampledBitmap;
+    if (len <= 0 || len2 <= 0) {
+        resampled.FreeImage();
+        FLevel = 2;
+        return;
+    }
+    // Every path below writes the whole of it.
+    if (resampled.Width() != len || resampled.Height() != len2 || resampled.PixelFormat() != ie24RGB) {
+        resampled.AllocateForOverwrite(len, len2, ie24RGB);
+    }
+    // A region wholly inside the visible photo is super-sampled where it lies, without a copy (the route
+    // that ResampleBitmap takes for rfLanczos3).
+    const bool super = FResampleFilter == rfLanczos3;
+    if (super && FFrame != nullptr && !photo.IsEmpty() && r2 == source && !source.IsEmpty() &&
+        FFrame->PixelFormat() == ie24RGB && !FFrame->HasAlphaChannel() &&
+        (reduced ? ResampleWindowSuper(*FFrame, wx, wy, ww, wh, resampled)
+                 : ResampleRectSuper(*FFrame, source, resampled))) {
+        resampled.RemoveAlphaChannel();
+        TurnAndCut(resampled, U);
+        return;
+    }
     // The region of the photo to resample, with the area outside the visible photo in the box colour. When
     // the region is the whole photo, that copy would be the photo itself, edges and all: the photo is
     // resampled where it is.
     TIEBitmap temp;
     TIEBitmap* region = &temp;
-    TRect r2;
-    IntersectRect(r2, source, visible);
-    if (!photo.IsEmpty() && source == photo && r2 == photo && FFrame->PixelFormat() == ie24RGB) {
+    const TRect frame = FFrame != nullptr ? TRect(0, 0, FFrame->Width(), FFrame->Height()) : TRect();
+    if (!photo.IsEmpty() && source == frame && r2 == frame && FFrame->PixelFormat() == ie24RGB) {
         region = FFrame;
     } else {
-        temp.Allocate(std::max(0, len3), std::max(0, len4), ie24RGB);
+        if (photo.IsEmpty()) {
+            temp.Allocate(std::max(0, source.Width()), std::max(0, source.Height()), ie24RGB);
+        } else {
+            // Filled where the photo does not cover it, and the photo copied over the rest.
+            temp.AllocateForOverwrite(std::max(0, source.Width()), std::max(0, source.Height()), ie24RGB);
+        }
         if (!photo.IsEmpty() && !temp.IsEmpty()) {
             if (source != r2) {
                 temp.Fill(AlphaColorToColor(FAlphaColor));
@@ -337,32 +422,32 @@ void TFrameRender::ResampleStep(const TRect& U) {
         }
     }
 
-    if (!FResampledBitmap) {
-        FResampledBitmap = std::make_unique<TIEBitmap>();
-    }
-    TIEBitmap& resampled = *FResampledBitmap;
-    if (len <= 0 || len2 <= 0) {
-        resampled.FreeImage();
-        FLevel = 2;
-        return;
-    }
-    if (resampled.Width() != len || resampled.Height() != len2 || resampled.PixelFormat() != ie24RGB) {
-        resampled.Allocate(len, len2, ie24RGB);
-    }
     if (region->IsEmpty()) {
         resampled.Fill(AlphaColorToColor(FAlphaColor));
         resampled.RemoveAlphaChannel();
     } else {
-        ResampleInto(*region, resampled, FResampleFilter);
+        // The window within the region.
+        const double ox = region == FFrame ? wx : wx - source.Left;
+        const double oy = region == FFrame ? wy : wy - source.Top;
+        const auto resample = [&](const TIEBitmap& AFrom, TIEBitmap& ATo) {
+            if (!(reduced && super && ResampleWindowSuper(AFrom, ox, oy, ww, wh, ATo))) {
+                ResampleInto(AFrom, ATo, FResampleFilter);
+            }
+        };
+        resample(*region, resampled);
         if (region->HasAlphaChannel()) {
-            ResampleInto(*region->AlphaChannel(), *resampled.AlphaChannel(), FResampleFilter);
+            resample(*region->AlphaChannel(), *resampled.AlphaChannel());
             resampled.AlphaChannel()->SyncFull();
         } else {
             // The working bitmap is reused across photos: an alpha channel of an earlier one goes.
             resampled.RemoveAlphaChannel();
         }
     }
+    TurnAndCut(resampled, U);
+}
 
+void TFrameRender::TurnAndCut(TIEBitmap& resampled, const TRect& U) {
+    const int wu = U.Width(), hu = U.Height();
     if (FRotation != 0) {
         std::unique_ptr<TIEBitmap> alpha = resampled.DetachAlphaChannel();
         if (FRotation % 90 != 0 && FResampleFilter != rfNone) {
@@ -419,7 +504,14 @@ void TFrameRender::OutputStep(const TRect& U) {
     }
     TIEBitmap& output = *FBitmap;
     if (output.Width() != FDynamicWidth || output.Height() != FHeight || output.PixelFormat() != ie24RGB) {
-        output.Allocate(std::max(0, FDynamicWidth), std::max(0, FHeight), ie24RGB);
+        // A picture that covers the whole output overwrites every pixel.
+        const bool covered = picture != nullptr && U == TRect(0, 0, FDynamicWidth, FHeight) &&
+                             picture->Width() == U.Width() && picture->Height() == U.Height();
+        if (covered) {
+            output.AllocateForOverwrite(std::max(0, FDynamicWidth), std::max(0, FHeight), ie24RGB);
+        } else {
+            output.Allocate(std::max(0, FDynamicWidth), std::max(0, FHeight), ie24RGB);
+        }
     }
     if (picture != nullptr && !picture->IsEmpty()) {
         picture->CopyRectTo(output, 0, 0, U.Left, U.Top, picture->Width(), picture->Height());

@@ -49,6 +49,15 @@ public:
     // operations are used.
     TIEBitmap* Frame() const { return FFrame; }
     void SetFrame(TIEBitmap* AValue);
+    // The photo as a reduced picture (the decoder's 1/2, 1/4 or 1/8) of a photo of APhotoWidth x
+    // APhotoHeight pixels: the placement, the trim and the turn stay in the full photo's pixels, and the
+    // resampling reads the matching part of AValue. AValue may be nil while the reduction is chosen.
+    void SetReducedFrame(TIEBitmap* AValue, int APhotoWidth, int APhotoHeight);
+    // The largest reduction exponent (0 to 3) of the photo that still leaves at least 1.5 photo pixels for
+    // every output pixel along both directions of the part to render, so that the super sampling after the
+    // decoder's reduction still averages; 0 unless the resampling filter is rfLanczos3 (the route that
+    // super-samples). Places the photo when the level is 0.
+    int PhotoReduction();
     int Border() const { return FBorder; }
     void SetBorder(int AValue);
     // Crop rectangle in photo pixels; empty means the whole photo.
@@ -132,7 +141,16 @@ private:
     void SetPlacement(double r, double v, int AInnerWidth, const TRect& ATrim, double c, double s);
     void PlaceByFillFlag();
     void RotationCosSin(double& c, double& s) const;
+    // Where the part U of the output reads the photo, in photo pixels, and the sizes around it: len x len2
+    // the turned extent of U, len3 x len4 the photo region.
+    struct TSourceGeometry {
+        int len = 0, len2 = 0, len3 = 0, len4 = 0;
+        TRect Source;
+    };
+    TSourceGeometry SourceGeometry(const TRect& U) const;
     void ResampleStep(const TRect& U);
+    // The end of level 1: the resampled picture turned and cut around its centre to U's size.
+    void TurnAndCut(TIEBitmap& resampled, const TRect& U);
     void OutputStep(const TRect& U);
     void PaintBorderStrip(const TRect& U, int x1, int y1, int x2, int y2);
 
@@ -140,6 +158,9 @@ private:
     int FHeight = 0;
     TAlphaColor FAlphaColor = 0xFFFFFFFF;
     TIEBitmap* FFrame = nullptr;
+    // The full photo's size when FFrame is a reduced picture of it; 0 when FFrame is the photo itself.
+    int FPhotoWidth = 0;
+    int FPhotoHeight = 0;
     int FBorder = 0;
     TRect FTrim;
     bool FAutoRotate = false;

@@ -1,5 +1,7 @@
 #include "core/maindefs.Pictures.h"
 
+#include <algorithm>
+
 #include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
@@ -126,6 +128,11 @@ void FreeColorTransform(TColorTransform*& ATransform) {
 
 bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* ATargetProfile,
                           int32_t& AFileType) {
+    return LoadBitmapFromStream(ABitmap, AStream, ATargetProfile, AFileType, 0);
+}
+
+bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* ATargetProfile,
+                          int32_t& AFileType, int AReduction) {
     const bool colorManagement = ColorManagement && ATargetProfile != nullptr;
     if (AFileType == ioUnknown) {
         AFileType = FindStreamFormat(AStream);
@@ -141,6 +148,9 @@ bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* A
         io.Params().RAW_UseAutoWB = true;
         io.Params().RAW_UseCameraWB = true;
         io.Params().RAW_AutoAdjustColors = true;
+        static constexpr TIOJPEGScale kScales[] = {ioJPEG_FULLSIZE, ioJPEG_HALF, ioJPEG_QUARTER,
+                                                   ioJPEG_EIGHTH};
+        io.Params().JPEG_Scale = kScales[std::clamp(AReduction, 0, 3)];
         const bool known = AFileType != ioUnknown;
         if (!(known ? io.LoadFromStreamFormat(AStream, AFileType) : io.LoadFromStream(AStream)) ||
             io.Aborting()) {
@@ -160,6 +170,34 @@ bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* A
         ABitmap.SetPixelFormat(ie24RGB);
     }
     return true;
+}
+
+bool PictureSizeFromStream(TStream& AStream, int32_t& AFileType, int& AWidth, int& AHeight) {
+    const int64_t start = AStream.Position();
+    if (AFileType == ioUnknown) {
+        AFileType = FindStreamFormat(AStream);
+        AStream.SetPosition(start);
+    }
+    if (AFileType == ioPATT) {
+        AFileType = ioPSD;
+    }
+    if (AFileType == ioUnknown || AFileType == ioRAWDump) {
+        return false;
+    }
+    TImageEnIO io;
+    const bool read = io.ParamsFromStreamFormat(AStream, AFileType) && !io.Aborting();
+    AStream.SetPosition(start);
+    if (!read) {
+        return false;
+    }
+    const TIOParams& params = io.Params();
+    const bool full = AFileType == ioJPEG && params.OriginalWidth > 0 && params.OriginalHeight > 0;
+    AWidth = full ? params.OriginalWidth : params.Width;
+    AHeight = full ? params.OriginalHeight : params.Height;
+    if (AFileType < 10000 && AFileType != ioRAW && params.EXIF_Orientation >= 5) {
+        std::swap(AWidth, AHeight);
+    }
+    return AWidth > 0 && AHeight > 0;
 }
 
 bool LoadBitmapFromFile(TIEBitmap& ABitmap, const QString& AFileName, TColorProfile* ATargetProfile,

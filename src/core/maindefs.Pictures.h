@@ -73,6 +73,14 @@ struct TColorVariablesGuard {
 // codec gives up).
 bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* ATargetProfile,
                           int32_t& AFileType);
+// The same with a JPEG decoded reduced by 2^AReduction (0 to 3) in the decoder: each side is the full
+// side divided and rounded up. Other formats ignore AReduction.
+bool LoadBitmapFromStream(TIEBitmap& ABitmap, TStream& AStream, TColorProfile* ATargetProfile,
+                          int32_t& AFileType, int AReduction);
+// The full size of the picture at the stream's position as LoadBitmapFromStream gives it (turned by its EXIF
+// orientation), read from the file's header without decoding its pixels; AFileType as there. False when the
+// format is unknown or the header cannot be read. The stream's position is kept.
+bool PictureSizeFromStream(TStream& AStream, int32_t& AFileType, int& AWidth, int& AHeight);
 // Opens the file for reading without sharing and loads it with LoadBitmapFromStream.
 bool LoadBitmapFromFile(TIEBitmap& ABitmap, const QString& AFileName, TColorProfile* ATargetProfile,
                         int32_t& AFileType);

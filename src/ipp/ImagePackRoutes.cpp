@@ -87,6 +87,51 @@ void ResampleBitmap(const TIEBitmap& source, TIEBitmap& dest, TResampleFilter fi
     CheckStatus(ippiUtils::ippiResizeLanczos(src, &dest));
 }
 
+namespace {
+
+// Both bitmaps suit the tiled super sampling and the window lies inside the source, no smaller than dest.
+bool SuperWindowFits(const TIEBitmap& source, double x, double y, double width, double height,
+                     const TIEBitmap& dest) {
+    return !dest.IsEmpty() && x >= 0 && y >= 0 && x + width <= source.Width() &&
+           y + height <= source.Height() && width >= dest.Width() && height >= dest.Height() &&
+           source.PixelFormat() == dest.PixelFormat() && TiledFormat(source.PixelFormat()) &&
+           source.Location() == ieMemory && dest.Location() == ieMemory;
+}
+
+}  // namespace
+
+bool ResampleWindowSuper(const TIEBitmap& source, double x, double y, double width, double height,
+                         TIEBitmap& dest) {
+    if (!SuperWindowFits(source, x, y, width, height, dest)) {
+        return false;
+    }
+    ippiUtils::TBitmap src, dst;
+    src.EncapsulateBitmap(const_cast<TIEBitmap*>(&source));  // only read
+    dst.EncapsulateBitmap(&dest);
+    CheckStatus(ippiUtils::ippiResizeSuperWindow(&src, x, y, width, height, &dst, 0));
+    return true;
+}
+
+bool ResampleRectSuper(const TIEBitmap& source, const TRect& rect, TIEBitmap& dest) {
+    if (!SuperWindowFits(source, rect.Left, rect.Top, rect.Width(), rect.Height(), dest) ||
+        ResampleIntermediateSize(rect.Width(), rect.Height(), dest.Width(), dest.Height()) !=
+            TSize(dest.Width(), dest.Height())) {
+        return false;
+    }
+    if (rect.Width() == dest.Width() && rect.Height() == dest.Height()) {
+        source.CopyRectTo(dest, rect.Left, rect.Top, 0, 0, rect.Width(), rect.Height());
+        return true;
+    }
+    // The views only read the source.
+    ippiUtils::TBitmap src, dst;
+    src.EncapsulateBitmap(const_cast<TIEBitmap*>(&source));
+    dst.EncapsulateBitmap(&dest);
+    CheckStatus(ippiUtils::ippiResizeSuper(&src, rect.Left, rect.Top, rect.Width(), rect.Height(), &dst, 0, 0,
+                                           dest.Width(), dest.Height(),
+                                           TRect(0, 0, dest.Width(), dest.Height()), 0));
+    return true;
+}
+
 void RotateBitmapFast(TIEBitmap& bitmap, double angle, bool antialias, TRGB background) {
     if (angle == 0) {
         return;

@@ -21,6 +21,19 @@ void ResampleBitmap(const TIEBitmap& source, TIEBitmap& dest, TResampleFilter fi
 // keeps the source's size, the others take the destination's.
 TSize ResampleIntermediateSize(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
 
+// Super-samples the rectangle rect of source (lying inside it) straight into the whole of dest, with no
+// copy of the rectangle, where ResampleBitmap of that copy would super-sample it the whole way (both
+// directions shrink to half or less), with the same result. Equal sizes copy. False, with dest untouched,
+// when the route does not apply (formats, sizes); raises as ResampleBitmap when a kernel fails.
+bool ResampleRectSuper(const TIEBitmap& source, const TRect& rect, TIEBitmap& dest);
+// Super-samples the window (x, y, width, height) of source, in fractional pixels, into the whole of dest:
+// dest pixel i covers [x + i * width / dest width, x + (i + 1) * width / dest width), likewise down. For a
+// picture the decoder already shrank, whose pixels do not fall on the window's edges. False, with dest
+// untouched, when the window does not lie inside source, is smaller than dest or the formats do not suit
+// the tiled kernels.
+bool ResampleWindowSuper(const TIEBitmap& source, double x, double y, double width, double height,
+                         TIEBitmap& dest);
+
 void RotateBitmapFast(TIEBitmap& bitmap, double angle, bool antialias, TRGB background);
 void RotateAlphaFast(TIEBitmap& alpha, double angle, bool antialias, TColor background);
 void RotateAlphaBilevel(TIEBitmap& alpha, double angle, TColor background);

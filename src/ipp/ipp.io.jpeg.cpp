@@ -115,7 +115,7 @@ void ReadJpegStreamIPP(TStream& stream, TIEBitmap& bitmap, TIOParams& params, bo
     }
     // The rows are overwritten whole: a bitmap of the right size and format keeps its block.
     if (bitmap.Width() != size.width || bitmap.Height() != size.height || bitmap.PixelFormat() != format) {
-        bitmap.Allocate(size.width, size.height, format);
+        bitmap.AllocateForOverwrite(size.width, size.height, format);
     } else {
         bitmap.RemoveAlphaChannel();
     }

@@ -8,6 +8,7 @@
 
 #include "ipp/ippi.h"
 #include "ipp/ipps.h"
+#include "platform/ipp/Kernels.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Parallel.h"
 
@@ -99,9 +100,11 @@ ResizeProc ResizeKernel(TResizeKind kind, int channels) {
     }
 }
 
+// With window, the super sampling reads that window of the whole source (xSrc, ySrc, srcWidth, srcHeight
+// then give the whole source).
 IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight,
                       TBitmap* aDst, int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int numLobes,
-                      int threadCount) {
+                      int threadCount, const kernels::TKWindow* window = nullptr) {
     const IppiSize srcSize{srcWidth, srcHeight};
     const IppiSize dstSize{dstWidth, dstHeight};
     const TTilePlan plan = PlanTiles(roi, aDst->Width(), aDst->Height(), threadCount, true, ProcessorCount());
@@ -109,13 +112,26 @@ IppStatus ResizeTiled(TResizeKind kind, TBitmap* aSrc, int xSrc, int ySrc, int s
         return ippStsNoErr;  // nothing to compute
     }
     Ipp32s specSize = 0, initSize = 0;
-    IppStatus status = ippiResizeGetSize_8u(
-        srcSize, dstSize, kind == TResizeKind::Super ? ippSuper : ippLanczos, 0, &specSize, &initSize);
+    IppStatus status =
+        window != nullptr
+            ? kernels::ResizeSuperWindowGetSize({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window,
+                                                specSize)
+            : ippiResizeGetSize_8u(srcSize, dstSize, kind == TResizeKind::Super ? ippSuper : ippLanczos, 0,
+                                   &specSize, &initSize);
     if (status != ippStsNoErr) {
         return status;
     }
     TIppBlock pSpec(ippsMalloc_8u(specSize));
-    {
+    if (window != nullptr) {
+        if (!pSpec.p) {
+            return ippStsNoMemErr;
+        }
+        status =
+            kernels::ResizeSuperWindowInit({srcWidth, srcHeight}, {dstWidth, dstHeight}, *window, pSpec.p);
+        if (status != ippStsNoErr) {
+            return status;
+        }
+    } else {
         TIppBlock pInit(ippsMalloc_8u(initSize));
         if (!pSpec.p || !pInit.p) {
             return ippStsNoMemErr;
@@ -507,6 +523,14 @@ IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int s
                           int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount) {
     return ResizeTiled(TResizeKind::Super, aSrc, xSrc, ySrc, srcWidth, srcHeight, aDst, xDst, yDst, dstWidth,
                        dstHeight, roi, 0, threadCount);
+}
+
+IppStatus ippiResizeSuperWindow(TBitmap* aSrc, double x, double y, double width, double height, TBitmap* aDst,
+                                int threadCount) {
+    const kernels::TKWindow window{x, y, width, height};
+    return ResizeTiled(TResizeKind::Super, aSrc, 0, 0, aSrc->Width(), aSrc->Height(), aDst, 0, 0,
+                       aDst->Width(), aDst->Height(), TRect(0, 0, aDst->Width(), aDst->Height()), 0,
+                       threadCount, &window);
 }
 
 IppStatus ippiResizeLanczos(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,

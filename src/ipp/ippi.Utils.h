@@ -144,6 +144,10 @@ TTilePlan PlanTiles(const TRect& roi, int viewWidth, int viewHeight, int threadC
 
 IppStatus ippiResizeSuper(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
                           int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int threadCount);
+// Super sampling of the window (x, y, width, height) of the source, in fractional source pixels, into the
+// whole destination; the window lies inside the source and is no smaller than the destination.
+IppStatus ippiResizeSuperWindow(TBitmap* aSrc, double x, double y, double width, double height, TBitmap* aDst,
+                                int threadCount);
 IppStatus ippiResizeLanczos(TBitmap* aSrc, int xSrc, int ySrc, int srcWidth, int srcHeight, TBitmap* aDst,
                             int xDst, int yDst, int dstWidth, int dstHeight, TRect roi, int numLobes,
                             int threadCount);

@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "common/TraceLines.h"
 #include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
 
 namespace brv {
 namespace {
@@ -132,6 +134,31 @@ TEST(TFrameRender, PaintShowsTheTrimmedPhotoOnTheBackground) {
     EXPECT_EQ(outside.At(2, 10), kGreenPixel);
     EXPECT_EQ(outside.At(7, 10), kRedPixel);
     EXPECT_EQ(outside.At(17, 10), kGreenPixel);
+}
+
+// Shrunk to a third with the resampling filter, the photo region a fill shows (the middle 300 x 300 of a
+// 400 x 300 photo) is super-sampled where it lies in the photo: the output is exactly what resampling a
+// copy of that region gives.
+TEST(TFrameRender, FillShrinkingBySuperSamplingReadsTheRegionInPlace) {
+    auto photo = std::make_unique<TIEBitmap>(400, 300, ie24RGB);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            photo->SetPixel(x, y, TRGB{uint8_t(x * 7 + y), uint8_t((x / 3) ^ (y / 5)), uint8_t(x * y / 97)});
+        }
+    }
+    TIEBitmap region(300, 300, ie24RGB);
+    photo->CopyRectTo(region, 50, 0, 0, 0, 300, 300);
+    TIEBitmap expected(100, 100, ie24RGB);
+    ResampleBitmap(region, expected, rfLanczos3);
+
+    TBox fill(std::move(photo), 100, 100, 1);
+    fill.Render.SetResampleFilter(rfLanczos3);
+    const TIEBitmap& output = *fill.Render.IEBitmap();
+    ASSERT_EQ(output.Width(), 100);
+    ASSERT_EQ(output.Height(), 100);
+    for (int y = 0; y < 100; ++y) {
+        ASSERT_EQ(std::memcmp(output.Scanline(y), expected.Scanline(y), 300), 0) << y;
+    }
 }
 
 TEST(TFrameRender, QuarterTurnShowsThePhotoTurnedCounterClockwise) {

@@ -301,6 +301,81 @@ TEST(TFrameBox, LowResInfoFollowsTheEffectiveResolution) {
     }
 }
 
+// A photo the store keeps as a JPEG file and has not loaded is drawn from a decode reduced by the decoder
+// (1/2 to 1/8): the box's picture is the one the fully decoded photo gives, within the tolerance of two
+// resamplings (mean difference under 2 levels; only pixels on sharp edges, under 5 %, off by more than 10),
+// with the same indicators, and the photo stays unloaded. Cases: fill and fit, an EXIF-turned photo, a photo
+// turned in the box, a crop inside the photo, a border.
+TEST_F(PhotoBoxTest, ReducedDecodeDrawsWhatTheFullPhotoDraws) {
+    TIEBitmap picture(1600, 1200, ie24RGB);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* row = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            // Gradients, broad stripes and a disc: edges and slopes a photo has.
+            const bool disc = (x - 900) * (x - 900) + (y - 500) * (y - 500) < 250 * 250;
+            row[3 * x] = uint8_t(x * 255 / 1600);
+            row[3 * x + 1] = uint8_t(((x + 2 * y) / 80) % 2 != 0 ? 200 : 60);
+            row[3 * x + 2] = uint8_t(disc ? 230 : y * 200 / 1200);
+        }
+    }
+    const struct {
+        int orientation, fill, rotation, border;
+        TRect box, trim;
+    } cases[] = {
+        {1, 1, 0, 0, {0, 0, 300, 200}, {}},
+        {1, 0, 0, 0, {0, 0, 250, 250}, {}},
+        {6, 1, 0, 0, {0, 0, 200, 300}, {}},
+        {1, 1, 30, 0, {0, 0, 300, 200}, {}},
+        {1, 1, 0, 12, {0, 0, 330, 210}, {200, 100, 1400, 1000}},
+    };
+    for (const auto& c : cases) {
+        auto jpeg = std::make_unique<TMemoryStream>();
+        TImageEnIO io(&picture);
+        io.Params().JPEG_Quality = 90;
+        io.Params().EXIF_HasEXIFData = c.orientation != 1;
+        io.Params().EXIF_Orientation = c.orientation;
+        io.SaveToStream(*jpeg, ioJPEG);
+        TIEBitmap* pictures[2] = {};
+        TFrameBox* boxes[2] = {};
+        for (int full = 0; full < 2; ++full) {
+            TFrameBox* box = PhotoBox(c.box, nullptr);
+            jpeg->SetPosition(0);
+            ASSERT_TRUE(box->LoadFromStream(*jpeg));
+            ASSERT_FALSE(Store->IsLoaded(box->FrameRef()));
+            if (full == 1) {
+                ASSERT_EQ(box->Frame()->Width(), c.orientation == 6 ? 1200 : 1600);
+            }
+            box->SetImageFillFlag(c.fill);
+            box->SetFrameRotation(c.rotation);
+            box->SetBorder(c.border);
+            box->SetTrim(c.trim);
+            pictures[full] = box->Bitmap();
+            EXPECT_EQ(Store->IsLoaded(box->FrameRef()), full == 1) << c.orientation << " " << c.rotation;
+            boxes[full] = box;
+        }
+        const TIEBitmap& reduced = *pictures[0];
+        const TIEBitmap& whole = *pictures[1];
+        ASSERT_EQ(reduced.Width(), whole.Width());
+        ASSERT_EQ(reduced.Height(), whole.Height());
+        ASSERT_EQ(reduced.Width(), c.box.Width());
+        int64_t sum = 0;
+        int64_t far = 0;
+        const int64_t samples = int64_t(whole.Width()) * whole.Height() * 3;
+        for (int y = 0; y < whole.Height(); ++y) {
+            for (int x = 0; x < whole.Width() * 3; ++x) {
+                const int d = std::abs(int(reduced.Scanline(y)[x]) - int(whole.Scanline(y)[x]));
+                sum += d;
+                far += d > 10 ? 1 : 0;
+            }
+        }
+        EXPECT_LT(double(sum) / samples, 2.0) << c.orientation << " " << c.rotation << " " << c.fill;
+        EXPECT_LT(double(far) / samples, 0.05) << c.orientation << " " << c.rotation << " " << c.fill;
+        EXPECT_EQ(boxes[0]->LowResInfo(), boxes[1]->LowResInfo());
+        EXPECT_EQ(boxes[0]->TrimInfo(), boxes[1]->TrimInfo());
+        EXPECT_EQ(boxes[0]->LowResInfo(), 4) << "1600 photo pixels over at most 330 box pixels";
+    }
+}
+
 TEST(TFrameBox, FitTrimShowsTheWholePhotoAndLeavesTheBoxUncovered) {
     TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
     box->SetBoundRect(TRect(0, 0, 100, 100));

@@ -38,8 +38,8 @@ struct TKeptBlock {
 
 class TBlockCache {
 public:
-    // A kept block of at least bytes (and not much more), cleared; nullptr when none fits.
-    uint8_t* Take(uint64_t bytes, uint64_t& blockBytes) {
+    // A kept block of at least bytes (and not much more), cleared when AZeroed; nullptr when none fits.
+    uint8_t* Take(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
         TKeptBlock found{nullptr, 0};
         {
             std::lock_guard<std::mutex> lock(FLock);
@@ -57,7 +57,9 @@ public:
             FBytes -= found.bytes;
             FBlocks.erase(best);
         }
-        std::memset(found.p, 0, bytes);
+        if (AZeroed) {
+            std::memset(found.p, 0, bytes);
+        }
         blockBytes = found.bytes;
         return found.p;
     }
@@ -95,11 +97,13 @@ TBlockCache& BlockCache() {
     return *cache;
 }
 
-// A zeroed block of at least bytes; blockBytes receives its real size, which FreeBlock needs.
-uint8_t* AllocateZeroedBlock(uint64_t bytes, uint64_t& blockBytes) {
+// A block of at least bytes, zeroed unless AZeroed is False (then it holds whatever it held); blockBytes
+// receives its real size, which FreeBlock needs.
+uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
     blockBytes = bytes;
     if (bytes >= kMappedBlock) {
-        uint8_t* kept = bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes) : nullptr;
+        uint8_t* kept =
+            bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes, AZeroed) : nullptr;
         if (kept) {
             return kept;
         }
@@ -111,7 +115,7 @@ uint8_t* AllocateZeroedBlock(uint64_t bytes, uint64_t& blockBytes) {
         return static_cast<uint8_t*>(p);   // page-aligned
     }
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
-    if (p) {
+    if (p && AZeroed) {
         std::memset(p, 0, bytes);
     }
     return p;
@@ -184,6 +188,26 @@ void TIEBitmap::Release() {
 }
 
 void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
+    AllocatePixels(width, height, pixelFormat, true);
+}
+
+void TIEBitmap::AllocateForOverwrite(int width, int height, TIEPixelFormat pixelFormat) {
+    AllocatePixels(width, height, pixelFormat, false);
+    if (!FBits) {
+        return;
+    }
+    // The bytes no pixel covers are cleared all the same: the row padding and the slack past the last row.
+    const int used = FWidth * BytesPerPixel();
+    if (used < FRowLen) {
+        for (int y = 0; y < FHeight; ++y) {
+            std::memset(Scanline(y) + used, 0, static_cast<size_t>(FRowLen - used));
+        }
+    }
+    const uint64_t pixels = static_cast<uint64_t>(FRowLen) * static_cast<uint64_t>(FHeight);
+    std::memset(FBits + pixels, 0, static_cast<size_t>(std::min<uint64_t>(FBlockBytes - pixels, 16 + 63)));
+}
+
+void TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed) {
     const int bpp = BytesPerPixelOf(pixelFormat);
     if (bpp == 0) {
         throw EArgumentException(QStringLiteral("Invalid PixelFormat"));
@@ -207,7 +231,7 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
     // 16 bytes of slack past the last row: the kernels' vector loads at the last pixel may read past it.
     const uint64_t rounded = (bytes + 16 + 63) / 64 * 64;
     uint64_t blockBytes = 0;
-    auto* bits = AllocateZeroedBlock(rounded, blockBytes);
+    auto* bits = AllocateBlock(rounded, blockBytes, AZeroed);
     if (!bits) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }

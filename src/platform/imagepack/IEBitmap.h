@@ -34,6 +34,9 @@ public:
     // New pixels of that size and format, all bytes 0; the alpha channel is removed. A width or height of 0
     // gives an empty bitmap of that format. Raises EOutOfMemory when the block cannot be obtained.
     void Allocate(int width, int height, TIEPixelFormat pixelFormat);
+    // The same for a caller that writes every pixel before reading any: the pixel bytes are left as the
+    // memory comes (only the row padding and the slack are cleared), which spares clearing a large block.
+    void AllocateForOverwrite(int width, int height, TIEPixelFormat pixelFormat);
     // Frees the pixels and the alpha channel; the format is kept.
     void FreeImage();
     // A copy of the pixels, the format and the alpha channel of source.
@@ -116,6 +119,7 @@ public:
 
 private:
     void Release();
+    void AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed);
 
     int FWidth = 0;
     int FHeight = 0;

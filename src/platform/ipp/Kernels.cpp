@@ -72,6 +72,37 @@ void SuperFill(int n, int m, int taps, int32_t* first, float* w) {
     }
 }
 
+// Super sampling of a window: destination index x covers [o + x*e/m, o + (x+1)*e/m) in source pixels, with
+// a fractional start o and extent e; each source pixel weighs by its overlap with that interval.
+double WindowEdge(double o, double e, int m, int x) {
+    return o + e * x / m;
+}
+
+int SuperWindowTaps(double o, double e, int m) {
+    int taps = 1;
+    for (int x = 0; x < m; ++x) {
+        const double first = std::floor(WindowEdge(o, e, m, x));
+        const double last = std::ceil(WindowEdge(o, e, m, x + 1)) - 1;
+        taps = std::max(taps, static_cast<int>(last - first) + 1);
+    }
+    return taps;
+}
+
+void SuperWindowFill(double o, double e, int m, int taps, int32_t* first, float* w) {
+    for (int x = 0; x < m; ++x) {
+        const double lo = WindowEdge(o, e, m, x);
+        const double hi = WindowEdge(o, e, m, x + 1);
+        const double f = std::floor(lo);
+        first[x] = static_cast<int32_t>(f);
+        for (int k = 0; k < taps; ++k) {
+            const double j = f + k;
+            const double overlap = std::min(j + 1, hi) - std::max(j, lo);
+            w[static_cast<size_t>(x) * taps + k] =
+                overlap > 0 ? static_cast<float>(overlap / (hi - lo)) : 0.0f;
+        }
+    }
+}
+
 double LanczosKernel(double t, int lobes) {
     t = std::fabs(t);
     if (t < 1e-12) {
@@ -146,6 +177,37 @@ bool ValidSize(TKSize s) {
     return s.width > 0 && s.height > 0;
 }
 
+// The borders and the places of the axis tables in a plan whose sizes and taps are set.
+void LayOutTables(TResizeSpec& spec);
+
+// A plan's record with its sizes and taps, its borders and the places of its tables, which are left to fill.
+TResizeSpec& StartSpec(uint8_t* bytes, TKSize src, TKSize dst, int interpolation, int tapsX, int tapsY) {
+    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
+    spec->magic = kResizeMagic;
+    spec->interpolation = interpolation;
+    spec->src = src;
+    spec->dst = dst;
+    spec->tapsX = tapsX;
+    spec->tapsY = tapsY;
+    LayOutTables(*spec);
+    return *spec;
+}
+
+void LayOutTables(TResizeSpec& spec) {
+    spec.border.left = static_cast<uint32_t>((spec.tapsX - 1) / 2);
+    spec.border.right = static_cast<uint32_t>(spec.tapsX - 1) - spec.border.left;
+    spec.border.top = static_cast<uint32_t>((spec.tapsY - 1) / 2);
+    spec.border.bottom = static_cast<uint32_t>(spec.tapsY - 1) - spec.border.top;
+    size_t off = AlignUp(sizeof(TResizeSpec), 16);
+    spec.offFirstX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * spec.dst.width, 16);
+    spec.offWeightX = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(float) * spec.dst.width * size_t(spec.tapsX), 16);
+    spec.offFirstY = static_cast<uint32_t>(off);
+    off += AlignUp(sizeof(int32_t) * spec.dst.height, 16);
+    spec.offWeightY = static_cast<uint32_t>(off);
+}
+
 TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t* bytes) {
     if (!bytes) {
         return stsNullPtrErr;
@@ -160,27 +222,12 @@ TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t
     if (!super && (lobes < 2 || lobes > kMaxLobes)) {
         return stsBadArgErr;
     }
-    auto* spec = reinterpret_cast<TResizeSpec*>(bytes);
-    spec->magic = kResizeMagic;
-    spec->interpolation = interpolation;
-    spec->src = src;
-    spec->dst = dst;
-    spec->tapsX = super ? SuperTaps(src.width, dst.width) : LanczosTaps(src.width, dst.width, lobes);
-    spec->tapsY = super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes);
     // The region a tile needs is reported by the anchor of each window (its first tap plus the left border);
     // the border is what the window reaches on either side of that anchor.
-    spec->border.left = static_cast<uint32_t>((spec->tapsX - 1) / 2);
-    spec->border.right = static_cast<uint32_t>(spec->tapsX - 1) - spec->border.left;
-    spec->border.top = static_cast<uint32_t>((spec->tapsY - 1) / 2);
-    spec->border.bottom = static_cast<uint32_t>(spec->tapsY - 1) - spec->border.top;
-    size_t off = AlignUp(sizeof(TResizeSpec), 16);
-    spec->offFirstX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.width, 16);
-    spec->offWeightX = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(float) * dst.width * size_t(spec->tapsX), 16);
-    spec->offFirstY = static_cast<uint32_t>(off);
-    off += AlignUp(sizeof(int32_t) * dst.height, 16);
-    spec->offWeightY = static_cast<uint32_t>(off);
+    TResizeSpec* spec =
+        &StartSpec(bytes, src, dst, interpolation,
+                   super ? SuperTaps(src.width, dst.width) : LanczosTaps(src.width, dst.width, lobes),
+                   super ? SuperTaps(src.height, dst.height) : LanczosTaps(src.height, dst.height, lobes));
     auto* firstX = reinterpret_cast<int32_t*>(bytes + spec->offFirstX);
     auto* wX = reinterpret_cast<float*>(bytes + spec->offWeightX);
     auto* firstY = reinterpret_cast<int32_t*>(bytes + spec->offFirstY);
@@ -409,6 +456,49 @@ TStatus ResizeGetSize(TKSize src, TKSize dst, int interpolation, int32_t& specSi
     }
     specSize = static_cast<int32_t>(bytes);
     initSize = 64;  // the tables are computed in place; the initialisation buffer is not used
+    return stsNoErr;
+}
+
+namespace {
+
+bool ValidWindow(TKSize src, TKSize dst, const TKWindow& window) {
+    return ValidSize(src) && ValidSize(dst) && window.x >= 0 && window.y >= 0 &&
+           window.x + window.width <= src.width + 1e-9 && window.y + window.height <= src.height + 1e-9 &&
+           window.width >= dst.width && window.height >= dst.height;
+}
+
+}  // namespace
+
+TStatus ResizeSuperWindowGetSize(TKSize src, TKSize dst, const TKWindow& window, int32_t& specSize) {
+    specSize = 0;
+    if (!ValidWindow(src, dst, window)) {
+        return stsSizeErr;
+    }
+    const size_t bytes = ResizeSpecBytes(dst, SuperWindowTaps(window.x, window.width, dst.width),
+                                         SuperWindowTaps(window.y, window.height, dst.height));
+    if (bytes > static_cast<size_t>(INT32_MAX)) {
+        return stsNoMemErr;
+    }
+    specSize = static_cast<int32_t>(bytes);
+    return stsNoErr;
+}
+
+TStatus ResizeSuperWindowInit(TKSize src, TKSize dst, const TKWindow& window, uint8_t* bytes) {
+    if (!bytes) {
+        return stsNullPtrErr;
+    }
+    if (!ValidWindow(src, dst, window)) {
+        return stsSizeErr;
+    }
+    TResizeSpec* spec =
+        &StartSpec(bytes, src, dst, kInterpolationSuper, SuperWindowTaps(window.x, window.width, dst.width),
+                   SuperWindowTaps(window.y, window.height, dst.height));
+    SuperWindowFill(window.x, window.width, dst.width, spec->tapsX,
+                    reinterpret_cast<int32_t*>(bytes + spec->offFirstX),
+                    reinterpret_cast<float*>(bytes + spec->offWeightX));
+    SuperWindowFill(window.y, window.height, dst.height, spec->tapsY,
+                    reinterpret_cast<int32_t*>(bytes + spec->offFirstY),
+                    reinterpret_cast<float*>(bytes + spec->offWeightY));
     return stsNoErr;
 }
 

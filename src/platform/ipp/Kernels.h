@@ -65,6 +65,16 @@ TStatus ReplicateBorder(uint8_t* inner, int step, int bytesPerPixel, int copyByt
 TStatus ResizeGetSize(TKSize src, TKSize dst, int interpolation, int32_t& specSize, int32_t& initSize);
 TStatus ResizeSuperInit(TKSize src, TKSize dst, uint8_t* spec);
 TStatus ResizeLanczosInit(TKSize src, TKSize dst, int lobes, uint8_t* spec);
+// Super sampling of a window of the source given in fractional source pixels: destination pixel x covers
+// [window.x + x * window.width / dst.width, window.x + (x + 1) * window.width / dst.width), and likewise
+// down. The window lies inside the source and is no smaller than dst. The plan is used like the others
+// (its border, buffer size, source region and Resize); the source region it reports is counted from the
+// source's corner, not the window's.
+struct TKWindow {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+TStatus ResizeSuperWindowGetSize(TKSize src, TKSize dst, const TKWindow& window, int32_t& specSize);
+TStatus ResizeSuperWindowInit(TKSize src, TKSize dst, const TKWindow& window, uint8_t* spec);
 TStatus ResizeGetBorderSize(const uint8_t* spec, TKBorder& border);
 TStatus ResizeGetBufferSize(const uint8_t* spec, TKSize dstTile, int channels, int32_t& bufferSize);
 // The source region (without border) that the destination tile at dstOffset needs.
