@@ -123,6 +123,26 @@ TEST(IEBitmap, CanvasResizeAnchorsThePictureAndFillsTheNewArea) {
         EXPECT_EQ(b->AlphaChannel()->Pixel(ex, ey).r, 0);
         EXPECT_FALSE(b->AlphaChannel()->Full());
     }
+    // The same size keeps every pixel; an alpha below 255 gives an opaque channel where there was none,
+    // and an existing channel stays as it was.
+    for (const bool withAlpha : {false, true}) {
+        auto same = MakeNoise(4, 3, ie24RGB);
+        if (withAlpha) {
+            same->AlphaChannel()->Assign(*MakeNoise(4, 3, ie8g, 5));
+            same->AlphaChannel()->SetFull(false);
+        }
+        TIEBitmap before;
+        before.Assign(*same);
+        same->Resize(4, 3, RGBToColor(1, 2, 3), 0, iehLeft, ievTop);
+        EXPECT_TRUE(SameBitmaps("same size", before, *same, 0));
+        ASSERT_TRUE(same->HasAlphaChannel());
+        if (withAlpha) {
+            EXPECT_TRUE(SameBitmaps("same alpha", *before.AlphaChannel(), *same->AlphaChannel(), 0));
+        } else {
+            EXPECT_EQ(same->AlphaChannel()->Pixel(3, 2).r, 255);
+            EXPECT_TRUE(same->AlphaChannel()->Full());
+        }
+    }
     // Cutting around the centre keeps the middle.
     auto b = MakeNoise(5, 5, ie8g);
     const TRGB middle = b->Pixel(2, 2);

@@ -387,6 +387,13 @@ int AnchorOffset(int oldSize, int newSize, int align) {
 
 void TIEBitmap::Resize(int newWidth, int newHeight, TColor background, int alpha, TIEHAlign hAlign,
                        TIEVAlign vAlign) {
+    if (newWidth == FWidth && newHeight == FHeight) {
+        // Nothing to anchor: the picture covers the whole canvas; only the alpha channel is settled.
+        if (FAlpha || alpha < 255) {
+            AlphaChannel()->SyncFull();
+        }
+        return;
+    }
     const int ox = AnchorOffset(FWidth, newWidth, hAlign);
     const int oy = AnchorOffset(FHeight, newHeight, vAlign);
     auto canvas = std::make_unique<TIEBitmap>(newWidth, newHeight, FPixelFormat);
