@@ -80,6 +80,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 
@@ -926,6 +927,10 @@ void TObjectStorage::AddObject(std::unique_ptr<TStoredObject> AObject) {
         AObject.release();
         throw Exception(QStringLiteral("OBJECTSTORAGE_ADDOBJECTREF_EXISTS"));
     }
+    if (FObjectNumbersAssigned >= std::numeric_limits<int>::max()) {
+        // A damaged file can claim the last number: a wrapped number would name another object.
+        throw Exception(QStringLiteral("OBJECTSTORAGE_ADDOBJECT_NONUMBERLEFT"));
+    }
     auto item = std::make_unique<TObjectStorageItem>();
     item->ObjectNumber = FObjectNumbersAssigned + 1;
     item->ClassID = GetClassID(AObject.get());
@@ -1301,6 +1306,9 @@ void TObjectStorage::OpenRelease() {
         FreeReleaseFromEx(FReleaseNumber);
         FReleaseNumber += 1;
     } else if (FReleaseNumber == FReleaseNumbersAssigned) {
+        if (FReleaseNumbersAssigned >= std::numeric_limits<int>::max()) {
+            throw Exception(QStringLiteral("OBJECTSTORAGE_OPENRELEASE_NONUMBERLEFT"));
+        }
         FReleaseNumber = FReleaseNumbersAssigned + 1;
     }
 }

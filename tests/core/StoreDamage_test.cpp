@@ -280,5 +280,17 @@ TEST_F(StoreDamage, EveryFlippedHeaderBitAndEveryCutOpensSafelyOrIsRefused) {
     EXPECT_GT(Refused, 100);
 }
 
+// A file whose object claims the last object number (found by the fuzzer): adding an object is refused
+// instead of wrapping the number round onto another object's.
+TEST_F(StoreDamage, AStoreAtTheLastObjectNumberRefusesANewObject) {
+    Save(Path, QByteArray::fromBase64("QlJWVEVTVDEAAAAAAQAAAAEAAAD///9/AQAAAAEAAAAAAAAA"));
+    TTestStorage store;
+    store.SetFailSafe(true);
+    store.LoadFromFile(Path, false);
+    const int count = store.Catalog().Count();
+    EXPECT_THROW(store.AddObject(std::make_unique<TTestRecord>()), Exception);
+    EXPECT_EQ(store.Catalog().Count(), count);
+}
+
 }  // namespace
 }  // namespace brv::teststore
