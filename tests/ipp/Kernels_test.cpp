@@ -115,6 +115,23 @@ TEST(Kernels, ResampleProperties) {
     EXPECT_EQ(block->Scanline(1)[2], static_cast<uint8_t>(std::lrint(sum / 12)));
 }
 
+TEST(Kernels, AnEnlargementIsTheSameWhateverItsTiles) {
+    // Enlarging filters the source rows a tile reaches once and then sums whole rows; tiles that start
+    // inside the picture and tiles one pixel high must find the same source rows as the whole.
+    for (TIEPixelFormat pf : {ie8g, ie24RGB, ie32RGB}) {
+        auto src = MakeNoise(13, 9, pf, 7);
+        const int w = 61, h = 40;
+        auto whole = Resampled(*src, w, h, false);
+        TIEBitmap tiled(w, h, pf);
+        for (const TRect& part : {TRect(0, 0, 25, 7), TRect(25, 0, w, 7), TRect(0, 7, w, 8), TRect(0, 8, 30, h),
+                                  TRect(30, 8, w, h)}) {
+            ASSERT_TRUE(ResampleRect8(src->Bits(), src->RowLen(), src->BytesPerPixel(), TRect(0, 0, 13, 9), w, h,
+                                      part, tiled.PixelAddress(part.Left, part.Top), tiled.RowLen(), false));
+        }
+        EXPECT_TRUE(SameBitmaps("enlarged-in-tiles", *whole, tiled)) << pf;
+    }
+}
+
 TEST(Kernels, SuperSamplingRefusesEnlargingAndUnknownInterpolationsFail) {
     int32_t spec = 0, init = 0;
     EXPECT_EQ(kernels::ResizeGetSize({10, 10}, {11, 10}, kernels::kInterpolationSuper, spec, init),

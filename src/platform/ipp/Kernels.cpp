@@ -242,6 +242,17 @@ TStatus ResizeInit(TKSize src, TKSize dst, int interpolation, int lobes, uint8_t
     return stsNoErr;
 }
 
+// A plan that enlarges vertically filters across first: the few source rows a tile reaches are filtered once
+// each instead of once for every destination row, and the vertical pass then runs over whole rows.
+bool RowsFirst(const TResizeSpec& spec) {
+    return spec.dst.height > spec.src.height;
+}
+
+// Floats per filtered row of the rows-first order: a tile row and the lane a 3-channel pixel writes past it.
+size_t RowsFirstStride(int width, int channels) {
+    return AlignUp(static_cast<size_t>(width) * channels + 1, 16);
+}
+
 const TResizeSpec* AsResizeSpec(const uint8_t* bytes) {
     const auto* spec = reinterpret_cast<const TResizeSpec*>(bytes);
     return spec && spec->magic == kResizeMagic ? spec : nullptr;
@@ -535,8 +546,14 @@ TStatus ResizeGetBufferSize(const uint8_t* bytes, TKSize dstTile, int channels, 
     // pointers of the vertical window.
     const double scale = double(spec->src.width) / spec->dst.width;
     const size_t span = static_cast<size_t>(std::ceil(dstTile.width * scale)) + spec->tapsX + 2;
-    const size_t bytesNeeded = AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64) +
-                               AlignUp((span * channels + 1) * sizeof(float), 64);
+    size_t bytesNeeded = AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64) +
+                         AlignUp((span * channels + 1) * sizeof(float), 64);
+    if (RowsFirst(*spec)) {
+        // Also the horizontal pass of every source row the tile's windows reach.
+        const double scaleY = double(spec->src.height) / spec->dst.height;
+        const size_t spanY = static_cast<size_t>(std::ceil(dstTile.height * scaleY)) + spec->tapsY + 2;
+        bytesNeeded += spanY * RowsFirstStride(dstTile.width, channels) * sizeof(float);
+    }
     if (bytesNeeded > static_cast<size_t>(INT32_MAX)) {
         return stsNoMemErr;
     }
@@ -594,6 +611,44 @@ TStatus Resize(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TKPoi
     auto* row = reinterpret_cast<float*>(buffer + AlignUp(sizeof(const uint8_t*) * spec->tapsY, 64));
     const bool vector = gVectorPath.load(std::memory_order_relaxed);
     const size_t rowSamples = static_cast<size_t>(span) * channels;
+    if (RowsFirst(*spec)) {
+        // Each source row the tile reaches is filtered across once, then every destination row is the
+        // weighted sum of whole filtered rows.
+        const int spanY = firstY[dstTile.height - 1] + spec->tapsY - baseY;
+        const size_t stride = RowsFirstStride(dstTile.width, channels);
+        float* across = row + AlignUp(rowSamples + 1, 16);
+        const float one = 1.0f;
+        for (int j = 0; j < spanY; ++j) {
+            const uint8_t* source = origin + static_cast<ptrdiff_t>(j) * srcStep;
+            float* filtered = across + static_cast<size_t>(j) * stride;
+            if (vector) {
+                VerticalPassVector(&source, &one, 1, row, rowSamples);
+                row[rowSamples] = 0;
+                HorizontalPassFloatVector(row, baseX, firstX, wX, spec->tapsX, dstTile.width, channels,
+                                          filtered);
+            } else {
+                VerticalPassScalar(&source, &one, 1, row, rowSamples);
+                row[rowSamples] = 0;
+                HorizontalPassFloatScalar(row, baseX, firstX, wX, spec->tapsX, dstTile.width, channels,
+                                          filtered);
+            }
+        }
+        auto** lines = reinterpret_cast<const float**>(buffer);
+        const size_t samples = static_cast<size_t>(dstTile.width) * channels;
+        for (int y = 0; y < dstTile.height; ++y) {
+            for (int k = 0; k < spec->tapsY; ++k) {
+                lines[k] = across + static_cast<size_t>(firstY[y] - baseY + k) * stride;
+            }
+            const float* wy = wY + static_cast<size_t>(y) * spec->tapsY;
+            uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStep;
+            if (vector) {
+                VerticalPassBytesVector(lines, wy, spec->tapsY, out, samples);
+            } else {
+                VerticalPassBytesScalar(lines, wy, spec->tapsY, out, samples);
+            }
+        }
+        return stsNoErr;
+    }
     for (int y = 0; y < dstTile.height; ++y) {
         for (int k = 0; k < spec->tapsY; ++k) {
             rows[k] = origin + static_cast<ptrdiff_t>(firstY[y] - baseY + k) * srcStep;
@@ -805,6 +860,54 @@ void HorizontalPassScalar(const float* row, int base, const int32_t* first, cons
         default:
             HorizontalPassC<4>(row, base, first, w, taps, count, out);
             break;
+    }
+}
+
+template <int C>
+void HorizontalPassFloatC(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
+                          float* out) {
+    for (int x = 0; x < count; ++x) {
+        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
+        const float* wx = w + static_cast<size_t>(x) * taps;
+        float acc[C];
+        for (int c = 0; c < C; ++c) {
+            acc[c] = wx[0] * p[c];
+        }
+        for (int k = 1; k < taps; ++k) {
+            const float wk = wx[k];
+            const float* q = p + k * C;
+            for (int c = 0; c < C; ++c) {
+                acc[c] = acc[c] + wk * q[c];
+            }
+        }
+        for (int c = 0; c < C; ++c) {
+            out[x * C + c] = acc[c];
+        }
+    }
+}
+
+void HorizontalPassFloatScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
+                               int count, int channels, float* out) {
+    switch (channels) {
+        case 1:
+            HorizontalPassFloatC<1>(row, base, first, w, taps, count, out);
+            break;
+        case 3:
+            HorizontalPassFloatC<3>(row, base, first, w, taps, count, out);
+            break;
+        default:
+            HorizontalPassFloatC<4>(row, base, first, w, taps, count, out);
+            break;
+    }
+}
+
+void VerticalPassBytesScalar(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        float acc = w[0] * rows[0][i];
+        for (int k = 1; k < taps; ++k) {
+            acc = acc + w[k] * rows[k][i];
+        }
+        out[i] = ClampToByte(acc);
     }
 }
 

@@ -83,6 +83,65 @@ void HorizontalPass(const float* row, int base, const int32_t* first, const floa
 #endif
 }
 
+void HorizontalPassFloat(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
+                         int channels, float* out) {
+#if HWY_TARGET == HWY_SCALAR
+    HorizontalPassFloatScalar(row, base, first, w, taps, count, channels, out);
+#else
+    if (channels == 1) {
+        HorizontalPassFloatScalar(row, base, first, w, taps, count, channels, out);
+        return;
+    }
+    const hn::FixedTag<float, 4> df;
+    for (int x = 0; x < count; ++x) {
+        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * channels;
+        const float* wx = w + static_cast<size_t>(x) * taps;
+        auto acc = hn::Mul(hn::Set(df, wx[0]), hn::LoadU(df, p));
+        for (int k = 1; k < taps; ++k) {
+            acc = hn::Add(acc, hn::Mul(hn::Set(df, wx[k]), hn::LoadU(df, p + k * channels)));
+        }
+        hn::StoreU(acc, df, out + static_cast<ptrdiff_t>(x) * channels);
+    }
+#endif
+}
+
+void VerticalPassBytes(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<int32_t, decltype(df)> di;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(di);
+    const auto max = hn::Set(di, 255);
+    size_t i = 0;
+    for (; i + 2 * lanes <= n; i += 2 * lanes) {
+        auto w0 = hn::Set(df, w[0]);
+        auto a = hn::Mul(w0, hn::LoadU(df, rows[0] + i));
+        auto b = hn::Mul(w0, hn::LoadU(df, rows[0] + i + lanes));
+        for (int k = 1; k < taps; ++k) {
+            const auto wk = hn::Set(df, w[k]);
+            a = hn::Add(a, hn::Mul(wk, hn::LoadU(df, rows[k] + i)));
+            b = hn::Add(b, hn::Mul(wk, hn::LoadU(df, rows[k] + i + lanes)));
+        }
+        hn::StoreU(hn::DemoteTo(d8, hn::Min(hn::Max(hn::NearestInt(a), zero), max)), d8, out + i);
+        hn::StoreU(hn::DemoteTo(d8, hn::Min(hn::Max(hn::NearestInt(b), zero), max)), d8, out + i + lanes);
+    }
+    for (; i + lanes <= n; i += lanes) {
+        auto a = hn::Mul(hn::Set(df, w[0]), hn::LoadU(df, rows[0] + i));
+        for (int k = 1; k < taps; ++k) {
+            a = hn::Add(a, hn::Mul(hn::Set(df, w[k]), hn::LoadU(df, rows[k] + i)));
+        }
+        hn::StoreU(hn::DemoteTo(d8, hn::Min(hn::Max(hn::NearestInt(a), zero), max)), d8, out + i);
+    }
+    for (; i < n; ++i) {
+        float acc = w[0] * rows[0][i];
+        for (int k = 1; k < taps; ++k) {
+            acc = acc + w[k] * rows[k][i];
+        }
+        const long r = std::lrintf(acc);
+        out[i] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+    }
+}
+
 // The four neighbours of a 3- or 4-channel pixel as 4-lane integer vectors, weighed in 1/65536.
 void WarpSpan(const uint8_t* src, int step, int channels, double sx, double sy, double dx, double dy,
               int count, uint8_t* out) {
@@ -133,6 +192,17 @@ namespace brv::kernels {
 HWY_EXPORT(VerticalPass);
 HWY_EXPORT(HorizontalPass);
 HWY_EXPORT(WarpSpan);
+HWY_EXPORT(HorizontalPassFloat);
+HWY_EXPORT(VerticalPassBytes);
+
+void HorizontalPassFloatVector(const float* row, int base, const int32_t* first, const float* w, int taps,
+                               int count, int channels, float* out) {
+    HWY_DYNAMIC_DISPATCH(HorizontalPassFloat)(row, base, first, w, taps, count, channels, out);
+}
+
+void VerticalPassBytesVector(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n) {
+    HWY_DYNAMIC_DISPATCH(VerticalPassBytes)(rows, w, taps, out, n);
+}
 
 void WarpSpanVector(const uint8_t* src, int step, int channels, double sx, double sy, double dx, double dy,
                     int count, uint8_t* out) {

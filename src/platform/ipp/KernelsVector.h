@@ -19,6 +19,18 @@ void HorizontalPassScalar(const float* row, int base, const int32_t* first, cons
 void HorizontalPassVector(const float* row, int base, const int32_t* first, const float* w, int taps,
                           int count, int channels, uint8_t* out);
 
+// The same sums kept in single precision, without rounding: out holds count pixels of channels floats and one
+// float more (the vector form writes a 3-channel pixel as four lanes, the fourth overwritten by the next pixel).
+void HorizontalPassFloatScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
+                               int count, int channels, float* out);
+void HorizontalPassFloatVector(const float* row, int base, const int32_t* first, const float* w, int taps,
+                               int count, int channels, float* out);
+
+// out[i] = sum over k of w[k] * rows[k][i], summed in order k = 0, 1, ... in single precision, rounded
+// (halves to even) and clamped to a byte.
+void VerticalPassBytesScalar(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n);
+void VerticalPassBytesVector(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n);
+
 // count pixels of one row of the warp, the i-th sampled at source point (sx + i dx, sy + i dy), stepped in
 // 1/65536 pixel and sampled in 1/256 pixel, from its pixel and the right, lower and lower-right neighbours,
 // which must all exist. A 3-channel vector load reads one byte past a pixel, so the source memory must hold a
