@@ -825,9 +825,17 @@ void VerticalPassScalar(const uint8_t* const* rows, const float* w, int taps, fl
     }
 }
 
-template <int C>
+inline void StoreSum(float v, uint8_t& out) {
+    out = ClampToByte(v);
+}
+
+inline void StoreSum(float v, float& out) {
+    out = v;
+}
+
+template <int C, typename TOut>
 void HorizontalPassC(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
-                     uint8_t* out) {
+                     TOut* out) {
     for (int x = 0; x < count; ++x) {
         const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
         const float* wx = w + static_cast<size_t>(x) * taps;
@@ -843,13 +851,14 @@ void HorizontalPassC(const float* row, int base, const int32_t* first, const flo
             }
         }
         for (int c = 0; c < C; ++c) {
-            out[x * C + c] = ClampToByte(acc[c]);
+            StoreSum(acc[c], out[x * C + c]);
         }
     }
 }
 
-void HorizontalPassScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
-                          int count, int channels, uint8_t* out) {
+template <typename TOut>
+void HorizontalPassAny(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
+                       int channels, TOut* out) {
     switch (channels) {
         case 1:
             HorizontalPassC<1>(row, base, first, w, taps, count, out);
@@ -863,42 +872,14 @@ void HorizontalPassScalar(const float* row, int base, const int32_t* first, cons
     }
 }
 
-template <int C>
-void HorizontalPassFloatC(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
-                          float* out) {
-    for (int x = 0; x < count; ++x) {
-        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * C;
-        const float* wx = w + static_cast<size_t>(x) * taps;
-        float acc[C];
-        for (int c = 0; c < C; ++c) {
-            acc[c] = wx[0] * p[c];
-        }
-        for (int k = 1; k < taps; ++k) {
-            const float wk = wx[k];
-            const float* q = p + k * C;
-            for (int c = 0; c < C; ++c) {
-                acc[c] = acc[c] + wk * q[c];
-            }
-        }
-        for (int c = 0; c < C; ++c) {
-            out[x * C + c] = acc[c];
-        }
-    }
+void HorizontalPassScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
+                          int count, int channels, uint8_t* out) {
+    HorizontalPassAny(row, base, first, w, taps, count, channels, out);
 }
 
 void HorizontalPassFloatScalar(const float* row, int base, const int32_t* first, const float* w, int taps,
                                int count, int channels, float* out) {
-    switch (channels) {
-        case 1:
-            HorizontalPassFloatC<1>(row, base, first, w, taps, count, out);
-            break;
-        case 3:
-            HorizontalPassFloatC<3>(row, base, first, w, taps, count, out);
-            break;
-        default:
-            HorizontalPassFloatC<4>(row, base, first, w, taps, count, out);
-            break;
-    }
+    HorizontalPassAny(row, base, first, w, taps, count, channels, out);
 }
 
 void VerticalPassBytesScalar(const float* const* rows, const float* w, int taps, uint8_t* out, size_t n) {

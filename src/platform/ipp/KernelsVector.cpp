@@ -52,7 +52,25 @@ void VerticalPass(const uint8_t* const* rows, const float* w, int taps, float* o
 }
 
 // Three or four channels of one pixel in one 4-lane vector; the fourth lane of a 3-channel pixel is the
-// next pixel's first channel and is dropped. One channel goes the scalar way.
+// next pixel's first channel and is dropped. store(x, sums) writes pixel x.
+#if HWY_TARGET != HWY_SCALAR
+template <class TStore>
+HWY_INLINE void HorizontalSums(const float* row, int base, const int32_t* first, const float* w, int taps,
+                               int count, int channels, const TStore& store) {
+    const hn::FixedTag<float, 4> df;
+    for (int x = 0; x < count; ++x) {
+        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * channels;
+        const float* wx = w + static_cast<size_t>(x) * taps;
+        auto acc = hn::Mul(hn::Set(df, wx[0]), hn::LoadU(df, p));
+        for (int k = 1; k < taps; ++k) {
+            acc = hn::Add(acc, hn::Mul(hn::Set(df, wx[k]), hn::LoadU(df, p + k * channels)));
+        }
+        store(x, acc);
+    }
+}
+#endif
+
+// One channel goes the scalar way.
 void HorizontalPass(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
                     int channels, uint8_t* out) {
 #if HWY_TARGET == HWY_SCALAR
@@ -62,27 +80,21 @@ void HorizontalPass(const float* row, int base, const int32_t* first, const floa
         HorizontalPassScalar(row, base, first, w, taps, count, channels, out);
         return;
     }
-    const hn::FixedTag<float, 4> df;
     const hn::FixedTag<int32_t, 4> di;
     const auto zero = hn::Zero(di);
     const auto max = hn::Set(di, 255);
-    HWY_ALIGN int32_t lanes[4];
-    for (int x = 0; x < count; ++x) {
-        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * channels;
-        const float* wx = w + static_cast<size_t>(x) * taps;
-        auto acc = hn::Mul(hn::Set(df, wx[0]), hn::LoadU(df, p));
-        for (int k = 1; k < taps; ++k) {
-            acc = hn::Add(acc, hn::Mul(hn::Set(df, wx[k]), hn::LoadU(df, p + k * channels)));
-        }
+    HorizontalSums(row, base, first, w, taps, count, channels, [&](int x, auto acc) {
+        HWY_ALIGN int32_t lanes[4];
         hn::Store(hn::Min(hn::Max(hn::NearestInt(acc), zero), max), di, lanes);
         uint8_t* o = out + x * channels;
         for (int c = 0; c < channels; ++c) {
             o[c] = static_cast<uint8_t>(lanes[c]);
         }
-    }
+    });
 #endif
 }
 
+// A 3-channel pixel is stored as four lanes; the fourth is overwritten by the next pixel.
 void HorizontalPassFloat(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
                          int channels, float* out) {
 #if HWY_TARGET == HWY_SCALAR
@@ -93,15 +105,8 @@ void HorizontalPassFloat(const float* row, int base, const int32_t* first, const
         return;
     }
     const hn::FixedTag<float, 4> df;
-    for (int x = 0; x < count; ++x) {
-        const float* p = row + static_cast<ptrdiff_t>(first[x] - base) * channels;
-        const float* wx = w + static_cast<size_t>(x) * taps;
-        auto acc = hn::Mul(hn::Set(df, wx[0]), hn::LoadU(df, p));
-        for (int k = 1; k < taps; ++k) {
-            acc = hn::Add(acc, hn::Mul(hn::Set(df, wx[k]), hn::LoadU(df, p + k * channels)));
-        }
-        hn::StoreU(acc, df, out + static_cast<ptrdiff_t>(x) * channels);
-    }
+    HorizontalSums(row, base, first, w, taps, count, channels,
+                   [&](int x, auto acc) { hn::StoreU(acc, df, out + static_cast<ptrdiff_t>(x) * channels); });
 #endif
 }
 
