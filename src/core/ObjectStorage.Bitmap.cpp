@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -119,34 +120,73 @@ void LoadRAWFromStream(TIEBitmap& ABitmap, TStream& AStream) {
     }
 }
 
+namespace {
+
+// The first j >= i where four equal bytes start (row[j] to row[j + 3]), or rowLen when none does. Eight
+// starts are tried at once: a zero byte of (a ^ b) | (b ^ c) | (c ^ d), the words at j, j + 1, j + 2 and
+// j + 3, marks one, and the lowest marked byte of the zero-byte test is always a true one.
+int NextRunOfFour(const uint8_t* row, int i, int rowLen) {
+    int j = i;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        const auto word = [row](int at) {
+            uint64_t w;
+            std::memcpy(&w, row + at, sizeof(w));
+            return w;
+        };
+        for (; j + 3 + 8 <= rowLen; j += 8) {
+            const uint64_t a = word(j), b = word(j + 1), c = word(j + 2), d = word(j + 3);
+            const uint64_t x = (a ^ b) | (b ^ c) | (c ^ d);
+            const uint64_t zero = (x - kOnes) & ~x & kHighs;
+            if (zero != 0) {
+                return j + std::countr_zero(zero) / 8;
+            }
+        }
+    }
+    for (; j + 3 < rowLen; ++j) {
+        if (row[j] == row[j + 1] && row[j + 1] == row[j + 2] && row[j + 2] == row[j + 3]) {
+            return j;
+        }
+    }
+    return rowLen;
+}
+
+// PackBits over one row: a run of 4 to 128 equal bytes takes 2 bytes, literal bytes one more per 128; the
+// literal bytes after the row's last run are not counted.
+int64_t RowRLESize(const uint8_t* row, int rowLen) {
+    int64_t size = 0;
+    int pending = 0;  // start of the literal bytes not yet counted
+    int i = 0;
+    while (i < rowLen) {
+        const int run = NextRunOfFour(row, i, rowLen);
+        for (; run - pending > 128; pending += 128) {
+            size += 129;
+        }
+        if (run == rowLen) {
+            break;
+        }
+        if (run > pending) {
+            size += (run - pending) + 1;
+        }
+        int length = 4;
+        while (length < 128 && run + length < rowLen && row[run + length] == row[run]) {
+            ++length;
+        }
+        size += 2;
+        i = run + length;
+        pending = i;
+    }
+    return size;
+}
+
+}  // namespace
+
 int64_t CalcRLESize(const TIEBitmap& ABitmap) {
     const int rowLen = ABitmap.RowLen();
     int64_t total = 0;
     for (int y = 0; y < ABitmap.Height(); y += 16) {
-        const uint8_t* row = ABitmap.Scanline(y);
-        int64_t size = 0;
-        int i = 0;
-        int pending = 0;  // start of the literal bytes not yet counted
-        while (i < rowLen) {
-            int run = 1;
-            while (run < 128 && i + run < rowLen && row[i + run] == row[i]) {
-                ++run;
-            }
-            if (run >= 4) {
-                if (i - pending > 0) {
-                    size += (i - pending) + 1;
-                }
-                size += 2;
-                i += run;
-                pending = i;
-            } else if (i - pending == 128) {
-                size += 129;
-                pending = i;
-            } else {
-                ++i;
-            }
-        }
-        total += size;
+        total += RowRLESize(ABitmap.Scanline(y), rowLen);
     }
     return total * 16;
 }

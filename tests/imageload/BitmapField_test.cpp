@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ColourVariablesFixture.h"
 #include "core/ObjectStorage.Bitmap.h"
 #include "core/ObjectStorage.Types.h"
@@ -62,6 +65,79 @@ TEST_F(BitmapFieldTest, AutomaticChoice) {
         ReadTIEBitmap(stream, back);
         EXPECT_EQ(stream.Position(), end) << c.what;
         EXPECT_EQ(PixelBytes(back), PixelBytes(bitmap)) << c.what;
+    }
+}
+
+// The estimate follows the PackBits rule byte by byte: a run of 4 to 128 equal bytes costs 2, literal bytes
+// one more per 128, the literal bytes after a row's last run are not counted, every 16th row times 16.
+TEST_F(BitmapFieldTest, RunLengthEstimateFollowsThePackBitsRule) {
+    const auto rowSize = [](const uint8_t* row, int rowLen) {
+        int64_t size = 0;
+        int i = 0, pending = 0;
+        while (i < rowLen) {
+            int run = 1;
+            while (run < 128 && i + run < rowLen && row[i + run] == row[i]) {
+                ++run;
+            }
+            if (run >= 4) {
+                size += (i > pending ? i - pending + 1 : 0) + 2;
+                i += run;
+                pending = i;
+            } else if (i - pending == 128) {
+                size += 129;
+                pending = i;
+            } else {
+                ++i;
+            }
+        }
+        return size;
+    };
+    // One row each: 'r' a run of four zeros, 'l' literal bytes; the estimate of the row times 16.
+    struct TRow {
+        std::vector<std::pair<char, int>> parts;
+        int64_t estimate;
+    } rows[] = {
+        {{{'r', 4}, {'l', 128}}, 2 * 16},                  // the literal bytes after the last run are free
+        {{{'l', 128}, {'r', 4}}, (129 + 2) * 16},          // 128 literal bytes, then the run
+        {{{'l', 256}, {'r', 4}}, (129 + 129 + 2) * 16},    // two full literal blocks
+        {{{'l', 129}, {'l', 3}}, 129 * 16},                // a full block inside the row, the rest free
+        {{{'l', 3}, {'r', 4}, {'r', 4}, {'l', 1}}, (4 + 2) * 16},  // the two runs of zeros are one
+    };
+    for (const TRow& r : rows) {
+        std::vector<uint8_t> bytes;
+        for (auto [kind, length] : r.parts) {
+            for (int k = 0; k < length; ++k) {
+                bytes.push_back(kind == 'r' ? 0 : uint8_t(1 + bytes.size() % 250));
+            }
+        }
+        TIEBitmap bitmap(int(bytes.size()), 1, ie8g);
+        std::copy(bytes.begin(), bytes.end(), bitmap.Scanline(0));
+        EXPECT_EQ(CalcRLESize(bitmap), r.estimate) << bytes.size();
+    }
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int width : {1, 2, 3, 5, 11, 43, 130, 300, 701}) {
+        // Runs of 1 to 300 bytes from a small alphabet, long stretches without runs, runs at the rows' ends.
+        TIEBitmap bitmap(width, 40, ie24RGB);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            uint8_t* row = bitmap.Scanline(y);
+            for (int i = 0; i < bitmap.RowLen();) {
+                const bool literal = next(3) == 0;
+                const int length = literal ? 1 + int(next(300)) : 1 + int(next(y % 2 ? 6 : 200));
+                const uint8_t value = uint8_t(next(4));
+                for (int k = 0; k < length && i < bitmap.RowLen(); ++k, ++i) {
+                    row[i] = literal ? uint8_t(i % 251) : value;
+                }
+            }
+        }
+        int64_t expected = 0;
+        for (int y = 0; y < bitmap.Height(); y += 16) {
+            expected += rowSize(bitmap.Scanline(y), bitmap.RowLen());
+        }
+        EXPECT_EQ(CalcRLESize(bitmap), expected * 16) << width;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -113,6 +114,31 @@ TEST(Kernels, ResampleProperties) {
         }
     }
     EXPECT_EQ(block->Scanline(1)[2], static_cast<uint8_t>(std::lrint(sum / 12)));
+}
+
+TEST(Kernels, LanczosRowsFollowTheKernelFormula) {
+    // One row enlarged and reduced, against sums taken in double precision straight from
+    // L(t) = 3 sin(pi t) sin(pi t / 3) / (pi t)^2, the kernel stretched by the reduction, the window normalised
+    // and the row's ends repeated.
+    auto src = MakeNoise(40, 1, ie8g, 3);
+    for (int m : {13, 97, 9, 40}) {
+        const int n = 40;
+        auto out = Resampled(*src, m, 1, false);
+        const double scale = double(n) / m, stretch = std::max(1.0, scale), support = 3 * stretch;
+        for (int x = 0; x < m; ++x) {
+            const double centre = (x + 0.5) * scale - 0.5;
+            double sum = 0, weights = 0;
+            for (int j = int(std::floor(centre - support)) + 1; j < centre + support; ++j) {
+                const double t = (j - centre) / stretch;
+                const double pt = M_PI * t;
+                const double l = std::fabs(t) < 1e-12 ? 1.0 : 3 * std::sin(pt) * std::sin(pt / 3) / (pt * pt);
+                sum += l * src->Scanline(0)[std::clamp(j, 0, n - 1)];
+                weights += l;
+            }
+            const double expected = std::clamp(sum / weights, 0.0, 255.0);
+            EXPECT_NEAR(out->Scanline(0)[x], expected, 0.5 + 1e-3) << n << " -> " << m << " at " << x;
+        }
+    }
 }
 
 TEST(Kernels, AnEnlargementIsTheSameWhateverItsTiles) {

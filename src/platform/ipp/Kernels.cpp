@@ -103,18 +103,6 @@ void SuperWindowFill(double o, double e, int m, int taps, int32_t* first, float*
     }
 }
 
-double LanczosKernel(double t, int lobes) {
-    t = std::fabs(t);
-    if (t < 1e-12) {
-        return 1.0;
-    }
-    if (t >= lobes) {
-        return 0.0;
-    }
-    const double pt = M_PI * t;
-    return lobes * std::sin(pt) * std::sin(pt / lobes) / (pt * pt);
-}
-
 // Lanczos: destination index x centres at (x + 0.5)*s - 0.5 in source pixels, s = n/m; the kernel is
 // stretched by s when reducing so that it also low-passes.
 struct TLanczosAxis {
@@ -145,15 +133,41 @@ int LanczosTaps(int n, int m, int lobes) {
     return taps;
 }
 
+// The taps of one destination index lie at t0 + i*step (step = 1/filterScale), so the two sines of each tap
+// follow from those of t0 and of i*step by the angle sum: four sines and cosines per destination index and a
+// table per axis instead of two sines per tap.
 void LanczosFill(int n, int m, int lobes, int taps, int32_t* first, float* w) {
     const TLanczosAxis a = LanczosAxis(n, m, lobes);
+    const double step = 1.0 / a.filterScale;
+    std::vector<double> sinStep(static_cast<size_t>(taps)), cosStep(static_cast<size_t>(taps));
+    std::vector<double> sinLobe(static_cast<size_t>(taps)), cosLobe(static_cast<size_t>(taps));
+    for (int i = 0; i < taps; ++i) {
+        const double angle = M_PI * i * step;
+        sinStep[i] = std::sin(angle);
+        cosStep[i] = std::cos(angle);
+        sinLobe[i] = std::sin(angle / lobes);
+        cosLobe[i] = std::cos(angle / lobes);
+    }
     std::vector<double> k(static_cast<size_t>(taps));
     for (int x = 0; x < m; ++x) {
         const double centre = (x + 0.5) * a.scale - 0.5;
         const int f = LanczosFirst(a, x);
+        const double t0 = (f - centre) / a.filterScale;
+        const double s0 = std::sin(M_PI * t0), c0 = std::cos(M_PI * t0);
+        const double s0l = std::sin(M_PI * t0 / lobes), c0l = std::cos(M_PI * t0 / lobes);
         double sum = 0;
         for (int i = 0; i < taps; ++i) {
-            k[i] = LanczosKernel((f + i - centre) / a.filterScale, lobes);
+            const double t = (f + i - centre) / a.filterScale;
+            if (std::fabs(t) < 1e-12) {
+                k[i] = 1.0;
+            } else if (std::fabs(t) >= lobes) {
+                k[i] = 0.0;
+            } else {
+                const double pt = M_PI * t;
+                const double sinT = s0 * cosStep[i] + c0 * sinStep[i];
+                const double sinTl = s0l * cosLobe[i] + c0l * sinLobe[i];
+                k[i] = lobes * sinT * sinTl / (pt * pt);
+            }
             sum += k[i];
         }
         first[x] = f;
