@@ -8,7 +8,7 @@
 // decoding. Each figure is the best of the repetitions. The motor's work project is not synced while it is
 // filled; the output is synced once when it is moved into place, and the project's writes still reach the
 // disk, so the work folder's file system weighs in: TMPDIR=/dev/shm shows the layout's own cost, a disk
-// folder adds the writing.
+// folder adds the writing. The heap is set up as the program sets it (KeepPictureMemoryForReuse).
 //   bench_layout [repetitions] [--layout-only]   (the latter: only the run without decoding)
 #include "BenchTiming.h"
 #include "BrevaneVersion.h"
@@ -22,6 +22,7 @@
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
+#include "platform/imagepack/IEBitmap.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Parallel.h"
 #include "rtl/Streams.h"
@@ -142,6 +143,7 @@ int UseProcessors(const cpu_set_t& AAll, int ACount) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    brv::KeepPictureMemoryForReuse();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;

@@ -205,7 +205,7 @@ protected:
                 auto* box = TAlbumObject::Create<TFrameBox>(&store);
                 box->SetBoundRect(APlace);
                 box->SetFlags(lyInvalidContent | lySelectable | lyMovable | lyResizable | lyVisible |
-                              (ALocked ? lyLocked : 0));
+                              (ALocked ? int(lyLocked) : 0));
                 sheet->Layers()->Add(box);
             };
             for (const TRect& place : spec.Boxes) {

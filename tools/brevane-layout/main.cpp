@@ -17,6 +17,7 @@
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
+#include "platform/imagepack/IEBitmap.h"
 #include "rtl/Exceptions.h"
 
 #include <QCommandLineParser>
@@ -93,6 +94,7 @@ int Run(QCommandLineParser& AArgs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    brv::KeepPictureMemoryForReuse();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Read before the application object takes out the arguments it knows itself ("-style" among them).
     QStringList arguments;

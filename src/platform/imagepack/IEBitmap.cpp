@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include "platform/imagepack/IEPixels.h"
@@ -138,6 +139,15 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
 }
 
 }  // namespace
+
+void KeepPictureMemoryForReuse() {
+#if defined(__GLIBC__)
+    // Setting any of these turns glibc's own adjustment of the first two off.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
 
 TIEBitmap::TIEBitmap() = default;
 

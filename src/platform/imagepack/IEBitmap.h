@@ -135,6 +135,12 @@ private:
 // the two.
 void SetCompositeRoutesEnabled(bool enabled);
 
+// Sets the heap up for a process that comes and goes through pictures of a few megabytes: blocks below
+// 32 MiB come from the heap, and freed memory is returned to the system only past 128 MiB at its top, so
+// that the next picture of about the same size takes pages already mapped instead of faulting fresh zeroed
+// ones. Called once at start-up, before any thread.
+void KeepPictureMemoryForReuse();
+
 // Fill value of a colour in a format: the bytes of one pixel (up to 8) as that format stores them.
 void ColorToPixelBytes(TColor color, TIEPixelFormat pixelFormat, uint8_t* bytes);
 
