@@ -524,9 +524,101 @@ void TFrameBox::PrepareRender(int a, int b) {
     ySrc = -RoundI(FBoundsRectF.top());
 }
 
+TPhotoDecodeAhead::TPhotoDecodeAhead() = default;
+TPhotoDecodeAhead::~TPhotoDecodeAhead() = default;
+
+void TPhotoDecodeAhead::Decode() {
+    auto picture = std::make_unique<TIEBitmap>();
+    try {
+        int32_t format = Format;
+        if (LoadBitmapFromStream(*picture, *File, OutputProfile, format, Reduction)) {
+            Picture = std::move(picture);
+        }
+    } catch (const Exception&) {
+        // The drawing decodes the file itself and reports what is wrong with it.
+    }
+}
+
+TFrameBox::TRenderRects TFrameBox::RenderRects(int dxDst, int dyDst) {
+    FixResizeLayer();
+    const int boxWidth = Right() - Left();
+    const int boxHeight = Bottom() - Top();
+    PrepareRender(std::min(boxWidth, dxDst), std::min(boxHeight, dyDst));
+    TRenderRects r;
+    r.d = RoundRect(FBoundsRectF);
+    r.border = boxWidth > 0 ? RoundI(double(Border()) * dxSrc / boxWidth) : 0;
+    r.M = RoundRect(FMaskRectF);
+    r.F = RoundRect(FFrameRectF);
+    IntersectRect(r.R2, r.F, r.M);
+    r.R2.Offset(-r.F.Left, -r.F.Top);
+    return r;
+}
+
+void TFrameBox::SetupRender(TFrameRender& ARender, const TRenderRects& ARects, TResampleFilter AFilter,
+                            bool AAntiAlias) {
+    ARender.SetWidth(ARects.F.Width());
+    ARender.SetHeight(ARects.F.Height());
+    ARender.SetAlphaColor(AlphaColor());
+    ARender.SetBorder(ARects.border);
+    ARender.SetTrim(Trim());
+    ARender.SetAutoRotate(FrameAutoRotate());
+    ARender.SetRotation(FrameRotation());
+    ARender.SetImageFillFlag(ImageFillFlag());
+    ARender.SetRed(Red());
+    ARender.SetGreen(Green());
+    ARender.SetBlue(Blue());
+    ARender.SetContrast(Contrast());
+    ARender.SetSaturation(Saturation());
+    ARender.SetMonocrome(Monocrome());
+    ARender.SetNegative(Negative());
+    ARender.SetUpdRect(ARects.R2);
+    ARender.SetResampleFilter(AFilter);
+    ARender.SetAntiAlias(AAntiAlias);
+}
+
+std::unique_ptr<TMemoryStream> TFrameBox::KeptJpegFile(int& AWidth, int& AHeight) {
+    int32_t format = 0;
+    std::unique_ptr<TMemoryStream> file = KeptLayerImageFile(FStorage, FFrame, format);
+    if (file != nullptr && format == ioJPEG && PictureSizeFromStream(*file, format, AWidth, AHeight)) {
+        return file;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead() {
+    LoadResources();
+    // The own picture is drawn (RenderOwnBitmap) only when modified and not empty. A turned box is left to
+    // its drawing: fixing its size once more here could move it.
+    if (!FModified || Empty() || FFrame == nullptr || Rotation() != 0 || FStorage == nullptr ||
+        !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame)) {
+        return nullptr;
+    }
+    auto plan = std::make_unique<TPhotoDecodeAhead>();
+    plan->File = KeptJpegFile(plan->Width, plan->Height);
+    if (plan->File == nullptr) {
+        return nullptr;
+    }
+    const TRenderRects rects = RenderRects(Right() - Left(), Bottom() - Top());
+    TFrameRender render;
+    SetupRender(render, rects, RenderFilter(), true);
+    render.SetReducedFrame(nullptr, plan->Width, plan->Height);
+    plan->Reduction = render.PhotoReduction();
+    plan->Photo = FFrame;
+    plan->Format = ioJPEG;
+    return plan;
+}
+
+void TFrameBox::SetDecodedAhead(std::unique_ptr<TPhotoDecodeAhead> ADecode) {
+    FDecodedAhead = std::move(ADecode);
+}
+
 void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,
                                int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
     LoadResources();
+    std::unique_ptr<TPhotoDecodeAhead> ahead;
+    if (&ABitmap == FBitmap.get()) {
+        ahead = std::move(FDecodedAhead);
+    }
     const int boxWidth = Right() - Left();
     const int boxHeight = Bottom() - Top();
     auto drawCache = [&] {
@@ -537,40 +629,20 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         drawCache();
         return;
     }
-    FixResizeLayer();
-    PrepareRender(std::min(boxWidth, dxDst), std::min(boxHeight, dyDst));
-    const TRect d = RoundRect(FBoundsRectF);
+    const TRenderRects rects = RenderRects(dxDst, dyDst);
+    const TRect& d = rects.d;
+    const TRect& M = rects.M;
+    const TRect& F = rects.F;
+    const TRect& R2 = rects.R2;
     // A photo the store keeps as an encoded JPEG and has not loaded is decoded for this picture alone,
     // reduced in the decoder as far as the picture allows; the photo object stays unloaded.
     TIEBitmap reducedPhoto;
+    TIEBitmap* reduced = &reducedPhoto;
     int photoWidth = 0;
     int photoHeight = 0;
     std::unique_ptr<TFrameRender> ownRender;
-    const int border = boxWidth > 0 ? RoundI(double(Border()) * dxSrc / boxWidth) : 0;
-    const TRect M = RoundRect(FMaskRectF);
-    const TRect F = RoundRect(FFrameRectF);
-    TRect R2;
-    IntersectRect(R2, F, M);
-    R2.Offset(-F.Left, -F.Top);
     const auto setup = [&](TFrameRender& render) {
-        render.SetWidth(F.Width());
-        render.SetHeight(F.Height());
-        render.SetAlphaColor(AlphaColor());
-        render.SetBorder(border);
-        render.SetTrim(Trim());
-        render.SetAutoRotate(FrameAutoRotate());
-        render.SetRotation(FrameRotation());
-        render.SetImageFillFlag(ImageFillFlag());
-        render.SetRed(Red());
-        render.SetGreen(Green());
-        render.SetBlue(Blue());
-        render.SetContrast(Contrast());
-        render.SetSaturation(Saturation());
-        render.SetMonocrome(Monocrome());
-        render.SetNegative(Negative());
-        render.SetUpdRect(R2);
-        render.SetResampleFilter(Filter);
-        render.SetAntiAlias(&ABitmap == FBitmap.get() || Filter != rfNone);
+        SetupRender(render, rects, Filter, &ABitmap == FBitmap.get() || Filter != rfNone);
     };
     if (FFrame == nullptr) {
         FBitmap->FreeImage();
@@ -589,31 +661,37 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         drawCache();
         return;
     }
-    int32_t format = 0;
-    std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptLayerImageFile(FStorage, FFrame, format);
-    if (file != nullptr && format == ioJPEG &&
-        PictureSizeFromStream(*file, format, photoWidth, photoHeight)) {
+    std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptJpegFile(photoWidth, photoHeight);
+    if (file != nullptr) {
         ownRender = std::make_unique<TFrameRender>();
         setup(*ownRender);
         ownRender->SetReducedFrame(nullptr, photoWidth, photoHeight);
         const int reduction = ownRender->PhotoReduction();
         const int scale = 1 << reduction;
         bool decoded = false;
-        try {
-            decoded =
-                reduction > 0 && LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
-        } catch (const Exception&) {
-            decoded = false;  // the full load below reports what is wrong with the file
+        if (ahead != nullptr && ahead->Photo == FFrame && ahead->Reduction == reduction &&
+            ahead->Width == photoWidth && ahead->Height == photoHeight && ahead->Picture != nullptr) {
+            reduced = ahead->Picture.get();  // the very decode below, made ahead
+            decoded = true;
+        } else {
+            try {
+                int32_t format = ioJPEG;
+                decoded = reduction > 0 &&
+                          LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
+            } catch (const Exception&) {
+                decoded = false;  // the full load below reports what is wrong with the file
+            }
         }
-        if (decoded && reducedPhoto.Width() == (photoWidth + scale - 1) / scale &&
-            reducedPhoto.Height() == (photoHeight + scale - 1) / scale) {
-            ownRender->SetReducedFrame(&reducedPhoto, photoWidth, photoHeight);
+        if (decoded && reduced->Width() == (photoWidth + scale - 1) / scale &&
+            reduced->Height() == (photoHeight + scale - 1) / scale) {
+            ownRender->SetReducedFrame(reduced, photoWidth, photoHeight);
         } else {
             ownRender.reset();
             reducedPhoto.FreeImage();
+            reduced = &reducedPhoto;
         }
     }
-    TIEBitmap* photo = &reducedPhoto;
+    TIEBitmap* photo = reduced;
     if (!ownRender) {
         photo = Frame();
         if (photo == nullptr || photo->IsEmpty()) {
@@ -666,6 +744,7 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         take(*ownRender);
         ownRender.reset();
         reducedPhoto.FreeImage();
+        ahead.reset();
     } else {
         std::lock_guard lock(FrameRenderLock());
         TFrameRender& render = SharedFrameRender();

@@ -22,6 +22,26 @@
 namespace brv {
 
 class TErrorList;
+class TFrameRender;
+class TMemoryStream;
+
+// A box's photo decoded ahead of the box's next drawing: the JPEG file the store keeps for the photo and the
+// reduction that drawing decodes it at (0: whole). Decode touches neither the box nor the store, so several
+// may run at once on other threads.
+struct TPhotoDecodeAhead {
+    TPhotoDecodeAhead();
+    ~TPhotoDecodeAhead();
+
+    const void* Photo = nullptr;
+    std::unique_ptr<TMemoryStream> File;
+    int32_t Format = 0;
+    int Reduction = 0;
+    int Width = 0;  // the photo's full size
+    int Height = 0;
+    std::unique_ptr<TIEBitmap> Picture;  // the decoded picture; empty when the decode failed
+
+    void Decode();
+};
 
 class TFrameBox : public TLayer {
 public:
@@ -112,6 +132,15 @@ public:
     using TLayer::Fit;
     void Fit(const TRect& ARect, int AThreshold) override;
 
+    // The decode ahead for the next drawing of the box's own picture (as Update makes it): the photo at the
+    // reduction that drawing decodes it at, or whole where it would load the photo. nil where the photo is
+    // not a JPEG the store keeps and has not loaded, there is nothing to draw or the box is turned.
+    std::unique_ptr<TPhotoDecodeAhead> PlanDecodeAhead();
+    // Handed the decoded picture, the next drawing of the box's own picture draws from it in place of its
+    // own decode (or of loading a whole photo, which then stays unloaded) when it is the picture that
+    // drawing would decode; any drawing of the own picture drops it.
+    void SetDecodedAhead(std::unique_ptr<TPhotoDecodeAhead> ADecode);
+
     // The problems the project check reports for this box, in order: no photo (1, 1); resolution classes
     // 0 to 2 (items 2 to 4); a photo that does not cover the box (5; level 3 when ASheetHasBleed, the box
     // reaches outside ASheetRect and it has no mask).
@@ -145,6 +174,18 @@ private:
         }
         return AField;
     }
+    // The render rectangles of a drawing at (dxDst, dyDst): d the bitmap on the canvas, M the mask area, F
+    // the photo window, R2 the part of F inside M (in F's coordinates), and the border in render pixels.
+    struct TRenderRects {
+        TRect d, M, F, R2;
+        int border = 0;
+    };
+    TRenderRects RenderRects(int dxDst, int dyDst);
+    void SetupRender(TFrameRender& ARender, const TRenderRects& ARects, TResampleFilter AFilter,
+                     bool AAntiAlias);
+    // The JPEG file the store keeps for the photo it has not loaded, with the photo's full size; nil when
+    // the photo is in memory, kept as pixels or not a JPEG.
+    std::unique_ptr<TMemoryStream> KeptJpegFile(int& AWidth, int& AHeight);
     // From the photo's full size (the render may have drawn a reduced picture of it).
     void UpdateTrimAndLowResInfo(int pw, int ph);
     // Loads the shared renderer with this box at its own size when it holds another photo; the trim always.
@@ -170,6 +211,7 @@ private:
     QRectF FLayerRectF;
     QRectF FMaskRectF;
     QRectF FFrameRectF;
+    std::unique_ptr<TPhotoDecodeAhead> FDecodedAhead;
 };
 
 }  // namespace brv

@@ -17,8 +17,9 @@
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIOParams.h"
-#include "rtl/Streams.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
+#include "rtl/Streams.h"
 #include "rtl/StringList.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,13 @@
 #include <algorithm>
 
 namespace brv {
+
+namespace {
+
+// The most bytes of photos decoded ahead that a sheet's drawing holds at once.
+constexpr uint64_t kDecodeAheadBytes = 256ull << 20;
+
+}  // namespace
 
 namespace {
 
@@ -156,33 +164,70 @@ void TAssistantv2::Execute() {
                 }
             }
         }
+        // The photos go into their boxes first; then the boxes' photos are decoded side by side, without the
+        // store's lock (the decodes touch neither the boxes nor the store), and each box is drawn with its
+        // decoded photo. The decoded pictures held at once stay within kDecodeAheadBytes.
         const int count = static_cast<int>(boxes.size());
+        std::vector<TFrameBox*> placed;
         for (int k = 0; k < count && !FFrames.empty(); ++k) {
             CheckTerminated();
             TFrameBox& box = *boxes[static_cast<size_t>(k)];
-            std::unique_ptr<TCustomFrame> frame;
-            {
-                TStorageLock lock(*FStorage);
-                frame = TakeFrame(box, k, count);
+            TStorageLock lock(*FStorage);
+            std::unique_ptr<TCustomFrame> frame = TakeFrame(box, k, count);
+            PlaceFrame(box, *frame);
+            placed.push_back(&box);
+        }
+        std::vector<std::unique_ptr<TPhotoDecodeAhead>> decoded(placed.size());
+        {
+            TStorageLock lock(*FStorage);
+            for (size_t i = 0; i < placed.size(); ++i) {
+                decoded[i] = placed[i]->PlanDecodeAhead();
             }
-            QString name;
-            {
-                TStorageLock lock(*FStorage);
-                PlaceFrame(box, *frame);
-                name = box.Name();
+        }
+        const auto decodedBytes = [&](size_t i) -> uint64_t {
+            if (decoded[i] == nullptr) {
+                return 0;
             }
-            ++FPlacedFrames;
-            DoOnImage(name, FPlacedFrames, FTotalFrames);
-            {
-                TStorageLock lock(*FStorage);
-                TPage* page = FSheet->Pages()->PageAtPt(box.GetCenter());
-                if (page != nullptr && PageCounted(page)) {
-                    ++FCurrent.Frames;
+            const int scale = 1 << decoded[i]->Reduction;
+            return uint64_t((decoded[i]->Width + scale - 1) / scale) *
+                   uint64_t((decoded[i]->Height + scale - 1) / scale) * 3;
+        };
+        for (size_t first = 0; first < placed.size();) {
+            size_t end = first;
+            uint64_t bytes = 0;
+            while (end < placed.size() && (end == first || bytes + decodedBytes(end) <= kDecodeAheadBytes)) {
+                bytes += decodedBytes(end);
+                ++end;
+            }
+            TParallel::For(static_cast<int>(first), static_cast<int>(end) - 1, [&](int i) {
+                if (decoded[static_cast<size_t>(i)] != nullptr) {
+                    decoded[static_cast<size_t>(i)]->Decode();
+                }
+            });
+            for (size_t i = first; i < end; ++i) {
+                CheckTerminated();
+                TFrameBox& box = *placed[i];
+                QString name;
+                {
+                    TStorageLock lock(*FStorage);
+                    box.SetDecodedAhead(std::move(decoded[i]));
+                    box.Update();
+                    name = box.Name();
+                }
+                ++FPlacedFrames;
+                DoOnImage(name, FPlacedFrames, FTotalFrames);
+                {
+                    TStorageLock lock(*FStorage);
+                    TPage* page = FSheet->Pages()->PageAtPt(box.GetCenter());
+                    if (page != nullptr && PageCounted(page)) {
+                        ++FCurrent.Frames;
+                    }
                 }
             }
-            if (FFrames.empty()) {
-                usedUp = true;
-            }
+            first = end;
+        }
+        if (FFrames.empty()) {
+            usedUp = true;
         }
         {
             TStorageLock lock(*FStorage);
@@ -230,7 +275,7 @@ void TAssistantv2::Execute() {
 }
 
 std::unique_ptr<TCustomAssistant::TCustomFrame> TAssistantv2::TakeFrame(TFrameBox& ABox, int AIndex,
-                                                                          int ACount) {
+                                                                        int ACount) {
     const bool landscape = BoxLandscape(ABox);
     const size_t scan = std::min(FFrames.size(), static_cast<size_t>(std::max(ACount - AIndex, 0)));
     size_t chosen = 0;
@@ -255,7 +300,6 @@ void TAssistantv2::PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame) {
         ABox.SetAlphaColor(FBorderColor);
     }
     ABox.SetInvalidContent(false);
-    ABox.Update();
 }
 
 bool TAssistantv2::PageCounted(TPage* APage) {
@@ -292,7 +336,8 @@ void TAssistantv2::InitSheet() {
     }
     TLayoutRepositoryItem* chosen = nullptr;
     if (!area) {
-        Note(QStringLiteral("La hoja %1 no tiene área donde maquetar.").arg(FAlbum->Sheets()->IndexOf(FSheet)));
+        Note(QStringLiteral("La hoja %1 no tiene área donde maquetar.")
+                 .arg(FAlbum->Sheets()->IndexOf(FSheet)));
     } else {
         while (TLayoutRepositoryItem* item = FLayouts->RequestCategory(FSheetCategories)) {
             TLayout* layout = item->Layout();
@@ -320,8 +365,8 @@ void TAssistantv2::InitSheet() {
 
 bool TAssistantv2::IsLayoutFrameBox(TLLayer& ALayer) {
     auto* box = dynamic_cast<TLFrameBox*>(&ALayer);
-    return box != nullptr && !box->Locked() && !box->Background() && (box->Empty() || box->InvalidContent()) &&
-           !AwaitsInstallation(box->Name());
+    return box != nullptr && !box->Locked() && !box->Background() &&
+           (box->Empty() || box->InvalidContent()) && !AwaitsInstallation(box->Name());
 }
 
 bool TAssistantv2::IsFillableFrameBox(TLayer& ALayer) {

@@ -75,7 +75,7 @@ protected:
     // The photo for box AIndex of ACount boxes: the first of its orientation among the next ACount -
     // AIndex photos, else the first; it leaves the photo list.
     std::unique_ptr<TCustomFrame> TakeFrame(TFrameBox& ABox, int AIndex, int ACount);
-    // Puts the photo into the box.
+    // Puts the photo into the box; the box is drawn afterwards.
     void PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame);
 
     bool FR3 = true;

@@ -111,6 +111,8 @@ void TLCMSColorTransform::CreateHandle() {
 }
 
 void TLCMSColorTransform::Apply(TIEBitmap& ASrc, TIEBitmap& ADst, const TRect& AROI) {
+    // The shared transforms (the output transform above all) serve pictures decoded on several threads.
+    std::lock_guard lock(FApplyLock);
     const TRect r(std::max(AROI.Left, 0), std::max(AROI.Top, 0), std::min(AROI.Right, ASrc.Width()),
                   std::min(AROI.Bottom, ASrc.Height()));
     if (&ADst != &ASrc && (ADst.Width() != ASrc.Width() || ADst.Height() != ASrc.Height())) {

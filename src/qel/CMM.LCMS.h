@@ -1,6 +1,6 @@
 // The Little CMS 2 back-end. A profile opens its Little CMS handle on first use; a transform builds a
 // Little CMS transform for each Apply and deletes it afterwards, keeping the handle and the pixel layouts
-// in fields meanwhile: one transform object never converts on two threads at once.
+// in fields meanwhile, so one transform object converts on one thread at a time: a second waits.
 #pragma once
 
 #include <lcms2.h>
@@ -52,6 +52,7 @@ public:
 private:
     void CreateHandle();
 
+    std::mutex FApplyLock;
     cmsHTRANSFORM FHandle = nullptr;
     cmsUInt32Number FInputFormat = 0;
     cmsUInt32Number FOutPutFormat = 0;

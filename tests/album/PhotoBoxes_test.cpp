@@ -7,9 +7,12 @@
 #include "album/FrameRender.h"
 #include "catalog/Layout.Layers.h"
 #include "catalog/UserFileTypes.mask.Types.h"
+#include "imagepack/ImageTestUtil.h"
 #include "platform/imagepack/IEFileFormats.h"
 
 #include <QByteArray>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +376,89 @@ TEST_F(PhotoBoxTest, ReducedDecodeDrawsWhatTheFullPhotoDraws) {
         EXPECT_EQ(boxes[0]->LowResInfo(), boxes[1]->LowResInfo());
         EXPECT_EQ(boxes[0]->TrimInfo(), boxes[1]->TrimInfo());
         EXPECT_EQ(boxes[0]->LowResInfo(), 4) << "1600 photo pixels over at most 330 box pixels";
+    }
+}
+
+// The layout decodes its boxes' photos ahead, on other threads: a box handed the decode its own drawing would
+// make draws exactly what it draws with its own decode (or with its photo loaded, where it needs the whole
+// photo), and the photo stays unloaded. A decode that is not
+// the one the drawing makes (the box grew past any reduction since) is dropped. Nothing is planned for a box
+// without photo, with its photo in memory, turned, or already drawn.
+TEST_F(PhotoBoxTest, APhotoDecodedAheadDrawsWhatTheBoxsOwnDecodeDraws) {
+    TIEBitmap picture(1600, 1200, ie24RGB);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* row = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            row[3 * x] = uint8_t(x * 255 / 1600);
+            row[3 * x + 1] = uint8_t(((x + 2 * y) / 80) % 2 != 0 ? 200 : 60);
+            row[3 * x + 2] = uint8_t(y * 200 / 1200);
+        }
+    }
+    TMemoryStream jpeg;
+    TImageEnIO io(&picture);
+    io.Params().JPEG_Quality = 90;
+    io.SaveToStream(jpeg, ioJPEG);
+    const auto keptPhotoBox = [&](const TRect& ABox) {
+        TFrameBox* box = PhotoBox(ABox, nullptr);
+        jpeg.SetPosition(0);
+        EXPECT_TRUE(box->LoadFromStream(jpeg));
+        return box;
+    };
+    TFrameBox* own = keptPhotoBox({0, 0, 300, 200});
+    TFrameBox* ahead = keptPhotoBox({0, 0, 300, 200});
+    std::unique_ptr<TPhotoDecodeAhead> plan = ahead->PlanDecodeAhead();
+    ASSERT_NE(plan, nullptr);
+    // 1600 x 1200 into 300 x 200 keeps at least 1.5 photo pixels a box pixel at 1/2 (800 x 600), not at 1/4.
+    EXPECT_EQ(plan->Reduction, 1);
+    EXPECT_EQ(plan->Width, 1600);
+    std::thread([&] { plan->Decode(); }).join();
+    ASSERT_NE(plan->Picture, nullptr);
+    EXPECT_EQ(plan->Picture->Width(), 800);
+    ahead->SetDecodedAhead(std::move(plan));
+    EXPECT_TRUE(brv::testing::SameBitmaps("decoded ahead", *own->Bitmap(), *ahead->Bitmap()));
+    EXPECT_FALSE(Store->IsLoaded(ahead->FrameRef()));
+    EXPECT_EQ(ahead->LowResInfo(), own->LowResInfo());
+
+    // A box that needs the whole photo (1600 over 1200 box pixels) is handed the whole decode: it draws what
+    // loading the photo draws, and the photo stays unloaded.
+    TFrameBox* loads = keptPhotoBox({0, 0, 1200, 900});
+    TFrameBox* whole = keptPhotoBox({0, 0, 1200, 900});
+    std::unique_ptr<TPhotoDecodeAhead> wholePlan = whole->PlanDecodeAhead();
+    ASSERT_NE(wholePlan, nullptr);
+    EXPECT_EQ(wholePlan->Reduction, 0);
+    wholePlan->Decode();
+    whole->SetDecodedAhead(std::move(wholePlan));
+    EXPECT_TRUE(brv::testing::SameBitmaps("whole decoded ahead", *loads->Bitmap(), *whole->Bitmap()));
+    EXPECT_TRUE(Store->IsLoaded(loads->FrameRef()));
+    EXPECT_FALSE(Store->IsLoaded(whole->FrameRef()));
+
+    // Handed a decode, the box draws from it (a flat picture shows); once the box has grown past any
+    // reduction, the same decode is dropped and the full photo draws.
+    for (const bool grown : {false, true}) {
+        TFrameBox* box = keptPhotoBox({0, 0, 300, 200});
+        std::unique_ptr<TPhotoDecodeAhead> flat = box->PlanDecodeAhead();
+        ASSERT_NE(flat, nullptr);
+        flat->Decode();
+        flat->Picture->Fill(RGBToColor(0, 255, 0));
+        box->SetDecodedAhead(std::move(flat));
+        if (grown) {
+            box->SetBoundRect({0, 0, 1200, 900});
+            box->FixResizeLayer();
+        }
+        const TIEBitmap& drawn = *box->Bitmap();
+        const TRGB centre = drawn.Pixel(drawn.Width() / 2, drawn.Height() / 2);
+        EXPECT_EQ(centre == (TRGB{0, 255, 0}), !grown) << grown;
+    }
+
+    TFrameBox* empty = PhotoBox({0, 0, 300, 200}, nullptr);
+    TFrameBox* inMemory = keptPhotoBox({0, 0, 300, 200});
+    inMemory->Frame();
+    TFrameBox* turned = keptPhotoBox({0, 0, 300, 200});
+    turned->SetRotation(30);
+    TFrameBox* drawn = keptPhotoBox({0, 0, 300, 200});
+    drawn->Bitmap();
+    for (TFrameBox* box : {empty, inMemory, turned, drawn}) {
+        EXPECT_EQ(box->PlanDecodeAhead(), nullptr);
     }
 }
 

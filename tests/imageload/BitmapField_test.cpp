@@ -97,10 +97,10 @@ TEST_F(BitmapFieldTest, RunLengthEstimateFollowsThePackBitsRule) {
         std::vector<std::pair<char, int>> parts;
         int64_t estimate;
     } rows[] = {
-        {{{'r', 4}, {'l', 128}}, 2 * 16},                  // the literal bytes after the last run are free
-        {{{'l', 128}, {'r', 4}}, (129 + 2) * 16},          // 128 literal bytes, then the run
-        {{{'l', 256}, {'r', 4}}, (129 + 129 + 2) * 16},    // two full literal blocks
-        {{{'l', 129}, {'l', 3}}, 129 * 16},                // a full block inside the row, the rest free
+        {{{'r', 4}, {'l', 128}}, 2 * 16},                // the literal bytes after the last run are free
+        {{{'l', 128}, {'r', 4}}, (129 + 2) * 16},        // 128 literal bytes, then the run
+        {{{'l', 256}, {'r', 4}}, (129 + 129 + 2) * 16},  // two full literal blocks
+        {{{'l', 129}, {'l', 3}}, 129 * 16},              // a full block inside the row, the rest free
         {{{'l', 3}, {'r', 4}, {'r', 4}, {'l', 1}}, (4 + 2) * 16},  // the two runs of zeros are one
     };
     for (const TRow& r : rows) {

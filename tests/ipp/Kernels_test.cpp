@@ -118,8 +118,8 @@ TEST(Kernels, ResampleProperties) {
 
 TEST(Kernels, LanczosRowsFollowTheKernelFormula) {
     // One row enlarged and reduced, against sums taken in double precision straight from
-    // L(t) = 3 sin(pi t) sin(pi t / 3) / (pi t)^2, the kernel stretched by the reduction, the window normalised
-    // and the row's ends repeated.
+    // L(t) = 3 sin(pi t) sin(pi t / 3) / (pi t)^2, the kernel stretched by the reduction, the window
+    // normalised and the row's ends repeated.
     auto src = MakeNoise(40, 1, ie8g, 3);
     for (int m : {13, 97, 9, 40}) {
         const int n = 40;
@@ -149,10 +149,11 @@ TEST(Kernels, AnEnlargementIsTheSameWhateverItsTiles) {
         const int w = 61, h = 40;
         auto whole = Resampled(*src, w, h, false);
         TIEBitmap tiled(w, h, pf);
-        for (const TRect& part : {TRect(0, 0, 25, 7), TRect(25, 0, w, 7), TRect(0, 7, w, 8), TRect(0, 8, 30, h),
-                                  TRect(30, 8, w, h)}) {
-            ASSERT_TRUE(ResampleRect8(src->Bits(), src->RowLen(), src->BytesPerPixel(), TRect(0, 0, 13, 9), w, h,
-                                      part, tiled.PixelAddress(part.Left, part.Top), tiled.RowLen(), false));
+        for (const TRect& part : {TRect(0, 0, 25, 7), TRect(25, 0, w, 7), TRect(0, 7, w, 8),
+                                  TRect(0, 8, 30, h), TRect(30, 8, w, h)}) {
+            ASSERT_TRUE(ResampleRect8(src->Bits(), src->RowLen(), src->BytesPerPixel(), TRect(0, 0, 13, 9), w,
+                                      h, part, tiled.PixelAddress(part.Left, part.Top), tiled.RowLen(),
+                                      false));
         }
         EXPECT_TRUE(SameBitmaps("enlarged-in-tiles", *whole, tiled)) << pf;
     }

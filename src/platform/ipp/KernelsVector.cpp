@@ -95,8 +95,8 @@ void HorizontalPass(const float* row, int base, const int32_t* first, const floa
 }
 
 // A 3-channel pixel is stored as four lanes; the fourth is overwritten by the next pixel.
-void HorizontalPassFloat(const float* row, int base, const int32_t* first, const float* w, int taps, int count,
-                         int channels, float* out) {
+void HorizontalPassFloat(const float* row, int base, const int32_t* first, const float* w, int taps,
+                         int count, int channels, float* out) {
 #if HWY_TARGET == HWY_SCALAR
     HorizontalPassFloatScalar(row, base, first, w, taps, count, channels, out);
 #else
