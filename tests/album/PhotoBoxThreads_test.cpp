@@ -3,12 +3,21 @@
 // one photo box over and over while the main thread loads, renders, clears and frees the photos of
 // another, and invalidates the renderer. Meant for the ThreadSanitizer build, where any access to the
 // shared renderer outside its lock is reported; in the ordinary build it checks that both keep working.
+// Photos decoded ahead side by side, as the layout decodes a sheet's photos, with colour management on: they
+// share the output transform.
 #include "PhotoBoxTestPictures.h"
 
 #include "album/FrameRender.h"
+#include "imageload/ColourVariablesFixture.h"
+#include "imagepack/ImageTestUtil.h"
+#include "platform/imagepack/IEFileFormats.h"
+#include "platform/imagepack/IEIO.h"
+#include "rtl/Parallel.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +67,51 @@ TEST(SharedFrameRender, MainThreadEditsWhileAWorkerRenders) {
     EXPECT_EQ(centre.b, 255);
     TAlbumObject::Free(rendered);
     TAlbumObject::Free(edited);
+}
+
+class DecodeAheadThreads : public TColourVariablesTest {};
+
+TEST_F(DecodeAheadThreads, PhotosDecodedSideBySideGiveWhatOneDecodeGives) {
+    TIEBitmap picture(640, 480, ie24RGB);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            uint8_t* p = picture.Scanline(y) + 3 * x;
+            p[0] = uint8_t(x * 255 / 640);
+            p[1] = uint8_t(y * 255 / 480);
+            p[2] = uint8_t((x ^ y) & 0xFF);
+        }
+    }
+    TMemoryStream jpeg;
+    TImageEnIO io(&picture);
+    io.Params().JPEG_Quality = 90;
+    io.SaveToStream(jpeg, ioJPEG);
+    const auto plan = [&](int AReduction) {
+        auto decode = std::make_unique<TPhotoDecodeAhead>();
+        decode->File = std::make_unique<TMemoryStream>();
+        jpeg.SetPosition(0);
+        decode->File->CopyFrom(jpeg, jpeg.Size());
+        decode->File->SetPosition(0);
+        decode->Format = ioJPEG;
+        decode->Reduction = AReduction;
+        decode->Width = 640;
+        decode->Height = 480;
+        return decode;
+    };
+    std::vector<std::unique_ptr<TPhotoDecodeAhead>> decodes;
+    for (int i = 0; i < 8; ++i) {
+        decodes.push_back(plan(i % 2));
+    }
+    TParallel::For(0, 7, [&](int i) { decodes[size_t(i)]->Decode(); });
+    for (int reduction : {0, 1}) {
+        auto alone = plan(reduction);
+        alone->Decode();
+        ASSERT_NE(alone->Picture, nullptr);
+        for (size_t i = size_t(reduction); i < decodes.size(); i += 2) {
+            ASSERT_NE(decodes[i]->Picture, nullptr);
+            EXPECT_TRUE(brv::testing::SameBitmaps("side by side", *alone->Picture, *decodes[i]->Picture))
+                << i;
+        }
+    }
 }
 
 }  // namespace
