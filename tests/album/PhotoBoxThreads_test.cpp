@@ -3,8 +3,8 @@
 // one photo box over and over while the main thread loads, renders, clears and frees the photos of
 // another, and invalidates the renderer. Meant for the ThreadSanitizer build, where any access to the
 // shared renderer outside its lock is reported; in the ordinary build it checks that both keep working.
-// Photos decoded ahead side by side, as the layout decodes a sheet's photos, with colour management on: they
-// share the output transform.
+// Photos decoded ahead side by side, as the layout decodes a sheet's photos, converting through the one
+// shared output transform.
 #include "PhotoBoxTestPictures.h"
 
 #include "album/FrameRender.h"
@@ -69,7 +69,19 @@ TEST(SharedFrameRender, MainThreadEditsWhileAWorkerRenders) {
     TAlbumObject::Free(edited);
 }
 
-class DecodeAheadThreads : public TColourVariablesTest {};
+// The output profile set apart from the working one, so that every photo converts through the one shared
+// output transform.
+class DecodeAheadThreads : public TColourVariablesTest {
+protected:
+    void SetUp() override {
+        TColourVariablesTest::SetUp();
+        OutputProfile = AdobeRGBProfile;
+        OutputTransform = CurrentCMM()
+                              ->ColorTransformClass()
+                              .Create(WorkingProfile, OutputProfile, TRenderIntent(ColorIntent), ColorFlags)
+                              .release();
+    }
+};
 
 TEST_F(DecodeAheadThreads, PhotosDecodedSideBySideGiveWhatOneDecodeGives) {
     TIEBitmap picture(640, 480, ie24RGB);
