@@ -4,7 +4,9 @@
 // own in the project store; box and mask are owned by the box.
 //
 // Rendering goes through the one renderer all photo boxes share (SharedFrameRender) under FrameRenderLock,
-// at the destination's size; the mask, rotation and shadow run on the box's own bitmap outside the lock.
+// at the destination's size; the mask, rotation and shadow run on the box's own bitmap outside the lock. A
+// photo the store keeps as a JPEG and has not loaded is decoded for the drawing alone (or handed to the box
+// decoded ahead) and drawn by a renderer of the drawing's own.
 // Every fresh render recomputes TrimInfo (the photo does not cover the box) and LowResInfo (the effective
 // resolution class: 1 below 96 ppi, 2 below 120, 3 below 180, 4 from 180; 0 without a photo).
 //
