@@ -576,6 +576,11 @@ void TFrameBox::SetupRender(TFrameRender& ARender, const TRenderRects& ARects, T
     ARender.SetAntiAlias(AAntiAlias);
 }
 
+bool TFrameBox::PhotoKeptUnloaded() {
+    return FFrame != nullptr && FStorage != nullptr && FStorage->ObjectExists(FFrame) &&
+           !FStorage->IsLoaded(FFrame);
+}
+
 std::unique_ptr<TMemoryStream> TFrameBox::KeptJpegFile(int& AWidth, int& AHeight) {
     int32_t format = 0;
     std::unique_ptr<TMemoryStream> file = KeptLayerImageFile(FStorage, FFrame, format);
@@ -589,8 +594,7 @@ std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead() {
     LoadResources();
     // The own picture is drawn (RenderOwnBitmap) only when modified and not empty. A turned box is left to
     // its drawing: fixing its size once more here could move it.
-    if (!FModified || Empty() || FFrame == nullptr || Rotation() != 0 || FStorage == nullptr ||
-        !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame)) {
+    if (!FModified || Empty() || Rotation() != 0 || !PhotoKeptUnloaded()) {
         return nullptr;
     }
     auto plan = std::make_unique<TPhotoDecodeAhead>();
@@ -654,8 +658,7 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         return &ABitmap != FBitmap.get() && !FBitmap->IsEmpty() &&
                std::abs(d.Width() - FBitmap->Width()) < 3 && std::abs(d.Height() - FBitmap->Height()) < 3;
     };
-    const bool inMemory =
-        FStorage == nullptr || !FStorage->ObjectExists(FFrame) || FStorage->IsLoaded(FFrame);
+    const bool inMemory = !PhotoKeptUnloaded();
     if (!inMemory && nearCache()) {
         // The photo that drew the bitmap is not loaded again to draw it.
         drawCache();

@@ -34,7 +34,7 @@ struct TPhotoDecodeAhead {
     TPhotoDecodeAhead();
     ~TPhotoDecodeAhead();
 
-    const void* Photo = nullptr;
+    const TLayerImage* Photo = nullptr;
     std::unique_ptr<TMemoryStream> File;
     int32_t Format = 0;
     int Reduction = 0;
@@ -185,6 +185,8 @@ private:
     TRenderRects RenderRects(int dxDst, int dyDst);
     void SetupRender(TFrameRender& ARender, const TRenderRects& ARects, TResampleFilter AFilter,
                      bool AAntiAlias);
+    // The photo is in the store, which keeps it and has not loaded it.
+    bool PhotoKeptUnloaded();
     // The JPEG file the store keeps for the photo it has not loaded, with the photo's full size; nil when
     // the photo is in memory, kept as pixels or not a JPEG.
     std::unique_ptr<TMemoryStream> KeptJpegFile(int& AWidth, int& AHeight);

@@ -199,11 +199,13 @@ void TAssistantv2::Execute() {
                 bytes += decodedBytes(end);
                 ++end;
             }
-            TParallel::For(static_cast<int>(first), static_cast<int>(end) - 1, [&](int i) {
-                if (decoded[static_cast<size_t>(i)] != nullptr) {
-                    decoded[static_cast<size_t>(i)]->Decode();
-                }
-            });
+            if (bytes > 0) {  // some photo of the batch is decoded ahead
+                TParallel::For(static_cast<int>(first), static_cast<int>(end) - 1, [&](int i) {
+                    if (decoded[static_cast<size_t>(i)] != nullptr) {
+                        decoded[static_cast<size_t>(i)]->Decode();
+                    }
+                });
+            }
             for (size_t i = first; i < end; ++i) {
                 CheckTerminated();
                 TFrameBox& box = *placed[i];
