@@ -61,6 +61,8 @@ bool IsBlank(const QImage& AImage) {
     return true;
 }
 
+}  // namespace
+
 // Gives AButton its glyph strip: the states side by side (normal, hover, pressed, disabled). A strip the
 // sheet leaves blank keeps the button's text.
 void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph) {
@@ -92,6 +94,8 @@ void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph) {
         AButton->setText(QString());
     }
 }
+
+namespace {
 
 std::unique_ptr<TIEBitmap> SkinBitmap(int AID) {
     const QImage picture = SkinPicture(AID);

@@ -9,6 +9,7 @@
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/SidePanels.h"
 #include "mainwindow/main.Sheets.h"
 #include "rtl/Exceptions.h"
 #include "skin/Message.h"
@@ -92,6 +93,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateToolActions();
     CreateNavigator();
     CreatePanels();
+    CreateStockers();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     LoadSkin();
     resize(1024, 720);

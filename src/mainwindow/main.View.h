@@ -21,6 +21,7 @@ class ISheetCanvas;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
+class TSidePanels;
 class TFrameMask;
 class TStoredObject;
 
@@ -132,6 +133,8 @@ public:
     void UpdateSheetControls();
     // The store reloaded AObject during an undo or redo (the window's part).
     void ProjectReleaseLoaded(TStoredObject* AObject);
+    // The side bars, their panels and the project's photos (main.View.Stockers.cpp).
+    TSidePanels* SidePanels() const { return FSidePanels.get(); }
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -149,6 +152,9 @@ private:
     void RebuildBorderList();
     void LayoutPanels();
     std::unique_ptr<TPanels> FPanels;
+    void CreateStockers();
+    void ApplyProductStockers(TProduct* AProduct);
+    std::unique_ptr<TSidePanels> FSidePanels;
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;

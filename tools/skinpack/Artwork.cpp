@@ -298,8 +298,9 @@ QImage Picture(const QString& AName) {
 }
 
 QImage GlyphSheet() {
-    QImage sheet = Blank(280, 464);
+    QImage sheet = Blank(640, 576);
     QPainter p(&sheet);
+    DrawWindowGlyphs(p);
     p.drawImage(QRectF(196, 334, 23, 17), TickGlyph(Qt::white), QRectF(1, 3, 23, 17));
     p.drawImage(QRectF(221, 334, 17, 17), CrossGlyph(Ink), QRectF(3.5, 3.5, 17, 17));
     p.drawImage(QRectF(240, 444, 16, 16), TickGlyph(Qt::white));

@@ -1,0 +1,122 @@
+// The main window's side bars: the tab strip below the canvas, the photo side bar and one catalogue side
+// bar per node of the product's catalogue tree, the bar above a locked panel, the timer that closes an open
+// panel, and the photo picker behind the photo side bar's add button.
+#include "album/Album.Storage.h"
+#include "catalog/Entities.h"
+#include "catalog/Products.h"
+#include "mainwindow/SidePanels.h"
+#include "mainwindow/main.Skin.h"
+#include "mainwindow/main.View.Panels.h"
+#include "mainwindow/main.View.h"
+#include "openimages/OpenImages.h"
+#include "skin/YesMessage.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
+namespace brv {
+
+namespace {
+
+// The bar above a locked panel: dragging it makes the panel higher or lower.
+class TSplitterBar : public QFrame {
+public:
+    explicit TSplitterBar(QWidget* AParent) : QFrame(AParent) {
+        setObjectName(QStringLiteral("Splitter1"));
+        setFixedHeight(5);
+        setCursor(Qt::SizeVerCursor);
+        setFrameShape(QFrame::HLine);
+    }
+    std::function<QWidget*()> Below;
+
+protected:
+    void mousePressEvent(QMouseEvent* AEvent) override { FStart = AEvent->globalPosition().toPoint().y(); }
+    void mouseMoveEvent(QMouseEvent* AEvent) override {
+        QWidget* panel = Below ? Below() : nullptr;
+        if (panel == nullptr || (AEvent->buttons() & Qt::LeftButton) == 0) {
+            return;
+        }
+        const int y = AEvent->globalPosition().toPoint().y();
+        panel->setFixedHeight(std::clamp(panel->height() + FStart - y, 120, 600));
+        FStart = y;
+    }
+
+private:
+    int FStart = 0;
+};
+
+}  // namespace
+
+void TmainView::CreateStockers() {
+    auto* centre = Control<QWidget>(QStringLiteral("CanvasPanel"));
+    auto* column = qobject_cast<QVBoxLayout*>(centre->layout());
+    auto* strip = new QFrame(centre);
+    strip->setObjectName(QStringLiteral("StockersPanel"));
+    strip->setFixedHeight(32);
+    column->insertWidget(1, strip);
+    auto* splitter = new TSplitterBar(centre);
+    splitter->hide();
+    auto* options = new QToolButton(strip);
+    options->setObjectName(QStringLiteral("Stocker2SpeedButton"));
+    options->setText(QStringLiteral("Opciones"));
+    options->setGeometry(0, 2, 30, 28);
+    // The product options browser is not part of the window.
+    options->setEnabled(false);
+    options->hide();
+    FSidePanels = std::make_unique<TSidePanels>(centre, strip, splitter, nullptr, nullptr, options);
+    splitter->Below = [this] { return FSidePanels->LockedPanel(); };
+    FSidePanels->RunPicker = [this](QStringList& AFiles) {
+        TOpenImagesDlg picker(this);
+        picker.FFrames = &FSidePanels->Frames();
+        const bool ok = Dialogs().Execute(picker) == mrOk;
+        if (ok) {
+            FSidePanels->FCurrentImagesPath = picker.FSelectedFolder;
+            AFiles = picker.FFiles;
+        }
+        return ok;
+    };
+    FSidePanels->ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
+    FSidePanels->OnResize = [this] { LayoutPanels(); };
+    FSidePanels->FramesStocker()->ProjectSource = [this] { return FModel.Project(); };
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setInterval(500);
+    connect(timer, &QTimer::timeout, this, [this] {
+        FSidePanels->CloseCheck(QCursor::pos(), QWidget::mouseGrabber() != nullptr,
+                                QApplication::activePopupWidget() != nullptr, !isEnabled());
+    });
+    timer->start();
+    ApplyProductStockers(nullptr);
+}
+
+void TmainView::ApplyProductStockers(TProduct* AProduct) {
+    if (!FSidePanels) {
+        return;
+    }
+    FSidePanels->ClearCatalogueStockers();
+    TNode* tree = AProduct != nullptr ? AProduct->Stockers() : nullptr;
+    if (tree != nullptr) {
+        for (TCustomEntity* member : tree->GetEnumerator()) {
+            if (auto* node = dynamic_cast<TNode*>(member)) {
+                FSidePanels->CreateStockerForNode(node);
+            }
+        }
+    }
+    for (const auto& stocker : FSidePanels->Stockers()) {
+        QToolButton* button = stocker->Button();
+        const TRect rect = StockerStyleGlyph(stocker->NodeName() + QStringLiteral("Style"));
+        const QString text = button->text();
+        SetButtonGlyph(button, {"", rect.Left, rect.Top, rect.Width(), rect.Height()});
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->adjustSize();
+    }
+    FSidePanels->FramesStocker()->Refresh();
+    FSidePanels->ArrangeStockerButtons();
+}
+
+}  // namespace brv
