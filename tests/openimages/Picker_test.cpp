@@ -1,0 +1,219 @@
+// The photo picker: its information table, the grid's size, which files it offers, the OK and close rules,
+// and the check of files of unknown type before anything is allocated.
+// labels: picker
+#include "album/Frames.h"
+#include "dunmarro/maindefs.h"
+#include "openimages/OpenImages.h"
+#include "openimages/Thumbnails.h"
+#include "platform/imagepack/IEFileFormats.h"
+#include "skin/SkinForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "common/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace brv {
+namespace {
+
+QString Touch(const QString& AFolder, const QString& AName, const QByteArray& AContent = {}) {
+    const QString path = QDir::toNativeSeparators(AFolder + QLatin1Char('/') + AName);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(AContent);
+    return path;
+}
+
+
+TEST(PickerTest, InformationTextFollowsTheTable) {
+    struct TCase {
+        int Chosen, Min, Max;
+        int Text, P, Q;
+    };
+    const TCase cases[] = {
+        {15, 20, 40, 15506, 5, 25},  // 5 in the project and 10 selected
+        {0, 24, 24, 15502, 24, 24},  {0, 1, 1, 15501, 1, 1},    {0, 10, 20, 15503, 10, 20},
+        {1, 2, 2, 15504, 1, 1},      {5, 20, 20, 15505, 15, 15}, {40, 20, 40, 15510, 20, 0},
+        {39, 20, 40, 15511, 19, 1},  {20, 20, 40, 15512, 0, 20}, {42, 41, 41, 15507, 1, 1},
+        {45, 43, 43, 15508, 2, 2},   {41, 20, 40, 15509, 21, 1},
+    };
+    for (const TCase& c : cases) {
+        const TFramesInfo info = FramesInfo(c.Chosen, c.Min, c.Max);
+        EXPECT_EQ(info.TextID, c.Text) << c.Chosen << " in " << c.Min << ".." << c.Max;
+        EXPECT_EQ(info.P, c.P) << c.Chosen;
+        EXPECT_EQ(info.Q, c.Q) << c.Chosen;
+    }
+}
+
+TEST(PickerTest, GridSizeNeverReachesZeroRows) {
+    // 794 / 8 - 6 = 93.25; 594 / (69.75 + 6 + 16) = 6.47 rows; 594 / 6 - 6 = 93.
+    TPickerGridSize size = PickerGridSize(800, 600, 8, 6, 6, 16);
+    EXPECT_EQ(size.ThumbWidth, 93);
+    EXPECT_EQ(size.Rows, 6);
+    EXPECT_EQ(size.ThumbHeight, 93);
+    // A client lower than one thumbnail: one row, not a division by zero.
+    size = PickerGridSize(800, 20, 2, 6, 6, 16);
+    EXPECT_EQ(size.Rows, 1);
+    EXPECT_GE(size.ThumbHeight, 1);
+    size = PickerGridSize(0, 0, 8, 6, 6, 16);
+    EXPECT_GE(size.ThumbWidth, 1);
+    EXPECT_GE(size.Rows, 1);
+}
+
+TEST(PickerTest, OffersPicturesOnlyAndHidesLoadedOnes) {
+    QTemporaryDir dir;
+    const QString a = Touch(dir.path(), QStringLiteral("a.jpg"));
+    Touch(dir.path(), QStringLiteral("b.png"));
+    Touch(dir.path(), QStringLiteral("clip.avi"));
+    Touch(dir.path(), QStringLiteral("notes.txt"));
+    Touch(dir.path(), QStringLiteral("e.JPG"));
+    Frames::TFrameList frames;
+    frames.Add(std::make_unique<Frames::TFrame>(a.toUpper()));
+    auto names = [](const QStringList& AFiles) {
+        QStringList result;
+        for (const QString& file : AFiles) {
+            result.append(QFileInfo(file).fileName());
+        }
+        return result;
+    };
+    EXPECT_EQ(names(PictureFilesOf(dir.path(), &frames, true)), QStringList({"b.png", "e.JPG"}));
+    EXPECT_EQ(names(PictureFilesOf(dir.path(), &frames, false)), QStringList({"a.jpg", "b.png", "e.JPG"}));
+    EXPECT_EQ(names(PictureFilesOf(dir.path(), nullptr, true)), QStringList({"a.jpg", "b.png", "e.JPG"}));
+}
+
+class PickerDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        MainDefs = std::make_unique<TMainDefs>();
+        FSavedPath = LastImagesPath;
+        LastImagesPath = FDir.path();
+    }
+    void TearDown() override {
+        LastImagesPath = FSavedPath;
+        MainDefs.reset();
+    }
+
+    QTemporaryDir FConfig;
+    QTemporaryDir FDir;
+    QString FSavedPath;
+};
+
+TEST_F(PickerDialogTest, EveryPictureLoadedShowsAnEmptyGridWithoutOk) {
+    Frames::TFrameList frames;
+    for (const char* name : {"uno.jpg", "dos.jpg"}) {
+        frames.Add(std::make_unique<Frames::TFrame>(WriteTestJpeg(FDir.path(), QString::fromLatin1(name))));
+    }
+    TOpenImagesDlg picker;
+    picker.FFrames = &frames;
+    picker.show();
+    EXPECT_EQ(picker.Thumbnails()->Count(), 0);
+    EXPECT_FALSE(picker.OkBtn()->isVisible());
+    // Showing the loaded photos again: they come back, and nothing is selected yet.
+    picker.SetHideFrames(false);
+    EXPECT_EQ(picker.Thumbnails()->Count(), 2);
+    EXPECT_FALSE(picker.OkBtn()->isVisible());
+    picker.Thumbnails()->Loader().WaitForDone();
+}
+
+TEST_F(PickerDialogTest, OkGivesTheFilesInSelectionOrderAndRemembersTheFolder) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteTestJpeg(FDir.path(), QString::fromLatin1(name));
+    }
+    TOpenImagesDlg picker;
+    picker.FNumberOfFramesMin = 20;
+    picker.FNumberOfFramesMax = 40;
+    picker.show();
+    ASSERT_EQ(picker.Thumbnails()->Count(), 3);
+    picker.Thumbnails()->Loader().WaitForDone();
+    picker.Thumbnails()->SetMultiSelect(true);
+    picker.Thumbnails()->SetSelectedIndex(2);
+    EXPECT_TRUE(picker.OkBtn()->isVisible());
+    EXPECT_TRUE(picker.Info2Lbl()->isVisible());
+    LastImagesPath.clear();
+    picker.Thumbnails()->SelectAll();
+    EXPECT_EQ(picker.NumberOfFrames(), 3);
+    EXPECT_FALSE(picker.AllBtn()->isEnabled());
+    picker.OkBtnClick();
+    EXPECT_EQ(picker.result(), mrOk);
+    ASSERT_EQ(picker.FFiles.size(), 3);
+    EXPECT_EQ(QFileInfo(picker.FFiles[0]).fileName(), QStringLiteral("c.jpg"));
+    EXPECT_EQ(QFileInfo(picker.FFiles[1]).fileName(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(QDir(LastImagesPath), QDir(FDir.path()));
+}
+
+TEST_F(PickerDialogTest, DoesNotCloseWhileThumbnailsLoad) {
+    WriteTestJpeg(FDir.path(), QStringLiteral("a.jpg"));
+    int messages = 0;
+    TScriptedDialogs dialogs([&](QDialog&) {
+        ++messages;
+        return mrOk;
+    });
+    TOpenImagesDlg picker;
+    std::atomic<bool> release{false};
+    picker.Thumbnails()->Loader().SetDecoder([&](const QString&, QSize) {
+        while (!release) {
+            QThread::msleep(2);
+        }
+        return QImage(10, 10, QImage::Format_RGB32);
+    });
+    picker.show();
+    QApplication::processEvents();
+    ASSERT_GT(picker.Thumbnails()->Pending(), 0);
+    picker.FFiles = QStringList({QStringLiteral("x")});
+    picker.done(mrCancel);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(picker.FFiles.isEmpty());
+    release = true;
+    picker.Thumbnails()->Loader().WaitForDone();
+    picker.done(mrCancel);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_EQ(picker.result(), mrCancel);
+}
+
+TEST(ThumbnailsTest, UnknownFilesAreCheckedBeforeAnythingIsAllocated) {
+    QTemporaryDir dir;
+    auto dump = [&](int AWidth, int AHeight, int ARowLen, int ARows) {
+        QByteArray bytes("TIEBITMAPRAW");
+        for (int v : {1, AWidth, AHeight, 3 /* 24-bit */, ARowLen, 0}) {
+            bytes.append(reinterpret_cast<const char*>(&v), 4);
+        }
+        bytes.append(QByteArray(39, '\0'));
+        bytes.append(QByteArray(qsizetype(ARowLen) * ARows, '\x40'));
+        bytes.append('\0');
+        return Touch(dir.path(), QStringLiteral("dump%1x%2.bin").arg(AWidth).arg(ARows), bytes);
+    };
+    // A header that claims 100000 x 100000 pixels in a file of a few bytes.
+    const QString huge = dump(100000, 100000, 300000, 0);
+    EXPECT_THROW(CheckPictureFile(huge), EIEImageError);
+    EXPECT_THROW(DecodeThumbnail(huge, 64, 64), Exception);
+    // Rows missing from the file.
+    const QString shortRows = dump(8, 8, 24, 4);
+    EXPECT_THROW(CheckPictureFile(shortRows), EIEImageError);
+    // Text is no picture.
+    const QString text = Touch(dir.path(), QStringLiteral("nota.jpg"), QByteArray("no soy una foto"));
+    EXPECT_THROW(CheckPictureFile(text), EIEImageError);
+    // A whole dump and a JPEG pass; the JPEG comes fitted into the box.
+    EXPECT_NO_THROW(CheckPictureFile(dump(8, 8, 24, 8)));
+    const QString jpeg = WriteTestJpeg(dir.path(), QStringLiteral("foto.jpg"), 300, 200);
+    EXPECT_NO_THROW(CheckPictureFile(jpeg));
+    const QImage thumb = DecodeThumbnail(jpeg, 64, 64);
+    // 300 x 200 into 64 x 64: 64 wide, 42.7 high.
+    EXPECT_EQ(thumb.width(), 64);
+    EXPECT_NEAR(thumb.height(), 42.7, 1.0);
+    EXPECT_TRUE(DecodeThumbnail(dir.path() + QStringLiteral("/missing.jpg"), 64, 64).isNull());
+}
+
+}  // namespace
+}  // namespace brv
