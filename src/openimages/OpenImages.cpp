@@ -355,7 +355,7 @@ void TOpenImagesDlg::RefreshInfo() {
         }
     }
     FNumberOfFramesLbl->setText(
-        PickerText(15500, QStringLiteral("%d fotos elegidas")).replace(QStringLiteral("%d"), QString::number(FNumberOfFrames)));
+        PickerText(15500, QStringLiteral("Fotos elegidas: %d")).replace(QStringLiteral("%d"), QString::number(FNumberOfFrames)));
     FOkBtn->setVisible(FNumberOfFrames > 0);
     if (FThumbnails->MultiSelect()) {
         FAllBtn->setEnabled(FNumberOfFrames < FThumbnails->Count());

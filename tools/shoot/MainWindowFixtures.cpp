@@ -19,6 +19,8 @@ public:
     QTemporaryDir Dir;
 };
 
+}  // namespace
+
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
     auto view = std::make_unique<TMainViewFixture>();
     // The demo project is made from the shipped values of the catalogue's photo book; its folders are the
@@ -39,6 +41,8 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
     QApplication::processEvents();
     return view;
 }
+
+namespace {
 
 [[maybe_unused]] const bool registered = [] {
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0); });
