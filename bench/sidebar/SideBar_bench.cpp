@@ -1,9 +1,12 @@
 // The photo side bar with 2,000 photos of 3000 x 2000 (one generated JPEG copied under 2,000 names):
-//   - the time from filling the bar to the first screen of thumbnails on screen (target under 200 ms);
-//   - the worst frame while scrolling the whole list one step at a time (target under 16 ms);
-//   - the peak memory of the bar's thumbnail cache and the process's peak resident size;
-// beside the floor measured in the same run: decoding one screen of thumbnails at 1/8 scale on one thread
-// with the JPEG reader called directly. BRV_BENCH_PHOTOS sets another number of photos.
+//   - the time from filling the bar to the first screen of thumbnails on screen (target under 200 ms),
+//     beside the floor measured in the same run: decoding one screen of thumbnails at 1/8 scale on one
+//     thread with the JPEG reader called directly;
+//   - the worst frame while scrolling the whole list one step at a time (target under 16 ms), in wall time
+//     and in the window thread's own processor time, beside the same scroll over a grid whose pictures are
+//     ready (no decoding at all: what painting alone and the machine's other work cost);
+//   - the peak memory of the bar's thumbnail cache and the process's peak resident size.
+// BRV_BENCH_PHOTOS sets another number of photos.
 #include "album/Frames.h"
 #include "mainwindow/Stockers.h"
 #include "platform/imagepack/IEIO.h"
@@ -21,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 using namespace brv;
 
@@ -59,10 +64,65 @@ QByteArray PhotoBytes() {
     return bytes;
 }
 
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct TScroll {
+    int Frames = 0;
+    double Mean = 0;
+    double Worst = 0;
+    double P99 = 0;
+    double WorstCpu = 0;
+};
+
+// Scrolls the grid from top to bottom one step at a time: each frame is painted at once and the events due
+// (the thumbnails that arrived meanwhile) are taken.
+TScroll Scroll(TThumbnailGrid* AGrid) {
+    QScrollBar* bar = AGrid->verticalScrollBar();
+    std::vector<double> frames;
+    TScroll result;
+    QElapsedTimer clock;
+    for (int value = 0; value <= bar->maximum(); value += bar->singleStep()) {
+        clock.restart();
+        const double cpu = ThreadMs();
+        bar->setValue(value);
+        AGrid->viewport()->repaint();
+        QApplication::processEvents();
+        frames.push_back(clock.nsecsElapsed() / 1e6);
+        result.WorstCpu = std::max(result.WorstCpu, ThreadMs() - cpu);
+    }
+    result.Frames = int(frames.size());
+    if (!frames.empty()) {
+        for (double frame : frames) {
+            result.Mean += frame / frames.size();
+        }
+        std::sort(frames.begin(), frames.end());
+        result.Worst = frames.back();
+        result.P99 = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    }
+    return result;
+}
+
+void PrintScroll(const char* ATitle, const TScroll& AScroll) {
+    std::printf("%s: %d frames, mean %.2f ms, 99th percentile %.2f ms, worst %.2f ms (thread time worst %.2f ms)\n",
+                ATitle, AScroll.Frames, AScroll.Mean, AScroll.P99, AScroll.Worst, AScroll.WorstCpu);
+}
+
+// The cells of the first screen: those whose top is in view.
+int ScreenCells(TThumbnailGrid* AGrid) {
+    int cells = 0;
+    while (cells < AGrid->Count() && AGrid->ThumbRect(cells).top() < AGrid->viewport()->height()) {
+        ++cells;
+    }
+    return cells;
+}
+
 bool ScreenLoaded(TThumbnailGrid* AGrid) {
-    const int count = std::min(AGrid->Count(), AGrid->Columns() * (AGrid->VisibleRows() + 1));
-    for (int i = 0; i < count; ++i) {
-        if (!AGrid->HasPicture(i) && AGrid->ThumbRect(i).top() < AGrid->viewport()->height()) {
+    for (int i = 0; i < ScreenCells(AGrid); ++i) {
+        if (!AGrid->HasPicture(i)) {
             return false;
         }
     }
@@ -96,17 +156,19 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     TThumbnailGrid* grid = stocker.Thumbnails();
 
-    // The first screen: from filling the bar until every visible cell shows its thumbnail.
+    // The first screen: from filling the bar until every visible cell shows its thumbnail, the event loop
+    // waiting for the thumbnails as the window's does.
     QElapsedTimer clock;
     clock.start();
     stocker.SetFrames(&frames);
+    const double fill = clock.nsecsElapsed() / 1e6;
     grid->viewport()->repaint();
     while (!ScreenLoaded(grid)) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     grid->viewport()->repaint();
     const double firstScreen = clock.nsecsElapsed() / 1e6;
-    const int visible = std::min(count, grid->Columns() * grid->VisibleRows());
+    const int visible = ScreenCells(grid);
 
     // The floor: one screen of thumbnails decoded at 1/8 scale, one after the other, by the JPEG reader.
     clock.restart();
@@ -118,30 +180,31 @@ int main(int argc, char** argv) {
     }
     const double floor = clock.nsecsElapsed() / 1e6;
 
-    // Scrolling the whole list a step at a time: each frame is painted at once, and the thumbnails that
-    // arrived meanwhile are taken.
-    QScrollBar* bar = grid->verticalScrollBar();
-    double worst = 0;
-    double total = 0;
-    int steps = 0;
-    for (int value = 0; value <= bar->maximum(); value += bar->singleStep()) {
-        clock.restart();
-        bar->setValue(value);
-        grid->viewport()->repaint();
-        QApplication::processEvents();
-        const double frame = clock.nsecsElapsed() / 1e6;
-        worst = std::max(worst, frame);
-        total += frame;
-        ++steps;
-    }
+    const TScroll scroll = Scroll(grid);
+    const int left = grid->Pending();
     grid->Loader().WaitForDone();
 
-    std::printf("visible thumbnails: %d (%d columns, %d x %d)\n", visible, grid->Columns(), grid->ThumbWidth(),
+    // The same scroll over a grid of the same size whose pictures are ready.
+    TThumbnailGrid ready;
+    ready.resize(grid->size());
+    ready.SetThumbSize(grid->ThumbWidth(), grid->ThumbHeight());
+    ready.SetBottomGap(grid->BottomGap());
+    QImage picture(grid->ThumbWidth(), grid->ThumbWidth() * 2 / 3, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 200));
+    ready.SetSource([&](int) { return TThumbnailGrid::TCell{picture, QString(), QString()}; });
+    ready.SetCount(count);
+    ready.show();
+    QApplication::processEvents();
+    const TScroll floorScroll = Scroll(&ready);
+
+    std::printf("thumbnails of the first screen: %d (%d columns, %d x %d)\n", visible, grid->Columns(), grid->ThumbWidth(),
                 grid->ThumbHeight());
-    std::printf("first screen of thumbnails: %8.1f ms   (target < 200 ms)\n", firstScreen);
+    std::printf("first screen of thumbnails: %8.1f ms   (target < 200 ms; filling the bar %.1f ms)\n", firstScreen,
+                fill);
     std::printf("floor, one screen at 1/8:   %8.1f ms   (ratio %.2f)\n", floor, firstScreen / floor);
-    std::printf("scrolling: %d frames, mean %.2f ms, worst %.2f ms   (target < 16 ms)\n", steps,
-                steps > 0 ? total / steps : 0.0, worst);
+    PrintScroll("scrolling the photos (target < 16 ms)", scroll);
+    PrintScroll("floor, the same scroll with ready pictures", floorScroll);
+    std::printf("decodes still pending after the last frame: %d\n", left);
     std::printf("thumbnail cache: limit %d pictures, peak %.1f MB; process peak RSS %.1f MB\n",
                 grid->CacheLimit(), grid->PeakCacheBytes() / 1048576.0, PeakRssKb() / 1024.0);
     return 0;

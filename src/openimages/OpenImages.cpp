@@ -23,6 +23,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <tuple>
 
 namespace brv {
 
@@ -101,7 +102,25 @@ QStringList PictureFilesOf(const QString& AFolder, const Frames::TFrameList* AFr
     return files;
 }
 
-TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent) : TSkinForm(AParent) {
+TPickerPlaces TPickerPlaces::System() {
+    TPickerPlaces places;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && !volume.rootPath().startsWith(QStringLiteral("/proc")) &&
+            !volume.rootPath().startsWith(QStringLiteral("/sys"))) {
+            places.Volumes.append({volume.rootPath(), volume.rootPath()});
+        }
+    }
+    if (places.Volumes.isEmpty()) {
+        places.Volumes.append({QDir::rootPath(), QDir::rootPath()});
+    }
+    places.Desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    places.Documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    places.Pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return places;
+}
+
+TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent, TPickerPlaces APlaces)
+    : TSkinForm(AParent), FPlaces(std::move(APlaces)) {
     setObjectName(QStringLiteral("OpenImagesDlg"));
     setWindowTitle(QStringLiteral("Abrir Imágenes"));
     WriteLog(QStringLiteral("TOpenImagesDlg.FormCreate()"), 0);
@@ -111,15 +130,11 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent) : TSkinForm(AParent) {
 
     FDriveComboBox = new QComboBox(this);
     FDriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && !volume.rootPath().startsWith(QStringLiteral("/proc")) &&
-            !volume.rootPath().startsWith(QStringLiteral("/sys"))) {
-            FDriveComboBox->addItem(volume.rootPath(), volume.rootPath());
-        }
+    for (const TPickerPlaces::TVolume& volume : FPlaces.Volumes) {
+        FDriveComboBox->addItem(volume.Text, QDir::cleanPath(volume.Root));
     }
     FFolders = new QFileSystemModel(this);
     FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    FFolders->setRootPath(QDir::rootPath());
     FDirectoryListBox = new QTreeView(this);
     FDirectoryListBox->setObjectName(QStringLiteral("DirectoryListBox"));
     FDirectoryListBox->setModel(FFolders);
@@ -127,6 +142,7 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent) : TSkinForm(AParent) {
         FDirectoryListBox->hideColumn(column);
     }
     FDirectoryListBox->header()->hide();
+    ShowVolume(0);
     connect(FDriveComboBox, &QComboBox::activated, this,
             [this](int AIndex) { ShowFolder(FDriveComboBox->itemData(AIndex).toString()); });
     connect(FDirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -138,17 +154,14 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent) : TSkinForm(AParent) {
                 }
             });
 
-    const std::pair<const char*, QStandardPaths::StandardLocation> shortcuts[] = {
-        {"DesktopBtn", QStandardPaths::DesktopLocation},
-        {"MyDocuments", QStandardPaths::DocumentsLocation},
-        {"MyPictures", QStandardPaths::PicturesLocation}};
-    const QString shortcutTexts[] = {QStringLiteral("Escritorio"), QStringLiteral("Documentos"),
-                                     QStringLiteral("Imágenes")};
+    const std::tuple<const char*, QString, QString> shortcuts[] = {
+        {"DesktopBtn", QStringLiteral("Escritorio"), FPlaces.Desktop},
+        {"MyDocuments", QStringLiteral("Documentos"), FPlaces.Documents},
+        {"MyPictures", QStringLiteral("Imágenes"), FPlaces.Pictures}};
     int i = 0;
-    for (const auto& [name, location] : shortcuts) {
-        auto* button = MakeButton(QString::fromLatin1(name), shortcutTexts[i], QRect(8, 48 + 30 * i, 224, 26));
-        connect(button, &QPushButton::clicked, this, [this, location] {
-            const QString folder = QStandardPaths::writableLocation(location);
+    for (const auto& [name, text, folder] : shortcuts) {
+        auto* button = MakeButton(QString::fromLatin1(name), text, QRect(8, 48 + 30 * i, 224, 26));
+        connect(button, &QPushButton::clicked, this, [this, folder] {
             if (!folder.isEmpty() && QDir(folder).exists()) {
                 SetSelectedFolder(folder);
             }
@@ -235,9 +248,9 @@ void TOpenImagesDlg::resizeEvent(QResizeEvent* AEvent) {
     }
     FNumberOfFramesLbl->setGeometry(w - 180, 12, 172, 20);
     FHideLoadedFramesChk->setGeometry(8, h - 44, 260, 26);
-    FThumbSize->setGeometry(280, h - 42, 140, 22);
-    FAllBtn->setGeometry(w - 560, h - 44, 130, 30);
-    FDeselectBtn->setGeometry(w - 420, h - 44, 130, 30);
+    FThumbSize->setGeometry(280, h - 42, std::clamp(w - 610 - 280, 60, 140), 22);
+    FAllBtn->setGeometry(w - 600, h - 44, 150, 30);
+    FDeselectBtn->setGeometry(w - 440, h - 44, 150, 30);
     FOkBtn->setGeometry(w - 280, h - 44, 130, 30);
     FCancelBtn->setGeometry(w - 140, h - 44, 130, 30);
     // The columns that now fit, within 2 to 8.
@@ -285,13 +298,40 @@ void TOpenImagesDlg::ShowFolder(const QString& AFolder) {
         return;
     }
     FSelectedFolder = folder;
-    const QModelIndex index = FFolders->index(QDir::fromNativeSeparators(folder));
+    // The tree shows the volume that holds the folder (the deepest root that is a prefix of it).
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    int volume = -1;
+    int longest = -1;
+    for (int i = 0; i < FDriveComboBox->count(); ++i) {
+        const QString root = FDriveComboBox->itemData(i).toString();
+        const bool holds = path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+        if (holds && root.size() > longest) {
+            volume = i;
+            longest = int(root.size());
+        }
+    }
+    if (volume >= 0) {
+        ShowVolume(volume);
+    }
+    const QModelIndex index = volume >= 0 ? FFolders->index(path) : QModelIndex();
     {
         const QSignalBlocker block(FDirectoryListBox->selectionModel());
         FDirectoryListBox->setCurrentIndex(index);
     }
     FDirectoryListBox->scrollTo(index);
     FillGrid();
+}
+
+void TOpenImagesDlg::ShowVolume(int AIndex) {
+    if (AIndex < 0 || AIndex >= FDriveComboBox->count()) {
+        return;
+    }
+    FDriveComboBox->setCurrentIndex(AIndex);
+    const QString root = FDriveComboBox->itemData(AIndex).toString();
+    if (FFolders->rootPath() != root) {
+        FFolders->setRootPath(root);
+        FDirectoryListBox->setRootIndex(FFolders->index(root));
+    }
 }
 
 void TOpenImagesDlg::SetSelectedFolder(const QString& AFolder) {

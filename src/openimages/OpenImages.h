@@ -48,11 +48,26 @@ bool IsPictureFileName(const QString& AFileName);
 // nullptr).
 QStringList PictureFilesOf(const QString& AFolder, const Frames::TFrameList* AFrames, bool AHide);
 
+// The places the picker offers: the volumes of its drive box (root folder and the text shown) and the
+// folders of its desktop, documents and pictures buttons (empty: unknown). System() reads the machine's.
+struct TPickerPlaces {
+    struct TVolume {
+        QString Root;
+        QString Text;
+    };
+    QList<TVolume> Volumes;
+    QString Desktop;
+    QString Documents;
+    QString Pictures;
+    static TPickerPlaces System();
+};
+
 class TOpenImagesDlg : public TSkinForm {
     Q_OBJECT
 
 public:
-    explicit TOpenImagesDlg(QWidget* AParent = nullptr);
+    // APlaces: where the drive box and the shortcut buttons lead (the machine's by default).
+    explicit TOpenImagesDlg(QWidget* AParent = nullptr, TPickerPlaces APlaces = TPickerPlaces::System());
     ~TOpenImagesDlg() override;
 
     void LoadSkin() override;
@@ -97,7 +112,9 @@ private:
     void RefreshInfo();
     void ShowFolder(const QString& AFolder);
     bool IsLoaded(const QString& AFileName) const;
+    void ShowVolume(int AIndex);
 
+    TPickerPlaces FPlaces;
     TThumbnailGrid* FThumbnails = nullptr;
     QComboBox* FDriveComboBox = nullptr;
     QTreeView* FDirectoryListBox = nullptr;

@@ -24,6 +24,7 @@ TThumbnailGrid::TThumbnailGrid(QWidget* AParent) : QAbstractScrollArea(AParent) 
     connect(&FLoader, &TThumbnailLoader::Loaded, this, &TThumbnailGrid::Arrived);
     connect(&FLoader, &TThumbnailLoader::Failed, this, [this](quint64 AKey, const QString&) {
         if (quint32(AKey >> 32) == FGeneration) {
+            FLoading.erase(int(AKey & 0xFFFFFFFFu));
             emit PictureLoaded(int(AKey & 0xFFFFFFFFu));
         }
     });
@@ -169,6 +170,9 @@ void TThumbnailGrid::Evict(int AIndex) {
         FCache.erase(it);
     }
     FRequested.erase(AIndex);
+    if (FLoading.erase(AIndex) != 0) {
+        FLoader.Forget(KeyOf(AIndex));
+    }
 }
 
 void TThumbnailGrid::ReloadAll() {
@@ -177,6 +181,7 @@ void TThumbnailGrid::ReloadAll() {
     FCache.clear();
     FOrder.clear();
     FRequested.clear();
+    FLoading.clear();
     FCaptions.clear();
     FCacheBytes = 0;
     viewport()->update();
@@ -218,8 +223,32 @@ void TThumbnailGrid::Request(int AIndex) {
     if (!cell.Picture.isNull()) {
         Put(AIndex, cell.Picture);
     } else if (!cell.FileName.isEmpty()) {
-        FLoader.Request((quint64(FGeneration) << 32) | quint32(AIndex), cell.FileName,
-                        QSize(FThumbWidth, FThumbHeight));
+        FLoading.insert(AIndex);
+        FLoader.Request(KeyOf(AIndex), cell.FileName, QSize(FThumbWidth, FThumbHeight));
+    }
+}
+
+std::pair<int, int> TThumbnailGrid::CellsInView(int AMarginRows) const {
+    const int columns = Columns();
+    const int top = verticalScrollBar()->value();
+    const int firstRow = std::max(0, (top - kBorder) / RowHeight() - AMarginRows);
+    const int lastRow = (top + viewport()->height()) / RowHeight() + AMarginRows;
+    return {firstRow * columns, std::min(FCount - 1, lastRow * columns + columns - 1)};
+}
+
+void TThumbnailGrid::ForgetOutOfView() {
+    if (FLoading.empty()) {
+        return;
+    }
+    const auto [first, last] = CellsInView(1);
+    for (auto it = FLoading.begin(); it != FLoading.end();) {
+        if (*it < first || *it > last) {
+            FLoader.Forget(KeyOf(*it));
+            FRequested.erase(*it);
+            it = FLoading.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -228,6 +257,7 @@ void TThumbnailGrid::Arrived(quint64 AKey, const QImage& APicture) {
         return;
     }
     const int index = int(AKey & 0xFFFFFFFFu);
+    FLoading.erase(index);
     if (!APicture.isNull()) {
         Put(index, APicture);
     }
@@ -242,10 +272,7 @@ void TThumbnailGrid::paintEvent(QPaintEvent* AEvent) {
     if (FCount == 0) {
         return;
     }
-    const int columns = Columns();
-    const int first = std::max(0, (verticalScrollBar()->value() - kBorder) / RowHeight()) * columns;
-    const int last = std::min(FCount - 1, (verticalScrollBar()->value() + viewport()->height()) / RowHeight() *
-                                                  columns + columns - 1);
+    const auto [first, last] = CellsInView(0);
     for (int i = first; i <= last; ++i) {
         const QRect thumb = ThumbRect(i);
         if (!thumb.adjusted(-kSelectionWidth, -kSelectionWidth, kSelectionWidth, FBottomGap + kSelectionWidth)
@@ -289,9 +316,11 @@ void TThumbnailGrid::paintEvent(QPaintEvent* AEvent) {
 void TThumbnailGrid::resizeEvent(QResizeEvent* AEvent) {
     QAbstractScrollArea::resizeEvent(AEvent);
     UpdateScrollBar();
+    ForgetOutOfView();
 }
 
 void TThumbnailGrid::scrollContentsBy(int /*ADx*/, int /*ADy*/) {
+    ForgetOutOfView();
     viewport()->update();
 }
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace brv {
 
@@ -104,7 +106,12 @@ private:
     void Evict(int AIndex);
     void Touch(int AIndex);
     void Request(int AIndex);
+    quint64 KeyOf(int AIndex) const { return (quint64(FGeneration) << 32) | quint32(AIndex); }
     void Arrived(quint64 AKey, const QImage& APicture);
+    // The cells in view (first and last index) and a row beyond them both ways.
+    std::pair<int, int> CellsInView(int AMarginRows) const;
+    // Drops the decoding of the cells that have left the view; they are asked for again when they return.
+    void ForgetOutOfView();
     void Select(int AIndex, bool AToggle);
 
     TCellSource FSource;
@@ -122,6 +129,8 @@ private:
     std::unordered_map<int, std::pair<QPixmap, std::list<int>::iterator>> FCache;
     std::list<int> FOrder;
     std::unordered_map<int, bool> FRequested;
+    // The cells whose picture a worker is decoding.
+    std::unordered_set<int> FLoading;
     std::unordered_map<int, QString> FCaptions;
     qint64 FCacheBytes = 0;
     qint64 FPeakCacheBytes = 0;

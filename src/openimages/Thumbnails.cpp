@@ -12,6 +12,17 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace brv {
 
@@ -79,15 +90,46 @@ void CheckPictureFile(const QString& AFileName) {
     }
 }
 
+namespace {
+
+// The decoders yield to the window's thread: a worker runs at a lower scheduling priority (set once per
+// thread of the loader's pool).
+void LowerWorkerPriority() {
+    static thread_local const bool lowered = [] {
+#ifdef __linux__
+        return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) == 0;
+#else
+        return false;
+#endif
+    }();
+    (void)lowered;
+}
+
+}  // namespace
+
+// The answers that the workers finished and the window's thread has not taken yet.
+struct TThumbnailLoader::TInbox {
+    struct TAnswer {
+        quint64 Key = 0;
+        std::shared_ptr<std::atomic<bool>> Cancelled;
+        QImage Image;
+        QString Error;
+    };
+    std::mutex Lock;
+    std::deque<TAnswer> Answers;
+    // A drain is posted to the loader's thread and has not run yet.
+    bool Posted = false;
+};
+
 TThumbnailLoader::TThumbnailLoader(QObject* AParent, int AThreads)
     : QObject(AParent),
       FPool(std::make_unique<QThreadPool>()),
       FDecoder([](const QString& AFileName, QSize ASize) {
           return DecodeThumbnail(AFileName, ASize.width(), ASize.height());
       }),
-      FGeneration(std::make_shared<std::atomic<uint64_t>>(0)) {
+      FInbox(std::make_shared<TInbox>()) {
     if (AThreads <= 0) {
-        AThreads = std::max(1, QThread::idealThreadCount() - 1);
+        AThreads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     }
     FPool->setMaxThreadCount(AThreads);
 }
@@ -98,56 +140,96 @@ TThumbnailLoader::~TThumbnailLoader() {
 }
 
 void TThumbnailLoader::Request(quint64 AKey, const QString& AFileName, QSize ASize) {
-    ++FPending;
-    const uint64_t generation = FGeneration->load();
-    auto current = FGeneration;
+    Forget(AKey);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    FRequests.emplace(AKey, cancelled);
+    std::shared_ptr<TInbox> inbox = FInbox;
     QPointer<TThumbnailLoader> self(this);
     TDecoder decoder = FDecoder;
     // Newer requests run first: a grid asks for the cells it shows last.
     FPool->start(
         [=] {
-            if (current->load() != generation) {
+            if (cancelled->load()) {
                 return;
             }
-            QImage image;
-            QString error;
+            LowerWorkerPriority();
+            TInbox::TAnswer answer{AKey, cancelled, {}, {}};
             try {
-                image = decoder(AFileName, ASize);
+                answer.Image = decoder(AFileName, ASize);
             } catch (const std::exception& AError) {
-                error = QString::fromUtf8(AError.what());
+                answer.Error = QString::fromUtf8(AError.what());
             } catch (...) {
-                error = QStringLiteral("Error reading image");
+                answer.Error = QStringLiteral("Error reading image");
             }
-            if (current->load() != generation) {
+            if (cancelled->load()) {
                 return;
             }
-            QMetaObject::invokeMethod(
-                self, [=] { if (self) self->Deliver(generation, AKey, image, error); }, Qt::QueuedConnection);
+            std::lock_guard<std::mutex> lock(inbox->Lock);
+            inbox->Answers.push_back(std::move(answer));
+            if (!inbox->Posted) {
+                inbox->Posted = true;
+                QMetaObject::invokeMethod(
+                    self, [self] { if (self) self->Drain(); }, Qt::QueuedConnection);
+            }
         },
         ++FPriority);
 }
 
-void TThumbnailLoader::Deliver(uint64_t AGeneration, quint64 AKey, const QImage& AImage, const QString& AError) {
-    if (AGeneration != FGeneration->load()) {
-        return;
+void TThumbnailLoader::Drain() {
+    std::vector<TInbox::TAnswer> batch;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(FInbox->Lock);
+        while (!FInbox->Answers.empty() && int(batch.size()) < FBatchSize) {
+            TInbox::TAnswer answer = std::move(FInbox->Answers.front());
+            FInbox->Answers.pop_front();
+            if (!answer.Cancelled->load()) {
+                batch.push_back(std::move(answer));
+            }
+        }
+        more = !FInbox->Answers.empty();
+        FInbox->Posted = more;
     }
-    FPending = std::max(0, FPending - 1);
-    if (AError.isEmpty()) {
-        emit Loaded(AKey, AImage);
-    } else {
-        emit Failed(AKey, AError);
+    // The rest waits for the next turn of the event loop, after what is due now (painting) has run.
+    if (more) {
+        QTimer::singleShot(0, this, [this] { Drain(); });
+    }
+    for (TInbox::TAnswer& answer : batch) {
+        // A handler of an earlier answer may have dropped this one.
+        const auto it = FRequests.find(answer.Key);
+        if (it == FRequests.end() || it->second != answer.Cancelled) {
+            continue;
+        }
+        FRequests.erase(it);
+        if (answer.Error.isEmpty()) {
+            emit Loaded(answer.Key, answer.Image);
+        } else {
+            emit Failed(answer.Key, answer.Error);
+        }
+    }
+}
+
+void TThumbnailLoader::Forget(quint64 AKey) {
+    const auto it = FRequests.find(AKey);
+    if (it != FRequests.end()) {
+        it->second->store(true);
+        FRequests.erase(it);
     }
 }
 
 void TThumbnailLoader::Clear() {
-    FGeneration->fetch_add(1);
+    for (auto& [key, cancelled] : FRequests) {
+        cancelled->store(true);
+    }
+    FRequests.clear();
     FPool->clear();
-    FPending = 0;
     FPriority = 0;
+    std::lock_guard<std::mutex> lock(FInbox->Lock);
+    FInbox->Answers.clear();
 }
 
 void TThumbnailLoader::WaitForDone() {
-    while (FPending > 0) {
+    while (Pending() > 0) {
         FPool->waitForDone();
         QCoreApplication::processEvents();
     }

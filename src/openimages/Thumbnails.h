@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QThreadPool;
 
@@ -30,28 +32,37 @@ QImage DecodeThumbnail(const QString& AFileName, int AWidth, int AHeight);
 // EIEImageError (or the file's error) saying why not.
 void CheckPictureFile(const QString& AFileName);
 
-// Decodes thumbnails on worker threads, the most recent request first. Each answer comes back on the
-// thread that owns the loader, as Loaded (or Failed) with the key of the request. Requests that are no
-// longer wanted (Forget, Clear) are dropped before their file is read.
+// Decodes thumbnails on worker threads, the most recent request first. The answers come back on the
+// thread that owns the loader, as Loaded (or Failed) with the key of the request, a bounded batch per turn
+// of its event loop so that a burst of finished pictures never holds up a frame. A request that is no
+// longer wanted (Forget, Clear) is not decoded when it has not started and not answered when it has.
 class TThumbnailLoader : public QObject {
     Q_OBJECT
 
 public:
     using TDecoder = std::function<QImage(const QString& AFileName, QSize ASize)>;
 
-    // AThreads 0: one less than the machine's cores, at least one.
+    // AThreads 0: half the machine's cores, at least one and at most four, so that the window's own thread
+    // keeps a core while the decoders run.
     explicit TThumbnailLoader(QObject* AParent = nullptr, int AThreads = 0);
     ~TThumbnailLoader() override;
 
     // Tests and benchmarks put their own decoder here; DecodeThumbnail by default.
     void SetDecoder(TDecoder ADecoder) { FDecoder = std::move(ADecoder); }
+    // The most answers delivered in one turn of the event loop.
+    void SetBatchSize(int AValue) { FBatchSize = std::max(1, AValue); }
+    int BatchSize() const { return FBatchSize; }
 
-    // Asks for the thumbnail of AFileName at ASize under the key AKey (the caller's cell or item).
+    // Asks for the thumbnail of AFileName at ASize under the key AKey (the caller's cell or item); a
+    // request under a key that is still pending replaces it.
     void Request(quint64 AKey, const QString& AFileName, QSize ASize);
-    // Drops every request not yet started; the answers of those running are ignored.
+    // Drops the request of AKey, if it is pending.
+    void Forget(quint64 AKey);
+    // Drops every pending request.
     void Clear();
-    // Requests asked for and not answered yet.
-    int Pending() const { return FPending; }
+    // Requests asked for and not answered or dropped yet.
+    int Pending() const { return int(FRequests.size()); }
+    bool IsPending(quint64 AKey) const { return FRequests.count(AKey) != 0; }
     // Waits until every request has been answered or dropped (tests, benchmarks).
     void WaitForDone();
 
@@ -60,12 +71,15 @@ signals:
     void Failed(quint64 AKey, const QString& AError);
 
 private:
-    void Deliver(uint64_t AGeneration, quint64 AKey, const QImage& AImage, const QString& AError);
+    struct TInbox;
+    void Drain();
 
     std::unique_ptr<QThreadPool> FPool;
     TDecoder FDecoder;
-    std::shared_ptr<std::atomic<uint64_t>> FGeneration;
-    int FPending = 0;
+    std::shared_ptr<TInbox> FInbox;
+    // The pending requests by key, each with the flag that cancels it.
+    std::unordered_map<quint64, std::shared_ptr<std::atomic<bool>>> FRequests;
+    int FBatchSize = 8;
     int FPriority = 0;
 };
 

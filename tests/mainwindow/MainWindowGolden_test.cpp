@@ -14,7 +14,10 @@ namespace {
 
 TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
     shoot::PrepareEnvironment();
-    for (const QString& name : {QStringLiteral("main-window-demo"), QStringLiteral("main-window-demo-2")}) {
+    for (const char* fixture : {"main-window-demo", "main-window-demo-2", "main-window-catalogue-bar",
+                                "main-window-photo-bar", "main-window-locked-panel", "photo-picker",
+                                "photo-viewer"}) {
+        const QString name = QString::fromLatin1(fixture);
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);
         ASSERT_NE(form, nullptr);

@@ -1,9 +1,11 @@
 // The photo picker: its information table, the grid's size, which files it offers, the OK and close rules,
-// and the check of files of unknown type before anything is allocated.
+// and the check of files of unknown type before anything is allocated; the thumbnail loader's dropped
+// requests and bounded batches, and the grid that drops the decoding of cells scrolled past.
 // labels: picker
 #include "album/Frames.h"
 #include "dunmarro/maindefs.h"
 #include "openimages/OpenImages.h"
+#include "openimages/ThumbnailGrid.h"
 #include "openimages/Thumbnails.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "skin/SkinForm.h"
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace brv {
 namespace {
@@ -213,6 +218,100 @@ TEST(ThumbnailsTest, UnknownFilesAreCheckedBeforeAnythingIsAllocated) {
     EXPECT_EQ(thumb.width(), 64);
     EXPECT_NEAR(thumb.height(), 42.7, 1.0);
     EXPECT_TRUE(DecodeThumbnail(dir.path() + QStringLiteral("/missing.jpg"), 64, 64).isNull());
+}
+
+// A decoder that waits for a gate and notes which files it decoded.
+struct TGatedDecoder {
+    std::atomic<bool> Open{false};
+    std::mutex Lock;
+    std::set<QString> Decoded;
+    TThumbnailLoader::TDecoder Decoder() {
+        return [this](const QString& AFileName, QSize) {
+            while (!Open) {
+                QThread::msleep(1);
+            }
+            std::lock_guard<std::mutex> lock(Lock);
+            Decoded.insert(AFileName);
+            return QImage(4, 4, QImage::Format_RGB32);
+        };
+    }
+};
+
+TEST(ThumbnailsTest, ForgottenRequestsAreNeitherDecodedNorAnsweredAndAnswersComeInBatches) {
+    TGatedDecoder gate;
+    TThumbnailLoader loader(nullptr, 1);
+    loader.SetDecoder(gate.Decoder());
+    loader.SetBatchSize(3);
+    std::vector<quint64> loaded;
+    QObject::connect(&loader, &TThumbnailLoader::Loaded, [&](quint64 AKey, const QImage&) { loaded.push_back(AKey); });
+    for (quint64 key = 1; key <= 10; ++key) {
+        loader.Request(key, QStringLiteral("f%1").arg(key), QSize(4, 4));
+    }
+    // The newest request is taken first; the others wait for the one worker. 2, 4 and 6 are not wanted any
+    // more, and 10 is asked for again (replacing its first request).
+    loader.Forget(2);
+    loader.Forget(4);
+    loader.Forget(6);
+    loader.Request(10, QStringLiteral("f10"), QSize(4, 4));
+    EXPECT_EQ(loader.Pending(), 7);
+    EXPECT_FALSE(loader.IsPending(4));
+    gate.Open = true;
+    // Each turn of the event loop delivers at most a batch.
+    for (int turn = 0; turn < 200 && loader.Pending() > 0; ++turn) {
+        const size_t before = loaded.size();
+        QThread::msleep(5);
+        QApplication::processEvents();
+        EXPECT_LE(loaded.size() - before, 3u);
+    }
+    loader.WaitForDone();
+    std::set<quint64> keys(loaded.begin(), loaded.end());
+    EXPECT_EQ(keys, (std::set<quint64>{1, 3, 5, 7, 8, 9, 10}));
+    EXPECT_EQ(loaded.size(), 7u);
+    for (const char* name : {"f2", "f4", "f6"}) {
+        EXPECT_EQ(gate.Decoded.count(QString::fromLatin1(name)), 0u) << name;
+    }
+}
+
+TEST(ThumbnailsTest, TheGridDropsTheDecodingOfCellsScrolledPast) {
+    TGatedDecoder gate;
+    TThumbnailGrid grid;
+    grid.Loader().SetDecoder(gate.Decoder());
+    grid.resize(300, 200);
+    grid.SetThumbSize(64, 64);
+    grid.SetSource([](int AIndex) {
+        TThumbnailGrid::TCell cell;
+        cell.FileName = QStringLiteral("cell%1").arg(AIndex);
+        return cell;
+    });
+    grid.SetCount(400);
+    grid.show();
+    QApplication::processEvents();
+    grid.viewport()->repaint();
+    const int onScreen = grid.Pending();
+    ASSERT_GT(onScreen, 0);
+    // Down the whole list while nothing is decoded: only the cells near the view stay asked for.
+    QScrollBar* bar = grid.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += 70) {
+        bar->setValue(value);
+        grid.viewport()->repaint();
+    }
+    bar->setValue(bar->maximum());
+    grid.viewport()->repaint();
+    EXPECT_LE(grid.Pending(), onScreen + 2 * grid.Columns());
+    gate.Open = true;
+    grid.Loader().WaitForDone();
+    // What the workers had begun before the view moved on is finished; the other cells passed on the way
+    // were never decoded.
+    EXPECT_LT(gate.Decoded.size(), size_t(onScreen + 2 * grid.Columns() + 8));
+    EXPECT_EQ(gate.Decoded.count(QStringLiteral("cell200")), 0u);
+    EXPECT_EQ(gate.Decoded.count(QStringLiteral("cell399")), 1u);
+    EXPECT_TRUE(grid.HasPicture(399));
+    // Back at the top, the first cell is asked for again and arrives.
+    bar->setValue(0);
+    grid.viewport()->repaint();
+    grid.Loader().WaitForDone();
+    grid.viewport()->repaint();
+    EXPECT_TRUE(grid.HasPicture(0));
 }
 
 }  // namespace

@@ -15,14 +15,39 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTreeView>
 
 namespace brv::shoot {
 
 namespace {
 
-// A folder of twelve generated photos (landscapes of different colours), made once per run.
-const QStringList& Photos() {
+// A home folder of the same shape on every machine: desktop, documents, music and pictures, the pictures
+// holding two folders of which "Vacaciones" has the photos. Made once per run.
+const QString& Home() {
     static QTemporaryDir dir;
+    static const QString home = [] {
+        const QString path = dir.path() + QStringLiteral("/Usuario");
+        for (const char* folder : {"Escritorio", "Documentos/Facturas", "Música", "Imágenes/Cumpleaños",
+                                   "Imágenes/Vacaciones"}) {
+            QDir(path).mkpath(QString::fromUtf8(folder));
+        }
+        return path;
+    }();
+    return home;
+}
+
+TPickerPlaces HomePlaces() {
+    TPickerPlaces places;
+    places.Volumes = {{Home(), QStringLiteral("Usuario")}};
+    places.Desktop = Home() + QStringLiteral("/Escritorio");
+    places.Documents = Home() + QStringLiteral("/Documentos");
+    places.Pictures = Home() + QStringLiteral("/Imágenes");
+    return places;
+}
+
+// Twelve generated photos (landscapes of different colours) in the home folder's "Vacaciones".
+const QStringList& Photos() {
     static QStringList files;
     if (files.isEmpty()) {
         for (int i = 0; i < 12; ++i) {
@@ -38,7 +63,8 @@ const QStringList& Photos() {
             p.setBrush(QColor(255, 240, 180));
             p.drawEllipse(QPointF(460 - 10 * i, 90), 36, 36);
             p.end();
-            const QString file = QDir::toNativeSeparators(dir.path() + QStringLiteral("/Vacaciones %1.jpg").arg(i + 1));
+            const QString file = QDir::toNativeSeparators(Home() + QStringLiteral("/Imágenes/Vacaciones/Vacaciones %1.jpg")
+                                                                    .arg(i + 1));
             image.save(file, "JPEG", 85);
             files.append(file);
         }
@@ -107,8 +133,26 @@ std::unique_ptr<QWidget> LockedPanel() {
 // The picker keeps its folder in the settings' variable; the fixture's folder is put there while it shows.
 class TPickerFixture : public TOpenImagesDlg {
 public:
+    TPickerFixture() : TOpenImagesDlg(nullptr, HomePlaces()) {}
     Frames::TFrameList Loaded;
 };
+
+// Waits until the folder tree has read every folder it shows.
+void SettleTree(QWidget& AForm) {
+    auto* tree = AForm.findChild<QTreeView*>(QStringLiteral("DirectoryListBox"));
+    QElapsedTimer timer;
+    timer.start();
+    int stable = 0;
+    while (tree != nullptr && stable < 5 && timer.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        bool loading = false;
+        for (QModelIndex index = tree->currentIndex(); index.isValid(); index = index.parent()) {
+            loading = loading || tree->model()->canFetchMore(index);
+        }
+        stable = loading ? 0 : stable + 1;
+    }
+}
 
 std::unique_ptr<QWidget> Picker() {
     auto picker = std::make_unique<TPickerFixture>();
@@ -125,6 +169,7 @@ std::unique_ptr<QWidget> Picker() {
     QApplication::processEvents();
     picker->Thumbnails()->SetSelectedIndex(0);
     Settle(picker->Thumbnails());
+    SettleTree(*picker);
     return picker;
 }
 
