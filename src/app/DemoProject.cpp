@@ -35,6 +35,8 @@ struct TBookValues {
     int PagesMax = 100;
     int PagesMul = 2;
     int PageNumberFirst = 1;
+    int HorzSize = 400;  // millimetres, as the product gives them (a project that differs is corrected)
+    int VertSize = 200;
 };
 
 TBookValues BookValues() {
@@ -49,6 +51,8 @@ TBookValues BookValues() {
         values.PagesMax = product->NumberOfPagesMax();
         values.PagesMul = product->NumberOfPagesMul();
         values.PageNumberFirst = product->PageNumberFirst();
+        values.HorzSize = product->HORZSIZE();
+        values.VertSize = product->VERTSIZE();
     }
     return values;
 }
@@ -117,6 +121,8 @@ void MakeDemoProject(const QString& AFileName) {
     album->SetHeight(book.Height);
     album->SetPixelsPerInch(book.PixelsPerInch);
     album->SetPageNumberFirst(book.PageNumberFirst);
+    album->SetHORZSIZE(book.HorzSize);
+    album->SetVERTSIZE(book.VertSize);
     album->SetNumberOfPagesMin(book.PagesMin);
     album->SetNumberOfPagesMax(book.PagesMax);
     album->SetNumberOfPagesMul(book.PagesMul);

@@ -100,10 +100,16 @@ void TmainView::ApplyProductStockers(TProduct* AProduct) {
     FSidePanels->ClearCatalogueStockers();
     TNode* tree = AProduct != nullptr ? AProduct->Stockers() : nullptr;
     if (tree != nullptr) {
+        // A prints product (flag $40) has no templates bar; the paper sizes are chosen elsewhere.
+        const bool prints = (AProduct->Flags() & 0x40) != 0;
         for (TCustomEntity* member : tree->GetEnumerator()) {
-            if (auto* node = dynamic_cast<TNode*>(member)) {
-                FSidePanels->CreateStockerForNode(node);
+            auto* node = dynamic_cast<TNode*>(member);
+            if (node == nullptr || node->Count() == 0 ||
+                node->Name().compare(QLatin1String("PaperSizes"), Qt::CaseInsensitive) == 0 ||
+                (prints && node->Name().compare(QLatin1String("Layouts"), Qt::CaseInsensitive) == 0)) {
+                continue;
             }
+            FSidePanels->CreateStockerForNode(node);
         }
     }
     for (const auto& stocker : FSidePanels->Stockers()) {

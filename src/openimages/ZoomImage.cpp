@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QIcon>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,34 @@
 namespace brv {
 
 namespace {
+
+// The glyphs of the four buttons, drawn: 0 first (a bar and a triangle pointing left), 1 previous, 2 next,
+// 3 last; in the button's text colour, greyed when the button is disabled.
+QIcon NavigationIcon(int AKind) {
+    QIcon icon;
+    for (const auto& [mode, colour] : {std::pair{QIcon::Normal, QColor(0x33, 0x33, 0x33)},
+                                       std::pair{QIcon::Disabled, QColor(0xB0, 0xB0, 0xB0)}}) {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const bool left = AKind <= 1;
+        const QPolygonF triangle = left ? QPolygonF({QPointF(24, 6), QPointF(24, 26), QPointF(9, 16)})
+                                        : QPolygonF({QPointF(8, 6), QPointF(8, 26), QPointF(23, 16)});
+        painter.drawPolygon(triangle.translated(AKind == 0 ? 2 : AKind == 3 ? -2 : 0, 0));
+        if (AKind == 0) {
+            painter.drawRect(QRectF(6, 6, 4, 20));
+        } else if (AKind == 3) {
+            painter.drawRect(QRectF(22, 6, 4, 20));
+        }
+        painter.end();
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
+
 
 // The _ICC_PROFILE property of the root window of the screen (by the ICC profiles in X convention: the
 // property _ICC_PROFILE_n for screen n above 0). Empty when the display is not X11 or has none.
@@ -102,12 +131,13 @@ TZoomImageDlg::TZoomImageDlg(QWidget* AParent) : TSkinForm(AParent) {
     FNameImageLbl->setAlignment(Qt::AlignCenter);
     FControlsPanel = new QWidget(this);
     FControlsPanel->setObjectName(QStringLiteral("ControlsPanel"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"FirstBtn", "\u23EE"}, {"PreviousBtn", "\u25C0"}, {"NextBtn", "\u25B6"}, {"LastBtn", "\u23ED"}};
+    const char* buttons[] = {"FirstBtn", "PreviousBtn", "NextBtn", "LastBtn"};
     QPushButton** fields[] = {&FFirstBtn, &FPreviousBtn, &FNextBtn, &FLastBtn};
     for (int i = 0; i < 4; ++i) {
-        *fields[i] = new QPushButton(QString::fromUtf8(buttons[i].second), FControlsPanel);
-        (*fields[i])->setObjectName(QString::fromLatin1(buttons[i].first));
+        *fields[i] = new QPushButton(FControlsPanel);
+        (*fields[i])->setObjectName(QString::fromLatin1(buttons[i]));
+        (*fields[i])->setIcon(NavigationIcon(i));
+        (*fields[i])->setIconSize(QSize(16, 16));
         (*fields[i])->setGeometry(i * 48, 0, 44, 32);
     }
     FFirstBtn->setToolTip(QStringLiteral("Primera"));

@@ -448,8 +448,11 @@ TEST_F(ProductsTest, FrameBoxMasksOfTheCommonNode) {
 }
 
 TEST_F(ProductsTest, StockersMergeTheCommonCategoriesByName) {
+    // The common node keeps two of the shipped categories, "Backgrounds" (310) emptied and "ClipArts" (311).
+    Sql(QStringLiteral("DELETE FROM NodeMembers WHERE Node = 310 OR (Node = 223 AND Entity NOT IN (?, ?))"),
+        {Packed(13, 310), Packed(13, 311)});
     Sql(QStringLiteral("INSERT INTO ClipArts (ID, Name) VALUES (900, 'estrella'), (901, 'sol')"));
-    Sql(QStringLiteral("INSERT INTO Nodes (ID, Name) VALUES (990, 'propios'), (991, 'FONDOS')"));
+    Sql(QStringLiteral("INSERT INTO Nodes (ID, Name) VALUES (990, 'propios'), (991, 'BACKGROUNDS')"));
     Sql(QStringLiteral("INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES "
                        "(900, 990, ?, 1), (901, 991, ?, 1), (902, 310, ?, 1)"),
         {Packed(13, 991), Packed(15, 900), Packed(15, 901)});

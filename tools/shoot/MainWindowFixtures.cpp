@@ -1,7 +1,10 @@
 // The fixtures of the main window: the window with the demo project on its first and second spread.
 #include "Fixtures.h"
 
+#include "BrevaneVersion.h"
 #include "app/DemoProject.h"
+#include "catalog/EntityManager.h"
+#include "catalog/EntityRegistry.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.View.h"
@@ -13,6 +16,17 @@ namespace brv::shoot {
 
 namespace {
 
+// The shipped catalogue of the build, opened once per run on a working copy in a folder of the run's own,
+// so that the window shows the demo product's side bars and options.
+void OpenShippedCatalogue() {
+    static QTemporaryDir user;
+    if (CatalogueManager == nullptr) {
+        InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+        UserDataFolder = user.path();
+        InitEntityManager();
+    }
+}
+
 // The window owns the folder of its project, which goes when the window does.
 class TMainViewFixture : public TmainView {
 public:
@@ -22,6 +36,7 @@ public:
 }  // namespace
 
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
+    OpenShippedCatalogue();
     auto view = std::make_unique<TMainViewFixture>();
     // The demo project is made from the shipped values of the catalogue's photo book; its folders are the
     // fixture's own, so the user's settings are not touched.
