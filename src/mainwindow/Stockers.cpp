@@ -207,6 +207,33 @@ QString EntityHint(TCustomEntity* AItem) {
     return QStringLiteral("?");
 }
 
+TThumbnailGrid::TCell EntityThumbnailCell(TCustomEntity* AItem, int AWidth, int AHeight) {
+    TThumbnailGrid::TCell cell;
+    auto* contentOf = dynamic_cast<IEntityFileResource*>(AItem);
+    auto* thumbnailOf = dynamic_cast<IEntityThumbnail*>(AItem);
+    TFileResource* content = contentOf != nullptr ? contentOf->GetFileResource() : nullptr;
+    TFileResource* thumbnail = thumbnailOf != nullptr ? thumbnailOf->GetThumbnail() : nullptr;
+    if (thumbnail == nullptr && CatalogueManager != nullptr && AItem != nullptr) {
+        const auto images = CatalogueManager->List<TEntityImage>(
+            QStringLiteral("Entity=%1").arg(CatalogueManager->GetEntityID(AItem)));
+        if (!images.empty()) {
+            thumbnail = images.front()->FileResource();
+        }
+    }
+    if (thumbnail != nullptr && !thumbnail->InstallNeeded()) {
+        cell.FileName = thumbnail->FileName();
+    } else if (content == nullptr || content->InstallNeeded()) {
+        std::unique_ptr<TIEBitmap> generated;
+        if (dynamic_cast<TProductPaperSize*>(AItem) != nullptr) {
+            generated = CreateThumbnail(AItem, AWidth, AHeight);
+        }
+        cell.Picture = generated ? generated->ToQImage().copy() : Filled(AWidth, AHeight, Qt::red);
+    } else {
+        cell.FileName = content->FileName();
+    }
+    return cell;
+}
+
 QString FrameSizeText(int64_t ASize) {
     if (ASize > 1048576) {
         return Format(QStringLiteral("%.2f Mb"), {double(ASize) / 1048576});
@@ -568,29 +595,7 @@ TThumbnailGrid::TCell TCustomStocker::ThumbnailOf(int AIndex) {
         cell.Picture = Filled(width, height, Qt::yellow);
         return cell;
     }
-    auto* contentOf = dynamic_cast<IEntityFileResource*>(item.Entity);
-    auto* thumbnailOf = dynamic_cast<IEntityThumbnail*>(item.Entity);
-    TFileResource* content = contentOf != nullptr ? contentOf->GetFileResource() : nullptr;
-    TFileResource* thumbnail = thumbnailOf != nullptr ? thumbnailOf->GetThumbnail() : nullptr;
-    if (thumbnail == nullptr && CatalogueManager != nullptr) {
-        const auto images = CatalogueManager->List<TEntityImage>(
-            QStringLiteral("Entity=%1").arg(CatalogueManager->GetEntityID(item.Entity)));
-        if (!images.empty()) {
-            thumbnail = images.front()->FileResource();
-        }
-    }
-    if (thumbnail != nullptr && !thumbnail->InstallNeeded()) {
-        cell.FileName = thumbnail->FileName();
-    } else if (content == nullptr || content->InstallNeeded()) {
-        std::unique_ptr<TIEBitmap> generated;
-        if (dynamic_cast<TProductPaperSize*>(item.Entity) != nullptr) {
-            generated = CreateThumbnail(item.Entity, width, height);
-        }
-        cell.Picture = generated ? generated->ToQImage().copy() : Filled(width, height, Qt::red);
-    } else {
-        cell.FileName = content->FileName();
-    }
-    return cell;
+    return EntityThumbnailCell(item.Entity, width, height);
 }
 
 void TCustomStocker::AfterPaint(QPainter& APainter, int AIndex, const QRect& AThumb) {

@@ -94,6 +94,10 @@ std::vector<TCustomEntity*> StockerItems(TNode* ANode, const TStockerCatalog& AC
 // The hint of a catalogue item: a paper size's caption with its sizes, a named entity's display text, a
 // name, the file name of its file without extension, or "?".
 QString EntityHint(TCustomEntity* AItem);
+// The picture of a catalogue item in a box of AWidth x AHeight: its thumbnail file when it is installed (the
+// item's own, else its first entity picture), else, while its content is missing, a generated picture of a
+// paper size or a red one, else its content file.
+TThumbnailGrid::TCell EntityThumbnailCell(TCustomEntity* AItem, int AWidth, int AHeight);
 // The size of a photo file as its hint shows it: "1024 Bytes", "1.00 Kb", "1.50 Mb".
 QString FrameSizeText(int64_t ASize);
 // The hint of a photo: its path without extension, its date and its size, on three lines.

@@ -5,6 +5,7 @@
 #include "catalog/Entities.h"
 #include "catalog/Products.h"
 #include "mainwindow/SidePanels.h"
+#include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Skin.h"
 #include "mainwindow/main.View.Panels.h"
 #include "mainwindow/main.View.h"
@@ -62,11 +63,8 @@ void TmainView::CreateStockers() {
     splitter->hide();
     auto* options = new QToolButton(strip);
     options->setObjectName(QStringLiteral("Stocker2SpeedButton"));
-    options->setText(QStringLiteral("Opciones"));
     options->setGeometry(0, 2, 30, 28);
-    // The product options browser is not part of the window.
-    options->setEnabled(false);
-    options->hide();
+    connect(options, &QToolButton::clicked, this, [this] { Stocker2SpeedButtonClick(); });
     FSidePanels = std::make_unique<TSidePanels>(centre, strip, splitter, nullptr, nullptr, options);
     splitter->Below = [this] { return FSidePanels->LockedPanel(); };
     FSidePanels->RunPicker = [this](QStringList& AFiles) {
@@ -91,6 +89,23 @@ void TmainView::CreateStockers() {
     });
     timer->start();
     ApplyProductStockers(nullptr);
+}
+
+void TmainView::Stocker2SpeedButtonClick() {
+    Run([this] {
+        if (!FStocker2View) {
+            FStocker2View = std::make_unique<TStocker2View>();
+        }
+        FStocker2View->SetProduct(Product());
+        FStocker2View->SetFrames(&FSidePanels->Frames());
+        FStocker2View->AddPhotos = [this] { FSidePanels->FramesAddBtnClick(); };
+        // The window takes the focus back; applying the chosen option is not part of it yet.
+        FStocker2View->OnSelected = [this](const TCustomStocker::TItem&) {
+            activateWindow();
+            SetControlsVisibility();
+        };
+        FStocker2View->Open();
+    });
 }
 
 void TmainView::ApplyProductStockers(TProduct* AProduct) {
@@ -123,6 +138,10 @@ void TmainView::ApplyProductStockers(TProduct* AProduct) {
     }
     FSidePanels->FramesStocker()->Refresh();
     FSidePanels->ArrangeStockerButtons();
+    // The options browser needs a product.
+    if (auto* options = Control<QWidget>(QStringLiteral("Stocker2SpeedButton"))) {
+        options->setEnabled(AProduct != nullptr);
+    }
 }
 
 }  // namespace brv

@@ -8,6 +8,7 @@
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/SidePanels.h"
 #include "mainwindow/main.Sheets.h"

@@ -22,6 +22,7 @@ class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
 class TSidePanels;
+class TStocker2View;
 class TFrameMask;
 class TStoredObject;
 
@@ -135,6 +136,9 @@ public:
     void ProjectReleaseLoaded(TStoredObject* AObject);
     // The side bars, their panels and the project's photos (main.View.Stockers.cpp).
     TSidePanels* SidePanels() const { return FSidePanels.get(); }
+    // The product options browser: made on the first click of Stocker2SpeedButton and kept; nullptr before.
+    void Stocker2SpeedButtonClick();
+    TStocker2View* Stocker2View() const { return FStocker2View.get(); }
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -155,6 +159,7 @@ private:
     void CreateStockers();
     void ApplyProductStockers(TProduct* AProduct);
     std::unique_ptr<TSidePanels> FSidePanels;
+    std::unique_ptr<TStocker2View> FStocker2View;
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;

@@ -124,7 +124,8 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent, TPickerPlaces APlaces)
     setObjectName(QStringLiteral("OpenImagesDlg"));
     setWindowTitle(QStringLiteral("Abrir Imágenes"));
     WriteLog(QStringLiteral("TOpenImagesDlg.FormCreate()"), 0);
-    SetClientSize(980, 640);
+    // Not a fixed size: the first showing maximises the picker.
+    resize(980, 640);
     setSizeGripEnabled(true);
     setMinimumSize(720, 480);
 

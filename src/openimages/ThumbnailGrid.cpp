@@ -286,12 +286,16 @@ void TThumbnailGrid::paintEvent(QPaintEvent* AEvent) {
             Touch(i);
             const QPixmap& picture = it->second.first;
             QSize size = picture.size();
-            if (size.width() > thumb.width() || size.height() > thumb.height()) {
+            if (FEnlarge || size.width() > thumb.width() || size.height() > thumb.height()) {
                 size.scale(thumb.size(), Qt::KeepAspectRatio);
             }
             const QRect target(thumb.left() + (thumb.width() - size.width()) / 2,
                                thumb.top() + (thumb.height() - size.height()) / 2, size.width(), size.height());
+            if (target.size() != picture.size()) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            }
             painter.drawPixmap(target, picture);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
         if (AfterPaint) {
             painter.save();

@@ -56,6 +56,9 @@ public:
     qint64 CacheBytes() const { return FCacheBytes; }
     qint64 PeakCacheBytes() const { return FPeakCacheBytes; }
 
+    // Pictures smaller than the thumbnail box are enlarged to fit it (by default they keep their size).
+    void SetEnlarge(bool AValue) { FEnlarge = AValue; }
+
     void SetMultiSelect(bool AValue);
     bool MultiSelect() const { return FMultiSelect; }
     // The selected cells in the order they were selected; SelectedIndex the last one, -1 for none.
@@ -123,6 +126,7 @@ private:
     int FBottomGap = 0;
     int FCacheLimit = 100;
     bool FMultiSelect = false;
+    bool FEnlarge = false;
     QList<int> FSelection;
     quint32 FGeneration = 1;
     // The cache: pictures by cell, the least recently shown first in FOrder.

@@ -16,7 +16,7 @@ TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
     shoot::PrepareEnvironment();
     for (const char* fixture : {"main-window-demo", "main-window-demo-2", "main-window-catalogue-bar",
                                 "main-window-photo-bar", "main-window-locked-panel", "photo-picker",
-                                "photo-viewer"}) {
+                                "photo-viewer", "options-browser"}) {
         const QString name = QString::fromLatin1(fixture);
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);

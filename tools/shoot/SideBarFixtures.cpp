@@ -1,10 +1,12 @@
 // The fixtures of the side bars: the main window with a catalogue bar open, with the photo bar full of
-// photos and with a locked panel; the photo picker on a folder of photos; the photo viewer.
+// photos and with a locked panel; the photo picker on a folder of photos; the photo viewer; the product
+// options browser.
 #include "Fixtures.h"
 
 #include "album/Frames.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SidePanels.h"
+#include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.View.h"
 #include "openimages/OpenImages.h"
 #include "openimages/ZoomImage.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeView>
@@ -190,7 +193,33 @@ std::unique_ptr<QWidget> Viewer() {
     return viewer;
 }
 
+// The options browser of the demo product on its templates page, beside the window it belongs to.
+class TBrowserFixture : public TStocker2View {
+public:
+    std::unique_ptr<QWidget> Window;
+};
+
+std::unique_ptr<QWidget> OptionsBrowser() {
+    auto browser = std::make_unique<TBrowserFixture>();
+    browser->Window = WindowWithPhotos();
+    auto& window = static_cast<TmainView&>(*browser->Window);
+    browser->SetProduct(window.Product());
+    browser->SetFrames(&PanelsOf(window).Frames());
+    browser->Open();
+    browser->setWindowState(Qt::WindowNoState);
+    browser->resize(1100, 700);
+    QApplication::processEvents();
+    for (QPushButton* button : browser->MenuButtons()) {
+        if (button->objectName() == QLatin1String("LayoutsButton")) {
+            browser->MenuButtonClick(button);
+        }
+    }
+    Settle(browser->ScrollBox());
+    return browser;
+}
+
 [[maybe_unused]] const bool registered = [] {
+    RegisterFixture(QStringLiteral("options-browser"), OptionsBrowser);
     RegisterFixture(QStringLiteral("main-window-catalogue-bar"), CatalogueBar);
     RegisterFixture(QStringLiteral("main-window-photo-bar"), PhotoBar);
     RegisterFixture(QStringLiteral("main-window-locked-panel"), LockedPanel);
