@@ -8,6 +8,7 @@
 #include "rtl/Math.h"
 #include "skin/ProgressDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -93,6 +94,9 @@ TSidePanels::TSidePanels(QWidget* AHost, QWidget* AStrip, QWidget* ASplitter, QW
     FTop = FStrip->y();
     FStrip->installEventFilter(this);
     FLeft = FNavigatorBar != nullptr ? FNavigatorBar->x() : 0;
+    if (FNavigatorBar != nullptr) {
+        FNavigatorBar->installEventFilter(this);
+    }
     if (FSplitter != nullptr) {
         FSplitter->hide();
     }
@@ -213,6 +217,10 @@ void TSidePanels::ArrangeStockerButtons() {
 }
 
 void TSidePanels::UpdateStockerButtons() {
+    if (FNavigatorTack != nullptr) {
+        const QSignalBlocker block(FNavigatorTack);
+        FNavigatorTack->setChecked(NavigatorPinned());
+    }
     TCustomStocker* open = nullptr;
     for (const auto& stocker : FStockers) {
         const bool down = stocker->Panel() == FCurrentPanel || stocker->Panel() == FLockedPanel;
@@ -365,6 +373,23 @@ void TSidePanels::UnLockPanel() {
     QueueResize();
 }
 
+bool TSidePanels::NavigatorPinned() const {
+    return FNavigator != nullptr && !FNavigator->isHidden() && FNavigator->property("Aligned").toBool();
+}
+
+void TSidePanels::SetNavigatorTack(QAbstractButton* ATack) {
+    FNavigatorTack = ATack;
+    UpdateStockerButtons();
+}
+
+void TSidePanels::NavigatorTackClick() {
+    if (FNavigator != nullptr && FNavigator->property("Aligned").toBool()) {
+        UnpinNavigator();
+    } else {
+        PinNavigator();
+    }
+}
+
 void TSidePanels::PinNavigator() {
     if (FNavigator == nullptr) {
         return;
@@ -373,6 +398,9 @@ void TSidePanels::PinNavigator() {
         FNavigatorBar->hide();
     }
     FNavigator->setProperty("Aligned", true);
+    if (AlignNavigator) {
+        AlignNavigator(true);
+    }
     FNavigator->show();
     if (FCurrentPanel == FNavigator) {
         FCurrentPanel = nullptr;
@@ -390,7 +418,14 @@ void TSidePanels::UnpinNavigator() {
     }
     if (!FNavigator->isHidden()) {
         FNavigator->setProperty("Aligned", false);
-        FNavigator->move(FLeft, FNavigator->y());
+        if (AlignNavigator) {
+            AlignNavigator(false);
+        }
+        FNavigator->setGeometry(FLeft, FNavigatorBar != nullptr ? FNavigatorBar->y() : FNavigator->y(),
+                                FNavigator->width(),
+                                FNavigatorBar != nullptr ? FNavigatorBar->height() : FNavigator->height());
+        FNavigator->show();
+        FNavigator->raise();
     }
     UpdateStockerButtons();
 }
@@ -489,6 +524,10 @@ void TSidePanels::AddPhotoFiles(const QStringList& AFiles) {
 }
 
 bool TSidePanels::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FNavigatorBar && AEvent->type() == QEvent::Enter && FNavigator != nullptr) {
+        ShowPanel(FNavigator);
+        return false;
+    }
     if (AWatched == FStrip && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Move)) {
         if (!FLocked) {
             FTop = FStrip->y();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QTimer;
 class QWidget;
 
@@ -64,6 +65,13 @@ public:
     void UnLockPanel();
     void PinNavigator();
     void UnpinNavigator();
+    // The navigator's tack: unpins a pinned navigator, pins any other. Checked while it is pinned.
+    void NavigatorTackClick();
+    void SetNavigatorTack(QAbstractButton* ATack);
+    bool NavigatorPinned() const;
+    // Docks the navigator at the left of the window (true) or takes it out so that it opens over the canvas
+    // (false); the window sets it. Without it only the navigator's "Aligned" property changes.
+    std::function<void(bool)> AlignNavigator;
     void MouseThreadTimeOut(QWidget* APanel);
     // A tab clicked: while a panel is locked, the clicked side bar's panel becomes the locked one.
     void StockerBtnClick(TCustomStocker* AStocker);
@@ -113,6 +121,7 @@ private:
     QPointer<QWidget> FNavigatorBar;
     QPointer<QWidget> FNavigator;
     QPointer<QWidget> FStocker2Button;
+    QPointer<QAbstractButton> FNavigatorTack;
     std::vector<std::unique_ptr<TCustomStocker>> FStockers;
     TFrameStocker* FFramesStocker = nullptr;
     Frames::TFrameList FFrames;

@@ -1,5 +1,7 @@
 #include "mainwindow/Stockers.h"
 
+#include "mainwindow/main.Skin.h"
+
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
@@ -577,6 +579,15 @@ QString TCustomStocker::GetItemHint(int AIndex) {
         return item.Photo->FileName();
     }
     return EntityHint(item.Entity);
+}
+
+void TCustomStocker::LoadTexts() {
+    const QSignalBlocker block(FOrderBy);
+    const QString fallbacks[] = {QStringLiteral("Por nombre"), QStringLiteral("Por fecha"),
+                                 QStringLiteral("Por tamaño")};
+    for (int i = 0; i < 3; ++i) {
+        FOrderBy->setItemText(i, WindowText(5627 + i, fallbacks[i]));
+    }
 }
 
 TThumbnailGrid::TCell TCustomStocker::ThumbnailOf(int AIndex) {

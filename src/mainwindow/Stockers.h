@@ -164,6 +164,8 @@ public:
     // The columns the panel's width gives the grid, as a resize computes them.
     int PanelResizeColumns() const;
 
+    // The texts of the string table: the sort choices.
+    void LoadTexts();
     virtual void Refresh() { FillItems(); }
     void Clear();
     void RefreshTreeView();

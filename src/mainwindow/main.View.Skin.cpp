@@ -215,6 +215,8 @@ void TmainView::LoadSkin() {
         style->setCurrentIndex(style->findData(QVariant::fromValue<void*>(FPanels->PageNumberStyle)));
         FSheetList->FillSheetList(FSheetList->SelectedIndex());
     }
+    // The side bars' tabs and captions in the new language (the spacing of the tabs with them).
+    RefreshStockerTexts();
     FModel.SetCreationFlags(FModel.CreationFlags() & static_cast<uint16_t>(~TMainModel::cfLoadSkin));
     if (visible || !normal) {
         SetControlsVisibility();

@@ -2,7 +2,13 @@
 // bar per node of the product's catalogue tree, the bar above a locked panel, the timer that closes an open
 // panel, and the photo picker behind the photo side bar's add button.
 #include "album/Album.Storage.h"
+#include "album/Album.h"
 #include "catalog/Entities.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.CanvasFrames.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "mainwindow/SidePanels.h"
 #include "mainwindow/Stocker2View.h"
@@ -14,7 +20,10 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCursor>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -65,7 +74,49 @@ void TmainView::CreateStockers() {
     options->setObjectName(QStringLiteral("Stocker2SpeedButton"));
     options->setGeometry(0, 2, 30, 28);
     connect(options, &QToolButton::clicked, this, [this] { Stocker2SpeedButtonClick(); });
-    FSidePanels = std::make_unique<TSidePanels>(centre, strip, splitter, nullptr, nullptr, options);
+    // The navigator's caption with its tack, and the thin bar at the left edge that opens it while it is
+    // not pinned. Pinned, it is docked at the left; unpinned, it opens over the canvas.
+    auto* navigator = Control<QDockWidget>(QStringLiteral("NavigatorPanel"));
+    auto* caption = new QWidget(navigator);
+    caption->setObjectName(QStringLiteral("NavigatorPanelCaption"));
+    auto* captionRow = new QHBoxLayout(caption);
+    captionRow->setContentsMargins(6, 2, 4, 2);
+    auto* captionLabel = new QLabel(QStringLiteral("NAVEGACIÓN"), caption);
+    captionLabel->setObjectName(QStringLiteral("NavigatorPanelCaptionLabel"));
+    auto* tack = new QCheckBox(caption);
+    tack->setObjectName(QStringLiteral("NavigatorTack"));
+    tack->setToolTip(QStringLiteral("Fijar el panel"));
+    captionRow->addWidget(captionLabel, 1);
+    captionRow->addWidget(tack);
+    navigator->setTitleBarWidget(caption);
+    auto* bar = new QDockWidget(this);
+    bar->setObjectName(QStringLiteral("NavigatorBar"));
+    bar->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto* noTitle = new QWidget(bar);
+    noTitle->setFixedSize(0, 0);
+    bar->setTitleBarWidget(noTitle);
+    auto* barContent = new QWidget(bar);
+    barContent->setFixedWidth(10);
+    barContent->setMinimumHeight(1);
+    barContent->setAutoFillBackground(true);
+    bar->setWidget(barContent);
+    addDockWidget(Qt::LeftDockWidgetArea, bar);
+    bar->hide();
+    FSidePanels = std::make_unique<TSidePanels>(centre, strip, splitter, bar, navigator, options);
+    FSidePanels->AlignNavigator = [this, navigator](bool AAligned) {
+        if (AAligned) {
+            addDockWidget(Qt::LeftDockWidgetArea, navigator);
+        } else {
+            removeDockWidget(navigator);
+            layout()->activate();
+        }
+    };
+    FSidePanels->SetNavigatorTack(tack);
+    connect(tack, &QCheckBox::clicked, this, [this] { FSidePanels->NavigatorTackClick(); });
+    // The tab of an album option shows the album's choice.
+    FSidePanels->AlbumChoice = [this](TCustomStocker* AStocker) {
+        return AlbumChoiceOf(AStocker->NodeName());
+    };
     splitter->Below = [this] { return FSidePanels->LockedPanel(); };
     FSidePanels->RunPicker = [this](QStringList& AFiles) {
         TOpenImagesDlg picker(this);
@@ -108,6 +159,58 @@ void TmainView::Stocker2SpeedButtonClick() {
     });
 }
 
+TCustomEntity* TmainView::AlbumChoiceOf(const QString& ANodeName) const {
+    TAlbum* album = FModel.Project() != nullptr ? FModel.Album() : nullptr;
+    if (album == nullptr || CatalogueManager == nullptr) {
+        return nullptr;
+    }
+    auto is = [&](const char* AName) { return ANodeName == QLatin1String(AName); };
+    if (is("Covers")) {
+        return CatalogueManager->Find<TProductCover>(album->CoverID());
+    }
+    if (is("Folds")) {
+        return CatalogueManager->Find<TLeafletFold>(album->FoldID());
+    }
+    if (is("CanvasFrames")) {
+        return CatalogueManager->Find<TProductCanvasFrame>(album->CanvasFrameID());
+    }
+    if (is("PaperSizes")) {
+        return CatalogueManager->Find<TProductPaperSize>(album->PaperSize());
+    }
+    if (is("Colors")) {
+        return CatalogueManager->Find<TProductColor>(album->ColorID());
+    }
+    if (is("OptionsA")) {
+        return CatalogueManager->Find<TProductOption>(album->OptionA());
+    }
+    return nullptr;
+}
+
+void TmainView::RefreshStockerTexts() {
+    if (!FSidePanels) {
+        return;
+    }
+    for (const auto& stocker : FSidePanels->Stockers()) {
+        auto* node = static_cast<TNode*>(stocker->Button()->property("Node").value<void*>());
+        QString text = WindowText(6815, QStringLiteral("Fotos"));
+        if (node != nullptr) {
+            text = node->GetDisplayText();
+            if (text.isEmpty()) {
+                text = node->Name();
+            }
+        }
+        stocker->Caption()->setText(text);
+        stocker->LoadTexts();
+        QToolButton* button = stocker->Button();
+        const TRect rect = StockerStyleGlyph(stocker->NodeName() + QStringLiteral("Style"));
+        SetButtonGlyph(button, {"", rect.Left, rect.Top, rect.Width(), rect.Height()});
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->adjustSize();
+    }
+    FSidePanels->ArrangeStockerButtons();
+}
+
 void TmainView::ApplyProductStockers(TProduct* AProduct) {
     if (!FSidePanels) {
         return;
@@ -127,17 +230,9 @@ void TmainView::ApplyProductStockers(TProduct* AProduct) {
             FSidePanels->CreateStockerForNode(node);
         }
     }
-    for (const auto& stocker : FSidePanels->Stockers()) {
-        QToolButton* button = stocker->Button();
-        const TRect rect = StockerStyleGlyph(stocker->NodeName() + QStringLiteral("Style"));
-        const QString text = button->text();
-        SetButtonGlyph(button, {"", rect.Left, rect.Top, rect.Width(), rect.Height()});
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->adjustSize();
-    }
+    RefreshStockerTexts();
     FSidePanels->FramesStocker()->Refresh();
-    FSidePanels->ArrangeStockerButtons();
+    FSidePanels->UpdateStockerButtons();
     // The options browser needs a product.
     if (auto* options = Control<QWidget>(QStringLiteral("Stocker2SpeedButton"))) {
         options->setEnabled(AProduct != nullptr);

@@ -21,6 +21,7 @@ class ISheetCanvas;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
+class TCustomEntity;
 class TSidePanels;
 class TStocker2View;
 class TFrameMask;
@@ -158,6 +159,10 @@ private:
     std::unique_ptr<TPanels> FPanels;
     void CreateStockers();
     void ApplyProductStockers(TProduct* AProduct);
+    // The tabs' and panels' texts from the string table (each product change and language change).
+    void RefreshStockerTexts();
+    // The album's current entity of an option side bar ("Covers", "Folds" ...), nullptr for none.
+    TCustomEntity* AlbumChoiceOf(const QString& ANodeName) const;
     std::unique_ptr<TSidePanels> FSidePanels;
     std::unique_ptr<TStocker2View> FStocker2View;
 

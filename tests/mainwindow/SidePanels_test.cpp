@@ -155,18 +155,35 @@ TEST_F(SidePanelsTest, RestingOnThePhotoTabWithoutPhotosOpensThePicker) {
 }
 
 TEST_F(SidePanelsTest, TheNavigatorPinsAndOpens) {
-    FPanels->UnpinNavigator();
+    // The window starts with the navigator pinned and its tack checked.
+    FNavigator->setProperty("Aligned", true);
+    std::vector<bool> aligned;
+    FPanels->AlignNavigator = [&](bool AAligned) { aligned.push_back(AAligned); };
+    auto* tack = new QCheckBox(FNavigator);
+    FPanels->SetNavigatorTack(tack);
+    EXPECT_TRUE(tack->isChecked());
+    // The tack unpins it: it stays open over the canvas, at the bar's left and as high as the bar.
+    FPanels->NavigatorTackClick();
     EXPECT_EQ(FPanels->CurrentPanel(), FNavigator);
     EXPECT_FALSE(FBar->isHidden());
+    EXPECT_FALSE(FNavigator->isHidden());
     EXPECT_FALSE(FNavigator->property("Aligned").toBool());
+    EXPECT_FALSE(tack->isChecked());
+    EXPECT_EQ(FNavigator->geometry(), QRect(0, 0, 150, 468));
     FPanels->HidePanel(FNavigator);
     EXPECT_TRUE(FNavigator->isHidden());
-    FPanels->ShowPanel(FNavigator);
+    // The mouse entering the bar opens it again.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(FBar, &enter);
     EXPECT_FALSE(FNavigator->isHidden());
-    FPanels->PinNavigator();
+    EXPECT_EQ(FPanels->CurrentPanel(), FNavigator);
+    // The tack pins it back: docked, the bar hidden, no longer the open panel.
+    FPanels->NavigatorTackClick();
     EXPECT_TRUE(FBar->isHidden());
     EXPECT_EQ(FPanels->CurrentPanel(), nullptr);
     EXPECT_TRUE(FNavigator->property("Aligned").toBool());
+    EXPECT_TRUE(tack->isChecked());
+    EXPECT_EQ(aligned, (std::vector<bool>{false, true}));
 }
 
 TEST_F(SidePanelsTest, TheOpenPanelClosesWhenTheCursorLeavesIt) {

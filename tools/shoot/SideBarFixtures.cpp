@@ -167,7 +167,11 @@ std::unique_ptr<QWidget> Picker() {
     picker->resize(1000, 660);
     picker->show();
     LastImagesPath = saved;
+    // The first showing maximises the picker; the platform may apply that after show() returns, so the
+    // fixture's size is set once it has.
+    QApplication::processEvents();
     picker->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
     picker->resize(1000, 660);
     QApplication::processEvents();
     picker->Thumbnails()->SetSelectedIndex(0);
