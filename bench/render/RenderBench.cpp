@@ -7,7 +7,7 @@
 // Each measurement runs in a process of its own, so that its peak memory is its own:
 //   bench_render                     everything, in a temporary folder
 //   bench_render prepare <folder>    photos and book
-//   bench_render render <folder> <processors> | floor <folder> <processors>
+//   bench_render render <folder> <processors> [times] | floor <folder> <processors>
 #include "BenchPhotoBook.h"
 #include "BrevaneVersion.h"
 #include "album/Album.Sheets.h"
@@ -41,18 +41,22 @@ namespace {
 
 constexpr int kProduct = 1;
 
-// The process's peak resident memory so far, in megabytes.
-double PeakMegabytes() {
+// A memory figure of the process from /proc/self/status ("VmHWM:" the peak, "VmRSS:" now), in megabytes.
+double Megabytes(const char* AField = "VmHWM:") {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(AField)) {
+            return line.mid(int(std::strlen(AField))).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     return 0;
+}
+
+double PeakMegabytes() {
+    return Megabytes();
 }
 
 void StartCatalogue(const QString& AFolder) {
@@ -139,7 +143,7 @@ int Floor(const QString& AFolder) {
     return 0;
 }
 
-int Render(const QString& AFolder) {
+int Render(const QString& AFolder, int ATimes) {
     StartCatalogue(AFolder);
     InitializeZuvoObjects(QStringLiteral(BRV_SHARE_DIR));
     MachineNumber = 1099;
@@ -158,41 +162,59 @@ int Render(const QString& AFolder) {
     }
     BMSHost = QStringLiteral("127.0.0.1");
     BMSPort = port;
-    // A clean batch folder: an earlier run's batch would stop the render.
-    QDir(UserDataFolder).mkpath(QStringLiteral("DB/Data"));
-    QDir(ZuvoDataFolder()).removeRecursively();
-    QDir(ZuvoPictureFolder()).removeRecursively();
-
+    QDir(UserDataFolder).mkpath(QStringLiteral("DB"));
     TCustomAlbumStorage store(QDir(AFolder).filePath(QStringLiteral("libro.Qrv")));
     TOrder order;
     BuildOrder(order, *store.Album(), CatalogueManager->Find<TProduct>(kProduct));
     order.SetEnvelopeNumber(QStringLiteral("0099123456"));
     const int pages = store.Album()->NumberOfPages();
     const double before = PeakMegabytes();
+    // The book rendered ATimes over in this process, as one book ATimes as long would be: the peak after
+    // each shows whether memory grows with the length.
+    double seconds = 0;
     double half = 0;
-    TZuvoRender render;
-    render.SetOrder(&order);
-    render.SetAlbum(store.Album());
-    render.OnProgress = [&](int AValue) {
-        if (AValue >= 50 && half == 0) {
-            half = PeakMegabytes();
-        }
-    };
-    QElapsedTimer clock;
-    clock.start();
-    render.Start();
-    render.WaitFor();
-    const double seconds = clock.elapsed() / 1000.0;
-    if (render.FatalException()) {
-        std::printf("render failed: %s\n", render.FatalExceptionMessage().toUtf8().constData());
-        return 1;
-    }
+    double peak = 0;
+    QString peaks;
+    QString resident;
     qint64 bytes = 0;
-    for (const QFileInfo& picture : QDir(ZuvoPictureFolder()).entryInfoList(QDir::Files)) {
-        bytes += picture.size();
+    for (int run = 0; run < ATimes; ++run) {
+        // A clean batch folder: an earlier run's batch would stop the render.
+        QDir(ZuvoDataFolder()).removeRecursively();
+        QDir(ZuvoPictureFolder()).removeRecursively();
+        TZuvoRender render;
+        render.SetOrder(&order);
+        render.SetAlbum(store.Album());
+        int next = 10;
+        render.OnProgress = [&](int AValue) {
+            if (run == 0 && AValue >= 50 && half == 0) {
+                half = PeakMegabytes();
+            }
+            if (run == 0 && AValue >= next) {
+                resident += QStringLiteral(" %1%:%2").arg(AValue).arg(Megabytes("VmRSS:"), 0, 'f', 0);
+                next += 10;
+            }
+        };
+        QElapsedTimer clock;
+        clock.start();
+        render.Start();
+        render.WaitFor();
+        if (render.FatalException()) {
+            std::printf("render failed: %s\n", render.FatalExceptionMessage().toUtf8().constData());
+            return 1;
+        }
+        if (run == 0) {
+            seconds = clock.elapsed() / 1000.0;
+            peak = PeakMegabytes();
+            for (const QFileInfo& picture : QDir(ZuvoPictureFolder()).entryInfoList(QDir::Files)) {
+                bytes += picture.size();
+            }
+        }
+        peaks += QStringLiteral(" %1").arg(PeakMegabytes(), 0, 'f', 0);
     }
-    std::printf("RESULT %.2f %d %.0f %.0f before %.0f pictures %.0f MB\n", seconds, pages, PeakMegabytes(),
-                half, before, bytes / 1048576.0);
+    std::printf("resident MB during the first render:%s\n", qPrintable(resident));
+    std::printf("peak MB after each of %d renders:%s\n", ATimes, qPrintable(peaks));
+    std::printf("RESULT %.2f %d %.0f %.0f before %.0f pictures %.0f MB\n", seconds, pages, peak, half, before,
+                bytes / 1048576.0);
     peer.kill();
     peer.waitForFinished();
     FreeResourceInstaller();
@@ -231,8 +253,9 @@ int main(int argc, char** argv) {
         cpu_set_t all;
         sched_getaffinity(0, sizeof all, &all);
         UseProcessors(all, std::atoi(argv[3]));
-        return mode == QLatin1String("render") ? Render(QString::fromLocal8Bit(argv[2]))
-                                               : Floor(QString::fromLocal8Bit(argv[2]));
+        return mode == QLatin1String("render")
+                   ? Render(QString::fromLocal8Bit(argv[2]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 1)
+                   : Floor(QString::fromLocal8Bit(argv[2]));
     }
     QTemporaryDir root;
     std::printf("preparing the book in %s\n", qPrintable(root.path()));
@@ -244,7 +267,8 @@ int main(int argc, char** argv) {
                 "half MB", "floor s", "floor MB", "ratio");
     for (const char* cpus : {"2", "8"}) {
         const QStringList floor = Phase({QStringLiteral("floor"), root.path(), QLatin1String(cpus)});
-        const QStringList render = Phase({QStringLiteral("render"), root.path(), QLatin1String(cpus)});
+        const QStringList render =
+            Phase({QStringLiteral("render"), root.path(), QLatin1String(cpus), QStringLiteral("3")});
         if (floor.size() < 3 || render.size() < 4) {
             std::printf("%-4s | a phase failed\n", cpus);
             continue;

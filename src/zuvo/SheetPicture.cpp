@@ -383,7 +383,10 @@ void TPictureWriters::Add(std::shared_ptr<const TIEBitmap> ABitmap, const QStrin
     TJob job{std::move(ABitmap), AFileName, AOptions, 0};
     job.Bytes = BitmapBytes(*job.Bitmap);
     std::unique_lock lock(FLock);
-    FChanged.wait(lock, [&] { return FFailure || FBytes == 0 || FBytes + job.Bytes <= FMaxBytes; });
+    FChanged.wait(lock, [&] {
+        return FFailure || FBytes == 0 ||
+               (FBytes + job.Bytes <= FMaxBytes && FQueue.size() < FThreads.size());
+    });
     RaiseFailure();
     FBytes += job.Bytes;
     FQueue.push_back(std::move(job));
@@ -466,6 +469,12 @@ void TCustomOrderRender::SetAlbum(TAlbum* AValue) {
     }
     FNumberOfPages = AValue->NumberOfPages();
     FProduct = CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(AValue->ID()) : nullptr;
+}
+
+void TCustomOrderRender::CheckInputs() const {
+    if (FOrder == nullptr || FAlbum == nullptr) {
+        throw EArgumentException(QStringLiteral("Falta el proyecto o el pedido que generar"));
+    }
 }
 
 void TCustomOrderRender::StopAndWait() {

@@ -102,13 +102,14 @@ QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const T
 // Writes the bytes as the file and forces them to disk; a failure removes the file and passes on.
 void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize);
 
-// Pictures written on threads of their own while the caller renders the next sheet: up to one writer per
-// processor, and at most AMaxBytes of pictures waiting or being written (at least one picture). The caller
+// Pictures written on threads of their own while the caller draws the next sheet: up to one writer per
+// processor, at most one picture waiting per writer, and at most AMaxBytes of pictures waiting or being
+// written (at least one picture), so that memory holds a few sheets whatever the number of sheets. The caller
 // chooses every name (PictureFileName) before it hands the bitmap over. The first failure is raised again by
 // the next Add or by Join; later pictures are then dropped. The destructor waits for the writers.
 class TPictureWriters {
 public:
-    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{512} << 20, int AThreads = 0);
+    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{384} << 20, int AThreads = 0);
     ~TPictureWriters();
     TPictureWriters(const TPictureWriters&) = delete;
     TPictureWriters& operator=(const TPictureWriters&) = delete;
@@ -165,6 +166,8 @@ public:
     TRenderOnFrame OnFrame;
 
 protected:
+    // Raises when the order or the album was not given before the start.
+    void CheckInputs() const;
     void StopAndWait();
     void Progress(int AValue);
     void Frame(const TIEBitmap& ABitmap);

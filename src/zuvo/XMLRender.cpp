@@ -294,6 +294,7 @@ void TXMLRender::SetOrder(TOrder* AValue) {
 }
 
 void TXMLRender::Execute() {
+    CheckInputs();
     FDataPath = ExportFolder() + QLatin1Char('/');
     FFrameNumber = 0;
     FWriters = std::make_unique<TPictureWriters>();

@@ -190,6 +190,7 @@ void TZuvoRender::FillRollDescription() {
 }
 
 void TZuvoRender::Execute() {
+    CheckInputs();
     FBatchNumber = 0;
     QDir().mkpath(ZuvoDataFolder());
     QDir().mkpath(ZuvoPictureFolder());
