@@ -19,7 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace brv {
 
@@ -33,13 +34,19 @@ QString Rate(float AValue) {
     return FloatToStr(static_cast<double>(AValue), ZuvoFormatSettings);
 }
 
+bool AllDigits(QStringView AText) {
+    return !AText.isEmpty() && std::all_of(AText.begin(), AText.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
 // The batches waiting in the data folder whose pictures may still have their provisional names: those
 // before or at the renaming step.
 QStringList PendingProvisionalBatches() {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{6}\\.b0[0-2]$"));
     QStringList result;
     for (const QString& name : QDir(ZuvoDataFolder()).entryList(QDir::Files)) {
-        if (pattern.match(name).hasMatch()) {
+        int step = 0;
+        if (IsZuvoBatchName(name, nullptr, &step) && step <= 2) {
             result << name;
         }
     }
@@ -47,6 +54,26 @@ QStringList PendingProvisionalBatches() {
 }
 
 }  // namespace
+
+bool IsZuvoPictureName(const QString& AName) {
+    return AName.size() == 17 && AllDigits(QStringView(AName).left(13)) &&
+           (AName.endsWith(QLatin1String(".jpg")) || AName.endsWith(QLatin1String(".png")));
+}
+
+bool IsZuvoBatchName(const QString& AName, int* ABatchNumber, int* AStep) {
+    const QStringView name(AName);
+    if (name.size() != 10 || !AllDigits(name.left(6)) || name.mid(6, 2) != QLatin1String(".b") ||
+        !AllDigits(name.mid(8))) {
+        return false;
+    }
+    if (ABatchNumber != nullptr) {
+        *ABatchNumber = name.left(6).toInt();
+    }
+    if (AStep != nullptr) {
+        *AStep = name.mid(8).toInt();
+    }
+    return true;
+}
 
 QString ZuvoDataFolder() {
     return QDir(UserDataFolder).filePath(QStringLiteral("DB/Data"));
@@ -123,10 +150,9 @@ void TZuvoRender::CheckPending() {
 void TZuvoRender::RemoveLeftovers() {
     // With no batch waiting at those steps, provisional pictures and an unfinished batch save can only be
     // what a render that died left behind.
-    static const QRegularExpression provisional(QStringLiteral("^000000000\\d{4}\\.(jpg|png)$"));
     QDir pictures(ZuvoPictureFolder());
     for (const QString& name : pictures.entryList(QDir::Files)) {
-        if (provisional.match(name).hasMatch()) {
+        if (IsZuvoPictureName(name) && name.startsWith(QLatin1String("000000000"))) {
             pictures.remove(name);
         }
     }

@@ -30,6 +30,11 @@ BRV_DECLARE_EXCEPTION(EZuvoPendingBatch, Exception)
 // "DB/Data" and "DB/Pict" of the user data folder.
 QString ZuvoDataFolder();
 QString ZuvoPictureFolder();
+// The names of the batch folders: a picture "NNNNNNRRRFFFF.jpg" (or ".png") of batch, roll and frame, and a
+// batch file "NNNNNN.bSS" of batch number and next step (ABatchNumber and AStep receive them).
+bool IsZuvoPictureName(const QString& AName);
+bool IsZuvoBatchName(const QString& AName, int* ABatchNumber = nullptr, int* AStep = nullptr);
+
 // A protocol client set up from the settings: the order server's host and port, the machine number as the
 // machine id and "%d:%s" of machine type and name as the equipment type.
 void SetUpZuvoClient(TZuvoClient& AClient);

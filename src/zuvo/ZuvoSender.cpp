@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +20,6 @@ namespace {
 
 constexpr int kMaxRetryDelay = 30000;
 
-const QRegularExpression& BatchNamePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{6})\\.b(\\d{2})$"));
-    return pattern;
-}
-
-const QRegularExpression& PictureNamePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{13}\\.(jpg|png)$"));
-    return pattern;
-}
-
 // The picture a frame names, in "DB/Pict": a bare file name is a picture already sent, a full path one
 // still to send. Anything else is refused.
 QString PicturePath(const QString& AImageID, bool& ASent) {
@@ -39,7 +28,7 @@ QString PicturePath(const QString& AImageID, bool& ASent) {
     ASent = !AImageID.contains(QLatin1Char('/'));
     const bool inFolder = ASent || QDir::cleanPath(info.absolutePath()) ==
                                        QDir::cleanPath(QFileInfo(ZuvoPictureFolder()).absoluteFilePath());
-    if (!inFolder || !PictureNamePattern().match(name).hasMatch()) {
+    if (!inFolder || !IsZuvoPictureName(name)) {
         throw EZuvoBatchName(QStringLiteral("El pedido nombra una imagen no válida: \"%1\"").arg(AImageID));
     }
     return QDir(ZuvoPictureFolder()).filePath(name);
@@ -87,7 +76,7 @@ QStringList PendingZuvoBatches() {
     QStringList result;
     QDir folder(ZuvoDataFolder());
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-        if (BatchNamePattern().match(name).hasMatch()) {
+        if (IsZuvoBatchName(name)) {
             result << folder.filePath(name);
         }
     }
@@ -216,11 +205,10 @@ void TZuvoSender::RunStep() {
 
 void TZuvoSender::Load() {
     Traced(QStringLiteral("TZuvoSender.Load()"), [this] {
-        const QRegularExpressionMatch name = BatchNamePattern().match(QFileInfo(FBatchFile).fileName());
-        if (!name.hasMatch()) {
+        int step = 0;
+        if (!IsZuvoBatchName(QFileInfo(FBatchFile).fileName(), nullptr, &step)) {
             throw EZuvoBatchName(QStringLiteral("Nombre de pedido no válido: \"%1\"").arg(FBatchFile));
         }
-        const int step = name.captured(2).toInt();
         if (step > 7) {
             throw EZuvoBatchName(QStringLiteral("Paso de envío desconocido: %1").arg(step));
         }
