@@ -131,6 +131,35 @@ TEST_F(ZuvoSenderTest, ATransferResumesAtTheStepItsFileNames) {
               QStringLiteral("PHASE02"));
 }
 
+TEST_F(ZuvoSenderTest, ARenamingCutHalfWayIsTakenUpWhereItStopped) {
+    TLabPeer peer;
+    UsePeer(peer);
+    // Step 2 of batch 4711 cut after the first picture was moved: the file still names its old path.
+    const auto pictures = MakeBatch(2);
+    TZuvoBatch batch;
+    batch.LoadFromFile(Batch("000000.b00"));
+    batch.Description().SetValue(11, 4711);
+    batch.SaveToFile(Batch("004711.b02"));
+    QFile::remove(Batch("000000.b00"));
+    QFile::rename(QDir(PictureFolder()).filePath(QStringLiteral("0000000000001.jpg")),
+                  QDir(PictureFolder()).filePath(QStringLiteral("0047110010001.jpg")));
+    TZuvoSender sender(Batch("004711.b02"));
+    Configure(sender.BMS());
+    EXPECT_EQ(RunToEnd(sender), QString());
+    EXPECT_EQ(PictureNames(peer),
+              (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
+    QStringList sent;
+    for (const QJsonValue& entry : peer.Entries()) {
+        if (entry[QLatin1String("command")] == QLatin1String("PD")) {
+            sent << entry[QLatin1String("payload_sha256")].toString();
+        }
+    }
+    EXPECT_EQ(sent, (QStringList{QString::fromLatin1(Sha256(pictures[0].second)),
+                                 QString::fromLatin1(Sha256(pictures[1].second))}));
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+}
+
 TEST_F(ZuvoSenderTest, ARefusedDescriptionIsTriedAgainAfterAPauseThatDoubles) {
     TLabPeer peer(
         QStringLiteral(R"({"faults": [{"command": "BD", "nth": 1, "action": "refuse", "text": "ocupado"},)"
