@@ -79,9 +79,9 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
         '0,4,6,8,10', 20103, NULL),
     (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 15, 1, 999, 1, 1, 3, 64,
         NULL, '0,4,6,8,10', 20104, NULL),
-    (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 12, 13, 13, 1, NULL, 17, 1, 50, 1, 84, 4, 516,
+    (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 1, 13, 13, 1, NULL, 17, 1, 50, 1, 84, 4, 516,
         NULL, '0,4,6,8,10', 20105, NULL),
-    (6, 'Calendario de sobremesa', 210, 100, 2480, 1181, 300, 30, 0, 12, 13, 13, 1, NULL, 19, 1, 50, 1, 84, 4,
+    (6, 'Calendario de sobremesa', 210, 100, 2480, 1181, 300, 30, 0, 1, 13, 13, 1, NULL, 19, 1, 50, 1, 84, 4,
         4, NULL, '0,4,6', 20106, NULL),
     (7, 'Taza personalizada', 200, 85, 2362, 1004, 300, 20, 0, 0, 1, 1, 1, NULL, 20, 1, 24, 1, 79, 2, 512, NULL,
         '0', 20107, NULL),
@@ -140,9 +140,10 @@ INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, Option
 INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
 
 -- Design styles of the automatic layout and the products that offer them. The style settings files of
--- the photo books come from data/styles.
+-- the photo books and of the wall calendar come from data/styles.
 INSERT INTO FileResources (ID, Name) VALUES
-    (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21004, 'Styles\clasico-a4.xml');
+    (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21003, 'Styles\calendario.xml'),
+    (21004, 'Styles\clasico-a4.xml');
 INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
     NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
     Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES
@@ -150,7 +151,7 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
         NULL, 0, 'Nuestro álbum', 101),
     (2, 'Moderno', 21002, 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
         NULL, 102),
-    (3, 'Calendario sencillo', NULL, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
+    (3, 'Calendario sencillo', 21003, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
         NULL, 0, NULL, 0, NULL, 201),
     (4, 'Clásico A4', 21004, 1.0, 1.0, 4.0, 0.1, 24, 0, 0, 0, 2, 2, '4', '', '', 'v2', NULL, 0, NULL, 0,
         'Nuestro álbum', 104);
