@@ -76,6 +76,9 @@ struct TScroll {
     double Worst = 0;
     double P99 = 0;
     double WorstCpu = 0;
+    // Frames over 16 ms in wall time, and in the window thread's own processor time.
+    int Over = 0;
+    int OverCpu = 0;
 };
 
 // Scrolls the grid from top to bottom one step at a time: each frame is painted at once and the events due
@@ -92,7 +95,10 @@ TScroll Scroll(TThumbnailGrid* AGrid) {
         AGrid->viewport()->repaint();
         QApplication::processEvents();
         frames.push_back(clock.nsecsElapsed() / 1e6);
-        result.WorstCpu = std::max(result.WorstCpu, ThreadMs() - cpu);
+        const double ownCpu = ThreadMs() - cpu;
+        result.WorstCpu = std::max(result.WorstCpu, ownCpu);
+        result.Over += frames.back() > 16 ? 1 : 0;
+        result.OverCpu += ownCpu > 16 ? 1 : 0;
     }
     result.Frames = int(frames.size());
     if (!frames.empty()) {
@@ -107,8 +113,11 @@ TScroll Scroll(TThumbnailGrid* AGrid) {
 }
 
 void PrintScroll(const char* ATitle, const TScroll& AScroll) {
-    std::printf("%s: %d frames, mean %.2f ms, 99th percentile %.2f ms, worst %.2f ms (thread time worst %.2f ms)\n",
-                ATitle, AScroll.Frames, AScroll.Mean, AScroll.P99, AScroll.Worst, AScroll.WorstCpu);
+    std::printf(
+        "%s: %d frames, mean %.2f ms, 99th percentile %.2f ms, worst %.2f ms (thread time worst %.2f ms); "
+        "over 16 ms: %d (thread time %d)\n",
+        ATitle, AScroll.Frames, AScroll.Mean, AScroll.P99, AScroll.Worst, AScroll.WorstCpu, AScroll.Over,
+        AScroll.OverCpu);
 }
 
 // The cells of the first screen: those whose top is in view.
