@@ -7,6 +7,8 @@
 #include "Fixtures.h"
 #include "GoldenPicture.h"
 
+#include <QAbstractButton>
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -23,6 +25,26 @@ TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
         ASSERT_NE(form, nullptr);
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
     }
+}
+
+// With the glyph sheet that the build draws, no button that takes a strip of it is left showing its word:
+// the window's tools, navigation, zoom, undo, save and layer buttons and the side-bar tabs.
+TEST(MainWindowGolden, EveryGlyphButtonShowsAPicture) {
+    shoot::PrepareEnvironment();
+    auto form = shoot::MakeFixture(QStringLiteral("main-window-catalogue-bar"));
+    ASSERT_NE(form, nullptr);
+    int glyphs = 0;
+    QStringList words;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (button->property("GlyphRect").isValid()) {
+            ++glyphs;
+            if (button->icon().isNull()) {
+                words.append(button->objectName());
+            }
+        }
+    }
+    EXPECT_GT(glyphs, 30);
+    EXPECT_TRUE(words.isEmpty()) << words.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ TEST_F(PickerDialogTest, OkGivesTheFilesInSelectionOrderAndRemembersTheFolder) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         WriteTestJpeg(FDir.path(), QString::fromLatin1(name));
     }
+    const QString workingFolder = QDir::currentPath();
     TOpenImagesDlg picker;
     picker.FNumberOfFramesMin = 20;
     picker.FNumberOfFramesMax = 40;
@@ -155,6 +156,9 @@ TEST_F(PickerDialogTest, OkGivesTheFilesInSelectionOrderAndRemembersTheFolder) {
     EXPECT_EQ(QFileInfo(picker.FFiles[0]).fileName(), QStringLiteral("c.jpg"));
     EXPECT_EQ(QFileInfo(picker.FFiles[1]).fileName(), QStringLiteral("a.jpg"));
     EXPECT_EQ(QDir(LastImagesPath), QDir(FDir.path()));
+    // The picker reads its folder without making it the process's working folder, and gives whole paths.
+    EXPECT_EQ(QDir::currentPath(), workingFolder);
+    EXPECT_TRUE(QFileInfo(picker.FFiles[0]).isAbsolute());
 }
 
 TEST_F(PickerDialogTest, DoesNotCloseWhileThumbnailsLoad) {
