@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 namespace brv::shoot {
@@ -89,6 +90,15 @@ TSidePanels& PanelsOf(QWidget& AView) {
     return *static_cast<TmainView&>(AView).SidePanels();
 }
 
+// Opens APanel and keeps it open while the fixture settles: the window's timer would close it, the pointer
+// being nowhere near it.
+void KeepOpen(QWidget& AView, QWidget* APanel) {
+    if (auto* timer = AView.findChild<QTimer*>(QStringLiteral("Timer1"))) {
+        timer->stop();
+    }
+    PanelsOf(AView).ShowPanel(APanel);
+}
+
 std::unique_ptr<QWidget> WindowWithPhotos() {
     auto view = MainViewWithDemo(0);
     PanelsOf(*view).AddPhotoFiles(Photos());
@@ -98,7 +108,7 @@ std::unique_ptr<QWidget> WindowWithPhotos() {
 std::unique_ptr<QWidget> PhotoBar() {
     auto view = WindowWithPhotos();
     TSidePanels& panels = PanelsOf(*view);
-    panels.ShowPanel(panels.FramesStocker()->Panel());
+    KeepOpen(*view, panels.FramesStocker()->Panel());
     panels.FramesStocker()->Thumbnails()->SetSelectedIndex(1);
     Settle(panels.FramesStocker()->Thumbnails());
     return view;
@@ -118,7 +128,7 @@ std::unique_ptr<QWidget> CatalogueBar() {
     auto view = MainViewWithDemo(0);
     TSidePanels& panels = PanelsOf(*view);
     TCustomStocker* stocker = CatalogueStocker(panels);
-    panels.ShowPanel(stocker->Panel());
+    KeepOpen(*view, stocker->Panel());
     Settle(stocker->Thumbnails());
     return view;
 }
