@@ -130,8 +130,7 @@ void TBorderColorBox::SetSelectedColor(const QColor& AColor) {
 void TmainView::CreatePanels() {
     FPanels = std::make_unique<TPanels>();
     auto runs = [this](QAbstractButton* AButton, const char* AAction) {
-        QAction* action = FindAction(QString::fromLatin1(AAction));
-        connect(AButton, &QAbstractButton::clicked, this, [action] { action->trigger(); });
+        BindButton(AButton, FindAction(QString::fromLatin1(AAction)));
     };
 
     // The menu bar and the tool bar along the top.
@@ -158,6 +157,7 @@ void TmainView::CreatePanels() {
         // The button shows pressed while its menu, opened below it, is open.
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        BindMenu(button, menu);
         return button;
     };
     for (const auto& [name, menu] : mainMenus) {
@@ -211,6 +211,7 @@ void TmainView::CreatePanels() {
             zoom->setRange(0, 100);
             zoom->setValue(50);
             zoom->setFixedWidth(80);
+            BindControl(zoom);
             connect(zoom, &QSlider::valueChanged, this, [this](int APosition) {
                 if (FModel.Project() && APosition != ZoomTrackBarPosition(FViewer->Zoom())) {
                     SetZoomPercent(ZoomOfTrackBarPosition(APosition));
@@ -227,7 +228,11 @@ void TmainView::CreatePanels() {
     }
     QToolButton* moveCanvas = Control<QToolButton>(QStringLiteral("MoveCanvasBtn"));
     moveCanvas->setCheckable(true);
-    connect(moveCanvas, &QToolButton::clicked, this, [this] { Run([this] { SetCurrentTool(ctMoveCanvas); }); });
+    BindControl(moveCanvas);
+    connect(moveCanvas, &QToolButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("MoveCanvasBtn"));
+        Run([this] { SetCurrentTool(ctMoveCanvas); });
+    });
     auto* borderPanel = Named(new QFrame(toolBar), "BorderColorOptionsPanel");
     auto* borderRow = new QHBoxLayout(borderPanel);
     borderRow->setContentsMargins(0, 0, 0, 0);
@@ -281,6 +286,7 @@ void TmainView::CreatePanels() {
     auto* numberOfPages = Named(new QComboBox(pages), "NumberOfPages");
     place(numberOfPages, 0, 80);
     FSheetList->NumberOfPagesBox = numberOfPages;
+    BindControl(numberOfPages);
     connect(numberOfPages, &QComboBox::activated, this, [this, numberOfPages](int AIndex) {
         // Whatever the answer, the list shows the album's page count again afterwards.
         Run([&] {
@@ -294,8 +300,9 @@ void TmainView::CreatePanels() {
                                                               {"PreviousPageBtn", "ActionPreviousPage"},
                                                               {"NextPageBtn", "ActionNextPage"},
                                                               {"LastPageBtn", "ActionLastPage"}};
-    const QString arrows[] = {QStringLiteral("\u23EE"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
-                              QStringLiteral("\u23ED")};
+    // Characters every font of the window has (until the skin's glyphs take their place).
+    const QString arrows[] = {QStringLiteral("|\u25C0"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
+                              QStringLiteral("\u25B6|")};
     const int navigationLeft[] = {100, 132, 272, 304};
     for (int i = 0; i < 4; ++i) {
         QToolButton* button = MakeToolButton(pages, navigation[i].first, arrows[i]);
@@ -305,6 +312,7 @@ void TmainView::CreatePanels() {
     auto* pageNumber = Named(new QLineEdit(pages), "PageNumber");
     pageNumber->setAlignment(Qt::AlignCenter);
     place(pageNumber, 166, 102);
+    BindControl(pageNumber);
     connect(pageNumber, &QLineEdit::returnPressed, this, [this, pageNumber] {
         Run([&] { pageNumber->setText(FSheetList->PageNumberEnter(pageNumber->text())); });
     });
@@ -330,13 +338,17 @@ void TmainView::CreatePanels() {
     QToolButton* deletePrint =
         MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"), QStringLiteral("Eliminar foto"));
     place(deletePrint, 384, 30);
-    connect(deletePrint, &QToolButton::clicked, this,
-            [this] { Run([this] { FSheetCommands->DeleteSheet(FModel.Sheet()); }); });
+    BindControl(deletePrint);
+    connect(deletePrint, &QToolButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("PrintsDeleteSheetBtn"));
+        Run([this] { FSheetCommands->DeleteSheet(FModel.Sheet()); });
+    });
     place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
     place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
     place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 70, true);
     auto* quantity = Named(new QSpinBox(prints), "PrintsQuantityRequested");
     quantity->setRange(1, 9999);
+    BindControl(quantity);
     place(quantity, 660, 70);
     connect(quantity, &QSpinBox::valueChanged, this,
             [this](int AValue) { Run([&] { FSheetList->PrintsQuantityRequestedChange(AValue); }); });
@@ -396,15 +408,12 @@ void TmainView::CreatePanels() {
     for (const char* name : {"LayerSelectionBtn", "MoveLayerBtn", "MoveTrimBtn", "FreeImageRotationBtn"}) {
         Control<QToolButton>(QString::fromLatin1(name))->setCheckable(true);
     }
-    // Their commands are not part of the window yet.
-    for (const char* name : {"FillTrimButton", "FitTrimButton"}) {
-        Control<QWidget>(QString::fromLatin1(name))->setEnabled(false);
-    }
     for (const char* name : {"TrimInBtn", "TrimOutBtn"}) {
         Control<QToolButton>(QString::fromLatin1(name))->setAutoRepeat(true);
     }
-    connect(Control<QToolButton>(QStringLiteral("FrameBoxMasksBtn")), &QToolButton::clicked, this,
-            [this] { FrameBoxMasksBtnClick(); });
+    // The frame masks menu (below) opens from the mask button.
+    auto* masksButton = Control<QToolButton>(QStringLiteral("FrameBoxMasksBtn"));
+    connect(masksButton, &QToolButton::clicked, this, [this] { FrameBoxMasksBtnClick(); });
     auto wheel = [&](const char* APanel, const QString& ACaption, const char* AName, int AMin, int AMax) {
         auto* panel = Named(new QFrame(tools), APanel);
         auto* layout = new QVBoxLayout(panel);
@@ -423,6 +432,7 @@ void TmainView::CreatePanels() {
     wheel("RotationPanel", QStringLiteral("Rotation"), "RotationWheel", -180, 180)->setWrapping(true);
     QDial* transparency = wheel("TransparencyPanel", QStringLiteral("Transparency"), "TransparencyWheel", 0, 255);
     transparency->setValue(255);
+    BindControl(transparency);
     connect(transparency, &QDial::valueChanged, this,
             [this](int AValue) { Run([this, AValue] { SetLayerTransparency(AValue); }); });
     tools->adjustSize();
@@ -441,6 +451,7 @@ void TmainView::CreatePanels() {
     auto* masks = new QMenu(this);
     masks->setObjectName(QStringLiteral("FrameBoxMasksMnu"));
     FMenus.insert(masks->objectName(), masks);
+    BindMenu(masksButton, masks);
 
     // The page-number styles of the catalogue; their command is not part of the window yet.
     if (QMenu* styles = FindMenu(QStringLiteral("PageNumberAssistantMnu")); styles && CatalogueManager) {

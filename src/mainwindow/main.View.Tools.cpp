@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ void TmainView::CreateToolActions() {
         action->setEnabled(true);
         group->addAction(action);
         const int tool = def.Tool;
-        connect(action, &QAction::triggered, this, [this, tool] {
+        BindCommand(action, [this, tool] {
             SetCurrentTool(tool);
             CheckToolActions();
         });
@@ -92,11 +93,14 @@ void TmainView::CreateToolActions() {
              }
          }},
         {"ActionInfo", [this] { ActionInfoExecute(); }},
+        {"ActionDelete", [this] { ActionDeleteExecute(); }},
+        // The Edit menu's item runs the tool palette's command.
+        {"NewRTFBoxMnu", [this] { ActionNewRTFBoxExecute(); }},
     };
     for (const auto& [name, execute] : commands) {
         QAction* action = FindAction(QLatin1String(name));
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, [this, execute] { Run(execute); });
+        BindCommand(action, execute);
     }
 }
 
@@ -181,6 +185,16 @@ void TmainView::ActionNewRTFBoxExecute() {
     FModel.SetLayer(box);
     FViewer->Invalidate();
     SetCurrentTool(ctMoveLayer);
+}
+
+void TmainView::ActionDeleteExecute() {
+    // Not while a drag on some control holds the mouse.
+    if (FModel.Project() == nullptr || QWidget::mouseGrabber() != nullptr) {
+        return;
+    }
+    FModel.DeleteSelectedLayers();
+    FViewer->Invalidate();
+    UpdateControls();
 }
 
 void TmainView::ActionInfoExecute() {

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QShortcut>
 
 namespace brv {
 
@@ -87,12 +88,18 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     };
     FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
     BindCanvas();
+    // F11 alone toggles full screen without the notice; with Ctrl, Shift or Alt it is another key.
+    auto* fullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreenKey->setObjectName(QStringLiteral("FullScreenKey"));
+    connect(fullScreenKey, &QShortcut::activated, this, [this] { Run([this] { ToggleFullScreen(false); }); });
     CreateActions();
     CreateViewActions();
     CreateToolActions();
     CreateNavigator();
     CreatePanels();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
+    // A commit that drew a sheet's thumbnail again shows it in the navigator.
+    FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };
     LoadSkin();
     resize(1024, 720);
     SetCurrentTool(ctLayerSelection);
@@ -110,6 +117,7 @@ TmainView::~TmainView() {
     FModel.OnApplyProduct = nullptr;
     FModel.OnProjectInstalled = nullptr;
     FModel.OnReleaseLoaded = nullptr;
+    FModel.OnThumbnailRefreshed = nullptr;
     FViewer->ViewOf = nullptr;
     FViewer.reset();
 }
@@ -134,11 +142,23 @@ void TmainView::BindCanvas() {
 }
 
 void TmainView::CreateViewActions() {
-    // The zoom items of the Ver menu and the sheet navigation actions of the action table.
+    // The zoom, fit and full-screen items of the Ver menu and the sheet navigation of the action table.
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"ZoomIn", [this] { ZoomStep(false); }},
         {"ZoomOut", [this] { ZoomStep(true); }},
+        {"Zoom100", [this] { SetZoomPercent(100); }},
         {"FitCanvasMnu", [this] { FitCanvas(); }},
+        {"FitCanvasWidth",
+         [this] {
+             FViewer->FitToWidth();
+             UpdateControls();
+         }},
+        {"FitCanvasHeight",
+         [this] {
+             FViewer->FitToHeight();
+             UpdateControls();
+         }},
+        {"FullScreenMenu", [this] { ToggleFullScreen(true); }},
         {"ActionFirstPage", [this] { GoToSheet(psFirst); }},
         {"ActionPreviousPage", [this] { GoToSheet(psPrevious); }},
         {"ActionNextPage", [this] { GoToSheet(psNext); }},
@@ -146,8 +166,13 @@ void TmainView::CreateViewActions() {
     for (const auto& [name, execute] : commands) {
         QAction* action = FindAction(QLatin1String(name));
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, execute);
+        BindCommand(action, execute);
     }
+    QAction* fullScreen = FindAction(QStringLiteral("FullScreenMenu"));
+    fullScreen->setCheckable(true);
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    // F11 itself toggles without the notice (keyPressEvent): the item only shows the key.
+    fullScreen->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void TmainView::GoToSheet(TPageStep AStep) {
@@ -211,6 +236,11 @@ void TmainView::showEvent(QShowEvent* AEvent) {
     if ((FModel.CreationFlags() & TMainModel::cfLoadSkin) != 0) {
         LoadSkin();
     }
+    // The first show maximises the window; later shows keep the user's window state.
+    if ((FModel.CreationFlags() & TMainModel::cfMaximize) != 0) {
+        FModel.SetCreationFlags(FModel.CreationFlags() & static_cast<uint16_t>(~TMainModel::cfMaximize));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     if (FModel.Project()) {
         FViewer->Fit();
     }
@@ -259,6 +289,7 @@ void TmainView::UpdateControls() {
     UpdateLayerControls();
     UpdateAlbumControls();
     UpdateSheetControls();
+    DisableSilentControls();
 }
 
 void TmainView::ActionOpenAlbumExecute() {

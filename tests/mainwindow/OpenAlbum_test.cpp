@@ -38,7 +38,7 @@ protected:
             " NumberOfPagesMax, NumberOfPagesMul) VALUES (500, 'Libro', 0, 0, 254, 1, 2, 40, 2),"
             " (502, 'Retirado', 0, 0, 254, 1, 2, 40, 2)"));
         Sql(
-            QStringLiteral("INSERT INTO StringResources (ID, LanguageID, Value) VALUES"
+            QStringLiteral("INSERT OR REPLACE INTO StringResources (ID, LanguageID, Value) VALUES"
                            " (5659, 3082, 'Producto no disponible'),"
                            " (5745, 3082, 'No se puede abrir %s'),"
                            " (5746, 3082, 'No es un proyecto: %s'),"

@@ -16,6 +16,8 @@ namespace brv::shoot {
 // The skin pack and style sheet of the build tree's install folder, the program's texts from the sources,
 // and the install folder's fonts. Needs the GUI application.
 void PrepareEnvironment();
+// The build tree's install folder (catalogue, skin, fonts).
+QString ShareFolder();
 
 using TFixtureFactory = std::function<std::unique_ptr<QWidget>()>;
 void RegisterFixture(const QString& AName, TFixtureFactory AFactory);
