@@ -553,8 +553,16 @@ void TMainModel::UndoRedo(bool ARedo) {
     TryFinally(
         [&] {
             int index = SheetIndex();
-            // Only what the undo or redo itself reloads says where the change was; sheets loaded for
-            // the first time afterwards are not changes.
+            // Where the change was: the first object read again in another release than the one the
+            // window had read (objects read now for the first time are no change). The store reads the
+            // objects the undo or redo moved when they are next used: during the undo itself, and when
+            // every sheet's resources are loaded again below.
+            FReadBefore.clear();
+            for (TObjectStorageItem* item : FProject->Catalog()) {
+                if (item->ReleaseNumber != 0 && item->ObjectRef) {
+                    FReadBefore.insert(item->ObjectRef.get());
+                }
+            }
             FCollectReloaded = true;
             TryFinally(
                 [&] {
@@ -563,11 +571,17 @@ void TMainModel::UndoRedo(bool ARedo) {
                     } else {
                         FProject->Undo();
                     }
+                    // The album and its sheet list may have been read again: take them anew.
+                    FAlbum = FProject->Album();
+                    FSheets = FAlbum->Sheets();
+                    for (TSheet* sheet : *FSheets) {
+                        FProject->LoadResources(sheet);
+                    }
                 },
-                [&] { FCollectReloaded = false; });
-            // The album and its sheet list may have been read again: take them anew.
-            FAlbum = FProject->Album();
-            FSheets = FAlbum->Sheets();
+                [&] {
+                    FCollectReloaded = false;
+                    FReadBefore.clear();
+                });
             if (FSheet && FSheets->IndexOf(FSheet) < 0) {
                 FSheet = nullptr;
                 FLayers = nullptr;
@@ -579,9 +593,6 @@ void TMainModel::UndoRedo(bool ARedo) {
                 if (Canvas) {
                     Canvas->SetCurrentLayer(nullptr);
                 }
-            }
-            for (TSheet* sheet : *FSheets) {
-                FProject->LoadResources(sheet);
             }
             if (FSheetLoaded && FSheetLoaded != FSheet && FSheets->IndexOf(FSheetLoaded) >= 0) {
                 SetSheet(FSheetLoaded);
@@ -687,7 +698,7 @@ void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject*
     if (!OnMainThread() || (FCreationFlags & cfSaveAsRunning) != 0) {
         return;
     }
-    if (FCollectReloaded && !FSheetLoaded) {
+    if (FCollectReloaded && !FSheetLoaded && FReadBefore.count(AObject) != 0) {
         if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
             FSheetLoaded = sheet;
         } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {

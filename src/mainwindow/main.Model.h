@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace brv {
@@ -221,6 +222,8 @@ private:
     TLayer* FLayer = nullptr;
     TSheet* FSheetLoaded = nullptr;
     bool FCollectReloaded = false;
+    // During an undo or redo: the objects the window had read before it.
+    std::set<const TStoredObject*> FReadBefore;
     int FLockCount = 0;
     int FLockRelease = 0;
     std::vector<int> FLockReleaseBuffer;

@@ -268,5 +268,239 @@ TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
     EXPECT_TRUE(Shown.empty());
 }
 
+
+// ---------------------------------------------------------------------------------------------------------
+// Undo and redo restore exactly
+
+// What a photo box is and how the sheet looks, as recorded before and after each gesture.
+struct TBoxState {
+    TRect Bounds;
+    int Rotation = 0;
+    int Width = 0;
+    int Height = 0;
+    TRect Trim;
+    QImage Sheet;
+};
+
+class UndoRedoTest : public NewcomerTest {
+protected:
+    TFrameBox* Box() { return dynamic_cast<TFrameBox*>(Model().Sheet()->Layers()->Get(0)); }
+
+    // The box's fields and the sheet as the canvas draws it (fitted, nothing picked: no grips drawn).
+    TBoxState Record() {
+        Model().SetLayer(nullptr);
+        Window().FitCanvas();
+        Paint();
+        TBoxState state;
+        TFrameBox* box = Box();
+        state.Bounds = box->BoundRect();
+        state.Rotation = box->Rotation();
+        state.Width = box->Width();
+        state.Height = box->Height();
+        state.Trim = box->Trim();
+        state.Sheet = Viewer()->BackBuffer().ToQImage().copy();
+        return state;
+    }
+    static void ExpectSame(const TBoxState& AActual, const TBoxState& AExpected) {
+        EXPECT_EQ(AActual.Bounds, AExpected.Bounds);
+        EXPECT_EQ(AActual.Rotation, AExpected.Rotation);
+        EXPECT_EQ(AActual.Width, AExpected.Width);
+        EXPECT_EQ(AActual.Height, AExpected.Height);
+        EXPECT_EQ(AActual.Trim, AExpected.Trim);
+        ASSERT_EQ(AActual.Sheet.size(), AExpected.Sheet.size());
+        int different = 0;
+        for (int y = 0; y < AActual.Sheet.height(); ++y) {
+            for (int x = 0; x < AActual.Sheet.width(); ++x) {
+                different += AActual.Sheet.pixel(x, y) != AExpected.Sheet.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(different, 0) << "pixels drawn differently";
+
+    }
+
+    void Pick() {
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(Box()->GetCenter()));
+        Paint();
+        ASSERT_EQ(Model().Layer(), Box());
+    }
+    // The middle of the screen points where the canvas finds AGrip of the picked box.
+    QPoint GripAt(TIEGrip AGrip) {
+        const TRect box = Box()->ClientAreaBox;
+        long sx = 0, sy = 0, n = 0;
+        for (int y = box.Top - 30; y <= box.Bottom + 30; ++y) {
+            for (int x = box.Left - 30; x <= box.Right + 30; ++x) {
+                if (Viewer()->FindLayerGrip(x, y) == AGrip) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        }
+        EXPECT_GT(n, 0) << "no grip " << AGrip;
+        return n > 0 ? QPoint(int(sx / n), int(sy / n)) : OnScreen(Box()->GetCenter());
+    }
+    // A press, three moves and a release, as a hand drags.
+    void Drag(QPoint AFrom, QPoint ABy) {
+        QWidget* port = Viewer()->viewport();
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, AFrom);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF at = AFrom + ABy * step / 3;
+            QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            Paint();
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, AFrom + ABy);
+        Paint();
+    }
+};
+
+// One gesture of the user on the photo box of the first sheet.
+enum TGesture { gMove, gResize, gTurn, gNudge, gNudgeFar, gCropZoom };
+struct TGestureStep {
+    TGesture Gesture;
+    TIEGrip Grip = ieNone;  // the grip of a resize
+};
+
+TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
+    Start();
+    Resize(1280, 900);
+    const std::vector<std::pair<const char*, std::vector<TGestureStep>>> sequences = {
+        {"move, resize and turn", {{gMove}, {gResize, ieBottomRight}, {gTurn}}},
+        {"two moves and a resize", {{gMove}, {gMove}, {gResize, ieBottomRight}}},
+        {"a resize at each grip",
+         {{gResize, ieTopLeft}, {gResize, ieTopRight}, {gResize, ieBottomLeft}, {gResize, ieLeftSide},
+          {gResize, ieRightSide}, {gResize, ieTopSide}, {gResize, ieBottomSide}}},
+        {"nudges with the arrow keys", {{gNudge}, {gNudgeFar}, {gNudge}}},
+        {"crop zooms", {{gCropZoom}, {gCropZoom}}},
+        {"turned, then moved, resized and zoomed",
+         {{gTurn}, {gMove}, {gResize, ieTopLeft}, {gResize, ieRightSide}, {gCropZoom}, {gNudge}}},
+    };
+    for (const auto& [what, steps] : sequences) {
+        SCOPED_TRACE(what);
+        std::vector<TBoxState> states{Record()};
+        for (const TGestureStep& step : steps) {
+            Pick();
+            switch (step.Gesture) {
+                case gMove:
+                    Drag(GripAt(ieMove), QPoint(37, 23));
+                    break;
+                case gResize:
+                    Drag(GripAt(step.Grip), QPoint(step.Grip == ieTopSide || step.Grip == ieBottomSide ? 0 : 31,
+                                                   step.Grip == ieLeftSide || step.Grip == ieRightSide ? 0 : 19));
+                    break;
+                case gTurn:
+                    Drag(GripAt(ieRotation), QPoint(-40, 45));
+                    break;
+                case gNudge:
+                case gNudgeFar:
+                    // One arrow key with the move tool: a pixel of the screen, ten with Ctrl.
+                    Action("ActionMoveLayer")->trigger();
+                    QTest::keyClick(Viewer(), step.Gesture == gNudge ? Qt::Key_Right : Qt::Key_Down,
+                                    step.Gesture == gNudge ? Qt::NoModifier : Qt::ControlModifier);
+                    Action("ActionLayerSelection")->trigger();
+                    break;
+                case gCropZoom:
+                    Action("ActionTrimIn")->trigger();
+                    break;
+            }
+            states.push_back(Record());
+            EXPECT_FALSE(states.back().Bounds == states[states.size() - 2].Bounds &&
+                         states.back().Trim == states[states.size() - 2].Trim &&
+                         states.back().Rotation == states[states.size() - 2].Rotation)
+                << "the gesture changed nothing: " << states.size() - 1;
+        }
+        // Back step by step to where the sequence began, then forward again.
+        for (size_t i = steps.size(); i-- > 0;) {
+            SCOPED_TRACE("undo to " + std::to_string(i));
+            ASSERT_TRUE(Action("ActionUndo")->isEnabled());
+            Action("ActionUndo")->trigger();
+            ExpectSame(Record(), states[i]);
+        }
+        for (size_t i = 1; i <= steps.size(); ++i) {
+            SCOPED_TRACE("redo to " + std::to_string(i));
+            ASSERT_TRUE(Action("ActionRedro")->isEnabled());
+            Action("ActionRedro")->trigger();
+            ExpectSame(Record(), states[i]);
+        }
+        // The next sequence starts from the last state: another sheet shown and back changes nothing.
+        Action("ActionNextPage")->trigger();
+        Action("ActionPreviousPage")->trigger();
+        ExpectSame(Record(), states.back());
+    }
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// Editing in the main window
+
+// Undoing an edit made on another sheet shows that sheet; a commit shows the sheet's new picture in the
+// navigator.
+TEST_F(UndoRedoTest, UndoShowsTheSheetItChangesAndTheNavigatorShowsEachCommit) {
+    Start();
+    Resize(1280, 900);
+    const QImage before = Window().SheetList()->ImagePicture(0);
+    Pick();
+    Drag(GripAt(ieMove), QPoint(-60, -40));
+    EXPECT_NE(Window().SheetList()->ImagePicture(0), before) << "the navigator keeps the old picture";
+    const QImage moved = Window().SheetList()->ImagePicture(0);
+    for (int i = 0; i < 3; ++i) {
+        Action("ActionNextPage")->trigger();
+    }
+    ASSERT_EQ(Model().SheetIndex(), 3);
+    Action("ActionUndo")->trigger();
+    EXPECT_EQ(Model().SheetIndex(), 0);
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), 0);
+    EXPECT_EQ(Viewer()->Layers(), Model().Sheets()->Get(0)->Layers());
+    EXPECT_EQ(Window().SheetList()->ImagePicture(0), before);
+    Action("ActionLastPage")->trigger();
+    Action("ActionRedro")->trigger();
+    EXPECT_EQ(Model().SheetIndex(), 0);
+    EXPECT_EQ(Window().SheetList()->ImagePicture(0), moved);
+}
+
+// The arrow keys never move a locked layer or one that may not move; a free one moves.
+TEST_F(UndoRedoTest, TheArrowKeysMoveOnlyAFreeLayer) {
+    Start();
+    Resize(1280, 900);
+    Pick();
+    Action("ActionMoveLayer")->trigger();
+    struct {
+        const char* What;
+        bool Locked;
+        bool Movable;
+        bool Moves;
+    } cases[] = {{"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Box()->SetLocked(c.Locked);
+        Box()->SetMovable(c.Movable);
+        const TRect bounds = Box()->BoundRect();
+        Viewer()->SetCurrentLayer(Box());
+        Viewer()->setFocus();
+        QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(Box()->BoundRect() != bounds, c.Moves);
+        Box()->SetLocked(false);
+        Box()->SetMovable(true);
+    }
+}
+
+// In a project opened fail-safe, picking a photo box that holds its photo clears its invalid mark.
+TEST_F(UndoRedoTest, PickingAPhotoBoxOfAFailSafeProjectClearsItsInvalidMark) {
+    Start();
+    Model().Project()->SetFailSafe(true);
+    Box()->SetInvalidContent(true);
+    Resize(1280, 900);
+    Pick();
+    EXPECT_FALSE(Box()->InvalidContent());
+    // Without fail-safe the mark stays.
+    Model().SetLayer(nullptr);
+    Model().Project()->SetFailSafe(false);
+    Box()->SetInvalidContent(true);
+    Pick();
+    EXPECT_TRUE(Box()->InvalidContent());
+    Box()->SetInvalidContent(false);
+}
+
 }  // namespace
 }  // namespace brv
