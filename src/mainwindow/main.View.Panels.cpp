@@ -210,7 +210,8 @@ void TmainView::CreatePanels() {
             auto* zoom = Named(new QSlider(Qt::Horizontal, toolBar), "ZoomTrackBar");
             zoom->setRange(0, 100);
             zoom->setValue(50);
-            zoom->setFixedWidth(80);
+            // Long enough for the hand: a pixel of travel is about one step of the bar's scale.
+            zoom->setFixedWidth(112);
             BindControl(zoom);
             connect(zoom, &QSlider::valueChanged, this, [this](int APosition) {
                 if (FModel.Project() && APosition != ZoomTrackBarPosition(FViewer->Zoom())) {

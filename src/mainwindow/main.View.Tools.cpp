@@ -175,7 +175,10 @@ void TmainView::ActionNewRTFBoxExecute() {
     }
     TRTFBox* box = nullptr;
     FModel.Edit([&] {
-        const TRect area = sheet->GetFirstActiveArea();
+        // The first active area reaches into the bleed, which is cut off the printed page: the box starts at
+        // the corner of the area's part within the trim box.
+        TRect area;
+        IntersectRect(area, sheet->GetFirstActiveArea(), sheet->TrimBox());
         TRect bounds;
         IntersectRect(bounds, TRect(area.Left, area.Top, area.Left + 600, area.Top + 800), area);
         box = TAlbumObject::Create<TRTFBox>(FModel.Project());

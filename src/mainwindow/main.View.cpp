@@ -298,11 +298,15 @@ void TmainView::ActionOpenAlbumExecute() {
 
 void TmainView::ActionSaveAlbumExecute() {
     Run([this] { FModel.SaveCommand(); });
+    // A temporary project is saved with Save As, which installs it again.
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
 }
 
 void TmainView::ActionSaveAlbumAsExecute() {
     Run([this] { FModel.SaveAsCommand(); });
+    // The project was installed again on its new file: the navigator shows the sheet the canvas shows.
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
 }
 

@@ -138,8 +138,8 @@ public:
     void ShowToolOptions(TToolOptions AOptions);
     // The current layer's transparency, within 0 to 255; nothing without a current layer.
     void SetLayerTransparency(int AValue);
-    // A text box of 600 x 800 at the top-left corner of the sheet's first active area, cut to that area:
-    // one undo point, made current, with the move-layer tool.
+    // A text box of 600 x 800 at the top-left corner of the sheet's first active area within the trim box,
+    // cut to that area: one undo point, made current, with the move-layer tool.
     void ActionNewRTFBoxExecute();
     // The photo of the current photo box one zoom step in (AStep 1) or out (-1).
     void ActionTrimExecute(int AStep);

@@ -23,6 +23,17 @@ TSheetViewer::TSheetViewer(QWidget* AParent) : TAlbumViewer(AParent) {
     UnLockUpdateEx();
 }
 
+void TSheetViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift,
+                             int x, int y) {
+    TLayer* before = CurrentLayer();
+    TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
+    TLayer* picked = CurrentLayer();
+    if (AButton == Qt::LeftButton && (AShift & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        picked != nullptr && picked != before && CurrentTool() != miMoveLayer && FindLayerGrip(x, y) == ieMove) {
+        TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
+    }
+}
+
 void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) {
     const TAlbumViewMouseInteractItems tool = CurrentTool();
     TLayer* layer = CurrentLayer();

@@ -18,6 +18,10 @@ public:
     std::function<void(TSheetViewer*, TLayer*)> OnLayerContentChanged;
 
 protected:
+    // A press that picks a layer right on its move gadget takes the gadget at once: the layer moves with
+    // the first drag, not only once it has been picked.
+    void MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, int x,
+                   int y) override;
     void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) override;
     // The arrow keys never move a locked layer or one that may not move (a locked background would
     // otherwise be nudged off its place and committed).

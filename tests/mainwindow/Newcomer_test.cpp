@@ -17,6 +17,7 @@
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
+#include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
@@ -39,13 +40,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -500,6 +505,478 @@ TEST_F(UndoRedoTest, PickingAPhotoBoxOfAFailSafeProjectClearsItsInvalidMark) {
     Pick();
     EXPECT_TRUE(Box()->InvalidContent());
     Box()->SetInvalidContent(false);
+}
+
+
+// "Nuevo texto" places an empty text box on the sheet's first page, where the canvas shows its placeholder;
+// Delete and "Eliminar" remove it.
+TEST_F(NewcomerTest, ANewTextBoxLiesOnTheFirstPageShowsItsPlaceholderAndCanBeDeleted) {
+    Start();
+    Resize(1280, 900);
+    for (const char* sheetAction : {"ActionFirstPage", "ActionNextPage"}) {
+        SCOPED_TRACE(sheetAction);
+        Action(sheetAction)->trigger();
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        auto* box = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Model().Layer(), box);
+        const TRect bounds = box->BoundRect();
+        const TRect firstPage = sheet->Pages()->First()->BoundRect();
+        TRect inside;
+        IntersectRect(inside, bounds, firstPage);
+        EXPECT_EQ(inside, bounds) << "the box leaves the first page";
+        EXPECT_FALSE(bounds.IsEmpty());
+        // The placeholder is the text table's, not its number.
+        EXPECT_EQ(Viewer()->StringResource(1), GetResourceString(5755));
+        EXPECT_FALSE(GetResourceString(5755).startsWith(QLatin1Char('{')));
+        // Delete removes it, as one undo point.
+        Viewer()->setFocus();
+        QTest::keyClick(Viewer(), Qt::Key_Delete);
+        EXPECT_EQ(sheet->Layers()->Count(), layers);
+        EXPECT_EQ(Model().Layer(), nullptr);
+        Action("ActionUndo")->trigger();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        // "Eliminar" of the tools panel removes it as well.
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          OnScreen(sheet->Layers()->Get(layers)->GetCenter()));
+        ASSERT_EQ(Model().Layer(), sheet->Layers()->Get(layers));
+        auto* remove = Control<QToolButton>("DeleteLayerBtn");
+        ASSERT_TRUE(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        EXPECT_EQ(sheet->Layers()->Count(), layers);
+    }
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// Every control either works or is disabled
+
+// Every enabled menu item and button of the window, in every state the user meets first (nothing picked, a
+// photo box picked, a text box picked, after an edit), runs a command or opens a dialog or a menu; the
+// commands the program does not have yet are disabled.
+TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
+    Start();
+    Resize(1280, 900);
+    QStringList ran;
+    Window().OnCommand = [&](const QString& AName) { ran.append(AName); };
+    // Dialogs are answered No / Cancel: they open and close and change nothing.
+    Answer = [](QDialog&) { return int(mrCancel); };
+    std::set<QString> checked;
+
+    auto enabledItems = [](QMenu* AMenu) {
+        std::vector<QAction*> items;
+        for (QAction* item : AMenu->actions()) {
+            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                items.push_back(item);
+            }
+        }
+        return items;
+    };
+    // Runs AControl's command and says whether something ran or opened.
+    auto runs = [&](const std::function<void()>& AClick) {
+        const qsizetype commands = ran.size();
+        const size_t dialogs = Shown.size();
+        AClick();
+        QApplication::processEvents();
+        bool opened = OpenAlbumDlg != nullptr && OpenAlbumDlg->isVisible();
+        if (OpenAlbumDlg != nullptr) {
+            OpenAlbumDlg->CancelBtnClick();
+            QApplication::processEvents();
+        }
+        if (Window().isFullScreen()) {
+            Window().ToggleFullScreen(false);
+        }
+        return ran.size() > commands || Shown.size() > dialogs || opened;
+    };
+    std::function<void(QMenu*, const QString&)> walkMenu = [&](QMenu* AMenu, const QString& APath) {
+        for (QAction* item : enabledItems(AMenu)) {
+            const QString path = APath + QStringLiteral(" > ") + item->text();
+            if (item->objectName() == QLatin1String("ExitApplication")) {
+                continue;  // closes the window: the close is tried by the demo test
+            }
+            if (QMenu* submenu = item->menu()) {
+                EXPECT_FALSE(enabledItems(submenu).empty()) << path.toStdString() << " opens an empty menu";
+                walkMenu(submenu, path);
+                continue;
+            }
+            checked.insert(path);
+            EXPECT_TRUE(runs([&] { item->trigger(); })) << path.toStdString() << " does nothing";
+        }
+    };
+    auto walk = [&](const char* AState) {
+        SCOPED_TRACE(AState);
+        for (const char* name : {"ArchivePopupMenu", "EditMenu", "ViewMenu", "OptionsMenu", "HelpMenu",
+                                 "LanguageMenu"}) {
+            QMenu* menu = Window().FindMenu(QLatin1String(name));
+            ASSERT_NE(menu, nullptr) << name;
+            walkMenu(menu, QLatin1String(name));
+        }
+        for (QAbstractButton* button : Window().findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&Window()) || !button->isEnabled() || button->objectName().isEmpty()) {
+                continue;
+            }
+            const QString name = button->objectName();
+            auto* tool = qobject_cast<QToolButton*>(button);
+            if (tool != nullptr && tool->menu() != nullptr) {
+                EXPECT_FALSE(enabledItems(tool->menu()).empty()) << name.toStdString() << " opens an empty menu";
+                continue;
+            }
+            checked.insert(name);
+            EXPECT_TRUE(runs([&] { QTest::mouseClick(button, Qt::LeftButton); })) << name.toStdString()
+                                                                                   << " does nothing";
+        }
+    };
+
+    walk("nothing picked");
+    Action("ActionFirstPage")->trigger();
+    Model().SetLayer(nullptr);
+    TLayer* photo = Model().Sheet()->Layers()->Get(0);
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    ASSERT_NE(Model().Layer(), nullptr);
+    walk("a photo box picked");
+    Action("ActionFirstPage")->trigger();
+    Action("ActionNewRTFBox")->trigger();
+    ASSERT_NE(dynamic_cast<TRTFBox*>(Model().Layer()), nullptr);
+    walk("a text box picked, after an edit");
+
+    // The commands the program does not have yet.
+    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "PreviewAlbumBtn", "ExportAlbumBtn",
+                             "OrderAlbumBtn", "ProductInfoPDFButton"}) {
+        EXPECT_FALSE(Control(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "PreviewAlbumMnu", "OrderAlbumMnu",
+                             "ExportAlbumMnu", "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
+        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    }
+    EXPECT_GT(checked.size(), 20u);
+    Window().OnCommand = nullptr;
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// No placeholder or internal name on screen
+
+QString ReadSource(const QString& AFileName) {
+    QFile file(AFileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The first argument of every call of a text look-up in ASource (comments left out): the numbers in it.
+void AddLookedUpKeys(const QString& ASource, std::map<int, QString>& AKeys, const QString& AFile) {
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    const QString code = QString(ASource).remove(comment);
+    static const QRegularExpression call(
+        QStringLiteral("\\b(GetResourceString|WindowText|SaveText|ItemTexts|FormatText|format)\\s*\\("));
+    static const QRegularExpression number(QStringLiteral("(?<![\\w.])(\\d{3,6})(?![\\w.])"));
+    auto add = [&](const QString& AText) {
+        for (auto m = number.globalMatch(AText); m.hasNext();) {
+            AKeys.emplace(m.next().captured(1).toInt(), AFile);
+        }
+    };
+    for (auto m = call.globalMatch(code); m.hasNext();) {
+        const auto match = m.next();
+        int depth = 1;
+        qsizetype i = match.capturedEnd();
+        const qsizetype start = i;
+        for (; i < code.size() && depth > 0; ++i) {
+            const QChar c = code[i];
+            if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                --depth;
+            } else if (c == QLatin1Char(',') && depth == 1) {
+                break;
+            }
+        }
+        add(code.mid(start, i - start));
+    }
+    // Named keys, and keys in braces inside texts (skin captions, catalogue names).
+    static const QRegularExpression named(QStringLiteral("constexpr\\s+int\\s+(?:kText\\w*|s[A-Z]\\w*)\\s*=\\s*(\\d+)"));
+    for (auto m = named.globalMatch(code); m.hasNext();) {
+        AKeys.emplace(m.next().captured(1).toInt(), AFile);
+    }
+    static const QRegularExpression braces(QStringLiteral("\"[^\"\\n]*\\{(\\d+)\\}[^\"\\n]*\""));
+    for (auto m = braces.globalMatch(code); m.hasNext();) {
+        AKeys.emplace(m.next().captured(1).toInt(), AFile);
+    }
+}
+
+// Every text number the code asks for, every caption the skin sets and every text the catalogue names is in
+// the shipped text table, which is kept sorted by number.
+TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {
+    const QString table = ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
+    ASSERT_FALSE(table.isEmpty());
+    std::vector<int> ids;
+    static const QRegularExpression row(QStringLiteral("<String LanguageID=\"3082\" ID=\"(\\d+)\" Value=\"([^\"]*)\"/>"));
+    for (auto m = row.globalMatch(table); m.hasNext();) {
+        const auto match = m.next();
+        ids.push_back(match.captured(1).toInt());
+        EXPECT_FALSE(match.captured(2).isEmpty()) << ids.back();
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a number twice";
+    const std::set<int> shipped(ids.begin(), ids.end());
+
+    std::map<int, QString> asked;
+    for (QDirIterator it(QStringLiteral(BRV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        AddLookedUpKeys(ReadSource(file), asked, QFileInfo(file).fileName());
+    }
+    static const QRegularExpression skinKey(QStringLiteral("\\{(\\d+)\\}"));
+    for (auto m = skinKey.globalMatch(ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/skin/Brevane.json")));
+         m.hasNext();) {
+        asked.emplace(m.next().captured(1).toInt(), QStringLiteral("the skin"));
+    }
+    // The texts the shipped catalogue names.
+    TSQLiteConnection catalogue(QStringLiteral(BRV_SHARE_DIR "/Brevane.db"));
+    const auto tables = catalogue.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    for (tables->First(); !tables->Eof(); tables->Next()) {
+        const QString name = tables->FieldByName(QStringLiteral("name")).AsString();
+        for (const char* column : {"StringResource", "Description"}) {
+            const auto columns = catalogue.Query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(name));
+            if (!columns->HasField(QLatin1String(column)) ||
+                (QLatin1String(column) == QLatin1String("Description") && name == QLatin1String("_AssistantFilesHTML"))) {
+                continue;
+            }
+            const auto values = catalogue.Query(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL").arg(QLatin1String(column), name));
+            for (values->First(); !values->Eof(); values->Next()) {
+                bool number = false;
+                const int key = values->FieldByName(QLatin1String(column)).AsString().toInt(&number);
+                if (number && key != 0) {
+                    asked.emplace(key, name + QLatin1Char('.') + QLatin1String(column));
+                }
+            }
+        }
+    }
+    // The texts of the table the program runs with are the shipped ones.
+    const auto rows = catalogue.Query(QStringLiteral("SELECT ID FROM StringResources"));
+    std::set<int> inCatalogue;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        inCatalogue.insert(rows->FieldByName(QStringLiteral("ID")).AsInteger());
+    }
+    EXPECT_EQ(inCatalogue, shipped);
+    EXPECT_GT(asked.size(), 40u);
+    for (const auto& [key, where] : asked) {
+        EXPECT_EQ(shipped.count(key), 1u) << "text " << key << " asked for by " << where.toStdString();
+    }
+}
+
+// The window and every dialog it shows in the first minutes show no text number and no internal name.
+TEST_F(NewcomerTest, NoTextNumberOrInternalNameReachesTheScreen) {
+    Start();
+    Resize(1024, 768);
+    ExpectNoInternalText(Window());
+    TLayer* photo = Model().Sheet()->Layers()->Get(0);
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    Action("ActionNewRTFBox")->trigger();
+    Action("ActionBorderTool")->trigger();
+    ExpectNoInternalText(Window());
+    Action("ActionLayerSelection")->trigger();
+    // The open-project dialog, with the demo previewed.
+    Action("ActionOpenAlbum")->trigger();
+    ASSERT_NE(OpenAlbumDlg, nullptr);
+    OpenAlbumDlg->SelectFile(QFileInfo(DemoProjectFileName()).fileName());
+    ExpectNoInternalText(*OpenAlbumDlg);
+    OpenAlbumDlg->CancelBtnClick();
+    // The dialogs met on the way were checked as they showed (the script checks every dialog).
+    Action("ActionInfo")->trigger();
+    Action("AboutMnu")->trigger();
+    EXPECT_GE(Shown.size(), 2u);
+}
+
+// Where the window's form gives a text, the window shows that text: Spanish where it is Spanish, and the
+// few English ones as they stand.
+TEST_F(NewcomerTest, ControlsShowTheirFormTexts) {
+    Start();
+    const std::pair<const char*, const char*> texts[] = {
+        {"NumberOfPagesLbl", "NºPÁGINAS"},  {"PaginationLbl", "PÁGINACION"}, {"OrientationLbl", "ORIENTACIÓN"},
+        {"LayerPanelCaption", "CAPAS"},     {"ImagePanelCaption", "IMAGEN"}, {"PrintsFormatLbl", "FORMATOS Y MEDIDAS"},
+        {"PrintsRequestedLbl", "COPIAS"},   {"PrintsAddDeleteLbl", "AÑADIR / ELIMINAR FOTO"},
+        {"PrintsPageNumberLabel", "IMÁGENES A IMPRIMIR"}};
+    for (const auto& [name, text] : texts) {
+        auto* label = Control<QLabel>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
+    }
+    const std::pair<const char*, const char*> items[] = {
+        {"ActionLayerCut", "Cut"},           {"ActionLayerCopy", "Copy"},
+        {"ActionLayerPaste", "Paste"},       {"LanguagePTGMnu", "Portuguese"},
+        {"LanguageESNMnu", "Español"},       {"ActionEditBackGround", "Editar fondo"},
+        {"RecentFileListMnu", "Abrir recientes"}, {"FullScreenMenu", "Modo pantalla completa"},
+        {"ActionUndo", "&Deshacer"},         {"ExitApplication", "&Salir"}};
+    for (const auto& [name, text] : items) {
+        ASSERT_NE(Action(name), nullptr) << name;
+        EXPECT_EQ(Action(name)->text(), QString::fromUtf8(text)) << name;
+    }
+    auto* orientation = Control<QComboBox>("Orientation");
+    EXPECT_EQ(orientation->itemText(0), QStringLiteral("Vertical"));
+    EXPECT_EQ(orientation->itemText(1), QStringLiteral("Horizontal"));
+    for (const char* panel : {"RotationPanel", "TransparencyPanel"}) {
+        const QList<QLabel*> labels = Control(panel)->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text(), QLatin1String(panel).chopped(5)) << panel;
+    }
+}
+
+
+// The open-project dialog stays over the window, shows the folder it lists, captions that fit, and previews
+// the project the window has open; OK on it goes back to the window.
+TEST_F(NewcomerTest, TheOpenDialogShowsItsFolderAndPreviewsTheOpenProject) {
+    Start();
+    Resize(1024, 768);
+    Action("ActionOpenAlbum")->trigger();
+    ASSERT_NE(OpenAlbumDlg, nullptr);
+    TOpenAlbumDlg& dialog = *OpenAlbumDlg;
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.DriveComboBox()->currentText(), QDir::toNativeSeparators(ProjectsFolder));
+    EXPECT_EQ(dialog.Folder(), QDir::cleanPath(ProjectsFolder));
+    for (const char* name : {"DesktopBtn", "MyDocumentsBtn", "MyProjectsBtn", "OkBtn", "CancelBtn", "FailSafeChk"}) {
+        auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_LE(button->sizeHint().width(), button->width()) << name << " is cut: " << button->text().toStdString();
+    }
+    dialog.SelectFile(QFileInfo(DemoProjectFileName()).fileName());
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    EXPECT_EQ(dialog.InfoEdit(QStringLiteral("NumberOfPages"))->text(),
+              QString::number(Model().Album()->NumberOfPages()));
+    EXPECT_EQ(dialog.Thumbnails()->count(), Model().Sheets()->Count());
+    ASSERT_TRUE(dialog.OkBtn()->isEnabled());
+    TCustomAlbumStorage* open = Model().Project();
+    dialog.OkBtnClick();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenAlbumDlg, nullptr);
+    EXPECT_EQ(Model().Project(), open);
+    EXPECT_TRUE(Window().isVisible());
+}
+
+// "Abrir recientes" lists the recent projects the settings keep, except the open one, and opens them.
+TEST_F(NewcomerTest, TheRecentListShowsTheRecentProjectsOfTheSettings) {
+    const QString trip = QDir(ProjectsFolder).filePath(QStringLiteral("Viaje.Qrv"));
+    const QString party = QDir(ProjectsFolder).filePath(QStringLiteral("Fiesta.Qrv"));
+    if (!QFileInfo::exists(PristineDemo())) {
+        MakeDemoProject(PristineDemo());
+    }
+    ASSERT_TRUE(QFile::copy(PristineDemo(), trip));
+    ASSERT_TRUE(QFile::copy(PristineDemo(), party));
+    RecentFiles = QStringList{trip, party};
+    SaveSettings();
+    RecentFiles.clear();
+    MainDefs->LoadRecentFileList();  // as the next start reads them
+    Start();
+    QMenu* recent = Window().FindMenu(QStringLiteral("RecentFileListMnu"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList items;
+    for (QAction* item : recent->actions()) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        items.append(item->text());
+    }
+    EXPECT_EQ(items, (QStringList{trip, party}));
+    recent->actions().front()->trigger();
+    EXPECT_EQ(Model().FileName(), trip);
+    // The open project leaves the list; the demo comes first.
+    items.clear();
+    for (QAction* item : recent->actions()) {
+        items.append(item->text());
+    }
+    EXPECT_EQ(items, (QStringList{DemoProjectFileName(), party}));
+}
+
+
+// ---------------------------------------------------------------------------------------------------------
+// Small inputs
+
+// The zoom bar follows the hand: each step of its travel changes the zoom by the bar's own scale, and its
+// tip shows the zoom in percent.
+TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
+    Start();
+    Resize(1280, 900);
+    auto* bar = Control<QSlider>("ZoomTrackBar");
+    ASSERT_NE(bar, nullptr);
+    Action("Zoom100")->trigger();
+    EXPECT_DOUBLE_EQ(Viewer()->Zoom(), 100);
+    EXPECT_EQ(bar->value(), 25);
+    EXPECT_TRUE(bar->toolTip().contains(QStringLiteral("100"))) << bar->toolTip().toStdString();
+    // The handle dragged to the right in steps of a few pixels.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->value();
+    option.sliderValue = bar->value();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+    const QPoint start = handle.center();
+    const int travel = bar->width() - handle.width();
+    ASSERT_GT(travel, 0);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    int last = bar->value();
+    for (int dx = 4; dx <= 24; dx += 4) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), bar->mapToGlobal(QPointF(start + QPoint(dx, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QApplication::processEvents();
+        const int expected = 25 + (bar->maximum() - bar->minimum()) * dx / travel;
+        EXPECT_NEAR(bar->value(), expected, 2) << dx << " pixels";
+        EXPECT_GE(bar->value(), last);
+        last = bar->value();
+        const double zoom = double(bar->value()) * bar->value() * 1600 / 10000;
+        EXPECT_NEAR(Viewer()->Zoom(), zoom, 0.01) << dx << " pixels";
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(24, 0));
+    EXPECT_LT(Viewer()->Zoom(), 400);
+    EXPECT_TRUE(bar->toolTip().contains(QString::number(qRound(Viewer()->Zoom()))));
+}
+
+// Enter in the name of "Guardar como" saves; the navigator then shows the sheet the canvas shows.
+TEST_F(NewcomerTest, EnterInTheSaveAsNameSavesAndTheNavigatorFollows) {
+    Start();
+    Action("ActionLastPage")->trigger();
+    const int sheet = Model().SheetIndex();
+    ASSERT_GT(sheet, 0);
+    Answer = [](QDialog& ADialog) {
+        auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
+        if (dialog == nullptr) {
+            // The save's progress: it runs while the dialog shows and closes it when done.
+            ADialog.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+            return ADialog.result();
+        }
+        dialog->show();
+        dialog->NameEdit()->setText(QStringLiteral("Mi libro"));
+        QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+        const int result = dialog->result();
+        dialog->hide();
+        return result;
+    };
+    Action("ActionSaveAlbumAs")->trigger();
+    const QString saved = QDir(ProjectsFolder).filePath(QStringLiteral("Mi libro.Qrv"));
+    EXPECT_EQ(Model().FileName(), saved);
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(Model().SheetIndex(), sheet);
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheet);
+}
+
+// In the selection tool, a box pressed on its middle and dragged moves with that first drag.
+TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
+    Start();
+    Resize(1280, 900);
+    ASSERT_EQ(Window().CurrentTool(), ctLayerSelection);
+    ASSERT_EQ(Model().Layer(), nullptr);
+    const TRect before = Box()->BoundRect();
+    Drag(OnScreen(Box()->GetCenter()), QPoint(30, 20));
+    EXPECT_EQ(Model().Layer(), Box());
+    EXPECT_NE(Box()->BoundRect(), before);
+    EXPECT_EQ(Box()->BoundRect().Width(), before.Width());
+    EXPECT_TRUE(Model().CanUndo());
 }
 
 }  // namespace

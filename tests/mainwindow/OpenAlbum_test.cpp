@@ -96,13 +96,14 @@ protected:
         album->StoreNumberOfPages(3);
         store.Save();
     }
-    // Opens the dialog from Abrir; the main window hides while it shows.
+    // Opens the dialog from Abrir; the main window stays visible behind it, taking no input.
     TOpenAlbumDlg& Open() {
         Dialog = nullptr;
         View->ActionOpenAlbum()->trigger();
         EXPECT_NE(Dialog, nullptr);
         EXPECT_EQ(Dialog, OpenAlbumDlg);
-        EXPECT_FALSE(View->isVisible());
+        EXPECT_TRUE(View->isVisible());
+        EXPECT_EQ(Dialog->windowModality(), Qt::WindowModal);
         EXPECT_EQ(Dialog->Folder(), QDir(ProjectsFolder).absolutePath());
         return *Dialog;
     }
