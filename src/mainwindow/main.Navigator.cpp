@@ -395,6 +395,9 @@ void TSheetNavigator::SetThumbnailFrames(const QImage& ANormal, const QImage& AS
 void TSheetNavigator::resizeEvent(QResizeEvent* AEvent) {
     QAbstractScrollArea::resizeEvent(AEvent);
     UpdateScrollBar();
+    // The selected sheet stays in the middle of the view (the first ones at the top) whatever the height the
+    // view had when it was selected.
+    CenterImage(FSelected);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -194,11 +194,11 @@ void TmainView::CreatePanels() {
         {"NewAlbumBtn", "Nuevo", "ActionNewAlbum"},
         {"OpenAlbumBtn", "Abrir", "ActionOpenAlbum"},
         {"SaveAlbumAsBtn", "Guardar", "ActionSaveAlbum"},
-        {"MoveCanvasBtn", "Desplazar", nullptr},
+        {"MoveCanvasBtn", "Mover", nullptr},
         {"FitCanvasBtn", "Encajar", "FitCanvasMnu"},
-        {"ZoomInBtn", "Reducir", "ZoomIn"},
+        {"ZoomInBtn", "\u2212", "ZoomIn"},
         {nullptr, nullptr, nullptr},  // the zoom bar
-        {"ZoomOutBtn", "Aumentar", "ZoomOut"},
+        {"ZoomOutBtn", "+", "ZoomOut"},
         {"PortraitBtn", "Vertical", "ActionPortrait"},
         {"LandscapeBtn", "Horizontal", "ActionLandscape"},
         {"UndoBtn", "Deshacer", "ActionUndo"},
@@ -210,8 +210,8 @@ void TmainView::CreatePanels() {
             auto* zoom = Named(new QSlider(Qt::Horizontal, toolBar), "ZoomTrackBar");
             zoom->setRange(0, 100);
             zoom->setValue(50);
-            // Long enough for the hand: a pixel of travel is about one step of the bar's scale.
-            zoom->setFixedWidth(112);
+            // Long enough for the hand: every step of the bar's scale has a pixel of travel of its own.
+            zoom->setFixedWidth(116);
             BindControl(zoom);
             connect(zoom, &QSlider::valueChanged, this, [this](int APosition) {
                 if (FModel.Project() && APosition != ZoomTrackBarPosition(FViewer->Zoom())) {
@@ -226,6 +226,12 @@ void TmainView::CreatePanels() {
             runs(button, def.Action);
         }
         toolRow->addWidget(button);
+    }
+    // Short texts keep the bar within 1024 pixels (until the skin gives the buttons their glyphs); the tips
+    // say the whole.
+    for (const auto& [name, hint] : {std::pair{"MoveCanvasBtn", "Desplazar"}, std::pair{"ZoomInBtn", "Reducir"},
+                                     std::pair{"ZoomOutBtn", "Aumentar"}}) {
+        Control<QWidget>(QLatin1String(name))->setToolTip(QString::fromUtf8(hint));
     }
     QToolButton* moveCanvas = Control<QToolButton>(QStringLiteral("MoveCanvasBtn"));
     moveCanvas->setCheckable(true);
@@ -244,8 +250,8 @@ void TmainView::CreatePanels() {
     borderPanel->hide();
     toolRow->addWidget(borderPanel);
     toolRow->addStretch(1);
-    const TButtonDef orderButtons[] = {{"PreviewAlbumBtn", "Previsualizar", "PreviewAlbumMnu"},
-                                       {"ExportAlbumBtn", "Grabar CD/DVD", "ExportAlbumMnu"},
+    const TButtonDef orderButtons[] = {{"PreviewAlbumBtn", "Vista previa", "PreviewAlbumMnu"},
+                                       {"ExportAlbumBtn", "Grabar CD", "ExportAlbumMnu"},
                                        {"OrderAlbumBtn", "Pedir", "OrderAlbumMnu"},
                                        {"AgentBtn", "Asistente", nullptr}};
     for (const TButtonDef& def : orderButtons) {
@@ -304,11 +310,12 @@ void TmainView::CreatePanels() {
     // Characters every font of the window has (until the skin's glyphs take their place).
     const QString arrows[] = {QStringLiteral("|\u25C0"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
                               QStringLiteral("\u25B6|")};
-    const int navigationLeft[] = {100, 132, 272, 304};
+    const int navigationLeft[] = {96, 132, 272, 304};
+    const int navigationWidth[] = {34, 30, 30, 34};
     for (int i = 0; i < 4; ++i) {
         QToolButton* button = MakeToolButton(pages, navigation[i].first, arrows[i]);
         runs(button, navigation[i].second);
-        place(button, navigationLeft[i], 30);
+        place(button, navigationLeft[i], navigationWidth[i]);
     }
     auto* pageNumber = Named(new QLineEdit(pages), "PageNumber");
     pageNumber->setAlignment(Qt::AlignCenter);
@@ -317,12 +324,12 @@ void TmainView::CreatePanels() {
     connect(pageNumber, &QLineEdit::returnPressed, this, [this, pageNumber] {
         Run([&] { pageNumber->setText(FSheetList->PageNumberEnter(pageNumber->text())); });
     });
-    place(MakeLabel(pages, "PaginationLbl", QStringLiteral("PÁGINACION")), 350, 120, true);
-    place(Named(new QComboBox(pages), "PageNumberStyle"), 350, 120);
-    place(MakeLabel(pages, "OrientationLbl", QStringLiteral("ORIENTACIÓN")), 484, 110, true);
+    place(MakeLabel(pages, "PaginationLbl", QStringLiteral("PÁGINACION")), 350, 160, true);
+    place(Named(new QComboBox(pages), "PageNumberStyle"), 350, 160);
+    place(MakeLabel(pages, "OrientationLbl", QStringLiteral("ORIENTACIÓN")), 522, 120, true);
     auto* orientation = Named(new QComboBox(pages), "Orientation");
     orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
-    place(orientation, 484, 110);
+    place(orientation, 522, 120);
     connect(orientation, &QComboBox::activated, this, [this](int AIndex) {
         FindAction(AIndex == 0 ? QStringLiteral("ActionPortrait") : QStringLiteral("ActionLandscape"))
             ->trigger();
@@ -332,7 +339,7 @@ void TmainView::CreatePanels() {
     deleteBtn->resize(30, 28);
     runs(deleteBtn, "ActionDelete");
 
-    place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 100, 234, true);
+    place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 96, 242, true);
     place(MakeLabel(prints, "PrintsAddDeleteLbl", QStringLiteral("AÑADIR / ELIMINAR FOTO")), 350, 150, true);
     place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")),
           350, 30);
@@ -346,11 +353,11 @@ void TmainView::CreatePanels() {
     });
     place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
     place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
-    place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 70, true);
+    place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 64, true);
     auto* quantity = Named(new QSpinBox(prints), "PrintsQuantityRequested");
     quantity->setRange(1, 9999);
     BindControl(quantity);
-    place(quantity, 660, 70);
+    place(quantity, 660, 64);
     connect(quantity, &QSpinBox::valueChanged, this,
             [this](int AValue) { Run([&] { FSheetList->PrintsQuantityRequestedChange(AValue); }); });
     setCentralWidget(centre);

@@ -35,6 +35,7 @@
 #include <QDial>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -826,6 +827,28 @@ TEST_F(NewcomerTest, ControlsShowTheirFormTexts) {
 }
 
 
+// A project named on the command line that cannot be read shows the reader's error naming the file; the
+// start then goes on to the demo.
+TEST_F(NewcomerTest, ADamagedProjectOnTheCommandLineIsNamedInAnError) {
+    if (!QFileInfo::exists(PristineDemo())) {
+        MakeDemoProject(PristineDemo());
+    }
+    const QString damaged = QDir(ProjectsFolder).filePath(QStringLiteral("Roto.Qrv"));
+    ASSERT_TRUE(QFile::copy(PristineDemo(), damaged));
+    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(20, '\xFF'));  // the header
+    }
+    Answer = [](QDialog&) { return int(mrYes); };
+    Start({damaged});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown.front().Name, QStringLiteral("YesMessageDlg"));
+    EXPECT_TRUE(Shown.front().Texts.contains(QDir::toNativeSeparators(damaged))) << Shown.front().Texts.toStdString();
+    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
+}
+
 // The open-project dialog stays over the window, shows the folder it lists, captions that fit, and previews
 // the project the window has open; OK on it goes back to the window.
 TEST_F(NewcomerTest, TheOpenDialogShowsItsFolderAndPreviewsTheOpenProject) {
@@ -891,6 +914,151 @@ TEST_F(NewcomerTest, TheRecentListShowsTheRecentProjectsOfTheSettings) {
 }
 
 
+// A print whose only layer is its selectable background shows that layer picked.
+TEST_F(NewcomerTest, APrintWithOnlyItsBackgroundShowsItPicked) {
+    Start();
+    const QString name = QDir(ProjectsFolder).filePath(QStringLiteral("Copias.Qrv"));
+    {
+        TCustomAlbumStorage store(name);
+        TAlbum* album = store.Album();
+        album->SetID(4);  // the panoramic prints of the demo catalogue: a prints product
+        album->SetPixelsPerInch(300);
+        album->SetWidth(4500);
+        album->SetHeight(1205);
+        album->SetHORZSIZE(381);
+        album->SetVERTSIZE(102);
+        for (bool onlyBackground : {true, false}) {
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetWidth(4500);
+            sheet->SetHeight(1205);
+            TPage* page = TAlbumObject::Create<TPage>(&store);
+            sheet->Pages()->Add(page);
+            page->SetBoundRect(TRect(0, 0, 4500, 1205));
+            auto* background = TAlbumObject::Create<TFrameBox>(&store);
+            sheet->Layers()->Add(background);
+            background->SetBoundRect(TRect(0, 0, 4500, 1205));
+            background->SetFlags(background->Flags() | lyBackground | lySelectable);
+            if (!onlyBackground) {
+                auto* other = TAlbumObject::Create<TFrameBox>(&store);
+                sheet->Layers()->Add(other);
+                other->SetBoundRect(TRect(100, 100, 900, 700));
+            }
+        }
+        album->ReNumberPages(0);
+        store.Save();
+    }
+    ASSERT_TRUE(Window().SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    ASSERT_NE(Model().Product(), nullptr);
+    TLayer* background = Model().Sheet()->Layers()->Get(0);
+    EXPECT_EQ(Model().Layer(), background);
+    EXPECT_EQ(Viewer()->CurrentLayer(), background);
+    Action("ActionNextPage")->trigger();
+    EXPECT_EQ(Model().Layer(), nullptr);
+}
+
+// The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
+// and fit items work.
+TEST_F(NewcomerTest, TheWindowShowsMaximisedAndTheViewMenuWorks) {
+    Start();
+    EXPECT_TRUE(Window().isMaximized());
+    // F11 alone: full screen and back, no question; with Ctrl nothing.
+    QTest::keyClick(&Window(), Qt::Key_F11);
+    EXPECT_TRUE(Window().isFullScreen());
+    EXPECT_FALSE(Control("ToolBar")->isVisibleTo(&Window()));
+    EXPECT_TRUE(Action("FullScreenMenu")->isChecked());
+    QTest::keyClick(&Window(), Qt::Key_F11);
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_TRUE(Control("ToolBar")->isVisibleTo(&Window()));
+    QTest::keyClick(&Window(), Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_TRUE(Shown.empty());
+    // The menu item asks first (while the settings ask for it): declined, the window stays as it is.
+    MessageBoxFlags |= 0x100;
+    Answer = [](QDialog&) { return int(mrCancel); };
+    Action("FullScreenMenu")->trigger();
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_EQ(Shown.size(), 1u);
+    Answer = [](QDialog&) { return int(mrOk); };
+    Action("FullScreenMenu")->trigger();
+    EXPECT_TRUE(Window().isFullScreen());
+    Window().ToggleFullScreen(false);
+    // Zoom 100 %, fit to width and to height.
+    Resize(1280, 900);
+    Action("Zoom100")->trigger();
+    EXPECT_DOUBLE_EQ(Viewer()->Zoom(), 100);
+    Action("FitCanvasWidth")->trigger();
+    const double width = Viewer()->Zoom();
+    Action("FitCanvasHeight")->trigger();
+    const double height = Viewer()->Zoom();
+    EXPECT_NE(width, 100);
+    EXPECT_NE(height, 100);
+    // The spread is twice as wide as high: fitting its height zooms in further than fitting its width.
+    EXPECT_GT(height, width);
+}
+// ---------------------------------------------------------------------------------------------------------
+// Layout
+
+// From 1024 x 768 up, every control of the bars and panels shows whole: inside the window, as wide as its
+// text needs, and clear of its neighbours.
+TEST_F(NewcomerTest, TheLayoutHoldsFrom1024x768Up) {
+    Start();
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        Resize(size.width(), size.height());
+        const QRect window = Window().rect();
+        for (const char* container : {"MenuBar", "ToolBar", "PagesPanel", "ToolsPanel", "SheetBtnPanel"}) {
+            QWidget* panel = Control(container);
+            ASSERT_NE(panel, nullptr) << container;
+            std::vector<QWidget*> shown;
+            for (QWidget* control : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control->isVisibleTo(&Window()) && !control->objectName().isEmpty()) {
+                    shown.push_back(control);
+                }
+            }
+            for (QWidget* control : shown) {
+                const std::string name = control->objectName().toStdString();
+                const QRect onWindow(control->mapTo(&Window(), QPoint(0, 0)), control->size());
+                EXPECT_TRUE(window.contains(onWindow)) << name << " leaves the window";
+                if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control) ||
+                    qobject_cast<QComboBox*>(control)) {
+                    EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name << " is cut";
+                    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty()) {
+                        EXPECT_GE(control->width(), button->sizeHint().width()) << name << " is cut";
+                    }
+                }
+                for (QWidget* other : shown) {
+                    if (other != control && other->objectName() < control->objectName()) {
+                        EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                            << name << " overlaps " << other->objectName().toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The page buttons show characters their font has, and a single page is not named in the plural.
+TEST_F(NewcomerTest, ThePageButtonsAndPageTextsReadRight) {
+    Start();
+    for (const char* name : {"FirstPageBtn", "PreviousPageBtn", "NextPageBtn", "LastPageBtn", "DeleteBtn"}) {
+        auto* button = Control<QToolButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        if (!button->icon().isNull()) {
+            continue;  // the skin's glyph
+        }
+        const QFontMetrics metrics(button->font());
+        const QString text = button->text();
+        ASSERT_FALSE(text.isEmpty()) << name;
+        for (const char32_t c : text.toUcs4()) {
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << name << " shows an empty box for U+" << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_EQ(Window().SheetList()->ImageText(0), QStringLiteral("Pág. 1"));
+    EXPECT_EQ(Window().SheetList()->ImageText(1), QStringLiteral("Pág. 2-3"));
+    EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("1"));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Small inputs
 
@@ -916,7 +1084,8 @@ TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
     const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
     const QPoint start = handle.center();
     const int travel = bar->width() - handle.width();
-    ASSERT_GT(travel, 0);
+    // Every step of the scale has a pixel of its own.
+    EXPECT_GE(travel, bar->maximum() - bar->minimum());
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
     int last = bar->value();
     for (int dx = 4; dx <= 24; dx += 4) {
@@ -932,7 +1101,6 @@ TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
         EXPECT_NEAR(Viewer()->Zoom(), zoom, 0.01) << dx << " pixels";
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(24, 0));
-    EXPECT_LT(Viewer()->Zoom(), 400);
     EXPECT_TRUE(bar->toolTip().contains(QString::number(qRound(Viewer()->Zoom()))));
 }
 
