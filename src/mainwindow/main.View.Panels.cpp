@@ -16,6 +16,7 @@
 #include "mainwindow/main.Skin.h"
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QDial>
 #include <QEvent>
@@ -276,6 +277,9 @@ void TmainView::CreatePanels() {
     canvas->setParent(centre);
     column->addWidget(canvas, 1);
     canvas->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(canvas)) {
+        area->viewport()->installEventFilter(this);
+    }
 
     auto* pages = Named(new QFrame(centre), "PagesPanel");
     auto* prints = Named(new QFrame(centre), "PrintsPagesPanel");
@@ -555,6 +559,16 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 break;
             default:
                 break;
+        }
+    }
+    // The first paint of a sheet: the moment a user first sees the project (start-up measurements look for
+    // this line of the run log).
+    if (AEvent->type() == QEvent::Paint && !FPanels->SheetPainted && FModel.Sheet() != nullptr) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(FViewer->Widget()); area && AWatched == area->viewport()) {
+            FPanels->SheetPainted = true;
+            // After this paint, as the event loop goes on.
+            QMetaObject::invokeMethod(this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 0); },
+                                      Qt::QueuedConnection);
         }
     }
     if (AEvent->type() == QEvent::Resize && AWatched->isWidgetType()) {
