@@ -26,11 +26,12 @@ namespace {
 constexpr double SplashPauseMs = 500;
 constexpr int TimeOutMs = 120000;
 
-// Milliseconds from the start of AProgram until AFile has grown by a line containing AMarker; -1 when the
-// program ends or the time runs out first. The program is ended afterwards.
+// Milliseconds from the start of AProgram until AFile holds a line containing AMarker; -1 when the program
+// ends or the time runs out first. AFile is removed before the start (the program begins a new run log on
+// every start), and the program is ended afterwards.
 double TimeToMarker(const QString& AProgram, const QStringList& AArguments, const QString& AFile,
                     const QByteArray& AMarker, const QProcessEnvironment& AEnvironment) {
-    const qint64 start = QFileInfo(AFile).size();
+    QFile::remove(AFile);
     QProcess process;
     process.setProcessEnvironment(AEnvironment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -41,8 +42,7 @@ double TimeToMarker(const QString& AProgram, const QStringList& AArguments, cons
     double result = -1;
     while (timer.elapsed() < TimeOutMs) {
         QFile file(AFile);
-        if (file.open(QIODevice::ReadOnly) && file.size() > start) {
-            file.seek(start);
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
             if (file.readAll().contains(AMarker)) {
                 result = static_cast<double>(timer.nsecsElapsed()) / 1e6;
                 break;

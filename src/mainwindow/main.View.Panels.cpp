@@ -562,12 +562,12 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
         }
     }
     // The first paint of a sheet: the moment a user first sees the project (start-up measurements look for
-    // this line of the run log).
+    // this line, written at the default log level so that every run's log holds it).
     if (AEvent->type() == QEvent::Paint && !FPanels->SheetPainted && FModel.Sheet() != nullptr) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(FViewer->Widget()); area && AWatched == area->viewport()) {
             FPanels->SheetPainted = true;
             // After this paint, as the event loop goes on.
-            QMetaObject::invokeMethod(this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 0); },
+            QMetaObject::invokeMethod(this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 1); },
                                       Qt::QueuedConnection);
         }
     }
