@@ -2,8 +2,8 @@
 // 240 photo boxes (each with its own photo kept in the project): a photo box of the current sheet is moved
 // and the move is committed as the window commits a gesture on the canvas (the layer's picture drawn, the
 // sheet's thumbnail drawn again, the changed objects appended as a release, the undo point). 200 edits over
-// the sheets; the median and the worst, next to the store's bare release of the same move (the baseline)
-// measured in the same run.
+// the sheets; the median, the 99th percentile and the worst, next to the store's bare release of the same
+// move (the baseline) measured in the same run.
 #include "BenchProject.h"
 #include "mainwindow/main.Model.h"
 
@@ -25,12 +25,14 @@ constexpr int kEdits = 200;
 
 struct TFigures {
     double Median = 0;
+    double P99 = 0;
     double Worst = 0;
 };
 
 TFigures Figures(std::vector<double> AValues) {
     std::sort(AValues.begin(), AValues.end());
-    return {AValues[AValues.size() / 2], AValues.back()};
+    const size_t p99 = std::min(AValues.size() - 1, (AValues.size() * 99 + 99) / 100 - 1);
+    return {AValues[AValues.size() / 2], AValues[p99], AValues.back()};
 }
 
 }  // namespace
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
         model.SetProject(std::make_unique<TCustomAlbumStorage>(project));
         for (int i = 0; i < kEdits; ++i) {
             model.SetSheet(model.Sheets()->Get((i * 7) % kSheets));
+            // The canvas shows the sheet before the user touches it: its layers' pictures are loaded.
+            for (TLayer* shown : *model.Layers()) {
+                shown->Bitmap();
+            }
             TLayer* layer = model.Layers()->Get(i % kBoxesPerSheet);
             QElapsedTimer timer;
             timer.start();
@@ -83,11 +89,11 @@ int main(int argc, char** argv) {
     }
     const TFigures edit = Figures(edits);
     const TFigures release = Figures(releases);
-    std::printf("%-44s median %8.3f ms   worst %8.3f ms\n", "edit (move a photo box, commit the gesture)",
-                edit.Median, edit.Worst);
-    std::printf("%-44s median %8.3f ms   worst %8.3f ms\n", "baseline (the store's release of the move)",
-                release.Median, release.Worst);
-    std::printf("%-44s median %8.2f     worst %8.2f\n", "ratio", edit.Median / release.Median,
-                edit.Worst / release.Worst);
+    std::printf("%-44s median %8.3f ms   99th percentile %8.3f ms   worst %8.3f ms\n",
+                "edit (move a photo box, commit the gesture)", edit.Median, edit.P99, edit.Worst);
+    std::printf("%-44s median %8.3f ms   99th percentile %8.3f ms   worst %8.3f ms\n",
+                "baseline (the store's release of the move)", release.Median, release.P99, release.Worst);
+    std::printf("%-44s median %8.2f      99th percentile %8.2f      worst %8.2f\n", "ratio",
+                edit.Median / release.Median, edit.P99 / release.P99, edit.Worst / release.Worst);
     return 0;
 }

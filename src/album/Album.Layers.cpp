@@ -977,6 +977,13 @@ void TLayer::ReadRecord(TStream& AStream, int AVersion) {
         FShadow->SetParent(this);
     }
     FModified = reader.ReadBoolean();
+    // The picture just read (another release's, after an undo or redo) has no render geometry yet: the
+    // geometry of the picture it replaced must not place it. Its next drawing works the geometry out.
+    xSrc = 0;
+    ySrc = 0;
+    dxSrc = 0;
+    dySrc = 0;
+    FBoundsRectF = QRectF();
 }
 
 // ---- TLayerList

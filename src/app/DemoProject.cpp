@@ -6,6 +6,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/EntityManager.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Exceptions.h"
@@ -27,7 +28,10 @@ namespace {
 constexpr int kDemoProduct = 1;
 
 struct TBookValues {
-    int Width = 4724;  // the spread, at the resolution below
+    int HORZSIZE = 400;  // the spread in millimetres
+    int VERTSIZE = 200;
+    int PaperSize = 0;  // the product's paper size, when it has one
+    int Width = 4724;   // the spread, at the resolution below
     int Height = 2362;
     int PixelsPerInch = 300;
     int Bleed = 30;  // tenths of a millimetre
@@ -43,6 +47,10 @@ TBookValues BookValues() {
     TBookValues values;
     TProduct* product = CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(kDemoProduct) : nullptr;
     if (product != nullptr && product->Width() > 0 && product->Height() > 0 && product->PixelsPerInch() > 0) {
+        values.HORZSIZE = product->HORZSIZE();
+        values.VERTSIZE = product->VERTSIZE();
+        TProductPaperSizeList& paperSizes = product->PaperSizes();
+        values.PaperSize = paperSizes.List().empty() ? 0 : paperSizes.Default()->ID();
         values.Width = product->Width();
         values.Height = product->Height();
         values.PixelsPerInch = product->PixelsPerInch();
@@ -99,24 +107,41 @@ void MakeDemoProject(const QString& AFileName) {
     const TBookValues book = BookValues();
     const int page = book.Width / 2;
     const int bleed = MulDiv(book.Bleed, book.PixelsPerInch, 254);
-    const int margin = MulDiv(100, book.PixelsPerInch, 254);  // 1 cm
     QTemporaryDir pictures;
     if (!pictures.isValid()) {
         throw Exception(QStringLiteral("No se pudo crear una carpeta temporal"));
     }
+    // Each page shown with a photo carries one of 8 x 6 cm in its middle: every box keeps its drawn picture
+    // in the project, so the demo keeps its boxes few and modest.
+    const int photoWidth = MulDiv(800, book.PixelsPerInch, 254);
+    const int photoHeight = MulDiv(600, book.PixelsPerInch, 254);
     struct TSpread {
         QColor Sky, Hills, Paper;
-        // 1: a photo over the whole spread; 2: one per page; 3: one on the left, two on the right; 4: the book's
-        // first sheet, one page on the right with its photo; 5: the book's last sheet, one page on the left.
-        int Photos;
+        bool Left, Right;  // the pages that show a photo
     };
-    const TSpread spreads[] = {{QColor(70, 130, 200), QColor(60, 120, 70), QColor(250, 248, 240), 4},
-                               {QColor(230, 120, 80), QColor(90, 70, 60), QColor(255, 255, 255), 3},
-                               {QColor(40, 60, 120), QColor(30, 80, 90), QColor(240, 244, 250), 1},
-                               {QColor(120, 170, 210), QColor(150, 120, 60), QColor(250, 248, 240), 5}};
+    const TSpread designs[] = {
+        {QColor(230, 120, 80), QColor(90, 70, 60), QColor(255, 255, 255), true, true},
+        {QColor(40, 60, 120), QColor(30, 80, 90), QColor(240, 244, 250), true, false},
+        {QColor(90, 160, 120), QColor(70, 110, 50), QColor(250, 250, 245), false, true},
+        {QColor(200, 150, 190), QColor(120, 80, 110), QColor(255, 252, 250), true, false},
+        {QColor(250, 190, 90), QColor(150, 90, 40), QColor(250, 248, 240), false, true},
+        {QColor(100, 140, 220), QColor(50, 90, 140), QColor(244, 246, 250), true, true}};
+    // The book's least page count: its first and last sheets hold one page each (the right and the left
+    // half), every other sheet two.
+    const int innerSpreads = std::max(0, (std::max(book.PagesMin, 2) - 2 + 1) / 2);
+    std::vector<TSpread> spreads = {
+        {QColor(70, 130, 200), QColor(60, 120, 70), QColor(250, 248, 240), false, true}};
+    for (int i = 0; i < innerSpreads; ++i) {
+        spreads.push_back(designs[i % std::size(designs)]);
+    }
+    spreads.push_back({QColor(120, 170, 210), QColor(150, 120, 60), QColor(250, 248, 240), true, false});
     TCustomAlbumStorage store(AFileName);
     TAlbum* album = store.Album();
     album->SetID(kDemoProduct);
+    // The product's media and paper size: the book opens as its product describes it.
+    album->SetHORZSIZE(book.HORZSIZE);
+    album->SetVERTSIZE(book.VERTSIZE);
+    album->SetPaperSize(book.PaperSize);
     album->SetWidth(page);
     album->SetHeight(book.Height);
     album->SetPixelsPerInch(book.PixelsPerInch);
@@ -128,7 +153,10 @@ void MakeDemoProject(const QString& AFileName) {
     album->SetNumberOfPagesMul(book.PagesMul);
     int number = 0;
     int photo = 0;
-    for (const TSpread& spread : spreads) {
+    for (size_t s = 0; s < spreads.size(); ++s) {
+        const TSpread& spread = spreads[s];
+        const bool first = s == 0;
+        const bool last = s + 1 == spreads.size();
         TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
         album->Sheets()->Add(sheet);
         sheet->SetWidth(book.Width);
@@ -140,37 +168,19 @@ void MakeDemoProject(const QString& AFileName) {
         sheet->SetBleedBottom(bleed);
         sheet->SetFlags(sfBleedBackground);
         sheet->SetAlphaColor(0xFF000000u | uint32_t(spread.Paper.rgb() & 0xFFFFFF));
-        // The book's first page is the right half of its first sheet and its last page the left half of its
-        // last sheet.
-        for (int p = spread.Photos == 4 ? 1 : 0; p < (spread.Photos == 5 ? 1 : 2); ++p) {
+        for (int p = first ? 1 : 0; p < (last ? 1 : 2); ++p) {
             TPage* sheetPage = TAlbumObject::Create<TPage>(&store);
             sheet->Pages()->Add(sheetPage);
             sheetPage->SetBoundRect(TRect(p * page, 0, (p + 1) * page, book.Height));
             sheetPage->SetNumber(++number);
-        }
-        std::vector<TRect> boxes;
-        const int h = book.Height - 2 * margin;
-        if (spread.Photos == 1) {
-            boxes.push_back(TRect(margin, margin, book.Width - margin, book.Height - margin));
-        } else if (spread.Photos == 4) {
-            boxes.push_back(TRect(page + margin, margin, book.Width - margin, book.Height - margin));
-        } else if (spread.Photos == 5) {
-            boxes.push_back(TRect(margin, margin, page - margin, book.Height - margin));
-        } else if (spread.Photos == 2) {
-            boxes.push_back(TRect(margin, margin, page - margin, book.Height - margin));
-            boxes.push_back(TRect(page + margin, margin, book.Width - margin, book.Height - margin));
-        } else {
-            boxes.push_back(TRect(margin, margin, page - margin, book.Height - margin));
-            boxes.push_back(TRect(page + margin, margin, book.Width - margin, margin + (h - margin) / 2));
-            boxes.push_back(
-                TRect(page + margin, margin + (h - margin) / 2 + margin, book.Width - margin, book.Height - margin));
-        }
-        for (size_t b = 0; b < boxes.size(); ++b) {
-            const TRect& r = boxes[b];
+            if (!(p == 0 ? spread.Left : spread.Right)) {
+                continue;
+            }
+            const int left = p * page + (page - photoWidth) / 2;
+            const int top = (book.Height - photoHeight) / 2;
+            const TRect r(left, top, left + photoWidth, top + photoHeight);
             const QString file = pictures.filePath(QStringLiteral("foto%1.jpg").arg(++photo));
-            const QColor sky = spread.Sky.darker(100 + 15 * int(b));
-            if (!DrawPicture(1200, std::max(1, 1200 * r.Height() / std::max(1, r.Width())), sky, spread.Hills,
-                             0.25 + 0.2 * b)
+            if (!DrawPicture(640, 480, spread.Sky.darker(100 + 15 * p), spread.Hills, 0.25 + 0.4 * p)
                      .save(file, "JPEG", 90)) {
                 throw Exception(QStringLiteral("No se pudo escribir %1").arg(file));
             }
@@ -181,7 +191,6 @@ void MakeDemoProject(const QString& AFileName) {
                 throw Exception(QStringLiteral("No se pudo leer %1").arg(file));
             }
             box->FixResizeLayer();
-            box->Update();
         }
         sheet->RefreshThumbnail();
     }

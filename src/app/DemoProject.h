@@ -10,9 +10,10 @@ namespace brv {
 // The demo project's file in the projects folder.
 QString DemoProjectFileName();
 // Writes the demo project to AFileName (replacing nothing: the file must not exist): the square photo book
-// (product 1) with its size, resolution, bleed and page rules from the catalogue (the demo catalogue's values
-// when no catalogue is open), three spreads of photo boxes holding pictures drawn here, every layer drawn and
-// the project saved permanently.
+// (product 1) with its media, paper size, resolution, bleed and page rules from the catalogue (the demo
+// catalogue's values when no catalogue is open), as many sheets as the book's least page count needs (a
+// first and a last sheet of one page, spreads between them) with photo boxes holding pictures drawn here,
+// the sheets' thumbnails drawn (the boxes are drawn when first shown) and the project saved permanently.
 void MakeDemoProject(const QString& AFileName);
 
 }  // namespace brv

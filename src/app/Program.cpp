@@ -1,10 +1,9 @@
 #include "app/Program.h"
 
-#include "app/AppSupport.h"
-#include "app/StartUp.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
-#include "mainwindow/main.View.h"
+#include "app/AppSupport.h"
+#include "app/StartUp.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/maindefs.FileResources.h"
@@ -13,14 +12,18 @@
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
+#include "mainwindow/main.View.h"
 #include "rtl/Threads.h"
 #include "skin/InstallComponents.h"
+#include "skin/SkinForm.h"
 #include "skin/SkinInterface.h"
 #include "skin/maindefs.DealerLogo.h"
 #include "zuvo/ZuvoObjects.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -32,14 +35,38 @@ namespace brv {
 
 namespace {
 
+// Whether the program runs without a screen (the offscreen and minimal platforms of tests and benches).
+bool Headless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 // Standard error always; a message box as well where there is a screen to show it on.
 void ShowStartError(const QString& message) {
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    if (!Headless()) {
         QMessageBox::critical(nullptr, QStringLiteral("Brevane"), message, QMessageBox::Ok);
     }
 }
+
+// Without a screen nobody can answer a dialog: instead of waiting for ever, its texts go to standard error
+// and it is answered with Cancel.
+class THeadlessDialogs : public IDialogs {
+public:
+    int Execute(QDialog& ADialog) override {
+        QStringList texts;
+        for (const QLabel* label : ADialog.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts.append(label->text());
+            }
+        }
+        std::fprintf(stderr, "dialog %s answered with Cancel: %s\n",
+                     ADialog.objectName().toUtf8().constData(),
+                     texts.join(QStringLiteral(" | ")).toUtf8().constData());
+        return mrCancel;
+    }
+};
+THeadlessDialogs HeadlessDialogs;
 
 // The objects of the start-up, freed in this order whichever of them exist. The installer goes before the
 // catalogue manager, whose connection and entities it works on.
@@ -70,6 +97,9 @@ void RunSaveLoop(int ACount) {
         return sheets->Get(0)->Layers()->Get(0);
     };
     auto step = std::make_shared<std::function<void(int)>>();
+    // The loop changes nothing more: a question on closing (a store the kill left with history) is answered
+    // No, so that the program ends instead of waiting for an answer.
+    static std::unique_ptr<TScriptedDialogs> answerNo;
     *step = [step, layer, ACount](int ADone) {
         TLayer* moved = layer();
         if (moved != nullptr && ADone < ACount) {
@@ -84,7 +114,9 @@ void RunSaveLoop(int ACount) {
         std::printf("left %d\n", moved != nullptr ? moved->Left() : -1);
         std::fflush(stdout);
         if (mainView != nullptr) {
+            answerNo = std::make_unique<TScriptedDialogs>([](QDialog&) { return int(mrNo); });
             mainView->close();
+            answerNo.reset();
         }
     };
     QTimer::singleShot(0, qApp, [step] { (*step)(0); });
@@ -98,7 +130,7 @@ void Finalize() {
 
 }  // namespace
 
-int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
+bool SetUpProgram(const QStringList& AArguments) {
     try {
         MainDefsInitialization(AArguments);
         SkinGlyphSheetFileName = InstallFolder + QStringLiteral("/skin/Resources/Glyphs.psd");
@@ -115,10 +147,33 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));
         FreeColorVariables();
         MainDefsFinalization();
-        return 1;
+        return false;
     }
     InstallApplicationErrorHandler();
+    // A caller that scripts the dialogs keeps its script.
+    if (Headless() && dynamic_cast<TScriptedDialogs*>(&Dialogs()) == nullptr) {
+        SetDialogs(&HeadlessDialogs);
+    }
     QApplication::setApplicationDisplayName(AppTitle);
+    return true;
+}
+
+void TearDownProgram() {
+    try {
+        if (MainViewEntry().DestroyMainView) {
+            MainViewEntry().DestroyMainView();
+        }
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    TearDown();
+    Finalize();
+}
+
+int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
+    if (!SetUpProgram(AArguments)) {
+        return 1;
+    }
     if (AOptions.AfterSetup) {
         AOptions.AfterSetup();
     }
@@ -144,8 +199,7 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
         ShowException(std::current_exception());
         result.ExitCode = 1;
     }
-    TearDown();
-    Finalize();
+    TearDownProgram();
     return result.ExitCode;
 }
 

@@ -18,4 +18,10 @@ struct TProgramOptions {
 // ended when it returns.
 int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions = {});
 
+// The two ends of RunProgram, for a caller that runs the start-up itself (the tests that start the program
+// as a user does): the process set up (false when the settings unit refuses to start, the error shown), and
+// the main window and the process-wide objects freed.
+bool SetUpProgram(const QStringList& AArguments);
+void TearDownProgram();
+
 }  // namespace brv

@@ -16,9 +16,11 @@
 #include "rtl/Format.h"
 #include "rtl/Threads.h"
 #include "skin/TaskDialogEx.h"
+#include "skin/YesMessage.h"
 #include "skin/maindefs.DealerLogo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -34,6 +36,14 @@ std::function<TProjectPtr(const QString& AFileName)> ProjectLoader = [](const QS
     project->LoadFromFile(AFileName, false);
     return project;
 };
+
+QString ProjectLoadErrorText(const QString& AFileName, const QString& AReason) {
+    QString text = Format(GetResourceString(5745), {QDir::toNativeSeparators(AFileName)});
+    if (!AReason.isEmpty()) {
+        text += QStringLiteral("\n\n") + AReason;
+    }
+    return text;
+}
 
 TMainViewEntry& MainViewEntry() {
     static TMainViewEntry entry{
@@ -379,13 +389,25 @@ void TStartUpFrm::UpdateThreadTerminated(TUpdateThread* Sender) {
     }
 }
 
-bool TStartUpFrm::LoadProject(const QString& AFileName) {
+bool TStartUpFrm::LoadProject(const QString& AFileName, bool AShowError) {
     Show(Format(GetResourceString(5635), {QFileInfo(AFileName).fileName()}));
     try {
         FProject = ProjectLoader(AFileName);
     } catch (...) {
         WriteLogException();
         FProject.reset();
+        // The project the user named is not opened in silence: the reader's error names the file.
+        if (AShowError) {
+            QString reason;
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                const auto* own = dynamic_cast<const Exception*>(&e);
+                reason = own != nullptr ? own->Message() : QString::fromLocal8Bit(e.what());
+            } catch (...) {
+            }
+            TYesMessageDlg::Execute(ProjectLoadErrorText(AFileName, reason));
+        }
         return false;
     }
     if (FProject == nullptr) {
@@ -406,7 +428,7 @@ void TStartUpFrm::CheckOpenProject() {
     for (qsizetype i = 1; i < FArguments.size(); ++i) {
         const QFileInfo candidate(FArguments[i]);
         if (candidate.suffix().compare(QLatin1String("Qrv"), Qt::CaseInsensitive) == 0 && candidate.isFile()) {
-            LoadProject(candidate.absoluteFilePath());
+            LoadProject(candidate.absoluteFilePath(), true);
             return;
         }
     }
@@ -417,7 +439,7 @@ void TStartUpFrm::CheckCurrentProject() {
     if (FProject || CurrentProject.isEmpty() || !QFileInfo(CurrentProject).isFile()) {
         return;
     }
-    if (!LoadProject(CurrentProject)) {
+    if (!LoadProject(CurrentProject, false)) {
         CurrentProject.clear();
         SaveSettings();
     }

@@ -37,6 +37,9 @@ struct TMainViewEntry {
 };
 TMainViewEntry& MainViewEntry();
 
+// The message of a project file that cannot be opened: the file, then the reader's reason.
+QString ProjectLoadErrorText(const QString& AFileName, const QString& AReason);
+
 struct TStartUpResult {
     int ExitCode = 0;          // 1 when the catalogue files every run needs could not be installed
     bool Terminate = true;     // the splash did not end with OK: the program ends
@@ -96,8 +99,9 @@ private:
     void UpdateThreadStatus(int Status, const QString& AMessage);
     void UpdateThreadCloseNeeded(bool CloseNeeded);
     void UpdateThreadTerminated(TUpdateThread* Sender);
-    // Loads the candidate into FProject; false (and nothing kept) when it fails.
-    bool LoadProject(const QString& AFileName);
+    // Loads the candidate into FProject; false (and nothing kept) when it fails. AShowError shows the
+    // reader's error naming the file (a project the user named); otherwise the failure is only logged.
+    bool LoadProject(const QString& AFileName, bool AShowError);
     void CheckOpenProject();
     void CheckCurrentProject();
 

@@ -16,15 +16,15 @@ void MakeFolderButtons(QWidget* AForm, const std::function<void(const QString& A
     } buttons[] = {
         {"DesktopBtn", "Escritorio",
          [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }},
-        {"MyDocumentsBtn", "Mis documentos",
+        {"MyDocumentsBtn", "Documentos",
          [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }},
-        {"MyProjectsBtn", "Mis proyectos", [] { return ProjectsFolder; }},
+        {"MyProjectsBtn", "Proyectos", [] { return ProjectsFolder; }},
     };
     int top = 48;
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.Caption), AForm);
         button->setObjectName(QString::fromLatin1(b.Name));
-        button->setGeometry(16, top, 100, 28);
+        button->setGeometry(16, top, 108, 28);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, AForm, [folder = b.Folder, AShowFolder] {
             const QString path = folder();

@@ -192,20 +192,21 @@ void TOpenAlbumDlg::SetFolder(const QString& AValue) {
 }
 
 void TOpenAlbumDlg::FillDrives() {
+    // "Buscar en:" shows the folder the lists show, then the root and the removable volumes to go to.
     FDriveComboBox->clear();
-    FDriveComboBox->addItem(QStringLiteral("/"), QStringLiteral("/"));
-    int current = 0;
-    TVolume holder;
-    const bool onVolume = VolumeOf(FFolder, holder);
+    FDriveComboBox->addItem(QDir::toNativeSeparators(FFolder), FFolder);
+    if (FFolder != QStringLiteral("/")) {
+        FDriveComboBox->addItem(QStringLiteral("/"), QStringLiteral("/"));
+    }
     for (const TVolume& volume : Volumes().Removable()) {
-        FDriveComboBox->addItem(
-            volume.Label.isEmpty() ? volume.Path : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path),
-            volume.Path);
-        if (onVolume && volume.Path == holder.Path) {
-            current = FDriveComboBox->count() - 1;
+        if (QDir::cleanPath(volume.Path) != FFolder) {
+            FDriveComboBox->addItem(volume.Label.isEmpty()
+                                        ? volume.Path
+                                        : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path),
+                                    volume.Path);
         }
     }
-    FDriveComboBox->setCurrentIndex(current);
+    FDriveComboBox->setCurrentIndex(0);
 }
 
 void TOpenAlbumDlg::FillFolder() {
@@ -234,10 +235,13 @@ void TOpenAlbumDlg::SelectFile(const QString& AName) {
 
 void TOpenAlbumDlg::showEvent(QShowEvent* AEvent) {
     TSkinForm::showEvent(AEvent);
-    // Shown modally it would stop the main window from taking the project: a programming error, reported
-    // without crossing the event loop.
-    TmainView::CommandRunner(
-        [this] { Assert(!isModal(), QStringLiteral("TOpenAlbumDlg must not be shown modally")); });
+    // Shown modally (in a modal loop of its own) it would stop the main window from taking the project: a
+    // programming error, reported without crossing the event loop. Blocking the main window's input while
+    // it shows is fine.
+    TmainView::CommandRunner([this] {
+        Assert(windowModality() != Qt::ApplicationModal,
+               QStringLiteral("TOpenAlbumDlg must not be shown modally"));
+    });
     if (!ProjectsFolder.isEmpty() && QFileInfo(ProjectsFolder).isDir() && FFolder.isEmpty()) {
         SetFolder(ProjectsFolder);
     }
@@ -312,12 +316,17 @@ void TOpenAlbumDlg::ClearPreview() {
 void TOpenAlbumDlg::LoadPreview(const QString& AFileName) {
     Lock();
     try {
-        FProject = std::make_unique<TCustomAlbumStorage>();
-        FProject->SetPreview(true);
-        FProject->SetFailSafe(true);
-        FProject->LoadFromFile(AFileName, true);
+        // The project the main window has open (and locked) is previewed from the window's own store.
+        TCustomAlbumStorage* store = OpenProject ? OpenProject(AFileName) : nullptr;
+        if (store == nullptr) {
+            FProject = std::make_unique<TCustomAlbumStorage>();
+            FProject->SetPreview(true);
+            FProject->SetFailSafe(true);
+            FProject->LoadFromFile(AFileName, true);
+            store = FProject.get();
+        }
         FFileName = AFileName;
-        TAlbum* album = FProject->Album();
+        TAlbum* album = store->Album();
         FProduct = CatalogueManager ? CatalogueManager->Find<TProduct>(album->ID()) : nullptr;
         InfoEdit(QStringLiteral("PhysicalWidth"))->setText(QString::number(album->Width()));
         InfoEdit(QStringLiteral("PhysicalHeight"))->setText(QString::number(album->Height()));
@@ -326,7 +335,7 @@ void TOpenAlbumDlg::LoadPreview(const QString& AFileName) {
         InfoEdit(QStringLiteral("Project"))->setText(QFileInfo(AFileName).fileName());
         InfoEdit(QStringLiteral("Size"))
             ->setText(
-                Format(QStringLiteral("%.2f MB"), {static_cast<double>(FProject->FileSize()) / 1048576.0}));
+                Format(QStringLiteral("%.2f MB"), {static_cast<double>(store->FileSize()) / 1048576.0}));
         const QFileInfo info(AFileName);
         InfoEdit(QStringLiteral("CreationTime"))
             ->setText(info.exists() ? FileTimeText(info.birthTime()) : QString());
@@ -380,6 +389,12 @@ void TOpenAlbumDlg::OkBtnClick() {
         return;
     }
     bool taken = false;
+    // The project the window has open already: the window shows it again.
+    if (OpenProject && OpenProject(FFileName) != nullptr) {
+        hide();
+        close();
+        return;
+    }
     TmainView::CommandRunner([&] {
         auto project = std::make_unique<TCustomAlbumStorage>();
         project->SetFailSafe(FFailSafeChk->isChecked());
@@ -422,6 +437,10 @@ void ShowOpenAlbumDlg(TmainView* AMainView) {
     OpenAlbumDlg->OnOpenProject = [view](std::unique_ptr<TCustomAlbumStorage> AProject) {
         return view && view->SetProject(std::move(AProject));
     };
+    OpenAlbumDlg->OpenProject = [view](const QString& AFileName) -> TCustomAlbumStorage* {
+        TCustomAlbumStorage* open = view ? view->Model().Project() : nullptr;
+        return open != nullptr && QFileInfo(open->FileName()) == QFileInfo(AFileName) ? open : nullptr;
+    };
     // The new-project wizard is not part of the program yet: the main window comes back in any case.
     OpenAlbumDlg->OnClosed = [view] {
         if (view) {
@@ -429,7 +448,9 @@ void ShowOpenAlbumDlg(TmainView* AMainView) {
             view->activateWindow();
         }
     };
-    AMainView->hide();
+    // The dialog stays over the window, which keeps showing its project meanwhile but takes no input.
+    OpenAlbumDlg->setParent(AMainView, OpenAlbumDlg->windowFlags());
+    OpenAlbumDlg->setWindowModality(Qt::WindowModal);
     ShowOpenAlbumForm(*OpenAlbumDlg);
 }
 

@@ -32,6 +32,9 @@ public:
 
     // Where OK hands the opened project; answers whether it was taken (the main window's SetProject).
     std::function<bool(std::unique_ptr<TCustomAlbumStorage> AProject)> OnOpenProject;
+    // The store of the project the main window has open, when AFileName is that project (else nullptr):
+    // it is previewed from that store, and OK only shows the window again.
+    std::function<TCustomAlbumStorage*(const QString& AFileName)> OpenProject;
     // Where closing leads: the main window when it holds a project, else the new-project wizard.
     std::function<void()> OnClosed;
     // The multi-disc import for the volume: the imported project's file, or empty when it did not run

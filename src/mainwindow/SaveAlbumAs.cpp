@@ -37,6 +37,8 @@ TSaveAlbumAsDlg::TSaveAlbumAsDlg(QWidget* AParent) : TSkinForm(AParent) {
     QPushButton* cancel = MakeButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancelar"), QRect(460, 380, 84, 28));
     SetModalResult(cancel, mrCancel);
     connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    // Enter in the name confirms it, as OK does.
+    connect(FNameEdit, &QLineEdit::returnPressed, this, [this] { OkBtnClick(); });
     connect(FTypeListComboBox, &QComboBox::currentTextChanged, this, [this](const QString& AText) {
         FFilter = AText;
         FillFileList();

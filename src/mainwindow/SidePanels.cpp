@@ -144,7 +144,10 @@ TCustomStocker* TSidePanels::CreateStocker(const QString& AName, const QString& 
     button->adjustSize();
     button->show();
     button->installEventFilter(this);
-    connect(button, &QToolButton::clicked, this, [this, raw] {
+    connect(button, &QToolButton::clicked, this, [this, raw, button] {
+        if (OnCommand) {
+            OnCommand(button->objectName());
+        }
         // The tab shows its panel's state, not its own clicks.
         UpdateStockerButtons();
         StockerBtnClick(raw);
@@ -453,6 +456,9 @@ void TSidePanels::MouseThreadTimeOut(QWidget* APanel) {
 void TSidePanels::StockerBtnClick(TCustomStocker* AStocker) {
     if (FLocked) {
         LockPanel(AStocker->Panel());
+    } else {
+        // A click opens the panel at once, as resting on the tab does.
+        MouseThreadTimeOut(AStocker->Panel());
     }
 }
 

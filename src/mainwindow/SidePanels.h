@@ -73,7 +73,8 @@ public:
     // (false); the window sets it. Without it only the navigator's "Aligned" property changes.
     std::function<void(bool)> AlignNavigator;
     void MouseThreadTimeOut(QWidget* APanel);
-    // A tab clicked: while a panel is locked, the clicked side bar's panel becomes the locked one.
+    // A tab clicked: while a panel is locked, the clicked side bar's panel becomes the locked one; otherwise
+    // it opens as after a rest on the tab.
     void StockerBtnClick(TCustomStocker* AStocker);
     // The tack or a double click on a panel's caption: unlocks, or locks that panel.
     void StockerBtnDblClick(TCustomStocker* AStocker);
@@ -97,6 +98,8 @@ public:
     // Adds the files as photos; unreadable ones are left out with one message (ShowMessage).
     void AddPhotoFiles(const QStringList& AFiles);
     std::function<void(const QString&)> ShowMessage;
+    // Told of every tab click, with the tab's name.
+    std::function<void(const QString&)> OnCommand;
     // Runs on the main thread after the current event: the window lays out the canvas again.
     std::function<void()> OnResize;
     // The album option a side bar shows (covers, colours ...): its entity, or nullptr.

@@ -13,7 +13,7 @@ namespace {
 
 struct TActionDef {
     const char* Name;
-    const char* Caption;  // nullptr: the name
+    const char* Caption;
     const char* Shortcut;
 };
 
@@ -41,10 +41,10 @@ const TActionDef kActions[] = {
     {"ActionVMirrorMask", "Espejo vertical", ""},
     {"ActionVMirrow", "Espejo vertical", ""},
     {"ActionHMirrow", "Espejo horizontal", ""},
-    {"ActionFirstPage", nullptr, "Home"},
-    {"ActionPreviousPage", nullptr, "PgUp"},
-    {"ActionNextPage", nullptr, "PgDown"},
-    {"ActionLastPage", nullptr, "End"},
+    {"ActionFirstPage", "Primera página", "Home"},
+    {"ActionPreviousPage", "Página anterior", "PgUp"},
+    {"ActionNextPage", "Página siguiente", "PgDown"},
+    {"ActionLastPage", "Última página", "End"},
     {"ActionLayoutAssistant", "Asistente de plantillas", ""},
     {"ActionLayoutAssistant2", "Asistente de plantillas 2", ""},
     {"ActionPortrait", "Vertical", ""},
@@ -65,26 +65,27 @@ const TActionDef kActions[] = {
     {"ActionShowLayerInfo", "Detalles", ""},
 };
 
-// ToolsPanelActionList.
+// ToolsPanelActionList. The tool palette's actions carry captions of their own: an action's name never
+// reaches the screen.
 const TActionDef kToolsPanelActions[] = {
-    {"ActionLayerSelection", nullptr, ""},
-    {"ActionMoveTrim", nullptr, ""},
-    {"ActionInfo", nullptr, ""},
+    {"ActionLayerSelection", "Seleccionar capa", ""},
+    {"ActionMoveTrim", "Mover foto", ""},
+    {"ActionInfo", "Información", ""},
     {"ActionRotateImage90ACD", "Rotar a la izquierda", ""},
     {"ActionRotateImage90AC", "Rotar a la derecha", ""},
     {"ActionFreeImageRotation", "Rotacion libre", ""},
-    {"ActionEditBackGround", nullptr, ""},
-    {"ActionColorCorrection", nullptr, ""},
-    {"ActionBorderTool", nullptr, ""},
-    {"ActionTrimIn", nullptr, ""},
-    {"ActionTrimOut", nullptr, ""},
-    {"ActionResetLayer", nullptr, ""},
-    {"ActionMoveLayer", nullptr, ""},
-    {"ActionNewImageBox", nullptr, "Ins"},
-    {"ActionNewRTFBox", nullptr, ""},
-    {"ActionTransparencyMinus", nullptr, ""},
-    {"ActionTransparencyPlus", nullptr, ""},
-    {"ActionTransparencyChange", nullptr, ""},
+    {"ActionEditBackGround", "Editar fondo", ""},
+    {"ActionColorCorrection", "Corrección de color", ""},
+    {"ActionBorderTool", "Borde", ""},
+    {"ActionTrimIn", "Acercar foto", ""},
+    {"ActionTrimOut", "Alejar foto", ""},
+    {"ActionResetLayer", "Restaurar imagen original", ""},
+    {"ActionMoveLayer", "Mover capa", ""},
+    {"ActionNewImageBox", "Nueva capa de imagen", "Ins"},
+    {"ActionNewRTFBox", "Nueva capa de texto", ""},
+    {"ActionTransparencyMinus", "Más transparencia", ""},
+    {"ActionTransparencyPlus", "Menos transparencia", ""},
+    {"ActionTransparencyChange", "Transparencia", ""},
 };
 
 // One entry of a pop-up menu: an item of its own (Caption), an item that runs an action (Action), a
@@ -125,7 +126,7 @@ const std::vector<TMenuDef>& MenuDefs() {
           Runs("SaveAsLayoutMnu", "ActionSaveLayoutAs"),
           {"SaveAsPDFMenu", "Save as PDF"},
           {"SaveAsTemplateMnu", "Save as Template"},
-          {"PatronajeConReglasMnu", "PatronajeConReglasMnu"},
+          {"PatronajeConReglasMnu", "Patronaje con reglas"},
           {"ExportAlbumMnu1", "&Grabar CD/DVD para tienda"},
           {"BurnAlbumMnu", "Grabar CD/DVD"},
           {"PrintMnu", "&Imprimir"},
@@ -239,8 +240,7 @@ QAction* TmainView::AddAction(const QString& AName, const QString& ACaption, con
 void TmainView::CreateActions() {
     auto create = [this](const TActionDef& ADef) {
         const QString name = QString::fromUtf8(ADef.Name);
-        AddAction(name, ADef.Caption ? QString::fromUtf8(ADef.Caption) : name,
-                  QKeySequence(QString::fromLatin1(ADef.Shortcut)));
+        AddAction(name, QString::fromUtf8(ADef.Caption), QKeySequence(QString::fromLatin1(ADef.Shortcut)));
     };
     for (const TActionDef& def : kActions) {
         create(def);
@@ -254,13 +254,13 @@ void TmainView::CreateActions() {
     FActionSaveAlbumAs = FindAction(QStringLiteral("ActionSaveAlbumAs"));
     FActionUndo = FindAction(QStringLiteral("ActionUndo"));
     FActionRedro = FindAction(QStringLiteral("ActionRedro"));
-    // The new-project wizard is not part of the program yet: Nuevo stays disabled.
+    // The new-project wizard is not part of the program yet: Nuevo has no command and stays disabled.
     FActionOpenAlbum->setEnabled(true);
-    connect(FActionOpenAlbum, &QAction::triggered, this, [this] { ActionOpenAlbumExecute(); });
-    connect(FActionSaveAlbum, &QAction::triggered, this, [this] { ActionSaveAlbumExecute(); });
-    connect(FActionSaveAlbumAs, &QAction::triggered, this, [this] { ActionSaveAlbumAsExecute(); });
-    connect(FActionUndo, &QAction::triggered, this, [this] { ActionUndoRedroExecute(false); });
-    connect(FActionRedro, &QAction::triggered, this, [this] { ActionUndoRedroExecute(true); });
+    BindCommand(FActionOpenAlbum, [this] { ActionOpenAlbumExecute(); });
+    BindCommand(FActionSaveAlbum, [this] { ActionSaveAlbumExecute(); });
+    BindCommand(FActionSaveAlbumAs, [this] { ActionSaveAlbumAsExecute(); });
+    BindCommand(FActionUndo, [this] { ActionUndoRedroExecute(false); });
+    BindCommand(FActionRedro, [this] { ActionUndoRedroExecute(true); });
     CreateMenus();
 }
 
@@ -309,10 +309,10 @@ void TmainView::CreateMenus() {
 
     FActionExit = FindAction(QStringLiteral("ExitApplication"));
     FActionExit->setEnabled(true);
-    connect(FActionExit, &QAction::triggered, this, &QWidget::close);
+    BindCommand(FActionExit, [this] { close(); });
     QAction* about = FindAction(QStringLiteral("AboutMnu"));
     about->setEnabled(true);
-    connect(about, &QAction::triggered, this, [this] {
+    BindCommand(about, [this] {
         TAboutDlg dialog(this);
         Dialogs().Execute(dialog);
     });

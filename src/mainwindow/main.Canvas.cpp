@@ -81,6 +81,8 @@ public:
     }
 
     void Fit() override { FViewer->Fit(); }
+    void FitToWidth() override { FViewer->FitToWidth(); }
+    void FitToHeight() override { FViewer->FitToHeight(); }
 
     // ---- the view of the shown sheet
     void SetupView() override {

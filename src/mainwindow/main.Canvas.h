@@ -29,8 +29,10 @@ public:
     virtual void SetCurrentLayer(TLayer* ALayer) = 0;
     // Paints the sheet again after a change of the model.
     virtual void Invalidate() = 0;
-    // Fits the whole sheet into the visible area.
+    // Fits the whole sheet into the visible area; fits its width or its height.
     virtual void Fit() = 0;
+    virtual void FitToWidth() { Fit(); }
+    virtual void FitToHeight() { Fit(); }
     // The zoom in percent: 100 shows one sheet pixel on one screen pixel.
     virtual double Zoom() const = 0;
     virtual void SetZoom(double AValue) = 0;

@@ -1,9 +1,12 @@
 #include "mainwindow/main.Model.h"
 
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Product.h"
@@ -274,7 +277,16 @@ void TMainModel::SetSheet(TSheet* ASheet) {
                 Canvas->SetCurrentLayer(nullptr);
                 Canvas->SetSheet(ASheet);
             }
-            SetLayer(nullptr);
+            // A print whose only layer is its selectable background shows that layer picked.
+            TLayer* current = nullptr;
+            if (FProduct && (FProduct->Flags() & kPrintsProductFlag) != 0 && FLayers &&
+                FLayers->Count() == 1) {
+                TLayer* only = FLayers->Get(0);
+                if (only->Background() && only->Selectable()) {
+                    current = only;
+                }
+            }
+            SetLayer(current);
             ControlsChanged();
         },
         [&] { UnLock(); });
@@ -297,6 +309,12 @@ void TMainModel::SetLayer(TLayer* ALayer) {
     FLayer = ALayer;
     if (ALayer) {
         WriteLogFmt(QStringLiteral("Layer.Name=%s"), {ALayer->Name()}, kTraceLevel);
+    }
+    // A store opened fail-safe marks what it could not read; a photo or text box that holds something
+    // after all loses the mark once the user picks it.
+    if (ALayer && FProject && FProject->FailSafe() && ALayer->InvalidContent() && !ALayer->Empty() &&
+        (dynamic_cast<TFrameBox*>(ALayer) != nullptr || dynamic_cast<TRTFBox*>(ALayer) != nullptr)) {
+        ALayer->SetInvalidContent(false);
     }
     if (Canvas) {
         Canvas->SetCurrentLayer(ALayer);
@@ -422,6 +440,82 @@ void TMainModel::ProcessSelectedLayers(const std::function<void(TLayer* ALayer)>
     }
 }
 
+void TMainModel::DeleteSelectedLayers() {
+    if (!FProject || !FSheet) {
+        return;
+    }
+    ProcessSelectedLayers([this](TLayer* ALayer) {
+        if (ALayer == nullptr || ALayer->Locked()) {
+            return;
+        }
+        if (ALayer->Name() == QStringLiteral("%LOGO%")) {
+            if (!ALayer->Empty()) {
+                ALayer->Clear();
+            }
+            return;
+        }
+        auto* frame = dynamic_cast<TFrameBox*>(ALayer);
+        if (frame != nullptr && (frame->Frame() != nullptr || frame->Mask() != nullptr)) {
+            ClearLayerContent(frame);
+            return;
+        }
+        DeleteLayer(ALayer);
+    });
+    if (Canvas) {
+        // The canvas's selection may name layers that are gone.
+        Canvas->SetCurrentLayer(nullptr);
+        Canvas->SetCurrentLayer(FLayer);
+    }
+    ControlsChanged();
+}
+
+void TMainModel::ClearLayerContent(TLayer* ALayer) {
+    if (ALayer == nullptr || ALayer->Locked()) {
+        return;
+    }
+    if (auto* frame = dynamic_cast<TFrameBox*>(ALayer)) {
+        if (frame->Frame() != nullptr) {
+            frame->SetFrame(nullptr);
+        } else if (frame->Mask() != nullptr) {
+            frame->SetMask(nullptr);
+        } else {
+            frame->Clear();
+        }
+    } else {
+        ALayer->Clear();
+    }
+    SaveChanges();
+    Repaint();
+}
+
+void TMainModel::DeleteLayer(TLayer* ALayer) {
+    SaveChanges();
+    Lock();
+    TryFinally(
+        [&] {
+            if (ALayer == nullptr || (ALayer->Locked() && EditMode == 0) || FLayers == nullptr ||
+                FLayers->IndexOf(ALayer) < 0) {
+                return;
+            }
+            FLayers->Extract(ALayer);
+            if (ALayer == FLayer) {
+                FLayer = nullptr;
+            }
+            if (Canvas) {
+                Canvas->SetCurrentLayer(nullptr);
+            }
+            for (TLayer*& entry : FClipboard) {
+                if (entry == ALayer) {
+                    entry = nullptr;
+                }
+            }
+            TAlbumObject::Free(ALayer);
+            SaveChanges();
+        },
+        [&] { UnLock(); });
+    Repaint();
+}
+
 TRect TMainModel::GetSelectionBounds() const {
     TRect bounds;
     const std::vector<TLayer*> selection = Canvas ? Canvas->MultiSelection() : std::vector<TLayer*>();
@@ -460,8 +554,16 @@ void TMainModel::UndoRedo(bool ARedo) {
     TryFinally(
         [&] {
             int index = SheetIndex();
-            // Only what the undo or redo itself reloads says where the change was; sheets loaded for
-            // the first time afterwards are not changes.
+            // Where the change was: the first object read again in another release than the one the
+            // window had read (objects read now for the first time are no change). The store reads the
+            // objects the undo or redo moved when they are next used: during the undo itself, and when
+            // every sheet's resources are loaded again below.
+            FReadBefore.clear();
+            for (TObjectStorageItem* item : FProject->Catalog()) {
+                if (item->ReleaseNumber != 0 && item->ObjectRef) {
+                    FReadBefore.insert(item->ObjectRef.get());
+                }
+            }
             FCollectReloaded = true;
             TryFinally(
                 [&] {
@@ -470,11 +572,17 @@ void TMainModel::UndoRedo(bool ARedo) {
                     } else {
                         FProject->Undo();
                     }
+                    // The album and its sheet list may have been read again: take them anew.
+                    FAlbum = FProject->Album();
+                    FSheets = FAlbum->Sheets();
+                    for (TSheet* sheet : *FSheets) {
+                        FProject->LoadResources(sheet);
+                    }
                 },
-                [&] { FCollectReloaded = false; });
-            // The album and its sheet list may have been read again: take them anew.
-            FAlbum = FProject->Album();
-            FSheets = FAlbum->Sheets();
+                [&] {
+                    FCollectReloaded = false;
+                    FReadBefore.clear();
+                });
             if (FSheet && FSheets->IndexOf(FSheet) < 0) {
                 FSheet = nullptr;
                 FLayers = nullptr;
@@ -486,9 +594,6 @@ void TMainModel::UndoRedo(bool ARedo) {
                 if (Canvas) {
                     Canvas->SetCurrentLayer(nullptr);
                 }
-            }
-            for (TSheet* sheet : *FSheets) {
-                FProject->LoadResources(sheet);
             }
             if (FSheetLoaded && FSheetLoaded != FSheet && FSheets->IndexOf(FSheetLoaded) >= 0) {
                 SetSheet(FSheetLoaded);
@@ -594,7 +699,7 @@ void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject*
     if (!OnMainThread() || (FCreationFlags & cfSaveAsRunning) != 0) {
         return;
     }
-    if (FCollectReloaded && !FSheetLoaded) {
+    if (FCollectReloaded && !FSheetLoaded && FReadBefore.count(AObject) != 0) {
         if (auto* sheet = dynamic_cast<TSheet*>(AObject)) {
             FSheetLoaded = sheet;
         } else if (auto* layer = dynamic_cast<TLayer*>(AObject)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace brv {
@@ -47,6 +48,8 @@ public:
     static constexpr uint16_t cfSaveAsRunning = 0x80;
     // The skin is still to be loaded when the window shows.
     static constexpr uint16_t cfLoadSkin = 0x2;
+    // The window is still to be maximised when it shows (the first time).
+    static constexpr uint16_t cfMaximize = 0x4;
     // At creation: the first activation, the skin, the maximising and the two disk-check bits are pending.
     static constexpr uint16_t cfCreation = 0x2F;
 
@@ -116,6 +119,14 @@ public:
     // whole is one undo point. The canvas is repainted and the controls refreshed unless an outer lock is
     // held.
     void ProcessSelectedLayers(const std::function<void(TLayer* ALayer)>& AProc);
+    // The delete command: every multi-selected layer of the current sheet, else the current layer, as one
+    // undo point. A locked layer stays; the dealer logo's box ("%LOGO%") only loses its content; a photo box
+    // first loses its photo, then its mask; anything else leaves the sheet.
+    void DeleteSelectedLayers();
+    // Empties a layer that is not locked: a photo box loses its photo, else its mask, else everything.
+    void ClearLayerContent(TLayer* ALayer);
+    // Takes ALayer off the current sheet and frees it (a locked one only in edit mode).
+    void DeleteLayer(TLayer* ALayer);
     // The union of the bounds of the multi-selected layers, else the current layer's bounds; empty when
     // there is neither.
     TRect GetSelectionBounds() const;
@@ -211,6 +222,8 @@ private:
     TLayer* FLayer = nullptr;
     TSheet* FSheetLoaded = nullptr;
     bool FCollectReloaded = false;
+    // During an undo or redo: the objects the window had read before it.
+    std::set<const TStoredObject*> FReadBefore;
     int FLockCount = 0;
     int FLockRelease = 0;
     std::vector<int> FLockReleaseBuffer;

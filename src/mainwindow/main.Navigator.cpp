@@ -288,6 +288,18 @@ void TSheetNavigator::dropEvent(QDropEvent* AEvent) {
     }
 }
 
+bool TSheetNavigator::event(QEvent* AEvent) {
+    if (AEvent->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if ((key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete) &&
+            (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+            AEvent->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(AEvent);
+}
+
 void TSheetNavigator::keyPressEvent(QKeyEvent* AEvent) {
     const bool plain =
         (AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
@@ -383,6 +395,9 @@ void TSheetNavigator::SetThumbnailFrames(const QImage& ANormal, const QImage& AS
 void TSheetNavigator::resizeEvent(QResizeEvent* AEvent) {
     QAbstractScrollArea::resizeEvent(AEvent);
     UpdateScrollBar();
+    // The selected sheet stays in the middle of the view (the first ones at the top) whatever the height the
+    // view had when it was selected.
+    CenterImage(FSelected);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ void TmainView::UpdateLayerControls() {
     {
         const QSignalBlocker block(zoom);
         zoom->setValue(ZoomTrackBarPosition(FViewer->Zoom()));
+        // The bar's tip shows the zoom in percent.
+        zoom->setToolTip(QStringLiteral("Zoom: %1 %").arg(qRound(FViewer->Zoom())));
     }
     auto* rotation = Control<QDial>(QStringLiteral("RotationWheel"));
     auto* transparency = Control<QDial>(QStringLiteral("TransparencyWheel"));

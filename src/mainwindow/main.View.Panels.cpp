@@ -15,6 +15,7 @@
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.Skin.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QBoxLayout>
 #include <QDial>
@@ -130,8 +131,7 @@ void TBorderColorBox::SetSelectedColor(const QColor& AColor) {
 void TmainView::CreatePanels() {
     FPanels = std::make_unique<TPanels>();
     auto runs = [this](QAbstractButton* AButton, const char* AAction) {
-        QAction* action = FindAction(QString::fromLatin1(AAction));
-        connect(AButton, &QAbstractButton::clicked, this, [action] { action->trigger(); });
+        BindButton(AButton, FindAction(QString::fromLatin1(AAction)));
     };
 
     // The menu bar and the tool bar along the top.
@@ -158,6 +158,7 @@ void TmainView::CreatePanels() {
         // The button shows pressed while its menu, opened below it, is open.
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        BindMenu(button, menu);
         return button;
     };
     for (const auto& [name, menu] : mainMenus) {
@@ -194,11 +195,11 @@ void TmainView::CreatePanels() {
         {"NewAlbumBtn", "Nuevo", "ActionNewAlbum"},
         {"OpenAlbumBtn", "Abrir", "ActionOpenAlbum"},
         {"SaveAlbumAsBtn", "Guardar", "ActionSaveAlbum"},
-        {"MoveCanvasBtn", "Desplazar", nullptr},
+        {"MoveCanvasBtn", "Mover", nullptr},
         {"FitCanvasBtn", "Encajar", "FitCanvasMnu"},
-        {"ZoomInBtn", "Reducir", "ZoomIn"},
+        {"ZoomInBtn", "\u2212", "ZoomIn"},
         {nullptr, nullptr, nullptr},  // the zoom bar
-        {"ZoomOutBtn", "Aumentar", "ZoomOut"},
+        {"ZoomOutBtn", "+", "ZoomOut"},
         {"PortraitBtn", "Vertical", "ActionPortrait"},
         {"LandscapeBtn", "Horizontal", "ActionLandscape"},
         {"UndoBtn", "Deshacer", "ActionUndo"},
@@ -210,7 +211,9 @@ void TmainView::CreatePanels() {
             auto* zoom = Named(new QSlider(Qt::Horizontal, toolBar), "ZoomTrackBar");
             zoom->setRange(0, 100);
             zoom->setValue(50);
-            zoom->setFixedWidth(80);
+            // Long enough for the hand: every step of the bar's scale has a pixel of travel of its own.
+            zoom->setFixedWidth(116);
+            BindControl(zoom);
             connect(zoom, &QSlider::valueChanged, this, [this](int APosition) {
                 if (FModel.Project() && APosition != ZoomTrackBarPosition(FViewer->Zoom())) {
                     SetZoomPercent(ZoomOfTrackBarPosition(APosition));
@@ -225,9 +228,20 @@ void TmainView::CreatePanels() {
         }
         toolRow->addWidget(button);
     }
+    // Short texts keep the bar within 1024 pixels (until the skin gives the buttons their glyphs); the tips
+    // say the whole.
+    for (const auto& [name, hint] :
+         {std::pair{"MoveCanvasBtn", "Desplazar"}, std::pair{"ZoomInBtn", "Reducir"},
+          std::pair{"ZoomOutBtn", "Aumentar"}}) {
+        Control<QWidget>(QLatin1String(name))->setToolTip(QString::fromUtf8(hint));
+    }
     QToolButton* moveCanvas = Control<QToolButton>(QStringLiteral("MoveCanvasBtn"));
     moveCanvas->setCheckable(true);
-    connect(moveCanvas, &QToolButton::clicked, this, [this] { Run([this] { SetCurrentTool(ctMoveCanvas); }); });
+    BindControl(moveCanvas);
+    connect(moveCanvas, &QToolButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("MoveCanvasBtn"));
+        Run([this] { SetCurrentTool(ctMoveCanvas); });
+    });
     auto* borderPanel = Named(new QFrame(toolBar), "BorderColorOptionsPanel");
     auto* borderRow = new QHBoxLayout(borderPanel);
     borderRow->setContentsMargins(0, 0, 0, 0);
@@ -238,8 +252,8 @@ void TmainView::CreatePanels() {
     borderPanel->hide();
     toolRow->addWidget(borderPanel);
     toolRow->addStretch(1);
-    const TButtonDef orderButtons[] = {{"PreviewAlbumBtn", "Previsualizar", "PreviewAlbumMnu"},
-                                       {"ExportAlbumBtn", "Grabar CD/DVD", "ExportAlbumMnu"},
+    const TButtonDef orderButtons[] = {{"PreviewAlbumBtn", "Vista previa", "PreviewAlbumMnu"},
+                                       {"ExportAlbumBtn", "Grabar CD", "ExportAlbumMnu"},
                                        {"OrderAlbumBtn", "Pedir", "OrderAlbumMnu"},
                                        {"AgentBtn", "Asistente", nullptr}};
     for (const TButtonDef& def : orderButtons) {
@@ -264,6 +278,9 @@ void TmainView::CreatePanels() {
     canvas->setParent(centre);
     column->addWidget(canvas, 1);
     canvas->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(canvas)) {
+        area->viewport()->installEventFilter(this);
+    }
 
     auto* pages = Named(new QFrame(centre), "PagesPanel");
     auto* prints = Named(new QFrame(centre), "PrintsPagesPanel");
@@ -281,6 +298,7 @@ void TmainView::CreatePanels() {
     auto* numberOfPages = Named(new QComboBox(pages), "NumberOfPages");
     place(numberOfPages, 0, 80);
     FSheetList->NumberOfPagesBox = numberOfPages;
+    BindControl(numberOfPages);
     connect(numberOfPages, &QComboBox::activated, this, [this, numberOfPages](int AIndex) {
         // Whatever the answer, the list shows the album's page count again afterwards.
         Run([&] {
@@ -294,50 +312,57 @@ void TmainView::CreatePanels() {
                                                               {"PreviousPageBtn", "ActionPreviousPage"},
                                                               {"NextPageBtn", "ActionNextPage"},
                                                               {"LastPageBtn", "ActionLastPage"}};
-    const QString arrows[] = {QStringLiteral("\u23EE"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
-                              QStringLiteral("\u23ED")};
-    const int navigationLeft[] = {100, 132, 272, 304};
+    // Characters every font of the window has (until the skin's glyphs take their place).
+    const QString arrows[] = {QStringLiteral("|\u25C0"), QStringLiteral("\u25C0"), QStringLiteral("\u25B6"),
+                              QStringLiteral("\u25B6|")};
+    const int navigationLeft[] = {96, 132, 272, 304};
+    const int navigationWidth[] = {34, 30, 30, 34};
     for (int i = 0; i < 4; ++i) {
         QToolButton* button = MakeToolButton(pages, navigation[i].first, arrows[i]);
         runs(button, navigation[i].second);
-        place(button, navigationLeft[i], 30);
+        place(button, navigationLeft[i], navigationWidth[i]);
     }
     auto* pageNumber = Named(new QLineEdit(pages), "PageNumber");
     pageNumber->setAlignment(Qt::AlignCenter);
     place(pageNumber, 166, 102);
+    BindControl(pageNumber);
     connect(pageNumber, &QLineEdit::returnPressed, this, [this, pageNumber] {
         Run([&] { pageNumber->setText(FSheetList->PageNumberEnter(pageNumber->text())); });
     });
-    place(MakeLabel(pages, "PaginationLbl", QStringLiteral("PÁGINACION")), 350, 120, true);
-    place(Named(new QComboBox(pages), "PageNumberStyle"), 350, 120);
-    place(MakeLabel(pages, "OrientationLbl", QStringLiteral("ORIENTACIÓN")), 484, 110, true);
+    place(MakeLabel(pages, "PaginationLbl", QStringLiteral("PÁGINACION")), 350, 160, true);
+    place(Named(new QComboBox(pages), "PageNumberStyle"), 350, 160);
+    place(MakeLabel(pages, "OrientationLbl", QStringLiteral("ORIENTACIÓN")), 522, 120, true);
     auto* orientation = Named(new QComboBox(pages), "Orientation");
     orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
-    place(orientation, 484, 110);
+    place(orientation, 522, 120);
     connect(orientation, &QComboBox::activated, this, [this](int AIndex) {
         FindAction(AIndex == 0 ? QStringLiteral("ActionPortrait") : QStringLiteral("ActionLandscape"))
             ->trigger();
     });
     QToolButton* deleteBtn =
         MakeToolButton(pages, "DeleteBtn", QStringLiteral("\u2715"), QStringLiteral("Eliminar"));
-    deleteBtn->resize(30, 28);
+    deleteBtn->resize(32, 28);
     runs(deleteBtn, "ActionDelete");
 
-    place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 100, 234, true);
+    place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 96, 242, true);
     place(MakeLabel(prints, "PrintsAddDeleteLbl", QStringLiteral("AÑADIR / ELIMINAR FOTO")), 350, 150, true);
     place(MakeToolButton(prints, "PrintsAddSheetBtn", QStringLiteral("+"), QStringLiteral("Añadir foto")),
           350, 30);
     QToolButton* deletePrint =
         MakeToolButton(prints, "PrintsDeleteSheetBtn", QStringLiteral("\u2212"), QStringLiteral("Eliminar foto"));
     place(deletePrint, 384, 30);
-    connect(deletePrint, &QToolButton::clicked, this,
-            [this] { Run([this] { FSheetCommands->DeleteSheet(FModel.Sheet()); }); });
+    BindControl(deletePrint);
+    connect(deletePrint, &QToolButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("PrintsDeleteSheetBtn"));
+        Run([this] { FSheetCommands->DeleteSheet(FModel.Sheet()); });
+    });
     place(MakeLabel(prints, "PrintsFormatLbl", QStringLiteral("FORMATOS Y MEDIDAS")), 510, 140, true);
     place(MakeToolButton(prints, "PrintsSizeBtn", QString()), 510, 140);
-    place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 70, true);
+    place(MakeLabel(prints, "PrintsRequestedLbl", QStringLiteral("COPIAS")), 660, 64, true);
     auto* quantity = Named(new QSpinBox(prints), "PrintsQuantityRequested");
     quantity->setRange(1, 9999);
-    place(quantity, 660, 70);
+    BindControl(quantity);
+    place(quantity, 660, 64);
     connect(quantity, &QSpinBox::valueChanged, this,
             [this](int AValue) { Run([&] { FSheetList->PrintsQuantityRequestedChange(AValue); }); });
     setCentralWidget(centre);
@@ -396,15 +421,12 @@ void TmainView::CreatePanels() {
     for (const char* name : {"LayerSelectionBtn", "MoveLayerBtn", "MoveTrimBtn", "FreeImageRotationBtn"}) {
         Control<QToolButton>(QString::fromLatin1(name))->setCheckable(true);
     }
-    // Their commands are not part of the window yet.
-    for (const char* name : {"FillTrimButton", "FitTrimButton"}) {
-        Control<QWidget>(QString::fromLatin1(name))->setEnabled(false);
-    }
     for (const char* name : {"TrimInBtn", "TrimOutBtn"}) {
         Control<QToolButton>(QString::fromLatin1(name))->setAutoRepeat(true);
     }
-    connect(Control<QToolButton>(QStringLiteral("FrameBoxMasksBtn")), &QToolButton::clicked, this,
-            [this] { FrameBoxMasksBtnClick(); });
+    // The frame masks menu (below) opens from the mask button.
+    auto* masksButton = Control<QToolButton>(QStringLiteral("FrameBoxMasksBtn"));
+    connect(masksButton, &QToolButton::clicked, this, [this] { FrameBoxMasksBtnClick(); });
     auto wheel = [&](const char* APanel, const QString& ACaption, const char* AName, int AMin, int AMax) {
         auto* panel = Named(new QFrame(tools), APanel);
         auto* layout = new QVBoxLayout(panel);
@@ -423,6 +445,7 @@ void TmainView::CreatePanels() {
     wheel("RotationPanel", QStringLiteral("Rotation"), "RotationWheel", -180, 180)->setWrapping(true);
     QDial* transparency = wheel("TransparencyPanel", QStringLiteral("Transparency"), "TransparencyWheel", 0, 255);
     transparency->setValue(255);
+    BindControl(transparency);
     connect(transparency, &QDial::valueChanged, this,
             [this](int AValue) { Run([this, AValue] { SetLayerTransparency(AValue); }); });
     tools->adjustSize();
@@ -441,6 +464,7 @@ void TmainView::CreatePanels() {
     auto* masks = new QMenu(this);
     masks->setObjectName(QStringLiteral("FrameBoxMasksMnu"));
     FMenus.insert(masks->objectName(), masks);
+    BindMenu(masksButton, masks);
 
     // The page-number styles of the catalogue; their command is not part of the window yet.
     if (QMenu* styles = FindMenu(QStringLiteral("PageNumberAssistantMnu")); styles && CatalogueManager) {
@@ -536,6 +560,18 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
                 break;
             default:
                 break;
+        }
+    }
+    // The first paint of a sheet: the moment a user first sees the project (start-up measurements look for
+    // this line, written at the default log level so that every run's log holds it).
+    if (AEvent->type() == QEvent::Paint && !FPanels->SheetPainted && FModel.Sheet() != nullptr) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(FViewer->Widget());
+            area && AWatched == area->viewport()) {
+            FPanels->SheetPainted = true;
+            // After this paint, as the event loop goes on.
+            QMetaObject::invokeMethod(
+                this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 1); },
+                Qt::QueuedConnection);
         }
     }
     if (AEvent->type() == QEvent::Resize && AWatched->isWidgetType()) {

@@ -46,6 +46,8 @@ struct TmainView::TPanels {
     QPoint ToolsDragCursor;
     // The page-number style of the current sheet (not owned), or nullptr.
     TPageNumberStyle* PageNumberStyle = nullptr;
+    // The canvas has painted a sheet of a project (the first such paint is written to the run log).
+    bool SheetPainted = false;
 };
 
 }  // namespace brv

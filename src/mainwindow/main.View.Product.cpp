@@ -78,7 +78,7 @@ void TmainView::BuildRecentFileListMenu() {
         }
         QAction* item = menu->addAction(RecentFiles[i]);
         item->setData(i);
-        connect(item, &QAction::triggered, this, [this, i] { RecentFileListMnuClick(i); });
+        BindCommand(item, [this, i] { RecentFileListMnuClick(i); });
     }
     menu->menuAction()->setEnabled(!menu->isEmpty());
 }

@@ -57,10 +57,16 @@ void TmainView::CreateNavigator() {
     row->addWidget(up);
     row->addWidget(down);
     layout->addWidget(buttons);
-    connect(up, &QPushButton::clicked, this,
-            [this] { Run([this] { FSheetCommands->SheetUp(FSheetList->SelectedIndex()); }); });
-    connect(down, &QPushButton::clicked, this,
-            [this] { Run([this] { FSheetCommands->SheetDown(FSheetList->SelectedIndex()); }); });
+    BindControl(up);
+    BindControl(down);
+    connect(up, &QPushButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("SheetUpBtn"));
+        Run([this] { FSheetCommands->SheetUp(FSheetList->SelectedIndex()); });
+    });
+    connect(down, &QPushButton::clicked, this, [this] {
+        CommandRan(QStringLiteral("SheetDownBtn"));
+        Run([this] { FSheetCommands->SheetDown(FSheetList->SelectedIndex()); });
+    });
     panel->setWidget(content);
     addDockWidget(Qt::LeftDockWidgetArea, panel);
     FSheetCommands->OnSheetsChanged = [this](int AIndex) {
@@ -80,19 +86,25 @@ void TmainView::SetControlsVisibility() {
     if (FModel.Album() != nullptr) {
         FModel.CompactClipboard();
     }
-    const TAvailability availability =
-        ComputeAvailability(TakeAvailabilityState(FModel, Product(), FViewer->MultiSelection(), FModel.Clipboard(),
-                                                  FModel.BackgroundLocked(), FCurrentTool));
+    const TAvailability availability = CommandRules();
     ApplyAvailability(this, availability, [this](const QString& AName) { return FindAction(AName); });
     if (availability.Tool != 0) {
         SetCurrentTool(availability.Tool);
     }
+    DisableSilentControls();
     WriteLog(QStringLiteral("Tmainfrm.SetControlsVisibility() <<< Lap=%1 ms").arg(lap.nsecsElapsed() / 1e6),
              0);
 }
 
+TAvailability TmainView::CommandRules() {
+    return ComputeAvailability(TakeAvailabilityState(FModel, Product(), FViewer->MultiSelection(),
+                                                     FModel.Clipboard(), FModel.BackgroundLocked(),
+                                                     FCurrentTool));
+}
+
 void TmainView::UpdateFlagControls() {
     ApplyAvailability(this, ComputeFlagAvailability(ServiceFlags, DealerNumber));
+    DisableSilentControls();
 }
 
 }  // namespace brv

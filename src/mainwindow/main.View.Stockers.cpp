@@ -18,6 +18,7 @@
 #include "openimages/OpenImages.h"
 #include "skin/YesMessage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -112,7 +113,13 @@ void TmainView::CreateStockers() {
         }
     };
     FSidePanels->SetNavigatorTack(tack);
-    connect(tack, &QCheckBox::clicked, this, [this] { FSidePanels->NavigatorTackClick(); });
+    BindControl(tack);
+    BindControl(options);
+    connect(tack, &QCheckBox::clicked, this, [this] {
+        CommandRan(QStringLiteral("NavigatorTack"));
+        FSidePanels->NavigatorTackClick();
+    });
+    FSidePanels->OnCommand = [this](const QString& AName) { CommandRan(AName); };
     // The tab of an album option shows the album's choice.
     FSidePanels->AlbumChoice = [this](TCustomStocker* AStocker) {
         return AlbumChoiceOf(AStocker->NodeName());
@@ -143,6 +150,7 @@ void TmainView::CreateStockers() {
 }
 
 void TmainView::Stocker2SpeedButtonClick() {
+    CommandRan(QStringLiteral("Stocker2SpeedButton"));
     Run([this] {
         if (!FStocker2View) {
             FStocker2View = std::make_unique<TStocker2View>();
@@ -201,6 +209,20 @@ void TmainView::RefreshStockerTexts() {
         }
         stocker->Caption()->setText(text);
         stocker->LoadTexts();
+        // Every control of a side bar runs something of its own: its tab, tack, sort list, zoom and buttons.
+        BindControl(stocker->Button());
+        for (QWidget* control : stocker->Panel()->findChildren<QWidget*>()) {
+            if (control->objectName().isEmpty()) {
+                continue;
+            }
+            BindControl(control);
+            auto* panelButton = qobject_cast<QAbstractButton*>(control);
+            if (panelButton != nullptr && !panelButton->property("brvReported").toBool()) {
+                panelButton->setProperty("brvReported", true);
+                connect(panelButton, &QAbstractButton::clicked, this,
+                        [this, panelButton] { CommandRan(panelButton->objectName()); });
+            }
+        }
         QToolButton* button = stocker->Button();
         const TRect rect = StockerStyleGlyph(stocker->NodeName() + QStringLiteral("Style"));
         SetButtonGlyph(button, {"", rect.Left, rect.Top, rect.Width(), rect.Height()});

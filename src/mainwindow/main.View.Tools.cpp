@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ void TmainView::CreateToolActions() {
         action->setEnabled(true);
         group->addAction(action);
         const int tool = def.Tool;
-        connect(action, &QAction::triggered, this, [this, tool] {
+        BindCommand(action, [this, tool] {
             SetCurrentTool(tool);
             CheckToolActions();
         });
@@ -92,11 +93,14 @@ void TmainView::CreateToolActions() {
              }
          }},
         {"ActionInfo", [this] { ActionInfoExecute(); }},
+        {"ActionDelete", [this] { ActionDeleteExecute(); }},
+        // The Edit menu's item runs the tool palette's command.
+        {"NewRTFBoxMnu", [this] { ActionNewRTFBoxExecute(); }},
     };
     for (const auto& [name, execute] : commands) {
         QAction* action = FindAction(QLatin1String(name));
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, [this, execute] { Run(execute); });
+        BindCommand(action, execute);
     }
 }
 
@@ -171,7 +175,10 @@ void TmainView::ActionNewRTFBoxExecute() {
     }
     TRTFBox* box = nullptr;
     FModel.Edit([&] {
-        const TRect area = sheet->GetFirstActiveArea();
+        // The first active area reaches into the bleed, which is cut off the printed page: the box starts at
+        // the corner of the area's part within the trim box.
+        TRect area;
+        IntersectRect(area, sheet->GetFirstActiveArea(), sheet->TrimBox());
         TRect bounds;
         IntersectRect(bounds, TRect(area.Left, area.Top, area.Left + 600, area.Top + 800), area);
         box = TAlbumObject::Create<TRTFBox>(FModel.Project());
@@ -181,6 +188,16 @@ void TmainView::ActionNewRTFBoxExecute() {
     FModel.SetLayer(box);
     FViewer->Invalidate();
     SetCurrentTool(ctMoveLayer);
+}
+
+void TmainView::ActionDeleteExecute() {
+    // Not while a drag on some control holds the mouse.
+    if (FModel.Project() == nullptr || QWidget::mouseGrabber() != nullptr) {
+        return;
+    }
+    FModel.DeleteSelectedLayers();
+    FViewer->Invalidate();
+    UpdateControls();
 }
 
 void TmainView::ActionInfoExecute() {

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QShortcut>
 
 namespace brv {
 
@@ -89,6 +90,10 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     };
     FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
     BindCanvas();
+    // F11 alone toggles full screen without the notice; with Ctrl, Shift or Alt it is another key.
+    auto* fullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreenKey->setObjectName(QStringLiteral("FullScreenKey"));
+    connect(fullScreenKey, &QShortcut::activated, this, [this] { Run([this] { ToggleFullScreen(false); }); });
     CreateActions();
     CreateViewActions();
     CreateToolActions();
@@ -96,6 +101,8 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreatePanels();
     CreateStockers();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
+    // A commit that drew a sheet's thumbnail again shows it in the navigator.
+    FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };
     LoadSkin();
     resize(1024, 720);
     SetCurrentTool(ctLayerSelection);
@@ -113,6 +120,7 @@ TmainView::~TmainView() {
     FModel.OnApplyProduct = nullptr;
     FModel.OnProjectInstalled = nullptr;
     FModel.OnReleaseLoaded = nullptr;
+    FModel.OnThumbnailRefreshed = nullptr;
     FViewer->ViewOf = nullptr;
     FViewer.reset();
 }
@@ -137,11 +145,23 @@ void TmainView::BindCanvas() {
 }
 
 void TmainView::CreateViewActions() {
-    // The zoom items of the Ver menu and the sheet navigation actions of the action table.
+    // The zoom, fit and full-screen items of the Ver menu and the sheet navigation of the action table.
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"ZoomIn", [this] { ZoomStep(false); }},
         {"ZoomOut", [this] { ZoomStep(true); }},
+        {"Zoom100", [this] { SetZoomPercent(100); }},
         {"FitCanvasMnu", [this] { FitCanvas(); }},
+        {"FitCanvasWidth",
+         [this] {
+             FViewer->FitToWidth();
+             UpdateControls();
+         }},
+        {"FitCanvasHeight",
+         [this] {
+             FViewer->FitToHeight();
+             UpdateControls();
+         }},
+        {"FullScreenMenu", [this] { ToggleFullScreen(true); }},
         {"ActionFirstPage", [this] { GoToSheet(psFirst); }},
         {"ActionPreviousPage", [this] { GoToSheet(psPrevious); }},
         {"ActionNextPage", [this] { GoToSheet(psNext); }},
@@ -149,8 +169,13 @@ void TmainView::CreateViewActions() {
     for (const auto& [name, execute] : commands) {
         QAction* action = FindAction(QLatin1String(name));
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, execute);
+        BindCommand(action, execute);
     }
+    QAction* fullScreen = FindAction(QStringLiteral("FullScreenMenu"));
+    fullScreen->setCheckable(true);
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    // F11 itself toggles without the notice (keyPressEvent): the item only shows the key.
+    fullScreen->setShortcutContext(Qt::WidgetShortcut);
 }
 
 void TmainView::GoToSheet(TPageStep AStep) {
@@ -214,6 +239,11 @@ void TmainView::showEvent(QShowEvent* AEvent) {
     if ((FModel.CreationFlags() & TMainModel::cfLoadSkin) != 0) {
         LoadSkin();
     }
+    // The first show maximises the window; later shows keep the user's window state.
+    if ((FModel.CreationFlags() & TMainModel::cfMaximize) != 0) {
+        FModel.SetCreationFlags(FModel.CreationFlags() & static_cast<uint16_t>(~TMainModel::cfMaximize));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     if (FModel.Project()) {
         FViewer->Fit();
     }
@@ -262,6 +292,7 @@ void TmainView::UpdateControls() {
     UpdateLayerControls();
     UpdateAlbumControls();
     UpdateSheetControls();
+    DisableSilentControls();
 }
 
 void TmainView::ActionOpenAlbumExecute() {
@@ -270,11 +301,15 @@ void TmainView::ActionOpenAlbumExecute() {
 
 void TmainView::ActionSaveAlbumExecute() {
     Run([this] { FModel.SaveCommand(); });
+    // A temporary project is saved with Save As, which installs it again.
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
 }
 
 void TmainView::ActionSaveAlbumAsExecute() {
     Run([this] { FModel.SaveAsCommand(); });
+    // The project was installed again on its new file: the navigator shows the sheet the canvas shows.
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
 }
 

@@ -12,12 +12,14 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 
 namespace brv {
 
 class ISheetCanvas;
+struct TAvailability;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
@@ -73,6 +75,31 @@ public:
     // value differs from the canvas's zoom.
     void SetZoomPercent(double AValue);
 
+    // ---- the commands behind the actions and controls (main.View.Commands.cpp)
+    // Makes ACommand the command of AAction: triggering the action runs it. Only an action with a command
+    // is ever enabled (DisableSilentControls).
+    void BindCommand(QAction* AAction, const std::function<void()>& ACommand);
+    // AButton runs AAction when clicked and is enabled exactly when the action is.
+    void BindButton(QAbstractButton* AButton, QAction* AAction);
+    // AControl runs a command of its own (AControl's name is reported to OnCommand when it runs).
+    void BindControl(QWidget* AControl);
+    // AMenuItem (a sub-menu's item in its parent, or a button) opens AMenu: it is enabled only while the
+    // menu has an enabled item.
+    static void BindMenu(QObject* AOpener, QMenu* AMenu);
+    // Disables every action and control of the window that would do nothing: an action or control without
+    // a command, a button whose action is disabled, an opener of a menu without an enabled item.
+    void DisableSilentControls();
+    // Told of every command the window runs, with the name of its action or control.
+    std::function<void(const QString& AName)> OnCommand;
+    void CommandRan(const QString& AName) {
+        if (OnCommand) {
+            OnCommand(AName);
+        }
+    }
+    // Full screen: from the window to the whole screen without the tool bar, and back. AAskFirst shows the
+    // full-screen notice first (while the settings ask for it); the user may decline.
+    void ToggleFullScreen(bool AAskFirst);
+
     // The messages the window posts to itself: refresh the control values; the store was saved.
     static const QEvent::Type RefreshControlsEvent;
     static const QEvent::Type ProjectSavedEvent;
@@ -83,7 +110,11 @@ public:
     // The product of the open project, or nullptr.
     TProduct* Product() const;
     // Recomputes which commands are visible and enabled; the dealer's commands follow UpdateFlagControls.
+    // A command that is not part of the program yet stays disabled whatever its rule says.
     void SetControlsVisibility();
+    // What the availability rules decide for the window's present state (project, sheet, layer, canvas
+    // selection, clipboard, background lock, tool).
+    TAvailability CommandRules();
     void UpdateFlagControls();
     // ---- the product of the open project (main.View.Product.cpp)
     // Applies a product to the window: the page counts and page controls, the transform and fold menus.
@@ -110,12 +141,14 @@ public:
     void ShowToolOptions(TToolOptions AOptions);
     // The current layer's transparency, within 0 to 255; nothing without a current layer.
     void SetLayerTransparency(int AValue);
-    // A text box of 600 x 800 at the top-left corner of the sheet's first active area, cut to that area:
-    // one undo point, made current, with the move-layer tool.
+    // A text box of 600 x 800 at the top-left corner of the sheet's first active area within the trim box,
+    // cut to that area: one undo point, made current, with the move-layer tool.
     void ActionNewRTFBoxExecute();
     // The photo of the current photo box one zoom step in (AStep 1) or out (-1).
     void ActionTrimExecute(int AStep);
     void ActionInfoExecute();
+    // Deletes the selected layers or empties them (see TMainModel::DeleteSelectedLayers).
+    void ActionDeleteExecute();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>

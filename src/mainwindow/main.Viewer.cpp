@@ -23,6 +23,18 @@ TSheetViewer::TSheetViewer(QWidget* AParent) : TAlbumViewer(AParent) {
     UnLockUpdateEx();
 }
 
+void TSheetViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift,
+                             int x, int y) {
+    TLayer* before = CurrentLayer();
+    TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
+    TLayer* picked = CurrentLayer();
+    if (AButton == Qt::LeftButton && (AShift & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
+        picked != nullptr && picked != before && CurrentTool() != miMoveLayer &&
+        FindLayerGrip(x, y) == ieMove) {
+        TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
+    }
+}
+
 void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) {
     const TAlbumViewMouseInteractItems tool = CurrentTool();
     TLayer* layer = CurrentLayer();
@@ -31,6 +43,17 @@ void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
         OnLayerContentChanged) {
         OnLayerContentChanged(this, layer);
     }
+}
+
+bool TSheetViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
+    const bool arrow =
+        AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
+    TLayer* layer = CurrentLayer();
+    if (arrow && layer != nullptr && HasMouseInteract(miMoveLayer) &&
+        (layer->Locked() || !layer->Movable())) {
+        return true;
+    }
+    return TAlbumViewer::KeyDown(AKey, AShift);
 }
 
 }  // namespace brv

@@ -1,7 +1,8 @@
 // TSheetViewer: the sheet viewer as the main window uses it. It is set up once as the window's editing
 // canvas (no border, the sheet centred, the wheel zooming about the pointer, turns in steps of 15 degrees,
 // white background with the crop shadow, the layer-selection tool with its grips), and tells the end of a
-// gesture that moved or turned the photo inside a frame as the viewer tells the end of a move.
+// gesture that moved or turned the photo inside a frame as the viewer tells the end of a move. Arrow keys
+// move only layers that are free to move.
 #pragma once
 
 #include "view/Album.View.h"
@@ -17,7 +18,14 @@ public:
     std::function<void(TSheetViewer*, TLayer*)> OnLayerContentChanged;
 
 protected:
+    // A press that picks a layer right on its move gadget takes the gadget at once: the layer moves with
+    // the first drag, not only once it has been picked.
+    void MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, int x,
+                   int y) override;
     void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) override;
+    // The arrow keys never move a locked layer or one that may not move (a locked background would
+    // otherwise be nudged off its place and committed).
+    bool KeyDown(int AKey, Qt::KeyboardModifiers AShift) override;
 };
 
 }  // namespace brv

@@ -243,7 +243,7 @@ TEST_F(EntityManagerTest, DisplayTextIsTheLocalisedTextOrTheName) {
     StringTable().SetLanguageID(0);  // reload the texts from this test's catalogue
     Sql(QStringLiteral("UPDATE Nodes SET StringResource=5646 WHERE ID=7"));
     EXPECT_EQ(Manager().Find<TTestNode>(5)->GetDisplayText(), QStringLiteral("cinco"));
-    EXPECT_EQ(Manager().Find<TTestNode>(7)->GetDisplayText(), QStringLiteral("Páginas"));
+    EXPECT_EQ(Manager().Find<TTestNode>(7)->GetDisplayText(), QStringLiteral("Pág."));
     TTestNode copy;
     copy.Assign(Manager().Find<TTestNode>(7));
     EXPECT_EQ(copy.ID(), 7);

@@ -291,7 +291,7 @@ TEST_F(ProductsTest, PaperSizeCaptions) {
     EXPECT_EQ(GetPaperSizeCaption(Find<TProductPaperSize>(7)),
               QStringLiteral("Panorámica de 10,2 cm de ancho"));
     EXPECT_EQ(FormatPaperSizeCaption(QStringLiteral("{5646}: %1 / %2 / %1"), 12345, 7),
-              QStringLiteral("Páginas: 1.234,5 / 0,7 / 1.234,5"));
+              QStringLiteral("Pág.: 1.234,5 / 0,7 / 1.234,5"));
 }
 
 TEST_F(ProductsTest, PageNumberTexts) {
@@ -304,16 +304,16 @@ TEST_F(ProductsTest, PageNumberTexts) {
     };
     const Case cases[] = {
         {900, {3, 2}, false, "3-2"},
-        {900, {2, 3}, true, "Páginas 2-3"},
-        {900, {4}, true, "Páginas 4"},
+        {900, {2, 3}, true, "Pág. 2-3"},
+        {900, {4}, true, "Pág. 4"},
         {900, {4, 4}, false, "4"},
         {900, {1, 2, 3}, false, "1,2,3"},
-        {900, {5, 1, 3}, true, "Páginas 5,1,3"},
+        {900, {5, 1, 3}, true, "Pág. 5,1,3"},
         {5, {4}, true, "Abril"},
         {5, {3, 1}, true, "Marzo-Enero"},
         {5, {12, 13}, true, "Diciembre-13"},
         {5, {1, 2, 3}, false, "1,2,3"},
-        {5, {13}, true, "Páginas 13"},
+        {5, {13}, true, "Pág. 13"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Find<TProduct>(c.product)->GetPageNumbersStr(c.numbers, c.prefix),

@@ -428,19 +428,19 @@ TEST(MainViewActions, TheActionTableAndTheMenus) {
                    {"ActionDelete", "Eliminar", "Del"},
                    {"ActionRotateLayer180", "Rotar 180º", ""},
                    {"ActionVMirrow", "Espejo vertical", ""},
-                   {"ActionFirstPage", "ActionFirstPage", "Home"},
-                   {"ActionPreviousPage", "ActionPreviousPage", "PgUp"},
-                   {"ActionNextPage", "ActionNextPage", "PgDown"},
-                   {"ActionLastPage", "ActionLastPage", "End"},
+                   {"ActionFirstPage", "Primera página", "Home"},
+                   {"ActionPreviousPage", "Página anterior", "PgUp"},
+                   {"ActionNextPage", "Página siguiente", "PgDown"},
+                   {"ActionLastPage", "Última página", "End"},
                    {"ActionLayerCopy", "Copy", "Ctrl+C"},
                    {"ActionLayerCut", "Cut", "Ctrl+X"},
                    {"ActionLayerPaste", "Paste", "Ctrl+V"},
                    {"ActionPasteEx", "Special paste...", ""},
                    {"ActionPageNumberAssistant", "Personalizado", ""},
                    {"ActionFreeImageRotation", "Rotacion libre", ""},
-                   {"ActionTrimIn", "ActionTrimIn", ""},
-                   {"ActionNewImageBox", "ActionNewImageBox", "Ins"},
-                   {"ActionTransparencyChange", "ActionTransparencyChange", ""}};
+                   {"ActionTrimIn", "Acercar foto", ""},
+                   {"ActionNewImageBox", "Nueva capa de imagen", "Ins"},
+                   {"ActionTransparencyChange", "Transparencia", ""}};
     for (const auto& a : actions) {
         QAction* action = view.FindAction(QString::fromUtf8(a.Name));
         ASSERT_NE(action, nullptr) << a.Name;

@@ -45,6 +45,13 @@ TEST(MainWindowGolden, EveryGlyphButtonShowsAPicture) {
     }
     EXPECT_GT(glyphs, 30);
     EXPECT_TRUE(words.isEmpty()) << words.join(QStringLiteral(", ")).toStdString();
+    // The window disables the controls that run nothing; the side bars' tabs, the options browser's button
+    // and the navigator's tack all run something.
+    for (const char* name : {"FramesButton", "Stocker2SpeedButton", "NavigatorTack"}) {
+        auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
+    }
 }
 
 }  // namespace

@@ -410,5 +410,34 @@ TEST(MainProgram, AKilledProgramLosesNoCompletedSave) {
     EXPECT_EQ(LeftInFile(name), left);
 }
 
+// The program run by a test never waits on a modal dialog: closing a project whose file still holds undo
+// history (as a kill during a save leaves it) ends the program instead of waiting for an answer.
+TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
+    TUserEnvironment env;
+    const QString name = env.Path(QStringLiteral("historia.Qrv"));
+    MakeProject(name, env.Path(QString()));
+    {
+        TCustomAlbumStorage store(name);
+        store.Album()->Sheets()->Get(0)->Layers()->Get(0)->Offset(5, 0);
+        store.Save(true);  // a release: the file keeps the history until the next permanent save
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("BRV_TEST_SAVE_LOOP"), QStringLiteral("0"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(BRV_PROGRAM), {name});
+    ASSERT_TRUE(program.waitForStarted());
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program waits: " << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.readAllStandardOutput().contains("left 205"));
+}
+
 }  // namespace
 }  // namespace brv

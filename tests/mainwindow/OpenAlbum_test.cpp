@@ -38,7 +38,7 @@ protected:
             " NumberOfPagesMax, NumberOfPagesMul) VALUES (500, 'Libro', 0, 0, 254, 1, 2, 40, 2),"
             " (502, 'Retirado', 0, 0, 254, 1, 2, 40, 2)"));
         Sql(
-            QStringLiteral("INSERT INTO StringResources (ID, LanguageID, Value) VALUES"
+            QStringLiteral("INSERT OR REPLACE INTO StringResources (ID, LanguageID, Value) VALUES"
                            " (5659, 3082, 'Producto no disponible'),"
                            " (5745, 3082, 'No se puede abrir %s'),"
                            " (5746, 3082, 'No es un proyecto: %s'),"
@@ -96,13 +96,14 @@ protected:
         album->StoreNumberOfPages(3);
         store.Save();
     }
-    // Opens the dialog from Abrir; the main window hides while it shows.
+    // Opens the dialog from Abrir; the main window stays visible behind it, taking no input.
     TOpenAlbumDlg& Open() {
         Dialog = nullptr;
         View->ActionOpenAlbum()->trigger();
         EXPECT_NE(Dialog, nullptr);
         EXPECT_EQ(Dialog, OpenAlbumDlg);
-        EXPECT_FALSE(View->isVisible());
+        EXPECT_TRUE(View->isVisible());
+        EXPECT_EQ(Dialog->windowModality(), Qt::WindowModal);
         EXPECT_EQ(Dialog->Folder(), QDir(ProjectsFolder).absolutePath());
         return *Dialog;
     }

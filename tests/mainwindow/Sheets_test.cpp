@@ -364,8 +364,8 @@ TEST_F(SheetsTest, TheWindowKeepsItsNavigatorAndCommandsWithTheSheets) {
         store.Save();
     }
     TmainView window;
-    auto* undo = new QAction(&window);
-    undo->setObjectName(QStringLiteral("UndoBtn"));
+    auto* undo = window.Control<QWidget>(QStringLiteral("UndoBtn"));
+    ASSERT_NE(undo, nullptr);
     ASSERT_TRUE(window.SetProject(std::make_unique<TCustomAlbumStorage>(name)));
     EXPECT_EQ(window.SheetList()->ImageCount(), 4);
     EXPECT_EQ(window.SheetList()->SelectedIndex(), 0);

@@ -124,6 +124,15 @@ TEST_F(SidePanelsTest, LockingClosesTheOpenPanelAndUnlockingKeepsItsOwnOpen) {
     EXPECT_TRUE(FPanels->Locked());
     FLayouts->Tack()->click();
     EXPECT_FALSE(FPanels->Locked());
+
+    // Unlocked, a click on a tab opens its panel at once, and the click is reported.
+    QStringList commands;
+    FPanels->OnCommand = [&](const QString& AName) { commands.append(AName); };
+    FCovers->Button()->click();
+    EXPECT_EQ(FPanels->CurrentPanel(), PanelOf(FCovers));
+    EXPECT_TRUE(PanelOf(FLayouts)->isHidden());
+    EXPECT_FALSE(FPanels->Locked());
+    EXPECT_EQ(commands, QStringList{FCovers->Button()->objectName()});
 }
 
 TEST_F(SidePanelsTest, RestingOnThePhotoTabWithoutPhotosOpensThePicker) {

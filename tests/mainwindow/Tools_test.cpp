@@ -266,17 +266,15 @@ TEST_F(ToolsTest, ThePhotoZoomStepsNeedAPhotoBoxAndTheInfoIsModal) {
     EXPECT_EQ(shown, 1);
 }
 
-// The command states as SetControlsVisibility writes them from the window itself: its canvas's
-// multi-selection, its layer clipboard and the lock of the sheet's background.
+// The command states as the window's rules decide them from the window itself: its canvas's
+// multi-selection, its layer clipboard and the lock of the sheet's background. (A command that is not part
+// of the program yet shows disabled whatever its rule says.)
 TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackgroundLock) {
-    for (const char* name : {"EditBackGroundBtn", "ImageAsBackgroundMnu"}) {
-        (new QWidget(Window.get()))->setObjectName(QLatin1String(name));
-    }
     auto enabled = [&](const char* AName) {
-        if (QAction* action = Action(AName)) {
-            return action->isEnabled();
-        }
-        return Window->findChild<QWidget*>(QLatin1String(AName))->isEnabled();
+        const TAvailability rules = Window->CommandRules();
+        const auto it = rules.Enabled.find(QLatin1String(AName));
+        EXPECT_NE(it, rules.Enabled.end()) << AName;
+        return it != rules.Enabled.end() && it->second;
     };
     TSheet* first = Model().Sheet();
     TSheet* second = Model().Sheets()->Get(1);

@@ -122,6 +122,10 @@ void PrepareEnvironment() {
     }
 }
 
+QString ShareFolder() {
+    return QStringLiteral(BRV_SHARE_DIR);
+}
+
 void RegisterFixture(const QString& AName, TFixtureFactory AFactory) {
     Registry()[AName] = std::move(AFactory);
 }

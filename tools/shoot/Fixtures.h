@@ -16,6 +16,8 @@ namespace brv::shoot {
 // The skin pack and style sheet of the build tree's install folder, the program's texts from the sources,
 // and the install folder's fonts. Needs the GUI application.
 void PrepareEnvironment();
+// The build tree's install folder (catalogue, skin, fonts).
+QString ShareFolder();
 
 using TFixtureFactory = std::function<std::unique_ptr<QWidget>()>;
 void RegisterFixture(const QString& AName, TFixtureFactory AFactory);
@@ -24,7 +26,7 @@ QStringList FixtureNames();
 std::unique_ptr<QWidget> MakeFixture(const QString& AName);
 
 // The main window with the demo project on its first sheet (0) or the next one (MainWindowFixtures.cpp).
-std::unique_ptr<QWidget> MainViewWithDemo(int ASheet);
+std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize);
 
 // The form rendered as it shows on screen (client area; the window frame is the desktop's).
 QImage Shoot(QWidget& AForm);

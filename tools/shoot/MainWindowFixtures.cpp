@@ -1,11 +1,11 @@
-// The fixtures of the main window: the window with the demo project on its first and second spread.
+// The fixtures of the main window: the window with the demo project on its first sheet at 1024 x 768 and on
+// its second at 1600 x 1000.
 #include "Fixtures.h"
 
-#include "BrevaneVersion.h"
+#include "album/Album.Storage.h"
 #include "app/DemoProject.h"
 #include "catalog/EntityManager.h"
 #include "catalog/EntityRegistry.h"
-#include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.View.h"
 
@@ -16,27 +16,42 @@ namespace brv::shoot {
 
 namespace {
 
-// The shipped catalogue of the build, opened once per run on a working copy in a folder of the run's own,
-// so that the window shows the demo product's side bars and options.
-void OpenShippedCatalogue() {
-    static QTemporaryDir user;
-    if (CatalogueManager == nullptr) {
-        InstallFolder = QStringLiteral(BRV_SHARE_DIR);
-        UserDataFolder = user.path();
-        InitEntityManager();
+// The shipped demo catalogue, as the program opens it (a working copy in a user folder of its own), while
+// the window lives; the folders and the catalogue the other fixtures see come back afterwards.
+class TCatalogueSession {
+public:
+    TCatalogueSession()
+        : FUserData(UserDataFolder), FInstall(InstallFolder), FOwnManager(CatalogueManager == nullptr) {
+        if (FOwnManager) {
+            UserDataFolder = FFolder.path();
+            InstallFolder = ShareFolder();
+            InitEntityManager();
+        }
     }
-}
+    ~TCatalogueSession() {
+        if (FOwnManager) {
+            FreeEntityManager();
+            UserDataFolder = FUserData;
+            InstallFolder = FInstall;
+        }
+    }
 
-// The window owns the folder of its project, which goes when the window does.
-class TMainViewFixture : public TmainView {
+private:
+    QTemporaryDir FFolder;
+    QString FUserData;
+    QString FInstall;
+    bool FOwnManager;
+};
+
+// The window owns the folder of its project and the catalogue session, which go after the window.
+class TMainViewFixture : private TCatalogueSession, public TmainView {
 public:
     QTemporaryDir Dir;
 };
 
 }  // namespace
 
-std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
-    OpenShippedCatalogue();
+std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     auto view = std::make_unique<TMainViewFixture>();
     // The demo project is made from the shipped values of the catalogue's photo book; its folders are the
     // fixture's own, so the user's settings are not touched.
@@ -45,9 +60,11 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
     const QString file = DemoProjectFileName();
     MakeDemoProject(file);
     ProjectsFolder = savedProjects;
-    view->resize(1100, 760);
     view->SetProject(std::make_unique<TCustomAlbumStorage>(file));
     view->show();
+    // The first show maximises the window: the picture is taken at a size of its own.
+    view->setWindowState(Qt::WindowNoState);
+    view->resize(ASize);
     QApplication::processEvents();
     if (ASheet > 0) {
         view->GoToSheet(TmainView::psNext);
@@ -60,8 +77,10 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet) {
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
-    RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0); });
-    RegisterFixture(QStringLiteral("main-window-demo-2"), [] { return MainViewWithDemo(1); });
+    // The smallest screen the window is made for, and a large one.
+    RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
+    RegisterFixture(QStringLiteral("main-window-demo-2"),
+                    [] { return MainViewWithDemo(1, QSize(1600, 1000)); });
     return true;
 }();
 

@@ -100,7 +100,7 @@ void KeepOpen(QWidget& AView, QWidget* APanel) {
 }
 
 std::unique_ptr<QWidget> WindowWithPhotos() {
-    auto view = MainViewWithDemo(0);
+    auto view = MainViewWithDemo(0, QSize(1024, 768));
     PanelsOf(*view).AddPhotoFiles(Photos());
     return view;
 }
@@ -125,7 +125,7 @@ TCustomStocker* CatalogueStocker(TSidePanels& APanels) {
 }
 
 std::unique_ptr<QWidget> CatalogueBar() {
-    auto view = MainViewWithDemo(0);
+    auto view = MainViewWithDemo(0, QSize(1024, 768));
     TSidePanels& panels = PanelsOf(*view);
     TCustomStocker* stocker = CatalogueStocker(panels);
     KeepOpen(*view, stocker->Panel());

@@ -1,0 +1,1173 @@
+// The main window as a new user meets it: the program started in a fresh home (no settings, no projects),
+// the start-up run as the program runs it, the demo project shown, and the window driven with the mouse and
+// the keyboard. Every dialog goes through a script that records it, so no test waits on a modal dialog.
+// labels: newcomer
+#include "UserEnvironment.h"
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "app/DemoProject.h"
+#include "app/Program.h"
+#include "app/StartUp.h"
+#include "catalog/Products.h"
+#include "catalog/SQLite.h"
+#include "core/StringResources.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/OpenAlbum.h"
+#include "mainwindow/SaveAlbum.h"
+#include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/main.Availability.h"
+#include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Model.h"
+#include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.View.h"
+#include "skin/SkinForm.h"
+#include "view/Album.View.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace brv {
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// The process: a fresh home, the program set up as it starts, the shipped catalogue without services.
+
+class TNewcomerProcess : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Home = std::make_unique<TUserEnvironment>();
+        QDir().mkpath(QFileInfo(Home->UserSettings()).absolutePath());
+        QFile settings(Home->UserSettings());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        // No service hosts: the start-up asks no server and the demo catalogue serves.
+        settings.write("[Services]\nWebServiceURL=\nRetailURL=\nRestURL=\n");
+        settings.close();
+        ASSERT_TRUE(SetUpProgram({QCoreApplication::applicationFilePath()}));
+    }
+    void TearDown() override {
+        TearDownProgram();
+        Home.reset();
+    }
+    static inline std::unique_ptr<TUserEnvironment> Home;
+};
+
+[[maybe_unused]] ::testing::Environment* const kProcess =
+    ::testing::AddGlobalTestEnvironment(new TNewcomerProcess);
+
+// Texts that must never reach the screen: a text-table number in braces, or an internal name.
+bool IsInternalText(const QString& AText, const QString& AObjectName) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\d+\\}"));
+    static const QRegularExpression internal(
+        QStringLiteral("^(Action[A-Z]\\w*|\\w+(Mnu|Btn|Button|Chk|Lbl|Menu|MenuItem)|FailSafe|OkButton)$"));
+    const QString text = QString(AText).remove(QLatin1Char('&'));
+    return placeholder.match(text).hasMatch() || internal.match(text).hasMatch() ||
+           (!AObjectName.isEmpty() && text == AObjectName);
+}
+
+// Every text a window shows: its title, its widgets' texts and tool tips, its actions and menus.
+std::vector<std::pair<QString, QString>> ShownTexts(QWidget& AWindow) {
+    std::vector<std::pair<QString, QString>> texts;
+    auto add = [&](const QString& AText, QObject* AObject) {
+        if (!AText.isEmpty()) {
+            texts.emplace_back(AText, AObject->objectName());
+        }
+    };
+    add(AWindow.windowTitle(), &AWindow);
+    for (QWidget* widget : AWindow.findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            add(button->text(), button);
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            add(label->text(), label);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                add(combo->itemText(i), combo);
+            }
+            add(combo->placeholderText(), combo);
+            add(combo->currentText(), combo);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            add(edit->text(), edit);
+        } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            add(menu->title(), menu);
+        }
+        add(widget->toolTip(), widget);
+    }
+    for (QAction* action : AWindow.findChildren<QAction*>()) {
+        if (action->isVisible()) {
+            add(action->text(), action);
+        }
+    }
+    return texts;
+}
+
+void ExpectNoInternalText(QWidget& AWindow) {
+    for (const auto& [text, name] : ShownTexts(AWindow)) {
+        EXPECT_FALSE(IsInternalText(text, name))
+            << "\"" << text.toStdString() << "\" on " << name.toStdString() << " of "
+            << AWindow.objectName().toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One start of the program as a new user makes it.
+
+class NewcomerTest : public ::testing::Test {
+protected:
+    // Every dialog the program shows is recorded (its class and texts) and answered by Answer.
+    struct TShownDialog {
+        QString Name;
+        QString Texts;
+    };
+    std::vector<TShownDialog> Shown;
+    std::function<int(QDialog&)> Answer = [](QDialog&) { return int(mrCancel); };
+    std::unique_ptr<TScriptedDialogs> Script;
+
+    void SetUp() override {
+        Script = std::make_unique<TScriptedDialogs>([this](QDialog& ADialog) {
+            QStringList texts;
+            for (const auto& [text, name] : ShownTexts(ADialog)) {
+                (void)name;
+                texts.append(text);
+            }
+            Shown.push_back({ADialog.objectName(), texts.join(QStringLiteral(" | "))});
+            ExpectNoInternalText(ADialog);
+            return Answer(ADialog);
+        });
+        // A new user: no project of a last run, none recent, and the demo not made yet (the first test of the
+        // run makes it; the others start from a copy of that first one).
+        CurrentProject.clear();
+        RecentFiles.clear();
+        SaveSettings();
+        const QString demo = DemoProjectFileName();
+        for (const QString& name : QDir(ProjectsFolder).entryList(QDir::Files)) {
+            QFile::remove(QDir(ProjectsFolder).filePath(name));
+        }
+        if (QFileInfo::exists(PristineDemo())) {
+            ASSERT_TRUE(QFile::copy(PristineDemo(), demo));
+            QFile::setPermissions(demo, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        TmainView::CommandRunner = [this](const std::function<void()>& ACommand) {
+            try {
+                ACommand();
+                return true;
+            } catch (const Exception& e) {
+                Failures.append(e.Message());
+            } catch (const std::exception& e) {
+                Failures.append(QString::fromLocal8Bit(e.what()));
+            }
+            return false;
+        };
+    }
+    void TearDown() override {
+        if (mainView != nullptr) {
+            Answer = [](QDialog&) { return int(mrNo); };
+            MainViewEntry().DestroyMainView();
+        }
+        QApplication::processEvents();
+        Script.reset();
+        EXPECT_TRUE(Failures.isEmpty()) << Failures.join(QStringLiteral("\n")).toStdString();
+    }
+
+    static QString PristineDemo() { return TNewcomerProcess::Home->Path(QStringLiteral("demo.Qrv")); }
+
+    // The program's start-up with these arguments; the window it shows.
+    TmainView& Start(const QStringList& AArguments = {}) {
+        const TStartUpResult result =
+            TStartUpFrm::Execute(QStringList{QCoreApplication::applicationFilePath()} + AArguments);
+        EXPECT_FALSE(result.Terminate);
+        EXPECT_TRUE(result.WindowShown);
+        if (!QFileInfo::exists(PristineDemo()) && QFileInfo::exists(DemoProjectFileName())) {
+            QFile::copy(DemoProjectFileName(), PristineDemo());
+        }
+        if (mainView == nullptr) {
+            ADD_FAILURE() << "no main window";
+            static TmainView none;
+            return none;
+        }
+        QApplication::processEvents();
+        Paint();
+        return *mainView;
+    }
+    TmainView& Window() { return *mainView; }
+    TMainModel& Model() { return mainView->Model(); }
+    TAlbumViewer* Viewer() { return qobject_cast<TAlbumViewer*>(mainView->Canvas()->Widget()); }
+    // Everything drawn again, as the window's next paint does.
+    void Paint() {
+        if (TAlbumViewer* viewer = Viewer()) {
+            viewer->Relayout();
+            viewer->BackBuffer();
+        }
+        QApplication::processEvents();
+    }
+    void Resize(int AWidth, int AHeight) {
+        Window().setWindowState(Qt::WindowNoState);
+        Window().resize(AWidth, AHeight);
+        QApplication::processEvents();
+        Paint();
+    }
+    QPoint OnScreen(TPoint ASheet) {
+        const TPoint p = Viewer()->Bmp2Scr(ASheet);
+        return {p.X, p.Y};
+    }
+    template <class T = QWidget>
+    T* Control(const char* AName) {
+        return Window().Control<T>(QLatin1String(AName));
+    }
+    QAction* Action(const char* AName) { return Window().FindAction(QLatin1String(AName)); }
+
+    QStringList Failures;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The demo project and the files the user opens
+
+// The first start shows the demo without a message, as a valid book of its product that needs no save.
+TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
+    Start();
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    ASSERT_NE(Model().Project(), nullptr);
+    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
+    TAlbum* album = Model().Album();
+    TProduct* product = Model().Product();
+    ASSERT_NE(product, nullptr);
+    EXPECT_GE(album->NumberOfPages(), product->NumberOfPagesMin());
+    EXPECT_LE(album->NumberOfPages(), product->NumberOfPagesMax());
+    EXPECT_TRUE(album->CheckNumberOfPages());
+    EXPECT_EQ(album->HORZSIZE(), product->HORZSIZE());
+    EXPECT_EQ(album->VERTSIZE(), product->VERTSIZE());
+    // The page-count list shows the book's count.
+    EXPECT_EQ(Control<QComboBox>("NumberOfPages")->currentText(), QString::number(album->NumberOfPages()));
+    // Looking at every sheet changes nothing: closing asks nothing.
+    for (int i = 0; i < Model().Sheets()->Count(); ++i) {
+        Action("ActionNextPage")->trigger();
+        Paint();
+    }
+    EXPECT_FALSE(Model().NeedsSaving());
+    EXPECT_TRUE(Window().close());
+    EXPECT_TRUE(Shown.empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Undo and redo restore exactly
+
+// What a photo box is and how the sheet looks, as recorded before and after each gesture.
+struct TBoxState {
+    TRect Bounds;
+    int Rotation = 0;
+    int Width = 0;
+    int Height = 0;
+    TRect Trim;
+    QImage Sheet;
+};
+
+class UndoRedoTest : public NewcomerTest {
+protected:
+    TFrameBox* Box() { return dynamic_cast<TFrameBox*>(Model().Sheet()->Layers()->Get(0)); }
+
+    // The box's fields and the sheet as the canvas draws it (fitted, nothing picked: no grips drawn).
+    TBoxState Record() {
+        Model().SetLayer(nullptr);
+        Window().FitCanvas();
+        Paint();
+        TBoxState state;
+        TFrameBox* box = Box();
+        state.Bounds = box->BoundRect();
+        state.Rotation = box->Rotation();
+        state.Width = box->Width();
+        state.Height = box->Height();
+        state.Trim = box->Trim();
+        state.Sheet = Viewer()->BackBuffer().ToQImage().copy();
+        return state;
+    }
+    static void ExpectSame(const TBoxState& AActual, const TBoxState& AExpected) {
+        EXPECT_EQ(AActual.Bounds, AExpected.Bounds);
+        EXPECT_EQ(AActual.Rotation, AExpected.Rotation);
+        EXPECT_EQ(AActual.Width, AExpected.Width);
+        EXPECT_EQ(AActual.Height, AExpected.Height);
+        EXPECT_EQ(AActual.Trim, AExpected.Trim);
+        ASSERT_EQ(AActual.Sheet.size(), AExpected.Sheet.size());
+        int different = 0;
+        for (int y = 0; y < AActual.Sheet.height(); ++y) {
+            for (int x = 0; x < AActual.Sheet.width(); ++x) {
+                different += AActual.Sheet.pixel(x, y) != AExpected.Sheet.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(different, 0) << "pixels drawn differently";
+    }
+
+    void Pick() {
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(Box()->GetCenter()));
+        Paint();
+        ASSERT_EQ(Model().Layer(), Box());
+    }
+    // The middle of the screen points where the canvas finds AGrip of the picked box.
+    QPoint GripAt(TIEGrip AGrip) {
+        const TRect box = Box()->ClientAreaBox;
+        long sx = 0, sy = 0, n = 0;
+        for (int y = box.Top - 30; y <= box.Bottom + 30; ++y) {
+            for (int x = box.Left - 30; x <= box.Right + 30; ++x) {
+                if (Viewer()->FindLayerGrip(x, y) == AGrip) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        }
+        EXPECT_GT(n, 0) << "no grip " << AGrip;
+        return n > 0 ? QPoint(int(sx / n), int(sy / n)) : OnScreen(Box()->GetCenter());
+    }
+    // A press, three moves and a release, as a hand drags.
+    void Drag(QPoint AFrom, QPoint ABy) {
+        QWidget* port = Viewer()->viewport();
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, AFrom);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF at = AFrom + ABy * step / 3;
+            QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            Paint();
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, AFrom + ABy);
+        Paint();
+    }
+};
+
+// One gesture of the user on the photo box of the first sheet.
+enum TGesture { gMove, gResize, gTurn, gNudge, gNudgeFar, gCropZoom };
+struct TGestureStep {
+    TGesture Gesture;
+    TIEGrip Grip = ieNone;  // the grip of a resize
+};
+
+TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
+    Start();
+    Resize(1280, 900);
+    const std::vector<std::pair<const char*, std::vector<TGestureStep>>> sequences = {
+        {"move, resize and turn", {{gMove}, {gResize, ieBottomRight}, {gTurn}}},
+        {"two moves and a resize", {{gMove}, {gMove}, {gResize, ieBottomRight}}},
+        {"a resize at each grip",
+         {{gResize, ieTopLeft},
+          {gResize, ieTopRight},
+          {gResize, ieBottomLeft},
+          {gResize, ieLeftSide},
+          {gResize, ieRightSide},
+          {gResize, ieTopSide},
+          {gResize, ieBottomSide}}},
+        {"nudges with the arrow keys", {{gNudge}, {gNudgeFar}, {gNudge}}},
+        {"crop zooms", {{gCropZoom}, {gCropZoom}}},
+        {"turned, then moved, resized and zoomed",
+         {{gTurn}, {gMove}, {gResize, ieTopLeft}, {gResize, ieRightSide}, {gCropZoom}, {gNudge}}},
+    };
+    for (const auto& [what, steps] : sequences) {
+        SCOPED_TRACE(what);
+        std::vector<TBoxState> states{Record()};
+        for (const TGestureStep& step : steps) {
+            Pick();
+            switch (step.Gesture) {
+                case gMove:
+                    Drag(GripAt(ieMove), QPoint(37, 23));
+                    break;
+                case gResize:
+                    Drag(GripAt(step.Grip),
+                         QPoint(step.Grip == ieTopSide || step.Grip == ieBottomSide ? 0 : 31,
+                                step.Grip == ieLeftSide || step.Grip == ieRightSide ? 0 : 19));
+                    break;
+                case gTurn:
+                    Drag(GripAt(ieRotation), QPoint(-40, 45));
+                    break;
+                case gNudge:
+                case gNudgeFar:
+                    // One arrow key with the move tool: a pixel of the screen, ten with Ctrl.
+                    Action("ActionMoveLayer")->trigger();
+                    QTest::keyClick(Viewer(), step.Gesture == gNudge ? Qt::Key_Right : Qt::Key_Down,
+                                    step.Gesture == gNudge ? Qt::NoModifier : Qt::ControlModifier);
+                    Action("ActionLayerSelection")->trigger();
+                    break;
+                case gCropZoom:
+                    Action("ActionTrimIn")->trigger();
+                    break;
+            }
+            states.push_back(Record());
+            EXPECT_FALSE(states.back().Bounds == states[states.size() - 2].Bounds &&
+                         states.back().Trim == states[states.size() - 2].Trim &&
+                         states.back().Rotation == states[states.size() - 2].Rotation)
+                << "the gesture changed nothing: " << states.size() - 1;
+        }
+        // Back step by step to where the sequence began, then forward again.
+        for (size_t i = steps.size(); i-- > 0;) {
+            SCOPED_TRACE("undo to " + std::to_string(i));
+            ASSERT_TRUE(Action("ActionUndo")->isEnabled());
+            Action("ActionUndo")->trigger();
+            ExpectSame(Record(), states[i]);
+        }
+        for (size_t i = 1; i <= steps.size(); ++i) {
+            SCOPED_TRACE("redo to " + std::to_string(i));
+            ASSERT_TRUE(Action("ActionRedro")->isEnabled());
+            Action("ActionRedro")->trigger();
+            ExpectSame(Record(), states[i]);
+        }
+        // The next sequence starts from the last state: another sheet shown and back changes nothing.
+        Action("ActionNextPage")->trigger();
+        Action("ActionPreviousPage")->trigger();
+        ExpectSame(Record(), states.back());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Editing in the main window
+
+// Undoing an edit made on another sheet shows that sheet; a commit shows the sheet's new picture in the
+// navigator.
+TEST_F(UndoRedoTest, UndoShowsTheSheetItChangesAndTheNavigatorShowsEachCommit) {
+    Start();
+    Resize(1280, 900);
+    const QImage before = Window().SheetList()->ImagePicture(0);
+    Pick();
+    Drag(GripAt(ieMove), QPoint(-60, -40));
+    EXPECT_NE(Window().SheetList()->ImagePicture(0), before) << "the navigator keeps the old picture";
+    const QImage moved = Window().SheetList()->ImagePicture(0);
+    for (int i = 0; i < 3; ++i) {
+        Action("ActionNextPage")->trigger();
+    }
+    ASSERT_EQ(Model().SheetIndex(), 3);
+    Action("ActionUndo")->trigger();
+    EXPECT_EQ(Model().SheetIndex(), 0);
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), 0);
+    EXPECT_EQ(Viewer()->Layers(), Model().Sheets()->Get(0)->Layers());
+    EXPECT_EQ(Window().SheetList()->ImagePicture(0), before);
+    Action("ActionLastPage")->trigger();
+    Action("ActionRedro")->trigger();
+    EXPECT_EQ(Model().SheetIndex(), 0);
+    EXPECT_EQ(Window().SheetList()->ImagePicture(0), moved);
+}
+
+// The arrow keys never move a locked layer or one that may not move; a free one moves.
+TEST_F(UndoRedoTest, TheArrowKeysMoveOnlyAFreeLayer) {
+    Start();
+    Resize(1280, 900);
+    Pick();
+    Action("ActionMoveLayer")->trigger();
+    struct {
+        const char* What;
+        bool Locked;
+        bool Movable;
+        bool Moves;
+    } cases[] = {
+        {"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Box()->SetLocked(c.Locked);
+        Box()->SetMovable(c.Movable);
+        const TRect bounds = Box()->BoundRect();
+        Viewer()->SetCurrentLayer(Box());
+        Viewer()->setFocus();
+        QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(Box()->BoundRect() != bounds, c.Moves);
+        Box()->SetLocked(false);
+        Box()->SetMovable(true);
+    }
+}
+
+// In a project opened fail-safe, picking a photo box that holds its photo clears its invalid mark.
+TEST_F(UndoRedoTest, PickingAPhotoBoxOfAFailSafeProjectClearsItsInvalidMark) {
+    Start();
+    Model().Project()->SetFailSafe(true);
+    Box()->SetInvalidContent(true);
+    Resize(1280, 900);
+    Pick();
+    EXPECT_FALSE(Box()->InvalidContent());
+    // Without fail-safe the mark stays.
+    Model().SetLayer(nullptr);
+    Model().Project()->SetFailSafe(false);
+    Box()->SetInvalidContent(true);
+    Pick();
+    EXPECT_TRUE(Box()->InvalidContent());
+    Box()->SetInvalidContent(false);
+}
+
+// "Nuevo texto" places an empty text box on the sheet's first page, where the canvas shows its placeholder;
+// Delete and "Eliminar" remove it.
+TEST_F(NewcomerTest, ANewTextBoxLiesOnTheFirstPageShowsItsPlaceholderAndCanBeDeleted) {
+    Start();
+    Resize(1280, 900);
+    for (const char* sheetAction : {"ActionFirstPage", "ActionNextPage"}) {
+        SCOPED_TRACE(sheetAction);
+        Action(sheetAction)->trigger();
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        auto* box = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Model().Layer(), box);
+        const TRect bounds = box->BoundRect();
+        const TRect firstPage = sheet->Pages()->First()->BoundRect();
+        TRect inside;
+        IntersectRect(inside, bounds, firstPage);
+        EXPECT_EQ(inside, bounds) << "the box leaves the first page";
+        EXPECT_FALSE(bounds.IsEmpty());
+        // The placeholder is the text table's, not its number.
+        EXPECT_EQ(Viewer()->StringResource(1), GetResourceString(5755));
+        EXPECT_FALSE(GetResourceString(5755).startsWith(QLatin1Char('{')));
+        // Delete removes it, as one undo point.
+        Viewer()->setFocus();
+        QTest::keyClick(Viewer(), Qt::Key_Delete);
+        EXPECT_EQ(sheet->Layers()->Count(), layers);
+        EXPECT_EQ(Model().Layer(), nullptr);
+        Action("ActionUndo")->trigger();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        // "Eliminar" of the tools panel removes it as well.
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          OnScreen(sheet->Layers()->Get(layers)->GetCenter()));
+        ASSERT_EQ(Model().Layer(), sheet->Layers()->Get(layers));
+        auto* remove = Control<QToolButton>("DeleteLayerBtn");
+        ASSERT_TRUE(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        EXPECT_EQ(sheet->Layers()->Count(), layers);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Every control either works or is disabled
+
+// Every enabled menu item and button of the window, in every state the user meets first (nothing picked, a
+// photo box picked, a text box picked, after an edit), runs a command or opens a dialog or a menu; the
+// commands the program does not have yet are disabled.
+TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
+    Start();
+    Resize(1280, 900);
+    QStringList ran;
+    Window().OnCommand = [&](const QString& AName) { ran.append(AName); };
+    // Dialogs are answered No / Cancel: they open and close and change nothing.
+    Answer = [](QDialog&) { return int(mrCancel); };
+    std::set<QString> checked;
+
+    auto enabledItems = [](QMenu* AMenu) {
+        std::vector<QAction*> items;
+        for (QAction* item : AMenu->actions()) {
+            if (!item->isSeparator() && item->isVisible() && item->isEnabled()) {
+                items.push_back(item);
+            }
+        }
+        return items;
+    };
+    // Runs AControl's command and says whether something ran or opened.
+    auto runs = [&](const std::function<void()>& AClick) {
+        const qsizetype commands = ran.size();
+        const size_t dialogs = Shown.size();
+        AClick();
+        QApplication::processEvents();
+        bool opened = OpenAlbumDlg != nullptr && OpenAlbumDlg->isVisible();
+        if (OpenAlbumDlg != nullptr) {
+            OpenAlbumDlg->CancelBtnClick();
+            QApplication::processEvents();
+        }
+        if (Window().isFullScreen()) {
+            Window().ToggleFullScreen(false);
+        }
+        return ran.size() > commands || Shown.size() > dialogs || opened;
+    };
+    std::function<void(QMenu*, const QString&)> walkMenu = [&](QMenu* AMenu, const QString& APath) {
+        for (QAction* item : enabledItems(AMenu)) {
+            const QString path = APath + QStringLiteral(" > ") + item->text();
+            if (item->objectName() == QLatin1String("ExitApplication")) {
+                continue;  // closes the window: the close is tried by the demo test
+            }
+            if (QMenu* submenu = item->menu()) {
+                EXPECT_FALSE(enabledItems(submenu).empty()) << path.toStdString() << " opens an empty menu";
+                walkMenu(submenu, path);
+                continue;
+            }
+            checked.insert(path);
+            EXPECT_TRUE(runs([&] { item->trigger(); })) << path.toStdString() << " does nothing";
+        }
+    };
+    auto walk = [&](const char* AState) {
+        SCOPED_TRACE(AState);
+        for (const char* name :
+             {"ArchivePopupMenu", "EditMenu", "ViewMenu", "OptionsMenu", "HelpMenu", "LanguageMenu"}) {
+            QMenu* menu = Window().FindMenu(QLatin1String(name));
+            ASSERT_NE(menu, nullptr) << name;
+            walkMenu(menu, QLatin1String(name));
+        }
+        for (QAbstractButton* button : Window().findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&Window()) || !button->isEnabled() || button->objectName().isEmpty()) {
+                continue;
+            }
+            const QString name = button->objectName();
+            auto* tool = qobject_cast<QToolButton*>(button);
+            if (tool != nullptr && tool->menu() != nullptr) {
+                EXPECT_FALSE(enabledItems(tool->menu()).empty())
+                    << name.toStdString() << " opens an empty menu";
+                continue;
+            }
+            checked.insert(name);
+            EXPECT_TRUE(runs([&] { QTest::mouseClick(button, Qt::LeftButton); }))
+                << name.toStdString() << " does nothing";
+        }
+    };
+
+    walk("nothing picked");
+    Action("ActionFirstPage")->trigger();
+    Model().SetLayer(nullptr);
+    TLayer* photo = Model().Sheet()->Layers()->Get(0);
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    ASSERT_NE(Model().Layer(), nullptr);
+    walk("a photo box picked");
+    Action("ActionFirstPage")->trigger();
+    Action("ActionNewRTFBox")->trigger();
+    ASSERT_NE(dynamic_cast<TRTFBox*>(Model().Layer()), nullptr);
+    walk("a text box picked, after an edit");
+
+    // The commands the program does not have yet.
+    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "PreviewAlbumBtn", "ExportAlbumBtn",
+                             "OrderAlbumBtn", "ProductInfoPDFButton"}) {
+        EXPECT_FALSE(Control(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "PreviewAlbumMnu", "OrderAlbumMnu",
+                             "ExportAlbumMnu", "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
+        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    }
+    EXPECT_GT(checked.size(), 20u);
+    Window().OnCommand = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// No placeholder or internal name on screen
+
+QString ReadSource(const QString& AFileName) {
+    QFile file(AFileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The first argument of every call of a text look-up in ASource (comments left out): the numbers in it.
+void AddLookedUpKeys(const QString& ASource, std::map<int, QString>& AKeys, const QString& AFile) {
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    const QString code = QString(ASource).remove(comment);
+    static const QRegularExpression call(
+        QStringLiteral("\\b(GetResourceString|WindowText|SaveText|ItemTexts|FormatText|format)\\s*\\("));
+    static const QRegularExpression number(QStringLiteral("(?<![\\w.])(\\d{3,6})(?![\\w.])"));
+    auto add = [&](const QString& AText) {
+        for (auto m = number.globalMatch(AText); m.hasNext();) {
+            AKeys.emplace(m.next().captured(1).toInt(), AFile);
+        }
+    };
+    for (auto m = call.globalMatch(code); m.hasNext();) {
+        const auto match = m.next();
+        int depth = 1;
+        qsizetype i = match.capturedEnd();
+        const qsizetype start = i;
+        for (; i < code.size() && depth > 0; ++i) {
+            const QChar c = code[i];
+            if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                --depth;
+            } else if (c == QLatin1Char(',') && depth == 1) {
+                break;
+            }
+        }
+        add(code.mid(start, i - start));
+    }
+    // Named keys, and keys in braces inside texts (skin captions, catalogue names).
+    static const QRegularExpression named(
+        QStringLiteral("constexpr\\s+int\\s+(?:kText\\w*|s[A-Z]\\w*)\\s*=\\s*(\\d+)"));
+    for (auto m = named.globalMatch(code); m.hasNext();) {
+        AKeys.emplace(m.next().captured(1).toInt(), AFile);
+    }
+    static const QRegularExpression braces(QStringLiteral("\"[^\"\\n]*\\{(\\d+)\\}[^\"\\n]*\""));
+    for (auto m = braces.globalMatch(code); m.hasNext();) {
+        AKeys.emplace(m.next().captured(1).toInt(), AFile);
+    }
+}
+
+// Every text number the code asks for, every caption the skin sets and every text the catalogue names is in
+// the shipped text table, which is kept sorted by number.
+TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {
+    const QString table = ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
+    ASSERT_FALSE(table.isEmpty());
+    std::vector<int> ids;
+    static const QRegularExpression row(
+        QStringLiteral("<String LanguageID=\"3082\" ID=\"(\\d+)\" Value=\"([^\"]*)\"/>"));
+    for (auto m = row.globalMatch(table); m.hasNext();) {
+        const auto match = m.next();
+        ids.push_back(match.captured(1).toInt());
+        EXPECT_FALSE(match.captured(2).isEmpty()) << ids.back();
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a number twice";
+    const std::set<int> shipped(ids.begin(), ids.end());
+
+    std::map<int, QString> asked;
+    for (QDirIterator it(QStringLiteral(BRV_SOURCE_DIR "/src"),
+                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString file = it.next();
+        AddLookedUpKeys(ReadSource(file), asked, QFileInfo(file).fileName());
+    }
+    static const QRegularExpression skinKey(QStringLiteral("\\{(\\d+)\\}"));
+    for (auto m = skinKey.globalMatch(ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/skin/Brevane.json")));
+         m.hasNext();) {
+        asked.emplace(m.next().captured(1).toInt(), QStringLiteral("the skin"));
+    }
+    // The texts the shipped catalogue names.
+    TSQLiteConnection catalogue(QStringLiteral(BRV_SHARE_DIR "/Brevane.db"));
+    const auto tables =
+        catalogue.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    for (tables->First(); !tables->Eof(); tables->Next()) {
+        const QString name = tables->FieldByName(QStringLiteral("name")).AsString();
+        for (const char* column : {"StringResource", "Description"}) {
+            const auto columns = catalogue.Query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(name));
+            if (!columns->HasField(QLatin1String(column)) ||
+                (QLatin1String(column) == QLatin1String("Description") &&
+                 name == QLatin1String("_AssistantFilesHTML"))) {
+                continue;
+            }
+            const auto values = catalogue.Query(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL").arg(QLatin1String(column), name));
+            for (values->First(); !values->Eof(); values->Next()) {
+                bool number = false;
+                const int key = values->FieldByName(QLatin1String(column)).AsString().toInt(&number);
+                if (number && key != 0) {
+                    asked.emplace(key, name + QLatin1Char('.') + QLatin1String(column));
+                }
+            }
+        }
+    }
+    // The texts of the table the program runs with are the shipped ones.
+    const auto rows = catalogue.Query(QStringLiteral("SELECT ID FROM StringResources"));
+    std::set<int> inCatalogue;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        inCatalogue.insert(rows->FieldByName(QStringLiteral("ID")).AsInteger());
+    }
+    EXPECT_EQ(inCatalogue, shipped);
+    EXPECT_GT(asked.size(), 40u);
+    for (const auto& [key, where] : asked) {
+        EXPECT_EQ(shipped.count(key), 1u) << "text " << key << " asked for by " << where.toStdString();
+    }
+}
+
+// The window and every dialog it shows in the first minutes show no text number and no internal name.
+TEST_F(NewcomerTest, NoTextNumberOrInternalNameReachesTheScreen) {
+    Start();
+    Resize(1024, 768);
+    ExpectNoInternalText(Window());
+    TLayer* photo = Model().Sheet()->Layers()->Get(0);
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    Action("ActionNewRTFBox")->trigger();
+    Action("ActionBorderTool")->trigger();
+    ExpectNoInternalText(Window());
+    Action("ActionLayerSelection")->trigger();
+    // The open-project dialog, with the demo previewed.
+    Action("ActionOpenAlbum")->trigger();
+    ASSERT_NE(OpenAlbumDlg, nullptr);
+    OpenAlbumDlg->SelectFile(QFileInfo(DemoProjectFileName()).fileName());
+    ExpectNoInternalText(*OpenAlbumDlg);
+    OpenAlbumDlg->CancelBtnClick();
+    // The dialogs met on the way were checked as they showed (the script checks every dialog).
+    Action("ActionInfo")->trigger();
+    Action("AboutMnu")->trigger();
+    EXPECT_GE(Shown.size(), 2u);
+}
+
+// Where the window's form gives a text, the window shows that text: Spanish where it is Spanish, and the
+// few English ones as they stand.
+TEST_F(NewcomerTest, ControlsShowTheirFormTexts) {
+    Start();
+    const std::pair<const char*, const char*> texts[] = {{"NumberOfPagesLbl", "NºPÁGINAS"},
+                                                         {"PaginationLbl", "PÁGINACION"},
+                                                         {"OrientationLbl", "ORIENTACIÓN"},
+                                                         {"LayerPanelCaption", "CAPAS"},
+                                                         {"ImagePanelCaption", "IMAGEN"},
+                                                         {"PrintsFormatLbl", "FORMATOS Y MEDIDAS"},
+                                                         {"PrintsRequestedLbl", "COPIAS"},
+                                                         {"PrintsAddDeleteLbl", "AÑADIR / ELIMINAR FOTO"},
+                                                         {"PrintsPageNumberLabel", "IMÁGENES A IMPRIMIR"}};
+    for (const auto& [name, text] : texts) {
+        auto* label = Control<QLabel>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
+    }
+    const std::pair<const char*, const char*> items[] = {{"ActionLayerCut", "Cut"},
+                                                         {"ActionLayerCopy", "Copy"},
+                                                         {"ActionLayerPaste", "Paste"},
+                                                         {"LanguagePTGMnu", "Portuguese"},
+                                                         {"LanguageESNMnu", "Español"},
+                                                         {"ActionEditBackGround", "Editar fondo"},
+                                                         {"RecentFileListMnu", "Abrir recientes"},
+                                                         {"FullScreenMenu", "Modo pantalla completa"},
+                                                         {"ActionUndo", "&Deshacer"},
+                                                         {"ExitApplication", "&Salir"}};
+    for (const auto& [name, text] : items) {
+        ASSERT_NE(Action(name), nullptr) << name;
+        EXPECT_EQ(Action(name)->text(), QString::fromUtf8(text)) << name;
+    }
+    auto* orientation = Control<QComboBox>("Orientation");
+    EXPECT_EQ(orientation->itemText(0), QStringLiteral("Vertical"));
+    EXPECT_EQ(orientation->itemText(1), QStringLiteral("Horizontal"));
+    for (const char* panel : {"RotationPanel", "TransparencyPanel"}) {
+        const QList<QLabel*> labels = Control(panel)->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text(), QLatin1String(panel).chopped(5)) << panel;
+    }
+}
+
+// A project named on the command line that cannot be read shows the reader's error naming the file; the
+// start then goes on to the demo.
+TEST_F(NewcomerTest, ADamagedProjectOnTheCommandLineIsNamedInAnError) {
+    if (!QFileInfo::exists(PristineDemo())) {
+        MakeDemoProject(PristineDemo());
+    }
+    const QString damaged = QDir(ProjectsFolder).filePath(QStringLiteral("Roto.Qrv"));
+    ASSERT_TRUE(QFile::copy(PristineDemo(), damaged));
+    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(20, '\xFF'));  // the header
+    }
+    Answer = [](QDialog&) { return int(mrYes); };
+    Start({damaged});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown.front().Name, QStringLiteral("YesMessageDlg"));
+    EXPECT_TRUE(Shown.front().Texts.contains(QDir::toNativeSeparators(damaged)))
+        << Shown.front().Texts.toStdString();
+    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
+}
+
+// The open-project dialog stays over the window, shows the folder it lists, captions that fit, and previews
+// the project the window has open; OK on it goes back to the window.
+TEST_F(NewcomerTest, TheOpenDialogShowsItsFolderAndPreviewsTheOpenProject) {
+    Start();
+    Resize(1024, 768);
+    Action("ActionOpenAlbum")->trigger();
+    ASSERT_NE(OpenAlbumDlg, nullptr);
+    TOpenAlbumDlg& dialog = *OpenAlbumDlg;
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.DriveComboBox()->currentText(), QDir::toNativeSeparators(ProjectsFolder));
+    EXPECT_EQ(dialog.Folder(), QDir::cleanPath(ProjectsFolder));
+    for (const char* name :
+         {"DesktopBtn", "MyDocumentsBtn", "MyProjectsBtn", "OkBtn", "CancelBtn", "FailSafeChk"}) {
+        auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_LE(button->sizeHint().width(), button->width())
+            << name << " is cut: " << button->text().toStdString();
+    }
+    dialog.SelectFile(QFileInfo(DemoProjectFileName()).fileName());
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    EXPECT_EQ(dialog.InfoEdit(QStringLiteral("NumberOfPages"))->text(),
+              QString::number(Model().Album()->NumberOfPages()));
+    EXPECT_EQ(dialog.Thumbnails()->count(), Model().Sheets()->Count());
+    ASSERT_TRUE(dialog.OkBtn()->isEnabled());
+    TCustomAlbumStorage* open = Model().Project();
+    dialog.OkBtnClick();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenAlbumDlg, nullptr);
+    EXPECT_EQ(Model().Project(), open);
+    EXPECT_TRUE(Window().isVisible());
+}
+
+// "Abrir recientes" lists the recent projects the settings keep, except the open one, and opens them.
+TEST_F(NewcomerTest, TheRecentListShowsTheRecentProjectsOfTheSettings) {
+    const QString trip = QDir(ProjectsFolder).filePath(QStringLiteral("Viaje.Qrv"));
+    const QString party = QDir(ProjectsFolder).filePath(QStringLiteral("Fiesta.Qrv"));
+    if (!QFileInfo::exists(PristineDemo())) {
+        MakeDemoProject(PristineDemo());
+    }
+    ASSERT_TRUE(QFile::copy(PristineDemo(), trip));
+    ASSERT_TRUE(QFile::copy(PristineDemo(), party));
+    RecentFiles = QStringList{trip, party};
+    SaveSettings();
+    RecentFiles.clear();
+    MainDefs->LoadRecentFileList();  // as the next start reads them
+    Start();
+    QMenu* recent = Window().FindMenu(QStringLiteral("RecentFileListMnu"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList items;
+    for (QAction* item : recent->actions()) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        items.append(item->text());
+    }
+    EXPECT_EQ(items, (QStringList{trip, party}));
+    recent->actions().front()->trigger();
+    EXPECT_EQ(Model().FileName(), trip);
+    // The open project leaves the list; the demo comes first.
+    items.clear();
+    for (QAction* item : recent->actions()) {
+        items.append(item->text());
+    }
+    EXPECT_EQ(items, (QStringList{DemoProjectFileName(), party}));
+}
+
+// A print whose only layer is its selectable background shows that layer picked.
+TEST_F(NewcomerTest, APrintWithOnlyItsBackgroundShowsItPicked) {
+    Start();
+    const QString name = QDir(ProjectsFolder).filePath(QStringLiteral("Copias.Qrv"));
+    {
+        TCustomAlbumStorage store(name);
+        TAlbum* album = store.Album();
+        album->SetID(4);  // the panoramic prints of the demo catalogue: a prints product
+        album->SetPixelsPerInch(300);
+        album->SetWidth(4500);
+        album->SetHeight(1205);
+        album->SetHORZSIZE(381);
+        album->SetVERTSIZE(102);
+        for (bool onlyBackground : {true, false}) {
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetWidth(4500);
+            sheet->SetHeight(1205);
+            TPage* page = TAlbumObject::Create<TPage>(&store);
+            sheet->Pages()->Add(page);
+            page->SetBoundRect(TRect(0, 0, 4500, 1205));
+            auto* background = TAlbumObject::Create<TFrameBox>(&store);
+            sheet->Layers()->Add(background);
+            background->SetBoundRect(TRect(0, 0, 4500, 1205));
+            background->SetFlags(background->Flags() | lyBackground | lySelectable);
+            if (!onlyBackground) {
+                auto* other = TAlbumObject::Create<TFrameBox>(&store);
+                sheet->Layers()->Add(other);
+                other->SetBoundRect(TRect(100, 100, 900, 700));
+            }
+        }
+        album->ReNumberPages(0);
+        store.Save();
+    }
+    ASSERT_TRUE(Window().SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    ASSERT_NE(Model().Product(), nullptr);
+    TLayer* background = Model().Sheet()->Layers()->Get(0);
+    EXPECT_EQ(Model().Layer(), background);
+    EXPECT_EQ(Viewer()->CurrentLayer(), background);
+    Action("ActionNextPage")->trigger();
+    EXPECT_EQ(Model().Layer(), nullptr);
+}
+
+// The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
+// and fit items work.
+TEST_F(NewcomerTest, TheWindowShowsMaximisedAndTheViewMenuWorks) {
+    Start();
+    EXPECT_TRUE(Window().isMaximized());
+    // F11 alone: full screen and back, no question; with Ctrl nothing.
+    QTest::keyClick(&Window(), Qt::Key_F11);
+    EXPECT_TRUE(Window().isFullScreen());
+    EXPECT_FALSE(Control("ToolBar")->isVisibleTo(&Window()));
+    EXPECT_TRUE(Action("FullScreenMenu")->isChecked());
+    QTest::keyClick(&Window(), Qt::Key_F11);
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_TRUE(Control("ToolBar")->isVisibleTo(&Window()));
+    QTest::keyClick(&Window(), Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_TRUE(Shown.empty());
+    // The menu item asks first (while the settings ask for it): declined, the window stays as it is.
+    MessageBoxFlags |= 0x100;
+    Answer = [](QDialog&) { return int(mrCancel); };
+    Action("FullScreenMenu")->trigger();
+    EXPECT_FALSE(Window().isFullScreen());
+    EXPECT_EQ(Shown.size(), 1u);
+    Answer = [](QDialog&) { return int(mrOk); };
+    Action("FullScreenMenu")->trigger();
+    EXPECT_TRUE(Window().isFullScreen());
+    Window().ToggleFullScreen(false);
+    // Zoom 100 %, fit to width and to height.
+    Resize(1280, 900);
+    Action("Zoom100")->trigger();
+    EXPECT_DOUBLE_EQ(Viewer()->Zoom(), 100);
+    Action("FitCanvasWidth")->trigger();
+    const double width = Viewer()->Zoom();
+    Action("FitCanvasHeight")->trigger();
+    const double height = Viewer()->Zoom();
+    EXPECT_NE(width, 100);
+    EXPECT_NE(height, 100);
+    // The spread is twice as wide as high: fitting its height zooms in further than fitting its width.
+    EXPECT_GT(height, width);
+}
+// ---------------------------------------------------------------------------------------------------------
+// Layout
+
+// From 1024 x 768 up, every control of the bars and panels shows whole: inside the window, as wide as its
+// text needs, and clear of its neighbours.
+TEST_F(NewcomerTest, TheLayoutHoldsFrom1024x768Up) {
+    Start();
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        Resize(size.width(), size.height());
+        const QRect window = Window().rect();
+        for (const char* container : {"MenuBar", "ToolBar", "PagesPanel", "ToolsPanel", "SheetBtnPanel"}) {
+            QWidget* panel = Control(container);
+            ASSERT_NE(panel, nullptr) << container;
+            std::vector<QWidget*> shown;
+            for (QWidget* control : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control->isVisibleTo(&Window()) && !control->objectName().isEmpty()) {
+                    shown.push_back(control);
+                }
+            }
+            for (QWidget* control : shown) {
+                const std::string name = control->objectName().toStdString();
+                const QRect onWindow(control->mapTo(&Window(), QPoint(0, 0)), control->size());
+                EXPECT_TRUE(window.contains(onWindow)) << name << " leaves the window";
+                if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control) ||
+                    qobject_cast<QComboBox*>(control)) {
+                    EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name << " is cut";
+                    if (auto* button = qobject_cast<QAbstractButton*>(control);
+                        button && !button->text().isEmpty()) {
+                        EXPECT_GE(control->width(), button->sizeHint().width()) << name << " is cut";
+                    }
+                }
+                for (QWidget* other : shown) {
+                    if (other != control && other->objectName() < control->objectName()) {
+                        EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                            << name << " overlaps " << other->objectName().toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The page buttons show characters their font has, and a single page is not named in the plural.
+TEST_F(NewcomerTest, ThePageButtonsAndPageTextsReadRight) {
+    Start();
+    for (const char* name : {"FirstPageBtn", "PreviousPageBtn", "NextPageBtn", "LastPageBtn", "DeleteBtn"}) {
+        auto* button = Control<QToolButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        if (!button->icon().isNull()) {
+            continue;  // the skin's glyph
+        }
+        const QFontMetrics metrics(button->font());
+        const QString text = button->text();
+        ASSERT_FALSE(text.isEmpty()) << name;
+        for (const char32_t c : text.toUcs4()) {
+            EXPECT_TRUE(metrics.inFontUcs4(c))
+                << name << " shows an empty box for U+" << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_EQ(Window().SheetList()->ImageText(0), QStringLiteral("Pág. 1"));
+    EXPECT_EQ(Window().SheetList()->ImageText(1), QStringLiteral("Pág. 2-3"));
+    EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Small inputs
+
+// The zoom bar follows the hand: each step of its travel changes the zoom by the bar's own scale, and its
+// tip shows the zoom in percent.
+TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
+    Start();
+    Resize(1280, 900);
+    auto* bar = Control<QSlider>("ZoomTrackBar");
+    ASSERT_NE(bar, nullptr);
+    Action("Zoom100")->trigger();
+    EXPECT_DOUBLE_EQ(Viewer()->Zoom(), 100);
+    EXPECT_EQ(bar->value(), 25);
+    EXPECT_TRUE(bar->toolTip().contains(QStringLiteral("100"))) << bar->toolTip().toStdString();
+    // The handle dragged to the right in steps of a few pixels.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->value();
+    option.sliderValue = bar->value();
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+    const QPoint start = handle.center();
+    const int travel = bar->width() - handle.width();
+    // Every step of the scale has a pixel of its own.
+    EXPECT_GE(travel, bar->maximum() - bar->minimum());
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
+    int last = bar->value();
+    for (int dx = 4; dx <= 24; dx += 4) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         bar->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QApplication::processEvents();
+        const int expected = 25 + (bar->maximum() - bar->minimum()) * dx / travel;
+        EXPECT_NEAR(bar->value(), expected, 2) << dx << " pixels";
+        EXPECT_GE(bar->value(), last);
+        last = bar->value();
+        const double zoom = double(bar->value()) * bar->value() * 1600 / 10000;
+        EXPECT_NEAR(Viewer()->Zoom(), zoom, 0.01) << dx << " pixels";
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, start + QPoint(24, 0));
+    EXPECT_TRUE(bar->toolTip().contains(QString::number(qRound(Viewer()->Zoom()))));
+}
+
+// Enter in the name of "Guardar como" saves; the navigator then shows the sheet the canvas shows.
+TEST_F(NewcomerTest, EnterInTheSaveAsNameSavesAndTheNavigatorFollows) {
+    Start();
+    Action("ActionLastPage")->trigger();
+    const int sheet = Model().SheetIndex();
+    ASSERT_GT(sheet, 0);
+    Answer = [](QDialog& ADialog) {
+        auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
+        if (dialog == nullptr) {
+            // The save's progress: it runs while the dialog shows and closes it when done.
+            ADialog.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+            return ADialog.result();
+        }
+        dialog->show();
+        dialog->NameEdit()->setText(QStringLiteral("Mi libro"));
+        QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+        const int result = dialog->result();
+        dialog->hide();
+        return result;
+    };
+    Action("ActionSaveAlbumAs")->trigger();
+    const QString saved = QDir(ProjectsFolder).filePath(QStringLiteral("Mi libro.Qrv"));
+    EXPECT_EQ(Model().FileName(), saved);
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(Model().SheetIndex(), sheet);
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheet);
+}
+
+// In the selection tool, a box pressed on its middle and dragged moves with that first drag.
+TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
+    Start();
+    Resize(1280, 900);
+    ASSERT_EQ(Window().CurrentTool(), ctLayerSelection);
+    ASSERT_EQ(Model().Layer(), nullptr);
+    const TRect before = Box()->BoundRect();
+    Drag(OnScreen(Box()->GetCenter()), QPoint(30, 20));
+    EXPECT_EQ(Model().Layer(), Box());
+    EXPECT_NE(Box()->BoundRect(), before);
+    EXPECT_EQ(Box()->BoundRect().Width(), before.Width());
+    EXPECT_TRUE(Model().CanUndo());
+}
+
+}  // namespace
+}  // namespace brv
