@@ -211,7 +211,10 @@ void TCustomizeCoverModel::Show() {
         TLocalProductCode* code = FProduct->DefaultLocalProductCode();
         FCover = code != nullptr ? CatalogueManager->Find<TProductCover>(code->Cover()) : nullptr;
     }
-    if (FCover != nullptr && FRoot != nullptr) {
+    if (FRoot == nullptr) {
+        // Without the tree of covers no cover can be found, nor chosen.
+        FCover = nullptr;
+    } else if (FCover != nullptr) {
         if (TNode* node = FindCoverNode(FCover->ID())) {
             SetRoot(node->Parent());
             SelectNode(node);

@@ -39,6 +39,8 @@ QFont PageFont(const QString& AFamily, double APoints, bool ABold = false, bool 
     font.setPixelSize(static_cast<int>(Round(APoints * TProductInfoPDF::PixelsPerInch / 72.0)));
     font.setBold(ABold);
     font.setItalic(AItalic);
+    // Without ligatures, so that the sheet's words read back letter by letter ("fi", not one glyph).
+    font.setStyleStrategy(QFont::PreferNoShaping);
     if (AFamily == QLatin1String("Open Sans Light")) {
         font.setFamily(QStringLiteral("Open Sans"));
         font.setWeight(QFont::Light);

@@ -55,6 +55,8 @@ TEST_F(CoverDialogTest, TheDialogOpensAtTheAlbumsCoverWithOkEnabled) {
 TEST_F(CoverDialogTest, CoversTheProductDoesNotListAreNotOffered) {
     TCustomizeCoverModel model;
     model.SetProduct(Find<TProduct>(2));
+    // The tree is walked from its top, as the dialog does.
+    Find<TNode>(3751)->GetEnumerator();
     model.SetRoot(Find<TNode>(3752));
     // The padded cover is only for the square book, and the A4 book has no padded cover.
     std::vector<TNode*> nodes;

@@ -134,16 +134,18 @@ TEST_F(AutoManualTest, ACategoryShowsOnlyWhenAllItsMembersDo) {
 
     // A member the product does not offer hides the whole category; a leaf without a style is never a row.
     Sql(QStringLiteral("INSERT INTO Nodes (ID, Name, Attributes) VALUES (5020, 'Item', 'Style=1'), (5021, 'Item', NULL)"));
-    Sql(QStringLiteral("INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES (5110, 3430, ?, 5)"),
-        {Packed(13, 5020)});
+    Sql(QStringLiteral("INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES (5110, 3430, ?, 5), "
+                       "(5111, 3426, ?, 20)"),
+        {Packed(13, 5020), Packed(13, 5021)});
     FreeResourceInstaller();
     FreeEntityManager();
     InitEntityManager();
     CreateResourceInstaller();
     TSelectStyleModel model(Host, nullptr);
     model.SetProduct(Find<TProduct>(5));
+    model.SetRoot(Find<TNode>(3426));
+    EXPECT_TRUE(model.Rows().empty());
     EXPECT_FALSE(model.IsVisible(Find<TNode>(3430)));
-    EXPECT_FALSE(model.IsVisible(Find<TNode>(5021)));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(FamilyPageLayout, TheBlockKeepsItsSizeOrScalesAlike) {
 TEST_F(StepPagesTest, AFamilyOpensTheProductPageAndHoverRestoresThePanelsLook) {
     TCatalogProductFamilyView page(Host);
     page.resize(1700, 1040);
-    page.ShowPage();
+    page.show();
+    QApplication::processEvents();
     const auto& prints = page.Panels()[1];
     const QString own = SkinData(prints.Panel);
     page.PanelMouseEnter(prints.Image);
@@ -70,7 +71,7 @@ TEST_F(StepPagesTest, AFamilyOpensTheProductPageAndHoverRestoresThePanelsLook) {
     // From the picture onto the panel's title: still inside the panel.
     page.PanelMouseLeave(prints.Image, prints.Panel->geometry().center());
     EXPECT_EQ(page.Current(), prints.Panel);
-    page.PanelMouseLeave(prints.Panel, QPoint(5, 5));
+    page.PanelMouseLeave(prints.Panel, QPoint(-10, -10));
     EXPECT_EQ(page.Current(), nullptr);
     EXPECT_EQ(SkinData(prints.Panel), own);
 
