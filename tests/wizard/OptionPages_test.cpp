@@ -65,11 +65,11 @@ TEST_F(OptionPagesTest, ATileChoosesAndGoesOnARowOnlyOnTheColourAndCanvasPages) 
     folds.SetProduct(Find<TProduct>(12));
     folds.ShowPage();
     ASSERT_EQ(folds.Frame()->Items().size(), 3u);
-    folds.Model().RowClick(Find<TLeafletFold>(2));
+    folds.Model().RowClick(Find<TLeafletFold>(21));
     EXPECT_TRUE(Host.Calls.isEmpty());
     EXPECT_TRUE(folds.NextButton()->isVisibleTo(&folds));
     folds.Frame()->Items()[1]->Click();
-    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetProduct 12"), QStringLiteral("SetFold 2"),
+    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetProduct 12"), QStringLiteral("SetFold 21"),
                                        QStringLiteral("GoNext")}));
 
     Host.Calls.clear();
