@@ -85,13 +85,16 @@ std::unique_ptr<QWidget> Page(const QSize& ASize, const std::function<void(TPage
 
 std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     OpenCatalogue();
+    // Each dialog has a project file of its own, which stays open (and locked) as long as the dialog lives.
     static QTemporaryDir projects;
-    static std::unique_ptr<TCustomAlbumStorage> store;
-    store = std::make_unique<TCustomAlbumStorage>(projects.filePath(QStringLiteral("tapa.Qrv")));
+    static int made = 0;
+    auto* store =
+        new TCustomAlbumStorage(projects.filePath(QStringLiteral("tapa%1.Qrv").arg(++made)));
     TAlbum* album = store->Album();
     album->SetID(1);
     album->SetCoverID(2);
     auto dialog = std::make_unique<TCustomizeCoverDlg>();
+    QObject::connect(dialog.get(), &QObject::destroyed, [store] { delete store; });
     dialog->resize(ASize);
     dialog->SetAlbum(album);
     dialog->show();
