@@ -255,6 +255,12 @@ void TCatalogProductFamilyView::FormResize() {
         text.setPixelSize(std::max(1, -layout.TextFonts[i]));
         text.setWeight(QFont::Medium);
         family.Text->setFont(text);
+        // The design leaves room for two lines of the text; a font whose lines are taller gets more room
+        // downwards, over the panel's picture, rather than losing its last line.
+        const int needed = family.Text->heightForWidth(family.Text->width());
+        if (needed > family.Text->height()) {
+            family.Text->resize(family.Text->width(), needed);
+        }
         family.Title->raise();
         family.Text->raise();
     }

@@ -13,6 +13,7 @@
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,40 @@ TEST_F(ProductFrameTest, AFailedPriceShowsThatThePriceIsNotAvailable) {
     EXPECT_EQ(frame.PriceString()->text(), TAssistantProductFrame::PriceNotAvailable());
     EXPECT_NE(frame.PriceString()->text(), QStringLiteral("0,00 €"));
     EXPECT_TRUE(frame.GetPriceBtn()->isEnabled());
+    // The longer text fits the price's place, at the design size and scaled down.
+    for (const QSize size : {QSize(781, 630), QSize(648, 522)}) {
+        frame.resize(size);
+        const QLabel* price = frame.PriceString();
+        EXPECT_LE(QFontMetrics(price->font()).horizontalAdvance(price->text()), price->width()) << size.width();
+        EXPECT_LE(QFontMetrics(price->font()).height(), price->height()) << size.width();
+    }
+}
+
+TEST_F(ProductFrameTest, TheOptionListsTakeARowEachInsideThePricePanel) {
+    // The square photo book offers paper size, cover, paper surface and number of pages.
+    TAssistantProductFrame frame;
+    frame.SetNode(Find<TNode>(2744));
+    WaitFor([&] { return Settled(frame); });
+    for (const QSize size : {QSize(648, 522), QSize(781, 630), QSize(1562, 1000)}) {
+        SCOPED_TRACE(size.width());
+        frame.resize(size);
+        std::vector<QRect> lists;
+        for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
+            if (QComboBox* combo = frame.ComboBox(static_cast<TOption>(option)); combo->isVisibleTo(&frame)) {
+                lists.push_back(combo->geometry());
+            }
+        }
+        ASSERT_GE(lists.size(), 4u);
+        const QRect panel(QPoint(0, 0), frame.PricePanel()->size());
+        for (size_t i = 0; i < lists.size(); ++i) {
+            EXPECT_TRUE(panel.contains(lists[i])) << i;
+            for (size_t j = i + 1; j < lists.size(); ++j) {
+                EXPECT_FALSE(lists[i].intersects(lists[j])) << i << " " << j;
+            }
+        }
+        EXPECT_LE(frame.PricePanel()->geometry().bottom(), size.height() - 1);
+        EXPECT_LE(frame.Image()->geometry().bottom(), frame.PricePanel()->geometry().top());
+    }
 }
 
 // Also run under AddressSanitizer (the asan preset): the slow answer of the first product must not write
@@ -266,8 +301,46 @@ TEST(ProductFrameLayout, TheFrameScalesBelowItsDesignAndStretchesAbove) {
     EXPECT_EQ(small.PricePanel.Top, 226);
     EXPECT_EQ(small.PriceFont, -14);
     EXPECT_EQ(small.LineSpacing, 2);
-    // The option lists stack under the cover list: 75, 107 and 139 at the design size.
-    EXPECT_EQ(ProductFrameRowTops(75), (std::array<int, 3>{75, 107, 139}));
+    // The option lists stack under the cover list: 75, 107 and 139 at the design size, and scaled with it.
+    for (const auto& [top, row, expected] : {std::tuple{75, 0, 75}, {75, 1, 107}, {75, 2, 139}, {75, 3, 171},
+                                             {75, 4, 203}, {60, 2, 111}}) {
+        EXPECT_EQ(ProductFrameRowTop(top, row), expected) << top << " " << row;
+    }
+}
+
+TEST(ProductFrameLayout, EveryListBeyondThreeAddsARowToBothPanels) {
+    // Three lists fit the design; a fourth and a fifth take 32 pixels each from the picture.
+    const TProductFrameLayout three = ProductFrameLayout(1562, 1000, 3);
+    const TProductFrameLayout five = ProductFrameLayout(1562, 1000, 5);
+    EXPECT_EQ(three.PricePanel.Height(), 177);
+    EXPECT_EQ(five.PricePanel.Height(), 177 + 64);
+    EXPECT_EQ(five.PropertiesPanel.Height(), 177 + 64);
+    EXPECT_EQ(five.Image, FitRect(TRect(0, 0, 781, 345), TRect(0, 0, 1562, 1000 - 285 - 64), 2));
+    EXPECT_EQ(five.PricePanel.Top, five.Image.Bottom + 108);
+    EXPECT_LE(five.PricePanel.Bottom, 1000);
+    // The fifth list's row (139 + 2 * 32 = 203, 27 high) ends inside the panel.
+    EXPECT_LE(ProductFrameRowTop(five.CoverComboBox.Top, 4) + five.CoverComboBox.Height(), five.PricePanel.Height());
+
+    // Below the taller design the whole of it scales: 781 x 694 into 781 x 630.
+    const TProductFrameLayout small = ProductFrameLayout(781, 630, 5);
+    EXPECT_FALSE(small.Large);
+    EXPECT_EQ(small.PricePanel.Bottom, 630);
+    const int top = small.CoverComboBox.Top;
+    EXPECT_LE(ProductFrameRowTop(top, 4) + small.CoverComboBox.Height(), small.PricePanel.Height());
+    EXPECT_GE(ProductFrameRowTop(top, 4) - ProductFrameRowTop(top, 3), small.CoverComboBox.Height());
+}
+
+TEST(ProductFrameLayout, ATextTooLongForItsLabelGetsASmallerFont) {
+    QFont font(QStringLiteral("Oswald"));
+    font.setPixelSize(28);
+    EXPECT_EQ(FittingFontSize(font, QStringLiteral("9"), QSize(134, 41)), 28);
+    const QString text = QStringLiteral("Precio no disponible");
+    const int size = FittingFontSize(font, text, QSize(134, 41));
+    ASSERT_LT(size, 28);
+    font.setPixelSize(size);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), 134);
+    font.setPixelSize(size + 1);
+    EXPECT_GT(QFontMetrics(font).horizontalAdvance(text), 134);
 }
 
 }  // namespace

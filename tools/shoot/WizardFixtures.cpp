@@ -28,20 +28,60 @@ namespace brv::shoot {
 
 namespace {
 
-// The demo catalogue, opened once for every fixture of the run.
-void OpenCatalogue() {
-    static QTemporaryDir* folder = nullptr;
-    if (folder != nullptr) {
-        return;
+// The demo catalogue, open while a fixture's form lives. It is closed with the form, and the settings it
+// changed are put back, so that the fixtures that follow (the main window's among them) find the program as
+// they would alone.
+class TCatalogueSession {
+public:
+    TCatalogueSession()
+        : FUserDataFolder(UserDataFolder),
+          FInstallFolder(InstallFolder),
+          FUserLanguage(UserLanguage),
+          FURLRestService(URLRestService),
+          FURLVideoTutorials(URLVideoTutorials) {
+        UserDataFolder = FFolder.path();
+        InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+        UserLanguage = 3082;
+        URLRestService.clear();
+        URLVideoTutorials = QStringLiteral("https://www.brevane.example/videotutoriales");
+        InitEntityManager();
+        CreateResourceInstaller();
     }
-    folder = new QTemporaryDir;
-    UserDataFolder = folder->path();
-    InstallFolder = QStringLiteral(BRV_SHARE_DIR);
-    UserLanguage = 3082;
-    URLRestService.clear();
-    URLVideoTutorials = QStringLiteral("https://www.brevane.example/videotutoriales");
-    InitEntityManager();
-    CreateResourceInstaller();
+    ~TCatalogueSession() {
+        FreeResourceInstaller();
+        FreeEntityManager();
+        UserDataFolder = FUserDataFolder;
+        InstallFolder = FInstallFolder;
+        UserLanguage = FUserLanguage;
+        URLRestService = FURLRestService;
+        URLVideoTutorials = FURLVideoTutorials;
+    }
+    TCatalogueSession(const TCatalogueSession&) = delete;
+    TCatalogueSession& operator=(const TCatalogueSession&) = delete;
+
+private:
+    QTemporaryDir FFolder;
+    QString FUserDataFolder;
+    QString FInstallFolder;
+    int FUserLanguage;
+    QString FURLRestService;
+    QString FURLVideoTutorials;
+};
+
+std::unique_ptr<TCatalogueSession>& Session() {
+    static std::unique_ptr<TCatalogueSession> session;
+    return session;
+}
+
+void OpenCatalogue() {
+    if (!Session()) {
+        Session() = std::make_unique<TCatalogueSession>();
+    }
+}
+
+// Closes the catalogue when AForm goes (after what AForm's own handlers of its going did).
+void CloseCatalogueWith(QWidget& AForm) {
+    QObject::connect(&AForm, &QObject::destroyed, [] { Session().reset(); });
 }
 
 TRecordingAssistantHost& Host() {
@@ -80,6 +120,7 @@ std::unique_ptr<QWidget> Page(const QSize& ASize, const std::function<void(TPage
     ASetUp(*page);
     page->show();
     Settle(*page);
+    CloseCatalogueWith(*page);
     return page;
 }
 
@@ -99,6 +140,7 @@ std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     dialog->SetAlbum(album);
     dialog->show();
     Settle(*dialog);
+    CloseCatalogueWith(*dialog);
     return dialog;
 }
 

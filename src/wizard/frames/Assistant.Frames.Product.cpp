@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,22 @@ void SetFont(QWidget* AWidget, const QString& AFamily, int AHeight, const QColor
     AWidget->setPalette(palette);
 }
 
+// Labels and buttons take font and colour from the program's style sheet, which outranks setFont and the
+// palette: theirs go into a style sheet of their own. No colour leaves the style sheet's (a button's
+// states).
+void SetSheetFont(QWidget* AWidget, const QString& AFamily, int AHeight, const QColor& AColor = QColor()) {
+    QString sheet = QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(AFamily).arg(std::max(1, -AHeight));
+    if (AColor.isValid()) {
+        sheet += QStringLiteral(" color: %1;").arg(AColor.name());
+    }
+    if (AWidget->styleSheet() != sheet) {
+        AWidget->setStyleSheet(sheet);
+    }
+    QFont font(AFamily);
+    font.setPixelSize(std::max(1, -AHeight));
+    AWidget->setFont(font);
+}
+
 QString Money(TCurrency AAmount) { return Format(QStringLiteral("%m"), {static_cast<double>(AAmount) / 10000.0}); }
 
 // A panel child's rectangle in a panel of APanelWidth designed at ADesignWidth: stretched children keep their
@@ -70,7 +87,7 @@ TRect PanelChild(const TRect& ADesign, int ADesignWidth, int APanelWidth, TAncho
 // ---------------------------------------------------------------------------------------------------------
 // Layout
 
-TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight) {
+TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight, int AOptionLists) {
     struct TChild {
         TRect TProductFrameLayout::*Field;
         TRect Design;
@@ -89,31 +106,38 @@ TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight) {
         {&TProductFrameLayout::PriceString, TRect(TPoint(214, 134), 134, 41), 357, TAnchor::Right},
         {&TProductFrameLayout::AniIcon1, TRect(TPoint(316, 134), 31, 31), 357, TAnchor::Right},
     };
+    // The panels hold three rows of option lists; every further list adds a row to both panels, and the
+    // picture gives up the height.
+    const int extra = kOptionRowPitch * std::max(0, AOptionLists - 3);
+    const int designHeight = 630 + extra;
+    const int panelHeight = 177 + extra;
     TProductFrameLayout layout;
-    if (AWidth >= 781 && AHeight >= 630) {
+    if (AWidth >= 781 && AHeight >= designHeight) {
         layout.Large = true;
-        const TRect R = FitRect(TRect(0, 0, 781, 345), TRect(0, 0, AWidth, AHeight - 285), 2);
+        const TRect R = FitRect(TRect(0, 0, 781, 345), TRect(0, 0, AWidth, AHeight - 285 - extra), 2);
         const double s = R.Width() / 781.0;
         const TDesignMap map{s, 1.0, static_cast<double>(R.Left), static_cast<double>(R.Bottom - 345)};
         layout.Image = R;
         layout.Description = map.Map(0, 352, 781, 94);
-        layout.PropertiesPanel = map.Map(0, 453, 404, 177);
-        layout.PricePanel = map.Map(424, 453, 357, 177);
+        layout.PropertiesPanel = map.Map(0, 453, 404, panelHeight);
+        layout.PricePanel = map.Map(424, 453, 357, panelHeight);
         for (const TChild& child : children) {
             const int panelWidth = child.PanelWidth == 404 ? layout.PropertiesPanel.Width() : layout.PricePanel.Width();
             layout.*child.Field = PanelChild(child.Design, child.PanelWidth, panelWidth, child.Anchor);
         }
+        layout.PropertiesText.Bottom += extra;
         return layout;
     }
-    const TRect fitted = FitRect(TRect(0, 0, 781, 630), TRect(0, 0, AWidth, AHeight), 1);
-    const TDesignMap map = TDesignMap::Onto(fitted, 781, 630);
+    const TRect fitted = FitRect(TRect(0, 0, 781, designHeight), TRect(0, 0, AWidth, AHeight), 1);
+    const TDesignMap map = TDesignMap::Onto(fitted, 781, designHeight);
     layout.Image = map.Map(0, 0, 781, 345);
     layout.Description = map.Map(0, 352, 781, 94);
-    layout.PropertiesPanel = map.Map(0, 453, 404, 177);
-    layout.PricePanel = map.Map(424, 453, 357, 177);
+    layout.PropertiesPanel = map.Map(0, 453, 404, panelHeight);
+    layout.PricePanel = map.Map(424, 453, 357, panelHeight);
     for (const TChild& child : children) {
-        layout.*child.Field = map.Map(child.Design.Left, child.Design.Top, child.Design.Width(),
-                                      child.Design.Height(), false);
+        const int height = child.Field == &TProductFrameLayout::PropertiesText ? child.Design.Height() + extra
+                                                                                : child.Design.Height();
+        layout.*child.Field = map.Map(child.Design.Left, child.Design.Top, child.Design.Width(), height, false);
     }
     layout.DescriptionFont = static_cast<int>(Trunc(-14 * map.ScaleY));
     layout.TextFont = layout.DescriptionFont;
@@ -123,8 +147,21 @@ TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight) {
     return layout;
 }
 
-std::array<int, 3> ProductFrameRowTops(int ATop) {
-    return {ATop, static_cast<int>(Round(ATop * 107.0 / 75)), static_cast<int>(Round(ATop * 139.0 / 75))};
+int ProductFrameRowTop(int ATop, int ARow) {
+    return static_cast<int>(Round(ATop * (75.0 + kOptionRowPitch * ARow) / 75));
+}
+
+int FittingFontSize(const QFont& AFont, const QString& AText, const QSize& ABox) {
+    QFont font = AFont;
+    int size = std::max(1, font.pixelSize());
+    for (; size > 1; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(AText) <= ABox.width() && metrics.height() <= ABox.height()) {
+            break;
+        }
+    }
+    return size;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -309,6 +346,11 @@ void TAssistantProductFrame::ComboBoxChange(TOption AOption) {
     FCalculator.Combo(AOption).ItemIndex = FCombos[static_cast<size_t>(AOption)]->currentIndex();
     FCalculator.OptionChanged(AOption);
     ShowCombos();
+    // A list that shows or hides changes the rows of the calculator and with them the picture's place.
+    if (VisibleOptionLists() != FOptionLists) {
+        RealignControls();
+        LoadImage();
+    }
 }
 
 void TAssistantProductFrame::GetPriceBtnClick() {
@@ -350,6 +392,7 @@ void TAssistantProductFrame::PriceAnswered(const TPriceAnswer& AAnswer) {
         WriteLog(QStringLiteral("TAssistantProductFrame: the price could not be had: %1").arg(AAnswer.Error), 3);
     }
     FPriceString->setText(AAnswer.Fail ? PriceNotAvailable() : Money(AAnswer.Amount));
+    FitPriceFont();
     FAniIcon1->SetAnimated(false);
     FAniIcon1->hide();
     FPriceString->show();
@@ -435,11 +478,20 @@ void TAssistantProductFrame::NivoControlChange() {
     LoadImage();
 }
 
+int TAssistantProductFrame::VisibleOptionLists() const {
+    int count = 0;
+    for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
+        count += FCalculator.Combo(static_cast<TOption>(option)).Visible ? 1 : 0;
+    }
+    return count;
+}
+
 void TAssistantProductFrame::RealignControls() {
     Trace(QStringLiteral("TAssistantProductFrame.RealignControls() >>>"));
     QElapsedTimer watch;
     watch.start();
-    const TProductFrameLayout layout = ProductFrameLayout(width(), height());
+    FOptionLists = VisibleOptionLists();
+    const TProductFrameLayout layout = ProductFrameLayout(width(), height(), FOptionLists);
     const QColor grey(102, 102, 102);
     FImage->setGeometry(ToQRect(layout.Image));
     FDescriptionText->setGeometry(ToQRect(layout.Description));
@@ -447,25 +499,25 @@ void TAssistantProductFrame::RealignControls() {
     FPropertiesPanel->setGeometry(ToQRect(layout.PropertiesPanel));
     FPricePanel->setGeometry(ToQRect(layout.PricePanel));
     FPropertiesPanelTitle->setGeometry(ToQRect(layout.PropertiesPanelTitle));
-    SetFont(FPropertiesPanelTitle, QStringLiteral("Oswald"), layout.TitleFont, grey);
+    SetSheetFont(FPropertiesPanelTitle, QStringLiteral("Oswald"), layout.TitleFont, grey);
     FPropertiesText->setGeometry(ToQRect(layout.PropertiesText));
     FPropertiesText->SetTextFont(QStringLiteral("Open Sans"), -layout.TextFont, grey, layout.LineSpacing);
     FPricePanelTitle->setGeometry(ToQRect(layout.PricePanelTitle));
-    SetFont(FPricePanelTitle, QStringLiteral("Oswald"), layout.TitleFont, grey);
+    SetSheetFont(FPricePanelTitle, QStringLiteral("Oswald"), layout.TitleFont, grey);
     FQuantityRequestedLabel->setGeometry(ToQRect(layout.QuantityRequestedLabel));
-    SetFont(FQuantityRequestedLabel, QStringLiteral("Open Sans"), layout.TextFont, grey);
+    SetSheetFont(FQuantityRequestedLabel, QStringLiteral("Open Sans"), layout.TextFont, grey);
     FQuantityRequested->setGeometry(ToQRect(layout.QuantityRequested));
     SetFont(FQuantityRequested, QStringLiteral("Open Sans"), layout.TextFont, grey);
     FCalculatorImage->setGeometry(ToQRect(layout.CalculatorImage));
     FGetPriceBtn->setGeometry(ToQRect(layout.GetPriceBtn));
-    SetFont(FGetPriceBtn, QStringLiteral("Open Sans"), layout.TextFont, Qt::white);
+    SetSheetFont(FGetPriceBtn, QStringLiteral("Open Sans"), layout.TextFont);
     FPriceString->setGeometry(ToQRect(layout.PriceString));
-    SetFont(FPriceString, QStringLiteral("Oswald"), layout.PriceFont, QColor(192, 0, 0));
+    FPriceFont = layout.PriceFont;
+    FitPriceFont();
     FAniIcon1->setGeometry(ToQRect(layout.AniIcon1));
 
-    // The option lists stack under the cover list's place.
+    // The option lists stack under the cover list's place, one row each.
     const TRect cover = layout.CoverComboBox;
-    const std::array<int, 3> rows = ProductFrameRowTops(cover.Top);
     for (QComboBox* combo : FCombos) {
         combo->setGeometry(ToQRect(cover));
     }
@@ -476,15 +528,19 @@ void TAssistantProductFrame::RealignControls() {
             continue;
         }
         SetFont(combo, QStringLiteral("Open Sans"), layout.TextFont, grey);
-        if (slot < 3) {
-            combo->setGeometry(cover.Left, rows[static_cast<size_t>(slot)], cover.Width(), cover.Height());
-        } else {
-            combo->setGeometry(combo->x() + (slot - 2) * 8, rows[2] + (slot - 2) * 8, cover.Width(), cover.Height());
-        }
+        combo->setGeometry(cover.Left, ProductFrameRowTop(cover.Top, slot), cover.Width(), cover.Height());
         ++slot;
     }
     Trace(QStringLiteral("Lap=%1").arg(watch.nsecsElapsed() / 1e6));
     Trace(QStringLiteral("TAssistantProductFrame.RealignControls() <<<"));
+}
+
+void TAssistantProductFrame::FitPriceFont() {
+    // The price keeps the layout's size while it fits its label; a longer text (no price) gets smaller.
+    QFont font(QStringLiteral("Oswald"));
+    font.setPixelSize(std::max(1, -FPriceFont));
+    const int size = FittingFontSize(font, FPriceString->text(), FPriceString->size());
+    SetSheetFont(FPriceString, QStringLiteral("Oswald"), -size, QColor(192, 0, 0));
 }
 
 void TAssistantProductFrame::resizeEvent(QResizeEvent* AEvent) {

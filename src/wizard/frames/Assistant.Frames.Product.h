@@ -7,6 +7,8 @@
 #include "wizard/frames/Assistant.Frames.Item.h"
 #include "wizard/frames/Assistant.Frames.Product.Calculator.h"
 
+#include <QFont>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -83,6 +85,8 @@ private:
     void LoadImage(const QString& AFileName);
     TRect GetImageRect() const;
     void RealignControls();
+    int VisibleOptionLists() const;
+    void FitPriceFont();
 
     TNode* FNode = nullptr;
     QString FDescription;
@@ -97,6 +101,8 @@ private:
     bool FPictureFlag = false;
     bool FFilling = false;
     int FLoadCount = 0;
+    int FOptionLists = 0;  // the visible option lists the layout was made for
+    int FPriceFont = -28;  // the price's font height by the layout, before it is fitted to its text
 
     TProductCalculator FCalculator;
     TPriceRequests FPriceRequests;
@@ -128,8 +134,14 @@ struct TProductFrameLayout {
     int DescriptionFont = -14, TextFont = -14, TitleFont = -18, PriceFont = -28;
     int LineSpacing = 4;
 };
-TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight);
-// The row tops of the option lists under the cover list's top ATop.
-std::array<int, 3> ProductFrameRowTops(int ATop);
+// The panels are designed for three rows of option lists; with AOptionLists visible lists beyond three, each
+// further list makes both panels one row (kOptionRowPitch design pixels) higher, and the picture lower.
+constexpr int kOptionRowPitch = 32;
+TProductFrameLayout ProductFrameLayout(int AWidth, int AHeight, int AOptionLists = 0);
+// The top of the option lists' row ARow (0 the cover list's own row) under the cover list's top ATop: the
+// design's 75, 107, 139, ... scaled with ATop.
+int ProductFrameRowTop(int ATop, int ARow);
+// The largest pixel size, at most AFont's, at which AText fits into ABox on one line.
+int FittingFontSize(const QFont& AFont, const QString& AText, const QSize& ABox);
 
 }  // namespace brv
