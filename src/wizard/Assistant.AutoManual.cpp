@@ -251,24 +251,6 @@ bool TSelectStyleModel::IsVisible(TNode* ANode) const {
     return ANode->TreeDepth() == 0 || !members.empty() || ANode->HasAttribute(QStringLiteral("Style"));
 }
 
-void TSelectStyleModel::Fill(TNode* ANode, int ALevel) {
-    if (ALevel >= 0) {
-        if (!NodeNamed(ANode, QStringLiteral("Item")) || !IsVisible(ANode)) {
-            return;
-        }
-        QString text = ANode->GetDisplayText();
-        if (ANode->Count() == 0 && text.isEmpty()) {
-            if (auto* style = CatalogueManager->Find<TProductStyle>(NodeInteger(ANode, QStringLiteral("Cover")))) {
-                text = style->GetDisplayText();
-            }
-        }
-        FRows.push_back({text, ALevel, ANode});
-    }
-    for (TNode* child : ChildNodes(ANode)) {
-        Fill(child, ALevel + 1);
-    }
-}
-
 void TSelectStyleModel::SetRoot(TNode* AValue) {
     if (AValue == FNode) {
         return;
@@ -277,7 +259,12 @@ void TSelectStyleModel::SetRoot(TNode* AValue) {
         FRoot = AValue;
         FRows.clear();
         if (AValue != nullptr) {
-            Fill(AValue, -1);
+            AddTreeRows(
+                FRows, AValue, [this](TNode* ANode) { return NodeNamed(ANode, QStringLiteral("Item")) && IsVisible(ANode); },
+                [](TNode* ANode) {
+                    auto* style = CatalogueManager->Find<TProductStyle>(NodeInteger(ANode, QStringLiteral("Cover")));
+                    return style != nullptr ? style->GetDisplayText() : QString();
+                });
         }
         FRowsChanged = true;
     }
@@ -404,16 +391,6 @@ void TAssistantSelectStyleFrm::UpdateButtons() {
     VideotutorialButton()->setVisible(HasVideoTutorials());
 }
 
-void TAssistantSelectStyleFrm::FormResize() {
-    const TListPageGeometry geometry = ListPageLayout(width(), height(), StylePageDesign());
-    FListBox->setGeometry(ToQRect(geometry.List));
-    QFont font = FListBox->font();
-    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
-    FListBox->setFont(font);
-    FListBox->SetItemHeight(geometry.ListRowHeight);
-    if (FFrame != nullptr) {
-        FFrame->setGeometry(ToQRect(geometry.Frame));
-    }
-}
+void TAssistantSelectStyleFrm::FormResize() { LayOutListPage(*this, *FListBox, FFrame, StylePageDesign()); }
 
 }  // namespace brv

@@ -123,7 +123,6 @@ public:
     void Next();
 
 private:
-    void Fill(TNode* ANode, int ALevel);
     bool Allowed(TProductStyle* AStyle) const;
 
     IAssistantHost& FHost;

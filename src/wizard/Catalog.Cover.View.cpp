@@ -69,24 +69,6 @@ bool TCatalogCoverModel::IsValid(TNode* ANode) const {
     return false;
 }
 
-void TCatalogCoverModel::Fill(TNode* ANode, int ALevel) {
-    if (ALevel >= 0) {
-        if (!NodeNamed(ANode, QStringLiteral("Item")) || !IsValid(ANode)) {
-            return;
-        }
-        QString text = ANode->GetDisplayText();
-        if (text.isEmpty() && ANode->Count() == 0) {
-            if (auto* cover = CatalogueManager->Find<TProductCover>(NodeInteger(ANode, QStringLiteral("Cover")))) {
-                text = cover->GetDisplayText();
-            }
-        }
-        FRows.push_back({text, ALevel, ANode});
-    }
-    for (TNode* child : ChildNodes(ANode)) {
-        Fill(child, ALevel + 1);
-    }
-}
-
 void TCatalogCoverModel::SetRoot(TNode* AValue) {
     FRowsChanged = false;
     if (AValue == FNode) {
@@ -96,7 +78,12 @@ void TCatalogCoverModel::SetRoot(TNode* AValue) {
         FRoot = AValue;
         FRows.clear();
         if (AValue != nullptr) {
-            Fill(AValue, -1);
+            AddTreeRows(
+                FRows, AValue, [this](TNode* ANode) { return NodeNamed(ANode, QStringLiteral("Item")) && IsValid(ANode); },
+                [](TNode* ANode) {
+                    auto* cover = CatalogueManager->Find<TProductCover>(NodeInteger(ANode, QStringLiteral("Cover")));
+                    return cover != nullptr ? cover->GetDisplayText() : QString();
+                });
         }
         FRowsChanged = true;
     }
@@ -191,16 +178,6 @@ void TCatalogCoverView::UpdateButtons() {
     VideotutorialButton()->setVisible(HasVideoTutorials());
 }
 
-void TCatalogCoverView::FormResize() {
-    const TListPageGeometry geometry = ListPageLayout(width(), height(), CatalogPageDesign());
-    FListBox->setGeometry(ToQRect(geometry.List));
-    QFont font = FListBox->font();
-    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
-    FListBox->setFont(font);
-    FListBox->SetItemHeight(geometry.ListRowHeight);
-    if (FFrame != nullptr) {
-        FFrame->setGeometry(ToQRect(geometry.Frame));
-    }
-}
+void TCatalogCoverView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign()); }
 
 }  // namespace brv

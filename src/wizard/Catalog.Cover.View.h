@@ -46,7 +46,6 @@ public:
     void Next();
 
 private:
-    void Fill(TNode* ANode, int ALevel);
 
     IAssistantHost& FHost;
     QObject* FSender;

@@ -206,15 +206,7 @@ void TCatalogOptionView::UpdateButtons() {
     HelpButton()->setVisible(FModel.HelpVisible());
 }
 
-void TCatalogOptionView::FormResize() {
-    const TListPageGeometry geometry = ListPageLayout(width(), height(), CatalogPageDesign());
-    FListBox->setGeometry(ToQRect(geometry.List));
-    QFont font = FListBox->font();
-    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
-    FListBox->setFont(font);
-    FListBox->SetItemHeight(geometry.ListRowHeight);
-    FFrame->setGeometry(ToQRect(geometry.Frame));
-}
+void TCatalogOptionView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign()); }
 
 TCatalogColorView::TCatalogColorView(IAssistantHost& AHost, QWidget* AParent)
     : TCatalogOptionView(TKind::Color, AHost, QStringLiteral("CatalogColorView"),

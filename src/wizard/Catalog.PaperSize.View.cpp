@@ -12,16 +12,6 @@ namespace brv {
 
 namespace {
 
-void LayOut(TCatalogStepPage& APage, TCategoryListBox& AList, QWidget& AFrame) {
-    const TListPageGeometry geometry = ListPageLayout(APage.width(), APage.height(), CatalogPageDesign());
-    AList.setGeometry(ToQRect(geometry.List));
-    QFont font = AList.font();
-    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
-    AList.setFont(font);
-    AList.SetItemHeight(geometry.ListRowHeight);
-    AFrame.setGeometry(ToQRect(geometry.Frame));
-}
-
 TAssistantGridFrame* MakeGrid(QWidget* APage, int AItemWidth, int AItemHeight) {
     auto* frame = new TAssistantGridFrame(APage);
     frame->setObjectName(QStringLiteral("Frame"));
@@ -52,24 +42,6 @@ TProductPaperSize* TCatalogPaperSizeModel::PaperSizeOf(TCustomEntity* AObject) {
     return dynamic_cast<TProductPaperSize*>(AObject);
 }
 
-void TCatalogPaperSizeModel::Fill(TNode* ANode, int ALevel) {
-    if (ALevel >= 0) {
-        if (!NodeNamed(ANode, QStringLiteral("Node"))) {
-            return;
-        }
-        QString text = ANode->GetDisplayText();
-        if (text.isEmpty() && ANode->Count() == 0) {
-            if (TProductPaperSize* paper = PaperSizeOf(ANode)) {
-                text = GetPaperSizeCaption(paper);
-            }
-        }
-        FRows.push_back({text, ALevel, ANode});
-    }
-    for (TNode* child : ChildNodes(ANode)) {
-        Fill(child, ALevel + 1);
-    }
-}
-
 void TCatalogPaperSizeModel::Show() {
     FRows.clear();
     TNode* stockers = FProduct != nullptr ? FProduct->Stockers() : nullptr;
@@ -77,7 +49,12 @@ void TCatalogPaperSizeModel::Show() {
     if (group != nullptr) {
         const bool sameRoot = group == FRoot;
         FRoot = group;
-        Fill(group, -1);
+        AddTreeRows(
+            FRows, group, [](TNode* ANode) { return NodeNamed(ANode, QStringLiteral("Node")); },
+            [](TNode* ANode) {
+                TProductPaperSize* paper = PaperSizeOf(ANode);
+                return paper != nullptr ? GetPaperSizeCaption(paper) : QString();
+            });
         if (!sameRoot || FNode == nullptr) {
             FNode = FRows.empty() ? nullptr : static_cast<TNode*>(FRows.front().Data);
         }
@@ -161,7 +138,7 @@ void TCatalogPaperSizeView::FormShow() {
     FFrame->Populate(FModel.Tiles());
 }
 
-void TCatalogPaperSizeView::FormResize() { LayOut(*this, *FListBox, *FFrame); }
+void TCatalogPaperSizeView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign()); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Number of pages
@@ -173,30 +150,16 @@ void TCatalogNumberOfPagesModel::SetProduct(TProduct* AValue) {
     }
 }
 
-void TCatalogNumberOfPagesModel::Fill(TNode* ANode, int ALevel) {
-    if (!NodeNamed(ANode, QStringLiteral("Item"))) {
-        return;
-    }
-    if (ALevel >= 0) {
-        QString text = ANode->GetDisplayText();
-        if (text.isEmpty() && ANode->Count() == 0) {
-            const int pages = NodeInteger(ANode, QStringLiteral("NumberOfPages"));
-            if (pages != 0) {
-                text = QString::number(pages);
-            }
-        }
-        FRows.push_back({text, ALevel, ANode});
-    }
-    for (TNode* child : ChildNodes(ANode)) {
-        Fill(child, ALevel + 1);
-    }
-}
-
 void TCatalogNumberOfPagesModel::Show() {
     FRoot = CatalogueManager->Find<TNode>(ChoicesNode);
     FRows.clear();
-    if (FRoot != nullptr) {
-        Fill(FRoot, -1);
+    if (NodeNamed(FRoot, QStringLiteral("Item"))) {
+        AddTreeRows(
+            FRows, FRoot, [](TNode* ANode) { return NodeNamed(ANode, QStringLiteral("Item")); },
+            [](TNode* ANode) {
+                const int pages = NodeInteger(ANode, QStringLiteral("NumberOfPages"));
+                return pages != 0 ? QString::number(pages) : QString();
+            });
     }
 }
 
@@ -254,6 +217,6 @@ void TCatalogNumberOfPagesView::UpdateButtons() {
     HelpButton()->setVisible(HasVideoTutorials());
 }
 
-void TCatalogNumberOfPagesView::FormResize() { LayOut(*this, *FListBox, *FFrame); }
+void TCatalogNumberOfPagesView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign()); }
 
 }  // namespace brv

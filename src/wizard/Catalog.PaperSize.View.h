@@ -39,7 +39,6 @@ public:
     void Next();
 
 private:
-    void Fill(TNode* ANode, int ALevel);
     // The paper size a group member or a tile stands for.
     static TProductPaperSize* PaperSizeOf(TCustomEntity* AObject);
 
@@ -98,7 +97,6 @@ public:
     bool NextVisible() const;
 
 private:
-    void Fill(TNode* ANode, int ALevel);
 
     IAssistantHost& FHost;
     QObject* FSender;

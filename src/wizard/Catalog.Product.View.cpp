@@ -61,24 +61,6 @@ bool TCatalogProductModel::IsValid(TCustomEntity* AObject) {
     return false;
 }
 
-void TCatalogProductModel::Fill(TNode* ANode, int ALevel) {
-    if (!NodeNamed(ANode, QStringLiteral("Item")) || !IsValid(ANode)) {
-        return;
-    }
-    if (ALevel >= 0) {
-        QString text = ANode->GetDisplayText();
-        if (text.isEmpty() && ANode->Count() == 0) {
-            if (TProduct* product = CatalogueManager->Find<TProduct>(NodeInteger(ANode, QStringLiteral("Product")))) {
-                text = product->GetDisplayText();
-            }
-        }
-        FRows.push_back({text, ALevel, ANode});
-    }
-    for (TNode* child : ChildNodes(ANode)) {
-        Fill(child, ALevel + 1);
-    }
-}
-
 TCatalogProductModel::TFrameRequest TCatalogProductModel::SetRoot(TNode* AValue) {
     Trace(QStringLiteral("TCatalogProductView.SetRoot() >>>"));
     if (AValue != nullptr) {
@@ -92,8 +74,14 @@ TCatalogProductModel::TFrameRequest TCatalogProductModel::SetRoot(TNode* AValue)
             QElapsedTimer watch;
             watch.start();
             FRows.clear();
-            if (AValue != nullptr) {
-                Fill(AValue, -1);
+            const auto accept = [this](TNode* ANode) {
+                return NodeNamed(ANode, QStringLiteral("Item")) && IsValid(ANode);
+            };
+            if (AValue != nullptr && accept(AValue)) {
+                AddTreeRows(FRows, AValue, accept, [](TNode* ANode) {
+                    TProduct* product = CatalogueManager->Find<TProduct>(NodeInteger(ANode, QStringLiteral("Product")));
+                    return product != nullptr ? product->GetDisplayText() : QString();
+                });
             }
             FRowsChanged = true;
             Trace(QStringLiteral("Lap=%1 ms Count=%2").arg(watch.nsecsElapsed() / 1e6).arg(FRows.size()));
@@ -281,17 +269,7 @@ void TCatalogProductView::FormShow() {
     UpdateButtons();
 }
 
-void TCatalogProductView::FormResize() {
-    const TListPageGeometry geometry = ListPageLayout(width(), height(), CatalogPageDesign(true));
-    FListBox->setGeometry(ToQRect(geometry.List));
-    QFont font = FListBox->font();
-    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
-    FListBox->setFont(font);
-    FListBox->SetItemHeight(geometry.ListRowHeight);
-    if (FFrame != nullptr) {
-        FFrame->setGeometry(ToQRect(geometry.Frame));
-    }
-}
+void TCatalogProductView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign(true)); }
 
 QString TCatalogProductView::SpecificationSheet(TCustomEntity* ATile) {
     if (auto* node = dynamic_cast<TNode*>(ATile)) {

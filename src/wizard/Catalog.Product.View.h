@@ -63,7 +63,6 @@ public:
     void Prices();
 
 private:
-    void Fill(TNode* ANode, int ALevel);
 
     IAssistantHost& FHost;
     QObject* FSender;

@@ -7,6 +7,7 @@
 #include "rtl/Threads.h"
 #include "skin/ProductListBox.h"
 #include "skin/SkinInterface.h"
+#include "wizard/frames/Assistant.Frames.Catalogue.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,6 +72,30 @@ TListPageDesign StylePageDesign() {
     return design;
 }
 
+namespace {
+
+void AddTreeRows(TListRows& ARows, TNode* ANode, int ALevel, const std::function<bool(TNode*)>& AAccept,
+                 const std::function<QString(TNode*)>& ALeafText) {
+    for (TNode* child : ChildNodes(ANode)) {
+        if (!AAccept(child)) {
+            continue;
+        }
+        QString text = child->GetDisplayText();
+        if (text.isEmpty() && child->Count() == 0) {
+            text = ALeafText(child);
+        }
+        ARows.push_back({text, ALevel, child});
+        AddTreeRows(ARows, child, ALevel + 1, AAccept, ALeafText);
+    }
+}
+
+}  // namespace
+
+void AddTreeRows(TListRows& ARows, TNode* ARoot, const std::function<bool(TNode*)>& AAccept,
+                 const std::function<QString(TNode*)>& ALeafText) {
+    AddTreeRows(ARows, ARoot, 0, AAccept, ALeafText);
+}
+
 TListPageGeometry ListPageLayout(int AWidth, int AHeight, const TListPageDesign& ADesign) {
     TListPageGeometry geometry;
     if (AWidth < ADesign.LargeWidth || AHeight < ADesign.LargeHeight) {
@@ -94,6 +119,18 @@ TListPageGeometry ListPageLayout(int AWidth, int AHeight, const TListPageDesign&
     geometry.List = TRect(TPoint(block.Left, block.Top), 394, block.Height());
     geometry.Frame = TRect(TPoint(block.Left + 414, block.Top), w, h + 285);
     return geometry;
+}
+
+void LayOutListPage(const QWidget& APage, TCategoryListBox& AList, QWidget* AFrame, const TListPageDesign& ADesign) {
+    const TListPageGeometry geometry = ListPageLayout(APage.width(), APage.height(), ADesign);
+    AList.setGeometry(ToQRect(geometry.List));
+    QFont font = AList.font();
+    font.setPixelSize(std::max(1, -geometry.ListFontHeight));
+    AList.setFont(font);
+    AList.SetItemHeight(geometry.ListRowHeight);
+    if (AFrame != nullptr) {
+        AFrame->setGeometry(ToQRect(geometry.Frame));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ using TListRows = std::vector<TListRow>;
 // Empties the list and adds the rows (flags 0), between BeginUpdate and EndUpdate; nothing is selected
 // afterwards and the list repaints.
 void FillList(TCategoryListBox& AList, const TListRows& ARows);
+// Appends the rows of a catalogue tree: the child nodes of ARoot and theirs, depth first, each at its depth
+// below ARoot (0 for a child of ARoot). A node that AAccept refuses is left out with all below it. A row's text
+// is the node's display text or, for a node without members and without text, ALeafText of the node.
+void AddTreeRows(TListRows& ARows, TNode* ARoot, const std::function<bool(TNode*)>& AAccept,
+                 const std::function<QString(TNode*)>& ALeafText);
 // The list of the list pages: at (20, 137), 420 wide, APageHeight - 212 high, rows of 35 pixels, "Open Sans"
 // of 16 pixels in grey.
 TCategoryListBox* CreateCategoryList(QWidget* APage);
@@ -76,6 +81,8 @@ struct TListPageGeometry {
     TRect Frame;
 };
 TListPageGeometry ListPageLayout(int AWidth, int AHeight, const TListPageDesign& ADesign);
+// Places the list (with its font and row height) and the frame, when there is one, of APage by ADesign.
+void LayOutListPage(const QWidget& APage, TCategoryListBox& AList, QWidget* AFrame, const TListPageDesign& ADesign);
 
 // ---------------------------------------------------------------------------------------------------------
 // The page

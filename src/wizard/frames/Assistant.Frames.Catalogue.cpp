@@ -80,6 +80,23 @@ TAssistantPage ReadAssistantPage(TNode* ANode) {
     return result;
 }
 
+void FillFromAssistantPage(TNode* ANode, std::vector<TFileResource*>& AImages, QString& ADescription,
+                           QString* ACharacteristics) {
+    const TAssistantPage page = ReadAssistantPage(ANode);
+    if (!page.Found) {
+        return;
+    }
+    if (AImages.empty() && page.Picture != nullptr) {
+        AImages.push_back(page.Picture);
+    }
+    if (ADescription.isEmpty()) {
+        ADescription = page.Description;
+    }
+    if (ACharacteristics != nullptr && ACharacteristics->isEmpty()) {
+        *ACharacteristics = page.Characteristics;
+    }
+}
+
 int NodeInteger(TNode* ANode, const QString& AName, int ADefault) {
     return ANode != nullptr ? ANode->ReadAttributeInteger(AName, ADefault) : ADefault;
 }

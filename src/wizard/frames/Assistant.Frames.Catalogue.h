@@ -35,6 +35,10 @@ struct TAssistantPage {
     QString Characteristics;
 };
 TAssistantPage ReadAssistantPage(TNode* ANode);
+// Fills what a node's frame still lacks from the node's help page: the picture when there is none, the
+// description and (when asked for) the characteristics when empty. Nothing without a help page.
+void FillFromAssistantPage(TNode* ANode, std::vector<TFileResource*>& AImages, QString& ADescription,
+                           QString* ACharacteristics = nullptr);
 
 // The integer attribute of a node, ADefault when the node (or the pointer) lacks it; a value that is not a
 // whole number raises EConvertError.

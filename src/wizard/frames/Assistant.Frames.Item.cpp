@@ -197,15 +197,7 @@ bool TItemFrameModel::SetNode(TNode* AValue) {
     if (FImages.empty() && entity != nullptr) {
         FImages = EntityPictures(entity, eifFrame);
     }
-    const TAssistantPage page = ReadAssistantPage(AValue);
-    if (page.Found) {
-        if (FImages.empty() && page.Picture != nullptr) {
-            FImages.push_back(page.Picture);
-        }
-        if (FDescription.isEmpty()) {
-            FDescription = page.Description;
-        }
-    }
+    FillFromAssistantPage(AValue, FImages, FDescription);
     return true;
 }
 

@@ -265,18 +265,7 @@ void TAssistantProductFrame::SetNode(TNode* AValue) {
     if (product != nullptr) {
         SetProduct(product);
     }
-    const TAssistantPage page = ReadAssistantPage(AValue);
-    if (page.Found) {
-        if (FImages.empty() && page.Picture != nullptr) {
-            FImages.push_back(page.Picture);
-        }
-        if (FDescription.isEmpty()) {
-            FDescription = page.Description;
-        }
-        if (FProperties.isEmpty()) {
-            FProperties = page.Characteristics;
-        }
-    }
+    FillFromAssistantPage(AValue, FImages, FDescription, &FProperties);
     LoadControls();
     Trace(QStringLiteral("Lap = %1 ms").arg(watch.nsecsElapsed() / 1e6));
     Trace(QStringLiteral("TAssistantProductFrame.SetNode() <<<"));
