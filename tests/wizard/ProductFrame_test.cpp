@@ -98,8 +98,8 @@ TEST_F(ProductFrameTest, QuantitiesKeepToTheProductsRangeAndStep) {
         bool Warning;
         bool Priced;
     } cases[] = {
-        {"7", "10", false, true},   {"12", "10", true, false}, {"13", "15", true, false},
-        {"250", "100", false, true}, {"45", "45", false, true},  {"abc", "10", false, true},
+        {"7", "10", false, true},    {"12", "10", true, false}, {"13", "15", true, false},
+        {"250", "100", false, true}, {"45", "45", false, true}, {"abc", "10", false, true},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.Typed);
@@ -107,8 +107,9 @@ TEST_F(ProductFrameTest, QuantitiesKeepToTheProductsRangeAndStep) {
         frame.QuantityRequested()->setText(QString::fromLatin1(item.Typed));
         const QStringList messages = Messages([&] { frame.GetPriceBtnClick(); });
         EXPECT_EQ(frame.QuantityRequested()->text(), QString::fromLatin1(item.Shown));
-        EXPECT_EQ(messages, item.Warning ? QStringList{QStringLiteral("La cantidad debe ser un multiplo de 5")}
-                                         : QStringList{});
+        EXPECT_EQ(messages, item.Warning
+                                ? QStringList{QStringLiteral("La cantidad debe ser un multiplo de 5")}
+                                : QStringList{});
         EXPECT_EQ(frame.PriceRequests().Count(), before + (item.Priced ? 1 : 0));
         ASSERT_TRUE(WaitFor([&] { return Settled(frame); }));
     }
@@ -117,11 +118,12 @@ TEST_F(ProductFrameTest, QuantitiesKeepToTheProductsRangeAndStep) {
 }
 
 TEST_F(ProductFrameTest, AFailedPriceShowsThatThePriceIsNotAvailable) {
-    TChainPeer peer(Prices({{QStringLiteral("FOLLETO-TRI"), Tier(1, 25000, 1)}},
-                           {QJsonObject{{QStringLiteral("route"), QStringLiteral("PriceMatrix")},
-                                        {QStringLiteral("action"), QStringLiteral("status")},
-                                        {QStringLiteral("status"), 500},
-                                        {QStringLiteral("reason"), QStringLiteral("Internal Server Error")}}}));
+    TChainPeer peer(
+        Prices({{QStringLiteral("FOLLETO-TRI"), Tier(1, 25000, 1)}},
+               {QJsonObject{{QStringLiteral("route"), QStringLiteral("PriceMatrix")},
+                            {QStringLiteral("action"), QStringLiteral("status")},
+                            {QStringLiteral("status"), 500},
+                            {QStringLiteral("reason"), QStringLiteral("Internal Server Error")}}}));
     UsePeer(peer);
     TAssistantProductFrame frame;
     frame.SetNode(Find<TNode>(2809));
@@ -133,7 +135,8 @@ TEST_F(ProductFrameTest, AFailedPriceShowsThatThePriceIsNotAvailable) {
     for (const QSize size : {QSize(781, 630), QSize(648, 522)}) {
         frame.resize(size);
         const QLabel* price = frame.PriceString();
-        EXPECT_LE(QFontMetrics(price->font()).horizontalAdvance(price->text()), price->width()) << size.width();
+        EXPECT_LE(QFontMetrics(price->font()).horizontalAdvance(price->text()), price->width())
+            << size.width();
         EXPECT_LE(QFontMetrics(price->font()).height(), price->height()) << size.width();
     }
 }
@@ -168,12 +171,12 @@ TEST_F(ProductFrameTest, TheOptionListsTakeARowEachInsideThePricePanel) {
 // Also run under AddressSanitizer (the asan preset): the slow answer of the first product must not write
 // into the second product's frame, nor into a frame that is gone.
 TEST_F(ProductFrameTest, AProductSwitchDuringASlowPriceRequestShowsOnlyTheNewProductsPrice) {
-    TChainPeer peer(Prices({{QStringLiteral("FOLLETO-TRI"), Tier(1, 25000, 1)},
-                            {QStringLiteral("FLYER-A5"), Tier(1, 1000, 1)}},
-                           {QJsonObject{{QStringLiteral("route"), QStringLiteral("PriceMatrix")},
-                                        {QStringLiteral("nth"), 1},
-                                        {QStringLiteral("action"), QStringLiteral("delay")},
-                                        {QStringLiteral("seconds"), 1.5}}}));
+    TChainPeer peer(Prices(
+        {{QStringLiteral("FOLLETO-TRI"), Tier(1, 25000, 1)}, {QStringLiteral("FLYER-A5"), Tier(1, 1000, 1)}},
+        {QJsonObject{{QStringLiteral("route"), QStringLiteral("PriceMatrix")},
+                     {QStringLiteral("nth"), 1},
+                     {QStringLiteral("action"), QStringLiteral("delay")},
+                     {QStringLiteral("seconds"), 1.5}}}));
     UsePeer(peer);
     std::vector<ITask> tasks;
     {
@@ -212,9 +215,11 @@ TEST_F(ProductFrameTest, AProductSwitchDuringASlowPriceRequestShowsOnlyTheNewPro
 
 TEST_F(ProductFrameTest, TheOptionRulesKeepSwitchOrClearTheColour) {
     // Paper sizes 1, 2 and 9; colours 1 and 2 on sizes 1 and 9, colour 3 only on size 2.
-    Sql(QStringLiteral("INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul, NumberOfPagesMul, "
-                       "DefaultLocalProductCode, Flags) VALUES (40, 'Prueba', 1, 10, 1, 0, 400, 0)"));
-    Sql(QStringLiteral("INSERT INTO LocalProductCodes (ID, Product, PaperSize, Color, NumberOfPages, "
+    Sql(QStringLiteral(
+        "INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul, NumberOfPagesMul, "
+        "DefaultLocalProductCode, Flags) VALUES (40, 'Prueba', 1, 10, 1, 0, 400, 0)"));
+    Sql(
+        QStringLiteral("INSERT INTO LocalProductCodes (ID, Product, PaperSize, Color, NumberOfPages, "
                        "LocalProductCode, ITEMID, Flags) VALUES (400, 40, 1, 1, 1, 'A', 'A', 3), "
                        "(401, 40, 1, 2, 1, 'B', 'B', 1), (402, 40, 2, 3, 1, 'C', 'C', 1), "
                        "(403, 40, 9, 1, 1, 'D', 'D', 1), (404, 40, 9, 2, 1, 'E', 'E', 1)"));
@@ -266,14 +271,32 @@ TEST_F(ProductFrameTest, ProductsWithOneCodeNoCodeOrNoStep) {
         }
     }
     // A product without codes has no calculator and asks for no price.
-    Sql(QStringLiteral("INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul) VALUES "
+    Sql(
+        QStringLiteral("INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul) VALUES "
                        "(41, 'Sin variantes', 1, 10, 0)"));
     frame.SetProduct(Find<TProduct>(41));
     EXPECT_FALSE(frame.PricePanel()->isVisibleTo(&frame));
     EXPECT_FALSE(frame.PriceRequests().Running());
+    // Codes of 0 and of 40 pages, the default one of 0: no number of pages is chosen, and the button asks
+    // for one instead of pricing.
+    Sql(QStringLiteral(
+        "INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul, NumberOfPagesMul, "
+        "DefaultLocalProductCode, Flags) VALUES (43, 'Sin páginas', 1, 10, 1, 2, 430, 0)"));
+    Sql(QStringLiteral(
+        "INSERT INTO LocalProductCodes (ID, Product, PaperSize, NumberOfPages, LocalProductCode, "
+        "ITEMID, Flags) VALUES (430, 43, 1, 0, 'P0', 'P0', 3), (431, 43, 1, 40, 'P40', 'P40', 1)"));
+    frame.SetProduct(Find<TProduct>(43));
+    WaitFor([&] { return Settled(frame); });
+    EXPECT_EQ(frame.ComboBox(TProductCalculator::coNumberOfPages)->count(), 2);
+    EXPECT_EQ(frame.ComboBox(TProductCalculator::coNumberOfPages)->currentIndex(), -1);
+    const uint64_t requests = frame.PriceRequests().Count();
+    EXPECT_EQ(Messages([&] { frame.GetPriceBtnClick(); }),
+              QStringList{QStringLiteral("Elija el número de páginas para calcular el precio.")});
+    EXPECT_EQ(frame.PriceRequests().Count(), requests);
     // A step of 0 counts as 1.
     TProductCalculator calculator;
-    Sql(QStringLiteral("INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul) VALUES "
+    Sql(
+        QStringLiteral("INSERT INTO Products (ID, Name, QuantityMin, QuantityMax, QuantityMul) VALUES "
                        "(42, 'Sin paso', 3, 10, 0)"));
     calculator.SetProduct(Find<TProduct>(42));
     const TProductCalculator::TQuantity quantity = calculator.CheckQuantity(QStringLiteral("7"));
@@ -302,8 +325,8 @@ TEST(ProductFrameLayout, TheFrameScalesBelowItsDesignAndStretchesAbove) {
     EXPECT_EQ(small.PriceFont, -14);
     EXPECT_EQ(small.LineSpacing, 2);
     // The option lists stack under the cover list: 75, 107 and 139 at the design size, and scaled with it.
-    for (const auto& [top, row, expected] : {std::tuple{75, 0, 75}, {75, 1, 107}, {75, 2, 139}, {75, 3, 171},
-                                             {75, 4, 203}, {60, 2, 111}}) {
+    for (const auto& [top, row, expected] :
+         {std::tuple{75, 0, 75}, {75, 1, 107}, {75, 2, 139}, {75, 3, 171}, {75, 4, 203}, {60, 2, 111}}) {
         EXPECT_EQ(ProductFrameRowTop(top, row), expected) << top << " " << row;
     }
 }
@@ -319,7 +342,8 @@ TEST(ProductFrameLayout, EveryListBeyondThreeAddsARowToBothPanels) {
     EXPECT_EQ(five.PricePanel.Top, five.Image.Bottom + 108);
     EXPECT_LE(five.PricePanel.Bottom, 1000);
     // The fifth list's row (139 + 2 * 32 = 203, 27 high) ends inside the panel.
-    EXPECT_LE(ProductFrameRowTop(five.CoverComboBox.Top, 4) + five.CoverComboBox.Height(), five.PricePanel.Height());
+    EXPECT_LE(ProductFrameRowTop(five.CoverComboBox.Top, 4) + five.CoverComboBox.Height(),
+              five.PricePanel.Height());
 
     // Below the taller design the whole of it scales: 781 x 694 into 781 x 630.
     const TProductFrameLayout small = ProductFrameLayout(781, 630, 5);

@@ -3,12 +3,19 @@
 // test-main: gui
 #include "WizardFixture.h"
 
+#include "album/ThumbnailCreator.h"
+#include "catalog/Products.PaperSizes.h"
+#include "rtl/Format.h"
 #include "wizard/frames/Assistant.Frames.Grid.h"
 #include "wizard/frames/Assistant.Frames.Item.h"
 #include "wizard/frames/Assistant.Frames.Layout.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace brv {
 namespace {
@@ -60,9 +67,11 @@ TEST_F(TileGridTest, TilesShowWhatTheCatalogueSays) {
     // with the Spanish decimal comma.
     Sql(QStringLiteral("UPDATE PaperSizes SET HORZSIZE=300, VERTSIZE=200 WHERE ID=14"));
     Sql(QStringLiteral("UPDATE CanvasFrames SET Padding=25 WHERE ID=3"));
-    const TTileContent canvas = MakeTileContent(Find<TProductCanvasFrame>(3), Find<TProductPaperSize>(14), 285, 310);
+    const TTileContent canvas =
+        MakeTileContent(Find<TProductCanvasFrame>(3), Find<TProductPaperSize>(14), 285, 310);
     EXPECT_TRUE(canvas.Text.contains(QStringLiteral("30,5x20,5"))) << canvas.Text.toStdString();
-    EXPECT_FALSE(MakeTileContent(Find<TProductCanvasFrame>(3), nullptr, 285, 310).Text.contains(QStringLiteral("Medida")));
+    EXPECT_FALSE(MakeTileContent(Find<TProductCanvasFrame>(3), nullptr, 285, 310)
+                     .Text.contains(QStringLiteral("Medida")));
 
     // A paper size without pictures: a picture-only tile with a drawn thumbnail of the tile's size.
     const TTileContent paper = MakeTileContent(Find<TProductPaperSize>(14), nullptr, 200, 218);
@@ -79,7 +88,8 @@ TEST_F(TileGridTest, TilesShowWhatTheCatalogueSays) {
     EXPECT_FALSE(MakeTileContent(Find<TNode>(2772), nullptr, 285, 310).InfoButton);
     // The node's own picture comes before its product's.
     EXPECT_FALSE(MakeTileContent(Find<TNode>(2747), nullptr, 285, 310).Picture.isNull());
-    EXPECT_EQ(MakeTileContent(Find<TNode>(2747), nullptr, 285, 310).Title, QStringLiteral("Fotolibro acolchado"));
+    EXPECT_EQ(MakeTileContent(Find<TNode>(2747), nullptr, 285, 310).Title,
+              QStringLiteral("Fotolibro acolchado"));
 }
 
 TEST_F(TileGridTest, ClicksSelectOneTileAndTheInformationButtonAsksForInformation) {
@@ -193,6 +203,75 @@ TEST_F(TileGridTest, APictureOf567By372GetsAWhiteStripOnItsLeftEdge) {
     // The picture control puts a picture centred and fitted.
     EXPECT_EQ(PictureRect(TRect(0, 0, 400, 300), QSize(200, 200)), TRect(50, 0, 350, 300));
     EXPECT_EQ(PictureRect(TRect(10, 10, 110, 60), QSize(0, 0)), TRect(10, 10, 110, 60));
+}
+
+TEST_F(TileGridTest, APaperSizeWithoutPicturesShowsItsCaptionInsideItsTile) {
+    // The demo's "Lienzo %1 x %2 cm" of 70 x 50 cm: the picture is that of the name with its sizes written
+    // in, as the lists show it.
+    TProductPaperSize* canvas = Find<TProductPaperSize>(15);
+    ASSERT_EQ(canvas->HORZSIZE(), 700);
+    ASSERT_EQ(canvas->VERTSIZE(), 500);
+    TProductPaperSize written;
+    written.SetName(QStringLiteral("Lienzo ") + Format(QStringLiteral("%.1n"), {50.0}) +
+                    QStringLiteral(" x ") + Format(QStringLiteral("%.1n"), {70.0}) + QStringLiteral(" cm"));
+    written.SetHORZSIZE(700);
+    written.SetVERTSIZE(500);
+    const std::unique_ptr<TIEBitmap> picture = CreateThumbnail(canvas, 200, 218);
+    const std::unique_ptr<TIEBitmap> expected = CreateThumbnail(&written, 200, 218);
+    ASSERT_TRUE(picture && expected);
+    EXPECT_EQ(picture->ToQImage(), expected->ToQImage());
+    // At a character height of 15/128 of 218 the line would be wider than the tile: its font shrinks and the
+    // outer twentieth of either side stays grey.
+    const QImage shot = picture->ToQImage();
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) != QColor(154, 154, 154)) {
+                EXPECT_TRUE(x >= 10 && x < 190) << x << "," << y;
+                ++lit;
+            }
+        }
+    }
+    EXPECT_GT(lit, 0);
+}
+
+TEST(ItemFrameText, CatalogueHTMLReadsNoPictureItNames) {
+    // A red picture named by a local path, a file address and a relative one: none of it is drawn. The same
+    // picture written inline is drawn.
+    QTemporaryDir folder;
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = folder.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(file));
+    QFile png(file);
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QString inlined =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.readAll().toBase64());
+    const struct {
+        QString Source;
+        int Reds;
+    } cases[] = {{file, 0},
+                 {QUrl::fromLocalFile(file).toString(), 0},
+                 {QStringLiteral("red.png"), 0},
+                 {inlined, 60 * 60}};
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.Source.left(60).toStdString());
+        THTMLStaticText text;
+        text.resize(200, 100);
+        text.SetHTMLText(
+            QStringLiteral("<p>Texto <img src=\"%1\" width=\"60\" height=\"60\"></p>").arg(item.Source));
+        const QImage shot = text.grab().toImage();
+        int reds = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                reds += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(reds, item.Reds);
+    }
+    QDir::setCurrent(current);
 }
 
 TEST(ItemFrameLayout, SmallFramesScaleTheWholeDesign) {

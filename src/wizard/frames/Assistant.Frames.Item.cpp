@@ -10,10 +10,12 @@
 #include "wizard/frames/Assistant.Frames.Grid.h"
 #include "wizard/frames/Assistant.Frames.Layout.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -108,9 +110,19 @@ THTMLStaticText::THTMLStaticText(QWidget* AParent) : QTextBrowser(AParent) {
     document()->setDocumentMargin(0);
 }
 
-QVariant THTMLStaticText::loadResource(int, const QUrl&) {
-    // Catalogue HTML comes from outside: nothing it names is read.
-    return QVariant();
+QVariant THTMLStaticText::loadResource(int AType, const QUrl& AName) {
+    // Catalogue HTML comes from outside: nothing it names is read, only an inline "data:" picture is drawn.
+    // An empty answer is not enough: the document would then read a local file itself, and a picture that
+    // cannot be made from the answer is read from its name. A named picture becomes a transparent pixel.
+    if (AName.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+        return QVariant();
+    }
+    if (AType == QTextDocument::ImageResource) {
+        QImage nothing(1, 1, QImage::Format_ARGB32);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
+    return QVariant(QByteArray());
 }
 
 void THTMLStaticText::SetHTMLText(const QString& AHTML) {
@@ -118,7 +130,8 @@ void THTMLStaticText::SetHTMLText(const QString& AHTML) {
     Refresh();
 }
 
-void THTMLStaticText::SetTextFont(const QString& AFamily, int APixelHeight, const QColor& AColor, int ALineSpacing) {
+void THTMLStaticText::SetTextFont(const QString& AFamily, int APixelHeight, const QColor& AColor,
+                                  int ALineSpacing) {
     QFont font(AFamily);
     font.setPixelSize(std::max(1, APixelHeight));
     setFont(font);
@@ -159,10 +172,12 @@ TRect PictureRect(const TRect& ABounds, const QSize& APictureSize) {
         return ABounds;
     }
     int width = ABounds.Width();
-    int height = static_cast<int>(Round(static_cast<double>(width) * APictureSize.height() / APictureSize.width()));
+    int height =
+        static_cast<int>(Round(static_cast<double>(width) * APictureSize.height() / APictureSize.width()));
     if (height > ABounds.Height()) {
         height = ABounds.Height();
-        width = static_cast<int>(Round(static_cast<double>(height) * APictureSize.width() / APictureSize.height()));
+        width = static_cast<int>(
+            Round(static_cast<double>(height) * APictureSize.width() / APictureSize.height()));
     }
     const int left = ABounds.Left + (ABounds.Width() - width) / 2;
     const int top = ABounds.Top + (ABounds.Height() - height) / 2;
@@ -217,9 +232,11 @@ TReferenceLayout ItemFrameLayout(int AWidth, int AHeight) {
     if (AWidth >= 781 && AHeight >= 630) {
         layout.Large = true;
         layout.Picture = FitRect(TRect(0, 0, 781, 345), TRect(0, 0, AWidth, AHeight - 285), 2);
-        layout.Description = TRect(TPoint(layout.Picture.Left, layout.Picture.Bottom + 7), layout.Picture.Width(), 278);
+        layout.Description =
+            TRect(TPoint(layout.Picture.Left, layout.Picture.Bottom + 7), layout.Picture.Width(), 278);
         layout.ScaleX = layout.Picture.Width() / 781.0;
-        layout.Fitted = TRect(layout.Picture.Left, layout.Picture.Top, layout.Picture.Right, layout.Picture.Top + 630);
+        layout.Fitted =
+            TRect(layout.Picture.Left, layout.Picture.Top, layout.Picture.Right, layout.Picture.Top + 630);
         return layout;
     }
     layout.Fitted = FitRect(TRect(0, 0, 781, 630), TRect(0, 0, AWidth, AHeight), 1);
