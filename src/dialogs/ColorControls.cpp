@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/DialogParts.h"
 #include "dunmarro/maindefs.h"
 #include "platform/imagepack/IEProc.h"
 #include "rtl/Math.h"
@@ -200,8 +201,7 @@ TColorRows::TColorRows(QWidget* AParent, TRepeatClick& ARepeatClick, const QStri
     for (int b = 0; b < 12; ++b) {
         QPushButton* button = FButtons[b];
         const auto kind = static_cast<TColorButton>(b);
-        connect(button, &QPushButton::pressed, &ARepeatClick, [&ARepeatClick, button] { ARepeatClick.MouseDown(button); });
-        connect(button, &QPushButton::released, &ARepeatClick, [&ARepeatClick, button] { ARepeatClick.MouseUp(button); });
+        BindRepeatClick(ARepeatClick, button);
         connect(button, &QPushButton::clicked, this, [this, kind] { emit StepClicked(kind); });
     }
     auto toggle = [this](const char* AName, const QString& ACaption) {

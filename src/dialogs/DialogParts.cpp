@@ -4,9 +4,50 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <QAbstractButton>
+#include <QMouseEvent>
+
+#include "skin/RepeatClick.h"
 #include "skin/SkinForm.h"
 
 namespace brv {
+
+namespace {
+
+// Takes the left mouse button's press and release of a button for the repeater.
+class TRepeatFilter : public QObject {
+public:
+    TRepeatFilter(TRepeatClick& ARepeat, QAbstractButton* AButton) : QObject(AButton), FRepeat(ARepeat) {}
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        const auto type = AEvent->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+             type == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+            auto* button = static_cast<QAbstractButton*>(AWatched);
+            if (!button->isEnabled()) {
+                return false;
+            }
+            if (type == QEvent::MouseButtonRelease) {
+                FRepeat.MouseUp(button);
+            } else {
+                FRepeat.MouseDown(button);
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TRepeatClick& FRepeat;
+};
+
+}  // namespace
+
+void BindRepeatClick(TRepeatClick& ARepeat, QAbstractButton* AButton) {
+    AButton->installEventFilter(new TRepeatFilter(ARepeat, AButton));
+}
 
 TNavButtons AddNavButtons(QDialog& AForm, QBoxLayout& ARoot, bool AOkCloses, const QString& AOkCaption,
                           const QString& ACancelCaption) {

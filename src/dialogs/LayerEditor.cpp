@@ -23,6 +23,7 @@
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dialogs/ColorControls.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/ImageView.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Math.h"
@@ -207,8 +208,7 @@ QPushButton* TLayerEditorDlg::RepeatButton(QWidget* AParent, const QString& ANam
     button->setObjectName(AName);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QPushButton::pressed, &FRepeatClick, [this, button] { FRepeatClick.MouseDown(button); });
-    connect(button, &QPushButton::released, &FRepeatClick, [this, button] { FRepeatClick.MouseUp(button); });
+    BindRepeatClick(FRepeatClick, button);
     return button;
 }
 

@@ -68,8 +68,7 @@ TPickerListForm::TPickerListForm(QWidget* AParent, const QString& AName, const Q
         FScroll[i]->setFixedSize(40, 36);
         QPushButton* button = FScroll[i];
         const QAbstractSlider::SliderAction action = actions[i];
-        connect(button, &QPushButton::pressed, &FRepeatClick, [this, button] { FRepeatClick.MouseDown(button); });
-        connect(button, &QPushButton::released, &FRepeatClick, [this, button] { FRepeatClick.MouseUp(button); });
+        BindRepeatClick(FRepeatClick, button);
         connect(button, &QPushButton::clicked, this,
                 [this, action] { FList->verticalScrollBar()->triggerAction(action); });
         scroll->addWidget(button);
