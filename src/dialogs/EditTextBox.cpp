@@ -142,6 +142,30 @@ private:
     TRichTextPage& FPage;
 };
 
+// The editor: a text edit whose page margins lie around its viewport.
+class TPageEdit : public QTextEdit {
+public:
+    explicit TPageEdit(QWidget* AParent) : QTextEdit(AParent) {}
+    void SetPageMargins(int ALeft, int ATop, int ARight, int ABottom) {
+        setViewportMargins(ALeft, ATop, ARight, ABottom);
+    }
+};
+
+// Four lines of text aligned as the paragraph alignment says (0 left, 1 centre, 2 right, 3 justified).
+QIcon AlignmentIcon(int AAlignment) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QColor(0x1F, 0x29, 0x37), 1.5));
+    const int lengths[4] = {14, 9, 14, 7};
+    for (int i = 0; i < 4; ++i) {
+        const int length = AAlignment == 3 ? 14 : lengths[i];
+        const int left = AAlignment == 1 ? 1 + (14 - length) / 2 : (AAlignment == 2 ? 15 - length : 1);
+        painter.drawLine(left, 2 + 4 * i, left + length, 2 + 4 * i);
+    }
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 int BoxToTwips(int AValue) {
@@ -358,23 +382,23 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     tool(QStringLiteral("IndentLessTool"), QStringLiteral("←"), QStringLiteral("Reducir sangría"),
          [indent] { indent(-1); });
     toolLayout->addSpacing(6);
-    tool(QStringLiteral("CutTool"), QStringLiteral("✂"), QStringLiteral("Cortar"), [this] { FEditor->cut(); });
-    tool(QStringLiteral("CopyTool"), QStringLiteral("⎘"), QStringLiteral("Copiar"), [this] { FEditor->copy(); });
-    tool(QStringLiteral("PasteTool"), QStringLiteral("📋"), QStringLiteral("Pegar"), [this] { FEditor->paste(); });
+    tool(QStringLiteral("CutTool"), QStringLiteral("Cortar"), QStringLiteral("Cortar"), [this] { FEditor->cut(); });
+    tool(QStringLiteral("CopyTool"), QStringLiteral("Copiar"), QStringLiteral("Copiar"), [this] { FEditor->copy(); });
+    tool(QStringLiteral("PasteTool"), QStringLiteral("Pegar"), QStringLiteral("Pegar"), [this] { FEditor->paste(); });
     toolLayout->addSpacing(6);
     const struct {
         const char* Name;
-        const char* Text;
         const char* Tip;
         int Alignment;
-    } alignments[4] = {{"AlignLeftTool", "⯇", "Alinear a la izquierda", 0},
-                       {"AlignCenterTool", "≡", "Centrar", 1},
-                       {"AlignJustifyTool", "☰", "Justificar", 3},
-                       {"AlignRightTool", "⯈", "Alinear a la derecha", 2}};
+    } alignments[4] = {{"AlignLeftTool", "Alinear a la izquierda", 0},
+                       {"AlignCenterTool", "Centrar", 1},
+                       {"AlignJustifyTool", "Justificar", 3},
+                       {"AlignRightTool", "Alinear a la derecha", 2}};
     for (const auto& alignment : alignments) {
         const int value = alignment.Alignment;
-        tool(QLatin1String(alignment.Name), QString::fromUtf8(alignment.Text), QString::fromUtf8(alignment.Tip),
-             [this, value] { SetAlignment(value); });
+        QToolButton* button = tool(QLatin1String(alignment.Name), QString(), QString::fromUtf8(alignment.Tip),
+                                   [this, value] { SetAlignment(value); });
+        button->setIcon(AlignmentIcon(value));
     }
     toolLayout->addSpacing(6);
     FFontName = new QFontComboBox(tools);
@@ -437,19 +461,25 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     // The page with its rulers.
     auto* editorPanel = new QWidget(this);
     editorPanel->setObjectName(QStringLiteral("EditorPannel"));
+    editorPanel->setStyleSheet(QStringLiteral("QWidget#EditorPannel { background: #E4E7EC; }"));
+    editorPanel->setAutoFillBackground(true);
     auto* editorLayout = new QGridLayout(editorPanel);
     editorLayout->setContentsMargins(10, 4, 10, 4);
     editorLayout->setSpacing(0);
     FRuler = new TRuler(editorPanel, QStringLiteral("WPRuler"), Qt::Horizontal, FModel.Page());
     FVertRuler = new TRuler(editorPanel, QStringLiteral("WPVertRuler"), Qt::Vertical, FModel.Page());
-    FEditor = new QTextEdit(editorPanel);
+    FEditor = new TPageEdit(editorPanel);
     FEditor->setObjectName(QStringLiteral("Editor"));
     FEditor->setDocument(&FModel.Document());
     FEditor->setAcceptRichText(true);
     FEditor->viewport()->installEventFilter(this);
-    editorLayout->addWidget(FRuler, 0, 1);
-    editorLayout->addWidget(FVertRuler, 1, 0);
-    editorLayout->addWidget(FEditor, 1, 1);
+    FEditor->setFrameShape(QFrame::NoFrame);
+    FModel.Document().setDocumentMargin(0);
+    editorLayout->addWidget(FRuler, 0, 1, Qt::AlignLeft);
+    editorLayout->addWidget(FVertRuler, 1, 0, Qt::AlignTop);
+    editorLayout->addWidget(FEditor, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    editorLayout->setColumnStretch(2, 1);
+    editorLayout->setRowStretch(2, 1);
     root->addWidget(editorPanel, 1);
 
     // The command buttons.
@@ -526,9 +556,17 @@ bool TEditTextBoxDlg::SetLayer(TRTFBox* ABox) {
         return false;
     }
     const TRichTextPage& page = FModel.Page();
-    // The text wraps where it wraps on the page: the page's inner width at 96 pixels per inch.
+    // The editor is the page at 96 pixels per inch (15 twips a pixel), its margins inside; the text wraps
+    // where it wraps on the page, and a text too long for the box scrolls.
+    const QSize pageSize(std::max(40, page.PageWidth() / 15), std::max(20, page.PageHeight() / 15));
+    // A page larger than the room the window gives scrolls inside it.
+    FEditor->setFixedSize(pageSize.boundedTo(QSize(760, 360)));
+    static_cast<TPageEdit*>(FEditor)->SetPageMargins(page.MarginLeft() / 15, page.MarginTop() / 15, page.MarginRight() / 15,
+                                page.MarginBottom() / 15);
     FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
     FEditor->setLineWrapColumnOrWidth(std::max(20, (page.PageWidth() - page.MarginLeft() - page.MarginRight()) / 15));
+    FRuler->setFixedWidth(FEditor->width());
+    FVertRuler->setFixedHeight(FEditor->height());
     if (FModel.ProbeFormat().isValid()) {
         FEditor->setCurrentCharFormat(FModel.ProbeFormat());
     }
@@ -543,9 +581,12 @@ bool TEditTextBoxDlg::SetLayer(TRTFBox* ABox) {
 void TEditTextBoxDlg::ApplyPaperColor() {
     QPalette palette = FEditor->viewport()->palette();
     const TAlphaColor paper = FModel.PaperColor();
-    palette.setColor(QPalette::Base, paper == 0 ? QColor(Qt::white) : QColorOfAlpha(paper));
+    const QColor color = paper == 0 ? QColor(Qt::white) : QColorOfAlpha(paper);
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
     FEditor->viewport()->setPalette(palette);
     FEditor->setPalette(palette);
+    FEditor->setAutoFillBackground(true);
 }
 
 void TEditTextBoxDlg::OkBtnClick() {

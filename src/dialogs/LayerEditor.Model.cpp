@@ -647,6 +647,7 @@ void TLayerEditorModel::SetEffects(const TEffectParams& AValue) {
                             !(AValue.LightColor == old.LightColor))) ||
         (AValue.PopArt && AValue.PopHues != old.PopHues);
     FEffects = AValue;
+    RefreshControls();
     if (recompute) {
         UpdateEffects();
         UpdatePreview();

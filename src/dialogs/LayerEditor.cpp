@@ -90,7 +90,7 @@ TLayerEditorDlg::TLayerEditorDlg(QWidget* AParent) : TSkinForm(AParent) {
     FRepeatClick.SetRepeatingMaxInterval(100);
     FTimer.setInterval(500);
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, [this] { TimerFired(); });
+    connect(&FTimer, &QTimer::timeout, this, [this] { RefreshView(); });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -631,7 +631,7 @@ void TLayerEditorDlg::resizeEvent(QResizeEvent* AEvent) {
     FTimer.start();
 }
 
-void TLayerEditorDlg::TimerFired() {
+void TLayerEditorDlg::RefreshView() {
     FTimer.stop();
     FEditor.SetViewSize(FImage->viewport()->width(), FImage->viewport()->height());
     if (FEditor.Panel() == TLayerEditorModel::lpTrim) {

@@ -52,6 +52,8 @@ public:
     QSpinBox* CustomRotation() const { return FCustomRotation; }
     QSlider* ZoomTrack() const { return FZoomTrack; }
     QTimer& Timer() { return FTimer; }
+    // What the resize timer does when it fires: the preview (or the framing view) for the view's size, fitted.
+    void RefreshView();
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -72,7 +74,6 @@ private:
     void ShowPreview();
     // A change of an effect control: the parameters with AChange applied go to the editor.
     void ChangeEffects(const std::function<void(TEffectParams&)>& AChange);
-    void TimerFired();
 
     TLayerEditorModel FEditor;
     TRepeatClick FRepeatClick;
