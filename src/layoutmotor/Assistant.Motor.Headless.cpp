@@ -10,6 +10,7 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.Factory.h"
 #include "layoutmotor/Assistant.Motor.ProductTemplate.h"
 #include "layoutmotor/Assistant.Motor.Summary.h"
@@ -74,6 +75,10 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
         throw Exception(QStringLiteral("El motor \"%1\" no está disponible en esta orden").arg(motorName));
     }
     motor->SetProduct(product);
+    // A calendar starts with the coming January: one made now is mostly for the next year.
+    if (auto* calendar = dynamic_cast<TAssistantCalendar*>(motor.get())) {
+        calendar->SetDate(EncodeDate(YearOf(Date()) + 1, 1, 1));
+    }
 
     QString templateFile = ARun.Template;
     if (templateFile.isEmpty() && product->Template() != nullptr) {
