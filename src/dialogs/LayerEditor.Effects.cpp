@@ -1,7 +1,7 @@
 #include "dialogs/LayerEditor.Effects.h"
 
+#include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEProc.h"
-#include "platform/imagepack/IEProcessing.h"
 #include "rtl/Math.h"
 #include "rtl/Parallel.h"
 
@@ -54,20 +54,27 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
     }
     // The four quarters are the same reduction of the picture: it is made once.
     TIEBitmap reduced(qw, qh, ie24RGB);
-    ResampleBitmapOwn(ABitmap, reduced, rfLanczos3);
+    ResampleBitmap(ABitmap, reduced, rfLanczos3);
     if (AStop && AStop()) {
         return;
     }
-    // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. Contrast and saturation act on
-    // each pixel alone, so each quarter takes them at once, on its own thread.
+    // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
+    // act on each pixel alone, so each quarter is done in strips of rows, side by side.
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
-    TParallel::For(0, 3, [&](int i) {
-        TIEBitmap quarter;
-        quarter.Assign(reduced);
-        TImageEnProc(quarter).HSVvar(AHues[i], 0, 0);
-        RaiseContrastAndSaturation(quarter);
-        quarter.CopyRectTo(ABitmap, 0, 0, left[i], top[i], qw, qh);
+    constexpr int kStrips = 8;
+    TParallel::For(0, 4 * kStrips - 1, [&](int task) {
+        const int i = task / kStrips;
+        const int y0 = qh * (task % kStrips) / kStrips;
+        const int y1 = qh * (task % kStrips + 1) / kStrips;
+        if (y1 <= y0 || (AStop && AStop())) {
+            return;
+        }
+        TIEBitmap strip(qw, y1 - y0, ie24RGB);
+        reduced.CopyRectTo(strip, 0, y0, 0, 0, qw, y1 - y0);
+        TImageEnProc(strip).HSVvar(AHues[i], 0, 0);
+        RaiseContrastAndSaturation(strip);
+        strip.CopyRectTo(ABitmap, 0, 0, left[i], top[i] + y0, qw, y1 - y0);
     });
     // The last column and row of an odd size keep the picture's pixels, raised like the rest.
     RaiseContrastAndSaturation(ABitmap, 2 * qw, 0, w - 2 * qw, h);
@@ -85,7 +92,8 @@ bool ApplyEffects(TIEBitmap& ABitmap, const TEffectParams& AParams, const TEffec
     if (AParams.Blur && (stopped() || !GaussianBlur(ABitmap, AParams.BlurRadius, AStop))) {
         return false;
     }
-    if (AParams.Morphing && (stopped() || !MorphFilter(ABitmap, AParams.MorphType, AParams.MorphSize, AStop))) {
+    if (AParams.Morphing &&
+        (stopped() || !MorphFilter(ABitmap, AParams.MorphType, AParams.MorphSize, AStop))) {
         return false;
     }
     if (AParams.BumpMap && (stopped() || !BumpMap(ABitmap, AParams.LightX, AParams.LightY, AParams.LampX,

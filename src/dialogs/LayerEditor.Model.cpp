@@ -5,6 +5,7 @@
 
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEEffects.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Format.h"
@@ -105,7 +106,8 @@ void TLayerEditorModel::SetBorderSizes(const QString& AValue) {
     for (const QString& item : AValue.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         int value = 0;
         if (!TryStrToInt(item.trimmed(), value)) {
-            WriteLog(QStringLiteral("TLayerEditorDlg: border width '%1' is not a number; left out").arg(item), 1);
+            WriteLog(QStringLiteral("TLayerEditorDlg: border width '%1' is not a number; left out").arg(item),
+                     1);
             continue;
         }
         FBorderEntries.push_back({value, BorderEntryText(value)});
@@ -184,10 +186,10 @@ void TLayerEditorModel::SetColors(const TColorValues& AValue) {
     Changed();
 }
 
-#define BRV_COLOR_SETTER(Name, Type)                          \
-    void TLayerEditorModel::Set##Name(Type AValue) {          \
-        FColors.Name = AValue;                                \
-        Changed();                                            \
+#define BRV_COLOR_SETTER(Name, Type)                 \
+    void TLayerEditorModel::Set##Name(Type AValue) { \
+        FColors.Name = AValue;                       \
+        Changed();                                   \
     }
 BRV_COLOR_SETTER(Red, int)
 BRV_COLOR_SETTER(Green, int)
@@ -481,7 +483,9 @@ void TLayerEditorModel::ShowTrimSelection() {
     // The view shows the working copy turned by the preview's angle on the border colour.
     const TColor border = AlphaColorToColor(FFrameRender.AlphaColor());
     FViewPicture = RGBCopy(*FBmpBuffer1);
-    RotateBitmapOwn(*FViewPicture, angle, true, border == clNone ? TColor(0xFFFFFF) : border);
+    const TColor background = border == clNone ? TColor(0xFFFFFF) : border;
+    RotateBitmapFast(*FViewPicture, angle, true,
+                     TRGB{ColorBlue(background), ColorGreen(background), ColorRed(background)});
     FTurnedWidth = FViewPicture->Width();
     FTurnedHeight = FViewPicture->Height();
     const int dx = (t.Left + t.Right) / 2 - W / 2;
@@ -642,9 +646,9 @@ void TLayerEditorModel::SetEffects(const TEffectParams& AValue) {
     const bool recompute =
         switched || (AValue.Blur && AValue.BlurRadius != old.BlurRadius) ||
         (AValue.Morphing && (AValue.MorphType != old.MorphType || AValue.MorphSize != old.MorphSize)) ||
-        (AValue.BumpMap && (AValue.LightX != old.LightX || AValue.LightY != old.LightY ||
-                            AValue.LampX != old.LampX || AValue.LampY != old.LampY || AValue.Pcf != old.Pcf ||
-                            !(AValue.LightColor == old.LightColor))) ||
+        (AValue.BumpMap &&
+         (AValue.LightX != old.LightX || AValue.LightY != old.LightY || AValue.LampX != old.LampX ||
+          AValue.LampY != old.LampY || AValue.Pcf != old.Pcf || !(AValue.LightColor == old.LightColor))) ||
         (AValue.PopArt && AValue.PopHues != old.PopHues);
     FEffects = AValue;
     RefreshControls();

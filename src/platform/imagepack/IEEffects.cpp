@@ -12,10 +12,15 @@
 
 namespace brv {
 
+// The separable filters run in two phases: along the rows, each row on its own with its three channels
+// interleaved, and down the columns, a band of columns at a time with every row of the band taken as one
+// vector, so that the inner loops run over contiguous bytes and the compiler vectorises them.
+
 namespace {
 
 constexpr int kBandRows = 16;
-constexpr int kBandColumns = 16;
+constexpr int kBandPixels = 64;  // columns of a vertical band
+constexpr int kBandBytes = 3 * kBandPixels;
 
 void RequireRGB(const TIEBitmap& ABitmap) {
     if (ABitmap.PixelFormat() != ie24RGB) {
@@ -44,190 +49,316 @@ bool ForBands(int ACount, const TEffectStop& AStop, const TBody& ABody) {
     return !stopped.load();
 }
 
-// Working memory of one band, reused from line to line.
-struct TScratch {
-    std::vector<int32_t> A, B;
-    std::vector<uint8_t> C, D, E;
-};
-
-// Applies AOp(in, out, n, scratch) to each channel of each row: the row's channel is gathered into a
-// line of its own, filtered and put back.
-template <class TOp>
-bool FilterRows(TIEBitmap& ABitmap, const TOp& AOp, const TEffectStop& AStop) {
-    const int w = ABitmap.Width();
+// Every row of the picture through ARow(row, width), bands of rows on the parallel loop.
+template <class TRow>
+bool ForRows(TIEBitmap& ABitmap, const TEffectStop& AStop, const TRow& ARow) {
     const int h = ABitmap.Height();
     return ForBands((h + kBandRows - 1) / kBandRows, AStop, [&](int band) {
-        TScratch scratch;
-        std::vector<uint8_t> in(static_cast<size_t>(w)), out(static_cast<size_t>(w));
         for (int y = band * kBandRows; y < std::min(h, (band + 1) * kBandRows); ++y) {
-            uint8_t* row = ABitmap.Scanline(y);
-            for (int c = 0; c < 3; ++c) {
-                for (int x = 0; x < w; ++x) {
-                    in[x] = row[3 * x + c];
-                }
-                AOp(in.data(), out.data(), w, scratch);
-                for (int x = 0; x < w; ++x) {
-                    row[3 * x + c] = out[x];
-                }
-            }
+            ARow(ABitmap.Scanline(y), ABitmap.Width());
         }
     });
 }
 
-// The same down the columns: a band of columns is gathered into one line per column and channel, so that
-// each line is contiguous and the picture is read and written once, row by row.
-template <class TOp>
-bool FilterColumns(TIEBitmap& ABitmap, const TOp& AOp, const TEffectStop& AStop) {
-    const int w = ABitmap.Width();
-    const int h = ABitmap.Height();
-    return ForBands((w + kBandColumns - 1) / kBandColumns, AStop, [&](int band) {
-        TScratch scratch;
-        const int x0 = band * kBandColumns;
-        const int lines = 3 * (std::min(w, x0 + kBandColumns) - x0);
-        std::vector<uint8_t> buffer(static_cast<size_t>(lines) * h), out(static_cast<size_t>(h));
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = ABitmap.Scanline(y) + 3 * x0;
-            for (int i = 0; i < lines; ++i) {
-                buffer[static_cast<size_t>(i) * h + y] = row[i];
-            }
-        }
-        for (int i = 0; i < lines; ++i) {
-            uint8_t* line = buffer.data() + static_cast<size_t>(i) * h;
-            AOp(line, out.data(), h, scratch);
-            std::memcpy(line, out.data(), static_cast<size_t>(h));
-        }
-        for (int y = 0; y < h; ++y) {
-            uint8_t* row = ABitmap.Scanline(y) + 3 * x0;
-            for (int i = 0; i < lines; ++i) {
-                row[i] = buffer[static_cast<size_t>(i) * h + y];
-            }
-        }
+// Every band of columns through ABand(first byte, bytes), on the parallel loop.
+template <class TBand>
+bool ForColumnBands(TIEBitmap& ABitmap, const TEffectStop& AStop, const TBand& ABand) {
+    const int bytes = 3 * ABitmap.Width();
+    return ForBands((bytes + kBandBytes - 1) / kBandBytes, AStop, [&](int band) {
+        const int first = band * kBandBytes;
+        ABand(first, std::min(bytes, first + kBandBytes) - first);
     });
-}
-
-template <class TOp>
-bool FilterRowsAndColumns(TIEBitmap& ABitmap, const TOp& AOp, const TEffectStop& AStop) {
-    return FilterRows(ABitmap, AOp, AStop) && FilterColumns(ABitmap, AOp, AStop);
 }
 
 inline int ClampIndex(int i, int n) {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
 
+// A row of n interleaved pixels copied into APadded with APad edge pixels repeated on either side.
+template <class TIn, class TOut>
+void PadRow(const TIn* ARow, int n, int APad, std::vector<TOut>& APadded, int AShift = 0) {
+    APadded.resize(static_cast<size_t>(n + 2 * APad) * 3);
+    TOut* out = APadded.data();
+    for (int i = -APad; i < n + APad; ++i) {
+        const TIn* p = ARow + 3 * ClampIndex(i, n);
+        *out++ = static_cast<TOut>(p[0] << AShift);
+        *out++ = static_cast<TOut>(p[1] << AShift);
+        *out++ = static_cast<TOut>(p[2] << AShift);
+    }
+}
+
 // ---- Gaussian blur
 
-// The exact kernel for small deviations, in weights of 1/2^14 that sum to 2^14.
-struct TGaussKernel {
-    int Half = 0;
-    std::vector<int32_t> Weights;
-
-    explicit TGaussKernel(double ASigma) {
-        Half = std::max(1, static_cast<int>(std::ceil(3 * ASigma)));
-        std::vector<double> w(static_cast<size_t>(2 * Half + 1));
-        double sum = 0;
-        for (int i = -Half; i <= Half; ++i) {
-            sum += w[i + Half] = std::exp(-(i * i) / (2 * ASigma * ASigma));
-        }
-        Weights.resize(w.size());
-        int32_t total = 0;
-        for (size_t i = 0; i < w.size(); ++i) {
-            total += Weights[i] = static_cast<int32_t>(Round(w[i] / sum * 16384));
-        }
-        Weights[Half] += 16384 - total;  // the rounding remainder goes to the centre
+// The exact kernel for small deviations, in weights that sum to 1.
+std::vector<float> GaussKernel(double ASigma) {
+    const int half = std::max(1, static_cast<int>(std::ceil(3 * ASigma)));
+    std::vector<float> weights(static_cast<size_t>(2 * half + 1));
+    double sum = 0;
+    std::vector<double> w(weights.size());
+    for (int i = -half; i <= half; ++i) {
+        sum += w[i + half] = std::exp(-(i * i) / (2 * ASigma * ASigma));
     }
+    for (size_t i = 0; i < w.size(); ++i) {
+        weights[i] = static_cast<float>(w[i] / sum);
+    }
+    return weights;
+}
 
-    void operator()(const uint8_t* in, uint8_t* out, int n, TScratch&) const {
-        for (int i = 0; i < n; ++i) {
-            int32_t sum = 8192;
-            for (int k = -Half; k <= Half; ++k) {
-                sum += Weights[k + Half] * in[ClampIndex(i + k, n)];
+uint8_t ToByte(float AValue) {
+    return static_cast<uint8_t>(std::clamp(AValue + 0.5f, 0.0f, 255.0f));
+}
+
+bool ExactGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
+    const std::vector<float> k = GaussKernel(ASigma);
+    const int half = static_cast<int>(k.size() / 2);
+    const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
+        std::vector<float> padded;
+        PadRow(ARow, n, half, padded);
+        for (int i = 0; i < 3 * n; ++i) {
+            float sum = 0;
+            for (int t = 0; t <= 2 * half; ++t) {
+                sum += k[t] * padded[i + 3 * t];
             }
-            out[i] = static_cast<uint8_t>(std::clamp(sum >> 14, 0, 255));
+            ARow[i] = ToByte(sum);
         }
+    });
+    if (!rows) {
+        return false;
     }
-};
+    const int h = ABitmap.Height();
+    return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
+        // The band's columns are read from a copy, since the rows are written as they are done.
+        std::vector<uint8_t> copy(static_cast<size_t>(ABytes) * h);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(copy.data() + static_cast<size_t>(y) * ABytes, ABitmap.Scanline(y) + AFirst, ABytes);
+        }
+        std::vector<float> sum(static_cast<size_t>(ABytes));
+        for (int y = 0; y < h; ++y) {
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (int t = -half; t <= half; ++t) {
+                const uint8_t* in = copy.data() + static_cast<size_t>(ClampIndex(y + t, h)) * ABytes;
+                const float weight = k[t + half];
+                for (int j = 0; j < ABytes; ++j) {
+                    sum[j] += weight * in[j];
+                }
+            }
+            uint8_t* out = ABitmap.Scanline(y) + AFirst;
+            for (int j = 0; j < ABytes; ++j) {
+                out[j] = ToByte(sum[j]);
+            }
+        }
+    });
+}
 
-// Three box filters whose combined variance matches the Gaussian's: two of width Lower and one of
-// Lower + 2, or the other way round, as the deviation asks.
-struct TBoxBlur {
+// Three box filters whose combined variance matches the Gaussian's: two of one odd width and one of the
+// next, or the other way round, as the deviation asks. Values run scaled by 256 between the passes.
+struct TBoxWidths {
     int Widths[3] = {1, 1, 1};
 
-    explicit TBoxBlur(double ASigma) {
+    explicit TBoxWidths(double ASigma) {
         const double ideal = std::sqrt(12 * ASigma * ASigma / 3 + 1);
         int lower = static_cast<int>(std::floor(ideal));
         if (lower % 2 == 0) {
             --lower;
         }
-        const int upper = lower + 2;
         const double m = (12 * ASigma * ASigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4);
         const int lowerCount = static_cast<int>(Round(m));
         for (int i = 0; i < 3; ++i) {
-            Widths[i] = i < lowerCount ? lower : upper;
-        }
-    }
-
-    // One running box of odd width AWidth over a line of values scaled by 256, edges repeated.
-    static void Pass(const int32_t* in, int32_t* out, int n, int AWidth) {
-        const int r = AWidth / 2;
-        // (sum * reciprocal) >> 32 divides by the width within rounding, sums staying below 2^24.
-        const uint64_t reciprocal = ((uint64_t(1) << 32) + AWidth - 1) / AWidth;
-        int64_t sum = 0;
-        for (int k = -r; k <= r; ++k) {
-            sum += in[ClampIndex(k, n)];
-        }
-        for (int i = 0; i < n; ++i) {
-            out[i] = static_cast<int32_t>((static_cast<uint64_t>(sum + AWidth / 2) * reciprocal) >> 32);
-            sum += in[ClampIndex(i + r + 1, n)] - in[ClampIndex(i - r, n)];
-        }
-    }
-
-    void operator()(const uint8_t* in, uint8_t* out, int n, TScratch& s) const {
-        s.A.resize(static_cast<size_t>(n));
-        s.B.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            s.A[i] = in[i] << 8;
-        }
-        Pass(s.A.data(), s.B.data(), n, Widths[0]);
-        Pass(s.B.data(), s.A.data(), n, Widths[1]);
-        Pass(s.A.data(), s.B.data(), n, Widths[2]);
-        for (int i = 0; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(std::clamp((s.B[i] + 128) >> 8, 0, 255));
+            Widths[i] = i < lowerCount ? lower : lower + 2;
         }
     }
 };
+
+// One running box of odd width AWidth along a padded interleaved row (AWidth / 2 pixels of padding each
+// side) into n pixels of AOut.
+void BoxAlongRow(const int32_t* APadded, int n, int AWidth, int32_t* AOut) {
+    const float inv = 1.0f / AWidth;
+    int32_t s0 = 0, s1 = 0, s2 = 0;
+    for (int t = 0; t < AWidth; ++t) {
+        s0 += APadded[3 * t];
+        s1 += APadded[3 * t + 1];
+        s2 += APadded[3 * t + 2];
+    }
+    const int32_t* add = APadded + 3 * AWidth;
+    const int32_t* sub = APadded;
+    for (int i = 0; i < n; ++i) {
+        AOut[0] = static_cast<int32_t>(s0 * inv + 0.5f);
+        AOut[1] = static_cast<int32_t>(s1 * inv + 0.5f);
+        AOut[2] = static_cast<int32_t>(s2 * inv + 0.5f);
+        AOut += 3;
+        if (i + 1 < n) {
+            s0 += add[0] - sub[0];
+            s1 += add[1] - sub[1];
+            s2 += add[2] - sub[2];
+            add += 3;
+            sub += 3;
+        }
+    }
+}
+
+// One running box of odd width AWidth down AH rows of ABytes values: the rows of AIn at AInStep (scaled by
+// 1 << AShift as they are read) into the rows of AOut at AOutStep; with AFinal the scaled values come back
+// to bytes.
+template <class TIn, class TOut>
+void BoxDownColumns(const TIn* AIn, ptrdiff_t AInStep, int AShift, TOut* AOut, ptrdiff_t AOutStep, int AH,
+                    int ABytes, int AWidth, bool AFinal, std::vector<int32_t>& ASums) {
+    const int r = AWidth / 2;
+    const float inv = AFinal ? 1.0f / (AWidth * 256.0f) : 1.0f / AWidth;
+    ASums.assign(static_cast<size_t>(ABytes), 0);
+    int32_t* sums = ASums.data();
+    auto row = [&](int y) { return AIn + ClampIndex(y, AH) * AInStep; };
+    for (int t = -r; t <= r; ++t) {
+        const TIn* in = row(t);
+        for (int j = 0; j < ABytes; ++j) {
+            sums[j] += static_cast<int32_t>(in[j]) << AShift;
+        }
+    }
+    for (int y = 0; y < AH; ++y) {
+        TOut* out = AOut + y * AOutStep;
+        for (int j = 0; j < ABytes; ++j) {
+            out[j] = static_cast<TOut>(
+                std::min(static_cast<float>(sums[j]) * inv + 0.5f, AFinal ? 255.0f : 65535.0f));
+        }
+        const TIn* add = row(y + r + 1);
+        const TIn* sub = row(y - r);
+        for (int j = 0; j < ABytes; ++j) {
+            sums[j] += (static_cast<int32_t>(add[j]) - static_cast<int32_t>(sub[j])) << AShift;
+        }
+    }
+}
+
+bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
+    const TBoxWidths boxes(ASigma);
+    const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
+        std::vector<int32_t> padded, out(static_cast<size_t>(3 * n));
+        PadRow(ARow, n, boxes.Widths[0] / 2, padded, 8);
+        BoxAlongRow(padded.data(), n, boxes.Widths[0], out.data());
+        for (int pass = 1; pass < 3; ++pass) {
+            PadRow(out.data(), n, boxes.Widths[pass] / 2, padded);
+            BoxAlongRow(padded.data(), n, boxes.Widths[pass], out.data());
+        }
+        for (int i = 0; i < 3 * n; ++i) {
+            ARow[i] = static_cast<uint8_t>(std::min(255, (out[i] + 128) >> 8));
+        }
+    });
+    if (!rows) {
+        return false;
+    }
+    const int h = ABitmap.Height();
+    const ptrdiff_t step = ABitmap.RowLen();
+    return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
+        std::vector<uint16_t> first(static_cast<size_t>(ABytes) * h), second(first.size());
+        std::vector<int32_t> sums;
+        uint8_t* band = ABitmap.Scanline(0) + AFirst;
+        BoxDownColumns(band, step, 8, first.data(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
+        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false,
+                       sums);
+        BoxDownColumns(second.data(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
+    });
+}
 
 // ---- Morphology
 
 // The maximum or minimum over a window of AWindow values with the van Herk / Gil-Werman scheme: three
-// comparisons per value whatever the window. The line is padded with its edge values.
-struct TMorphLine {
-    int Window = 1;
-    bool Maximum = true;
+// comparisons per value whatever the window, here on AWays interleaved lines at once (3 along a row, a
+// whole band of columns down them).
+template <bool Maximum>
+inline uint8_t Pick(uint8_t a, uint8_t b) {
+    return Maximum ? std::max(a, b) : std::min(a, b);
+}
 
-    void operator()(const uint8_t* in, uint8_t* out, int n, TScratch& s) const {
-        const int left = (Window - 1) / 2;
-        const int m = n + Window - 1;
-        s.C.resize(static_cast<size_t>(m));
-        s.D.resize(static_cast<size_t>(m));
-        s.E.resize(static_cast<size_t>(m));
-        uint8_t* padded = s.E.data();
-        for (int j = 0; j < m; ++j) {
-            padded[j] = in[ClampIndex(j - left, n)];
-        }
-        auto pick = [this](uint8_t a, uint8_t b) { return Maximum ? std::max(a, b) : std::min(a, b); };
-        uint8_t* g = s.C.data();  // from the start of each block
-        uint8_t* h = s.D.data();  // to the end of each block
-        for (int j = 0; j < m; ++j) {
-            g[j] = j % Window == 0 ? padded[j] : pick(g[j - 1], padded[j]);
-        }
-        for (int j = m - 1; j >= 0; --j) {
-            h[j] = (j % Window == Window - 1 || j == m - 1) ? padded[j] : pick(h[j + 1], padded[j]);
-        }
-        for (int i = 0; i < n; ++i) {
-            out[i] = pick(h[i], g[i + Window - 1]);
+template <bool Maximum>
+void MorphRow(uint8_t* ARow, int n, int AWindow, std::vector<uint8_t>& APadded, std::vector<uint8_t>& AG,
+              std::vector<uint8_t>& AH) {
+    const int left = (AWindow - 1) / 2;
+    // Padded with the edges: left pixels before, AWindow - 1 - left after.
+    const int m = n + AWindow - 1;
+    APadded.resize(static_cast<size_t>(3) * m);
+    for (int j = 0; j < m; ++j) {
+        const uint8_t* p = ARow + 3 * ClampIndex(j - left, n);
+        APadded[3 * j] = p[0];
+        APadded[3 * j + 1] = p[1];
+        APadded[3 * j + 2] = p[2];
+    }
+    AG.resize(APadded.size());
+    AH.resize(APadded.size());
+    const uint8_t* p = APadded.data();
+    uint8_t* g = AG.data();
+    uint8_t* h = AH.data();
+    for (int j = 0; j < m; ++j) {
+        for (int c = 0; c < 3; ++c) {
+            g[3 * j + c] = j % AWindow == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
         }
     }
-};
+    for (int j = m - 1; j >= 0; --j) {
+        const bool blockEnd = j % AWindow == AWindow - 1 || j == m - 1;
+        for (int c = 0; c < 3; ++c) {
+            h[3 * j + c] = blockEnd ? p[3 * j + c] : Pick<Maximum>(h[3 * j + 3 + c], p[3 * j + c]);
+        }
+    }
+    for (int i = 0; i < 3 * n; ++i) {
+        ARow[i] = Pick<Maximum>(h[i], g[i + 3 * (AWindow - 1)]);
+    }
+}
+
+template <bool Maximum>
+void MorphColumns(uint8_t* ABand, ptrdiff_t AStep, int AH, int ABytes, int AWindow, std::vector<uint8_t>& AG,
+                  std::vector<uint8_t>& AHBuffer) {
+    const int left = (AWindow - 1) / 2;
+    const int m = AH + AWindow - 1;
+    AG.resize(static_cast<size_t>(m) * ABytes);
+    AHBuffer.resize(AG.size());
+    auto in = [&](int j) { return ABand + ClampIndex(j - left, AH) * AStep; };
+    for (int j = 0; j < m; ++j) {
+        uint8_t* g = AG.data() + static_cast<size_t>(j) * ABytes;
+        const uint8_t* p = in(j);
+        if (j % AWindow == 0) {
+            std::memcpy(g, p, static_cast<size_t>(ABytes));
+        } else {
+            const uint8_t* before = g - ABytes;
+            for (int b = 0; b < ABytes; ++b) {
+                g[b] = Pick<Maximum>(before[b], p[b]);
+            }
+        }
+    }
+    for (int j = m - 1; j >= 0; --j) {
+        uint8_t* hrow = AHBuffer.data() + static_cast<size_t>(j) * ABytes;
+        const uint8_t* p = in(j);
+        if (j % AWindow == AWindow - 1 || j == m - 1) {
+            std::memcpy(hrow, p, static_cast<size_t>(ABytes));
+        } else {
+            const uint8_t* after = hrow + ABytes;
+            for (int b = 0; b < ABytes; ++b) {
+                hrow[b] = Pick<Maximum>(after[b], p[b]);
+            }
+        }
+    }
+    for (int y = 0; y < AH; ++y) {
+        const uint8_t* hrow = AHBuffer.data() + static_cast<size_t>(y) * ABytes;
+        const uint8_t* g = AG.data() + static_cast<size_t>(y + AWindow - 1) * ABytes;
+        uint8_t* out = ABand + y * AStep;
+        for (int b = 0; b < ABytes; ++b) {
+            out[b] = Pick<Maximum>(hrow[b], g[b]);
+        }
+    }
+}
+
+template <bool Maximum>
+bool MorphPass(TIEBitmap& ABitmap, int AWindow, const TEffectStop& AStop) {
+    const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
+        std::vector<uint8_t> padded, g, h;
+        MorphRow<Maximum>(ARow, n, AWindow, padded, g, h);
+    });
+    if (!rows) {
+        return false;
+    }
+    const int h = ABitmap.Height();
+    const ptrdiff_t step = ABitmap.RowLen();
+    return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
+        std::vector<uint8_t> g, hbuffer;
+        MorphColumns<Maximum>(ABitmap.Scanline(0) + AFirst, step, h, ABytes, AWindow, g, hbuffer);
+    });
+}
 
 }  // namespace
 
@@ -236,10 +367,7 @@ bool GaussianBlur(TIEBitmap& ABitmap, double ARadius, const TEffectStop& AStop) 
         return !(AStop && AStop());
     }
     RequireRGB(ABitmap);
-    if (ARadius < 2) {
-        return FilterRowsAndColumns(ABitmap, TGaussKernel(ARadius), AStop);
-    }
-    return FilterRowsAndColumns(ABitmap, TBoxBlur(ARadius), AStop);
+    return ARadius < 2 ? ExactGaussian(ABitmap, ARadius, AStop) : BoxGaussian(ABitmap, ARadius, AStop);
 }
 
 bool MorphFilter(TIEBitmap& ABitmap, int AType, int AWindow, const TEffectStop& AStop) {
@@ -247,17 +375,15 @@ bool MorphFilter(TIEBitmap& ABitmap, int AType, int AWindow, const TEffectStop& 
         return !(AStop && AStop());
     }
     RequireRGB(ABitmap);
-    const TMorphLine dilate{AWindow, true};
-    const TMorphLine erode{AWindow, false};
     switch (AType) {
         case mtMaximum:
-            return FilterRowsAndColumns(ABitmap, dilate, AStop);
+            return MorphPass<true>(ABitmap, AWindow, AStop);
         case mtMinimum:
-            return FilterRowsAndColumns(ABitmap, erode, AStop);
+            return MorphPass<false>(ABitmap, AWindow, AStop);
         case mtOpen:
-            return FilterRowsAndColumns(ABitmap, erode, AStop) && FilterRowsAndColumns(ABitmap, dilate, AStop);
+            return MorphPass<false>(ABitmap, AWindow, AStop) && MorphPass<true>(ABitmap, AWindow, AStop);
         default:
-            return FilterRowsAndColumns(ABitmap, dilate, AStop) && FilterRowsAndColumns(ABitmap, erode, AStop);
+            return MorphPass<true>(ABitmap, AWindow, AStop) && MorphPass<false>(ABitmap, AWindow, AStop);
     }
 }
 
@@ -277,8 +403,8 @@ bool BumpMap(TIEBitmap& ABitmap, int ALightX, int ALightY, int ALampX, int ALamp
             const uint8_t* row = ABitmap.Scanline(y);
             uint8_t* out = relief.data() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
-                out[x] = static_cast<uint8_t>((114 * row[3 * x] + 587 * row[3 * x + 1] + 299 * row[3 * x + 2] + 500) /
-                                              1000);
+                out[x] = static_cast<uint8_t>(
+                    (114 * row[3 * x] + 587 * row[3 * x + 1] + 299 * row[3 * x + 2] + 500) / 1000);
             }
         }
     });
@@ -294,7 +420,8 @@ bool BumpMap(TIEBitmap& ABitmap, int ALightX, int ALightY, int ALampX, int ALamp
     const int keep = std::clamp(ASourcePercent, 0, 100);
     const float sourceWeight = keep / 100.0f;
     const float lightWeight = (100 - keep) / 100.0f;
-    const float light[3] = {float(ALightColor.b), float(ALightColor.g), float(ALightColor.r)};
+    const float light[3] = {ALightColor.b * lightWeight, ALightColor.g * lightWeight,
+                            ALightColor.r * lightWeight};
     return ForBands(rowBands, AStop, [&](int band) {
         for (int y = band * kBandRows; y < std::min(h, (band + 1) * kBandRows); ++y) {
             uint8_t* row = ABitmap.Scanline(y);
@@ -309,7 +436,7 @@ bool BumpMap(TIEBitmap& ABitmap, int ALightX, int ALightY, int ALampX, int ALamp
                 const float ey = ey0 - ny * slope;
                 const float intensity = std::max(0.0f, 1.0f - std::sqrt(ex * ex + ey * ey));
                 for (int c = 0; c < 3; ++c) {
-                    const float v = row[3 * x + c] * sourceWeight + light[c] * intensity * lightWeight;
+                    const float v = row[3 * x + c] * sourceWeight + light[c] * intensity;
                     row[3 * x + c] = static_cast<uint8_t>(std::min(255.0f, v + 0.5f));
                 }
             }
