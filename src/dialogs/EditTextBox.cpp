@@ -77,11 +77,10 @@ void WriteDebugCopy(const QString& AName, const QByteArray& AData) {
 
 // The forty colours of the colour drop-down, five rows of eight.
 const QRgb kPalette[40] = {
-    0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333,
-    0x800000, 0xFF6600, 0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080,
-    0xFF0000, 0xFF9900, 0x99CC00, 0x339966, 0x33CCCC, 0x3366FF, 0x800080, 0x969696,
-    0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF, 0x993366, 0xC0C0C0,
-    0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF,
+    0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333, 0x800000, 0xFF6600,
+    0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080, 0xFF0000, 0xFF9900, 0x99CC00, 0x339966,
+    0x33CCCC, 0x3366FF, 0x800080, 0x969696, 0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF,
+    0x993366, 0xC0C0C0, 0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF,
 };
 
 // A ruler along the editor: centimetres of the page with its margins shaded.
@@ -243,11 +242,12 @@ bool TEditTextBoxModel::Load(TRTFBox& ABox) {
     }
     WriteDebugCopy(QStringLiteral("rtfdata.xml"), data);
     FPage.SetPageSize(BoxToTwips(ABox.Width()), BoxToTwips(ABox.Height()));
-    FPage.SetMargins(BoxToTwips(ABox.MarginLeft()), BoxToTwips(ABox.MarginTop()), BoxToTwips(ABox.MarginRight()),
-                     BoxToTwips(ABox.MarginBottom()));
+    FPage.SetMargins(BoxToTwips(ABox.MarginLeft()), BoxToTwips(ABox.MarginTop()),
+                     BoxToTwips(ABox.MarginRight()), BoxToTwips(ABox.MarginBottom()));
     const TLFont& boxFont = ABox.Font();
     const QFont font = FontOfBox(boxFont);
-    FPage.SetDefaultFont(font, QColor(ColorRed(boxFont.Color), ColorGreen(boxFont.Color), ColorBlue(boxFont.Color)));
+    FPage.SetDefaultFont(
+        font, QColor(ColorRed(boxFont.Color), ColorGreen(boxFont.Color), ColorBlue(boxFont.Color)));
     document.setDefaultFont(font);
     if (!data.isEmpty()) {
         FCaption = document.toPlainText();
@@ -349,7 +349,8 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
         toolLayout->addWidget(button);
         return button;
     };
-    tool(QStringLiteral("NormalTool"), QStringLiteral("N"), QStringLiteral("Normal"), [this] { SetNormal(); });
+    tool(QStringLiteral("NormalTool"), QStringLiteral("N"), QStringLiteral("Normal"),
+         [this] { SetNormal(); });
     tool(QStringLiteral("BoldTool"), QStringLiteral("B"), QStringLiteral("Negrita"),
          [this] { ToggleStyle(kStyleBold); });
     tool(QStringLiteral("ItalicTool"), QStringLiteral("I"), QStringLiteral("Cursiva"),
@@ -361,7 +362,8 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     toolLayout->addSpacing(6);
     auto list = [this](QTextListFormat::Style AStyle) {
         QTextCursor cursor = FEditor->textCursor();
-        if (QTextList* current = cursor.currentList(); current != nullptr && current->format().style() == AStyle) {
+        if (QTextList* current = cursor.currentList();
+            current != nullptr && current->format().style() == AStyle) {
             current->remove(cursor.block());
             return;
         }
@@ -382,9 +384,12 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     tool(QStringLiteral("IndentLessTool"), QStringLiteral("←"), QStringLiteral("Reducir sangría"),
          [indent] { indent(-1); });
     toolLayout->addSpacing(6);
-    tool(QStringLiteral("CutTool"), QStringLiteral("Cortar"), QStringLiteral("Cortar"), [this] { FEditor->cut(); });
-    tool(QStringLiteral("CopyTool"), QStringLiteral("Copiar"), QStringLiteral("Copiar"), [this] { FEditor->copy(); });
-    tool(QStringLiteral("PasteTool"), QStringLiteral("Pegar"), QStringLiteral("Pegar"), [this] { FEditor->paste(); });
+    tool(QStringLiteral("CutTool"), QStringLiteral("Cortar"), QStringLiteral("Cortar"),
+         [this] { FEditor->cut(); });
+    tool(QStringLiteral("CopyTool"), QStringLiteral("Copiar"), QStringLiteral("Copiar"),
+         [this] { FEditor->copy(); });
+    tool(QStringLiteral("PasteTool"), QStringLiteral("Pegar"), QStringLiteral("Pegar"),
+         [this] { FEditor->paste(); });
     toolLayout->addSpacing(6);
     const struct {
         const char* Name;
@@ -416,8 +421,8 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     FFontSize->setObjectName(QStringLiteral("cbxFontSize"));
     FFontSize->setEditable(true);
     FFontSize->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48",
-                             "60", "72", "96", "128", "144"}) {
+    for (const char* size : {"8",  "9",  "10", "11", "12", "14", "16", "18", "20",  "22",
+                             "24", "26", "28", "36", "48", "60", "72", "96", "128", "144"}) {
         FFontSize->addItem(QLatin1String(size));
     }
     FFontSize->setFixedWidth(64);
@@ -504,14 +509,16 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
             [this] { ToggleStyle(kStyleBold); });
     command(QStringLiteral("fsItalicBtn"), QStringLiteral("Cursiva"), QKeySequence(QStringLiteral("Ctrl+K")),
             [this] { ToggleStyle(kStyleItalic); });
-    command(QStringLiteral("fsUnderlineBtn"), QStringLiteral("Subrayado"), QKeySequence(QStringLiteral("Ctrl+S")),
-            [this] { ToggleStyle(kStyleUnderline); });
-    command(QStringLiteral("fsStrikeOutBtn"), QStringLiteral("Tachado"), {}, [this] { ToggleStyle(kStyleStrikeOut); });
+    command(QStringLiteral("fsUnderlineBtn"), QStringLiteral("Subrayado"),
+            QKeySequence(QStringLiteral("Ctrl+S")), [this] { ToggleStyle(kStyleUnderline); });
+    command(QStringLiteral("fsStrikeOutBtn"), QStringLiteral("Tachado"), {},
+            [this] { ToggleStyle(kStyleStrikeOut); });
     command(QStringLiteral("NormalBtn"), QStringLiteral("Normal"), {}, [this] { SetNormal(); });
     command(QStringLiteral("taLeftJustifyBtn"), QStringLiteral("Izquierda"), {}, [this] { SetAlignment(0); });
     command(QStringLiteral("taCenterBtn"), QStringLiteral("Centro"), {}, [this] { SetAlignment(1); });
     command(QStringLiteral("taRightJustifyBtn"), QStringLiteral("Derecha"), {}, [this] { SetAlignment(2); });
-    command(QStringLiteral("taFullJustifyBtn"), QStringLiteral("Justificado"), {}, [this] { SetAlignment(3); });
+    command(QStringLiteral("taFullJustifyBtn"), QStringLiteral("Justificado"), {},
+            [this] { SetAlignment(3); });
     commandLayout->addStretch(1);
     auto* commands2 = new QWidget(this);
     auto* commandLayout2 = new QHBoxLayout(commands2);
@@ -527,8 +534,10 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
     };
     command2(QStringLiteral("FontNameBtn"), QStringLiteral("Fuente..."), [this] { FontNameBtnClick(); });
     command2(QStringLiteral("FontHeightBtn"), QStringLiteral("Tamaño..."), [this] { FontHeightBtnClick(); });
-    command2(QStringLiteral("FontColorBtn"), QStringLiteral("Color del texto..."), [this] { FontColorBtnClick(); });
-    command2(QStringLiteral("BackColorBtn"), QStringLiteral("Color de fondo..."), [this] { BackColorBtnClick(); });
+    command2(QStringLiteral("FontColorBtn"), QStringLiteral("Color del texto..."),
+             [this] { FontColorBtnClick(); });
+    command2(QStringLiteral("BackColorBtn"), QStringLiteral("Color de fondo..."),
+             [this] { BackColorBtnClick(); });
     commandLayout2->addStretch(1);
     root->addWidget(commands);
     root->addWidget(commands2);
@@ -561,10 +570,11 @@ bool TEditTextBoxDlg::SetLayer(TRTFBox* ABox) {
     const QSize pageSize(std::max(40, page.PageWidth() / 15), std::max(20, page.PageHeight() / 15));
     // A page larger than the room the window gives scrolls inside it.
     FEditor->setFixedSize(pageSize.boundedTo(QSize(760, 360)));
-    static_cast<TPageEdit*>(FEditor)->SetPageMargins(page.MarginLeft() / 15, page.MarginTop() / 15, page.MarginRight() / 15,
-                                page.MarginBottom() / 15);
+    static_cast<TPageEdit*>(FEditor)->SetPageMargins(page.MarginLeft() / 15, page.MarginTop() / 15,
+                                                     page.MarginRight() / 15, page.MarginBottom() / 15);
     FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    FEditor->setLineWrapColumnOrWidth(std::max(20, (page.PageWidth() - page.MarginLeft() - page.MarginRight()) / 15));
+    FEditor->setLineWrapColumnOrWidth(
+        std::max(20, (page.PageWidth() - page.MarginLeft() - page.MarginRight()) / 15));
     FRuler->setFixedWidth(FEditor->width());
     FVertRuler->setFixedHeight(FEditor->height());
     if (FModel.ProbeFormat().isValid()) {
@@ -591,7 +601,14 @@ void TEditTextBoxDlg::ApplyPaperColor() {
 
 void TEditTextBoxDlg::OkBtnClick() {
     // A text that needs a second page does not fit the box: OK waits until it does.
-    if (FModel.Store()) {
+    bool stored = false;
+    auto store = [&] { stored = FModel.Store(); };
+    if (CommitStore) {
+        CommitStore(store);
+    } else {
+        store();
+    }
+    if (stored) {
         done(mrOk);
     }
 }
@@ -603,7 +620,8 @@ void TEditTextBoxDlg::MergeFormat(const QTextCharFormat& AFormat) {
 
 void TEditTextBoxDlg::AttributeChanged() {
     // As a message posted to itself: the editor has settled its format by then.
-    QMetaObject::invokeMethod(this, [this] { CopyToTextFont(FEditor->currentCharFormat()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CopyToTextFont(FEditor->currentCharFormat()); }, Qt::QueuedConnection);
 }
 
 void TEditTextBoxDlg::ToggleStyle(int AStyleBit) {
@@ -661,14 +679,17 @@ void TEditTextBoxDlg::SetCurrentColor(const QColor& AColor) {
 
 void TEditTextBoxDlg::ShowCurrentFormat() {
     const QTextCharFormat format = FEditor->currentCharFormat();
-    const double size = format.fontPointSize() > 0 ? format.fontPointSize() : FModel.Document().defaultFont().pointSizeF();
+    const double size =
+        format.fontPointSize() > 0 ? format.fontPointSize() : FModel.Document().defaultFont().pointSizeF();
     FFontSize->setEditText(QString::number(Round(size)));
-    const QColor color = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : QColor(Qt::black);
+    const QColor color =
+        format.foreground().style() != Qt::NoBrush ? format.foreground().color() : QColor(Qt::black);
     QPixmap swatch(18, 18);
     swatch.fill(color);
     FFontColor->setIcon(QIcon(swatch));
     const QStringList families = format.fontFamilies().toStringList();
-    FFontName->setCurrentFont(QFont(families.isEmpty() ? FModel.Document().defaultFont().family() : families.first()));
+    FFontName->setCurrentFont(
+        QFont(families.isEmpty() ? FModel.Document().defaultFont().family() : families.first()));
 }
 
 void TEditTextBoxDlg::FontNameBtnClick() {
@@ -687,7 +708,8 @@ void TEditTextBoxDlg::FontHeightBtnClick() {
     TSelectFontSizeDlg picker(this);
     // Preset with the current size, so that OK without a click keeps it; a size of 0 is never set.
     const double current = FEditor->currentCharFormat().fontPointSize();
-    picker.SetFontSize(static_cast<int>(Round(current > 0 ? current : FModel.Document().defaultFont().pointSizeF())));
+    picker.SetFontSize(
+        static_cast<int>(Round(current > 0 ? current : FModel.Document().defaultFont().pointSizeF())));
     if (Dialogs().Execute(picker) == mrOk && picker.FontSize() > 0) {
         SetCurrentFontSize(picker.FontSize());
     }
@@ -696,7 +718,8 @@ void TEditTextBoxDlg::FontHeightBtnClick() {
 void TEditTextBoxDlg::FontColorBtnClick() {
     TSelectColorDlg picker(this);
     const QTextCharFormat format = FEditor->currentCharFormat();
-    const QColor current = format.foreground().style() != Qt::NoBrush ? format.foreground().color() : QColor(Qt::black);
+    const QColor current =
+        format.foreground().style() != Qt::NoBrush ? format.foreground().color() : QColor(Qt::black);
     picker.SetAlphaColor(AlphaOf(current));
     if (Dialogs().Execute(picker) == mrOk && picker.AlphaColor() != 0) {
         SetCurrentColor(QColorOfAlpha(picker.AlphaColor()));
@@ -715,7 +738,8 @@ void TEditTextBoxDlg::BackColorBtnClick() {
 void TEditTextBoxDlg::FontSizeExit() {
     int size = 0;
     if (TryStrToInt(FFontSize->currentText().trimmed(), size) && size > 0) {
-        QMetaObject::invokeMethod(this, [this, size] { SetCurrentFontSize(size); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, size] { SetCurrentFontSize(size); }, Qt::QueuedConnection);
     } else {
         ShowCurrentFormat();
     }
@@ -762,8 +786,10 @@ void TEditTextBoxDlg::LogPageCount(const char* AEvent) {
              0);
 }
 
-int TEditTextBoxDlg::Execute(TRTFBox& ABox, QWidget* AParent) {
+int TEditTextBoxDlg::Execute(TRTFBox& ABox, QWidget* AParent,
+                             const std::function<void(const std::function<void()>&)>& ACommit) {
     TEditTextBoxDlg dialog(AParent);
+    dialog.CommitStore = ACommit;
     if (!dialog.SetLayer(&ABox)) {
         TYesMessageDlg::Execute(QStringLiteral("Error Layer to small"));
         return mrCancel;

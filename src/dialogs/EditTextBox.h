@@ -103,7 +103,11 @@ public:
 
     // Runs the editor on a text box as the main window does: loads it (a box too small for any text gets
     // the message "Error Layer to small" and Cancel) and shows it modally. Returns the modal result.
-    static int Execute(TRTFBox& ABox, QWidget* AParent = nullptr);
+    // The store of OK runs inside ACommit when given (the caller's undo point).
+    static int Execute(TRTFBox& ABox, QWidget* AParent = nullptr,
+                       const std::function<void(const std::function<void()>&)>& ACommit = {});
+    // Where OK stores the text: inside the caller's undo point, or directly.
+    std::function<void(const std::function<void()>&)> CommitStore;
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;

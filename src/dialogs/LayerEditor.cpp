@@ -85,7 +85,8 @@ QImage BorderSizeBitmap(int AValue) {
 TLayerEditorDlg::TLayerEditorDlg(QWidget* AParent) : TSkinForm(AParent) {
     setObjectName(QStringLiteral("LayerEditorDlg"));
     setWindowTitle(QStringLiteral("Editar Imagen"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setMinimumSize(900, 640);
     FRepeatClick.SetRepeatingMaxInterval(100);
     FTimer.setInterval(500);
@@ -105,7 +106,8 @@ TLayerEditorDlg::TLayerEditorDlg(QWidget* AParent) : TSkinForm(AParent) {
     FWaitLbl = new QLabel(QStringLiteral("Generando Imagen. Por favor, espere..."), FImage);
     FWaitLbl->setObjectName(QStringLiteral("WaitLbl"));
     FWaitLbl->setAlignment(Qt::AlignCenter);
-    FWaitLbl->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 220); padding: 8px; font-weight: 600;"));
+    FWaitLbl->setStyleSheet(
+        QStringLiteral("background: rgba(255, 255, 255, 220); padding: 8px; font-weight: 600;"));
     FWaitLbl->hide();
 
     auto* side = new QVBoxLayout;
@@ -220,14 +222,17 @@ QWidget* TLayerEditorDlg::MakeColorPanel() {
     FColorRows = new TColorRows(panel, FRepeatClick, QStringLiteral("Blanco/Negro"), true);
     layout->addWidget(FColorRows);
     layout->addStretch(1);
-    connect(FColorRows, &TColorRows::StepClicked, this, [this](TColorButton AButton) { FEditor.ColorStep(AButton); });
+    connect(FColorRows, &TColorRows::StepClicked, this,
+            [this](TColorButton AButton) { FEditor.ColorStep(AButton); });
     connect(FColorRows, &TColorRows::TrackMoved, this, [this](TColorRow ARow, int AValue, bool AReleased) {
         if (AReleased) {
             FEditor.ColorTrackReleased(ARow, AValue);
         }
     });
-    connect(FColorRows, &TColorRows::MonocromeToggled, this, [this](bool AValue) { FEditor.SetMonocrome(AValue); });
-    connect(FColorRows, &TColorRows::NegativeToggled, this, [this](bool AValue) { FEditor.SetNegative(AValue); });
+    connect(FColorRows, &TColorRows::MonocromeToggled, this,
+            [this](bool AValue) { FEditor.SetMonocrome(AValue); });
+    connect(FColorRows, &TColorRows::NegativeToggled, this,
+            [this](bool AValue) { FEditor.SetNegative(AValue); });
     connect(FColorRows, &TColorRows::SepiaToggled, this, [this](bool AValue) { FEditor.SetSepia(AValue); });
     return panel;
 }
@@ -294,10 +299,14 @@ QWidget* TLayerEditorDlg::MakeRotationPanel() {
     layout->addWidget(flipH, 5, 0);
     layout->addWidget(flipV, 5, 1);
     layout->setRowStretch(6, 1);
-    connect(left90, &QPushButton::clicked, this, [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() + 90); });
-    connect(right90, &QPushButton::clicked, this, [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() - 90); });
-    connect(left, &QPushButton::clicked, this, [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() + 1); });
-    connect(right, &QPushButton::clicked, this, [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() - 1); });
+    connect(left90, &QPushButton::clicked, this,
+            [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() + 90); });
+    connect(right90, &QPushButton::clicked, this,
+            [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() - 90); });
+    connect(left, &QPushButton::clicked, this,
+            [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() + 1); });
+    connect(right, &QPushButton::clicked, this,
+            [this] { FEditor.SetFrameRotation(FEditor.FrameRotation() - 1); });
     connect(FCustomRotation, &QSpinBox::valueChanged, this, [this](int AValue) {
         if (!FSetMode) {
             FEditor.SetFrameRotation(AValue);
@@ -354,12 +363,14 @@ QWidget* TLayerEditorDlg::MakeRedEyesPanel() {
     panel->setObjectName(QStringLiteral("RedEyesPnl"));
     auto* layout = new QGridLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(StepLabel(panel, QStringLiteral("1 - Haz click con el ratón encima de la")), 0, 0, 1, 3);
+    layout->addWidget(StepLabel(panel, QStringLiteral("1 - Haz click con el ratón encima de la")), 0, 0, 1,
+                      3);
     layout->addWidget(
-        StepLabel(panel, QStringLiteral("2 - Selecciona con el recuadro la zona de ojos rojos a corregir.")), 1, 0,
-        1, 3);
-    layout->addWidget(StepLabel(panel, QStringLiteral("3 - Amplía o reduce la imagen para ver mejor los ojos.")),
-                      2, 0, 1, 3);
+        StepLabel(panel, QStringLiteral("2 - Selecciona con el recuadro la zona de ojos rojos a corregir.")),
+        1, 0, 1, 3);
+    layout->addWidget(
+        StepLabel(panel, QStringLiteral("3 - Amplía o reduce la imagen para ver mejor los ojos.")), 2, 0, 1,
+        3);
     QPushButton* less = RepeatButton(panel, QStringLiteral("LessZoomBtn"), QStringLiteral("-"));
     QPushButton* more = RepeatButton(panel, QStringLiteral("MoreZoomBtn"), QStringLiteral("+"));
     FZoomTrack = new QSlider(Qt::Horizontal, panel);
@@ -573,8 +584,8 @@ void TLayerEditorDlg::RefreshControls() {
         FBorderWidthLst->property("sizes").toString() != FEditor.BorderSizes()) {
         FBorderWidthLst->clear();
         for (const auto& entry : entries) {
-            auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(BorderSizeBitmap(entry.Value))), QString(),
-                                             FBorderWidthLst);
+            auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(BorderSizeBitmap(entry.Value))),
+                                             QString(), FBorderWidthLst);
             item->setToolTip(entry.Text);
             item->setSizeHint(QSize(156, 29));
         }
@@ -643,7 +654,7 @@ void TLayerEditorDlg::RefreshView() {
 }
 
 bool EditFrameBox(TFrameBox& ABox, TObjectStorage* AStore, int ALogPixelsX, const QString& ABorderSizes,
-                  QWidget* AParent) {
+                  QWidget* AParent, const TCommitEdit& ACommit) {
     TLayerImage* photo = ABox.Frame();
     if (photo == nullptr || photo->IsEmpty()) {
         return false;
@@ -661,32 +672,39 @@ bool EditFrameBox(TFrameBox& ABox, TObjectStorage* AStore, int ALogPixelsX, cons
     editor.SetTrim(ABox.Trim());
     editor.SetAutoRotate(ABox.FrameAutoRotate());
     editor.SetFrameRotation(ABox.FrameRotation());
-    editor.SetColors({ABox.Red(), ABox.Green(), ABox.Blue(), ABox.Contrast(), ABox.Saturation(), ABox.Monocrome(),
-                      ABox.Negative()});
+    editor.SetColors({ABox.Red(), ABox.Green(), ABox.Blue(), ABox.Contrast(), ABox.Saturation(),
+                      ABox.Monocrome(), ABox.Negative()});
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     if (Dialogs().Execute(dialog) != mrOk) {
         return false;
     }
     // A result the effect thread has just handed over is taken before the picture is read.
     TThread::CheckSynchronize();
-    editor.Bitmap();
-    ABox.SetAlphaColor(editor.BorderAlphaColor());
-    ABox.SetBorder(editor.Border());
-    ABox.SetTrim(editor.Trim());
-    ABox.SetFrameAutoRotate(editor.AutoRotate());
-    ABox.SetFrameRotation(editor.FrameRotation());
-    ABox.SetRed(editor.Red());
-    ABox.SetGreen(editor.Green());
-    ABox.SetBlue(editor.Blue());
-    ABox.SetContrast(editor.Contrast());
-    ABox.SetSaturation(editor.Saturation());
-    ABox.SetMonocrome(editor.Monocrome());
-    ABox.SetNegative(editor.Negative());
-    if (editor.Modified()) {
-        if (AStore != nullptr) {
-            AStore->Invalidate(photo);
+    auto handBack = [&] {
+        editor.Bitmap();
+        ABox.SetAlphaColor(editor.BorderAlphaColor());
+        ABox.SetBorder(editor.Border());
+        ABox.SetTrim(editor.Trim());
+        ABox.SetFrameAutoRotate(editor.AutoRotate());
+        ABox.SetFrameRotation(editor.FrameRotation());
+        ABox.SetRed(editor.Red());
+        ABox.SetGreen(editor.Green());
+        ABox.SetBlue(editor.Blue());
+        ABox.SetContrast(editor.Contrast());
+        ABox.SetSaturation(editor.Saturation());
+        ABox.SetMonocrome(editor.Monocrome());
+        ABox.SetNegative(editor.Negative());
+        if (editor.Modified()) {
+            if (AStore != nullptr) {
+                AStore->Invalidate(photo);
+            }
+            ABox.Invalidate(true);
         }
-        ABox.Invalidate(true);
+    };
+    if (ACommit) {
+        ACommit(handBack);
+    } else {
+        handBack();
     }
     return true;
 }

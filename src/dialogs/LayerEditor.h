@@ -52,7 +52,8 @@ public:
     QSpinBox* CustomRotation() const { return FCustomRotation; }
     QSlider* ZoomTrack() const { return FZoomTrack; }
     QTimer& Timer() { return FTimer; }
-    // What the resize timer does when it fires: the preview (or the framing view) for the view's size, fitted.
+    // What the resize timer does when it fires: the preview (or the framing view) for the view's size,
+    // fitted.
     void RefreshView();
 
 protected:
@@ -114,8 +115,10 @@ int BorderSizeLineThickness(int AValue);
 // The editor as the main window runs it on a photo box: the box's size, rotation, picture and values go in
 // (the border widths offered are the product's, in tenths of a millimetre, at the album's resolution);
 // after OK the picture and the values come back into the box, and a changed picture is stored anew in
-// AStore (may be nil). Returns whether the user confirmed.
+// AStore (may be nil), inside ACommit when given (the caller's undo point). Returns whether the user
+// confirmed.
+using TCommitEdit = std::function<void(const std::function<void()>& AEdit)>;
 bool EditFrameBox(TFrameBox& ABox, TObjectStorage* AStore, int ALogPixelsX, const QString& ABorderSizes,
-                  QWidget* AParent = nullptr);
+                  QWidget* AParent = nullptr, const TCommitEdit& ACommit = {});
 
 }  // namespace brv

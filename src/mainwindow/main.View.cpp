@@ -3,6 +3,7 @@
 
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "dialogs/EditColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
@@ -92,6 +93,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateToolActions();
     CreateNavigator();
     CreatePanels();
+    CreateEditingDialogs();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     LoadSkin();
     resize(1024, 720);
@@ -111,6 +113,7 @@ TmainView::~TmainView() {
     FModel.OnProjectInstalled = nullptr;
     FModel.OnReleaseLoaded = nullptr;
     FViewer->ViewOf = nullptr;
+    FEditColorDlg.reset();
     FViewer.reset();
 }
 
@@ -259,6 +262,7 @@ void TmainView::UpdateControls() {
     UpdateLayerControls();
     UpdateAlbumControls();
     UpdateSheetControls();
+    SyncEditColorLayer();
 }
 
 void TmainView::ActionOpenAlbumExecute() {
