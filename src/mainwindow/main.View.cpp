@@ -92,6 +92,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateToolActions();
     CreateNavigator();
     CreatePanels();
+    CreateDesignerCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     LoadSkin();
     resize(1024, 720);

@@ -113,6 +113,9 @@ public:
     // The photo of the current photo box one zoom step in (AStep 1) or out (-1).
     void ActionTrimExecute(int AStep);
     void ActionInfoExecute();
+    // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
+    // (main.Designer.cpp).
+    void CreateDesignerCommands();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>

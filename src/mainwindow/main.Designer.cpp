@@ -1,0 +1,76 @@
+// The commands that open the designer and side tools: the full view, proof printing and the grid layout
+// assistant. Each dialog opens through the dialog factory; what a tool changes is committed as one undo
+// point.
+#include "album/Album.Sheets.h"
+#include "album/Album.h"
+#include "catalog/Layout.h"
+#include "designer/FullView.h"
+#include "designer/LayoutAssistant.h"
+#include "designer/PrintPreview.h"
+#include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.View.h"
+
+#include <QAction>
+
+namespace brv {
+
+void TmainView::CreateDesignerCommands() {
+    auto bind = [this](const char* AName, const std::function<void()>& ACommand) {
+        QAction* action = FindAction(QString::fromLatin1(AName));
+        if (action == nullptr) {
+            return;
+        }
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, ACommand] { Run(ACommand); });
+    };
+    bind("PreviewAlbumMnu", [this] {
+        if (FModel.Album() == nullptr) {
+            return;
+        }
+        TFullViewDlg dialog(this);
+        dialog.SetAlbum(FModel.Album(), Product());
+        dialog.SetSheet(FModel.Sheet());
+        Dialogs().Execute(dialog);
+        // The window goes on with the sheet last shown.
+        if (dialog.Sheet() != nullptr && dialog.Sheet() != FModel.Sheet()) {
+            FModel.SetSheet(dialog.Sheet());
+        }
+        FSheetList->FillSheetList(FModel.SheetIndex());
+        UpdateControls();
+    });
+    bind("PrintMnu", [this] {
+        if (FModel.Album() == nullptr) {
+            return;
+        }
+        TPrintPreviewDlg dialog(this);
+        dialog.SetAlbum(FModel.Album());
+        dialog.SetProduct(Product());
+        Dialogs().Execute(dialog);
+    });
+    if (QAction* assistant = FindAction(QStringLiteral("ActionLayoutAssistant"))) {
+        connect(assistant, &QAction::triggered, this, [this] {
+            Run([this] {
+                TSheet* sheet = FModel.Sheet();
+                if (sheet == nullptr) {
+                    return;
+                }
+                TLayoutAssistantDlg dialog(this);
+                dialog.Product = Product();
+                dialog.SetSheet(sheet);
+                if (Dialogs().Execute(dialog) != mrOk) {
+                    return;
+                }
+                std::unique_ptr<TLayout> layout = dialog.TakeLayout();
+                if (layout == nullptr) {
+                    return;
+                }
+                const TRect area = dialog.ActiveArea();
+                FModel.Edit([&] { PlaceLayoutOnSheet(*sheet, *layout, area); });
+                FSheetList->FillSheetList(FModel.SheetIndex());
+                UpdateControls();
+            });
+        });
+    }
+}
+
+}  // namespace brv
