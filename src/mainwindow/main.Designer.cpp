@@ -1,12 +1,14 @@
-// The commands that open the designer and side tools: the full view, proof printing and the grid layout
-// assistant. Each dialog opens through the dialog factory; what a tool changes is committed as one undo
-// point.
+// The commands that open the designer and side tools: the full view, proof printing, the grid layout
+// assistant and the layer inspector (kept in step with the window's album, sheet and layer). Each dialog
+// opens through the dialog factory; what a tool changes is committed as one undo point.
 #include "album/Album.Sheets.h"
 #include "album/Album.h"
 #include "catalog/Layout.h"
 #include "designer/FullView.h"
+#include "designer/LayerInfo.h"
 #include "designer/LayoutAssistant.h"
 #include "designer/PrintPreview.h"
+#include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.View.h"
 
@@ -70,6 +72,38 @@ void TmainView::CreateDesignerCommands() {
                 UpdateControls();
             });
         });
+    }
+    if (QAction* details = FindAction(QStringLiteral("ActionShowLayerInfo"))) {
+        details->setEnabled(true);
+        connect(details, &QAction::triggered, this, [this] {
+            if (auto* open = findChild<TLayerInfoDlg*>()) {
+                delete open;
+                return;
+            }
+            auto* inspector = new TLayerInfoDlg(this);
+            inspector->Info().OnUpdate = [this](TLayer*) {
+                FViewer->Invalidate();
+                UpdateControls();
+            };
+            inspector->SetAlbum(FModel.Album());
+            inspector->SetSheet(FModel.Sheet());
+            inspector->SetLayers(FModel.Layers());
+            inspector->SetLayer(FModel.Layer());
+            inspector->show();
+        });
+        // While it is open the inspector follows the window's selection.
+        const std::function<void()> controlsChanged = FModel.OnControlsChanged;
+        FModel.OnControlsChanged = [this, controlsChanged] {
+            if (controlsChanged) {
+                controlsChanged();
+            }
+            if (auto* inspector = findChild<TLayerInfoDlg*>()) {
+                inspector->SetAlbum(FModel.Album());
+                inspector->SetSheet(FModel.Sheet());
+                inspector->SetLayers(FModel.Layers());
+                inspector->SetLayer(FModel.Layer());
+            }
+        };
     }
 }
 
