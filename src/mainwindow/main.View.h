@@ -165,6 +165,10 @@ public:
     void OnColorCorrection(QObject* ASender);
     // The colour window was closed: back to the layer-selection tool unless the program is ending.
     void OnEditColorClose(QObject* ASender);
+
+    // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
+    // (main.Designer.cpp).
+    void CreateDesignerCommands();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>
