@@ -135,6 +135,29 @@ TEST_F(PageTest, CatalogueFormatAndStyleMatching) {
     EXPECT_EQ(page->GetPageNumberStyleID(pugi::xml_node(), formats), 0);
 }
 
+// A format's font colour is an alpha colour as written in every XML file: "#" digits as they stand, "$"
+// digits with red and blue exchanged, or a colour name.
+TEST_F(PageTest, CatalogueFormatFontColor) {
+    TPage* page = New<TPage>();
+    TStoredFont font = page->Font();
+    font.Color = 0x0000FF;  // red, blue in the high byte
+    page->SetFont(font);
+    const struct {
+        const char* color;
+        int id;
+    } cases[] = {
+        {"#FF0000", 7}, {"#FFFF0000", 7}, {"$0000FF", 7}, {"$FF0000FF", 7}, {"Red", 7},
+        {"claRed", 7},  {"#0000FF", 0},   {"$FF0000", 0}, {"Blue", 0},      {"#FF00", 0},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        const std::string xml =
+            std::string(R"(<Formats><Format ID="7" Value="%1" FontColor=")") + c.color + R"("/></Formats>)";
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        EXPECT_EQ(page->GetPageNumberFormatID(doc.child("Formats")), c.id) << c.color;
+    }
+}
+
 class PageListTest : public PageTest {
 protected:
     TPageList* Pages(const std::vector<std::pair<int, TRect>>& APages,
