@@ -1,10 +1,12 @@
 // Times a twelve-month calendar of the demo design painted at 300 pixels per inch on A3 (3508 x 4961
-// pixels), with the Spanish holidays, on one core: milliseconds and peak resident memory per month (the
-// peak is reset before each month), and the ratio to a floor measured in the same run (allocating, filling
-// and compositing one blank page of that size, the least a month's page costs).
+// pixels), with the Spanish holidays, on one core, with the calendar renderer and then with the legacy
+// renderer and its demo design: milliseconds and peak resident memory per month (the peak is reset before
+// each month), and the ratio to a floor measured in the same run (allocating, filling and compositing one
+// blank page of that size, the least a month's page costs).
 //
-//   bench_calendar [design.xml [holidays.txt]]
+//   bench_calendar [design.xml [holidays.txt [legacy design.xml]]]
 #include "calendar/CalendarRender.h"
+#include "calendar/CalendarRenderLegacy.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -51,6 +53,28 @@ void ResetPeak() {
     }
 }
 
+// Paints the twelve months of 2026 with APaint (which sets the month and paints it) and prints a line per
+// month and the totals.
+template <class TPaint>
+void TwelveMonths(const char* AName, double AFloor, TPaint APaint) {
+    std::printf("%s\nmonth  ms      x floor  peak RSS MiB\n", AName);
+    QElapsedTimer timer;
+    double total = 0;
+    for (int month = 1; month <= 12; ++month) {
+        if (month == 1) {
+            std::printf("resident before the first month: %.1f MiB\n", StatusKiB("VmRSS") / 1024.0);
+        }
+        ResetPeak();
+        timer.restart();
+        APaint(brv::EncodeDate(2026, month, 1));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        total += ms;
+        std::printf("%5d  %6.1f  %7.2f  %12.1f\n", month, ms, ms / AFloor, StatusKiB("VmHWM") / 1024.0);
+    }
+    std::printf("twelve months: %.1f ms, %.1f ms per month, peak RSS %.1f MiB\n", total, total / 12,
+                PeakResidentKiB() / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +86,8 @@ int main(int argc, char** argv) {
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : share + QStringLiteral("/Calendars/Mensual.xml");
     const QString holidays =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : share + QStringLiteral("/Calendars/Festivos.txt");
+    const QString legacyDesign =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : share + QStringLiteral("/Calendars/Clasico.xml");
     constexpr int kWidth = 3508, kHeight = 4961, kPpi = 300;
 
     // One core: the month is measured as it runs on a single processor.
@@ -86,32 +112,43 @@ int main(int argc, char** argv) {
             baseline = std::min(baseline, timer.nsecsElapsed() / 1e6);
         }
 
-        TCalendarRender render;
-        render.SetResourceFolder(share);
-        render.SetLOGPIXELSX(kPpi);
-        render.SetLOGPIXELSY(kPpi);
-        render.LoadFromFile(design);
-        render.SetDayNames(THolidayTable::LoadFromFile(holidays));
-        render.SetID(1);
-        std::printf("month  ms      x floor  peak RSS MiB\n");
-        double total = 0;
-        for (int month = 1; month <= 12; ++month) {
-            render.SetWidth(kWidth);
-            render.SetHeight(kHeight);
-            render.SetDate(EncodeDate(2026, month, 1));
-            if (month == 1) {
-                std::printf("resident before the first month: %.1f MiB\n", StatusKiB("VmRSS") / 1024.0);
-            }
-            ResetPeak();
-            timer.restart();
-            render.Paint();
-            const double ms = timer.nsecsElapsed() / 1e6;
-            total += ms;
-            std::printf("%5d  %6.1f  %7.2f  %12.1f\n", month, ms, ms / baseline, StatusKiB("VmHWM") / 1024.0);
-        }
         std::printf("floor (blank A3 page at %d ppi made and composited): %.1f ms\n", kPpi, baseline);
-        std::printf("twelve months: %.1f ms, %.1f ms per month, peak RSS %.1f MiB\n", total, total / 12,
-                    PeakResidentKiB() / 1024.0);
+        const THolidayData days = THolidayTable::LoadFromFile(holidays);
+
+        // Each renderer in a scope of its own: the second is not charged with the first's last page.
+        {
+            TCalendarRender render;
+            render.SetResourceFolder(share);
+            render.SetLOGPIXELSX(kPpi);
+            render.SetLOGPIXELSY(kPpi);
+            render.LoadFromFile(design);
+            render.SetDayNames(days);
+            render.SetID(1);
+            TwelveMonths("calendar renderer", baseline, [&](TDateTime AMonth) {
+                render.SetWidth(kWidth);
+                render.SetHeight(kHeight);
+                render.SetDate(AMonth);
+                render.Paint();
+            });
+        }
+        {
+            TLegacyCalendarRender legacy;
+            legacy.SetResourceFolder(share);
+            legacy.SetLOGPIXELSX(kPpi);
+            legacy.SetLOGPIXELSY(kPpi);
+            legacy.SetLanguageID(3082);
+            legacy.LoadFromFile(legacyDesign);
+            legacy.SetDayNames(days);
+            legacy.SetShowMoonDays(true);
+            legacy.SetShowDayNames(true);
+            TwelveMonths("legacy renderer", baseline, [&](TDateTime AMonth) {
+                legacy.SetID(1);
+                legacy.SetWidth(kWidth);
+                legacy.SetHeight(kHeight);
+                legacy.SetDate(AMonth);
+                legacy.Paint();
+            });
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_calendar: %s\n", e.what());
         return 1;

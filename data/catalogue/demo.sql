@@ -64,33 +64,34 @@ INSERT INTO LeafletFolds (ID, Name, Value) VALUES (1, 'Plegado en tienda de camp
 INSERT INTO ProductOptions (ID, Name, Description) VALUES (1, 'Estuche de regalo', 20301),
     (2, 'Barniz protector', 20302);
 
--- Products. Flags: bit 2 styles, bit 6 price by paper width, bit 9 product sheet, bit 10 kept out of the
--- catalogue, bit 11 page numbering.
+-- Products. WorkType is the lab's kind of work: 1 prints, 79 gifts, 84 books and calendars. Flags: bit 2
+-- styles, bit 6 price by paper width, bit 9 product sheet, bit 10 kept out of the catalogue, bit 11 page
+-- numbering.
 INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,
     PageNumberLast, NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template, DefaultLocalProductCode,
     QuantityMin, QuantityMax, QuantityMul, WorkType, ProcessPriority, Flags, Stockers, Border, Description,
     Properties) VALUES
-    (1, 'Fotolibro cuadrado 20x20', 400, 200, 4724, 2362, 300, 30, 1, 0, 20, 100, 2, NULL, 2, 1, 99, 1, 1, 5,
+    (1, 'Fotolibro cuadrado 20x20', 400, 200, 4724, 2362, 300, 30, 1, 0, 20, 100, 2, NULL, 2, 1, 99, 1, 84, 5,
         2564, NULL, '0,4,6,8,10,15,20', 20101, NULL),
-    (2, 'Fotolibro A4 apaisado', 594, 210, 7016, 2480, 300, 30, 1, 0, 24, 120, 4, NULL, NULL, 1, 99, 1, 1, 5,
+    (2, 'Fotolibro A4 apaisado', 594, 210, 7016, 2480, 300, 30, 1, 0, 24, 120, 4, NULL, NULL, 1, 99, 1, 84, 5,
         2564, NULL, '0,4,6,8,10,15,20', 20102, NULL),
-    (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 9, 1, 999, 1, 2, 3, 0, NULL,
+    (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 9, 1, 999, 1, 1, 3, 0, NULL,
         '0,4,6,8,10', 20103, NULL),
-    (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 15, 1, 999, 1, 2, 3, 64,
+    (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 15, 1, 999, 1, 1, 3, 64,
         NULL, '0,4,6,8,10', 20104, NULL),
-    (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 12, 13, 13, 1, NULL, 17, 1, 50, 1, 3, 4, 516,
+    (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 1, 13, 13, 1, NULL, 17, 1, 50, 1, 84, 4, 516,
         NULL, '0,4,6,8,10', 20105, NULL),
-    (6, 'Calendario de sobremesa', 210, 100, 2480, 1181, 300, 30, 0, 12, 13, 13, 1, NULL, 19, 1, 50, 1, 3, 4,
+    (6, 'Calendario de sobremesa', 210, 100, 2480, 1181, 300, 30, 0, 1, 13, 13, 1, NULL, 19, 1, 50, 1, 84, 4,
         4, NULL, '0,4,6', 20106, NULL),
-    (7, 'Taza personalizada', 200, 85, 2362, 1004, 300, 20, 0, 0, 1, 1, 1, NULL, 20, 1, 24, 1, 4, 2, 512, NULL,
+    (7, 'Taza personalizada', 200, 85, 2362, 1004, 300, 20, 0, 0, 1, 1, 1, NULL, 20, 1, 24, 1, 79, 2, 512, NULL,
         '0', 20107, NULL),
-    (8, 'Puzzle de 500 piezas', 400, 300, 4724, 3543, 300, 30, 0, 0, 1, 1, 1, NULL, 22, 1, 10, 1, 4, 2, 0, NULL,
+    (8, 'Puzzle de 500 piezas', 400, 300, 4724, 3543, 300, 30, 0, 0, 1, 1, 1, NULL, 22, 1, 10, 1, 79, 2, 0, NULL,
         '0', 20108, NULL),
-    (9, 'Lienzo', 400, 300, 4724, 3543, 150, 250, 0, 0, 1, 1, 1, NULL, 23, 1, 10, 1, 5, 2, 512, NULL, '0',
+    (9, 'Lienzo', 400, 300, 4724, 3543, 150, 250, 0, 0, 1, 1, 1, NULL, 23, 1, 10, 1, 79, 2, 512, NULL, '0',
         20109, NULL),
-    (10, 'Foto en aluminio', 600, 400, 7087, 4724, 300, 30, 0, 0, 1, 1, 1, NULL, 27, 1, 10, 1, 5, 2, 0, NULL,
+    (10, 'Foto en aluminio', 600, 400, 7087, 4724, 300, 30, 0, 0, 1, 1, 1, NULL, 27, 1, 10, 1, 79, 2, 0, NULL,
         '0', 20110, NULL),
-    (11, 'Fotolibro mini 10x10', 200, 100, 2362, 1181, 300, 30, 1, 0, 20, 40, 2, NULL, 28, 1, 99, 1, 1, 5,
+    (11, 'Fotolibro mini 10x10', 200, 100, 2362, 1181, 300, 30, 1, 0, 20, 40, 2, NULL, 28, 1, 99, 1, 84, 5,
         1024, NULL, '0,4,6', NULL, NULL);
 
 -- Sellable variants. Flags: bit 0 enabled, bit 1 default.
@@ -139,9 +140,10 @@ INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, Option
 INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
 
 -- Design styles of the automatic layout and the products that offer them. The style settings files of
--- the photo books come from data/styles.
+-- the photo books and of the wall calendar come from data/styles.
 INSERT INTO FileResources (ID, Name) VALUES
-    (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21004, 'Styles\clasico-a4.xml');
+    (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21003, 'Styles\calendario.xml'),
+    (21004, 'Styles\clasico-a4.xml');
 INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
     NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
     Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES
@@ -149,7 +151,7 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
         NULL, 0, 'Nuestro álbum', 101),
     (2, 'Moderno', 21002, 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
         NULL, 102),
-    (3, 'Calendario sencillo', NULL, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
+    (3, 'Calendario sencillo', 21003, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
         NULL, 0, NULL, 0, NULL, 201),
     (4, 'Clásico A4', 21004, 1.0, 1.0, 4.0, 0.1, 24, 0, 0, 0, 2, 2, '4', '', '', 'v2', NULL, 0, NULL, 0,
         'Nuestro álbum', 104);

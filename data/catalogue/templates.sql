@@ -87,7 +87,10 @@ INSERT INTO FileResources (ID, Name) VALUES
     (20083, 'Layouts\Aluminio\1-foto-completa.lay'),
     (20084, 'Layouts\Aluminio\2-fotos.lay'),
     (20085, 'Layouts\Aluminio\3-fotos.lay'),
-    (20086, 'Layouts\Aluminio\marco.lay');
+    (20086, 'Layouts\Aluminio\marco.lay'),
+    (20087, 'Layouts\CalendarioPared\clasico-mes-foto.lay'),
+    (20088, 'Layouts\CalendarioPared\clasico-mes-ovalo.lay'),
+    (20089, 'Layouts\CalendarioPared\clasico-portada.lay');
 INSERT INTO FrameMasks (ID, Name, FileResource, FileType, Width, Height) VALUES
     (100, 'Óvalo', 20000, 10003, 800, 600),
     (101, 'Círculo', 20001, 10003, 600, 600),
@@ -177,4 +180,7 @@ INSERT INTO Layouts (ID, Name, FileResource, Width, Height, PixelsPerInch, Color
     (1073, 'Aluminio · 1 foto a sangre', 20083, 6000, 4000, 254, 16777215, 1, 1, 0, 1, 1, X'000000000000000070170000A00F0000', X'00000000'),
     (1074, 'Aluminio · 2 fotos', 20084, 6000, 4000, 254, 16777215, 1, 1, 0, 1, 2, X'000000000000000070170000A00F0000', X'00000000'),
     (1075, 'Aluminio · 3 fotos', 20085, 6000, 4000, 254, 16777215, 1, 1, 0, 1, 3, X'000000000000000070170000A00F0000', X'00000000'),
-    (1076, 'Aluminio · Foto con marco', 20086, 6000, 4000, 254, 16777215, 1, 1, 0, 1, 1, X'000000000000000070170000A00F0000', X'00000000');
+    (1076, 'Aluminio · Foto con marco', 20086, 6000, 4000, 254, 16777215, 1, 1, 0, 1, 1, X'000000000000000070170000A00F0000', X'00000000'),
+    (1077, 'Calendario de pared · Clásico · 1 foto', 20087, 2100, 2970, 254, 16777215, 1, 0, 0, 1, 2, X'0000000000000000340800009A0B0000', X'00000000'),
+    (1078, 'Calendario de pared · Clásico · Foto en óvalo', 20088, 2100, 2970, 254, 16777215, 1, 0, 0, 1, 2, X'0000000000000000340800009A0B0000', X'00000000'),
+    (1079, 'Calendario de pared · Clásico · Portada', 20089, 2100, 2970, 254, 16777215, 1, 0, 0, 1, 2, X'0000000000000000340800009A0B0000', X'00000000');

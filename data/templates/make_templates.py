@@ -251,6 +251,29 @@ def calendar(folder, label, w, h):
            [box([0, 0, w, h * 0.8], fill=1), text([m, h * 0.82, w - m, h - m], '2027', 30)], auto_rotate=False)
 
 
+def image_box(rect, name):
+    return {'type': 'image', 'name': name, 'rect': [int(round(v)) for v in rect]}
+
+
+def legacy_calendar(folder, label, w, h):
+    """Pages for the calendar motor "Calendar": one photo each and the image box "Calendario" that the motor
+    fills with the month (or, on the cover, the year) drawn from the style's calendar designs. They suit a
+    page of any category: the style chooses them by page number and category."""
+    m = min(w, h) * 0.05
+    split = h * 0.6
+    designs = [
+        ('clasico-mes-foto', 'Clásico · 1 foto', [box([m, m, w - m, split])]),
+        ('clasico-mes-ovalo', 'Clásico · Foto en óvalo',
+         [box([w * 0.2, m, w * 0.8, split], mask='../../' + MASKS['ovalo'])]),
+    ]
+    for name, title, layers in designs:
+        layout(relative_json(folder, name), '%s · %s' % (label, title), w, h, [([0, 0, w, h], 0)],
+               layers + [image_box([m, split + m / 2, w - m, h - m], 'Calendario')], auto_rotate=False)
+    layout(relative_json(folder, 'clasico-portada'), '%s · Clásico · Portada' % label, w, h, [([0, 0, w, h], 0)],
+           [box([m, m, w - m, h * 0.75]), image_box([m, h * 0.77, w - m, h - m], 'Calendario')],
+           auto_rotate=False)
+
+
 # Photo books: 20 x 20 cm, A4 landscape, 10 x 10 cm.
 photo_book('Fotolibro20x20', 'Fotolibro 20x20', 2000, 2000)
 photo_book('FotolibroA4', 'Fotolibro A4', 2970, 2100)
@@ -266,6 +289,8 @@ single_sheet('Taza', 'Taza', 2000, 850, ['1-foto-completa', '2-fotos', '3-fotos'
 single_sheet('Puzzle', 'Puzzle', 4000, 3000, ['1-foto-completa', '4-fotos', 'marco'])
 single_sheet('Lienzo', 'Lienzo', 4000, 3000, ['1-foto-completa', '3-fotos', '4-fotos', 'ovalo'])
 single_sheet('Aluminio', 'Aluminio', 6000, 4000, ['1-foto-completa', '2-fotos', '3-fotos', 'marco'])
+# The wall calendar's pages for the calendar style of the older kind (data/styles/calendario.xml).
+legacy_calendar('CalendarioPared', 'Calendario de pared', 2100, 2970)
 
 
 # ---- Catalogue rows --------------------------------------------------------------------------------

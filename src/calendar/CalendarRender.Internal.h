@@ -29,6 +29,12 @@ void ReadBoolean(const pugi::xml_node& ANode, const char* AName, bool& AValue);
 void ReadColor(const pugi::xml_node& ANode, const char* AName, TAlphaColor& AValue);
 void ReadRect(const pugi::xml_node& ANode, const char* AName, TRect& AValue);
 void ReadBlendMode(const pugi::xml_node& ANode, TBlendMode& AValue);
+// The "Sides" element below ANode as bits: left 1, top 2, right 4, bottom 8 (a side not named is off);
+// AValue stays as it is without the element.
+void ReadSides(const pugi::xml_node& ANode, uint8_t& AValue);
+// A "Font" element over AFont: colour (its alpha dropped, "claNone" staying 0), name, orientation, pitch,
+// size in points and style; a null node changes nothing.
+void ReadCalendarFont(const pugi::xml_node& ANode, TCalendarFont& AFont);
 
 template <typename E, size_t N>
 bool ReadEnum(const pugi::xml_node& ANode, const char* AName, const std::array<const char*, N>& ANames,
@@ -52,8 +58,10 @@ constexpr std::array<const char*, 12> kAlignNames = {"None",     "Left",       "
 
 bool IsEdgeDocked(TAlign AAlign);
 
-template <typename T>
-T* CellTemplate(TCalendarCustomLayer* ALayer) {
+// The cell template ALayer (of either engine's item model) as a T; nullptr stays nullptr, another kind
+// raises "Invalid class typecast".
+template <typename T, typename TItem>
+T* CellTemplate(TItem* ALayer) {
     if (ALayer == nullptr) {
         return nullptr;
     }

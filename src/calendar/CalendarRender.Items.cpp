@@ -440,14 +440,7 @@ void TCalendarStrokeBrush::Read(const pugi::xml_node& ANode) {
     ReadColor(ANode, "Color", FColor);
     static constexpr std::array<const char*, 2> kNames = {"None", "Single"};
     ReadEnum(ANode, "Style", kNames, FStyle);
-    if (const pugi::xml_node sides = FindChildNoCase(ANode, "Sides")) {
-        bool left = false, top = false, right = false, bottom = false;
-        ReadBoolean(sides, "Left", left);
-        ReadBoolean(sides, "Top", top);
-        ReadBoolean(sides, "Right", right);
-        ReadBoolean(sides, "Bottom", bottom);
-        FSides = (left ? sdLeft : 0) | (top ? sdTop : 0) | (right ? sdRight : 0) | (bottom ? sdBottom : 0);
-    }
+    ReadSides(ANode, FSides);
     ReadInteger(ANode, "Width", FWidth);
 }
 

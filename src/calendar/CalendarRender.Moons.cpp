@@ -65,6 +65,25 @@ TMoon* TMoonList::Locate(TDateTime ADate) const {
     return nullptr;
 }
 
+void TMoonList::Fill(TDateTime AStart, const std::array<QString, 4>& ANames) {
+    Clear();
+    const TDateTime end = IncMonth(AStart, 1);
+    std::array<double, 5> phases = PhaseHunt(DateTimeToJulianDate(AStart) + 0.5);
+    for (;;) {
+        for (int i = 0; i < 4; ++i) {
+            const TDateTime date = JulianDateToDateTime(phases[i]);
+            if (date < AStart) {
+                continue;
+            }
+            if (date >= end) {
+                return;
+            }
+            Add(i, date)->SetName(ANames[i]);
+        }
+        phases = PhaseHunt(phases[4] + 1);
+    }
+}
+
 void TCalendarMoonGap::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString&) {
     if (FMoon == nullptr || FMoon->Count() == 0) {
         return;

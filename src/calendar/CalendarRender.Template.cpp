@@ -381,6 +381,18 @@ int DayTypeOf(const THolidayTable* ADayNames, TDateTime ADate) {
     return ADayNames == nullptr ? 0 : ADayNames->DayTypeOf(ADate);
 }
 
+QString HolidayTextOf(const QStringList& ANames) {
+    if (ANames.size() > 1) {
+        return ANames.first();
+    }
+    if (ANames.size() == 1) {
+        TStringList list;
+        list.Add(ANames.first());
+        return list.CommaText();
+    }
+    return QString();
+}
+
 QString ResolveCalendarFile(const QString& AName, const QString& ATemplateFolder,
                             const QString& AResourceFolder) {
     QString name = AName;
@@ -463,6 +475,19 @@ void ReadRect(const pugi::xml_node& ANode, const char* AName, TRect& AValue) {
     ReadInteger(child, "Right", r.Right);
     ReadInteger(child, "Bottom", r.Bottom);
     AValue = r;
+}
+
+void ReadSides(const pugi::xml_node& ANode, uint8_t& AValue) {
+    const pugi::xml_node sides = FindChildNoCase(ANode, "Sides");
+    if (!sides) {
+        return;
+    }
+    bool left = false, top = false, right = false, bottom = false;
+    ReadBoolean(sides, "Left", left);
+    ReadBoolean(sides, "Top", top);
+    ReadBoolean(sides, "Right", right);
+    ReadBoolean(sides, "Bottom", bottom);
+    AValue = (left ? 1 : 0) | (top ? 2 : 0) | (right ? 4 : 0) | (bottom ? 8 : 0);
 }
 
 void ReadBlendMode(const pugi::xml_node& ANode, TBlendMode& AValue) {

@@ -65,6 +65,35 @@ QFont TCalendarFont::ToQFont() const {
     return f;
 }
 
+void calendarrender::ReadCalendarFont(const pugi::xml_node& ANode, TCalendarFont& AFont) {
+    if (!ANode) {
+        return;
+    }
+    QString t;
+    if (Prop(ANode, "Color", t)) {
+        const TAlphaColor c = ReadAlphaColor(t);
+        AFont.Color = c == 0 ? 0 : (c | 0xFF000000u);
+    }
+    if (Prop(ANode, "Name", t)) {
+        AFont.Name = t;
+    }
+    ReadInteger(ANode, "Orientation", AFont.Orientation);
+    static constexpr std::array<const char*, 3> kPitches = {"Default", "Variable", "Fixed"};
+    ReadEnum(ANode, "Pitch", kPitches, AFont.Pitch, Qt::CaseInsensitive);
+    if (Prop(ANode, "Size", t)) {
+        if (const std::optional<int> size = ParseCalendarInteger(t)) {
+            AFont.SetSize(*size);
+        }
+    }
+    if (const pugi::xml_node style = FindChildNoCase(ANode, "Style")) {
+        AFont.Bold = AFont.Italic = AFont.Underline = AFont.StrikeOut = false;
+        ReadBoolean(style, "Bold", AFont.Bold);
+        ReadBoolean(style, "Italic", AFont.Italic);
+        ReadBoolean(style, "Underline", AFont.Underline);
+        ReadBoolean(style, "StrikeOut", AFont.StrikeOut);
+    }
+}
+
 TCalendarLayer::TCalendarLayer(TCalendarCustomLayer* AOwner) : TCalendarCustomLayer(AOwner) {
     TCalendarLayer::SetOwner(AOwner);
     TCalendarLayer::Clear();
@@ -107,31 +136,7 @@ void TCalendarLayer::Read(const pugi::xml_node& ANode) {
     if (!ANode) {
         return;
     }
-    if (const pugi::xml_node font = FindChildNoCase(ANode, "Font")) {
-        QString t;
-        if (Prop(font, "Color", t)) {
-            const TAlphaColor c = ReadAlphaColor(t);
-            FFont.Color = c == 0 ? 0 : (c | 0xFF000000u);
-        }
-        if (Prop(font, "Name", t)) {
-            FFont.Name = t;
-        }
-        ReadInteger(font, "Orientation", FFont.Orientation);
-        static constexpr std::array<const char*, 3> kPitches = {"Default", "Variable", "Fixed"};
-        ReadEnum(font, "Pitch", kPitches, FFont.Pitch, Qt::CaseInsensitive);
-        int size = FFont.Size();
-        if (Prop(font, "Size", t) && ParseCalendarInteger(t)) {
-            size = *ParseCalendarInteger(t);
-            FFont.SetSize(size);
-        }
-        if (const pugi::xml_node style = FindChildNoCase(font, "Style")) {
-            FFont.Bold = FFont.Italic = FFont.Underline = FFont.StrikeOut = false;
-            ReadBoolean(style, "Bold", FFont.Bold);
-            ReadBoolean(style, "Italic", FFont.Italic);
-            ReadBoolean(style, "Underline", FFont.Underline);
-            ReadBoolean(style, "StrikeOut", FFont.StrikeOut);
-        }
-    }
+    ReadCalendarFont(FindChildNoCase(ANode, "Font"), FFont);
     QString caption;
     if (Prop(ANode, "Caption", caption)) {
         FCaption = caption;
@@ -213,15 +218,7 @@ bool TCalendarLayer::Mirrow() {
 QString TCalendarLayer::HolidayText() const {
     QStringList names;
     DayNamesOf(FCalendar != nullptr ? FCalendar->DayNames.get() : nullptr, FDate, &names);
-    if (names.size() > 1) {
-        return names.first();
-    }
-    if (names.size() == 1) {
-        TStringList list;
-        list.Add(names.first());
-        return list.CommaText();
-    }
-    return QString();
+    return HolidayTextOf(names);
 }
 
 void TCalendarLayer::RenderBackground(TIEBitmap& ABitmap) {

@@ -140,23 +140,7 @@ void TCalendar::Load(const QByteArray& AData) {
 }
 
 void TCalendar::UpdateMoons() {
-    FMoons.Clear();
-    const TDateTime start = FDate;
-    const TDateTime end = IncMonth(start, 1);
-    std::array<double, 5> phases = PhaseHunt(DateTimeToJulianDate(start) + 0.5);
-    for (;;) {
-        for (int i = 0; i < 4; ++i) {
-            const TDateTime date = JulianDateToDateTime(phases[i]);
-            if (date < start) {
-                continue;
-            }
-            if (date >= end) {
-                return;
-            }
-            FMoons.Add(i, date)->SetName(MoonPhaseNames[i]);
-        }
-        phases = PhaseHunt(phases[4] + 1);
-    }
+    FMoons.Fill(FDate, MoonPhaseNames);
 }
 
 void TCalendar::RenderToBitmap(TIEBitmap& ABitmap) {
@@ -199,22 +183,6 @@ void TCalendar::RenderToBitmap(TIEBitmap& ABitmap) {
             layer->RenderToBitmap(ABitmap);
         }
     }
-}
-
-TCalendar* TCalendarList::Get(int AIndex) const {
-    if (AIndex < 0 || AIndex >= Count()) {
-        throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
-    }
-    return FItems[AIndex].get();
-}
-
-TCalendar* TCalendarList::Locate(int AID) const {
-    for (const auto& c : FItems) {
-        if (c->ID() == AID) {
-            return c.get();
-        }
-    }
-    return nullptr;
 }
 
 TCalendar* TCalendarList::Locate(int AID, int ATheme) const {

@@ -16,6 +16,7 @@
 #include "rtl/DateUtils.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
+#include "rtl/StringList.h"
 #include "rtl/Types.h"
 #include "rtl/UIConsts.h"
 
@@ -103,6 +104,9 @@ extern const QString PlaceholderDayName;
 // Appends the names of ADate (the placeholder without data); nothing without a list.
 void DayNamesOf(const THolidayTable* ADayNames, TDateTime ADate, QStringList* AList);
 int DayTypeOf(const THolidayTable* ADayNames, TDateTime ADate);
+// The names of a day as one text: none gives an empty text, several the first alone, a single one that
+// name in comma-text form (in double quotes when it holds a blank, a comma or a double quote).
+QString HolidayTextOf(const QStringList& ANames);
 
 // ---------------------------------------------------------------------------------------------------------
 // Item model
@@ -563,6 +567,10 @@ public:
     TMoon* Get(int AIndex) const { return FItems.at(AIndex).get(); }
     int Count() const { return static_cast<int>(FItems.size()); }
     void Clear() { FItems.clear(); }
+    // Empties the list and fills it with the moon phases from AStart (inclusive) to a month later
+    // (exclusive), each moon named after its phase in ANames (new moon, first quarter, full moon, last
+    // quarter). The moons come in the order their phases first occur.
+    void Fill(TDateTime AStart, const std::array<QString, 4>& ANames);
 
 private:
     std::vector<std::unique_ptr<TMoon>> FItems;
@@ -781,17 +789,38 @@ private:
     TMoonList FMoons;
 };
 
-class TCalendarList {
+// The designs read from a template file, owned by the list, in file order.
+template <class TDesign>
+class TDesignList {
 public:
-    TCalendar* Get(int AIndex) const;
+    // Raises EStringListError "List index out of bounds (%d)" for a bad index.
+    TDesign* Get(int AIndex) const {
+        if (AIndex < 0 || AIndex >= Count()) {
+            throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
+        }
+        return FItems[AIndex].get();
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
-    void Add(std::unique_ptr<TCalendar> ACalendar) { FItems.push_back(std::move(ACalendar)); }
-    TCalendar* Locate(int AID) const;
-    TCalendar* Locate(int AID, int ATheme) const;
+    void Add(std::unique_ptr<TDesign> ADesign) { FItems.push_back(std::move(ADesign)); }
+    // The first design with that number; nullptr when none has it.
+    TDesign* FindByID(int AID) const {
+        for (const auto& design : FItems) {
+            if (design->ID() == AID) {
+                return design.get();
+            }
+        }
+        return nullptr;
+    }
     void Clear() { FItems.clear(); }
 
-private:
-    std::vector<std::unique_ptr<TCalendar>> FItems;
+protected:
+    std::vector<std::unique_ptr<TDesign>> FItems;
+};
+
+class TCalendarList : public TDesignList<TCalendar> {
+public:
+    TCalendar* Locate(int AID) const { return FindByID(AID); }
+    TCalendar* Locate(int AID, int ATheme) const;
 };
 
 // Paints months and week pages of the designs of one template file.

@@ -721,8 +721,7 @@ std::unique_ptr<TCalendarPainter> TLegacyAssistantCalendar::CreatePainter() {
     }
     std::unique_ptr<TCalendarPainter> painter = factory ? factory() : nullptr;
     if (!painter) {
-        throw Exception(
-            QStringLiteral("TLegacyAssistantCalendar: the legacy calendar renderer is not available"));
+        painter = std::make_unique<TLegacyCalendarRenderPainter>();
     }
     return painter;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "calendar/CalendarRender.h"
+#include "calendar/CalendarRenderLegacy.h"
 #include "layoutmotor/Assistant.Motor.Calendar.Sheets.h"
 #include "layoutmotor/Assistant.Motor.Repository.h"
 #include "layoutmotor/Assistant.Motor.h"
@@ -61,8 +62,9 @@ public:
     virtual TIEBitmap* Bitmap() = 0;
 };
 
-// The calendar renderer behind the painter's face.
-class TCalendarRenderPainter : public TCalendarPainter {
+// What both renderers take alike behind the painter's face.
+template <class TRender>
+class TRenderPainter : public TCalendarPainter {
 public:
     void SetLanguageID(int AValue) override { FRender.SetLanguageID(AValue); }
     void SetResolution(int AValue) override {
@@ -75,21 +77,35 @@ public:
     void SetShowMoonDays(bool AValue) override { FRender.SetShowMoonDays(AValue); }
     void SetShowDayNames(bool AValue) override { FRender.SetShowDayNames(AValue); }
     void SetID(int AValue) override { FRender.SetID(AValue); }
-    void SetTheme(int AValue) override { FRender.SetTheme(AValue); }
     void SetWidth(int AValue) override { FRender.SetWidth(AValue); }
     void SetHeight(int AValue) override { FRender.SetHeight(AValue); }
-    void SetAlphaColor(TAlphaColor) override {}
     void SetDate(TDateTime AValue) override { FRender.SetDate(AValue); }
-    void SetMoonDay(int AValue) override { FRender.SetMoonDay(AValue); }
-    void SetFortnight(int AValue) override { FRender.SetFortnight(AValue); }
     void Paint() override { FRender.Paint(); }
     void PaintWeekCalendar(int APageNumber) override { FRender.PaintWeekCalendar(APageNumber); }
     TIEBitmap* Bitmap() override { return FRender.Bitmap(); }
 
-    TCalendarRender& Render() { return FRender; }
+    TRender& Render() { return FRender; }
 
-private:
-    TCalendarRender FRender;
+protected:
+    TRender FRender;
+};
+
+// The calendar renderer behind the painter's face.
+class TCalendarRenderPainter : public TRenderPainter<TCalendarRender> {
+public:
+    void SetTheme(int AValue) override { FRender.SetTheme(AValue); }
+    void SetAlphaColor(TAlphaColor) override {}
+    void SetMoonDay(int AValue) override { FRender.SetMoonDay(AValue); }
+    void SetFortnight(int AValue) override { FRender.SetFortnight(AValue); }
+};
+
+// The legacy renderer behind the painter's face: a page colour, no themes, moon days or fortnights.
+class TLegacyCalendarRenderPainter : public TRenderPainter<TLegacyCalendarRender> {
+public:
+    void SetTheme(int) override {}
+    void SetAlphaColor(TAlphaColor AValue) override { FRender.SetAlphaColor(AValue); }
+    void SetMoonDay(int) override {}
+    void SetFortnight(int) override {}
 };
 
 // The motor "Calendar2".
@@ -203,8 +219,8 @@ public:
 
     TLegacyAssistantCalendar();
 
-    // The legacy renderer is supplied by the calendar engine's legacy part; without one a run ends with
-    // an error before it paints.
+    // Replaces the legacy renderer of the runs that start afterwards (tests record what is painted); an
+    // empty factory brings the legacy renderer back.
     static void SetRenderFactory(TRenderFactory AFactory);
 
 protected:

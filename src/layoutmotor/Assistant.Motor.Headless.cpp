@@ -10,6 +10,7 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.Factory.h"
 #include "layoutmotor/Assistant.Motor.ProductTemplate.h"
 #include "layoutmotor/Assistant.Motor.Summary.h"
@@ -78,6 +79,10 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
     // print motor sizes each sheet from it.
     TProductPaperSize* paper = product->PaperSizes().Count() > 0 ? product->PaperSizes().Default() : nullptr;
     motor->SetProductPaperSize(paper);
+    // A calendar starts with the coming January: one made now is mostly for the next year.
+    if (auto* calendar = dynamic_cast<TAssistantCalendar*>(motor.get())) {
+        calendar->SetDate(EncodeDate(YearOf(Date()) + 1, 1, 1));
+    }
 
     QString templateFile = ARun.Template;
     if (templateFile.isEmpty() && product->Template() != nullptr) {

@@ -35,8 +35,9 @@ struct THeadlessLayout {
 // The picture files of a folder, in name order.
 QStringList LayoutPhotoFiles(const QString& AFolder);
 
-// Runs the motor the style names and answers the summary. A failed run, an unknown product, an unreadable
-// style or a motor this build lacks raise an Exception with the message.
+// Runs the motor the style names and answers the summary; a calendar motor starts with the coming January.
+// A failed run, an unknown product, an unreadable style or a motor this build lacks raise an Exception with
+// the message.
 QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun);
 
 }  // namespace brv

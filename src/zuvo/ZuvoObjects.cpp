@@ -279,6 +279,14 @@ QString ZuvoCurrencyToStr(const TZuvoCurrency& value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
+void ZuvoSyncFolder(const QString& folder) {
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 QDateTime ZuvoZeroDate() {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
@@ -1149,12 +1157,7 @@ void TZuvoBatch::SaveToFile(const QString& fileName) {
         RaiseLastOSError(errno);
     }
     // The rename itself must survive a crash too.
-    const int dir =
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ZuvoSyncFolder(info.absolutePath());
 }
 
 void TZuvoBatch::LoadFromFile(const QString& fileName) {

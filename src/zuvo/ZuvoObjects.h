@@ -11,6 +11,7 @@
 #pragma once
 
 #include "rtl/Format.h"
+#include "rtl/Money.h"
 
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
@@ -68,12 +69,8 @@ enum : int {
 // A record's fields total at most this many bytes: the reader takes the record's length as signed.
 constexpr int ZUVO_MAX_RECORD_SIZE = 32767;
 
-// Money as a count of ten-thousandths. Set into a text field it becomes its shortest text with a decimal
-// comma (12.5 -> "12,5", 3 -> "3"). (For the lead: to be replaced by the order model's money type.)
-struct TZuvoCurrency {
-    int64_t Value = 0;
-    friend bool operator==(const TZuvoCurrency&, const TZuvoCurrency&) = default;
-};
+// Money set into a text field becomes its shortest text with a decimal comma (12.5 -> "12,5", 3 -> "3").
+using TZuvoCurrency = TMoney;
 
 // The batch's fixed number format: decimal comma, no thousands separator, whatever the user's locale.
 extern const TFormatSettings ZuvoFormatSettings;
@@ -81,9 +78,11 @@ extern const TFormatSettings ZuvoFormatSettings;
 // Money in its shortest text through ZuvoFormatSettings: 125000 -> "12,5", -1 -> "-0,0001".
 QString ZuvoCurrencyToStr(const TZuvoCurrency& value);
 
+// Forces a folder's entries to disk, after a rename that must survive a crash.
+void ZuvoSyncFolder(const QString& folder);
+
 // The zero date (1899-12-30 00:00), which a date-time field stores as seven zero bytes or none.
 QDateTime ZuvoZeroDate();
-
 
 // ---------------------------------------------------------------------------------------------------
 // The attribute dictionary.
@@ -506,5 +505,3 @@ private:
 };
 
 }  // namespace brv
-
-Q_DECLARE_METATYPE(brv::TZuvoCurrency)

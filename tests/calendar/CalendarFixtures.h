@@ -2,7 +2,9 @@
 #pragma once
 
 #include "calendar/CalendarRender.h"
+#include "calendar/CalendarRenderLegacy.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
@@ -86,6 +88,84 @@ inline TRect InkBox(const QImage& AImage, uint32_t ABackground, const TRect& AAr
         }
     }
     return r < l ? TRect() : TRect(l, t, r + 1, b + 1);
+}
+
+// Compares a picture with a golden one: mean difference per channel and the share of pixels that differ
+// by more than a small step. A failure saves both pictures and names the first differing pixel.
+inline void ExpectLikeGolden(const QImage& AActual, const QString& AName) {
+    const QString goldenFile = QStringLiteral(BRV_CALENDAR_GOLDEN_DIR "/") + AName;
+    if (qEnvironmentVariableIsSet("BRV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(AActual.convertToFormat(QImage::Format_RGB888).save(goldenFile));
+    }
+    const QImage expected = QImage(goldenFile).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << "missing " << goldenFile.toStdString();
+    const QImage actual = AActual.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(actual.size(), expected.size());
+    double total = 0;
+    int64_t differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto* a = reinterpret_cast<const uint32_t*>(actual.constScanLine(y));
+        const auto* e = reinterpret_cast<const uint32_t*>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x) {
+            int worst = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
+                                       static_cast<int>((e[x] >> shift) & 0xFF));
+                total += d;
+                worst = std::max(worst, d);
+            }
+            if (worst > 48) {
+                if (differing++ == 0) {
+                    first = QPoint(x, y);
+                }
+            }
+        }
+    }
+    const double pixels = static_cast<double>(actual.width()) * actual.height();
+    const double mean = total / (pixels * 3);
+    const bool ok = mean < 1.5 && differing < pixels * 0.005;
+    if (!ok) {
+        const QString folder = QDir::temp().filePath(QStringLiteral("brevane-calendar-golden"));
+        QDir().mkpath(folder);
+        actual.save(folder + QStringLiteral("/actual-") + AName);
+        expected.save(folder + QStringLiteral("/expected-") + AName);
+        ADD_FAILURE() << "picture differs from " << goldenFile.toStdString() << ": mean " << mean << ", "
+                      << differing << " pixels differ, the first at (" << first.x() << ", " << first.y()
+                      << "); saved in " << folder.toStdString();
+    }
+}
+
+// ---- The older template format
+
+// A legacy renderer that has read the "Calendars" element found in AXml (a whole document).
+inline void ReadLegacy(TLegacyCalendarRender& ARender, const QString& AXml) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = doc.load_string(AXml.toUtf8().constData());
+    ASSERT_TRUE(result) << result.description();
+    ARender.Read(FindLegacyCalendars(doc.document_element()));
+}
+
+// A document holding one legacy calendar (ID 1, filling its box) whose body is ABody.
+inline QString OneLegacyCalendar(const QString& ABody) {
+    return QStringLiteral(
+               "<Doc><Calendars><Calendar><ID>1</ID><Align>Client</Align>%1</Calendar></Calendars></Doc>")
+        .arg(ABody);
+}
+
+// A fresh page as the legacy renderer paints on: white and fully transparent.
+inline void NewLegacyPage(TIEBitmap& APage, int AWidth, int AHeight) {
+    CalendarBitmaps::NewTransparent(APage, AWidth, AHeight);
+    APage.Fill(0xFFFFFF);
+}
+
+inline TLegacyTarget WholePage(TIEBitmap& APage) {
+    return TLegacyTarget{&APage, TRect(0, 0, APage.Width(), APage.Height())};
+}
+
+// The alpha of a pixel of a picture (255 without alpha channel).
+inline int AlphaAt(TIEBitmap& ABitmap, int x, int y) {
+    return ABitmap.HasAlphaChannel() ? ABitmap.AlphaChannel()->Scanline(y)[x] : 255;
 }
 
 }  // namespace brv::testing

@@ -258,52 +258,6 @@ TEST_F(CalendarRenderTest, RenderersOnSeveralThreadsShareOneHolidayTable) {
     }
 }
 
-// Compares a picture with a golden one: mean difference per channel and the share of pixels that differ
-// by more than a small step. A failure saves both pictures and names the first differing pixel.
-void ExpectLikeGolden(const QImage& AActual, const QString& AName) {
-    const QString goldenFile = QStringLiteral(BRV_CALENDAR_GOLDEN_DIR "/") + AName;
-    if (qEnvironmentVariableIsSet("BRV_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(AActual.convertToFormat(QImage::Format_RGB888).save(goldenFile));
-    }
-    const QImage expected = QImage(goldenFile).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull()) << "missing " << goldenFile.toStdString();
-    const QImage actual = AActual.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(actual.size(), expected.size());
-    double total = 0;
-    int64_t differing = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < actual.height(); ++y) {
-        const auto* a = reinterpret_cast<const uint32_t*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const uint32_t*>(expected.constScanLine(y));
-        for (int x = 0; x < actual.width(); ++x) {
-            int worst = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const int d = std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
-                                       static_cast<int>((e[x] >> shift) & 0xFF));
-                total += d;
-                worst = std::max(worst, d);
-            }
-            if (worst > 48) {
-                if (differing++ == 0) {
-                    first = QPoint(x, y);
-                }
-            }
-        }
-    }
-    const double pixels = static_cast<double>(actual.width()) * actual.height();
-    const double mean = total / (pixels * 3);
-    const bool ok = mean < 1.5 && differing < pixels * 0.005;
-    if (!ok) {
-        const QString folder = QDir::temp().filePath(QStringLiteral("brevane-calendar-golden"));
-        QDir().mkpath(folder);
-        actual.save(folder + QStringLiteral("/actual-") + AName);
-        expected.save(folder + QStringLiteral("/expected-") + AName);
-        ADD_FAILURE() << "picture differs from " << goldenFile.toStdString() << ": mean " << mean << ", "
-                      << differing << " pixels differ, the first at (" << first.x() << ", " << first.y()
-                      << "); saved in " << folder.toStdString();
-    }
-}
-
 TEST_F(CalendarRenderTest, GoldenMonthOfTheDemoDesign) {
     FRender.SetResourceFolder(QStringLiteral(BRV_CALENDAR_DATA_DIR));
     FRender.SetLanguageID(3082);
@@ -315,7 +269,7 @@ TEST_F(CalendarRenderTest, GoldenMonthOfTheDemoDesign) {
     FRender.SetHeight(1200);
     FRender.SetDate(EncodeDate(2026, 8, 1));
     FRender.Paint();
-    ExpectLikeGolden(testing::Picture(FRender.Bitmap()), QStringLiteral("Agosto2026.png"));
+    testing::ExpectLikeGolden(testing::Picture(FRender.Bitmap()), QStringLiteral("Agosto2026.png"));
 }
 
 }  // namespace

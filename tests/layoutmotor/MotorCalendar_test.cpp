@@ -630,8 +630,8 @@ TEST_F(MotorCalendarTest, DestroyingARunningMotor) {
     EXPECT_LT(painted, 40u);
 }
 
-// The legacy motor: the legacy renderer when the calendar engine supplies one (an error otherwise), the
-// layer's colour instead of theme, moon day and fortnight.
+// The legacy motor: the legacy renderer (or the one a factory supplies), the layer's colour instead of
+// theme, moon day and fortnight.
 TEST_F(MotorCalendarTest, LegacyMotor) {
     AddLayout(901, QStringLiteral("mes"), {{TBox::Image, "Mes", kCalendarRect}});
     WriteTemplate(2, kCalendar);
@@ -641,11 +641,22 @@ TEST_F(MotorCalendarTest, LegacyMotor) {
             R"(<Default Date="MONTH+1"><Layer Name="Mes" CalendarID="4" MoonDay="2" Fortnight="1"/></Default>)"),
         QStringLiteral(R"(<Item File="Layouts\mes.lay" Theme="5"/>)"), QStringLiteral("<R3>nada</R3>"));
     {
+        // The style holds no design 4: the legacy renderer paints its first design into every layer "Mes".
         TLegacyAssistantCalendar::SetRenderFactory(nullptr);
         TLegacyAssistantCalendar motor;
         Run(motor, style, kCalendar, EncodeDate(2025, 1, 10));
-        EXPECT_TRUE(Failure.contains(QLatin1String("legacy calendar renderer"))) << Failure.toStdString();
-        EXPECT_TRUE(TemporaryProjects().isEmpty());
+        ASSERT_TRUE(Failure.isEmpty()) << Failure.toStdString();
+        int pictures = 0;
+        for (TSheet* sheet : *Album->Sheets()) {
+            for (TLayer* layer : *sheet->Layers()) {
+                auto* image = dynamic_cast<TImageBox*>(layer);
+                pictures += image != nullptr && layer->Name() == QStringLiteral("Mes") &&
+                            image->ImageRef() != nullptr;
+            }
+        }
+        EXPECT_EQ(pictures, 2);
+        Storage.reset();
+        Log = TRunLog();
     }
     TLegacyAssistantCalendar::SetRenderFactory(
         [this] { return std::make_unique<TRecordingPainter>(Log, nullptr); });

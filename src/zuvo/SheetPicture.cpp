@@ -1,0 +1,523 @@
+#include "zuvo/SheetPicture.h"
+
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Layers.ProductMaskBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.h"
+#include "core/maindefs.Pictures.h"
+#include "dunmarro/maindefs.h"
+#include "ipp/ImagePackRoutes.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "platform/imagepack/IEIO.h"
+#include "platform/imagepack/IEPixels.h"
+#include "platform/imagepack/IETypes.h"
+#include "rtl/Parallel.h"
+#include "rtl/Streams.h"
+#include "rtl/SysUtils.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <unistd.h>
+#include <cerrno>
+
+namespace brv {
+
+namespace {
+
+constexpr TAlphaColor kOpaqueWhite = 0xFFFFFFFF;
+
+TColor GreyColor(int AValue) {
+    return static_cast<TColor>(AValue | AValue << 8 | AValue << 16);
+}
+
+// The pixels of the rectangle (clipped to the bitmap) in grey, still as colour.
+void GreyRect(TIEBitmap& ABitmap, const TRect& ARect) {
+    if (ABitmap.PixelFormat() != ie24RGB) {
+        return;
+    }
+    const int x0 = std::max(ARect.Left, 0);
+    const int x1 = std::min(ARect.Right, ABitmap.Width());
+    for (int y = std::max(ARect.Top, 0); y < std::min(ARect.Bottom, ABitmap.Height()); ++y) {
+        uint8_t* p = ABitmap.PixelAddress(x0, y);
+        for (int x = x0; x < x1; ++x, p += 3) {
+            // Rows are blue, green, red.
+            const uint8_t v = iepixels::GreyOf(p[2], p[1], p[0]);
+            p[0] = p[1] = p[2] = v;
+        }
+    }
+}
+
+void FillRect(TIEBitmap& ABitmap, const TRect& ARect, TColor AColor) {
+    ABitmap.FillRect(ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1, AColor);
+}
+
+// The EXIF orientation that shows a picture turned by the sheet's rotation upright.
+int OrientationOf(int ARotation) {
+    switch (ARotation) {
+        case 90:
+            return 6;
+        case 180:
+            return 3;
+        case 270:
+            return 8;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize) {
+    try {
+        TFileStream file(AFileName, fmCreate);
+        file.WriteBuffer(AData, ASize);
+        if (::fdatasync(file.Handle()) != 0) {
+            RaiseLastOSError(errno);
+        }
+    } catch (...) {
+        QFile::remove(AFileName);
+        throw;
+    }
+}
+
+void TRenderStage::LogFailure() const {
+    if (LayerObjectNumber != 0) {
+        WriteLogFmt(QStringLiteral("Error procesing Layer ObjectNumber=%d"), {LayerObjectNumber}, 0);
+    } else {
+        WriteLogFmt(QStringLiteral("Error at Stage=%d"), {Stage}, 0);
+    }
+}
+
+std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions& AOptions,
+                                       bool& AEnhancement) {
+    QElapsedTimer lap;
+    lap.start();
+    TRenderStage ownStage;
+    TRenderStage& stage = AOptions.Stage != nullptr ? *AOptions.Stage : ownStage;
+    stage = {1, 0};
+    AEnhancement = false;
+    const bool lab = AOptions.Variant == TSheetPictureVariant::Lab;
+
+    // Boxes in sheet pixels: bleed, media and trim (the pages; a side on the sheet's edge runs into the
+    // bleed). Then moved so that the bleed box starts at (0, 0).
+    const int bleedLeft = ASheet.BleedLeft();
+    const int bleedTop = ASheet.BleedTop();
+    TRect B(-bleedLeft, -bleedTop, ASheet.Width() + ASheet.BleedRight(),
+            ASheet.Height() + ASheet.BleedBottom());
+    const TRect M(0, 0, ASheet.Width(), ASheet.Height());
+    TRect T;
+    TPageList* pages = ASheet.Pages();
+    if (pages != nullptr) {
+        for (TPage* page : *pages) {
+            if (page != nullptr) {
+                UnionRect(T, T, page->BoundRect());
+            }
+        }
+    }
+    if (T.Left == M.Left) {
+        T.Left = B.Left;
+    }
+    if (T.Top == M.Top) {
+        T.Top = B.Top;
+    }
+    if (T.Right == M.Right) {
+        T.Right = B.Right;
+    }
+    if (T.Bottom == M.Bottom) {
+        T.Bottom = B.Bottom;
+    }
+    const bool trimmed = (ASheet.Flags() & sfBleedBackground) == 0 && T != B;
+    B.Offset(bleedLeft, bleedTop);
+    T.Offset(bleedLeft, bleedTop);
+
+    auto bitmap = std::make_unique<TIEBitmap>(B.Width(), B.Height(), ie24RGB);
+    const TAlphaColor sheetColor = ASheet.AlphaColor();
+    const TColor color = AlphaColorToColor(sheetColor);
+    if (trimmed) {
+        bitmap->Fill(0xFFFFFF);
+        if (sheetColor != kOpaqueWhite) {
+            FillRect(*bitmap, T, color);
+        }
+    } else {
+        const int alpha = static_cast<int>(sheetColor >> 24);
+        if (alpha < 255) {
+            TIEBitmap* channel = bitmap->AlphaChannel();
+            channel->Fill(GreyColor(alpha));
+            channel->SetFull(false);
+        }
+        bitmap->Fill(color);
+    }
+    const bool solidBackground = !bitmap->HasAlphaChannel() || bitmap->AlphaChannel()->Full();
+    const TResampleFilter filter = RenderFilter();
+
+    if (TLayerList* layers = ASheet.Layers()) {
+        for (int i = 0; i < layers->Count(); ++i) {
+            TLayer* layer = layers->Get(i);
+            if (layer == nullptr) {
+                continue;
+            }
+            stage.LayerObjectNumber =
+                layer->Storage() != nullptr ? layer->Storage()->GetObjectNumber(layer) : 0;
+            if (auto* barcode = dynamic_cast<TBarCodeBox*>(layer)) {
+                if (!lab) {
+                    continue;
+                }
+                if (AOptions.OnBarcode) {
+                    AOptions.OnBarcode(*barcode);
+                }
+            }
+            if (dynamic_cast<TProductMaskBox*>(layer) != nullptr || (layer->Flags() & lyMask) != 0 ||
+                layer->InvalidContent()) {
+                continue;
+            }
+            layer->Update();
+            const TRect clip = layer->Locked() || (layer->Background() && !trimmed) ? B : T;
+            // An empty clip would mean the whole bitmap to the drawing; here it means nothing shows.
+            if (!clip.IsEmpty()) {
+                layer->RenderToBitmap(*bitmap, clip, bleedLeft + layer->Left(), bleedTop + layer->Top(),
+                                      layer->Right() - layer->Left(), layer->Bottom() - layer->Top(), true,
+                                      solidBackground, filter);
+            }
+            if (auto* photo = dynamic_cast<TFrameBox*>(layer);
+                photo != nullptr && photo->RequestImageEnhancement() > 0) {
+                AEnhancement = true;
+            }
+            if (AOptions.Terminated && AOptions.Terminated()) {
+                return nullptr;
+            }
+        }
+    }
+
+    stage = {3, 0};
+    if (pages != nullptr) {
+        for (TPage* page : *pages) {
+            if (page == nullptr) {
+                continue;
+            }
+            if (!lab && page->Number() > 0 && AOptions.NumberedPages != nullptr) {
+                ++*AOptions.NumberedPages;
+            }
+            const TRect place(bleedLeft + page->Left(), bleedTop + page->Top(), bleedLeft + page->Right(),
+                              bleedTop + page->Bottom());
+            page->RenderToBitmap(*bitmap, B, place.Left, place.Top, place.Width(), place.Height(), true, true,
+                                 filter);
+            if (page->ColorSpace() != ASheet.PixelFormat() && page->ColorSpace() == ie8g) {
+                GreyRect(*bitmap, place);
+            }
+        }
+    }
+    WriteLogFmt(QStringLiteral("Render LapTime=%d"), {static_cast<int>(lap.elapsed())}, 0);
+
+    stage.Stage = 4;
+    if (lab && ASheet.Rotation() != 0) {
+        const double angle = -ASheet.Rotation();
+        std::unique_ptr<TIEBitmap> alpha = bitmap->DetachAlphaChannel();
+        RotateBitmapFast(*bitmap, angle, false, ColorToRGB(color));
+        if (alpha != nullptr) {
+            RotateAlphaFast(*alpha, angle, false, 0);
+            alpha->SetFull(false);
+            bitmap->ReplaceAlphaChannel(std::move(alpha));
+        }
+    }
+    if (bitmap->PixelFormat() != ASheet.PixelFormat()) {
+        bitmap->SetPixelFormat(ASheet.PixelFormat());
+    }
+    return bitmap;
+}
+
+void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes) {
+    std::vector<TFrameBox*> boxes;
+    std::vector<std::unique_ptr<TPhotoDecodeAhead>> plans;
+    {
+        TStorageLock lock(AStorage);
+        uint64_t bytes = 0;
+        TLayerList* layers = ASheet.Layers();
+        for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
+            auto* box = dynamic_cast<TFrameBox*>(layers->Get(i));
+            if (box == nullptr || box->InvalidContent() || (box->Flags() & lyMask) != 0) {
+                continue;
+            }
+            std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead();
+            if (plan == nullptr) {
+                continue;
+            }
+            const int scale = 1 << plan->Reduction;
+            const uint64_t size = uint64_t((plan->Width + scale - 1) / scale) *
+                                  uint64_t((plan->Height + scale - 1) / scale) * 3;
+            if (!plans.empty() && bytes + size > AMaxBytes) {
+                break;
+            }
+            bytes += size;
+            boxes.push_back(box);
+            plans.push_back(std::move(plan));
+        }
+    }
+    TParallel::For(0, static_cast<int>(plans.size()) - 1,
+                   [&](int i) { plans[static_cast<size_t>(i)]->Decode(); });
+    TStorageLock lock(AStorage);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->SetDecodedAhead(std::move(plans[i]));
+    }
+}
+
+TIOParams DefaultIOParams() {
+    TIOParams params;
+    params.FileType = ioJPEG;
+    params.JPEG_ColorSpace = ioJPEG_YCbCr;
+    params.JPEG_Quality = 98;
+    params.JPEG_DCTMethod = ioJPEG_ISLOW;
+    params.JPEG_CromaSubsampling = ioJPEG_MEDIUM;
+    params.JPEG_Smooth = 5;
+    params.JPEG_OptimalHuffman = false;
+    params.JPEG_Progressive = false;
+    return params;
+}
+
+bool IsPhotoPrint(int AWorkType, int AAlbumVERTSIZE) {
+    return AWorkType == 1 &&
+           (AAlbumVERTSIZE == 89 || AAlbumVERTSIZE == 102 || AAlbumVERTSIZE == 114 || AAlbumVERTSIZE == 127);
+}
+
+QString PictureFileName(const QString& AFileName, const TIEBitmap& ABitmap) {
+    if (!ABitmap.HasAlphaChannel()) {
+        return AFileName;
+    }
+    const QFileInfo info(AFileName);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".png"));
+}
+
+QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions) {
+    const QString fileName = PictureFileName(AFileName, ABitmap);
+    const bool png = ABitmap.HasAlphaChannel();
+    try {
+        TIOParams params = DefaultIOParams();
+        params.FileType = png ? ioPNG : ioJPEG;
+        const bool exported = AOptions.Variant == TSheetPictureVariant::Export;
+        params.EXIF_Bitmap = FitBitmapToBox(ABitmap, 160, 120, exported ? AOptions.Rotation : 0);
+        if (DebugLevel.load() == 0) {
+            SaveBitmapToFile(
+                *params.EXIF_Bitmap,
+                QDir(UserDataFolder).filePath(QStringLiteral("tmp/EXIF_") + QFileInfo(fileName).fileName()));
+        }
+        params.DpiX = AOptions.PixelsPerInch;
+        params.DpiY = AOptions.PixelsPerInch;
+        params.EXIF_HasEXIFData = true;
+        params.EXIF_Software = AppTitle;
+        params.EXIF_Orientation = exported ? OrientationOf(AOptions.Rotation) : 1;
+        params.PNG_Filter = ioPNG_FILTER_PAETH;
+        params.PNG_Compression = 9;
+        switch (ABitmap.PixelFormat()) {
+            case ie8g:
+                params.JPEG_ColorSpace = ioJPEG_GRAYLEV;
+                break;
+            case ie24RGB:
+                params.JPEG_ColorSpace = ioJPEG_RGB;
+                break;
+            case ieCMYK:
+                params.JPEG_ColorSpace = ioJPEG_CMYK;
+                break;
+            default:
+                break;  // written as 24-bit RGB in YCbCr
+        }
+        if (!png && params.JPEG_ColorSpace == ioJPEG_RGB && AOptions.PhotoPrint) {
+            params.JPEG_ColorSpace = ioJPEG_YCbCr;
+        }
+        if (ABitmap.PixelFormat() == ie24RGB && OutputProfile == WorkingProfile) {
+            params.EXIF_ColorSpace = 1;
+        }
+        TImageEnIO io(const_cast<TIEBitmap*>(&ABitmap));  // writing only reads the bitmap
+        io.Params() = params;
+        TMemoryStream encoded;
+        io.SaveToStream(encoded, params.FileType);
+        SaveFileDurably(fileName, encoded.Memory(), encoded.Size());
+    } catch (...) {
+        QFile::remove(fileName);
+        throw;
+    }
+    return fileName;
+}
+
+namespace {
+
+uint64_t BitmapBytes(const TIEBitmap& ABitmap) {
+    const uint64_t pixels = uint64_t(ABitmap.Width()) * uint64_t(ABitmap.Height());
+    return pixels * uint64_t(ABitmap.BytesPerPixel()) + (ABitmap.HasAlphaChannel() ? pixels : 0);
+}
+
+}  // namespace
+
+TPictureWriters::TPictureWriters(uint64_t AMaxBytes, int AThreads) : FMaxBytes(AMaxBytes) {
+    const int threads = AThreads > 0 ? AThreads : ProcessorCount();
+    for (int i = 0; i < threads; ++i) {
+        FThreads.emplace_back([this] { Serve(); });
+    }
+}
+
+TPictureWriters::~TPictureWriters() {
+    {
+        std::lock_guard lock(FLock);
+        FClosing = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& thread : FThreads) {
+        thread.join();
+    }
+}
+
+void TPictureWriters::RaiseFailure() {
+    if (FFailure) {
+        std::rethrow_exception(FFailure);
+    }
+}
+
+void TPictureWriters::Add(std::shared_ptr<const TIEBitmap> ABitmap, const QString& AFileName,
+                          const TPictureOptions& AOptions) {
+    TJob job{std::move(ABitmap), AFileName, AOptions, 0};
+    job.Bytes = BitmapBytes(*job.Bitmap);
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] {
+        return FFailure || FBytes == 0 ||
+               (FBytes + job.Bytes <= FMaxBytes && FQueue.size() < FThreads.size());
+    });
+    RaiseFailure();
+    FBytes += job.Bytes;
+    FQueue.push_back(std::move(job));
+    lock.unlock();
+    FChanged.notify_all();
+}
+
+void TPictureWriters::Abandon() {
+    {
+        std::lock_guard lock(FLock);
+        for (const TJob& job : FQueue) {
+            FBytes -= job.Bytes;
+        }
+        FQueue.clear();
+    }
+    FChanged.notify_all();
+}
+
+void TPictureWriters::Join() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FQueue.empty() && FBusy == 0; });
+    RaiseFailure();
+}
+
+void TPictureWriters::Serve() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [&] { return FClosing || !FQueue.empty(); });
+        if (FQueue.empty()) {
+            return;
+        }
+        TJob job = std::move(FQueue.front());
+        FQueue.pop_front();
+        ++FBusy;
+        const bool skip = static_cast<bool>(FFailure);
+        lock.unlock();
+        std::exception_ptr failure;
+        if (!skip) {
+            try {
+                WritePicture(*job.Bitmap, job.FileName, job.Options);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        job.Bitmap.reset();
+        lock.lock();
+        --FBusy;
+        FBytes -= job.Bytes;
+        if (failure && !FFailure) {
+            FFailure = failure;
+        }
+        FChanged.notify_all();
+    }
+}
+
+// ---- TCustomOrderRender ---------------------------------------------------------------------------------
+
+namespace {
+
+// The photos decoded ahead of one sheet's drawing hold at most this many bytes.
+constexpr uint64_t kDecodeAheadBytes = uint64_t{256} << 20;
+
+}  // namespace
+
+void TCustomOrderRender::SetOrder(TOrder* AValue) {
+    FOrder = AValue;
+    FWorkNumbersAssigned = AValue != nullptr ? AValue->WorkNumbersAssigned() : 0;
+}
+
+void TCustomOrderRender::SetAlbum(TAlbum* AValue) {
+    FAlbum = AValue;
+    FStorage = nullptr;
+    FProduct = nullptr;
+    if (AValue == nullptr) {
+        return;
+    }
+    FStorage = dynamic_cast<TCustomAlbumStorage*>(AValue->Owner());
+    if (FStorage == nullptr) {
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    }
+    FNumberOfPages = AValue->NumberOfPages();
+    FProduct = CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(AValue->ID()) : nullptr;
+}
+
+void TCustomOrderRender::CheckInputs() const {
+    if (FOrder == nullptr || FAlbum == nullptr) {
+        throw EArgumentException(QStringLiteral("Falta el proyecto o el pedido que generar"));
+    }
+}
+
+void TCustomOrderRender::StopAndWait() {
+    Terminate();
+    if (Started() && !Finished()) {
+        WaitFor();
+    }
+}
+
+void TCustomOrderRender::Progress(int AValue) {
+    if (OnProgress) {
+        Synchronize([&] { OnProgress(AValue); });
+    }
+}
+
+void TCustomOrderRender::Frame(const TIEBitmap& ABitmap) {
+    if (OnFrame) {
+        Synchronize([&] { OnFrame(ABitmap); });
+    }
+}
+
+std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderSheetOptions& AOptions,
+                                                         bool& AEnhancement, const TDrawn& ADrawn) {
+    FStage = {1, 0};
+    {
+        TStorageLock lock(*FStorage);
+        FSheet = FAlbum->Sheets()->Get(AIndex);
+    }
+    DecodePhotosAhead(*FSheet, *FStorage, kDecodeAheadBytes);
+    TStorageLock lock(*FStorage);
+    AOptions.Terminated = [this] { return Terminated(); };
+    AOptions.Stage = &FStage;
+    std::shared_ptr<TIEBitmap> bitmap = RenderSheet(*FSheet, AOptions, AEnhancement);
+    if (bitmap != nullptr) {
+        ADrawn(bitmap);
+    }
+    return bitmap;
+}
+
+void TCustomOrderRender::FreeStoreData() {
+    FStage = {5, 0};
+    TStorageLock lock(*FStorage);
+    FStorage->FreeResources();
+}
+
+}  // namespace brv

@@ -1,0 +1,149 @@
+// The order renderer on its own: a stop or a failure leaves no batch and none of its pictures, an unsent
+// order waiting with provisional pictures is never written over, what a dead render left is cleared, the
+// server's refusal of its time ends the run, and the barcode placeholders are filled in.
+// test-main: gui
+// labels: orderrender
+#include "zuvo/ZuvoRender.h"
+#include "OrderFixtures.h"
+#include "zuvo/OrderBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace brv;
+
+namespace {
+
+class ZuvoRenderTest : public TOrderTest {
+protected:
+    // A print order of ASheets sheets of 400 x 300 with a coloured area each.
+    void MakePrintOrder(int ASheets) {
+        TAlbum& album = NewAlbum(kPrints);
+        for (int i = 0; i < ASheets; ++i) {
+            AddArea(AddSheet(400, 300), TRect(0, 0, 400, 300), 0xFF336699);
+        }
+        Order = std::make_unique<TOrder>();
+        BuildOrder(*Order, album, Find<TProduct>(kPrints));
+        Order->SetEnvelopeNumber(QStringLiteral("123"));
+    }
+
+    QString Render(const std::function<void(TZuvoRender&)>& ASetUp = nullptr) {
+        TZuvoRender render;
+        Configure(render.BMS());
+        render.SetOrder(Order.get());
+        render.SetAlbum(Store->Album());
+        if (ASetUp) {
+            ASetUp(render);
+        }
+        return RunToEnd(render);
+    }
+
+    void Write(const QString& AFileName, const QByteArray& ABytes) {
+        QFile file(AFileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ABytes);
+    }
+
+    std::unique_ptr<TOrder> Order;
+};
+
+TEST_F(ZuvoRenderTest, AStopDuringTheFirstWorkLeavesNoBatchAndNoPictures) {
+    TLabPeer peer;
+    UsePeer(peer);
+    MakePrintOrder(4);
+    const QString failure = Render([](TZuvoRender& ARender) {
+        ARender.OnProgress = [&ARender](int AValue) {
+            if (AValue > 0) {
+                ARender.Terminate();  // after the first sheet
+            }
+        };
+    });
+    EXPECT_EQ(failure, QString()) << "a stop is not a failure";
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+}
+
+TEST_F(ZuvoRenderTest, AnUnsentOrderWithProvisionalPicturesIsNeverWrittenOver) {
+    TLabPeer peer;
+    UsePeer(peer);
+    MakePrintOrder(2);
+    const QString picture = QDir(PictureFolder()).filePath(QStringLiteral("0000000000001.jpg"));
+    for (const char* step : {"000000.b00", "000000.b01", "004711.b02"}) {
+        const QString batch = QDir(DataFolder()).filePath(QLatin1String(step));
+        Write(batch, "earlier batch");
+        Write(picture, "earlier picture");
+        const QString failure = Render();
+        EXPECT_TRUE(failure.contains(QLatin1String(step))) << failure.toStdString();
+        EXPECT_EQ(ReadFile(batch), QByteArray("earlier batch")) << step;
+        EXPECT_EQ(ReadFile(picture), QByteArray("earlier picture")) << step;
+        QFile::remove(batch);
+    }
+    EXPECT_EQ(peer.Commands(), QString()) << "refused before asking the server anything";
+
+    // A batch renamed past its pictures' provisional names does not stand in the way.
+    Write(QDir(DataFolder()).filePath(QStringLiteral("004711.b04")), "numbered batch");
+    EXPECT_EQ(Render(), QString());
+    EXPECT_EQ(Files(DataFolder()), (QStringList{QStringLiteral("000000.b00"), QStringLiteral("004711.b04")}));
+}
+
+TEST_F(ZuvoRenderTest, WhatADeadRenderLeftIsClearedAndASecondRenderReplacesNothingElse) {
+    TLabPeer peer;
+    UsePeer(peer);
+    MakePrintOrder(2);
+    Write(QDir(PictureFolder()).filePath(QStringLiteral("0000000000007.jpg")), "stray");
+    Write(QDir(DataFolder()).filePath(QStringLiteral("000000.$$$")), "unfinished save");
+    Write(QDir(PictureFolder()).filePath(QStringLiteral("0047110010001.jpg")), "a numbered order's picture");
+    EXPECT_EQ(Render(), QString());
+    EXPECT_EQ(Files(DataFolder()), QStringList{QStringLiteral("000000.b00")});
+    EXPECT_EQ(Files(PictureFolder()),
+              (QStringList{QStringLiteral("0000000000001.jpg"), QStringLiteral("0000000000002.jpg"),
+                           QStringLiteral("0047110010001.jpg")}));
+}
+
+TEST_F(ZuvoRenderTest, AFailureLeavesNoBatchAndNoPictures) {
+    struct TCase {
+        const char* Name;
+        const char* Plan;
+        const char* Barcode;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"a barcode of another name", "{}", "%OTRO%", "%OTRO% is not a valid BarcodeLayer name"},
+        {"the server's time refused",
+         R"({"faults": [{"command": "RT", "nth": 3, "action": "refuse", "text": "reloj parado"}]})",
+         "%ENVELOPENUMBER%", "reloj parado"},
+    };
+    for (const TCase& c : cases) {
+        TLabPeer peer(QString::fromLatin1(c.Plan));
+        UsePeer(peer);
+        MakePrintOrder(3);
+        AddBarcode(*Store->Album()->Sheets()->Get(1), QString::fromLatin1(c.Barcode),
+                   TRect(10, 10, 300, 100));
+        EXPECT_EQ(Render(), QString::fromLatin1(c.Message)) << c.Name;
+        EXPECT_EQ(Files(DataFolder()), QStringList()) << c.Name;
+        EXPECT_EQ(Files(PictureFolder()), QStringList()) << c.Name;
+    }
+}
+
+TEST_F(ZuvoRenderTest, BarcodePlaceholdersTakeTheOrdersValues) {
+    TLabPeer peer;
+    UsePeer(peer);
+    TAlbum& album = NewAlbum(kBook);
+    TSheet& sheet = AddSheet(600, 300);
+    TBarCodeBox& envelope = AddBarcode(sheet, QStringLiteral("%envelopenumber%"), TRect(0, 0, 300, 100));
+    TBarCodeBox& plain = AddBarcode(sheet, QStringLiteral("%EnvelopeNumber%"), TRect(0, 100, 300, 200));
+    plain.Barcode = ieaBarcode128B;
+    TBarCodeBox& code = AddBarcode(sheet, QStringLiteral("%LOCALPRODUCTCODE%"), TRect(300, 0, 600, 100));
+    code.Barcode = ieaBarcode128B;
+    envelope.SetInvalidContent(true);
+    Order = std::make_unique<TOrder>();
+    BuildOrder(*Order, album, Find<TProduct>(kBook));
+    Order->SetEnvelopeNumber(QStringLiteral("123"));
+    Order->Works()[0]->SetLocalProductCode(QStringLiteral("FL-20"));
+    EXPECT_EQ(Render(), QString());
+    EXPECT_EQ(envelope.Value(), QStringLiteral("B123C")) << "Codabar gets its start and stop characters";
+    EXPECT_FALSE(envelope.InvalidContent());
+    EXPECT_EQ(plain.Value(), QStringLiteral("123"));
+    EXPECT_EQ(code.Value(), QStringLiteral("FL-20"));
+}
+
+}  // namespace
