@@ -45,7 +45,8 @@ TRect ReadCheckedRect(TObjectStorageReader& AReader, TStream& AStream) {
     for (const int v : {r.Left, r.Top, r.Right, r.Bottom}) {
         if (v < -kReach || v > kReach) {
             throw EProjectDamaged(
-                QStringLiteral("El proyecto antiguo está dañado: rectángulo fuera de rango en el byte %1").arg(at));
+                QStringLiteral("El proyecto antiguo está dañado: rectángulo fuera de rango en el byte %1")
+                    .arg(at));
         }
     }
     return r;
@@ -282,6 +283,11 @@ TSheet* TAlbumReaderV4::ReadSheet() {
             if (AlbumStorage->Canceling()) {
                 return sheet;
             }
+        }
+        // The stored thumbnail was drawn by the old program at its own size: the sheet's own picture
+        // replaces it, also where none was stored.
+        if (!Preview) {
+            sheet->RefreshThumbnail();
         }
     } catch (...) {
         FSheet = nullptr;

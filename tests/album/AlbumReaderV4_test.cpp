@@ -148,6 +148,27 @@ TEST_F(ReaderV4Test, TheConvertedProjectTakesTheOldFilesPlaceWhichBecomesItsBack
     EXPECT_EQ(page->Font().Style, 1);
 }
 
+// Every converted sheet gets its thumbnail drawn afresh at the program's size (160 x 120 for a sheet of
+// 4:3), whether the old file kept a smaller one or none; a preview keeps what the file holds.
+TEST_F(ReaderV4Test, ConvertedSheetsGetTheirThumbnailsDrawnAfresh) {
+    json small = PlainSheet(json::array());
+    small["Thumbnail"] = {{"Format", "bmp"}, {"Width", 40}, {"Height", 30}, {"Color", 0x0000FF}};
+    const json project = Project({small, PlainSheet(json::array())});
+    Write(project);
+    Store->SetPreview(true);
+    Store->LoadFromFile(FileName, true);
+    EXPECT_EQ(Sheet(0)->Thumbnail()->Width(), 40);
+    EXPECT_EQ(Sheet(0)->Thumbnail()->Height(), 30);
+    EXPECT_TRUE(Sheet(1)->Thumbnail()->IsEmpty());
+
+    Store = std::make_unique<TCustomAlbumStorage>();
+    Store->LoadFromFile(FileName, false);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Sheet(i)->Thumbnail()->Width(), 160) << i;
+        EXPECT_EQ(Sheet(i)->Thumbnail()->Height(), 120) << i;
+    }
+}
+
 TEST_F(ReaderV4Test, PageNumberStylesPlaceTheNumbers) {
     const struct {
         int Style;
@@ -376,7 +397,8 @@ TEST_F(ReaderV4Test, AnUnknownLayerTypeOrACutFileIsRefusedAndNothingIsWritten) {
             Store->LoadFromFile(FileName, false);
             ADD_FAILURE() << c.Layer.dump();
         } catch (const EProjectDamaged& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("rectángulo fuera de rango"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("rectángulo fuera de rango")))
+                << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Where))) << e.Message().toStdString();
         }
         ExpectNothingWritten();
