@@ -1819,7 +1819,9 @@ void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource
     const QByteArray target = AFileName.toLocal8Bit();
     const QByteArray temp = ASource.toLocal8Bit();
     const QByteArray backup = ChangeFileExt(AFileName, QStringLiteral(".bak")).toLocal8Bit();
+    bool linked = false;
     bool movedAway = false;
+    bool renamed = false;
     try {
         if (FileExists(QString::fromLocal8Bit(backup))) {
             CheckOS(::unlink(backup.constData()));
@@ -1827,16 +1829,24 @@ void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource
         if (FileExists(AFileName)) {
             // Keep the previous file as the backup while the name still holds it; where the file
             // system has no hard links, move it away and move it back on failure.
-            if (::link(target.constData(), backup.constData()) != 0) {
+            if (::link(target.constData(), backup.constData()) == 0) {
+                linked = true;
+            } else {
                 CheckOS(::rename(target.constData(), backup.constData()));
                 movedAway = true;
             }
         }
         CheckOS(::rename(temp.constData(), target.constData()));
+        renamed = true;
         SyncDirectory(AFileName);
     } catch (...) {
         WriteLogException();
-        if (movedAway) {
+        // A rename whose folder could not be synced is undone: the file goes back to its own name and
+        // the previous one, kept as the backup, to the target's.
+        if (renamed) {
+            ::rename(target.constData(), temp.constData());
+        }
+        if (movedAway || (renamed && linked)) {
             ::rename(backup.constData(), target.constData());
         }
         if (ARemoveSourceOnFailure) {

@@ -6,6 +6,7 @@
 #include "StoreWriter.h"
 #include "WriterKills.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -44,6 +45,8 @@ void CheckKilledStore(const QString& folder, int kill, int completed) {
     const int step = CheckStore(StorePath(folder), "kill " + std::to_string(kill));
     ASSERT_TRUE(step == completed || step == completed + 1)
         << "kill " << kill << ": file at step " << step << ", writer saw " << completed;
+    // A Save As that the kill cut short left its copy; the opening removed it.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/crash.$$$"))) << "kill " << kill;
 }
 
 TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
@@ -52,9 +55,10 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
     const QString folder = dir.path();
     CreateInitialStore(StorePath(folder));
     std::mt19937 random(12345);
-    testkills::KillWritersAndCheck(kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
-                                   testkills::KillCount(300), random, 40000,
-                                   [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
+    testkills::KillWritersAndCheck(
+        kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
+        testkills::KillCount(300), random, 40000,
+        [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
 }
 
 }  // namespace
