@@ -24,16 +24,18 @@ QString StorePath(const QString& folder) {
 }
 // The writer: runs until it is killed.
 [[noreturn]] void RunWriter(const QString& folder, int readyFd) {
-    std::mt19937 random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device()()));
-    TTestStorage store;
-    store.LoadFromFile(StorePath(folder), false);
-    TManifest manifest = TManifest::From(*Load(store, 1));
-    testkills::WriterReady(folder, manifest.Step, readyFd);
-    for (;;) {
-        if (WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release) {
-            testkills::WriteProgress(folder, manifest.Step);
-        }
-    }
+    TManifest manifest;
+    testkills::RunWriter<TTestStorage>(
+        folder, StorePath(folder), readyFd,
+        [&](TTestStorage& store) {
+            manifest = TManifest::From(*Load(store, 1));
+            return manifest.Step;
+        },
+        [&](TTestStorage& store, std::mt19937& random) {
+            return WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release
+                       ? manifest.Step
+                       : -1;
+        });
 }
 
 // Before main: a process started as the writer never runs the tests.
