@@ -381,12 +381,14 @@ TEST_F(ReaderV4Test, AnUnknownLayerTypeOrACutFileIsRefusedAndNothingIsWritten) {
     ExpectNothingWritten();
 
     // A layer box or a photo's crop beyond the reach of any sheet or photo (sums of such coordinates would
-    // overflow when the box is drawn): refused where the rectangle starts, the box right after its type byte.
+    // overflow when the box is drawn), or a box within reach but larger than any picture (drawn as it is
+    // read, it would take a terabyte): refused where the rectangle starts, the box right after its type byte.
     const struct {
         json Layer;
         const char* Where;
     } farOut[] = {
         {{{"Type", 129}, {"Rect", {-1987207673, 0, 1987207729, 10}}}, "byte 118"},
+        {{{"Type", 132}, {"Rect", {0, 0, 999999, 999999}}}, "byte 118"},
         {Photo({{"Format", "png"}, {"Width", 64}, {"Height", 64}}, {0, 0, 1987207729, 10}, 1), "byte "},
     };
     for (const auto& c : farOut) {
