@@ -1,6 +1,7 @@
 // The main window's commands: the two action lists with their names, captions and shortcuts, and the
 // pop-up menus of the menu bar. Items whose command is not part of the window yet are disabled.
 #include "dunmarro/maindefs.h"
+#include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
 #include "skin/InfoDialogs.h"
 
@@ -316,6 +317,9 @@ void TmainView::CreateMenus() {
         TAboutDlg dialog(this);
         Dialogs().Execute(dialog);
     });
+    QAction* update = FindAction(QStringLiteral("UpdateMnu"));
+    update->setEnabled(!URLVersion.isEmpty());
+    connect(update, &QAction::triggered, this, [this] { ShowUpdateDlg(this); });
 }
 
 }  // namespace brv

@@ -3,6 +3,7 @@
 
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "dialogs/EditColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
@@ -100,6 +101,8 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateNavigator();
     CreatePanels();
     CreateStockers();
+    CreateEditingDialogs();
+    CreateDesignerCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };
@@ -122,6 +125,7 @@ TmainView::~TmainView() {
     FModel.OnReleaseLoaded = nullptr;
     FModel.OnThumbnailRefreshed = nullptr;
     FViewer->ViewOf = nullptr;
+    FEditColorDlg.reset();
     FViewer.reset();
 }
 
@@ -293,6 +297,7 @@ void TmainView::UpdateControls() {
     UpdateAlbumControls();
     UpdateSheetControls();
     DisableSilentControls();
+    SyncEditColorLayer();
 }
 
 void TmainView::ActionOpenAlbumExecute() {

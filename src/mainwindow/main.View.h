@@ -20,6 +20,8 @@ namespace brv {
 
 class ISheetCanvas;
 struct TAvailability;
+class TEditColorDlg;
+class TLayer;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
@@ -149,6 +151,27 @@ public:
     void ActionInfoExecute();
     // Deletes the selected layers or empties them (see TMainModel::DeleteSelectedLayers).
     void ActionDeleteExecute();
+
+    // ---- the editing dialogs (main.View.Dialogs.cpp)
+    // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text
+    // editor for a text box; a confirmed edit is one undo point.
+    void ActionEditLayerExecute();
+    // The shadow dialog for a photo box, a text box or an image box that is no product decoration; OK (or
+    // Delete) gives the other selected layers the same shadow, Cancel leaves the layer as it was.
+    void ActionShadowExecute();
+    // The colour-correction window, made with the window; shown while its tool is chosen.
+    TEditColorDlg* EditColorDlg() const { return FEditColorDlg.get(); }
+    // The dialogs' change events: a layer changed (shadow), the layer window changed something, a colour
+    // correction; each repaints the canvas, OnUpdate also refreshes the controls.
+    void OnChange(TLayer* ALayer);
+    void OnUpdate(QObject* ASender);
+    void OnColorCorrection(QObject* ASender);
+    // The colour window was closed: back to the layer-selection tool unless the program is ending.
+    void OnEditColorClose(QObject* ASender);
+
+    // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
+    // (main.Designer.cpp).
+    void CreateDesignerCommands();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>
@@ -220,6 +243,11 @@ private:
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
+    // The editing dialogs' part of the window (main.View.Dialogs.cpp).
+    void CreateEditingDialogs();
+    // While the colour window shows, it corrects the current layer when that is a photo box.
+    void SyncEditColorLayer();
+    std::unique_ptr<TEditColorDlg> FEditColorDlg;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;

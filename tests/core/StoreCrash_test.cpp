@@ -6,6 +6,7 @@
 #include "StoreWriter.h"
 #include "WriterKills.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -23,16 +24,18 @@ QString StorePath(const QString& folder) {
 }
 // The writer: runs until it is killed.
 [[noreturn]] void RunWriter(const QString& folder, int readyFd) {
-    std::mt19937 random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device()()));
-    TTestStorage store;
-    store.LoadFromFile(StorePath(folder), false);
-    TManifest manifest = TManifest::From(*Load(store, 1));
-    testkills::WriterReady(folder, manifest.Step, readyFd);
-    for (;;) {
-        if (WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release) {
-            testkills::WriteProgress(folder, manifest.Step);
-        }
-    }
+    TManifest manifest;
+    testkills::RunWriter<TTestStorage>(
+        folder, StorePath(folder), readyFd,
+        [&](TTestStorage& store) {
+            manifest = TManifest::From(*Load(store, 1));
+            return manifest.Step;
+        },
+        [&](TTestStorage& store, std::mt19937& random) {
+            return WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release
+                       ? manifest.Step
+                       : -1;
+        });
 }
 
 // Before main: a process started as the writer never runs the tests.
@@ -44,6 +47,8 @@ void CheckKilledStore(const QString& folder, int kill, int completed) {
     const int step = CheckStore(StorePath(folder), "kill " + std::to_string(kill));
     ASSERT_TRUE(step == completed || step == completed + 1)
         << "kill " << kill << ": file at step " << step << ", writer saw " << completed;
+    // A Save As that the kill cut short left its copy; the opening removed it.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/crash.$$$"))) << "kill " << kill;
 }
 
 TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
@@ -52,9 +57,10 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
     const QString folder = dir.path();
     CreateInitialStore(StorePath(folder));
     std::mt19937 random(12345);
-    testkills::KillWritersAndCheck(kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
-                                   testkills::KillCount(300), random, 40000,
-                                   [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
+    testkills::KillWritersAndCheck(
+        kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
+        testkills::KillCount(300), random, 40000,
+        [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
 }
 
 }  // namespace

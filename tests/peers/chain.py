@@ -31,6 +31,8 @@ number or "*". It does one thing ("action"):
   truncate      declare the full length, send the first "bytes" bytes, then close
   short         answer with the body shortened by "missing" bytes (the length header agrees)
   close         close the connection without an answer
+  flood         answer 200 declaring "bytes" bytes (default 1 GiB) and send zeros until they are sent or the
+                client stops reading; then log {"route": "flood", "sent": <bytes written>}
   wrong_commit  (Files) the header of the file at position "index" (from 1) names commit + 1
 """
 
@@ -160,6 +162,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "raw":
             self.answer(200, rule.get("body", "").encode("utf-8"), rule.get("content_type", "text/xml"))
             return
+        if action == "flood":
+            self.flood(int(rule.get("bytes", 1 << 30)))
+            return
         status, content, content_type = self.route(route, method, query, resource, argument, file_requests, rule)
         if action == "short":
             content = content[:max(0, len(content) - int(rule.get("missing", 1)))]
@@ -236,6 +241,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body += struct.pack("<iii", echoed, 0, len(content)) + content
             return 200, body, "application/octet-stream"
         return 404, b"", "text/plain"
+
+    def flood(self, total):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(total))
+        self.end_headers()
+        chunk = bytes(65536)
+        sent = 0
+        try:
+            while sent < total:
+                part = chunk[:min(len(chunk), total - sent)]
+                self.wfile.write(part)
+                sent += len(part)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+        self.peer.record({"method": "", "path": "", "route": "flood", "sent": sent})
 
     def answer(self, status, content, content_type, reason=None):
         self.send_response(status, reason)

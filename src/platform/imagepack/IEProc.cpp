@@ -17,6 +17,36 @@ uint8_t Clamp8(double AValue) {
 
 }  // namespace
 
+void HSVToRGB(double AHue, double ASaturation, double AValue, double& ARed, double& AGreen, double& ABlue) {
+    const double c = AValue * ASaturation;
+    const double x = c * (1 - std::fabs(std::fmod(AHue / 60, 2.0) - 1));
+    const double m = AValue - c;
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(AHue / 60) % 6) {
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
+    }
+    ARed = r + m;
+    AGreen = g + m;
+    ABlue = b + m;
+}
+
 template <typename TOp>
 void TImageEnProc::ForEachPixel(TOp AOp) {
     if (FBitmap.IsEmpty()) {
@@ -105,31 +135,9 @@ void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {
             h = 60 * (double(p.r - p.g) / delta + 4);
         }
         h = std::fmod(h + AHue % 360 + 360.0, 360.0);
-        const double c = v * s;
-        const double x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1));
-        const double m = v - c;
-        double r = 0, g = 0, b = 0;
-        switch (static_cast<int>(h / 60) % 6) {
-            case 0:
-                r = c, g = x;
-                break;
-            case 1:
-                r = x, g = c;
-                break;
-            case 2:
-                g = c, b = x;
-                break;
-            case 3:
-                g = x, b = c;
-                break;
-            case 4:
-                r = x, b = c;
-                break;
-            default:
-                r = c, b = x;
-                break;
-        }
-        p = {Clamp8(b + m), Clamp8(g + m), Clamp8(r + m)};
+        double r, g, b;
+        HSVToRGB(h, s, v, r, g, b);
+        p = {Clamp8(b), Clamp8(g), Clamp8(r)};
     });
 }
 

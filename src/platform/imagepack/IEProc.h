@@ -13,6 +13,9 @@
 
 namespace brv {
 
+// The red, green and blue (0..AValue) of a hue in degrees (0 <= AHue < 360), a saturation (0..1) and a value.
+void HSVToRGB(double AHue, double ASaturation, double AValue, double& ARed, double& AGreen, double& ABlue);
+
 class TImageEnProc {
 public:
     explicit TImageEnProc(TIEBitmap& ABitmap) : FBitmap(ABitmap) {}
