@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SQL = os.path.join(HERE, '..', 'catalogue', 'templates.sql')
 
 FIRST_FILE_ID = 20000
-FIRST_THUMB_FILE_ID = 22000
+FIRST_THUMB_FILE_ID = 60000
 FIRST_BACKGROUND_FILE_ID = 23000
 FIRST_OPTION_FILE_ID = 23500
 FIRST_LAYOUT_ID = 1000
