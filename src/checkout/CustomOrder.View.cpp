@@ -16,8 +16,7 @@
 
 namespace brv {
 
-// --- TOrderStepForm
-// -----------------------------------------------------------------------------------------
+// --- TOrderStepForm ----------------------------------------------------------------------------------------
 
 TOrderStepForm::TOrderStepForm(QWidget* AParent) : QWidget(AParent) {
     setAttribute(Qt::WA_StyledBackground, true);
@@ -45,6 +44,7 @@ void TOrderStepForm::GoPrevious() {
 }
 
 void TOrderStepForm::Lock(QWidget* AControl, bool ADisableForm) {
+    WriteLogFmt(QStringLiteral("%s.Lock()"), {QString::fromLatin1(metaObject()->className())}, 0);
     if (FLockCount == 0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         FLockDisabledForm = ADisableForm;
@@ -60,9 +60,11 @@ void TOrderStepForm::Lock(QWidget* AControl, bool ADisableForm) {
         QApplication::processEvents();
     }
     ++FLockCount;
+    WriteLogFmt(QStringLiteral("LockCount=%d"), {FLockCount}, 0);
 }
 
 void TOrderStepForm::UnLock() {
+    WriteLogFmt(QStringLiteral("%s.UnLock()"), {QString::fromLatin1(metaObject()->className())}, 0);
     if (FLockCount <= 0) {
         throw Exception(QStringLiteral("Unlock logical error"));
     }
@@ -77,10 +79,26 @@ void TOrderStepForm::UnLock() {
         }
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    WriteLogFmt(QStringLiteral("LockCount=%d"), {FLockCount}, 0);
 }
 
-// --- TCustomOrderView
-// ---------------------------------------------------------------------------------------
+void TOrderStepForm::RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep) {
+    Lock(AControl, ADisableForm);
+    bool next = false;
+    try {
+        next = AStep();
+    } catch (...) {
+        UnLock();
+        ShowCheckoutException(std::current_exception());
+        return;
+    }
+    UnLock();
+    if (next) {
+        GoNext();
+    }
+}
+
+// --- TCustomOrderView ----------------------------------------------------------------------------------
 
 TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
     setObjectName(QStringLiteral("CustomOrderView"));
@@ -223,8 +241,7 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
     return nav;
 }
 
-// --- Messages
-// -----------------------------------------------------------------------------------------------
+// --- Messages ----------------------------------------------------------------------------------------------
 
 QString CheckoutErrorText(const std::exception_ptr& AError) {
     QString className = QStringLiteral("Exception");

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -70,6 +71,9 @@ protected:
     // Raises "Unlock logical error" below 0.
     void UnLock();
     int LockCount() const { return FLockCount; }
+    // One button's work under the form's lock (see Lock): AStep answers whether the checkout moves on, which
+    // it does after the unlock. A failure unlocks the form and goes to the application's error display.
+    void RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep);
 
 private:
     TOrder* FOrder = nullptr;

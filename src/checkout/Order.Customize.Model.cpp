@@ -110,8 +110,7 @@ int TOrderCustomize::QuantityDown(int AValue, int AMul) {
     return AValue % m != 0 ? AValue + m - AValue % m : AValue;
 }
 
-// --- Loading
-// ------------------------------------------------------------------------------------------------
+// --- Loading -----------------------------------------------------------------------------------------------
 
 void TOrderCustomize::SetOrder(TOrder* AOrder) {
     if (AOrder != FOrder) {
@@ -317,8 +316,7 @@ void TOrderCustomize::UpdateVisibility() {
                        (!IsPrintProduct() || FOrder->FrameWorks().Count() < 2);
 }
 
-// --- Papers and surfaces
-// ------------------------------------------------------------------------------------
+// --- Papers and surfaces -----------------------------------------------------------------------------------
 
 void TOrderCustomize::PapersChanged() {
     const TCustomEntity* paper = FLists[lsPapers].Selection();
@@ -379,8 +377,7 @@ int TOrderCustomize::CurrentPaperSurface() const {
     return 0;
 }
 
-// --- The price shown
-// ----------------------------------------------------------------------------------------
+// --- The price shown ---------------------------------------------------------------------------------------
 
 std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
     try {
@@ -443,8 +440,7 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
     }
 }
 
-// --- OK
-// -----------------------------------------------------------------------------------------------------
+// --- OK ----------------------------------------------------------------------------------------------------
 
 template <class T>
 bool TOrderCustomize::CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,

@@ -255,43 +255,36 @@ void TOrderCustomizeView::OkBtnClick() {
     if (LockCount() > 0 || FModel.Work() == nullptr) {
         return;
     }
-    Lock(FOkBtn);
-    bool next = false;
-    try {
+    RunStep(FOkBtn, true, [this] {
+        // The check puts lists back and corrects the quantity; the lists follow without their handlers.
         FModel.SetQuantity(FQuantity->value());
         const bool checked = FModel.Check();
-        // The check puts lists back and corrects the quantity.
-        FFilling = true;
-        for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
-            FFields[i]->setCurrentIndex(FModel.List(static_cast<TOrderCustomize::TList>(i)).Selected);
+        SelectListsOfModel();
+        if (!checked || FModel.HandAlbumChanges(Host())) {
+            return false;
         }
-        FQuantity->setValue(FModel.Quantity());
-        FFilling = false;
-        if (checked && !FModel.HandAlbumChanges(Host())) {
-            FModel.ApplyChoices();
-            if (FModel.OfferOption()) {
-                FFilling = true;
-                FFields[TOrderCustomize::lsOptions]->setCurrentIndex(
-                    FModel.List(TOrderCustomize::lsOptions).Selected);
-                FFilling = false;
-                FModel.PriceWork();
-                TERPMaterial* box = nullptr;
-                if (FModel.OfferGiftbox(box)) {
-                    FModel.SetGiftboxLine(box);
-                    next = true;
-                }
-            }
+        FModel.ApplyChoices();
+        if (!FModel.OfferOption()) {
+            return false;
         }
-    } catch (...) {
-        FFilling = false;
-        UnLock();
-        ShowCheckoutException(std::current_exception());
-        return;
+        SelectListsOfModel();
+        FModel.PriceWork();
+        TERPMaterial* box = nullptr;
+        if (!FModel.OfferGiftbox(box)) {
+            return false;
+        }
+        FModel.SetGiftboxLine(box);
+        return true;
+    });
+}
+
+void TOrderCustomizeView::SelectListsOfModel() {
+    FFilling = true;
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        FFields[i]->setCurrentIndex(FModel.List(static_cast<TOrderCustomize::TList>(i)).Selected);
     }
-    UnLock();
-    if (next) {
-        GoNext();
-    }
+    FQuantity->setValue(FModel.Quantity());
+    FFilling = false;
 }
 
 void TOrderCustomizeView::CancelBtnClick() {

@@ -63,6 +63,8 @@ private:
     void LoadSkin();
     // The lists and the quantity field from the model.
     void ShowChoices();
+    // The lists' selections and the quantity from the model, without running the lists' handlers.
+    void SelectListsOfModel();
     void FieldChanged(TOrderCustomize::TList AList, int AIndex);
     void LayoutRows();
 

@@ -18,7 +18,7 @@ const char* const TagProperty = "Tag";
 
 }  // namespace
 
-TOrderGiftboxView::TOrderGiftboxView(QWidget* AParent) : TSkinForm(AParent) {
+TOrderGiftboxView::TOrderGiftboxView(QWidget* AParent) : TOrderOfferDialog(AParent) {
     setObjectName(QStringLiteral("OrderGiftboxView"));
     setWindowTitle(QStringLiteral("Producto opcional"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -57,22 +57,7 @@ TOrderGiftboxView::TOrderGiftboxView(QWidget* AParent) : TSkinForm(AParent) {
 
 int TOrderGiftboxView::Execute(const std::vector<TCustomEntity*>& AItems, int AQuantity,
                                const TPriceItemList* APriceMatrix, TCustomEntity*& AItem) {
-    TOrderGiftboxView dialog;
-    dialog.Prepare(AItems, AQuantity, APriceMatrix, AItem);
-    const int result = Dialogs().Execute(dialog);
-    if (result == mrYes) {
-        AItem = dialog.FItem;
-    }
-    return result;
-}
-
-void TOrderGiftboxView::Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity,
-                                const TPriceItemList* APriceMatrix, TCustomEntity* AItem) {
-    FItems = AItems;
-    FPriceMatrix = APriceMatrix;
-    FQuantity = AQuantity;
-    FItem = AItem;
-    FormShow();
+    return ExecuteOffer<TOrderGiftboxView>(AItems, AQuantity, APriceMatrix, AItem);
 }
 
 void TOrderGiftboxView::FormShow() {

@@ -2,8 +2,8 @@
 // and its own Yes button, and one No button for none.
 #pragma once
 
+#include "checkout/Order.Option.View.h"
 #include "core/HTTPUtils.h"
-#include "skin/SkinForm.h"
 
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace brv {
 class TCustomEntity;
 class TERPMaterial;
 
-class TOrderGiftboxView : public TSkinForm {
+class TOrderGiftboxView : public TOrderOfferDialog {
     Q_OBJECT
 
 public:
@@ -26,10 +26,7 @@ public:
     static int Execute(const std::vector<TCustomEntity*>& AItems, int AQuantity,
                        const TPriceItemList* APriceMatrix, TCustomEntity*& AItem);
 
-    // The offer's items, quantity, prices and the item offered first; then the texts and pictures.
-    void Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity, const TPriceItemList* APriceMatrix,
-                 TCustomEntity* AItem);
-    void FormShow();
+    void FormShow() override;
     // The Yes button of a box: its material becomes the answer.
     void YesButtonClick(QPushButton* AButton);
 
@@ -52,10 +49,6 @@ private:
     QPushButton* FYesButton[2];
     QLabel* FDescriptionLabel;
     QPushButton* FNoButton;
-    std::vector<TCustomEntity*> FItems;
-    const TPriceItemList* FPriceMatrix = nullptr;
-    int FQuantity = 0;
-    TCustomEntity* FItem = nullptr;
 };
 
 }  // namespace brv

@@ -53,7 +53,7 @@ QImage FileResourceImage(int AID) {
     return reader.read();
 }
 
-TOrderOptionView::TOrderOptionView(QWidget* AParent) : TSkinForm(AParent) {
+TOrderOptionView::TOrderOptionView(QWidget* AParent) : TOrderOfferDialog(AParent) {
     setObjectName(QStringLiteral("OrderOptionView"));
     setWindowTitle(QStringLiteral("Producto opcional"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -83,17 +83,11 @@ TOrderOptionView::TOrderOptionView(QWidget* AParent) : TSkinForm(AParent) {
 
 int TOrderOptionView::Execute(const std::vector<TCustomEntity*>& AItems, int AQuantity,
                               const TPriceItemList* APriceMatrix, TCustomEntity*& AItem) {
-    TOrderOptionView dialog;
-    dialog.Prepare(AItems, AQuantity, APriceMatrix, AItem);
-    const int result = Dialogs().Execute(dialog);
-    if (result == mrYes) {
-        AItem = dialog.FItem;
-    }
-    return result;
+    return ExecuteOffer<TOrderOptionView>(AItems, AQuantity, APriceMatrix, AItem);
 }
 
-void TOrderOptionView::Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity,
-                               const TPriceItemList* APriceMatrix, TCustomEntity* AItem) {
+void TOrderOfferDialog::Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity,
+                                const TPriceItemList* APriceMatrix, TCustomEntity* AItem) {
     FItems = AItems;
     FPriceMatrix = APriceMatrix;
     FQuantity = AQuantity;

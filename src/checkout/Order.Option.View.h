@@ -29,7 +29,40 @@ QString PriceDescription(const QString& AText, TCurrency APrice);
 // The picture of a catalogue file (by id); a null image when it is missing or cannot be read.
 QImage FileResourceImage(int AID);
 
-class TOrderOptionView : public TSkinForm {
+// The base of the two offer dialogs: the items offered, the quantity and prices they are offered for, and
+// the item that the answer Yes gives.
+class TOrderOfferDialog : public TSkinForm {
+    Q_OBJECT
+
+public:
+    using TSkinForm::TSkinForm;
+
+    // The offer's items, quantity, prices and the item offered first; then the texts and pictures.
+    void Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity, const TPriceItemList* APriceMatrix,
+                 TCustomEntity* AItem);
+    virtual void FormShow() = 0;
+
+protected:
+    // Shows a dialog of class TDialog through the dialog seam; on Yes, AItem becomes the dialog's item.
+    template <class TDialog>
+    static int ExecuteOffer(const std::vector<TCustomEntity*>& AItems, int AQuantity,
+                            const TPriceItemList* APriceMatrix, TCustomEntity*& AItem) {
+        TDialog dialog;
+        dialog.Prepare(AItems, AQuantity, APriceMatrix, AItem);
+        const int result = Dialogs().Execute(dialog);
+        if (result == mrYes) {
+            AItem = dialog.FItem;
+        }
+        return result;
+    }
+
+    std::vector<TCustomEntity*> FItems;
+    const TPriceItemList* FPriceMatrix = nullptr;
+    int FQuantity = 0;
+    TCustomEntity* FItem = nullptr;
+};
+
+class TOrderOptionView : public TOrderOfferDialog {
     Q_OBJECT
 
 public:
@@ -40,10 +73,7 @@ public:
     static int Execute(const std::vector<TCustomEntity*>& AItems, int AQuantity,
                        const TPriceItemList* APriceMatrix, TCustomEntity*& AItem);
 
-    // The offer's items, quantity, prices and the item offered first; then the texts and pictures.
-    void Prepare(const std::vector<TCustomEntity*>& AItems, int AQuantity, const TPriceItemList* APriceMatrix,
-                 TCustomEntity* AItem);
-    void FormShow();
+    void FormShow() override;
     QLabel* QuestionLabel() const { return FQuestionLabel; }
     QLabel* DescriptionLabel() const { return FDescriptionLabel; }
     QLabel* Image1() const { return FImage1; }
@@ -56,10 +86,6 @@ private:
     QLabel* FDescriptionLabel;
     QPushButton* FNoButton;
     QPushButton* FYesButton;
-    std::vector<TCustomEntity*> FItems;
-    const TPriceItemList* FPriceMatrix = nullptr;
-    int FQuantity = 0;
-    TCustomEntity* FItem = nullptr;
 };
 
 }  // namespace brv

@@ -140,8 +140,7 @@ bool BooleanMember(const QJsonObject& AObject, const char* AName, int AIndex) {
 
 }  // namespace
 
-// --- Dealer price and tax data
-// ------------------------------------------------------------------------------
+// --- Dealer price and tax data -----------------------------------------------------------------------------
 
 TDealerTaxData ParseDealerTaxData(const QByteArray& AAnswer) {
     pugi::xml_document document;

@@ -141,8 +141,7 @@ void TOrderAtView::SwitchTo(const QString& AFormName) {
 
 namespace brv {
 
-// --- TOrderAtPickerView
-// -------------------------------------------------------------------------------------
+// --- TOrderAtPickerView ------------------------------------------------------------------------------------
 
 TOrderAtPickerView::TOrderAtPickerView(int AShippingMethod, bool AWithDistrict,
                                        TOrderAtNavPanel::TChoice AChoice, QWidget* AParent)
@@ -360,23 +359,14 @@ void TOrderAtPickerView::OkBtnClick() {
     if (LockCount() > 0 || Order() == nullptr) {
         return;
     }
-    Lock(nullptr, false);
-    bool next = false;
-    try {
+    RunStep(nullptr, false, [this] {
         RequestEnvelopeNumber(FShippingMethod != 0 ? Order()->DealerNumber() : FDealerNumber);
-        if (Check()) {
-            SaveOrder();
-            next = true;
+        if (!Check()) {
+            return false;
         }
-    } catch (...) {
-        UnLock();
-        ShowCheckoutException(std::current_exception());
-        return;
-    }
-    UnLock();
-    if (next) {
-        GoNext();
-    }
+        SaveOrder();
+        return true;
+    });
 }
 
 void TOrderAtPickerView::CancelBtnClick() {

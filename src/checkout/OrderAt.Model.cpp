@@ -9,8 +9,7 @@
 
 namespace brv {
 
-// --- Envelope numbers
-// ---------------------------------------------------------------------------------------
+// --- Envelope numbers --------------------------------------------------------------------------------------
 
 void TEnvelopeHolder::Request(TEnvelopeNumbers& ANumbers, TOrder& AOrder, int ADealer,
                               const QString& ASession, bool AZeroRequestsNone, bool ASetOrder) {
@@ -36,8 +35,7 @@ void TEnvelopeHolder::Release(TEnvelopeNumbers& ANumbers, TOrder& AOrder) {
     FNumber.clear();
 }
 
-// --- The home address
-// ---------------------------------------------------------------------------------------
+// --- The home address --------------------------------------------------------------------------------------
 
 bool PostalCodeMatchesMask(const QString& APostalCode, const QString& AMask) {
     if (APostalCode.size() != AMask.size()) {
@@ -111,8 +109,7 @@ QString CheckHomeAddress(int ADealerNumber, const QString& AEnvelopeNumber, cons
     return QString();
 }
 
-// --- The dealer picker
-// --------------------------------------------------------------------------------------
+// --- The dealer picker -------------------------------------------------------------------------------------
 
 namespace {
 
@@ -325,8 +322,7 @@ void TDealerPicker::SelectShop(int AIndex) {
     FChosen = FShops[static_cast<size_t>(AIndex)];
 }
 
-// --- Cards
-// --------------------------------------------------------------------------------------------------
+// --- Cards -------------------------------------------------------------------------------------------------
 
 QString ShopCardHTML(TDealer* ADealer, bool AWithTown) {
     const auto e = [](const QString& AText) { return AText.toHtmlEscaped(); };

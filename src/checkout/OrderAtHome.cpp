@@ -261,41 +261,32 @@ void TOrderAtHomeView::OkBtnClick() {
     if (LockCount() > 0 || Order() == nullptr) {
         return;
     }
-    Lock();
-    bool next = false;
-    try {
+    RunStep(nullptr, true, [this] {
         RequestEnvelopeNumber(FDealerNumber);
-        if (Check()) {
-            SaveOrder();
-            const TShippingWork* work = Order()->Shipping();
-            if (FSaveAddressCheck->isChecked()) {
-                if (TCustomer* customer = CatalogueManager->Find<TCustomer>(1)) {
-                    customer->SetFirstName(work->FirstName());
-                    customer->SetLastName(work->LastName());
-                    customer->SetAddressLine1(work->AddressLine1());
-                    customer->SetCountryCode(work->CountryCode());
-                    customer->SetPostalCode(work->PostalCode());
-                    customer->SetCity(work->City());
-                    customer->SetStateOrProvince(work->StateorProvince());
-                    customer->SetTelephoneNumber(work->TelephoneNumber());
-                    CatalogueManager->Update(customer);
-                }
-            }
-            if (((CustomerFlags & RememberAddressFlag) != 0) != FSaveAddressCheck->isChecked()) {
-                CustomerFlags ^= RememberAddressFlag;
-                SaveSettings();
-            }
-            next = true;
+        if (!Check()) {
+            return false;
         }
-    } catch (...) {
-        UnLock();
-        ShowCheckoutException(std::current_exception());
-        return;
-    }
-    UnLock();
-    if (next) {
-        GoNext();
-    }
+        SaveOrder();
+        const TShippingWork* work = Order()->Shipping();
+        if (FSaveAddressCheck->isChecked()) {
+            if (TCustomer* customer = CatalogueManager->Find<TCustomer>(1)) {
+                customer->SetFirstName(work->FirstName());
+                customer->SetLastName(work->LastName());
+                customer->SetAddressLine1(work->AddressLine1());
+                customer->SetCountryCode(work->CountryCode());
+                customer->SetPostalCode(work->PostalCode());
+                customer->SetCity(work->City());
+                customer->SetStateOrProvince(work->StateorProvince());
+                customer->SetTelephoneNumber(work->TelephoneNumber());
+                CatalogueManager->Update(customer);
+            }
+        }
+        if (((CustomerFlags & RememberAddressFlag) != 0) != FSaveAddressCheck->isChecked()) {
+            CustomerFlags ^= RememberAddressFlag;
+            SaveSettings();
+        }
+        return true;
+    });
 }
 
 void TOrderAtHomeView::CancelBtnClick() {

@@ -28,8 +28,7 @@ bool SameName(const QString& A, const QString& B) {
 
 }  // namespace
 
-// --- TUserLogin
-// ---------------------------------------------------------------------------------------------
+// --- TUserLogin --------------------------------------------------------------------------------------------
 
 TUserLogin::TSetup TUserLogin::Setup() {
     TSetup setup;
@@ -112,8 +111,7 @@ void TUserLogin::StoreCustomer(TOrder& AOrder, const QString& AUserName, const Q
     }
 }
 
-// --- TUserLoginView
-// -----------------------------------------------------------------------------------------
+// --- TUserLoginView ----------------------------------------------------------------------------------------
 
 TUserLoginView::TUserLoginView(QWidget* AParent) : TOrderStepForm(AParent) {
     setObjectName(QStringLiteral("UserLoginView"));
@@ -234,35 +232,20 @@ void TUserLoginView::OkBtnClick() {
     if (LockCount() > 0 || Order() == nullptr) {
         return;
     }
-    WriteLog(QStringLiteral("TUserLoginFrm.Lock()"), 0);
-    Lock(FOkBtn);
-    bool accepted = false;
-    bool notRemembered = false;
-    try {
+    RunStep(FOkBtn, true, [this] {
         const TUserLogin::TResult result =
             FModel.Login(*Order(), FUserName->text(), FPassword->text(), FStoreCredentials->isChecked());
         if (result == TUserLogin::TResult::Refused) {
             ShowPlainMessage(FModel.Message());
-        } else {
-            accepted = true;
-            notRemembered = FModel.PasswordNotRemembered();
+            return false;
         }
-    } catch (...) {
-        UnLock();
-        WriteLog(QStringLiteral("TUserLoginFrm.UnLock()"), 0);
-        ShowCheckoutException(std::current_exception());
-        return;
-    }
-    UnLock();
-    WriteLog(QStringLiteral("TUserLoginFrm.UnLock()"), 0);
-    if (accepted) {
-        if (notRemembered) {
+        if (FModel.PasswordNotRemembered()) {
             ShowPlainMessage(
                 QStringLiteral("Este equipo no tiene un almacén de claves en el que guardar la "
                                "contraseña: no se recordará y tendrá que escribirla la próxima vez."));
         }
-        GoNext();
-    }
+        return true;
+    });
 }
 
 void TUserLoginView::CancelBtnClick() {
