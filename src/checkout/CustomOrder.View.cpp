@@ -217,7 +217,8 @@ void TCustomOrderView::ProcessMessages() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption) {
+TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
+                       const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel) {
     TNavPanel nav;
     nav.Panel = new QWidget(AForm);
     nav.Panel->setObjectName(QStringLiteral("NavPanel"));
@@ -238,6 +239,8 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
     if (auto* box = qobject_cast<QVBoxLayout*>(AForm->layout())) {
         box->addWidget(nav.Panel);
     }
+    QObject::connect(nav.OkBtn, &QPushButton::clicked, AForm, [AOnOk] { AOnOk(); });
+    QObject::connect(nav.CancelBtn, &QPushButton::clicked, AForm, [AOnCancel] { AOnCancel(); });
     return nav;
 }
 

@@ -157,7 +157,9 @@ struct TNavPanel {
 };
 // The panel (named NavPanel) is added at the bottom of the form's vertical layout; the buttons are OkBtn
 // (the default one) and CancelBtn, at the right.
-TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption);
+// AOnOk and AOnCancel run on their buttons' clicks.
+TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
+                       const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel);
 
 // The text of a failing step: "ERROR %s %s." with the exception's class and message, a line break and
 // "Contacte con soporte".

@@ -92,12 +92,12 @@ TOrderCustomizeView::TOrderCustomizeView(QWidget* AParent) : TOrderStepForm(APar
     priceFont.setPointSize(priceFont.pointSize() + 3);
     FPriceField->setFont(priceFont);
 
-    const TNavPanel nav = MakeNavPanel(this, GetResourceString(6490), GetResourceString(6491));
+    const TNavPanel nav = MakeNavPanel(
+        this, GetResourceString(6490), GetResourceString(6491), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
     FNavPanel = nav.Panel;
     FOkBtn = nav.OkBtn;
     FCancelBtn = nav.CancelBtn;
-    connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(FCancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     setWindowTitle(GetResourceString(6482));
     for (QWidget* widget :
          std::initializer_list<QWidget*>{FPriceLabel, FPriceField, FQuantityLabel, FQuantity}) {

@@ -21,10 +21,10 @@ TOrderRelatedProductsAdvertisementView::TOrderRelatedProductsAdvertisementView(Q
     FLabel1->setAlignment(Qt::AlignCenter);
     FLabel1->setContentsMargins(40, 0, 40, 0);
     page->addWidget(FLabel1, 1);
-    const TNavPanel nav = MakeNavPanel(this, QStringLiteral("Continuar"), QStringLiteral("Volver"));
+    const TNavPanel nav = MakeNavPanel(
+        this, QStringLiteral("Continuar"), QStringLiteral("Volver"), [this] { bsSkinButton1Click(); },
+        [this] { CancelBtnClick(); });
     nav.OkBtn->setObjectName(QStringLiteral("bsSkinButton1"));
-    connect(nav.OkBtn, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
-    connect(nav.CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
 }  // namespace brv

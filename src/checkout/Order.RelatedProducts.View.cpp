@@ -75,9 +75,9 @@ TOrderRelatedProductsView::TOrderRelatedProductsView(QWidget* AParent) : TOrderS
     FInfoLbl->setObjectName(QStringLiteral("InfoLbl"));
     FInfoLbl->setAlignment(Qt::AlignCenter);
     page->addWidget(FInfoLbl, 1);
-    const TNavPanel nav = MakeNavPanel(this, QStringLiteral("Continuar"), QStringLiteral("Volver"));
-    connect(nav.OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(nav.CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    const TNavPanel nav = MakeNavPanel(
+        this, QStringLiteral("Continuar"), QStringLiteral("Volver"), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
     FFrame = std::make_unique<QWidget>();
     FFrame->setGeometry(10, 100, width() - 10, height() - nav.Panel->height() - 10);
 }

@@ -198,12 +198,12 @@ TOrderAtPickerView::TOrderAtPickerView(int AShippingMethod, bool AWithDistrict,
     FCardColumn = new QVBoxLayout;
     FCardColumn->setSpacing(8);
     body->addLayout(FCardColumn, 1);
-    const TNavPanel nav = MakeNavPanel(this, GetResourceString(6490), GetResourceString(6491));
+    const TNavPanel nav = MakeNavPanel(
+        this, GetResourceString(6490), GetResourceString(6491), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
     FOkBtn = nav.OkBtn;
     FCancelBtn = nav.CancelBtn;
     FOkBtn->setEnabled(false);
-    connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(FCancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 
     // Every action of the lists runs on the picker; the page then shows what it has.
     const auto act = [this](const std::function<void()>& AAction) {

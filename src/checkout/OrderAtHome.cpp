@@ -84,11 +84,11 @@ TOrderAtHomeView::TOrderAtHomeView(QWidget* AParent) : TOrderAtView(AParent) {
     page->addWidget(panel, 0, Qt::AlignHCenter);
     page->addStretch(1);
 
-    const TNavPanel nav = MakeNavPanel(this, QStringLiteral("Continuar"), QStringLiteral("Volver"));
+    const TNavPanel nav = MakeNavPanel(
+        this, QStringLiteral("Continuar"), QStringLiteral("Volver"), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
     FOkBtn = nav.OkBtn;
     FCancelBtn = nav.CancelBtn;
-    connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(FCancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(FClearDataButton, &QPushButton::clicked, this, [this] { ClearDataButtonClick(); });
     ClearDataButtonClick();
     LoadTexts();

@@ -171,12 +171,12 @@ TUserLoginView::TUserLoginView(QWidget* AParent) : TOrderStepForm(AParent) {
     page->addStretch(1);
     page->addWidget(panel, 0, Qt::AlignHCenter);
     page->addStretch(1);
-    const TNavPanel nav = MakeNavPanel(this, QStringLiteral("Continuar"), QStringLiteral("Volver"));
+    const TNavPanel nav = MakeNavPanel(
+        this, QStringLiteral("Continuar"), QStringLiteral("Volver"), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
     FOkBtn = nav.OkBtn;
     FCancelBtn = nav.CancelBtn;
 
-    connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-    connect(FCancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(registerBtn, &QPushButton::clicked, this, [this] { RegisterUserBtnClick(); });
     connect(forgotBtn, &QPushButton::clicked, this, [this] { ForgotPasswordBtnClick(); });
 

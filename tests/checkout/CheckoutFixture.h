@@ -27,6 +27,25 @@
 
 namespace brv {
 
+// A checkout window that only records the moves its step form asks for; a move asked by a form that is not
+// the one shown is recorded as ignored.
+class TRecordingHost : public TCustomOrderView {
+public:
+    explicit TRecordingHost(TAlbum* AAlbum = nullptr) { FAlbum = AAlbum; }
+    void GoNext(QObject* ASender) override { Moves << (ASender == CurrentForm() ? "next" : "next-ignored"); }
+    void GoPrevious(QObject*) override { Moves << "previous"; }
+    QStringList Moves;
+};
+
+// The resource codes of the chain's checkout services.
+inline const QString DealerDataResource = QStringLiteral("WEBSRV250230");
+inline const QString CountryResource = QStringLiteral("WEBSRV050280");
+inline const QString LoginResource = QStringLiteral("WEBSRV210060");
+inline const QString CustomerResource = QStringLiteral("WEBSRV050240");
+inline const QString ShippingResource = QStringLiteral("WEBSRV050270");
+inline const QString EnvelopeResource = QStringLiteral("WEBSRV050230");
+inline const QString ReleaseResource = QStringLiteral("WEBSRV050235");
+
 // One dialog the code under test showed: its class and its text.
 struct TShownDialog {
     QString Kind;

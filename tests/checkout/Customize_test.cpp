@@ -28,15 +28,6 @@
 namespace brv {
 namespace {
 
-// A checkout window with the test's album that records the moves of its step form.
-class TRecordingHost : public TCustomOrderView {
-public:
-    explicit TRecordingHost(TAlbum* AAlbum) { FAlbum = AAlbum; }
-    void GoNext(QObject*) override { Moves << QStringLiteral("next"); }
-    void GoPrevious(QObject*) override { Moves << QStringLiteral("previous"); }
-    QStringList Moves;
-};
-
 struct TCode {
     int ID;
     int Product;

@@ -17,17 +17,6 @@
 namespace brv {
 namespace {
 
-class TRecordingHost : public TCustomOrderView {
-public:
-    void GoNext(QObject*) override { Moves << QStringLiteral("next"); }
-    void GoPrevious(QObject*) override { Moves << QStringLiteral("previous"); }
-    QStringList Moves;
-};
-
-const QString EnvelopeResource = QStringLiteral("WEBSRV050230");
-const QString ReleaseResource = QStringLiteral("WEBSRV050235");
-const QString ShippingResource = QStringLiteral("WEBSRV050270");
-
 class OrderAtHome : public TCheckoutTest {
 protected:
     OrderAtHome() {

@@ -16,14 +16,6 @@
 namespace brv {
 namespace {
 
-const QString DealerDataResource = QStringLiteral("WEBSRV250230");
-const QString CountryResource = QStringLiteral("WEBSRV050280");
-const QString LoginResource = QStringLiteral("WEBSRV210060");
-const QString CustomerResource = QStringLiteral("WEBSRV050240");
-const QString ShippingResource = QStringLiteral("WEBSRV050270");
-const QString EnvelopeResource = QStringLiteral("WEBSRV050230");
-const QString ReleaseResource = QStringLiteral("WEBSRV050235");
-
 QJsonObject Fault(const QString& AResource, const QJsonObject& ARule) {
     QJsonObject rule = ARule;
     rule[QStringLiteral("route")] = QStringLiteral("index.php");

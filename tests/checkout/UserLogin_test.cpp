@@ -18,14 +18,6 @@
 namespace brv {
 namespace {
 
-// A checkout window that only records the moves of its step form.
-class TRecordingHost : public TCustomOrderView {
-public:
-    void GoNext(QObject* ASender) override { Moves << (ASender == CurrentForm() ? "next" : "next-ignored"); }
-    void GoPrevious(QObject*) override { Moves << "previous"; }
-    QStringList Moves;
-};
-
 class UserLogin : public TCheckoutTest {
 protected:
     UserLogin() {
