@@ -64,7 +64,7 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
     // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
     // act on each pixel alone: each pixel of the reduction is read once and written to the four quarters,
     // bands of rows on the parallel loop.
-    const THSVShift hues[4] = {{AHues[0], 0, 0}, {AHues[1], 0, 0}, {AHues[2], 0, 0}, {AHues[3], 0, 0}};
+    const THSVShift turn(0, 0, 0, true);
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
     constexpr int kRows = 16;
@@ -79,9 +79,10 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
                 out[i] = reinterpret_cast<TRGB*>(ABitmap.Scanline(top[i] + y)) + left[i];
             }
             for (int x = 0; x < qw; ++x) {
-                const TRGB p = in[x];
+                TRGB turned[4];
+                turn.Turns(in[x], AHues.data(), 4, turned);
                 for (int i = 0; i < 4; ++i) {
-                    out[i][x] = finish(hues[i](p));
+                    out[i][x] = finish(turned[i]);
                 }
             }
         }

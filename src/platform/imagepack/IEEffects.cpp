@@ -285,13 +285,14 @@ void MorphRow(uint8_t* ARow, int n, int AWindow, std::vector<uint8_t>& APadded, 
     const uint8_t* p = APadded.data();
     uint8_t* g = AG.data();
     uint8_t* h = AH.data();
-    for (int j = 0; j < m; ++j) {
+    // k is j's place in its block of AWindow values, counted along rather than divided out.
+    for (int j = 0, k = 0; j < m; ++j, k = k + 1 == AWindow ? 0 : k + 1) {
         for (int c = 0; c < 3; ++c) {
-            g[3 * j + c] = j % AWindow == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
+            g[3 * j + c] = k == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
         }
     }
-    for (int j = m - 1; j >= 0; --j) {
-        const bool blockEnd = j % AWindow == AWindow - 1 || j == m - 1;
+    for (int j = m - 1, k = (m - 1) % AWindow; j >= 0; --j, k = k == 0 ? AWindow - 1 : k - 1) {
+        const bool blockEnd = k == AWindow - 1 || j == m - 1;
         for (int c = 0; c < 3; ++c) {
             h[3 * j + c] = blockEnd ? p[3 * j + c] : Pick<Maximum>(h[3 * j + 3 + c], p[3 * j + c]);
         }

@@ -114,12 +114,12 @@ void TImageEnProc::Contrast(double AAmount) {
     ForEachPixel([&](TRGB& p) { p = {table[p.b], table[p.g], table[p.r]}; });
 }
 
-THSVShift::THSVShift(int AHue, int ASaturation, int AValue)
+THSVShift::THSVShift(int AHue, int ASaturation, int AValue, bool AAllHues)
     : FHue(AHue), FSaturation(ASaturation), FValue(256) {
     for (int max = 0; max < 256; ++max) {
         FValue[max] = static_cast<float>(std::clamp(max * 100.0 / 255 + AValue, 0.0, 100.0) / 100 * 255);
     }
-    if (FHue == 0) {
+    if (AHue == 0 || AAllHues) {
         FFactor.resize(256 * 256);
         for (int max = 1; max < 256; ++max) {
             for (int delta = 1; delta <= max; ++delta) {
@@ -131,6 +131,12 @@ THSVShift::THSVShift(int AHue, int ASaturation, int AValue)
 }
 
 TRGB THSVShift::operator()(TRGB p) const {
+    TRGB out;
+    Turns(p, &FHue, 1, &out);
+    return out;
+}
+
+void THSVShift::Turns(TRGB p, const int* AHues, int ACount, TRGB* AOut) const {
     const int max = std::max({p.r, p.g, p.b});
     const int min = std::min({p.r, p.g, p.b});
     const int delta = max - min;
@@ -138,30 +144,34 @@ TRGB THSVShift::operator()(TRGB p) const {
     if (delta == 0) {
         // A grey has no hue to saturate or turn: only its value changes.
         const uint8_t g = ClampRounded(v);
-        return {g, g, g};
+        std::fill(AOut, AOut + ACount, TRGB{g, g, g});
+        return;
     }
-    if (FHue == 0) {
-        const float k = FFactor[max * 256 + delta];
-        return {ClampRounded(v - k * (max - p.b)), ClampRounded(v - k * (max - p.g)),
-                ClampRounded(v - k * (max - p.r))};
-    }
+    // The saturation, and the hue in degrees; the remainders are taken by subtraction, which is exact here
+    // (the operands lie within a factor of two of each other).
     const double s = std::clamp(100.0 * delta / max + FSaturation, 0.0, 100.0) / 100;
-    // The hue in degrees, turned. The remainders are taken by subtraction, which is exact here (the
-    // operands lie within a factor of two of each other).
-    double h;
+    double hue;
     if (max == p.r) {
-        h = double(p.g - p.b) / delta + 6;
-        h = 60 * (h >= 6 ? h - 6 : h);
+        hue = double(p.g - p.b) / delta + 6;
+        hue = 60 * (hue >= 6 ? hue - 6 : hue);
     } else if (max == p.g) {
-        h = 60 * (double(p.b - p.r) / delta + 2);
+        hue = 60 * (double(p.b - p.r) / delta + 2);
     } else {
-        h = 60 * (double(p.r - p.g) / delta + 4);
+        hue = 60 * (double(p.r - p.g) / delta + 4);
     }
-    h = h + FHue % 360 + 360.0;
-    h = h >= 720 ? h - 720 : (h >= 360 ? h - 360 : h);
-    double r, g, b;
-    HSVToRGB(h, s, v, r, g, b);
-    return {ClampRounded(b), ClampRounded(g), ClampRounded(r)};
+    for (int i = 0; i < ACount; ++i) {
+        if (AHues[i] == 0) {
+            const float k = FFactor[max * 256 + delta];
+            AOut[i] = {ClampRounded(v - k * (max - p.b)), ClampRounded(v - k * (max - p.g)),
+                       ClampRounded(v - k * (max - p.r))};
+            continue;
+        }
+        double h = hue + AHues[i] % 360 + 360.0;
+        h = h >= 720 ? h - 720 : (h >= 360 ? h - 360 : h);
+        double r, g, b;
+        HSVToRGB(h, s, v, r, g, b);
+        AOut[i] = {ClampRounded(b), ClampRounded(g), ClampRounded(r)};
+    }
 }
 
 void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {

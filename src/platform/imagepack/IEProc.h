@@ -27,8 +27,12 @@ std::array<uint8_t, 256> ContrastTable(double AAmount);
 // their own (several threads may share one).
 class THSVShift {
 public:
-    THSVShift(int AHue, int ASaturation, int AValue);
+    // With AAllHues the shift also serves Turns with any hues.
+    THSVShift(int AHue, int ASaturation, int AValue, bool AAllHues = false);
     TRGB operator()(TRGB APixel) const;
+    // The pixel shifted with each of the ACount hues AHues in place of the shift's own, into AOut: the
+    // pixel is read once. A hue of 0 needs a shift made with hue 0 or AAllHues.
+    void Turns(TRGB APixel, const int* AHues, int ACount, TRGB* AOut) const;
 
 private:
     int FHue;
