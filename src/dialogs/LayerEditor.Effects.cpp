@@ -56,7 +56,8 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
         return;
     }
     // The four quarters are the same reduction of the picture: it is made once.
-    TIEBitmap reduced(qw, qh, ie24RGB);
+    TIEBitmap reduced;
+    reduced.AllocateForOverwrite(qw, qh, ie24RGB);
     ResampleBitmap(ABitmap, reduced, rfLanczos3);
     if (AStop && AStop()) {
         return;

@@ -136,6 +136,13 @@ TRGB THSVShift::operator()(TRGB p) const {
     return out;
 }
 
+TRGB THSVShift::KeepHue(TRGB p, int AMax, int ADelta) const {
+    const float v = FValue[AMax];
+    const float k = FFactor[AMax * 256 + ADelta];
+    return {ClampRounded(v - k * (AMax - p.b)), ClampRounded(v - k * (AMax - p.g)),
+            ClampRounded(v - k * (AMax - p.r))};
+}
+
 void THSVShift::Turns(TRGB p, const int* AHues, int ACount, TRGB* AOut) const {
     const int max = std::max({p.r, p.g, p.b});
     const int min = std::min({p.r, p.g, p.b});
@@ -145,6 +152,10 @@ void THSVShift::Turns(TRGB p, const int* AHues, int ACount, TRGB* AOut) const {
         // A grey has no hue to saturate or turn: only its value changes.
         const uint8_t g = ClampRounded(v);
         std::fill(AOut, AOut + ACount, TRGB{g, g, g});
+        return;
+    }
+    if (ACount == 1 && AHues[0] == 0) {
+        *AOut = KeepHue(p, max, delta);
         return;
     }
     // The saturation, and the hue in degrees; the remainders are taken by subtraction, which is exact here
@@ -161,9 +172,7 @@ void THSVShift::Turns(TRGB p, const int* AHues, int ACount, TRGB* AOut) const {
     }
     for (int i = 0; i < ACount; ++i) {
         if (AHues[i] == 0) {
-            const float k = FFactor[max * 256 + delta];
-            AOut[i] = {ClampRounded(v - k * (max - p.b)), ClampRounded(v - k * (max - p.g)),
-                       ClampRounded(v - k * (max - p.r))};
+            AOut[i] = KeepHue(p, max, delta);
             continue;
         }
         double h = hue + AHues[i] % 360 + 360.0;

@@ -35,6 +35,9 @@ public:
     void Turns(TRGB APixel, const int* AHues, int ACount, TRGB* AOut) const;
 
 private:
+    // The hue-keeping case of a pixel that is no grey.
+    TRGB KeepHue(TRGB APixel, int AMax, int ADelta) const;
+
     int FHue;
     int FSaturation;
     // The new value of each maximum, and, for the hue-keeping case, the factor k of each (maximum, spread)
