@@ -3,9 +3,11 @@
 // and of a 1920 x 1080 screen, with the pixel parameters scaled as the editor scales them), beside two floors
 // measured in the same run on the same pixels with the same parallel bands: a copy of the picture and one
 // table lookup per byte. Each time is the best of the repetitions; the input is restored between them,
-// outside the time.
+// outside the time. Beside each time stands the processor time of the whole process for that best run, all
+// threads together, which a machine shared with other work disturbs far less than the time on the clock.
 //   bench_effects [repetitions]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,15 +32,29 @@ using bench::MakePhoto;
 
 using TClock = std::chrono::steady_clock;
 
-// The best time of ARun on a fresh copy of ASource, the copy made outside the time.
-double BestMs(int ARepetitions, const TIEBitmap& ASource, const std::function<void(TIEBitmap&)>& ARun) {
-    double best = 1e300;
+double ProcessCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+struct TTimes {
+    double Ms = 1e300;
+    double CpuMs = 1e300;
+};
+
+// The best time of ARun on a fresh copy of ASource, the copy made outside the time, and the least processor
+// time.
+TTimes BestMs(int ARepetitions, const TIEBitmap& ASource, const std::function<void(TIEBitmap&)>& ARun) {
+    TTimes best;
     TIEBitmap work;
     for (int i = 0; i < ARepetitions; ++i) {
         work.Assign(ASource);
+        const double cpu0 = ProcessCpuMs();
         const auto t0 = TClock::now();
         ARun(work);
-        best = std::min(best, std::chrono::duration<double, std::milli>(TClock::now() - t0).count());
+        best.Ms = std::min(best.Ms, std::chrono::duration<double, std::milli>(TClock::now() - t0).count());
+        best.CpuMs = std::min(best.CpuMs, ProcessCpuMs() - cpu0);
     }
     return best;
 }
@@ -117,7 +133,7 @@ int main(int argc, char** argv) {
             ResampleBitmapOwn(*photo, source, rfNone);
         }
         TIEBitmap target(size.Width, size.Height, ie24RGB);
-        const double copy = BestMs(repetitions, source, [&](TIEBitmap& AWork) {
+        const TTimes copy = BestMs(repetitions, source, [&](TIEBitmap& AWork) {
             const size_t bytes = static_cast<size_t>(3) * AWork.Width();
             ParallelRows(AWork.Height(),
                          [&](int y) { std::memcpy(target.Scanline(y), AWork.Scanline(y), bytes); });
@@ -126,7 +142,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 256; ++i) {
             table[i] = static_cast<uint8_t>(255 - i);
         }
-        const double lookup = BestMs(repetitions, source, [&](TIEBitmap& AWork) {
+        const TTimes lookup = BestMs(repetitions, source, [&](TIEBitmap& AWork) {
             const int bytes = 3 * AWork.Width();
             ParallelRows(AWork.Height(), [&](int y) {
                 uint8_t* row = AWork.Scanline(y);
@@ -135,13 +151,16 @@ int main(int argc, char** argv) {
                 }
             });
         });
-        std::printf("\n%s: floors copy %.2f ms, lookup %.2f ms\n", size.Name, copy, lookup);
-        std::printf("%-10s %10s %10s %10s\n", "effect", "ms", "x copy", "x lookup");
+        std::printf("\n%s: floors copy %.2f ms (cpu %.2f), lookup %.2f ms (cpu %.2f)\n", size.Name, copy.Ms,
+                    copy.CpuMs, lookup.Ms, lookup.CpuMs);
+        std::printf("%-10s %10s %10s %10s %10s %10s\n", "effect", "ms", "x copy", "x lookup", "cpu ms",
+                    "cpu x lkp");
         for (const TCase& test : cases) {
             const TEffectParams params = test.Params.ScaledTo(size.Width, kPhotoW);
-            const double ms =
+            const TTimes t =
                 BestMs(repetitions, source, [&](TIEBitmap& AWork) { ApplyEffects(AWork, params); });
-            std::printf("%-10s %10.2f %10.2f %10.2f\n", test.Name.c_str(), ms, ms / copy, ms / lookup);
+            std::printf("%-10s %10.2f %10.2f %10.2f %10.2f %10.2f\n", test.Name.c_str(), t.Ms, t.Ms / copy.Ms,
+                        t.Ms / lookup.Ms, t.CpuMs, t.CpuMs / lookup.CpuMs);
         }
     }
     return 0;

@@ -9,23 +9,25 @@ namespace brv {
 
 namespace {
 
-// Contrast and saturation of the finished mosaic.
-void RaiseContrastAndSaturation(TIEBitmap& ABitmap) {
-    TImageEnProc proc(ABitmap);
-    proc.Contrast(2.0);
-    proc.HSVvar(0, 4, 0);
-}
+// The finish of every pixel of the mosaic: contrast 2, then saturation + 4.
+class TPopFinish {
+public:
+    TRGB operator()(TRGB p) const { return FSaturation({FContrast[p.b], FContrast[p.g], FContrast[p.r]}); }
 
-// The same on a strip of the picture, through a copy of it.
-void RaiseContrastAndSaturation(TIEBitmap& ABitmap, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) {
-        return;
+    // The same on a rectangle of the picture, in place.
+    void Apply(TIEBitmap& ABitmap, int x, int y, int w, int h) const {
+        for (int row = y; row < y + h; ++row) {
+            TRGB* p = reinterpret_cast<TRGB*>(ABitmap.Scanline(row)) + x;
+            for (int i = 0; i < w; ++i) {
+                p[i] = (*this)(p[i]);
+            }
+        }
     }
-    TIEBitmap strip(w, h, ie24RGB);
-    ABitmap.CopyRectTo(strip, x, y, 0, 0, w, h);
-    RaiseContrastAndSaturation(strip);
-    strip.CopyRectTo(ABitmap, 0, 0, x, y, w, h);
-}
+
+private:
+    std::array<uint8_t, 256> FContrast = ContrastTable(2.0);
+    THSVShift FSaturation{0, 4, 0};
+};
 
 }  // namespace
 
@@ -48,37 +50,47 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
     const int h = ABitmap.Height();
     const int qw = w / 2;
     const int qh = h / 2;
+    const TPopFinish finish;
     if (qw == 0 || qh == 0) {
-        RaiseContrastAndSaturation(ABitmap);
+        finish.Apply(ABitmap, 0, 0, w, h);
         return;
     }
     // The four quarters are the same reduction of the picture: it is made once.
-    TIEBitmap reduced(qw, qh, ie24RGB);
+    TIEBitmap reduced;
+    reduced.AllocateForOverwrite(qw, qh, ie24RGB);
     ResampleBitmap(ABitmap, reduced, rfLanczos3);
     if (AStop && AStop()) {
         return;
     }
     // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
-    // act on each pixel alone, so each quarter is done in strips of rows, side by side.
+    // act on each pixel alone: each pixel of the reduction is read once and written to the four quarters,
+    // bands of rows on the parallel loop.
+    const THSVShift turn(0, 0, 0, true);
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
-    constexpr int kStrips = 8;
-    TParallel::For(0, 4 * kStrips - 1, [&](int task) {
-        const int i = task / kStrips;
-        const int y0 = qh * (task % kStrips) / kStrips;
-        const int y1 = qh * (task % kStrips + 1) / kStrips;
-        if (y1 <= y0 || (AStop && AStop())) {
+    constexpr int kRows = 16;
+    TParallel::For(0, (qh - 1) / kRows, [&](int band) {
+        if (AStop && AStop()) {
             return;
         }
-        TIEBitmap strip(qw, y1 - y0, ie24RGB);
-        reduced.CopyRectTo(strip, 0, y0, 0, 0, qw, y1 - y0);
-        TImageEnProc(strip).HSVvar(AHues[i], 0, 0);
-        RaiseContrastAndSaturation(strip);
-        strip.CopyRectTo(ABitmap, 0, 0, left[i], top[i] + y0, qw, y1 - y0);
+        for (int y = band * kRows; y < std::min(qh, (band + 1) * kRows); ++y) {
+            const TRGB* in = reinterpret_cast<const TRGB*>(reduced.Scanline(y));
+            TRGB* out[4];
+            for (int i = 0; i < 4; ++i) {
+                out[i] = reinterpret_cast<TRGB*>(ABitmap.Scanline(top[i] + y)) + left[i];
+            }
+            for (int x = 0; x < qw; ++x) {
+                TRGB turned[4];
+                turn.Turns(in[x], AHues.data(), 4, turned);
+                for (int i = 0; i < 4; ++i) {
+                    out[i][x] = finish(turned[i]);
+                }
+            }
+        }
     });
     // The last column and row of an odd size keep the picture's pixels, raised like the rest.
-    RaiseContrastAndSaturation(ABitmap, 2 * qw, 0, w - 2 * qw, h);
-    RaiseContrastAndSaturation(ABitmap, 0, 2 * qh, 2 * qw, h - 2 * qh);
+    finish.Apply(ABitmap, 2 * qw, 0, w - 2 * qw, h);
+    finish.Apply(ABitmap, 0, 2 * qh, 2 * qw, h - 2 * qh);
 }
 
 bool ApplyEffects(TIEBitmap& ABitmap, const TEffectParams& AParams, const TEffectStop& AStop) {

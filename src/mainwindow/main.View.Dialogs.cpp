@@ -11,16 +11,21 @@
 #include "dialogs/EditColor.h"
 #include "dialogs/EditTextBox.h"
 #include "dialogs/LayerEditor.h"
+#include "dialogs/SelectColor.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Skin.h"
+#include "mainwindow/main.View.Panels.h"
 #include "mainwindow/main.View.h"
+#include "rtl/Math.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace brv {
 
@@ -59,6 +64,12 @@ void TmainView::CreateEditingDialogs() {
     BindCommand(FindAction(QStringLiteral("ActionShadow")), [this] { ActionShadowExecute(); });
     QAction* editLayer = FindAction(QStringLiteral("ActionEditLayer"));
     BindCommand(editLayer, [this] { ActionEditLayerExecute(); });
+    if (auto* colour = Control<TBorderColorBox>(QStringLiteral("BorderColor"))) {
+        connect(colour, &QComboBox::activated, this, [this](int AIndex) { BorderColorSelect(AIndex); });
+    }
+    if (auto* border = Control<QComboBox>(QStringLiteral("Border"))) {
+        connect(border, &QComboBox::activated, this, [this](int AIndex) { BorderSelect(AIndex); });
+    }
     auto* canvas = qobject_cast<QAbstractScrollArea*>(FViewer->Widget());
     QWidget* surface = canvas != nullptr ? canvas->viewport() : FViewer->Widget();
     surface->installEventFilter(new TDoubleClickFilter(this, [this, editLayer] {
@@ -153,6 +164,62 @@ void TmainView::ActionShadowExecute() {
     });
     FViewer->Invalidate();
     UpdateControls();
+}
+
+bool TmainView::SelectionIsPhotos() const {
+    std::vector<TLayer*> selection =
+        FModel.Canvas != nullptr ? FModel.Canvas->MultiSelection() : std::vector<TLayer*>();
+    TLayerList* layers = FModel.Layers();
+    std::erase_if(selection, [&](TLayer* ALayer) {
+        return ALayer == nullptr || layers == nullptr || layers->IndexOf(ALayer) < 0;
+    });
+    if (selection.empty()) {
+        selection.push_back(FModel.Layer());
+    }
+    return std::all_of(selection.begin(), selection.end(), [](TLayer* ALayer) {
+        auto* frame = dynamic_cast<TFrameBox*>(ALayer);
+        return frame != nullptr && !frame->Empty();
+    });
+}
+
+void TmainView::BorderColorSelect(int AIndex) {
+    auto* selector = Control<TBorderColorBox>(QStringLiteral("BorderColor"));
+    if (selector == nullptr || !SelectionIsPhotos()) {
+        return;
+    }
+    if (AIndex == TBorderColorBox::kCustomEntry) {
+        TSelectColorDlg dialog(this);
+        dialog.SetAlphaColor(FModel.Layer() != nullptr ? FModel.Layer()->AlphaColor() : 0xFF000000);
+        if (Dialogs().Execute(dialog) != mrOk) {
+            // The selector shows the layer's colour again.
+            UpdateControls();
+            return;
+        }
+        selector->SetSelectedColor(QColor::fromRgb(dialog.AlphaColor() & 0xFFFFFF));
+    }
+    // "Automatico" (entry 0) is black.
+    const QColor chosen = selector->SelectedColor();
+    const TAlphaColor colour = 0xFF000000 | (chosen.isValid() ? chosen.rgb() & 0xFFFFFF : 0);
+    Run([&] {
+        FModel.ProcessSelectedLayers([colour](TLayer* ALayer) {
+            ALayer->SetAlphaColor(colour);
+            ALayer->Update();
+        });
+    });
+}
+
+void TmainView::BorderSelect(int AIndex) {
+    if (AIndex < 0 || AIndex >= FPanels->BorderWidths.size() || !SelectionIsPhotos()) {
+        return;
+    }
+    const int ppi = FModel.Album() != nullptr ? FModel.Album()->PixelsPerInch() : 254;
+    const int pixels = static_cast<int>(Round(double(ppi) * FPanels->BorderWidths[AIndex] / 254));
+    Run([&] {
+        FModel.ProcessSelectedLayers([pixels](TLayer* ALayer) {
+            static_cast<TFrameBox*>(ALayer)->SetBorder(pixels);
+            ALayer->Update();
+        });
+    });
 }
 
 void TmainView::SyncEditColorLayer() {

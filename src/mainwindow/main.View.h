@@ -159,6 +159,12 @@ public:
     // The shadow dialog for a photo box, a text box or an image box that is no product decoration; OK (or
     // Delete) gives the other selected layers the same shadow, Cancel leaves the layer as it was.
     void ActionShadowExecute();
+    // The border selectors of the tool bar, for every selected layer when all of them are photo boxes with a
+    // photo, as one undo point: a colour (entry 41 asks for any colour through the colour picker), or a
+    // width of the border list in tenths of a millimetre.
+    void BorderColorSelect(int AIndex);
+    void BorderSelect(int AIndex);
+    bool SelectionIsPhotos() const;
     // The colour-correction window, made with the window; shown while its tool is chosen.
     TEditColorDlg* EditColorDlg() const { return FEditColorDlg.get(); }
     // The dialogs' change events: a layer changed (shadow), the layer window changed something, a colour

@@ -3,6 +3,7 @@
 // labels: effects
 #include "dialogs/LayerEditor.Effects.h"
 
+#include "ipp/ImagePackRoutes.h"
 #include "platform/imagepack/IEProc.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,40 @@ TEST(PopArt, QuartersOfAnOddPictureAndItsLastColumnAndRow) {
     // The four hues differ, so the quarters are told apart.
     EXPECT_NE(quarter[0], quarter[1]);
     EXPECT_NE(quarter[2], quarter[3]);
+}
+
+// On a picture of many colours every pixel is what the image pack's own operations give: the picture
+// reduced to half its size, each quarter turned by its hue, then contrast 2 and saturation + 4; the last
+// column and row of the odd size take only the contrast and saturation. Hues off the 60-degree steps and a
+// hue of 0 included.
+TEST(PopArt, EveryPixelIsTheImagePacksOperationsOnTheReduction) {
+    auto picture = Noise(67, 41);
+    const std::array<int, 4> hues{-120, 37, 0, 300};
+    TIEBitmap reduced(33, 20, ie24RGB);
+    ResampleBitmap(*picture, reduced, rfLanczos3);
+    TIEBitmap expected;
+    expected.Assign(*picture);
+    const int left[4] = {0, 0, 33, 33};
+    const int top[4] = {0, 20, 0, 20};
+    for (int i = 0; i < 4; ++i) {
+        TIEBitmap quarter;
+        quarter.Assign(reduced);
+        TImageEnProc proc(quarter);
+        proc.HSVvar(hues[i], 0, 0);
+        proc.Contrast(2.0);
+        proc.HSVvar(0, 4, 0);
+        quarter.CopyRectTo(expected, 0, 0, left[i], top[i], 33, 20);
+    }
+    for (const TRect& edge : {TRect(66, 0, 67, 41), TRect(0, 40, 66, 41)}) {
+        TIEBitmap strip(edge.Right - edge.Left, edge.Bottom - edge.Top, ie24RGB);
+        picture->CopyRectTo(strip, edge.Left, edge.Top, 0, 0, strip.Width(), strip.Height());
+        TImageEnProc proc(strip);
+        proc.Contrast(2.0);
+        proc.HSVvar(0, 4, 0);
+        strip.CopyRectTo(expected, 0, 0, edge.Left, edge.Top, strip.Width(), strip.Height());
+    }
+    MakePopArt(*picture, hues);
+    EXPECT_TRUE(SamePixels(expected, *picture));
 }
 
 TEST(EffectParams, ThePreviewScalesThePixelQuantitiesOnly) {

@@ -1,7 +1,8 @@
 // The main window's editing dialogs: "Editar capa" opens the layer editor for a photo box and the text
 // editor for a text box, each confirmed edit one undo point; the shadow command applies live, puts the
 // layer back on Cancel and gives the other selected layers the same shadow on OK; the colour-correction
-// tool shows the colour window on the current photo box.
+// tool shows the colour window on the current photo box; the tool bar's border selectors set the colour
+// (any colour through the colour picker) and the width of the selected photo boxes.
 // labels: layereditor shadowdlg colortool
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
@@ -14,6 +15,7 @@
 #include "dialogs/EditColor.h"
 #include "dialogs/EditTextBox.h"
 #include "dialogs/LayerEditor.h"
+#include "dialogs/SelectColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.View.h"
@@ -21,6 +23,7 @@
 #include "view/Album.View.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +245,71 @@ TEST_F(EditingDialogsTest, TheShadowCommandTakesNoProductDecoration) {
     Model().SetLayer(Image(false));
     Window->ActionShadowExecute();
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(EditingDialogsTest, TheBorderSelectorsSetTheSelectedPhotoBoxesAsOneUndoPoint) {
+    auto* colour = Window->findChild<QComboBox*>(QStringLiteral("BorderColor"));
+    auto* width = Window->findChild<QComboBox*>(QStringLiteral("Border"));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(width, nullptr);
+    ASSERT_EQ(colour->count(), 42);
+    // The user picks an entry: the selector's own signal, as a click gives it.
+    auto pick = [](QComboBox* ABox, int AIndex) {
+        ABox->setCurrentIndex(AIndex);
+        emit ABox->activated(AIndex);
+    };
+    Model().SetLayer(Photo());
+    Model().Edit([&] { Model().Album()->SetPixelsPerInch(300); });
+    const TAlphaColor before = Photo()->AlphaColor();
+    int shown = 0;
+    int answer = mrCancel;
+    TScriptedDialogs picker([&](QDialog& ADialog) {
+        ++shown;
+        dynamic_cast<TSelectColorDlg&>(ADialog).SetAlphaColor(0xFF123456);
+        return answer;
+    });
+    // "Mas Colores...": Cancel changes nothing, OK takes the picker's colour, opaque.
+    pick(colour, 41);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Photo()->AlphaColor(), before);
+    answer = mrOk;
+    pick(colour, 41);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFF123456u);
+    EXPECT_EQ(colour->currentIndex(), 41);
+    // Entry 17 is red; entry 0 ("Automatico") is black.
+    pick(colour, 17);
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFFFF0000u);
+    pick(colour, 0);
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFF000000u);
+    EXPECT_EQ(shown, 2);
+
+    // Widths are tenths of a millimetre: without a product the list is 0,4,6,8,10,...; 10 at 300 pixels per
+    // inch is 11.8, so 12 pixels; 4 is 4.7, so 5.
+    pick(width, 4);
+    EXPECT_EQ(Photo()->Border(), 12);
+    pick(width, 1);
+    EXPECT_EQ(Photo()->Border(), 5);
+
+    // Each choice is one undo point.
+    Action("ActionUndo")->trigger();
+    EXPECT_EQ(Photo()->Border(), 12);
+    Action("ActionUndo")->trigger();
+    EXPECT_EQ(Photo()->Border(), 0);
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFF000000u);
+    Action("ActionUndo")->trigger();
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFFFF0000u);
+
+    // A selection that holds anything but photo boxes with a photo takes neither selector.
+    TLayer* photo = Photo();
+    Model().SetLayer(photo);
+    Viewer->MultiSelectedLayers() = {photo, Text()};
+    pick(colour, 41);
+    pick(colour, 1);
+    pick(width, 4);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Photo()->AlphaColor(), 0xFFFF0000u);
+    EXPECT_EQ(Photo()->Border(), 0);
 }
 
 TEST_F(EditingDialogsTest, TheColourToolShowsTheColourWindowOnThePhotoBox) {

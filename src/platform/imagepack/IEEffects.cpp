@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/imagepack/IEFileFormats.h"
@@ -18,6 +19,8 @@ namespace brv {
 
 namespace {
 
+// The scratch memory of a row or a band is written before it is read, so it is never cleared: the rows'
+// buffers are kept by each thread from one row to the next, and the bands' are taken uncleared.
 constexpr int kBandRows = 16;
 constexpr int kBandPixels = 64;  // columns of a vertical band
 constexpr int kBandBytes = 3 * kBandPixels;
@@ -112,7 +115,7 @@ bool ExactGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) 
     const std::vector<float> k = GaussKernel(ASigma);
     const int half = static_cast<int>(k.size() / 2);
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
-        std::vector<float> padded;
+        thread_local std::vector<float> padded;
         PadRow(ARow, n, half, padded);
         for (int i = 0; i < 3 * n; ++i) {
             float sum = 0;
@@ -128,15 +131,15 @@ bool ExactGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) 
     const int h = ABitmap.Height();
     return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
         // The band's columns are read from a copy, since the rows are written as they are done.
-        std::vector<uint8_t> copy(static_cast<size_t>(ABytes) * h);
+        const auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(ABytes) * h);
         for (int y = 0; y < h; ++y) {
-            std::memcpy(copy.data() + static_cast<size_t>(y) * ABytes, ABitmap.Scanline(y) + AFirst, ABytes);
+            std::memcpy(copy.get() + static_cast<size_t>(y) * ABytes, ABitmap.Scanline(y) + AFirst, ABytes);
         }
         std::vector<float> sum(static_cast<size_t>(ABytes));
         for (int y = 0; y < h; ++y) {
             std::fill(sum.begin(), sum.end(), 0.0f);
             for (int t = -half; t <= half; ++t) {
-                const uint8_t* in = copy.data() + static_cast<size_t>(ClampIndex(y + t, h)) * ABytes;
+                const uint8_t* in = copy.get() + static_cast<size_t>(ClampIndex(y + t, h)) * ABytes;
                 const float weight = k[t + half];
                 for (int j = 0; j < ABytes; ++j) {
                     sum[j] += weight * in[j];
@@ -230,7 +233,8 @@ void BoxDownColumns(const TIn* AIn, ptrdiff_t AInStep, int AShift, TOut* AOut, p
 bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
     const TBoxWidths boxes(ASigma);
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
-        std::vector<int32_t> padded, out(static_cast<size_t>(3 * n));
+        thread_local std::vector<int32_t> padded, out;
+        out.resize(static_cast<size_t>(3 * n));
         PadRow(ARow, n, boxes.Widths[0] / 2, padded, 8);
         BoxAlongRow(padded.data(), n, boxes.Widths[0], out.data());
         for (int pass = 1; pass < 3; ++pass) {
@@ -247,13 +251,14 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
     const int h = ABitmap.Height();
     const ptrdiff_t step = ABitmap.RowLen();
     return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
-        std::vector<uint16_t> first(static_cast<size_t>(ABytes) * h), second(first.size());
+        const size_t size = static_cast<size_t>(ABytes) * h;
+        const auto first = std::make_unique_for_overwrite<uint16_t[]>(size);
+        const auto second = std::make_unique_for_overwrite<uint16_t[]>(size);
         std::vector<int32_t> sums;
         uint8_t* band = ABitmap.Scanline(0) + AFirst;
-        BoxDownColumns(band, step, 8, first.data(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
-        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false,
-                       sums);
-        BoxDownColumns(second.data(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
+        BoxDownColumns(band, step, 8, first.get(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
+        BoxDownColumns(first.get(), ABytes, 0, second.get(), ABytes, h, ABytes, boxes.Widths[1], false, sums);
+        BoxDownColumns(second.get(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
     });
 }
 
@@ -285,13 +290,14 @@ void MorphRow(uint8_t* ARow, int n, int AWindow, std::vector<uint8_t>& APadded, 
     const uint8_t* p = APadded.data();
     uint8_t* g = AG.data();
     uint8_t* h = AH.data();
-    for (int j = 0; j < m; ++j) {
+    // k is j's place in its block of AWindow values, counted along rather than divided out.
+    for (int j = 0, k = 0; j < m; ++j, k = k + 1 == AWindow ? 0 : k + 1) {
         for (int c = 0; c < 3; ++c) {
-            g[3 * j + c] = j % AWindow == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
+            g[3 * j + c] = k == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
         }
     }
-    for (int j = m - 1; j >= 0; --j) {
-        const bool blockEnd = j % AWindow == AWindow - 1 || j == m - 1;
+    for (int j = m - 1, k = (m - 1) % AWindow; j >= 0; --j, k = k == 0 ? AWindow - 1 : k - 1) {
+        const bool blockEnd = k == AWindow - 1 || j == m - 1;
         for (int c = 0; c < 3; ++c) {
             h[3 * j + c] = blockEnd ? p[3 * j + c] : Pick<Maximum>(h[3 * j + 3 + c], p[3 * j + c]);
         }
@@ -346,7 +352,7 @@ void MorphColumns(uint8_t* ABand, ptrdiff_t AStep, int AH, int ABytes, int AWind
 template <bool Maximum>
 bool MorphPass(TIEBitmap& ABitmap, int AWindow, const TEffectStop& AStop) {
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
-        std::vector<uint8_t> padded, g, h;
+        thread_local std::vector<uint8_t> padded, g, h;
         MorphRow<Maximum>(ARow, n, AWindow, padded, g, h);
     });
     if (!rows) {
@@ -355,7 +361,7 @@ bool MorphPass(TIEBitmap& ABitmap, int AWindow, const TEffectStop& AStop) {
     const int h = ABitmap.Height();
     const ptrdiff_t step = ABitmap.RowLen();
     return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
-        std::vector<uint8_t> g, hbuffer;
+        thread_local std::vector<uint8_t> g, hbuffer;
         MorphColumns<Maximum>(ABitmap.Scanline(0) + AFirst, step, h, ABytes, AWindow, g, hbuffer);
     });
 }
@@ -396,12 +402,12 @@ bool BumpMap(TIEBitmap& ABitmap, int ALightX, int ALightY, int ALampX, int ALamp
     const int w = ABitmap.Width();
     const int h = ABitmap.Height();
     // The relief: the brightness of each pixel.
-    std::vector<uint8_t> relief(static_cast<size_t>(w) * h);
+    const auto relief = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(w) * h);
     const int rowBands = (h + kBandRows - 1) / kBandRows;
     const bool measured = ForBands(rowBands, AStop, [&](int band) {
         for (int y = band * kBandRows; y < std::min(h, (band + 1) * kBandRows); ++y) {
             const uint8_t* row = ABitmap.Scanline(y);
-            uint8_t* out = relief.data() + static_cast<size_t>(y) * w;
+            uint8_t* out = relief.get() + static_cast<size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 out[x] = static_cast<uint8_t>(
                     (114 * row[3 * x] + 587 * row[3 * x + 1] + 299 * row[3 * x + 2] + 500) / 1000);
@@ -425,9 +431,9 @@ bool BumpMap(TIEBitmap& ABitmap, int ALightX, int ALightY, int ALampX, int ALamp
     return ForBands(rowBands, AStop, [&](int band) {
         for (int y = band * kBandRows; y < std::min(h, (band + 1) * kBandRows); ++y) {
             uint8_t* row = ABitmap.Scanline(y);
-            const uint8_t* here = relief.data() + static_cast<size_t>(y) * w;
-            const uint8_t* above = relief.data() + static_cast<size_t>(ClampIndex(y - step, h)) * w;
-            const uint8_t* below = relief.data() + static_cast<size_t>(ClampIndex(y + step, h)) * w;
+            const uint8_t* here = relief.get() + static_cast<size_t>(y) * w;
+            const uint8_t* above = relief.get() + static_cast<size_t>(ClampIndex(y - step, h)) * w;
+            const uint8_t* below = relief.get() + static_cast<size_t>(ClampIndex(y + step, h)) * w;
             const float ey0 = (y - ALightY) * invLampY;
             for (int x = 0; x < w; ++x) {
                 const int nx = here[ClampIndex(x + step, w)] - here[ClampIndex(x - step, w)];
