@@ -281,10 +281,14 @@ TSize TGridDesigner::ResultSize() const {
     return TSize(b.Width(), b.Height());
 }
 
-QImage TGridDesigner::Preview() const {
-    QImage image(std::max(Width, 1), std::max(Height, 1), QImage::Format_RGB888);
+QImage TGridDesigner::Preview(int AMaxSide) const {
+    const int width = std::max(Width, 1);
+    const int height = std::max(Height, 1);
+    const double scale = std::min(1.0, double(AMaxSide) / std::max(width, height));
+    QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)), QImage::Format_RGB888);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     for (const TRect& cell : Shown()) {
         painter.fillRect(QRect(cell.Left, cell.Top, cell.Width(), cell.Height()), QColor(127, 127, 127));
     }

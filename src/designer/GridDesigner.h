@@ -71,8 +71,9 @@ public:
     // The list last shown, and its bounding size.
     const TRectList& Shown() const { return FShowsComposition && FLayers ? *FLayers : FList; }
     TSize ResultSize() const;
-    // Width x Height, white, every shown cell grey.
-    QImage Preview() const;
+    // Width x Height, white, every shown cell grey; scaled down to AMaxSide pixels on the longer side, so
+    // that a mistyped size cannot ask for a huge picture.
+    QImage Preview(int AMaxSide = 4000) const;
 
     // A template of Width x Height with one photo box per cell.
     std::unique_ptr<TLayout> BuildLayout() const;

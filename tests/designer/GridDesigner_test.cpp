@@ -59,6 +59,9 @@ TEST_F(GridDesignerTest, SideBySideFitWidthMakesBothBlocksEquallyHighAndCentresT
     EXPECT_EQ(preview.size(), QSize(2100, 2970));
     EXPECT_EQ(preview.pixel(300, 700), qRgb(127, 127, 127));
     EXPECT_EQ(preview.pixel(560, 700), qRgb(255, 255, 255));  // the gap between two cells
+    // A mistyped size gives a small picture, not a huge one.
+    designer.Width = 2000000;
+    EXPECT_EQ(designer.Preview().size(), QSize(4000, 5));
 }
 
 TEST_F(GridDesignerTest, OtherMethodsFillTheirSide) {
