@@ -411,22 +411,27 @@ void PlaceLayoutOnSheet(TSheet& ASheet, TLayout& ALayout, const TRect& AActiveAr
     ASheet.Invalidate();
 }
 
+QVBoxLayout* AddPreviewColumn(QWidget* AOwner, const QString& AImageName, QLabel*& AImage, QLabel*& AError) {
+    auto* column = new QVBoxLayout();
+    AImage = new QLabel(AOwner);
+    AImage->setObjectName(AImageName);
+    AImage->setFixedSize(420, 300);
+    AImage->setAlignment(Qt::AlignCenter);
+    column->addWidget(AImage);
+    AError = new QLabel(AOwner);
+    AError->setObjectName(QStringLiteral("ErrorLbl"));
+    AError->setWordWrap(true);
+    AError->setStyleSheet(QStringLiteral("color: #b00000"));
+    column->addWidget(AError);
+    return column;
+}
+
 TLayoutAssistantDlg::TLayoutAssistantDlg(QWidget* AParent)
     : TSkinForm(AParent), FViewer(std::make_unique<TLayoutView>()) {
     setObjectName(QStringLiteral("LayoutAssistantDlg"));
     setWindowTitle(QStringLiteral("Asistente de plantillas"));
     auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout();
-    FImage = new QLabel(this);
-    FImage->setObjectName(QStringLiteral("Image"));
-    FImage->setFixedSize(420, 300);
-    FImage->setAlignment(Qt::AlignCenter);
-    left->addWidget(FImage);
-    FError = new QLabel(this);
-    FError->setObjectName(QStringLiteral("ErrorLbl"));
-    FError->setWordWrap(true);
-    FError->setStyleSheet(QStringLiteral("color: #b00000"));
-    left->addWidget(FError);
+    QVBoxLayout* left = AddPreviewColumn(this, QStringLiteral("Image"), FImage, FError);
     auto* pagesRow = new QHBoxLayout();
     const std::pair<TActivePage, const char*> buttons[] = {{TOPPAGE, "TopBtn"},
                                                            {BOTTOMPAGE, "BottomBtn"},

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace brv {
 
@@ -111,6 +112,9 @@ private:
 // Drops a template on the sheet as the main window does after the assistant: at the top-left corner of the
 // first page that meets AActiveArea. The sheet's unlocked layers are replaced by the template's boxes.
 void PlaceLayoutOnSheet(TSheet& ASheet, TLayout& ALayout, const TRect& AActiveArea);
+
+// The left column of the layout dialogs: a 420 x 300 preview named AImageName over a red error line.
+QVBoxLayout* AddPreviewColumn(QWidget* AOwner, const QString& AImageName, QLabel*& AImage, QLabel*& AError);
 
 class TLayoutAssistantDlg : public TSkinForm {
     Q_OBJECT

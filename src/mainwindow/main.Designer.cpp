@@ -1,10 +1,11 @@
 // The commands that open the designer and side tools: the full view, proof printing, the grid layout
-// assistant and the layer inspector (kept in step with the window's album, sheet and layer). Each dialog
-// opens through the dialog factory; what a tool changes is committed as one undo point.
+// assistant and designer and the layer inspector (kept in step with the window's album, sheet and layer).
+// Each dialog opens through the dialog factory; what a tool changes is committed as one undo point.
 #include "album/Album.Sheets.h"
 #include "album/Album.h"
 #include "catalog/Layout.h"
 #include "designer/FullView.h"
+#include "designer/GridDesigner.h"
 #include "designer/LayerInfo.h"
 #include "designer/LayoutAssistant.h"
 #include "designer/PrintPreview.h"
@@ -67,6 +68,24 @@ void TmainView::CreateDesignerCommands() {
             }
             const TRect area = dialog.ActiveArea();
             FModel.Edit([&] { PlaceLayoutOnSheet(*sheet, *layout, area); });
+            FSheetList->FillSheetList(FModel.SheetIndex());
+            UpdateControls();
+        });
+    }
+    if (QAction* designer = FindAction(QStringLiteral("ActionLayoutAssistant2"))) {
+        BindCommand(designer, [this] {
+            TSheet* sheet = FModel.Sheet();
+            if (sheet == nullptr) {
+                return;
+            }
+            TGridDesignerDlg dialog(this);
+            dialog.Product = Product();
+            dialog.SetSheet(sheet);
+            if (Dialogs().Execute(dialog) != mrOk) {
+                return;
+            }
+            // The sheet's layers give way to the composition as one undo step.
+            FModel.Edit([&] { dialog.Designer().ApplyToSheet(); });
             FSheetList->FillSheetList(FModel.SheetIndex());
             UpdateControls();
         });
