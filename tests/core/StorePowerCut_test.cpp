@@ -214,7 +214,7 @@ void CutPowerAtRandom(bool background) {
     int cuts = 0;
     int round = 0;
     disk.OnChange = [&] {
-        if (random() % 6 != 0 || HasFailure()) {
+        if (random() % 6 != 0 || ::testing::Test::HasFailure()) {
             return;
         }
         if (!flushedImage.isSharedWith(disk.Durable)) {
@@ -237,7 +237,7 @@ void CutPowerAtRandom(bool background) {
     store.LoadFromFile(storeName, false);
     store.SetReleaseInBackground(background);
     manifest = TManifest::From(*Load(store, 1));
-    for (round = 0; round < 600 && !HasFailure(); ++round) {
+    for (round = 0; round < 600 && !::testing::Test::HasFailure(); ++round) {
         const unsigned op = random() % 20;
         if (op == 0) {
             store.Undo();
