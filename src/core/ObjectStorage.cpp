@@ -1427,15 +1427,22 @@ void TObjectStorage::SaveRelease(bool ARelease) {
         if (FReleaseNumbersAssigned < FReleaseNumber) {
             // Every block of the release is on disk before the header names the release completed. The
             // header's own flush runs in the background, except for the first release: blocks written
-            // after it go unflushed, which is safe only once the disk knows a completed release.
-            SyncFile();
+            // after it go unflushed, which is safe only once the disk knows a completed release. In the
+            // background mode the blocks' flush and the header run on the stream's thread in that order.
             const bool first = FReleaseNumbersAssigned == 0;
-            FReleaseNumbersAssigned = FReleaseNumber;
-            WriteHeaderField(16, FReleaseNumbersAssigned);
-            if (first) {
-                SyncFile();
+            const int32_t completed = FReleaseNumber;
+            if (FReleaseInBackground && FDurable && !first) {
+                Stream().WriteAfterFlushAsync(16, &completed, sizeof completed);
+                FReleaseNumbersAssigned = completed;
             } else {
-                SyncFileAsync();
+                SyncFile();
+                FReleaseNumbersAssigned = completed;
+                WriteHeaderField(16, completed);
+                if (first) {
+                    SyncFile();
+                } else {
+                    SyncFileAsync();
+                }
             }
         }
         FModified = false;

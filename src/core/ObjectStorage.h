@@ -240,6 +240,14 @@ public:
     // opening another, SaveToFile among them) makes the store durable.
     bool Durable() const { return FDurable; }
     void SetDurable(bool Value);
+    // Whether a completing release save (Save (True)) of a durable store leaves the release's flush and
+    // the header that names it completed to a background thread and returns once its blocks are written
+    // (an editing window, which must not wait for the disk at every edit). The header follows the blocks
+    // to disk as before, so a power cut still finds a sound file; a process that ends before the thread
+    // has written the header loses that one release, as if it had stopped during the save. The next
+    // completing save, a commit, an undo, a flush and closing wait for it. Off by default.
+    bool ReleaseInBackground() const { return FReleaseInBackground; }
+    void SetReleaseInBackground(bool Value) { FReleaseInBackground = Value; }
 
     TOnLoadFromFileProgress OnLoadFromFileProgress;
     TOnSaveToFileProgress OnSaveToFileProgress;
@@ -311,6 +319,7 @@ protected:
     bool FFailSafe = false;
     bool FPreview = false;
     bool FDurable = true;
+    bool FReleaseInBackground = false;
 
 private:
     void SetRelease(int Value);

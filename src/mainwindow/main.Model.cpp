@@ -156,6 +156,9 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
         ReleaseProject();
     }
     FProject = std::move(AProject);
+    // An edit's release is written at once and reaches the disk behind the window's back: the window
+    // does not wait for the flush at every edit.
+    FProject->SetReleaseInBackground(true);
     ApplyProjectProduct(product);
     Install();
     return true;
