@@ -6,13 +6,59 @@
 #include "mainwindow/main.Viewer.h"
 #include "rtl/Math.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
+
 namespace brv {
 
 namespace {
 
+// Drags over the viewer go to the canvas's owner with their data (the viewer itself sees only the source).
+class TDropFilter : public QObject {
+public:
+    TDropFilter(QObject* AParent, ISheetCanvas& ACanvas) : QObject(AParent), FCanvas(ACanvas) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override {
+        switch (AEvent->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(AEvent);
+                const QPoint p = drag->position().toPoint();
+                if (FCanvas.OnDragOver && FCanvas.OnDragOver(drag->mimeData(), p.x(), p.y())) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(AEvent);
+                const QPoint p = drop->position().toPoint();
+                if (FCanvas.OnDragDrop) {
+                    FCanvas.OnDragDrop(drop->mimeData(), p.x(), p.y(), drop->modifiers());
+                }
+                drop->acceptProposedAction();
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    ISheetCanvas& FCanvas;
+};
+
 class TSheetCanvas : public ISheetCanvas {
 public:
     explicit TSheetCanvas(QWidget* AParent) : FViewer(new TSheetViewer(AParent)) {
+        FViewer->viewport()->installEventFilter(new TDropFilter(FViewer, *this));
+        FViewer->OnStartDrag = [this](TAlbumViewer*, QMimeData*& AObject) {
+            if (OnStartDrag) {
+                AObject = OnStartDrag();
+            }
+        };
         FViewer->OnLayerNotify = [this](TAlbumViewer*, TLayer* ALayer, TIELayerEvent AEvent) {
             LayerNotify(ALayer, AEvent);
         };
@@ -35,6 +81,9 @@ public:
         FViewer->OnLayerContentChanged = nullptr;
         FViewer->OnZoomIn = nullptr;
         FViewer->OnZoomOut = nullptr;
+        FViewer->OnStartDrag = nullptr;
+        OnDragOver = nullptr;
+        OnDragDrop = nullptr;
         delete FViewer;
     }
 
@@ -107,6 +156,8 @@ public:
         FViewer->viewport()->update();
     }
     std::vector<TLayer*> MultiSelection() const override { return FViewer->MultiSelectedLayers(); }
+    TLayer* LayerAt(int x, int y) override { return FViewer->FindLayerAt(x, y); }
+    TPoint ClientToSheet(int x, int y) const override { return {FViewer->XScr2Bmp(x), FViewer->YScr2Bmp(y)}; }
 
 private:
     void ApplyView() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QMimeData;
 class QWidget;
 
 namespace brv {
@@ -43,6 +44,9 @@ public:
     virtual void SetMouseModes(uint16_t /*AModes*/, bool /*ATransformControls*/) {}
     // The layers picked together (with Ctrl), in the order they were picked; empty without a multi-selection.
     virtual std::vector<TLayer*> MultiSelection() const { return {}; }
+    // The topmost layer at a client point (nullptr: none), and a client point in sheet pixels.
+    virtual TLayer* LayerAt(int /*x*/, int /*y*/) { return nullptr; }
+    virtual TPoint ClientToSheet(int x, int y) const { return {x, y}; }
 
     // ---- what the canvas tells the window
     // A click made ALayer the current layer (nullptr: none).
@@ -51,6 +55,11 @@ public:
     std::function<void(TLayer* ALayer, TMainModel::TLayerChange AChange)> OnLayerChanged;
     // The mouse wheel changed the zoom.
     std::function<void()> OnZoom;
+    // Dragging: the data of a drag that starts on the canvas (nullptr: none); whether a drag over a client
+    // point may be dropped there; a drop at a client point with the keys held.
+    std::function<QMimeData*()> OnStartDrag;
+    std::function<bool(const QMimeData* AData, int x, int y)> OnDragOver;
+    std::function<void(const QMimeData* AData, int x, int y, Qt::KeyboardModifiers AKeys)> OnDragDrop;
 
     // ---- the view of the shown sheet as the window sets it up
     // The view of a sheet for the canvas's client size (the window's product views); empty: the view

@@ -507,11 +507,6 @@ void TMainModel::DeleteLayer(TLayer* ALayer) {
             if (Canvas) {
                 Canvas->SetCurrentLayer(nullptr);
             }
-            for (TLayer*& entry : FClipboard) {
-                if (entry == ALayer) {
-                    entry = nullptr;
-                }
-            }
             TAlbumObject::Free(ALayer);
             SaveChanges();
         },
@@ -533,11 +528,57 @@ TRect TMainModel::GetSelectionBounds() const {
     return bounds;
 }
 
+namespace {
+
+// The layer of object number ANumber while it lies on a sheet of the album; nullptr otherwise.
+TLayer* ClipboardLayer(TCustomAlbumStorage* AStore, int ANumber) {
+    if (AStore == nullptr || ANumber == 0) {
+        return nullptr;
+    }
+    const TObjectStorageItem* item = AStore->Catalog().FindByObjectNumber(ANumber);
+    if (item == nullptr || item->Destroyed || item->Current == nullptr || !item->ObjectRef) {
+        return nullptr;
+    }
+    auto* layer = dynamic_cast<TLayer*>(item->ObjectRef.get());
+    if (layer == nullptr) {
+        return nullptr;
+    }
+    TSheet* sheet = layer->Parent();
+    if (sheet == nullptr || sheet->Layers() == nullptr || sheet->Layers()->IndexOf(layer) < 0) {
+        return nullptr;
+    }
+    return layer;
+}
+
+}  // namespace
+
+std::vector<TLayer*> TMainModel::Clipboard() const {
+    std::vector<TLayer*> result;
+    for (int number : FClipboard) {
+        if (TLayer* layer = ClipboardLayer(FProject.get(), number)) {
+            result.push_back(layer);
+        }
+    }
+    return result;
+}
+
+void TMainModel::SetClipboard(const std::vector<TLayer*>& ALayers) {
+    FClipboard.clear();
+    if (!FProject) {
+        return;
+    }
+    for (TLayer* layer : ALayers) {
+        if (layer != nullptr && FProject->ObjectExists(layer)) {
+            FClipboard.push_back(FProject->GetObjectNumber(layer));
+        }
+    }
+}
+
 void TMainModel::CompactClipboard() {
     if (FLockRelease > 0) {
         return;
     }
-    FClipboard.erase(std::remove(FClipboard.begin(), FClipboard.end(), nullptr), FClipboard.end());
+    std::erase_if(FClipboard, [this](int ANumber) { return ClipboardLayer(FProject.get(), ANumber) == nullptr; });
 }
 
 bool TMainModel::CanUndo() const {
@@ -726,11 +767,7 @@ void TMainModel::ProjectObjectDeleted(TObjectStorage* Sender, TStoredObject* AOb
             Canvas->SetCurrentLayer(nullptr);
         }
     }
-    for (TLayer*& entry : FClipboard) {
-        if (entry != nullptr && static_cast<TStoredObject*>(entry) == AObject) {
-            entry = nullptr;
-        }
-    }
+    // The clipboard finds its layers through the store: a deleted one is dropped here or on its next use.
     CompactClipboard();
 }
 

@@ -131,13 +131,19 @@ public:
     // there is neither.
     TRect GetSelectionBounds() const;
 
-    // ---- the layer clipboard: the layers last copied or cut (referred to, not owned)
+    // ---- the layer clipboard: the layers last copied or cut (referred to, not owned). It keeps the layers'
+    // object numbers and finds the layers through the store each time, so that a layer freed meanwhile (by
+    // a sheet deleted, an undo, a cut pasted) is simply no longer found.
     enum TClipboardAction { caNone, caCopy, caCut };
-    std::vector<TLayer*>& Clipboard() { return FClipboard; }
-    const std::vector<TLayer*>& Clipboard() const { return FClipboard; }
+    // The layers of the clipboard that still lie on a sheet of the album, in order.
+    std::vector<TLayer*> Clipboard() const;
+    // The clipboard becomes ALayers (nullptr entries are left out).
+    void SetClipboard(const std::vector<TLayer*>& ALayers);
+    // The object numbers held, deleted layers' included until CompactClipboard.
+    const std::vector<int>& ClipboardIds() const { return FClipboard; }
     int ClipboardAction() const { return FClipboardAction; }
     void SetClipboardAction(int AValue) { FClipboardAction = AValue; }
-    // Drops the entries of deleted layers (nullptr), keeping the order; nothing while a compound edit runs.
+    // Drops the entries of layers that are gone, keeping the order; nothing while a compound edit runs.
     void CompactClipboard();
 
     // ---- edits
@@ -230,7 +236,7 @@ private:
     uint16_t FCreationFlags = cfCreation;
     bool FCloseAfterSave = false;
     bool FBackgroundLocked = false;
-    std::vector<TLayer*> FClipboard;
+    std::vector<int> FClipboard;
     int FClipboardAction = caNone;
 };
 

@@ -6,6 +6,7 @@
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Layout.Layers.h"
 #include "catalog/Products.h"
 #include "dialogs/CustomizeShadow.h"
 #include "dialogs/EditColor.h"
@@ -118,13 +119,17 @@ void TmainView::ActionShadowExecute() {
     if (!accepted || FModel.Project() == nullptr) {
         return;
     }
-    // The dialog shows every change on the page at once. Pending edits are committed first, so that Cancel
-    // only has to drop what is uncommitted; when the run changed nothing there is nothing to drop, and an
-    // undo in the store would take back the edit before it instead. OK makes the dialog's changes and their
-    // copies on the other selected layers one undo point.
+    // The dialog shows every change on the page at once. Pending edits are committed first, and the shadow
+    // as it was is kept aside: Cancel puts it back from there (or takes away a shadow the dialog added) and
+    // then drops the uncommitted rest, which is only the dialog's, so that no earlier edit is ever undone.
+    // OK makes the dialog's changes and their copies on the other selected layers one undo point.
     Run([&] {
         FModel.SaveChanges();
         const bool hadShadow = layer->Shadow() != nullptr;
+        TLLayerShadow before;
+        if (hadShadow) {
+            layer->Shadow()->CopyTo(before);
+        }
         TCustomizeShadowDlg dialog(this);
         if (!hadShadow) {
             layer->SetShadow(TAlbumObject::Create<TLayerShadow>(layer->Owner()));
@@ -136,7 +141,16 @@ void TmainView::ActionShadowExecute() {
         }
         dialog.Model().OnChange = [this](TLayer* AChanged) { OnChange(AChanged); };
         if (Dialogs().Execute(dialog) != mrOk) {
-            if (FModel.Project()->Modified()) {
+            if (!hadShadow) {
+                layer->SetShadow(nullptr);
+            } else {
+                if (layer->Shadow() == nullptr) {
+                    layer->SetShadow(TAlbumObject::Create<TLayerShadow>(layer->Owner()));
+                }
+                layer->Shadow()->Assign(before);
+                layer->Shadow()->Invalidate();
+            }
+            if (FModel.Project()->Modified() && FModel.LockRelease() == 0) {
                 FModel.UndoRedo(false);
             }
             return;

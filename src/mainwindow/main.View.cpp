@@ -9,6 +9,7 @@
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Drops.h"
 #include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/SidePanels.h"
@@ -102,6 +103,8 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreatePanels();
     CreateStockers();
     CreateEditingDialogs();
+    CreateClipboardCommands();
+    CreateDrops();
     CreateDesignerCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.

@@ -19,6 +19,7 @@ class QMenu;
 namespace brv {
 
 class ISheetCanvas;
+class TCanvasDrops;
 struct TAvailability;
 class TEditColorDlg;
 class TLayer;
@@ -175,6 +176,15 @@ public:
     // The colour window was closed: back to the layer-selection tool unless the program is ending.
     void OnEditColorClose(QObject* ASender);
 
+    // ---- drops onto the canvas and the photo side bar (main.View.Drops.cpp, main.Drops.h)
+    void CreateDrops();
+    TCanvasDrops& Drops() { return *FDrops; }
+
+    // ---- the layer clipboard, special paste, join and align (main.View.Clipboard.cpp)
+    void CreateClipboardCommands();
+    void ActionPasteExExecute();
+    void ActionAlignLayersExecute();
+
     // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
     // (main.Designer.cpp).
     void CreateDesignerCommands();
@@ -254,6 +264,7 @@ private:
     // While the colour window shows, it corrects the current layer when that is a photo box.
     void SyncEditColorLayer();
     std::unique_ptr<TEditColorDlg> FEditColorDlg;
+    std::unique_ptr<TCanvasDrops> FDrops;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;

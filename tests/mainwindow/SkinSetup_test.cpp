@@ -534,7 +534,7 @@ TEST_F(MainViewSkinTest, AClipboardEntryThatAnUndoRemovesIsDropped) {
         model.Layers()->Add(added);
         added->SetBoundRect(TRect(0, 0, 50, 50));
     });
-    model.Clipboard() = {added, kept};
+    model.SetClipboard({added, kept});
     view.ActionUndoRedroExecute(false);
     EXPECT_EQ(model.Clipboard(), std::vector<TLayer*>{kept});
 }

@@ -349,7 +349,7 @@ TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackground
         Model().SetSheet(c.Sheet);
         Model().SetLayer(c.Current);
         Viewer->MultiSelectedLayers() = c.Selection;
-        Model().Clipboard() = c.Clipboard;
+        Model().SetClipboard(c.Clipboard);
         Window->SetControlsVisibility();
         EXPECT_EQ(Model().BackgroundLocked(), c.Sheet == second);
         for (const auto& [name, state] : c.States) {
@@ -357,17 +357,19 @@ TEST_F(ToolsTest, TheCommandStatesFollowTheSelectionTheClipboardAndTheBackground
         }
     }
 
-    // A copied layer that the store deletes leaves the clipboard, and paste goes with it.
+    // A copied layer that leaves the album leaves the clipboard, and paste goes with it.
     Model().SetSheet(first);
-    Model().Clipboard() = {photo, text};
-    Model().ProjectObjectDeleted(Model().Project(), photo);
+    Model().SetClipboard({photo, text});
+    Model().DeleteLayer(photo);
     EXPECT_EQ(Model().Clipboard(), std::vector<TLayer*>{text});
-    // During an edit the entry stays (as nullptr) until the edit is over.
+    EXPECT_EQ(Model().ClipboardIds().size(), 1u);
+    // During an edit the entry is kept (no longer found) until the edit is over.
     Model().Edit([&] {
-        Model().ProjectObjectDeleted(Model().Project(), text);
-        EXPECT_EQ(Model().Clipboard(), std::vector<TLayer*>{nullptr});
+        Model().DeleteLayer(text);
+        EXPECT_TRUE(Model().Clipboard().empty());
+        EXPECT_EQ(Model().ClipboardIds().size(), 1u);
     });
-    EXPECT_TRUE(Model().Clipboard().empty());
+    EXPECT_TRUE(Model().ClipboardIds().empty());
     EXPECT_FALSE(enabled("ActionLayerPaste"));
 }
 
