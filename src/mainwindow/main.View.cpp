@@ -95,6 +95,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateActions();
     CreateViewActions();
     CreateToolActions();
+    CreateLayerActions();
     CreateNavigator();
     CreatePanels();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };

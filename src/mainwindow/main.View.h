@@ -146,6 +146,11 @@ public:
     void ActionInfoExecute();
     // Deletes the selected layers or empties them (see TMainModel::DeleteSelectedLayers).
     void ActionDeleteExecute();
+    // ---- new layers (main.View.Layers.cpp)
+    // An empty box of class T in the middle of the first page: one undo point, made current, with the
+    // move-layer tool.
+    template <class T>
+    void NewEmptyBox();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>
@@ -201,6 +206,8 @@ private:
     // The tool palette's commands (main.View.Tools.cpp).
     void CreateToolActions();
     void CheckToolActions();
+    // The new-layer commands (main.View.Layers.cpp).
+    void CreateLayerActions();
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
