@@ -87,8 +87,10 @@ TEST_F(NewLayersTest, EachCommandAddsItsEmptyBoxAsOneUndoPoint) {
         SCOPED_TRACE(c.Command);
         Window->SetCurrentTool(ctLayerSelection);
         const int before = Model().Layers()->Count();
-        // The brush and barcode items are offered only in the designer's mode; here they are enabled by hand.
+        // The brush and barcode items show only in the designer's mode; here they are shown and enabled by
+        // hand.
         if (c.DesignerOnly) {
+            Action(c.Command)->setVisible(true);
             Action(c.Command)->setEnabled(true);
         }
         ASSERT_TRUE(Action(c.Command)->isEnabled());
