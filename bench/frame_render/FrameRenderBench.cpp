@@ -15,26 +15,16 @@
 #include "album/FrameRender.h"
 #include "ipp/ImagePackRoutes.h"
 
+#include "../BenchPhoto.h"
 #include "../BenchTiming.h"
 
 using namespace brv;
 
 namespace {
 
-constexpr int kPhotoW = 6000, kPhotoH = 4000;
-
-std::unique_ptr<TIEBitmap> MakePhoto() {
-    auto photo = std::make_unique<TIEBitmap>(kPhotoW, kPhotoH, ie24RGB);
-    for (int y = 0; y < kPhotoH; ++y) {
-        uint8_t* p = photo->Scanline(y);
-        for (int x = 0; x < kPhotoW; ++x) {
-            p[3 * x] = static_cast<uint8_t>(x * 7 + y);
-            p[3 * x + 1] = static_cast<uint8_t>(y * 3 - x);
-            p[3 * x + 2] = static_cast<uint8_t>((x ^ y) >> 2);
-        }
-    }
-    return photo;
-}
+using bench::kPhotoH;
+using bench::kPhotoW;
+using bench::MakePhoto;
 
 }  // namespace
 

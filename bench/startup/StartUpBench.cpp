@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     std::printf("platform %s, %d runs each, medians\n", environment.value("QT_QPA_PLATFORM").toUtf8().constData(), runs);
     std::printf("first start (catalogue copy and demo project made)  %8.1f ms\n", first);
     std::printf("floor (bare Qt program, one window painted)         %8.1f ms\n", window);
-    std::printf("start to the first paint of the demo                %8.1f ms  (+%.1f ms over the floor)\n", painted,
-                painted - window);
+    std::printf("start to the first paint of the demo                %8.1f ms  (+%.1f ms over the floor)\n",
+                painted, painted - window);
     std::printf("the same without the splash's closing pause         %8.1f ms  (+%.1f ms over the floor)\n",
                 painted - SplashPauseMs, painted - SplashPauseMs - window);
     return 0;

@@ -165,7 +165,8 @@ INSERT INTO Pages (ID, Name, Product, Number) VALUES
     (11, 'Octubre', 5, 10), (12, 'Noviembre', 5, 11), (13, 'Diciembre', 5, 12);
 
 -- The catalogue tree: the root (node 300), one node per family with its products, and the common side-bar
--- categories under node 223.
+-- categories under node 223 (backgrounds and clip-arts; templates.sql adds the masks, the backgrounds'
+-- categories and each product's own side-bar tree).
 INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (300, 'Catalogo', 20001, NULL),
     (301, 'Fotolibros', 20002, 'text="Elija su fotolibro";Product=1'),
@@ -173,8 +174,8 @@ INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (303, 'Calendarios', 20004, 'Product=5'),
     (304, 'Regalos', 20005, 'Product=7'),
     (305, 'Decoracion', 20006, 'Product=9'),
-    (310, 'Fondos', 20010, NULL),
-    (311, 'Adornos', 20011, NULL);
+    (310, 'Backgrounds', 20010, NULL),
+    (311, 'ClipArts', 20011, NULL);
 INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES
     (1, 300, 218104109, 1), (2, 300, 218104110, 2), (3, 300, 218104111, 3), (4, 300, 218104112, 4),
     (5, 300, 218104113, 5),

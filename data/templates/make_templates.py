@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the descriptions of the demo layout templates, frame masks and product masks (the JSON files
-beside this script, which mklayout turns into the install tree's files) and their catalogue rows
-(data/catalogue/templates.sql). Run it again after changing a design here; the output is committed.
+"""Writes the descriptions of the demo layout templates, frame masks, product masks and backgrounds (the
+JSON files beside this script, which mklayout turns into the install tree's files, each shown item with its
+".thumb" beside it) and their catalogue rows (data/catalogue/templates.sql): the files, the templates,
+masks and backgrounds with their thumbnails, and the products' side-bar trees. Run it again after changing
+a design here; the output is committed.
 
 Templates are in tenths of a millimetre (254 pixels per inch). Page categories: 0 any page, 1 front
 cover, 2 back cover, 3 first page, 4 inner page, 5 last page.
@@ -14,13 +16,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SQL = os.path.join(HERE, '..', 'catalogue', 'templates.sql')
 
 FIRST_FILE_ID = 20000
+FIRST_THUMB_FILE_ID = 60000
+FIRST_BACKGROUND_FILE_ID = 23000
+FIRST_OPTION_FILE_ID = 23500
 FIRST_LAYOUT_ID = 1000
 FIRST_FRAME_MASK_ID = 100
+FIRST_BACKGROUND_ID = 100
+FIRST_NODE_ID = 400
+FIRST_NODE_MEMBER_ID = 5000
+FIRST_STRING_ID = 20020
 
 files = []      # (id, catalogue name)
+thumbs = []     # (id, catalogue name)
 layouts = []    # sql rows
 frame_masks = []
 product_masks = []
+backgrounds = []
+layouts_by_folder = {}  # folder: [(layout id, file name, page categories)]
 
 
 def write_json(relative, data):
@@ -35,6 +47,14 @@ def add_file(relative_json, extension):
     name = os.path.splitext(relative_json)[0] + '.' + extension
     file_id = FIRST_FILE_ID + len(files)
     files.append((file_id, name.replace('/', '\\')))
+    return file_id
+
+
+def add_thumb(relative_json):
+    """The ".thumb" that mklayout writes beside the file of a shown item."""
+    name = os.path.splitext(relative_json)[0] + '.thumb'
+    file_id = FIRST_THUMB_FILE_ID + len(thumbs)
+    thumbs.append((file_id, name.replace('/', '\\')))
     return file_id
 
 
@@ -60,7 +80,7 @@ def mask(name, title, w, h, shapes, frame=None, decoration=None):
     relative = 'Masks/%s.json' % name
     write_json(relative, data)
     file_id = add_file(relative, 'mask')
-    frame_masks.append((FIRST_FRAME_MASK_ID + len(frame_masks), title, file_id, w, h))
+    frame_masks.append((FIRST_FRAME_MASK_ID + len(frame_masks), title, add_thumb(relative), file_id, w, h))
     return relative
 
 
@@ -172,9 +192,13 @@ def layout(relative, title, w, h, pages, layers, colour='#FFFFFFFF', auto_rotate
     file_id = add_file(relative, 'lay')
     rects = [v for rect, _ in pages for v in (int(v) for v in rect)]
     colour_int = int(colour[3:5], 16) | int(colour[5:7], 16) << 8 | int(colour[7:9], 16) << 16
-    layouts.append((FIRST_LAYOUT_ID + len(layouts), title, file_id, int(w), int(h), colour_int,
+    layout_id = FIRST_LAYOUT_ID + len(layouts)
+    layouts.append((layout_id, title, file_id, add_thumb(relative), int(w), int(h), colour_int,
                     1 if data['transparent'] else 0, 1 if auto_rotate else 0, len(pages), len(layers),
                     blob(rects), blob([cat for _, cat in pages])))
+    folder, name = relative.split('/')[1:3]
+    layouts_by_folder.setdefault(folder, []).append((layout_id, os.path.splitext(name)[0],
+                                                    [cat for _, cat in pages]))
 
 
 def relative_json(folder, name):
@@ -293,24 +317,271 @@ single_sheet('Aluminio', 'Aluminio', 6000, 4000, ['1-foto-completa', '2-fotos', 
 legacy_calendar('CalendarioPared', 'Calendario de pared', 2100, 2970)
 
 
+# ---- Backgrounds -----------------------------------------------------------------------------------
+
+# Kinds: 1 a picture, 2 a colour, 3 a gradient, 4 a pattern.
+def add_background(category, name, title, kind, data, extension, file_type=None, size=(0, 0)):
+    relative = 'Backgrounds/%s/%s.json' % (category, name)
+    write_json(relative, data)
+    path = os.path.splitext(relative)[0] + '.' + extension
+    file_id = FIRST_BACKGROUND_FILE_ID + len(backgrounds)
+    files.append((file_id, path.replace('/', '\\')))
+    backgrounds.append((FIRST_BACKGROUND_ID + len(backgrounds), title, add_thumb(relative), file_id, file_type,
+                        size[0], size[1], kind, category))
+
+
+for name, title, value in (('blanco-roto', 'Blanco roto', '#FFF7F2E8'), ('arena', 'Arena', '#FFE2CFA8'),
+                           ('salvia', 'Salvia', '#FFA9BFA0'), ('azul-noche', 'Azul noche', '#FF1F2A44'),
+                           ('burdeos', 'Burdeos', '#FF6D1F2B')):
+    add_background('Colores', name, title, 2, {'kind': 'color', 'value': value}, 'xml')
+for name, title, direction, stops in (
+        ('amanecer', 'Amanecer', 0, [(0, '#FFFFD9A0'), (100, '#FFE86A5C')]),
+        ('mar', 'Mar', 0, [(0, '#FF9ED9F0'), (100, '#FF1F5F8B')]),
+        ('bosque', 'Bosque', 1, [(0, '#FF2F5D3A'), (50, '#FF7FA36A'), (100, '#FFC8DDB0')])):
+    add_background('Degradados', name, title, 3, {'kind': 'gradient', 'direction': direction, 'stops': [
+        {'position': p, 'color': c} for p, c in stops]}, 'xml')
+
+
+def tile(fill, shapes):
+    return {'kind': 'patt', 'dpi': 254, 'picture': {'width': 120, 'height': 120, 'fill': fill, 'shapes': shapes}}
+
+
+add_background('Tramas', 'lunares', 'Lunares', 4, tile('#FFF4EBDD', [
+    {'type': 'ellipse', 'rect': [20, 20, 50, 50], 'color': '#FFC0504D'},
+    {'type': 'ellipse', 'rect': [80, 80, 110, 110], 'color': '#FFC0504D'}]), 'patt', 10002, (120, 120))
+add_background('Tramas', 'rayas', 'Rayas', 4, tile('#FFFFFFFF', [
+    {'type': 'rect', 'rect': [0, 0, 120, 30], 'color': '#FF8FB7D9'},
+    {'type': 'rect', 'rect': [0, 60, 120, 90], 'color': '#FF8FB7D9'}]), 'patt', 10002, (120, 120))
+add_background('Tramas', 'cuadros', 'Cuadros', 4, tile('#FFFFFFFF', [
+    {'type': 'rect', 'rect': [0, 0, 60, 60], 'color': '#FF9DB88A'},
+    {'type': 'rect', 'rect': [60, 60, 120, 120], 'color': '#FF9DB88A'}]), 'patt', 10002, (120, 120))
+
+
+def scene(sky_from, sky_to, ground, sun, hills):
+    shapes = [{'type': 'ellipse', 'rect': [cx - 160, 420, cx + 260, 1000], 'color': ground} for cx in hills]
+    shapes.append({'type': 'ellipse', 'rect': sun, 'color': '#FFFFF1C4'})
+    return {'kind': 'back', 'format': 'jpeg', 'dpi': 150, 'picture': {
+        'width': 1200, 'height': 900, 'fill': '#FFFFFFFF',
+        'gradient': {'from': sky_from, 'to': sky_to, 'vertical': True}, 'shapes': shapes}}
+
+
+add_background('Fotografias', 'cielo', 'Cielo de verano', 1,
+               scene('#FF5B8FD0', '#FFE8F1FA', '#FF5E8F4E', [880, 770, 930, 1000], [100, 520, 900]),
+               'back', 10004, (1200, 900))
+add_background('Fotografias', 'atardecer', 'Atardecer', 1,
+               scene('#FFF2A65A', '#FFFBE3C0', '#FF7A4E3A', [200, 600, 320, 720], [300, 800]),
+               'back', 10004, (1200, 900))
+add_background('Fotografias', 'noche', 'Noche', 1,
+               scene('#FF101A3A', '#FF3A4C7A', '#FF1E2A26', [950, 120, 1030, 200], [0, 450, 1000]),
+               'back', 10004, (1200, 900))
+
+
+# ---- Pictures of the product options ------------------------------------------------------------------
+
+option_pictures = []  # (table, row ID, file id): the Thumbnail column, or an entity picture for "Entity"
+
+
+def option_picture(table, row_id, name, fill, shapes):
+    relative = 'Opciones/%s.json' % name
+    write_json(relative, {'kind': 'png', 'picture': {'width': 256, 'height': 192, 'fill': fill,
+                                                     'shapes': shapes}})
+    file_id = FIRST_OPTION_FILE_ID + len(option_pictures)
+    files.append((file_id, ('Opciones/%s.png' % name).replace('/', '\\')))
+    option_pictures.append((table, row_id, file_id))
+
+
+PAPER = '#FFF4F1EC'
+
+
+def book(colour, window=None, pen=None):
+    shapes = [{'type': 'rect', 'rect': [62, 22, 200, 170], 'color': '#40000000'},
+              {'type': 'roundrect', 'rect': [56, 16, 194, 164], 'radius': 6, 'color': colour},
+              {'type': 'rect', 'rect': [56, 16, 70, 164], 'color': '#30000000'}]
+    if pen:
+        shapes.append({'type': 'roundrect', 'rect': [80, 28, 182, 152], 'radius': 10, 'color': '#00000000',
+                       'pen': pen, 'penWidth': 3})
+    if window:
+        shapes += [{'type': 'rect', 'rect': [88, 40, 176, 112], 'color': window},
+                   {'type': 'ellipse', 'rect': [150, 48, 166, 64], 'color': '#FFFFF1C4'},
+                   {'type': 'ellipse', 'rect': [80, 88, 184, 136], 'color': '#FF5E8F4E'},
+                   {'type': 'rect', 'rect': [88, 112, 176, 136], 'color': colour}]
+    return shapes
+
+
+option_picture('Covers', 1, 'tapa-dura', PAPER, book('#FF27406B', window='#FF8FB7D9'))
+option_picture('Covers', 2, 'tapa-blanda', PAPER, book('#FFE9E2D3', window='#FF8FB7D9'))
+option_picture('Covers', 3, 'tapa-acolchada', PAPER, book('#FFA8A39A', pen='#FFEDE9E1'))
+for row_id, name, colour in ((1, 'blanco', '#FFFFFFFF'), (2, 'negro', '#FF1E1E1E'), (3, 'lino-gris', '#FFA8A39A'),
+                             (4, 'burdeos', '#FF6D1F2B')):
+    option_picture('Colors', row_id, 'color-' + name, PAPER, [
+        {'type': 'roundrect', 'rect': [48, 24, 208, 168], 'radius': 16, 'color': colour, 'pen': '#FFB0ABA3',
+         'penWidth': 2}])
+for row_id, name, depth in ((1, 'bastidor-2', 10), (2, 'bastidor-4', 22)):
+    option_picture('CanvasFrames', row_id, name, PAPER, [
+        {'type': 'rect', 'rect': [60, 30, 190, 160], 'color': '#FF8FB7D9'},
+        {'type': 'ellipse', 'rect': [56, 110, 196, 190], 'color': '#FF5E8F4E'},
+        {'type': 'rect', 'rect': [60, 160, 190, 192], 'color': PAPER},
+        {'type': 'rect', 'rect': [190, 30, 190 + depth, 160], 'color': '#FF6E8FAA'},
+        {'type': 'rect', 'rect': [60, 160, 190 + depth, 160 + depth // 2], 'color': '#FF4E6E52'}])
+option_picture('CanvasFrames', 3, 'marco-negro', PAPER, [
+    {'type': 'rect', 'rect': [48, 20, 208, 172], 'color': '#FF1E1E1E'},
+    {'type': 'rect', 'rect': [64, 36, 192, 156], 'color': '#FF8FB7D9'},
+    {'type': 'ellipse', 'rect': [60, 110, 196, 190], 'color': '#FF5E8F4E'},
+    {'type': 'rect', 'rect': [48, 156, 208, 172], 'color': '#FF1E1E1E'}])
+option_picture('Entity', (33 << 24) + 1, 'estuche', PAPER, [
+    {'type': 'rect', 'rect': [56, 56, 200, 168], 'color': '#FFC0504D'},
+    {'type': 'rect', 'rect': [48, 40, 208, 72], 'color': '#FFD0605D'},
+    {'type': 'rect', 'rect': [120, 40, 136, 168], 'color': '#FFF2D16B'},
+    {'type': 'ellipse', 'rect': [100, 20, 128, 44], 'color': '#00000000', 'pen': '#FFF2D16B', 'penWidth': 6},
+    {'type': 'ellipse', 'rect': [128, 20, 156, 44], 'color': '#00000000', 'pen': '#FFF2D16B', 'penWidth': 6}])
+option_picture('Entity', (33 << 24) + 2, 'barniz', PAPER, [
+    {'type': 'rect', 'rect': [48, 28, 208, 164], 'color': '#FF8FB7D9'},
+    {'type': 'ellipse', 'rect': [40, 110, 216, 200], 'color': '#FF5E8F4E'},
+    {'type': 'rect', 'rect': [48, 164, 208, 192], 'color': PAPER},
+    {'type': 'roundrect', 'rect': [70, 36, 110, 156], 'radius': 20, 'color': '#60FFFFFF'}])
+
+
+# ---- Side-bar trees ---------------------------------------------------------------------------------
+
+# Packed entity ids: class id * 2^24 + row ID.
+CLASS = {'cover': 2, 'color': 3, 'canvas_frame': 4, 'paper_size': 9, 'node': 13, 'layout': 14,
+         'frame_mask': 16, 'background': 17, 'option': 33}
+nodes = []         # (id, name, string id)
+members = []       # (node, packed entity, sequence)
+strings = {}       # text: string id
+
+
+def text_id(text):
+    if text not in strings:
+        strings[text] = FIRST_STRING_ID + len(strings)
+    return strings[text]
+
+
+def node(name, text=None, node_id=None):
+    node_id = node_id or FIRST_NODE_ID + len([n for n in nodes if n[0] >= FIRST_NODE_ID])
+    nodes.append((node_id, name, text_id(text) if text else None))
+    return node_id
+
+
+def member(parent, kind, entity_id, sequence=None):
+    members.append((parent, (CLASS[kind] << 24) + entity_id,
+                    sequence or 1 + len([m for m in members if m[0] == parent])))
+
+
+def category(parent, text, entries):
+    """A category of a side bar: a sub-node named "Node" holding the entries."""
+    entries = list(entries)
+    if entries:
+        child = node('Node', text)
+        member(parent, 'node', child)
+        for kind, entity_id in entries:
+            member(child, kind, entity_id)
+
+
+def layouts_of(folder, names=None, categories=None):
+    return [('layout', i) for i, name, cats in layouts_by_folder[folder]
+            if (names is None or any(name.startswith(n) for n in names)) and
+            (categories is None or set(cats) & set(categories))]
+
+
+def layouts_node(parent, folder, groups):
+    layouts_id = node('Layouts', 'Plantillas')
+    member(parent, 'node', layouts_id)
+    if groups is None:
+        for kind, entity_id in layouts_of(folder):
+            member(layouts_id, kind, entity_id)
+    for text, names in groups or ():
+        category(layouts_id, text, layouts_of(folder, names))
+
+
+def option_node(parent, name, text, kind, ids):
+    option_id = node(name, text)
+    member(parent, 'node', option_id)
+    for entity_id in ids:
+        member(option_id, kind, entity_id)
+
+
+BOOK = (('Páginas', ['pagina-']), ('Dobles páginas', ['doble-']),
+        ('Primera y última página', ['primera-', 'ultima-']), ('Portadas', ['portada-']))
+CALENDAR = (('Meses', ['mes-']), ('Portadas', ['portada']))
+product_trees = {}
+for product, folder, groups, options in (
+        (1, 'Fotolibro20x20', BOOK, [('Covers', 'Tapas', 'cover', [1, 2, 3]), ('Colors', 'Colores', 'color', [3, 4])]),
+        (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
+        (3, 'Copias', None, [('PaperSizes', 'Tamaños', 'paper_size', [3, 4, 5, 6])]),
+        (4, 'Panoramicas', None, [('PaperSizes', 'Tamaños', 'paper_size', [7, 8])]),
+        (5, 'CalendarioPared', CALENDAR, [('PaperSizes', 'Tamaños', 'paper_size', [9, 10])]),
+        (6, 'CalendarioSobremesa', CALENDAR, []),
+        (7, 'Taza', None, [('Colors', 'Colores', 'color', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
+        (8, 'Puzzle', None, []),
+        (9, 'Lienzo', None, [('CanvasFrames', 'Bastidores', 'canvas_frame', [1, 2, 3]),
+                             ('OptionsA', 'Opciones', 'option', [2])]),
+        (10, 'Aluminio', None, []),
+        (11, 'FotolibroMini', BOOK, [])):
+    root = node('Producto%d' % product)
+    product_trees[product] = root
+    layouts_node(root, folder, groups)
+    for name, text, kind, ids in options:
+        option_node(root, name, text, kind, ids)
+
+# The common side-bar categories (node 223 of the fixed rows) that every product's tree takes in: the
+# backgrounds by kind and the frame masks.
+BACKGROUNDS_NODE, CLIPARTS_NODE, MASKS_NODE = 310, 311, 312
+node('Masks', 'Máscaras', MASKS_NODE)
+member(223, 'node', MASKS_NODE, 3)  # after the backgrounds and the clip-arts of the fixed rows
+for folder, text in (('Colores', 'Colores lisos'), ('Degradados', 'Degradados'), ('Tramas', 'Tramas'),
+                     ('Fotografias', 'Fotografías')):
+    category(BACKGROUNDS_NODE, text, [('background', b[0]) for b in backgrounds if b[8] == folder])
+for mask_row in frame_masks:
+    member(MASKS_NODE, 'frame_mask', mask_row[0])
+
+
 # ---- Catalogue rows --------------------------------------------------------------------------------
 
+def sql_value(value):
+    return 'NULL' if value is None else str(value)
+
+
 with open(SQL, 'w', encoding='utf-8') as out:
-    out.write('-- Demo layout templates, frame masks and product masks: the files come from data/templates\n'
-              '-- (written by make_templates.py there; do not edit by hand).\n')
+    out.write('-- Demo layout templates, frame masks, product masks and backgrounds with their thumbnails, and the\n'
+              '-- products\' side-bar trees: the files come from data/templates (written by make_templates.py there;\n'
+              '-- do not edit by hand).\n')
     out.write('INSERT INTO FileResources (ID, Name) VALUES\n')
-    out.write(',\n'.join('    (%d, %s)' % (i, sql_text(n)) for i, n in files) + ';\n')
-    out.write('INSERT INTO FrameMasks (ID, Name, FileResource, FileType, Width, Height) VALUES\n')
-    out.write(',\n'.join('    (%d, %s, %d, 10003, %d, %d)' % (i, sql_text(t), f, w, h)
-                         for i, t, f, w, h in frame_masks) + ';\n')
+    out.write(',\n'.join('    (%d, %s)' % (i, sql_text(n)) for i, n in files + thumbs) + ';\n')
+    out.write('INSERT INTO FrameMasks (ID, Name, Thumbnail, FileResource, FileType, Width, Height) VALUES\n')
+    out.write(',\n'.join('    (%d, %s, %d, %d, 10003, %d, %d)' % (i, sql_text(t), th, f, w, h)
+                         for i, t, th, f, w, h in frame_masks) + ';\n')
     out.write('INSERT INTO ProductMasks (ID, Product, PaperSize, CanvasFrame, Bitmap, MediaBoxLeft, MediaBoxTop, '
               'MediaBoxRight, MediaBoxBottom) VALUES\n')
     out.write(',\n'.join('    (%d, %d, %s, %s, %d, 0, 0, %d, %d)' % (
         i, p, 'NULL' if ps is None else ps, 'NULL' if cf is None else cf, f, w, h)
         for i, p, ps, cf, f, w, h in product_masks) + ';\n')
-    out.write('INSERT INTO Layouts (ID, Name, FileResource, Width, Height, PixelsPerInch, Color, Transparent, '
-              'AutoRotate, Rotation, NumberOfPages, NumberOfLayers, Pages, Categories) VALUES\n')
-    out.write(',\n'.join('    (%d, %s, %d, %d, %d, 254, %d, %d, %d, 0, %d, %d, %s, %s)' % (
+    out.write('INSERT INTO Layouts (ID, Name, FileResource, Thumbnail, Width, Height, PixelsPerInch, Color, '
+              'Transparent, AutoRotate, Rotation, NumberOfPages, NumberOfLayers, Pages, Categories) VALUES\n')
+    out.write(',\n'.join('    (%d, %s, %d, %d, %d, %d, 254, %d, %d, %d, 0, %d, %d, %s, %s)' % (
         row[0], sql_text(row[1]), *row[2:]) for row in layouts) + ';\n')
-print('%d files, %d layouts, %d frame masks, %d product masks' % (len(files), len(layouts), len(frame_masks),
-                                                                  len(product_masks)))
+    out.write('-- Background kinds: 1 picture, 2 colour, 3 gradient, 4 pattern.\n')
+    out.write('INSERT INTO Backgrounds (ID, Name, Thumbnail, FileResource, FileType, Width, Height, Kind) VALUES\n')
+    out.write(',\n'.join('    (%d, %s, %d, %d, %s, %d, %d, %d)' % (
+        i, sql_text(t), th, f, sql_value(ft), w, h, k) for i, t, th, f, ft, w, h, k, _ in backgrounds) + ';\n')
+    out.write('-- The pictures of the product options.\n')
+    for k, (table, row_id, file_id) in enumerate(option_pictures):
+        if table == 'Entity':
+            out.write('INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES '
+                      '(%d, %d, %d, 0, 1);\n' % (100 + k, row_id, file_id))
+        else:
+            out.write('UPDATE %s SET Thumbnail = %d WHERE ID = %d;\n' % (table, file_id, row_id))
+    out.write('-- The side-bar trees: one node per product with its "Layouts" and option nodes (categories are\n'
+              '-- sub-nodes named "Node"), and the common categories under node 223.\n')
+    out.write('INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES\n')
+    out.write(',\n'.join('    (%d, %s, %s, NULL)' % (i, sql_text(n), sql_value(t)) for i, n, t in nodes) + ';\n')
+    out.write('INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES\n')
+    out.write(',\n'.join('    (%d, %d, %d, %d)' % (FIRST_NODE_MEMBER_ID + k, n, e, q)
+                         for k, (n, e, q) in enumerate(members)) + ';\n')
+    out.write(''.join('UPDATE Products SET Stockers = %d WHERE ID = %d;\n' % (root, product)
+                      for product, root in sorted(product_trees.items())))
+    out.write('-- The texts of the side bars and their categories are in strings.xml: %s.\n'
+              % ', '.join('%d %s' % (i, t) for t, i in sorted(strings.items(), key=lambda x: x[1])))
+print('%d files, %d thumbnails, %d layouts, %d frame masks, %d product masks, %d backgrounds, %d nodes' % (
+    len(files), len(thumbs), len(layouts), len(frame_masks), len(product_masks), len(backgrounds), len(nodes)))
+print('texts: ' + ', '.join('%d=%s' % (i, t) for t, i in sorted(strings.items(), key=lambda x: x[1])))

@@ -271,6 +271,8 @@ public:
     void SetRenderOperation(TIERenderOperation AValue);
     // The cached picture; kinds rebuild it first when Modified.
     virtual TIEBitmap* Bitmap();
+    // The cached picture as it stands, never rebuilt.
+    const TIEBitmap& CachedBitmap() const { return *FBitmap; }
     TLayerFlags Flags();
     // Setting Background always sets StayOnBottom as well.
     void SetFlags(TLayerFlags AValue);

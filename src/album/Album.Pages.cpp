@@ -9,6 +9,7 @@
 #include "ipp/ImagePackRoutes.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
+#include "rtl/UIConsts.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -195,6 +196,16 @@ QString Attribute(const pugi::xml_attribute& AAttribute) {
     return QString::fromUtf8(AAttribute.value());
 }
 
+// Whether the catalogue's colour text (an alpha colour as every XML colour is written) names AColor; a text
+// that is no colour names none.
+bool SameAlphaColor(const QString& AText, TAlphaColor AColor) {
+    try {
+        return ReadAlphaColor(AText) == AColor;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
 // The ID of the child with the most attributes among those AMatches accepts, the first among equals.
 template <class TMatches>
 int BestCandidateID(const pugi::xml_node& ANode, TMatches AMatches) {
@@ -240,9 +251,7 @@ int TPage::GetPageNumberFormatID(const pugi::xml_node& AFormatNode) {
                     return false;
                 }
             } else if (name == QLatin1String("FontColor")) {
-                int64_t color = 0;
-                if (!TryStrToInt64(value, color) ||
-                    static_cast<TAlphaColor>(color) != ColorToAlphaColor(font.Color)) {
+                if (!SameAlphaColor(value, ColorToAlphaColor(font.Color))) {
                     return false;
                 }
             } else {

@@ -11,6 +11,8 @@
 // - A read-only open and a preview change no file: the conversion goes into a temporary store whose file
 //   is removed from its folder at once and goes with the store.
 // - A failure or a cancel removes the import store and leaves the store empty; the old file is untouched.
+// - The import store is not durable (ObjectStorage.h) while the conversion runs: the file is forced to disk
+//   once, whole, before it takes the old file's name, and a temporary one never is.
 #include "album/Album.Storage.h"
 #include "album/AlbumReaderV4.h"
 #include "dunmarro/maindefs.h"
@@ -79,6 +81,9 @@ void TCustomAlbumStorage::ImportOldProject(const QString& AFileName, bool AReadO
     try {
         QFile::remove(importName);  // what an interrupted conversion left
         FFileVersion = 5;
+        // Nothing of the conversion need reach the disk before it is complete: it is thrown away unless it
+        // completes, and a temporary one never leaves memory.
+        SetDurable(false);
         OpenOrCreate(importName);
         if (aside) {
             ::unlink(importName.toLocal8Bit().constData());
@@ -109,6 +114,8 @@ void TCustomAlbumStorage::ImportOldProject(const QString& AFileName, bool AReadO
             Save();
         }
         if (!aside) {
+            // The whole file on disk at once, before its name replaces the old one.
+            SetDurable(true);
             ReplaceFile(target, importName);
             FFileName = target;
         }

@@ -8,6 +8,7 @@
 // read with the layout of min(V, 14) when its class has exactly that layout; otherwise it is not read and
 // the object keeps the values of a new one. Versions 1 to 4 and negative ones are refused.
 #include "album/Album.Layers.FrameBox.FrameBoxMask.h"
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.Internal.h"
 #include "album/Album.Storage.h"
 #include "album/AlbumReaderV4.h"
@@ -317,8 +318,8 @@ void TCustomAlbumStorage::UpgradeLayer(TStream& AStream, TStream& ATarget, TLaye
             break;
         }
         case cidImageBox:
-            // Versions 5 and 6 keep the picture only as the layer's rendered picture: the box comes back
-            // without an image object, showing that picture until it is given a new one.
+            // Versions 5 and 6 keep the picture only as the layer's rendered picture: the box is read
+            // without an image object and then takes that picture as its own (ConvertImageBox).
             partWriter.WriteInteger(AVersion >= 7 ? reader.ReadInteger() : 0);
             break;
         case cidRTFBox: {
@@ -414,6 +415,21 @@ void TCustomAlbumStorage::UpgradeLayer(TStream& AStream, TStream& ATarget, TLaye
     ATarget.CopyFrom(part, part.Size());
 }
 
+void TCustomAlbumStorage::ConvertImageBox(TImageBox& ABox) {
+    if (ABox.CachedBitmap().IsEmpty()) {
+        return;  // nothing was stored: the box stays empty
+    }
+    auto image = std::make_unique<TLayerImage>();
+    image->Assign(ABox.CachedBitmap());
+    TLayerImage* raw = image.get();
+    // The new picture is a change to write with the box, not one of the user's.
+    const bool modified = FModified;
+    AddObject(std::move(image));
+    FModified = modified;
+    ABox.SetImage(raw);
+    KeepConverted(&ABox);
+}
+
 void TCustomAlbumStorage::ReadLegacyObject(TStream& AStream, TStoredObject* AObject, int AVersion) {
     if (AVersion < 0 || (AVersion >= 1 && AVersion <= 4)) {
         throw Exception(QStringLiteral("ObjectVersion %1 Invalid").arg(AVersion));
@@ -454,6 +470,10 @@ void TCustomAlbumStorage::ReadLegacyObject(TStream& AStream, TStoredObject* AObj
         UpgradeLayer(AStream, current, *layer, version);
         auto read = [&](TStream& s) { ReadTLayer(s, *layer, kLayerRecordVersion); };
         readCurrent(read);
+        auto* box = dynamic_cast<TImageBox*>(layer);
+        if (version <= 6 && box != nullptr && FindAlbumLayerKind(layer)->ClassID == cidImageBox) {
+            ConvertImageBox(*box);
+        }
     } else if (auto* shadow = dynamic_cast<TLayerShadow*>(AObject)) {
         if (version != 9) {
             if (version == 5) {

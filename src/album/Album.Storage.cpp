@@ -359,19 +359,39 @@ void TCustomAlbumStorage::LoadFromFile(const QString& AFileName, bool AReadOnly)
         }
         int32_t version = 0;
         std::memcpy(&version, header.constData() + 8, 4);
-        if (version > kMaxFileVersion) {
-            throw Exception(QStringLiteral("FileVersion %1 not supported. Upgrade software.").arg(version));
-        }
-        if (version >= 1 && version <= 3) {
-            throw Exception(QStringLiteral("Version %1 not implemented").arg(version));
-        }
         if (version == 4) {
             ImportOldProject(AFileName, AReadOnly);
             return;
         }
+        CheckFileVersion(version);
     }
     Clear();
     TObjectStorage::LoadFromFile(AFileName, AReadOnly);
+}
+
+void TCustomAlbumStorage::CheckFileObjects() {
+    CheckFileVersion(FFileVersion);
+    // The album is the first object of the catalogue with its class, in the order of the file: the first
+    // blocks of the objects change places when a commit drops the older ones.
+    int albums = 0;
+    for (const TObjectStorageItem* item : FCatalog) {
+        albums += item->ClassID == cidAlbum ? 1 : 0;
+    }
+    if (albums > 1) {
+        throw EProjectDamaged(QStringLiteral("El proyecto está dañado: contiene %1 álbumes").arg(albums));
+    }
+}
+
+// The header's version, and the highest record version found, which the next commit writes as the
+// header's: a file of the oldest flat format (4 and below) is converted before it is opened as a store,
+// and a store whose records claim such a version is damaged.
+void TCustomAlbumStorage::CheckFileVersion(int AVersion) {
+    if (AVersion > kMaxFileVersion) {
+        throw Exception(QStringLiteral("FileVersion %1 not supported. Upgrade software.").arg(AVersion));
+    }
+    if (AVersion >= 1 && AVersion <= 4) {
+        throw Exception(QStringLiteral("Version %1 not implemented").arg(AVersion));
+    }
 }
 
 void TCustomAlbumStorage::Clear() {

@@ -23,6 +23,7 @@
 namespace brv {
 
 class TCustomAlbumStorage;
+class TImageBox;
 
 enum : int {
     cidAlbum = 1,
@@ -123,6 +124,10 @@ public:
     // Refuses files of an unknown signature or of a version it cannot read before anything of the file
     // is read or changed. A file of version 4 is converted into a new project (Album.Storage.Import.cpp).
     void LoadFromFile(const QString& AFileName, bool AReadOnly) override;
+    // Refuses a store whose records claim a file version it would refuse in the header (the next commit
+    // writes the highest one there), or that holds more than one album (a save could change which one
+    // the project opens with).
+    void CheckFileObjects() override;
     void Clear() override;
 
     // ---- the album
@@ -172,6 +177,7 @@ public:
     void ReadTLayer(TStream& AStream, TLayer& ALayer, int AVersion);
 
 private:
+    static void CheckFileVersion(int AVersion);
     // Converts a file of version 4 into a new project that takes the old file's place.
     void ImportOldProject(const QString& AFileName, bool AReadOnly);
     // Reads a record of an older layout (Album.Storage.Legacy.cpp): the record is rewritten in the current
@@ -181,6 +187,9 @@ private:
     void UpgradeSheet(TStream& AStream, TObjectStorageWriter& AWriter, int AVersion);
     void UpgradePage(TStream& AStream, TObjectStorageWriter& AWriter, int AVersion);
     void UpgradeLayer(TStream& AStream, TStream& ATarget, TLayer& ALayer, int AVersion);
+    // An image box of versions 5 and 6 kept its picture only as the layer's rendered picture: a new
+    // picture of the store, a copy of it, becomes the box's own, written with the next save.
+    void ConvertImageBox(TImageBox& ABox);
     int ConvertCoverType(int AProductID, int ACoverType);
     int ConvertStyleID(int AProductID, int AStyleID);
     void CheckLayer(TLayer& ALayer, TSheet& ASheet, bool ABleed);

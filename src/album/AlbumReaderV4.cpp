@@ -6,8 +6,11 @@
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
+#include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Math.h"
+
+#include <cstdlib>
 
 namespace brv {
 
@@ -36,6 +39,11 @@ uint8_t ReadByte(TObjectStorageReader& AReader) {
     return value;
 }
 
+EProjectDamaged RectangleOutOfRange(int64_t AAt) {
+    return EProjectDamaged(
+        QStringLiteral("El proyecto antiguo está dañado: rectángulo fuera de rango en el byte %1").arg(AAt));
+}
+
 // A rectangle read from the file, its coordinates within the reach of any real sheet or photo, so that no
 // later sum or product of them overflows; one beyond is a damaged file.
 TRect ReadCheckedRect(TObjectStorageReader& AReader, TStream& AStream) {
@@ -44,8 +52,7 @@ TRect ReadCheckedRect(TObjectStorageReader& AReader, TStream& AStream) {
     const TRect r = AReader.ReadTRect();
     for (const int v : {r.Left, r.Top, r.Right, r.Bottom}) {
         if (v < -kReach || v > kReach) {
-            throw EProjectDamaged(
-                QStringLiteral("El proyecto antiguo está dañado: rectángulo fuera de rango en el byte %1").arg(at));
+            throw RectangleOutOfRange(at);
         }
     }
     return r;
@@ -283,6 +290,11 @@ TSheet* TAlbumReaderV4::ReadSheet() {
                 return sheet;
             }
         }
+        // The stored thumbnail was drawn by the old program at its own size: the sheet's own picture
+        // replaces it, also where none was stored.
+        if (!Preview) {
+            sheet->RefreshThumbnail();
+        }
     } catch (...) {
         FSheet = nullptr;
         TAlbumObject::Free(sheet);
@@ -350,7 +362,13 @@ TLayer* TAlbumReaderV4::ReadLayer() {
     }
     layer->SetParent(FSheet);
     try {
+        const int64_t boxAt = FStream->Position();
         const TRect box = ReadStoredBox(r, *FStream);
+        // Every layer is drawn into a picture of its own size as it is read: a box larger than the largest
+        // picture the program takes is no real layer, and would cost gigabytes and seconds to draw.
+        if (int64_t(std::abs(box.Width())) * std::abs(box.Height()) > IEPixelLimit()) {
+            throw RectangleOutOfRange(boxAt);
+        }
         const TAlphaColor color = ReadScreenColor(r);
         const bool locked = r.ReadBoolean();
         const bool invalid = r.ReadBoolean();

@@ -281,6 +281,10 @@ std::unique_ptr<TIEBitmap> CreateThumbnail(ICustomEntity* AEntity, int AWidth, i
     auto bitmap = std::make_unique<TIEBitmap>(AWidth, AHeight, ie24RGB);
     bitmap->Fill(AlphaColorRGBToColor(kPaperSizeColour));
     QString text = paperSize->GetDisplayText();
+    // A name written as a caption ("Lienzo %1 x %2 cm") shows its sizes, as the lists show it.
+    if (text.contains(QLatin1String("%1")) || text.contains(QLatin1String("%2"))) {
+        text = GetPaperSizeCaption(paperSize);
+    }
     const int cut = text.indexOf(QStringLiteral(" - "));
     if (cut >= 0) {
         text = text.left(cut);
@@ -291,10 +295,17 @@ std::unique_ptr<TIEBitmap> CreateThumbnail(ICustomEntity* AEntity, int AWidth, i
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(Qt::white);
-    // A line centred horizontally whose cell (ascent plus internal leading) is centred on ACentreY.
+    // A line centred horizontally whose cell (ascent plus internal leading) is centred on ACentreY; a line
+    // wider than the picture less a margin on each side gets a smaller font, so that none of it is cut.
     auto line = [&](const QString& AText, int ACharHeight, int ACentreY, bool AWhole) {
         QFont font(QStringLiteral("Open Sans"));
         font.setPixelSize(std::max(ACharHeight, 1));
+        const int room = AWidth - 2 * std::max(AWidth / 20, 1);
+        for (int advance = QFontMetrics(font).horizontalAdvance(AText);
+             advance > room && font.pixelSize() > 1; advance = QFontMetrics(font).horizontalAdvance(AText)) {
+            font.setPixelSize(std::max(1, std::min(font.pixelSize() - 1, font.pixelSize() * room / advance)));
+        }
+        ACharHeight = font.pixelSize();
         painter.setFont(font);
         const QFontMetrics metrics(font);
         const int leading = std::max(metrics.ascent() + metrics.descent() - ACharHeight, 0);

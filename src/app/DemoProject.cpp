@@ -30,8 +30,8 @@ constexpr int kDemoProduct = 1;
 struct TBookValues {
     int HORZSIZE = 400;  // the spread in millimetres
     int VERTSIZE = 200;
-    int PaperSize = 0;   // the product's paper size, when it has one
-    int Width = 4724;    // the spread, at the resolution below
+    int PaperSize = 0;  // the product's paper size, when it has one
+    int Width = 4724;   // the spread, at the resolution below
     int Height = 2362;
     int PixelsPerInch = 300;
     int Bleed = 30;  // tenths of a millimetre
@@ -39,6 +39,8 @@ struct TBookValues {
     int PagesMax = 100;
     int PagesMul = 2;
     int PageNumberFirst = 1;
+    int HorzSize = 400;  // millimetres, as the product gives them (a project that differs is corrected)
+    int VertSize = 200;
 };
 
 TBookValues BookValues() {
@@ -57,6 +59,8 @@ TBookValues BookValues() {
         values.PagesMax = product->NumberOfPagesMax();
         values.PagesMul = product->NumberOfPagesMul();
         values.PageNumberFirst = product->PageNumberFirst();
+        values.HorzSize = product->HORZSIZE();
+        values.VertSize = product->VERTSIZE();
     }
     return values;
 }
@@ -107,24 +111,26 @@ void MakeDemoProject(const QString& AFileName) {
     if (!pictures.isValid()) {
         throw Exception(QStringLiteral("No se pudo crear una carpeta temporal"));
     }
-    // Each page shown with a photo carries one of 8 x 6 cm in its middle: every box keeps its drawn picture in
-    // the project, so the demo keeps its boxes few and modest.
+    // Each page shown with a photo carries one of 8 x 6 cm in its middle: every box keeps its drawn picture
+    // in the project, so the demo keeps its boxes few and modest.
     const int photoWidth = MulDiv(800, book.PixelsPerInch, 254);
     const int photoHeight = MulDiv(600, book.PixelsPerInch, 254);
     struct TSpread {
         QColor Sky, Hills, Paper;
         bool Left, Right;  // the pages that show a photo
     };
-    const TSpread designs[] = {{QColor(230, 120, 80), QColor(90, 70, 60), QColor(255, 255, 255), true, true},
-                               {QColor(40, 60, 120), QColor(30, 80, 90), QColor(240, 244, 250), true, false},
-                               {QColor(90, 160, 120), QColor(70, 110, 50), QColor(250, 250, 245), false, true},
-                               {QColor(200, 150, 190), QColor(120, 80, 110), QColor(255, 252, 250), true, false},
-                               {QColor(250, 190, 90), QColor(150, 90, 40), QColor(250, 248, 240), false, true},
-                               {QColor(100, 140, 220), QColor(50, 90, 140), QColor(244, 246, 250), true, true}};
+    const TSpread designs[] = {
+        {QColor(230, 120, 80), QColor(90, 70, 60), QColor(255, 255, 255), true, true},
+        {QColor(40, 60, 120), QColor(30, 80, 90), QColor(240, 244, 250), true, false},
+        {QColor(90, 160, 120), QColor(70, 110, 50), QColor(250, 250, 245), false, true},
+        {QColor(200, 150, 190), QColor(120, 80, 110), QColor(255, 252, 250), true, false},
+        {QColor(250, 190, 90), QColor(150, 90, 40), QColor(250, 248, 240), false, true},
+        {QColor(100, 140, 220), QColor(50, 90, 140), QColor(244, 246, 250), true, true}};
     // The book's least page count: its first and last sheets hold one page each (the right and the left
     // half), every other sheet two.
     const int innerSpreads = std::max(0, (std::max(book.PagesMin, 2) - 2 + 1) / 2);
-    std::vector<TSpread> spreads = {{QColor(70, 130, 200), QColor(60, 120, 70), QColor(250, 248, 240), false, true}};
+    std::vector<TSpread> spreads = {
+        {QColor(70, 130, 200), QColor(60, 120, 70), QColor(250, 248, 240), false, true}};
     for (int i = 0; i < innerSpreads; ++i) {
         spreads.push_back(designs[i % std::size(designs)]);
     }
@@ -140,6 +146,8 @@ void MakeDemoProject(const QString& AFileName) {
     album->SetHeight(book.Height);
     album->SetPixelsPerInch(book.PixelsPerInch);
     album->SetPageNumberFirst(book.PageNumberFirst);
+    album->SetHORZSIZE(book.HorzSize);
+    album->SetVERTSIZE(book.VertSize);
     album->SetNumberOfPagesMin(book.PagesMin);
     album->SetNumberOfPagesMax(book.PagesMax);
     album->SetNumberOfPagesMul(book.PagesMul);

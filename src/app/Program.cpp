@@ -1,10 +1,9 @@
 #include "app/Program.h"
 
-#include "app/AppSupport.h"
-#include "app/StartUp.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
-#include "mainwindow/main.View.h"
+#include "app/AppSupport.h"
+#include "app/StartUp.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/maindefs.FileResources.h"
@@ -13,6 +12,7 @@
 #include "dunmarro/maindefs.Glyphs.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
+#include "mainwindow/main.View.h"
 #include "rtl/Threads.h"
 #include "skin/InstallComponents.h"
 #include "skin/SkinForm.h"
@@ -25,11 +25,17 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace brv {
 
@@ -60,7 +66,8 @@ public:
                 texts.append(label->text());
             }
         }
-        std::fprintf(stderr, "dialog %s answered with Cancel: %s\n", ADialog.objectName().toUtf8().constData(),
+        std::fprintf(stderr, "dialog %s answered with Cancel: %s\n",
+                     ADialog.objectName().toUtf8().constData(),
                      texts.join(QStringLiteral(" | ")).toUtf8().constData());
         return mrCancel;
     }
@@ -83,6 +90,58 @@ void TearDown() {
     FreeDealerLogo();
 }
 
+// Closes the main window as its Close does, a question on closing answered No.
+void CloseMainViewAnsweringNo() {
+    if (mainView != nullptr) {
+        TScriptedDialogs answerNo([](QDialog&) { return int(mrNo); });
+        mainView->close();
+    }
+}
+
+// SIGTERM (a session that ends, a test or bench that is done with the program) closes the program as the
+// window's Close does. The handler only writes to a socket; the main thread reads it and closes. Without
+// a screen nobody can answer the question on unsaved changes: it is answered No.
+int TermSockets[2] = {-1, -1};
+
+void OnTermSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    (void)::write(TermSockets[1], &byte, 1);
+    errno = saved;
+}
+
+void CloseOnTerm() {
+    char byte;
+    while (::read(TermSockets[0], &byte, 1) > 0) {
+    }
+    WriteLog(QStringLiteral("SIGTERM: closing"), 0);
+    if (mainView != nullptr && mainView->isVisible()) {
+        if (Headless()) {
+            CloseMainViewAnsweringNo();
+        } else {
+            mainView->close();
+        }
+        return;
+    }
+    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends.
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void InstallTermHandler() {
+    if (TermSockets[0] >= 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, TermSockets) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(TermSockets[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { CloseOnTerm(); });
+    struct sigaction action = {};
+    action.sa_handler = OnTermSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 // BRV_TEST_SAVE_LOOP=<n> (tests only): the first layer of the first sheet of the open project moves one
 // pixel to the right and the project is saved in place, n times, each completed save reported on standard
 // output as "saved <left>"; then "left <left>" and the window closes. The crash tests kill the program in
@@ -98,7 +157,6 @@ void RunSaveLoop(int ACount) {
     auto step = std::make_shared<std::function<void(int)>>();
     // The loop changes nothing more: a question on closing (a store the kill left with history) is answered
     // No, so that the program ends instead of waiting for an answer.
-    static std::unique_ptr<TScriptedDialogs> answerNo;
     *step = [step, layer, ACount](int ADone) {
         TLayer* moved = layer();
         if (moved != nullptr && ADone < ACount) {
@@ -112,11 +170,7 @@ void RunSaveLoop(int ACount) {
         }
         std::printf("left %d\n", moved != nullptr ? moved->Left() : -1);
         std::fflush(stdout);
-        if (mainView != nullptr) {
-            answerNo = std::make_unique<TScriptedDialogs>([](QDialog&) { return int(mrNo); });
-            mainView->close();
-            answerNo.reset();
-        }
+        CloseMainViewAnsweringNo();
     };
     QTimer::singleShot(0, qApp, [step] { (*step)(0); });
 }
@@ -176,6 +230,7 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions) {
     if (AOptions.AfterSetup) {
         AOptions.AfterSetup();
     }
+    InstallTermHandler();
 
     TStartUpResult result;
     try {

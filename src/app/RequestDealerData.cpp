@@ -69,10 +69,12 @@ QString DealerLogoFileName() {
 // Fetches and decodes the logo and writes it as PNG to AFileName.
 void FetchLogo(const QString& AURL, const QString& AFileName) {
     TBytesStream answer;
-    if (HTTPGet(AURL, answer) != 200) {
-        RaiseHTTPError();
-    }
-    if (answer.Size() > MaxLogoBytes) {
+    // The transfer stops as soon as the logo passes the limit: a larger answer is never held.
+    try {
+        if (HTTPGet(AURL, answer, MaxLogoBytes) != 200) {
+            RaiseHTTPError();
+        }
+    } catch (const EHTTPTooLarge&) {
         throw EReadError(QStringLiteral("El logotipo de la tienda es demasiado grande"));
     }
     TIEBitmap logo;

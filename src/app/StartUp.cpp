@@ -11,6 +11,7 @@
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Format.h"
@@ -240,6 +241,8 @@ void TStartUpFrm::RunStep(TState AValue) {
         next();
         break;
     case TState::ImportFiles:
+        // Temporary projects of layout runs that a crash or a kill ended stay behind: cleared first.
+        ClearDeadRunLeftovers(UserDataFolder);
         // The next step follows also when the import stops at a file (queued after the walk: the texts it
         // shows let queued calls run).
         try {

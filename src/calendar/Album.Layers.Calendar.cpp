@@ -151,9 +151,6 @@ TIEBitmap* TCalendarBox::Bitmap() {
 void TCalendarBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,
                                   int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
     LoadResources();
-    if (Empty()) {
-        return;
-    }
     const int boxWidth = Right() - Left();
     const int boxHeight = Bottom() - Top();
     // The picture holds the calendar alone, without a shadow, so the content starts at its top-left
@@ -164,6 +161,11 @@ void TCalendarBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDs
     dySrc = boxHeight;
     if (&ABitmap != FBitmap.get()) {
         Update();
+    }
+    // A layer read from a project keeps the picture it was stored with, also without a design of its
+    // own (the older records kept none); only a changed layer without a design draws nothing.
+    if (FModified && Empty()) {
+        return;
     }
     if (FModified && boxWidth > 0 && boxHeight > 0 && dxDst > 0 && dyDst > 0) {
         TCalendar* calendar = Calendar();

@@ -22,6 +22,14 @@
 
 namespace brv {
 
+void RaiseUnknownFileResource(const QString& AName) {
+    QString source = QString::fromUtf8(__FILE__);
+    source = source.mid(std::max<qsizetype>(source.lastIndexOf(QLatin1String("/src/")) + 1, 0));
+    EAssertionFailed failure(QString(), source, __LINE__);
+    failure.SetMessage(QStringLiteral("El archivo \"%1\" no está en el catálogo.").arg(AName));
+    throw failure;
+}
+
 namespace {
 
 constexpr int64_t kGroupSize = 4 * 1024 * 1024;
@@ -296,7 +304,9 @@ void TInstaller::AddItem(IFileResource* AItem, int ALevel, std::map<int, int>& A
                 continue;
             }
             IFileResource* dependency = Locate(id);
-            Assert(dependency != nullptr, QStringLiteral("Unknown file resource %1").arg(id));
+            if (dependency == nullptr) {
+                RaiseUnknownFileResource(QString::number(id));
+            }
             AddItem(dependency, ALevel, AVisited);
         }
     }
@@ -315,7 +325,9 @@ void TInstaller::Add(int AID, int ALevel) {
     }
     std::lock_guard lock(FCriticalSection);
     IFileResource* item = Locate(AID);
-    Assert(item != nullptr, QStringLiteral("Unknown file resource %1").arg(AID));
+    if (item == nullptr) {
+        RaiseUnknownFileResource(QString::number(AID));
+    }
     Add(item, ALevel);
 }
 
@@ -328,8 +340,8 @@ void TInstaller::Add(const QString& AFileName, int ALevel) {
     }
     if (IFileResource* item = FindByName(MakeRelative(AFileName))) {
         Add(item, ALevel);
-    } else {
-        Assert(IsAbsoluteName(AFileName), QStringLiteral("Unknown file resource %1").arg(AFileName));
+    } else if (!IsAbsoluteName(AFileName)) {
+        RaiseUnknownFileResource(AFileName);
     }
 }
 

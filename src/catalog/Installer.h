@@ -30,6 +30,11 @@
 
 namespace brv {
 
+// A catalogue file that a style, a template or a list names and the catalogue does not hold: the lookup's
+// assertion failure (EAssertionFailed) says which file, in words the user can act on, without the source
+// line. AName is the name or the row ID as it was asked for.
+[[noreturn]] void RaiseUnknownFileResource(const QString& AName);
+
 // What the installer reads and writes of the catalogue. The implementation works on a database connection
 // of its own (or one serialised with every other user), so that its transaction holds only its writes.
 class IInstallerCatalogue {

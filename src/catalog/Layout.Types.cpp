@@ -69,6 +69,8 @@ void TBitmapStream::Assign(const TBitmapStream& ASource) {
     }
     Clear();
     if (ASource.FStream) {
+        // The file type is found at the source's position, which a decode or a reader may have moved.
+        ASource.FStream->SetPosition(0);
         LoadFromStream(*ASource.FStream, 0);
     }
 }

@@ -3,7 +3,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "catalog/Layout.Storage.h"
 #include "catalog/UserFileTypes.mask.Types.h"
@@ -207,7 +209,11 @@ void TLayout::Rotate(int ARotation) {
     };
     FWidth = int(Round(maxX - minX));
     FHeight = int(Round(maxY - minY));
-    FRotation += angle;
+    // The turns add up unreduced; a sum past the integer range (only a damaged file's rotation gets there)
+    // is reduced to the same angle in 0..359.
+    const int64_t rotation = int64_t(FRotation) + angle;
+    FRotation =
+        rotation >= INT_MIN && rotation <= INT_MAX ? int(rotation) : NormaliseAngle(int(rotation % 360));
     for (const auto& layer : FLayers) {
         layer->SetBoundRect(map(layer->BoundRect()));
         layer->SetRotation(layer->Rotation() + angle);

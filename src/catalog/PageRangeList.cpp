@@ -1,8 +1,11 @@
 #include "catalog/PageRangeList.h"
 
+#include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace brv {
 
@@ -12,42 +15,121 @@ namespace {
     throw EConvertError(QStringLiteral("Syntax error at %1").arg(AItem));
 }
 
-// One end of a range: a missing number gives AOpen.
-int RangeEnd(const QString& AText, const QString& AItem, int AOpen) {
-    const QString text = Trim(AText);
-    if (text.isEmpty()) {
-        return AOpen;
+bool IsDigit(QChar AChar) {
+    return AChar >= u'0' && AChar <= u'9';
+}
+
+bool IsLetter(QChar AChar) {
+    return (AChar >= u'A' && AChar <= u'Z') || (AChar >= u'a' && AChar <= u'z');
+}
+
+// The tokens of one item: a run of digits, a letter followed by letters and digits, or any other single
+// character; spaces only separate them.
+std::vector<QString> Tokens(const QString& AItem) {
+    std::vector<QString> tokens;
+    const qsizetype n = AItem.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < n && AItem[i] == u' ') {
+            ++i;
+        }
+        if (i >= n) {
+            return tokens;
+        }
+        qsizetype end = i + 1;
+        if (IsDigit(AItem[i])) {
+            while (end < n && IsDigit(AItem[end])) {
+                ++end;
+            }
+        } else if (IsLetter(AItem[i])) {
+            while (end < n && (IsLetter(AItem[end]) || IsDigit(AItem[end]))) {
+                ++end;
+            }
+        }
+        tokens.push_back(AItem.mid(i, end - i));
+        i = end;
     }
-    int value = 0;
-    if (!TryStrToInt(text, value)) {
-        SyntaxError(AItem);
+}
+
+TPageRangeList::TItem ParseItem(const QString& AItem) {
+    TPageRangeList::TItem range{TPageRangeList::OpenMin, TPageRangeList::OpenMax};
+    bool dash = false;
+    int numbers = 0;
+    bool numberIsMax = false;  // a dash came before the first number
+    for (const QString& token : Tokens(AItem)) {
+        if (token == u"-") {
+            if (dash || numbers == 2) {
+                SyntaxError(AItem);
+            }
+            dash = true;
+            numberIsMax = numbers == 0;
+            continue;
+        }
+        int value = 0;
+        if (numbers == 2 || !TryStrToInt(token, value)) {
+            SyntaxError(AItem);
+        }
+        if (numbers == 0 && !numberIsMax) {
+            range.Min = value;
+        } else {
+            range.Max = value;
+        }
+        ++numbers;
     }
-    return value;
+    if (!dash) {
+        range.Max = range.Min;
+    }
+    return range;
 }
 
 }  // namespace
 
-void TPageRangeList::SetText(const QString& AValue) {
-    FItems.clear();
-    if (Trim(AValue).isEmpty()) {
-        return;
+TPageRangeList::TItem TPageRangeList::Item(int AIndex) const {
+    if (AIndex < 0 || AIndex >= Count()) {
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
     }
-    for (const QString& item : AValue.split(u',')) {
-        const QStringList ends = item.split(u'-');
-        TPageRange range;
-        if (ends.size() == 1) {
-            if (Trim(item).isEmpty()) {
-                SyntaxError(item);
-            }
-            range.Low = range.High = RangeEnd(item, item, 0);
-        } else if (ends.size() == 2) {
-            range.Low = RangeEnd(ends[0], item, OpenLow);
-            range.High = RangeEnd(ends[1], item, OpenHigh);
+    return FList[size_t(AIndex)];
+}
+
+void TPageRangeList::SetItem(int AIndex, const TItem& AValue) {
+    if (AIndex < 0 || AIndex >= Count()) {
+        throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+    }
+    FList[size_t(AIndex)] = AValue;
+}
+
+QString TPageRangeList::Text() const {
+    QStringList pieces;
+    for (const TItem& range : FList) {
+        if (range.Min == OpenMin && range.Max == OpenMax) {
+            pieces << QStringLiteral("-");
+        } else if (range.Min == OpenMin) {
+            pieces << QStringLiteral("- %1").arg(range.Max);
+        } else if (range.Max == OpenMax) {
+            pieces << QStringLiteral("%1 -").arg(range.Min);
+        } else if (range.Min == range.Max) {
+            pieces << QString::number(range.Min);
         } else {
-            SyntaxError(item);
+            pieces << QStringLiteral("%1 - %2").arg(range.Min).arg(range.Max);
         }
-        FItems.push_back(range);
     }
+    return pieces.join(u',');
+}
+
+void TPageRangeList::SetText(const QString& AValue) {
+    FList.clear();
+    TStringList items;
+    items.SetStrictDelimiter(true);
+    items.SetCommaText(AValue);
+    for (int i = 0; i < items.Count(); ++i) {
+        FList.push_back(ParseItem(items[i]));
+    }
+}
+
+bool TPageRangeList::Found(int AValue) const {
+    return std::any_of(FList.begin(), FList.end(), [AValue](const TItem& ARange) {
+        return ARange.Min <= AValue && AValue <= ARange.Max;
+    });
 }
 
 }  // namespace brv

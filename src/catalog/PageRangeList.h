@@ -1,4 +1,4 @@
-// A list of page ranges written as text: "1,4-6,10-" (items separated by commas; a range "a-b" may leave
+// A list of page ranges written as text: "3 - 5,8,10 -,- 2" (items separated by commas; a range may leave
 // either end open). The design styles keep the pages they exclude in one; the album's pages use the same
 // list.
 #pragma once
@@ -12,27 +12,39 @@
 
 namespace brv {
 
-struct TPageRange {
-    int Low = 0;
-    int High = 0;
-};
-
 class TPageRangeList {
 public:
-    // The open ends of a range.
-    static constexpr int OpenLow = -INT_MAX;
-    static constexpr int OpenHigh = INT_MAX;
+    // One range, both ends included.
+    struct TItem {
+        int Min = 0;
+        int Max = 0;
+        bool operator==(const TItem&) const = default;
+    };
 
-    // Empties the list, then parses each comma-separated item: one number n (the range n..n) or two
-    // numbers separated by "-", either of which may be missing. An item that is not of that form raises
-    // EConvertError "Syntax error at ..." and keeps the ranges parsed before it.
+    // The open ends of a range.
+    static constexpr int OpenMin = -INT_MAX;
+    static constexpr int OpenMax = INT_MAX;
+
+    int Count() const { return static_cast<int>(FList.size()); }
+    // The range at AIndex; EArgumentOutOfRangeException outside 0..Count-1.
+    TItem Item(int AIndex) const;
+    void SetItem(int AIndex, const TItem& AValue);
+    TItem operator[](int AIndex) const { return Item(AIndex); }
+    const std::vector<TItem>& Items() const { return FList; }
+
+    // The ranges as text: "3 - 5", "8", "10 -", "- 2" or "-", joined with ",".
+    QString Text() const;
+    // Empties the list, then parses each comma-separated item (commas only; double quotes group): up to two
+    // numbers and at most one dash; a dash before any number opens the start, a dash after the first number
+    // alone opens the end, one number alone is a range of one page, and an empty item the range
+    // (OpenMin, OpenMin) that holds no page. Any other item raises EConvertError "Syntax error at <item>"
+    // and keeps the ranges parsed before it.
     void SetText(const QString& AValue);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    const TPageRange& operator[](int AIndex) const { return FItems.at(static_cast<size_t>(AIndex)); }
-    const std::vector<TPageRange>& Items() const { return FItems; }
+    // Whether some range holds AValue.
+    bool Found(int AValue) const;
 
 private:
-    std::vector<TPageRange> FItems;
+    std::vector<TItem> FList;
 };
 
 }  // namespace brv

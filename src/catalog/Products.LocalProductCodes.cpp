@@ -58,8 +58,7 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
     return text;
 }
 
-TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
-                                      const std::vector<TBOM*>& BOMLines) {
+TPriceCode TLocalProductCode::PriceCode(TProduct* AProduct) {
     Assert(AProduct != nullptr, QStringLiteral("AProduct"));
     TPriceCode code;
     code.ITEMID = FITEMID;
@@ -78,9 +77,13 @@ TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const T
     }
     code.ProductFlags = AProduct->Flags();
     code.ProductHORZSIZE = AProduct->HORZSIZE();
+    return code;
+}
+
+std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines) {
     std::vector<TPriceBOMLine> lines;
-    lines.reserve(BOMLines.size());
-    for (const TBOM* line : BOMLines) {
+    lines.reserve(ALines.size());
+    for (const TBOM* line : ALines) {
         const TPriceOptions options{.Product = line->Product(),
                                     .PaperSize = line->PaperSize(),
                                     .Cover = line->Cover(),
@@ -92,7 +95,12 @@ TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const T
                                     .NumberOfPages = line->NumberOfPages()};
         lines.push_back({options, line->ITEMID()});
     }
-    return GetLocalProductCodePrice(code, AQuantity, APrices, lines);
+    return lines;
+}
+
+TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
+                                      const std::vector<TBOM*>& BOMLines) {
+    return GetLocalProductCodePrice(PriceCode(AProduct), AQuantity, APrices, PriceBOMLines(BOMLines));
 }
 
 void TBOM::Read(TDataSet& ADataSet) {

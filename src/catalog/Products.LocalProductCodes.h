@@ -62,6 +62,9 @@ public:
     // wide as the product. AProduct is the code's product and must be given.
     TCurrency GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
                        const std::vector<TBOM*>& BOMLines);
+    // What the price computation reads of the code, its paper size and AProduct (which must be given): a
+    // plain copy that another thread can price on its own.
+    TPriceCode PriceCode(TProduct* AProduct);
 
 private:
     int FProduct = 0;
@@ -120,6 +123,9 @@ private:
     QString FITEMID;
     int FFlags = 0;
 };
+
+// The bill-of-materials lines as the price computation reads them.
+std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines);
 
 // TPriceItem, one line of the price matrix, is declared with the price computation in core/HTTPUtils.h,
 // which the catalogue's prices use.

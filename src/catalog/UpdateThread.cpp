@@ -9,7 +9,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include <pugixml.hpp>
 #include <sodium.h>
@@ -55,6 +60,113 @@ bool IsNewerVersion(const QString& ARunning, const QString& AOffered) {
         }
     }
     return false;
+}
+
+bool IsVersionText(const QString& AText) {
+    const QStringList parts = AText.split(QLatin1Char('.'));
+    if (parts.size() > 4) {
+        return false;
+    }
+    for (const QString& part : parts) {
+        const QString number = part.trimmed();
+        if (number.isEmpty() || number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TUpdateOffer RequestUpdateOffer(const QString& ARunningVersion, bool ADumpRequest) {
+    TStringList request;
+    request.Add(QStringLiteral("ID=1"));
+    request.Add(QStringLiteral("DealerNumber=%1").arg(DealerNumber));
+    request.Add(QStringLiteral("MachineNumber=%1").arg(MachineNumber));
+    request.Add(QStringLiteral("SoftwareVersion=") + ARunningVersion);
+    if (ADumpRequest) {
+        WriteDebugDump(QStringLiteral("URLVersion(Request).txt"), RedactedForm(request).toUtf8());
+    }
+    TBytesStream answer;
+    if (HTTPPost(URLVersion, request, answer) != 200) {
+        RaiseHTTPError();
+    }
+    const QByteArray bytes = answer.Bytes();
+    WriteDebugDump(QStringLiteral("URLVersion(Response).XML"), bytes);
+    pugi::xml_document document;
+    document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const pugi::xml_node root = document.document_element();
+    const auto text = [&root](const char* AName) {
+        return QString::fromUtf8(root.child(AName).child_value()).trimmed();
+    };
+    TUpdateOffer offer;
+    offer.Version = text("Version");
+    offer.CreationDateAndTime = XMLDateTime(text("CreationDateAndTime"));
+    offer.URL = text("URL");
+    bool ok = false;
+    offer.Size = text("Size").toLongLong(&ok);
+    if (!ok) {
+        offer.Size = -1;
+    }
+    offer.SHA256 = text("SHA256");
+    offer.Signature = text("Signature");
+    return offer;
+}
+
+QString UpdateSetupPath(const QString& AVersion) {
+    if (!IsVersionText(AVersion)) {
+        throw EUpdateVerifyError(QStringLiteral("La versión ofrecida no es válida"));
+    }
+    QStringList parts = AVersion.split(QLatin1Char('.'));
+    for (QString& part : parts) {
+        part = part.trimmed();
+    }
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        .filePath(QStringLiteral("Update %1").arg(parts.join(QLatin1Char('.'))));
+}
+
+QString UpdateDownloadPath(const QString& AVersion) {
+    return UpdateSetupPath(AVersion) + QStringLiteral(".download");
+}
+
+void DownloadUpdate(const TUpdateOffer& AOffer) {
+    const QString path = UpdateDownloadPath(AOffer.Version);
+    if (AOffer.Size < 0 || AOffer.Size > MaxSetupBytes) {
+        throw EUpdateVerifyError(QStringLiteral("El tamaño de la actualización no es válido"));
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    try {
+        TFileStream file(path, fmCreate, 0600);
+        if (HTTPGet(AOffer.URL, file, AOffer.Size) != 200) {
+            RaiseHTTPError();
+        }
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+QString AcceptUpdate(const TUpdateOffer& AOffer, const QString& APublicKey) {
+    const QString download = UpdateDownloadPath(AOffer.Version);
+    const QString setup = UpdateSetupPath(AOffer.Version);
+    QFile file(download);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EFOpenError(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(download));
+    }
+    const QByteArray content = file.read(MaxSetupBytes + 1);
+    file.close();
+    try {
+        VerifyUpdate(content, AOffer.Size, AOffer.SHA256, AOffer.Signature, APublicKey);
+    } catch (const EUpdateVerifyError&) {
+        // A file that does not verify is never kept where the user might start it.
+        QFile::remove(download);
+        throw;
+    }
+    // Only a verified file takes the setup's name; the rename replaces an earlier one at once.
+    if (::rename(QFile::encodeName(download).constData(), QFile::encodeName(setup).constData()) != 0) {
+        throw EWriteError(
+            QStringLiteral("No se puede renombrar \"%1\": %2").arg(download, SysErrorMessage(errno)));
+    }
+    return setup;
 }
 
 void VerifyUpdate(const QByteArray& AFile, int64_t ASize, const QString& ASHA256, const QString& ASignature,
@@ -181,36 +293,26 @@ void TUpdateThread::Execute() {
 }
 
 void TUpdateThread::RequestVersion() {
-    TStringList request;
-    request.Add(QStringLiteral("ID=1"));
-    request.Add(QStringLiteral("DealerNumber=%1").arg(DealerNumber));
-    request.Add(QStringLiteral("MachineNumber=%1").arg(MachineNumber));
-    request.Add(QStringLiteral("SoftwareVersion=") + FRunningVersion);
-    WriteDebugDump(QStringLiteral("URLVersion(Request).txt"), RedactedForm(request).toUtf8());
-    TBytesStream answer;
-    if (HTTPPost(URLVersion, request, answer) != 200) {
-        RaiseHTTPError();
-    }
-    const QByteArray bytes = answer.Bytes();
-    WriteDebugDump(QStringLiteral("URLVersion(Response).XML"), bytes);
-    pugi::xml_document document;
-    document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
-    const pugi::xml_node root = document.document_element();
-    const auto text = [&root](const char* AName) { return QString::fromUtf8(root.child(AName).child_value()).trimmed(); };
-    FVersion = text("Version");
-    FCreationDateAndTime = XMLDateTime(text("CreationDateAndTime"));
-    FURL = text("URL");
-    bool ok = false;
-    FSize = text("Size").toLongLong(&ok);
-    if (!ok) {
-        FSize = -1;
-    }
-    FSHA256 = text("SHA256");
-    FSignature = text("Signature");
+    const TUpdateOffer offer = RequestUpdateOffer(FRunningVersion, true);
+    FVersion = offer.Version;
+    FCreationDateAndTime = offer.CreationDateAndTime;
+    FURL = offer.URL;
+    FSize = offer.Size;
+    FSHA256 = offer.SHA256;
+    FSignature = offer.Signature;
     SetStatus(2);
 }
 
+TUpdateOffer TUpdateThread::Offer() const {
+    return {FVersion, FCreationDateAndTime, FURL, FSize, FSHA256, FSignature};
+}
+
 void TUpdateThread::CompareVersion() {
+    if (!FVersion.isEmpty() && !IsVersionText(FVersion)) {
+        WriteLogFmt(QStringLiteral("TUpdateThread: the offered version \"%s\" is refused"), {FVersion}, 2);
+        Finish(false);
+        return;
+    }
     if (FVersion.isEmpty() || !IsNewerVersion(FRunningVersion, FVersion)) {
         Finish(false);
         return;
@@ -225,39 +327,15 @@ void TUpdateThread::CompareVersion() {
 }
 
 void TUpdateThread::DownloadSetup() {
-    const QString name = QStringLiteral("Update %1").arg(FVersion);
-    if (name.contains(QLatin1Char('/')) || FVersion.contains(QStringLiteral(".."))) {
-        throw EUpdateVerifyError(QStringLiteral("La versión ofrecida no es válida"));
-    }
-    FSetupPath = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
-    if (FSize < 0 || FSize > MaxSetupBytes) {
-        throw EUpdateVerifyError(QStringLiteral("El tamaño de la actualización no es válido"));
-    }
-    QFile::remove(FSetupPath);
-    TBytesStream answer;
-    if (HTTPGet(FURL, answer) != 200) {
-        RaiseHTTPError();
-    }
-    QFile file(FSetupPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(answer.Bytes()) != answer.Size()) {
-        throw EFCreateError(QStringLiteral("No se puede crear el archivo \"%1\". %2").arg(FSetupPath, file.errorString()));
-    }
-    file.close();
+    FSetupPath = UpdateSetupPath(FVersion);
+    DownloadUpdate(Offer());
     SetStatus(5);
 }
 
 void TUpdateThread::VerifySetup() {
-    QFile file(FSetupPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(FSetupPath));
-    }
-    const QByteArray content = file.read(MaxSetupBytes + 1);
-    file.close();
     try {
-        VerifyUpdate(content, FSize, FSHA256, FSignature, UpdatePublicKey);
+        FSetupPath = AcceptUpdate(Offer(), UpdatePublicKey);
     } catch (const EUpdateVerifyError&) {
-        // A file that does not verify is never kept where the user might start it.
-        QFile::remove(FSetupPath);
         WriteLogException();
         Finish(false);
         return;

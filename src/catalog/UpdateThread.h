@@ -1,8 +1,10 @@
-// The start-up's check for a newer version of the program. The thread posts the version request to
-// URLVersion, compares the offered version with the running one and, when it is newer, downloads the setup
-// into the temporary folder and verifies it: its size, its SHA-256 and its Ed25519 signature under
-// UpdatePublicKey must all match the version answer. The program never runs what it downloaded: a verified
-// setup is left in place and reported, and the user installs it.
+// The check for a newer version of the program, shared by the start-up's thread and the update dialog. The
+// version request is posted to URLVersion; an offered version that is newer than the running one has its
+// setup downloaded into the temporary folder under a temporary name, reading no more than the size the
+// answer declares, and verified: its size, its SHA-256 and its Ed25519 signature under UpdatePublicKey must
+// all match the version answer. Only then is it renamed to "Update <version>". The program never runs what
+// it downloaded: a verified setup is left in place and reported, and the user installs it. An offered
+// version that is not one to four dot-separated numbers is refused before anything is downloaded.
 //
 // The version answer: a root element with Version, CreationDateAndTime (XML date and time), URL, and for
 // the verification Size (bytes), SHA256 (hex) and Signature (base64 Ed25519 signature of the file's bytes).
@@ -24,6 +26,39 @@ BRV_DECLARE_EXCEPTION(EUpdateVerifyError, Exception)
 // Whether AOffered (dot-separated numbers) is newer than ARunning, part by part as numbers. A part of
 // AOffered that is missing counts as 0; a part that is not a number makes it not newer.
 bool IsNewerVersion(const QString& ARunning, const QString& AOffered);
+
+// Whether AText is a version: one to four numbers separated by dots (spaces around a number ignored).
+bool IsVersionText(const QString& AText);
+
+// The version service's answer.
+struct TUpdateOffer {
+    QString Version;
+    TDateTime CreationDateAndTime = 0;
+    QString URL;
+    int64_t Size = -1;  // -1 when the answer gives none
+    QString SHA256;
+    QString Signature;
+};
+
+// Posts the version request of ARunningVersion to URLVersion and reads the answer; the request is dumped
+// (debug level 0) when ADumpRequest is set, the answer always. A status other than 200 raises
+// "Error HTTP %d - %s".
+TUpdateOffer RequestUpdateOffer(const QString& ARunningVersion, bool ADumpRequest);
+
+// Where the verified setup of AVersion is kept: "Update <version>" in the temporary folder. Its download
+// arrives first under the same name with ".download" added. Raises EUpdateVerifyError when AVersion is not a
+// version.
+QString UpdateSetupPath(const QString& AVersion);
+QString UpdateDownloadPath(const QString& AVersion);
+
+// Downloads the offer's setup to UpdateDownloadPath, replacing an earlier download. The transfer stops as
+// soon as more than the declared size (at most 1 GiB) arrives (EHTTPTooLarge); an offer without a valid
+// size raises EUpdateVerifyError before anything is fetched. A failed download is deleted.
+void DownloadUpdate(const TUpdateOffer& AOffer);
+
+// Verifies the download against the offer and APublicKey and renames it to UpdateSetupPath, which it
+// answers. A download that does not verify is deleted and EUpdateVerifyError raised.
+QString AcceptUpdate(const TUpdateOffer& AOffer, const QString& APublicKey);
 
 // Checks AFile against the expected size, the SHA-256 (hex) and the base64 Ed25519 signature under the
 // base64 public key; raises EUpdateVerifyError naming what does not match.
@@ -66,6 +101,7 @@ private:
     void CompareVersion();
     void DownloadSetup();
     void VerifySetup();
+    TUpdateOffer Offer() const;
 
     QString FRunningVersion;
     QString FVersion;

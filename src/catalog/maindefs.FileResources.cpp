@@ -89,7 +89,9 @@ TFileResource* GetFileResource(int AID) {
         return nullptr;
     }
     TFileResource* result = Entity(Installer().Locate(AID));
-    Assert(result != nullptr, QStringLiteral("Unknown file resource %1").arg(AID));
+    if (result == nullptr) {
+        RaiseUnknownFileResource(QString::number(AID));
+    }
     return result;
 }
 
@@ -98,7 +100,9 @@ TFileResource* GetFileResource(const QString& AFileName) {
         return nullptr;
     }
     TFileResource* result = Entity(Installer().Locate(AFileName));
-    Assert(result != nullptr, QStringLiteral("Unknown file resource %1").arg(AFileName));
+    if (result == nullptr) {
+        RaiseUnknownFileResource(AFileName);
+    }
     return result;
 }
 

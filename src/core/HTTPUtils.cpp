@@ -274,13 +274,30 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
     return result;
 }
 
-int THTTPManager::Get(const QString& AURL, TStream& AResponse) {
-    const TReceiver receiver = [&AResponse](const char* data, size_t count) {
+int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
+    bool tooLarge = false;
+    const TReceiver receiver = [&AResponse, &tooLarge, AMaxBytes](const char* data, size_t count) {
+        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - AResponse.Size()) {
+            tooLarge = true;
+            return false;
+        }
         AResponse.WriteBuffer(data, static_cast<int64_t>(count));
         return true;
     };
+    const auto attempt = [&] {
+        tooLarge = false;
+        try {
+            return Send("GET", AURL, QByteArray(), QByteArray(), receiver);
+        } catch (const EHTTPTransportError&) {
+            if (tooLarge) {
+                throw EHTTPTooLarge(
+                    QStringLiteral("La respuesta supera los %1 bytes permitidos").arg(AMaxBytes));
+            }
+            throw;
+        }
+    };
     return Attempts(
-        "Get", AURL, [&] { return Send("GET", AURL, QByteArray(), QByteArray(), receiver); },
+        "Get", AURL, attempt,
         [&AResponse] {
             AResponse.SetSize(0);
             AResponse.SetPosition(0);
@@ -307,9 +324,9 @@ int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream
         false);
 }
 
-int HTTPGet(const QString& AURL, TStream& AResponse) {
+int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
     THTTPManager manager;
-    return manager.Get(AURL, AResponse);
+    return manager.Get(AURL, AResponse, AMaxBytes);
 }
 
 int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {

@@ -40,6 +40,9 @@ private:
 // An address the layer refuses to use: not http or https, or plain http to a host that is not loopback.
 BRV_DECLARE_EXCEPTION(EHTTPInsecureURL, Exception)
 
+// An answer longer than the caller allows: the transfer was stopped as soon as it passed the limit.
+BRV_DECLARE_EXCEPTION(EHTTPTooLarge, Exception)
+
 // Status code and reason text of the last request completed on the calling thread.
 extern thread_local int LastHTTPStatusCode;
 extern thread_local QString LastHTTPStatusText;
@@ -54,8 +57,10 @@ public:
     THTTPManager(const THTTPManager&) = delete;
     THTTPManager& operator=(const THTTPManager&) = delete;
 
-    // The body of the answer replaces the content of AResponse (emptied before each attempt).
-    int Get(const QString& AURL, TStream& AResponse);
+    // The body of the answer replaces the content of AResponse (emptied before each attempt). With
+    // AMaxBytes of 0 or more, a body longer than that stops the transfer at once and raises EHTTPTooLarge
+    // (not retried): no more than AMaxBytes bytes are ever kept.
+    int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
     // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
     // written into AResponse after what it holds.
     int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
@@ -88,7 +93,7 @@ private:
 };
 
 // A manager per call.
-int HTTPGet(const QString& AURL, TStream& AResponse);
+int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
 int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
 
 // Raises Exception "Error HTTP %d - %s" with the calling thread's last status code and reason.

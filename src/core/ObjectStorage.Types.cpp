@@ -62,6 +62,11 @@ TFileStreamEx::TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned R
 
 TFileStreamEx::~TFileStreamEx() {
     try {
+        WaitCompletion();
+    } catch (...) {
+        WriteLogException();
+    }
+    try {
         WaitFlushAsync();
     } catch (...) {
         WriteLogException();
@@ -75,6 +80,9 @@ int64_t TFileStreamEx::Read(void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;
     }
+    if (FCompleting.joinable()) {
+        WaitCompletionAt(Position(), Count);
+    }
     ssize_t n;
     do {
         n = ::read(FHandle, Buffer, static_cast<size_t>(Count));
@@ -86,6 +94,7 @@ int64_t TFileStreamEx::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;
     }
+    WaitCompletionAt(Offset, Count);
     ssize_t n;
     do {
         n = ::pread(FHandle, Buffer, static_cast<size_t>(Count), Offset);
@@ -96,6 +105,9 @@ int64_t TFileStreamEx::ReadAt(int64_t Offset, void* Buffer, int64_t Count) {
 int64_t TFileStreamEx::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;
+    }
+    if (FCompleting.joinable()) {
+        WaitCompletionAt(Position(), Count);
     }
     ssize_t n;
     do {
@@ -116,6 +128,7 @@ int64_t TFileStreamEx::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TFileStreamEx::SetSize(int64_t NewSize) {
+    WaitCompletionAt(NewSize, INT64_MAX - NewSize);
     Seek(NewSize, TSeekOrigin::soBeginning);
     if (::ftruncate(FHandle, NewSize) != 0) {
         RaiseLastOSError(errno);
@@ -124,6 +137,7 @@ void TFileStreamEx::SetSize(int64_t NewSize) {
 }
 
 void TFileStreamEx::Flush() {
+    WaitCompletion();
     WaitFlushAsync();
     if (!FModified) {
         return;
@@ -150,6 +164,45 @@ void TFileStreamEx::FlushAsync() {
     }
     FFlushing = std::move(request);
     FModified = false;
+}
+
+void TFileStreamEx::WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) {
+    WaitCompletion();
+    WaitFlushAsync();
+    FCompletingOffset = Offset;
+    FCompletingCount = Count;
+    FCompletingError = 0;
+    // Everything written so far is flushed by the job; writes from here on mark the file again.
+    FModified = false;
+    FCompleting = std::thread([this, Offset, bytes = QByteArray(static_cast<const char*>(Buffer), Count)] {
+        const auto sync = [this] { return ::fdatasync(FHandle) == 0 ? 0 : errno; };
+        int error = sync();
+        if (error == 0) {
+            ssize_t n;
+            do {
+                n = ::pwrite(FHandle, bytes.constData(), static_cast<size_t>(bytes.size()), Offset);
+            } while (n < 0 && errno == EINTR);
+            error = n == bytes.size() ? 0 : n < 0 ? errno : EIO;
+        }
+        FCompletingError = error != 0 ? error : sync();
+    });
+}
+
+void TFileStreamEx::WaitCompletion() {
+    if (!FCompleting.joinable()) {
+        return;
+    }
+    FCompleting.join();
+    if (FCompletingError != 0) {
+        RaiseLastOSError(FCompletingError);
+    }
+}
+
+void TFileStreamEx::WaitCompletionAt(int64_t Offset, int64_t Count) {
+    if (FCompleting.joinable() && Offset < FCompletingOffset + FCompletingCount &&
+        FCompletingOffset < Offset + Count) {
+        WaitCompletion();
+    }
 }
 
 void TFileStreamEx::WaitFlushAsync() {
@@ -438,7 +491,8 @@ void TObjectStorageReader::ReadLogFont(TStoredFont& Value) {
     static_assert(sizeof record == 60);
     Read(&record, sizeof record);
     TStoredFont font = Value;
-    font.Name = Win1252Decode(QByteArray(record.FaceName, static_cast<qsizetype>(strnlen(record.FaceName, 32))));
+    font.Name =
+        Win1252Decode(QByteArray(record.FaceName, static_cast<qsizetype>(strnlen(record.FaceName, 32))));
     font.Charset = record.CharSet;
     // A negative height is the character height in pixels at 96 per inch; a positive one the cell height.
     const int pixels = record.Height < 0 ? -record.Height : record.Height;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct aiocb;
@@ -83,6 +84,11 @@ public:
     // Starts the same in the background and returns at once. The next Flush waits for it and raises its
     // failure; closing waits for it and logs its failure.
     virtual void FlushAsync();
+    // Completes a write in the background, ordered behind everything written so far: flushes the file,
+    // writes the Count bytes at Offset and flushes again, on a thread of its own, and returns at once.
+    // One completion runs at a time (a second waits for the first); a read or write that touches its
+    // bytes, a cut below them, Flush and closing wait for it, and Flush raises its failure.
+    virtual void WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count);
     // Reads at Offset without moving the position: one system call (opening a store reads every block
     // header this way). Gives the count read, 0 on an error.
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
@@ -93,11 +99,19 @@ public:
 private:
     // Waits for the background flush, if one runs, and raises its failure.
     void WaitFlushAsync();
+    // Waits for the background completion, if one runs, and raises its failure.
+    void WaitCompletion();
+    // Waits for it when it touches the bytes [Offset, Offset + Count).
+    void WaitCompletionAt(int64_t Offset, int64_t Count);
 
     int FHandle = -1;
     QString FFileName;
     bool FModified = false;
     std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
+    std::thread FCompleting;           // the background completion, not joinable when none runs
+    int64_t FCompletingOffset = 0;
+    int64_t FCompletingCount = 0;
+    int FCompletingError = 0;  // its errno, read once it has been joined
 };
 
 // A memory stream made of 4 MiB fragments: no contiguous block is needed, and growing copies only while the

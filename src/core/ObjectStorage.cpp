@@ -39,14 +39,18 @@
 //   4. The compact copy is written to "<name>.$$$", flushed, and renamed over the target; the previous
 //      file stays beside it as "<name>.bak" (a hard link, or a rename undone on failure), so a
 //      complete file exists under the name at every moment. The directory is synced after the rename.
-//   5. Opening checks every header against the file before it writes anything, and refuses a file
-//      whose headers no writer or crash leaves (a block three releases above C, a block in use without
-//      a release, an empty free block, an object with two classes or two blocks in one release, a size
-//      reaching over blocks in use) with the file left as it is. No checksum guards the headers, so
-//      damage that reads as a crash's state (a block one or two releases above C, C too low by one or
-//      two) is repaired as such; any other single flipped bit of a header is meant to leave a file that
-//      opens with every block of a completed release kept, or to be refused (the damage test flips
-//      every header bit of a small project).
+//   5. Opening reads the block headers one after another, and nothing else, before it writes anything; it
+//      refuses a file whose headers no writer or crash leaves (a block three releases above C, a block in
+//      use without a release, an empty free block, an object with two classes or two blocks in one
+//      release, objects the storage class cannot take, a block claiming to run past the end of the file
+//      with a chain of completed blocks behind it) with the file left as it is. No
+//      checksum guards the headers, so damage that reads as a crash's state (a block one or two releases
+//      above C, C too low by one or two) is repaired as such, and a size damaged into reaching over the
+//      blocks behind it onto another header is taken as it stands: those blocks are then data of that
+//      block, since nothing in the headers tells them from data (looking into data areas for headers
+//      would refuse sound projects whose data looks like them, and read much of a large file). Any such
+//      file is meant to open, and to go on opening after saves, with every object it showed kept, or to
+//      be refused (the damage test flips every header bit of a small project).
 //   A store that is not Durable (a work file, deleted unless it is handed over) forces nothing to disk:
 //   its writes keep the order above in the system's cache, which a killed process leaves as it is, and only
 //   a power cut can lose them, from a file that is not yet the user's. Making it durable, or moving it
@@ -187,63 +191,105 @@ bool ReadBlockHeader(TFileStreamEx& stream, int64_t at, int64_t fileSize, TBlock
     return true;
 }
 
-// Whether the block headers that follow one another from offset at (a page start) on, placed as the store
-// places blocks, reach a block of a completed release before offset to. The data area of another block
-// never holds one, since a block taken out of use gets its free header on disk before its place is given to
-// another. (A block of an uncompleted release may be found inside a free block whose shortening had not
-// reached the disk; a joined free block holds the free headers of its parts.)
-bool BlockInUseFollows(TFileStreamEx& stream, int64_t at, int64_t to, int64_t fileSize, int completed) {
-    while (at < to) {
-        TBlockHeader h;
-        if (!ReadBlockHeader(stream, at, fileSize, h)) {
+// What a block header says by the rules that every header the store writes, and every state a crash leaves,
+// follows. C is the last completed release the file's header names (0: none, and every block counts as
+// completed). A header that breaks a rule raises the error naming the rule, the value and the data position.
+enum class TBlockKind { Free, Completed, Uncompleted };
+
+TBlockKind ClassifyBlock(const TObjectStorageReleaseItem& block, int C) {
+    const auto invalid = [&](const char* what, int64_t value) {
+        return InvalidField(what, value, block.Position);
+    };
+    if (block.ObjectNumber < 0) {
+        throw invalid("ObjectNumber", block.ObjectNumber);
+    }
+    if (block.ReleaseNumber < 0) {
+        throw invalid("ReleaseNumber", block.ReleaseNumber);
+    }
+    if (block.Version > 0x7FFF) {
+        throw invalid("Version", block.Version);
+    }
+    if (block.ClassID > 0x7FFF) {
+        throw invalid("ClassID", block.ClassID);
+    }
+    if (block.Size < 0) {
+        throw invalid("Size", block.Size);
+    }
+    const bool free = block.ObjectNumber == 0;
+    if (free && (block.ReleaseNumber != 0 || block.ClassID != 0 || block.Version != 0)) {
+        throw Exception(QStringLiteral("Not valid free block at LoadFromFile()"));
+    }
+    // The store writes no block in use outside a release, and no empty free block (its header would end
+    // where the next one begins): such headers are read from inside another block's data.
+    if (!free && block.ReleaseNumber == 0) {
+        throw invalid("ReleaseNumber", 0);
+    }
+    if (free && block.Size == 0) {
+        throw invalid("Size", 0);
+    }
+    // A release save writes into the release after the last completed one, and names it completed in the
+    // header only once the blocks of the release before are on disk: a crash can leave at most two
+    // releases above C (the later one open, the other completed but not yet named). Dropping the releases
+    // above the current one gives them up one at a time from the top.
+    if (C > 0 && block.ReleaseNumber > int64_t(C) + 2) {
+        throw invalid("ReleaseNumber", block.ReleaseNumber);
+    }
+    if (free) {
+        return TBlockKind::Free;
+    }
+    return C > 0 && block.ReleaseNumber > C ? TBlockKind::Uncompleted : TBlockKind::Completed;
+}
+
+// The block header at offset at as a record (Position is its data area's offset); false when the file ends
+// inside it.
+bool ReadBlock(TFileStreamEx& stream, int64_t at, int64_t fileSize, TObjectStorageReleaseItem& block) {
+    TBlockHeader header;
+    if (!ReadBlockHeader(stream, at, fileSize, header)) {
+        return false;
+    }
+    block.ObjectNumber = header.ObjectNumber;
+    block.ReleaseNumber = header.ReleaseNumber;
+    block.Version = static_cast<int>(static_cast<uint32_t>(header.VersionClassID) >> 16);
+    block.ClassID = header.VersionClassID & 0xFFFF;
+    block.Size = header.Size;
+    block.Position = at + TObjectStorage::kBlockHeaderSize;
+    return true;
+}
+
+// Whether the blocks that follow one another from offset at (a page start) up to the end of the file, each
+// sound by the header rules and placed as the store places blocks (its data area ending on a page), include
+// a block of a completed release. Such a chain behind a block that claims to run past the end of the file
+// tells a size damaged into reaching over the rest of the file from a block cut short by a crash while
+// appended: a crash leaves nothing behind the appended block, and what it left of the block's data does not
+// chain up to the end of the file.
+bool CompletedBlocksFollow(TFileStreamEx& stream, int64_t at, int64_t fileSize, int C) {
+    bool completed = false;
+    while (at < fileSize) {
+        TObjectStorageReleaseItem block;
+        if (!ReadBlock(stream, at, fileSize, block)) {
             return false;
         }
-        const int64_t end = at + TObjectStorage::kBlockHeaderSize + h.Size;
-        const bool placed = h.ObjectNumber >= 0 && h.ReleaseNumber >= 0 &&
-                            (static_cast<uint32_t>(h.VersionClassID) >> 16) <= 0x7FFF &&
-                            (h.VersionClassID & 0xFFFF) <= 0x7FFF && h.Size > 0 && end <= fileSize &&
-                            end % TObjectStorage::kPageSize == 0;
-        if (!placed || (h.ObjectNumber == 0 && (h.ReleaseNumber != 0 || h.VersionClassID != 0))) {
+        const int64_t end = block.Position + block.Size;
+        try {
+            completed = ClassifyBlock(block, C) == TBlockKind::Completed || completed;
+        } catch (const Exception&) {
             return false;
         }
-        if (h.ObjectNumber > 0 && h.ReleaseNumber > 0 && (completed <= 0 || h.ReleaseNumber <= completed)) {
-            return true;
+        if (end > fileSize || end % TObjectStorage::kPageSize != 0 || block.Size == 0) {
+            return false;
         }
         at = end;
     }
-    return false;
+    return completed;
 }
 
-// Checks of the blocks found against each other and against the file, before opening changes anything.
-// An object keeps its class id in every block but its deletion marks, and has one block per release. A
-// block's size that one bit too many made reach over blocks in use is told by the blocks that follow where
-// the size without that bit would end.
-void CheckBlocks(TFileStreamEx& stream, const std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& blocks,
-                 int64_t fileSize, int completed) {
-    const auto candidates = [](const TObjectStorageReleaseItem& block, auto&& visit) {
-        for (int bit = 12; bit < 31; ++bit) {
-            const int64_t value = int64_t(1) << bit;
-            const int64_t at = block.Position + block.Size - value;
-            if ((block.Size & value) != 0 && at % TObjectStorage::kPageSize == 0) {
-                visit(at);
-            }
-        }
-    };
-    // The pages looked at are asked for all at once: read one by one from a cold disk, they would
-    // make opening a large project wait for each in turn.
-    for (const auto& block : blocks) {
-        candidates(*block, [&](int64_t at) {
-            ::posix_fadvise(stream.Handle(), at, TObjectStorage::kBlockHeaderSize, POSIX_FADV_WILLNEED);
-        });
-    }
+// Checks of the blocks found against each other, before opening changes anything: an object keeps its
+// class id in every block but its deletion marks, and has one block per release. They use what the walk
+// over the headers read, and nothing inside any data area.
+void CheckBlocks(const std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& blocks) {
     QHash<int, int> classes;
     QSet<int64_t> releases;
     for (const auto& block : blocks) {
-        candidates(*block, [&](int64_t at) {
-            if (BlockInUseFollows(stream, at, block->Position + block->Size, fileSize, completed)) {
-                throw InvalidField("Size", block->Size, block->Position);
-            }
-        });
         if (block->ObjectNumber == 0) {
             continue;
         }
@@ -442,11 +488,19 @@ void TObjectStorage::SetDurable(bool Value) {
 }
 
 void TObjectStorage::SyncDirectory(const QString& AFileName) {
+    // Until the folder is on disk the new name may not be: a failure leaves the file as exposed to a power
+    // cut as before the save, so the save is not done.
     const QByteArray dir = QFileInfo(AFileName).absolutePath().toLocal8Bit();
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    if (fd < 0) {
+        RaiseLastOSError(errno);
+    }
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // EINVAL: a file system that cannot sync a folder, where there is nothing more to wait for.
+    if (synced != 0 && error != EINVAL) {
+        RaiseLastOSError(error);
     }
 }
 
@@ -465,6 +519,8 @@ void TObjectStorage::WriteHeader(TStream& AStream) {
     }
     Trace([&] { return QStringLiteral("TObjectStorage.WriteHeader() <<< Lap=%1").arg(lap.elapsed()); });
 }
+
+void TObjectStorage::CheckFileObjects() {}
 
 void TObjectStorage::ReadHeader(TStream& AStream) {
     if (AStream.Size() == 0) {
@@ -529,65 +585,23 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     int maxRelease = 0;
     int maxObject = 0;
     while (P < FFileSize) {
-        TBlockHeader header;
-        if (!ReadBlockHeader(stream, P, FFileSize, header)) {
+        auto block = std::make_unique<TObjectStorageReleaseItem>();
+        if (!ReadBlock(stream, P, FFileSize, *block)) {
             throw Exception(QStringLiteral("EOF unexpected at read header"));
         }
-        auto block = std::make_unique<TObjectStorageReleaseItem>();
-        block->ObjectNumber = header.ObjectNumber;
-        block->ReleaseNumber = header.ReleaseNumber;
-        block->Version = static_cast<int>(static_cast<uint32_t>(header.VersionClassID) >> 16);
-        block->ClassID = header.VersionClassID & 0xFFFF;
-        block->Size = header.Size;
-        block->Position = P + kBlockHeaderSize;
-        const auto invalid = [&](const char* what, int64_t value) {
-            return InvalidField(what, value, block->Position);
-        };
-        if (block->ObjectNumber < 0) {
-            throw invalid("ObjectNumber", block->ObjectNumber);
-        }
-        if (block->ReleaseNumber < 0) {
-            throw invalid("ReleaseNumber", block->ReleaseNumber);
-        }
-        if (block->Version > 0x7FFF) {
-            throw invalid("Version", block->Version);
-        }
-        if (block->ClassID > 0x7FFF) {
-            throw invalid("ClassID", block->ClassID);
-        }
-        if (block->Size < 0) {
-            throw invalid("Size", block->Size);
-        }
-        const bool free = block->ObjectNumber == 0;
-        if (free && (block->ReleaseNumber != 0 || block->ClassID != 0 || block->Version != 0)) {
-            throw Exception(QStringLiteral("Not valid free block at LoadFromFile()"));
-        }
-        // The store writes no block in use outside a release, and no empty free block (its header would
-        // end where the next one begins): such headers are read from inside another block's data.
-        if (!free && block->ReleaseNumber == 0) {
-            throw invalid("ReleaseNumber", 0);
-        }
-        if (free && block->Size == 0) {
-            throw invalid("Size", 0);
-        }
-        // A release save writes into the release after the last completed one, and names it completed in
-        // the header only once the blocks of the release before are on disk: a crash can leave at most two
-        // releases above C (the later one open, the other completed but not yet named). Dropping the
-        // releases above the current one gives them up one at a time from the top.
-        if (C > 0 && block->ReleaseNumber > int64_t(C) + 2) {
-            throw invalid("ReleaseNumber", block->ReleaseNumber);
-        }
-        const bool open = C > 0 && block->ReleaseNumber > C;
+        const TBlockKind kind = ClassifyBlock(*block, C);
+        const bool free = kind == TBlockKind::Free;
+        const bool open = kind == TBlockKind::Uncompleted;
         const int64_t end = block->Position + block->Size;
         if (end > FFileSize || (open && end == FFileSize)) {
             // Only a free block or one of a release above C can be cut short, and only as appended: its
-            // data area ends on a page. It goes only when no header of a completed block follows it.
+            // data area ends on a page, and no chain of blocks of a completed release follows it.
             if (end > FFileSize && ((!free && !open) || end % kPageSize != 0)) {
                 throw Exception(QStringLiteral("EOF unexpected at read data block"));
             }
             for (int64_t at = (P / kPageSize + 1) * kPageSize; at < FFileSize; at += kPageSize) {
-                if (BlockInUseFollows(stream, at, at + 1, FFileSize, C)) {
-                    throw invalid("Size", block->Size);
+                if (CompletedBlocksFollow(stream, at, FFileSize, C)) {
+                    throw InvalidField("Size", block->Size, block->Position);
                 }
             }
             cutAt = P;
@@ -604,28 +618,11 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         blocks.push_back(std::move(block));
         progress(P);
     }
-    CheckBlocks(stream, blocks, FFileSize, C);
-    if (!FReadOnly) {
-        for (TObjectStorageReleaseItem* block : uncompleted) {
-            WriteFreeBlock(block);
-        }
-        if (cutAt >= 0) {
-            stream.SetSize(cutAt);
-            SyncFile();
-        }
-    }
-
+    CheckBlocks(blocks);
     FFileVersion = maxVersion;
     FReleaseNumber = maxRelease;
     FReleaseNumbersAssigned = maxRelease;
     FObjectNumbersAssigned = maxObject;
-    // The store goes on from the highest release found. A header that names another one (a commit cut
-    // short before its header, after its blocks were renumbered) would make the next opening take a
-    // release cut short later for a completed one: the header follows the file first.
-    if (!FReadOnly && C != maxRelease) {
-        WriteHeaderField(16, maxRelease);
-        SyncFile();
-    }
     QHash<int, TObjectStorageItem*> items;
     for (auto& block : blocks) {
         if (block->ObjectNumber == 0) {
@@ -647,7 +644,34 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         }
         item->Release.Add(std::move(block));
     }
+    try {
+        CheckFileObjects();
+    } catch (...) {
+        FCatalog.Clear();
+        FFreeBlocks.Clear();
+        throw;
+    }
+
+    if (!FReadOnly) {
+        for (TObjectStorageReleaseItem* block : uncompleted) {
+            WriteFreeBlock(block);
+        }
+        if (cutAt >= 0) {
+            stream.SetSize(cutAt);
+            SyncFile();
+        }
+        // The store goes on from the highest release found. A header that names another one (a commit
+        // cut short before its header, after its blocks were renumbered) would make the next opening take
+        // a release cut short later for a completed one: the header follows the file first.
+        if (C != maxRelease) {
+            WriteHeaderField(16, maxRelease);
+            SyncFile();
+        }
+    }
     SetRelease(maxRelease);
+    if (!FReadOnly) {
+        RemoveLeftoverCopy(AFileName);
+    }
     Trace([&] {
         return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) <<< Lap=%2 UnAlignedBlocks")
             .arg(AFileName)
@@ -983,8 +1007,9 @@ void TObjectStorage::Invalidate(TStoredObject* AObject) {
                 .arg(AObject->ClassName());
         });
         item->Modified = true;
-        FModified = true;
     }
+    // Also for an object that a conversion on reading left changed, which the store does not count.
+    FModified = true;
     NotifyModified(AObject);
 }
 
@@ -1013,6 +1038,7 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     });
     ++FLoading;
     AItem->Loading = true;
+    AItem->Modified = false;  // unless the reader converts the record (KeepConverted)
     try {
         std::unique_ptr<TStream> buffer;
         if (block.Size >= kFragmentedReadSize) {
@@ -1022,7 +1048,8 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
             // One read straight into a buffer of the block's size.
             auto memory = std::make_unique<TMemoryStream>();
             memory->SetSize(block.Size);
-            if (block.Size > 0 && Stream().ReadAt(block.Position, memory->Memory(), block.Size) != block.Size) {
+            if (block.Size > 0 &&
+                Stream().ReadAt(block.Position, memory->Memory(), block.Size) != block.Size) {
                 throw EReadError(QStringLiteral("Stream read error"));
             }
             buffer = std::move(memory);
@@ -1035,7 +1062,6 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
         throw;
     }
     AItem->Loaded = true;
-    AItem->Modified = false;
     AItem->Loading = false;
     Trace([&] { return QStringLiteral("Lap=%1").arg(lap.elapsed()); });
     --FLoading;
@@ -1045,6 +1071,13 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
         if (OnReleaseLoaded) {
             OnReleaseLoaded(this, AItem->ObjectRef.get());
         }
+    }
+}
+
+void TObjectStorage::KeepConverted(TStoredObject* AObject) {
+    TObjectStorageItem* item = FindItem(AObject, false);
+    if (item != nullptr && item->Loading) {
+        item->Modified = true;
     }
 }
 
@@ -1152,6 +1185,9 @@ void TObjectStorage::FreeResources(TStoredObject* AObject) {
         return;
     }
     if (item->Modified) {
+        if (FReadOnly) {
+            return;  // nowhere to write it: a changed object stays in memory
+        }
         SaveObject(item, 0);
     }
     if (FreeObjectData(AObject)) {
@@ -1182,6 +1218,12 @@ TStoredObject* TObjectStorage::GetObjectRef(int AObjectNumber, int AClassID) {
     }
     try {
         TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
+        // An object deleted at the current release is no object to refer to, as it is none once a commit
+        // has dropped it: a record that still refers to it (only damage leaves one) reads the same before
+        // and after.
+        if (item != nullptr && item->Destroyed) {
+            item = nullptr;
+        }
         if (item != nullptr && !item->ObjectRef) {
             item->ObjectRef = CanConvertClassID(item->ClassID, AClassID) ? CreateObject(AClassID)
                                                                          : CreateObject(item->ClassID);
@@ -1385,15 +1427,22 @@ void TObjectStorage::SaveRelease(bool ARelease) {
         if (FReleaseNumbersAssigned < FReleaseNumber) {
             // Every block of the release is on disk before the header names the release completed. The
             // header's own flush runs in the background, except for the first release: blocks written
-            // after it go unflushed, which is safe only once the disk knows a completed release.
-            SyncFile();
+            // after it go unflushed, which is safe only once the disk knows a completed release. In the
+            // background mode the blocks' flush and the header run on the stream's thread in that order.
             const bool first = FReleaseNumbersAssigned == 0;
-            FReleaseNumbersAssigned = FReleaseNumber;
-            WriteHeaderField(16, FReleaseNumbersAssigned);
-            if (first) {
-                SyncFile();
+            const int32_t completed = FReleaseNumber;
+            if (FReleaseInBackground && FDurable && !first) {
+                Stream().WriteAfterFlushAsync(16, &completed, sizeof completed);
+                FReleaseNumbersAssigned = completed;
             } else {
-                SyncFileAsync();
+                SyncFile();
+                FReleaseNumbersAssigned = completed;
+                WriteHeaderField(16, completed);
+                if (first) {
+                    SyncFile();
+                } else {
+                    SyncFileAsync();
+                }
             }
         }
         FModified = false;
@@ -1485,6 +1534,7 @@ void TObjectStorage::Save() {
         PackFreeBlocks();
     }
     FModified = false;
+    RemoveLeftoverCopy(FFileName);
     if (OnSave) {
         OnSave(this);
     }
@@ -1635,9 +1685,10 @@ void TObjectStorage::SaveToFile(const QString& AFileName) {
     TCancelScope cancel(*this);
     Save();
     const QString tempName = ChangeFileExt(AFileName, QStringLiteral(".$$$"));
-    CompactCopy(tempName);
+    std::unique_ptr<TFileStreamEx> copy = CompactCopy(tempName);
     if (FCanceling) {
         ::unlink(tempName.toLocal8Bit().constData());
+        copy.reset();
         FCanceled = true;
     } else {
         TCancelScope reopening(*this);
@@ -1645,6 +1696,7 @@ void TObjectStorage::SaveToFile(const QString& AFileName) {
         // The copy takes the name while the store still works on the original: a failed rename
         // leaves the store open on its committed file.
         ReplaceFile(AFileName, tempName);
+        copy.reset();
         Clear();
         try {
             LoadFromFile(AFileName, false);
@@ -1693,7 +1745,7 @@ void TObjectStorage::MoveToFile(const QString& AFileName) {
     });
 }
 
-void TObjectStorage::CompactCopy(const QString& ATempName) {
+std::unique_ptr<TFileStreamEx> TObjectStorage::CompactCopy(const QString& ATempName) {
     int64_t total = 0;
     for (TObjectStorageItem* item : FCatalog) {
         if (!item->Destroyed && item->Current != nullptr && item->Current->ClassID != 0) {
@@ -1702,6 +1754,8 @@ void TObjectStorage::CompactCopy(const QString& ATempName) {
     }
     int64_t progress = 0;
     std::unique_ptr<TFileStreamEx> copy = CreateFileStream(ATempName, fmCreate);
+    // Held until the copy has its name: a file of that name without its lock is a killed copy's.
+    LockFile(*copy, false);
     try {
         WriteHeader(*copy);
         if (OnSaveToFileProgress) {
@@ -1731,23 +1785,50 @@ void TObjectStorage::CompactCopy(const QString& ATempName) {
         copy->Seek(12, TSeekOrigin::soBeginning);
         copy->WriteBuffer(releases, sizeof releases);
         copy->Flush();
-        copy.reset();
     } catch (...) {
         copy.reset();
         ::unlink(ATempName.toLocal8Bit().constData());
         throw;
     }
+    return copy;
+}
+
+void TObjectStorage::RemoveLeftoverCopy(const QString& AFileName) {
+    const QByteArray name = ChangeFileExt(AFileName, QStringLiteral(".$$$")).toLocal8Bit();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened;
+    struct stat named;
+    TSignature signature{};
+    // A copy still being written holds its lock; one that was replaced meanwhile is not this one.
+    const bool leftover =
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::lstat(name.constData(), &named) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev &&
+        (opened.st_size < kHeaderSize ||
+         (::pread(fd, signature.data(), signature.size(), 0) == 8 && signature == FSignature));
+    if (leftover && ::unlink(name.constData()) == 0) {
+        WriteLog(QStringLiteral("TObjectStorage: removed %1, left by an interrupted copy")
+                     .arg(QString::fromLocal8Bit(name)),
+                 0);
+    }
+    ::close(fd);
 }
 
 void TObjectStorage::ReplaceFile(const QString& AFileName, const QString& ATempName) {
     PutInPlace(AFileName, ATempName, true);
 }
 
-void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource, bool ARemoveSourceOnFailure) {
+void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource,
+                                bool ARemoveSourceOnFailure) {
     const QByteArray target = AFileName.toLocal8Bit();
     const QByteArray temp = ASource.toLocal8Bit();
     const QByteArray backup = ChangeFileExt(AFileName, QStringLiteral(".bak")).toLocal8Bit();
+    bool linked = false;
     bool movedAway = false;
+    bool renamed = false;
     try {
         if (FileExists(QString::fromLocal8Bit(backup))) {
             CheckOS(::unlink(backup.constData()));
@@ -1755,16 +1836,24 @@ void TObjectStorage::PutInPlace(const QString& AFileName, const QString& ASource
         if (FileExists(AFileName)) {
             // Keep the previous file as the backup while the name still holds it; where the file
             // system has no hard links, move it away and move it back on failure.
-            if (::link(target.constData(), backup.constData()) != 0) {
+            if (::link(target.constData(), backup.constData()) == 0) {
+                linked = true;
+            } else {
                 CheckOS(::rename(target.constData(), backup.constData()));
                 movedAway = true;
             }
         }
         CheckOS(::rename(temp.constData(), target.constData()));
+        renamed = true;
         SyncDirectory(AFileName);
     } catch (...) {
         WriteLogException();
-        if (movedAway) {
+        // A rename whose folder could not be synced is undone: the file goes back to its own name and
+        // the previous one, kept as the backup, to the target's.
+        if (renamed) {
+            ::rename(target.constData(), temp.constData());
+        }
+        if (movedAway || (renamed && linked)) {
             ::rename(backup.constData(), target.constData());
         }
         if (ARemoveSourceOnFailure) {

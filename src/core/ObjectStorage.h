@@ -154,6 +154,11 @@ public:
     virtual void WriteHeader(TStream& AStream);
     virtual void ReadHeader(TStream& AStream);
     virtual int GetFileVersion() { return FFileVersion; }
+    // Called on opening once the catalogue is built from the block headers, FileVersion being the highest
+    // object version found (which the next commit writes into the header as the file's version), and
+    // before anything of the file is changed: a storage class raises for objects that it could not take
+    // and that a save could make worse. The store takes any.
+    virtual void CheckFileObjects();
     virtual void WriteObject(TStream& AStream, TStoredObject* AObject, int& AVersion);
     virtual void ReadObject(TStream& AStream, TStoredObject* AObject, int AVersion);
     virtual bool FreeObjectData(TStoredObject* AObject);
@@ -235,6 +240,14 @@ public:
     // opening another, SaveToFile among them) makes the store durable.
     bool Durable() const { return FDurable; }
     void SetDurable(bool Value);
+    // Whether a completing release save (Save (True)) of a durable store leaves the release's flush and
+    // the header that names it completed to a background thread and returns once its blocks are written
+    // (an editing window, which must not wait for the disk at every edit). The header follows the blocks
+    // to disk as before, so a power cut still finds a sound file; a process that ends before the thread
+    // has written the header loses that one release, as if it had stopped during the save. The next
+    // completing save, a commit, an undo, a flush and closing wait for it. Off by default.
+    bool ReleaseInBackground() const { return FReleaseInBackground; }
+    void SetReleaseInBackground(bool Value) { FReleaseInBackground = Value; }
 
     TOnLoadFromFileProgress OnLoadFromFileProgress;
     TOnSaveToFileProgress OnSaveToFileProgress;
@@ -278,6 +291,11 @@ protected:
     void ReplaceFile(const QString& AFileName, const QString& ATempName);
     // Forces the entry of AFileName in its folder to disk, after a rename that must survive a crash.
     virtual void SyncDirectory(const QString& AFileName);
+    // For ReadObject: the object being read was brought from an older record into its present form, which
+    // the next save of the store's changes writes, as it writes a changed object. Until then the file
+    // keeps the older record, which the next opening converts again; the store itself does not count as
+    // changed by it.
+    void KeepConverted(TStoredObject* AObject);
 
     // ---- the store's state
     TCriticalSection FCriticalSection;
@@ -301,6 +319,7 @@ protected:
     bool FFailSafe = false;
     bool FPreview = false;
     bool FDurable = true;
+    bool FReleaseInBackground = false;
 
 private:
     void SetRelease(int Value);
@@ -329,7 +348,11 @@ private:
     TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
     TFileStreamEx& Stream();
-    void CompactCopy(const QString& ATempName);
+    // Writes the compact copy to ATempName and hands it over still open, holding the file's lock.
+    std::unique_ptr<TFileStreamEx> CompactCopy(const QString& ATempName);
+    // Removes the "<name>.$$$" that a killed compact copy to AFileName left behind: a file of this
+    // storage class (or one killed before its header was whole) that no copy in progress holds.
+    void RemoveLeftoverCopy(const QString& AFileName);
 
     std::exception_ptr FPackFailure;
 };

@@ -65,6 +65,7 @@ QString URLRequestEnvelopeNumber;
 QString URLReleaseEnvelopeNumber;
 QString URLVersion;
 QString URLVideoTutorials;
+QString URLWebSiteLogin;
 QString URLDealerData;
 QString URLRepository;
 QString URLRestService;
@@ -629,6 +630,7 @@ void SetServiceAddresses(const TServiceHosts& hosts) {
     URLReleaseEnvelopeNumber = address(hosts.WebServiceURL, "/index.php?resource=WEBSRV050235");
     URLVersion = address(hosts.WebServiceURL, "/index.php?resource=WEBSRV250220");
     URLVideoTutorials = address(hosts.RetailURL, "/brevane-album-fotos-digital/video-tutoriales");
+    URLWebSiteLogin = address(hosts.RetailURL, "/users/login");
     URLDealerData = address(hosts.WebServiceURL, "/index.php?resource=WEBSRV250230");
     URLRepository = address(hosts.RestURL, "/svn");
     URLRestService = address(hosts.RestURL, "/Brevane");

@@ -114,6 +114,8 @@ extern QString URLRequestEnvelopeNumber;
 extern QString URLReleaseEnvelopeNumber;
 extern QString URLVersion;
 extern QString URLVideoTutorials;
+// The web site's login form, to which the page opened after an online order posts the customer's login.
+extern QString URLWebSiteLogin;
 extern QString URLDealerData;
 extern QString URLRepository;
 extern QString URLRestService;

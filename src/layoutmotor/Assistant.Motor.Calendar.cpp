@@ -236,6 +236,7 @@ void TAssistantCalendar::Execute() {
         FAlbum->SetDealerLogo();
     }
 
+    CheckEveryFramePlaced(FFramesTotal);
     TStorageLock lock(*FStorage);
     FStorage->Save(true);
     FStorage->FreeResources();
@@ -313,13 +314,7 @@ bool TAssistantCalendar::CountedPage(TPage& APage) {
     if (FCategory->IndexOf(QString::number(APage.Category())) < 0) {
         return false;
     }
-    const int number = APage.Number();
-    for (const TPageRange& range : FExcludePages->Items()) {
-        if (number >= range.Low && number <= range.High) {
-            return false;
-        }
-    }
-    return true;
+    return !FExcludePages->Found(APage.Number());
 }
 
 int TAssistantCalendar::CountedPages(TSheet& ASheet) {

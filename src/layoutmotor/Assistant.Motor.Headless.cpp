@@ -75,6 +75,10 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
         throw Exception(QStringLiteral("El motor \"%1\" no está disponible en esta orden").arg(motorName));
     }
     motor->SetProduct(product);
+    // The paper size the template is made on is the run's, as the wizard gives the motor the one chosen: the
+    // print motor sizes each sheet from it.
+    TProductPaperSize* paper = product->PaperSizes().Count() > 0 ? product->PaperSizes().Default() : nullptr;
+    motor->SetProductPaperSize(paper);
     // A calendar starts with the coming January: one made now is mostly for the next year.
     if (auto* calendar = dynamic_cast<TAssistantCalendar*>(motor.get())) {
         calendar->SetDate(EncodeDate(YearOf(Date()) + 1, 1, 1));
@@ -85,9 +89,9 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
         templateFile = product->Template()->FileName();
     }
     if (templateFile.isEmpty()) {
-        templateFile = QDir(UserDataFolder)
-                           .filePath(QStringLiteral("Product%1.Qrv").arg(ARun.Product, 4, 10, QLatin1Char('0')));
-        TProductPaperSize* paper = product->PaperSizes().Count() > 0 ? product->PaperSizes().Default() : nullptr;
+        templateFile =
+            QDir(UserDataFolder)
+                .filePath(QStringLiteral("Product%1.Qrv").arg(ARun.Product, 4, 10, QLatin1Char('0')));
         CreateProductTemplate(*product, paper, ARun.TemplateKind, templateFile);
         if (ARun.TemplateKind == 0) {
             BookCategories(templateFile);
@@ -113,8 +117,8 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
     }
     // The run's work file becomes the output: committed, forced to disk once and renamed into place (copied
     // when the output is on another file system). Until then the motor owns it and deletes it on a failure.
+    // An earlier project at the output is replaced by that move alone: when it fails, the earlier one stays.
     const QString temporary = motor->Storage()->FileName();
-    QFile::remove(ARun.Out);
     motor->Storage()->MoveToFile(ARun.Out);
     std::unique_ptr<TCustomAlbumStorage> storage(motor->Storage());
     motor->SetAlbum(nullptr);
@@ -128,7 +132,7 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
     run.Seed = seed;
     run.Product = ARun.Product;
     run.Style = motor->Name();
-    run.Photos = static_cast<int>(ARun.Photos.size());
+    run.Photos = ARun.Photos;
     run.Layouts = motor->AppliedLayouts();
     run.Message = motor->Message();
     return LayoutSummary(ARun.Out, run);

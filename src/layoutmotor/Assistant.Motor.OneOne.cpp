@@ -163,6 +163,7 @@ void TAssistantOneOne::Execute() {
         TStorageLock lock(*FStorage);
         SettleNumberOfPages();
     }
+    CheckEveryFramePlaced(FPhotosOfRun);
     SetCoverLayout();
     TStorageLock lock(*FStorage);
     FStorage->Save(true);

@@ -9,12 +9,17 @@
 #include "catalog/Products.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Math.h"
+#include "rtl/SysUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <stdio.h>
+#include <unistd.h>
 
 namespace brv {
 
@@ -89,6 +94,21 @@ private:
     TRect FBleedBox;
 };
 
+// The earlier template goes to "<name>.bak", an older file of that name being deleted first, so that the
+// new one is made on a free name and the old one survives it.
+void KeepAsBackup(const QString& AFileName) {
+    const QString backup = ChangeFileExt(AFileName, QStringLiteral(".bak"));
+    const QByteArray backupName = QFile::encodeName(backup);
+    const QByteArray fileName = QFile::encodeName(AFileName);
+    if (::unlink(backupName.constData()) != 0 && errno != ENOENT) {
+        throw EWriteError(QStringLiteral("No se pudo borrar \"%1\": %2").arg(backup, SysErrorMessage(errno)));
+    }
+    if (::rename(fileName.constData(), backupName.constData()) != 0 && errno != ENOENT) {
+        throw EWriteError(QStringLiteral("No se pudo renombrar \"%1\" a \"%2\": %3")
+                              .arg(AFileName, backup, SysErrorMessage(errno)));
+    }
+}
+
 }  // namespace
 
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
@@ -109,7 +129,7 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
         max = 1;
     }
 
-    QFile::remove(AFileName);
+    KeepAsBackup(AFileName);
     QDir().mkpath(QFileInfo(AFileName).path());
     TCustomAlbumStorage store(AFileName);
     // A file made afresh: nothing of it is worth keeping until it is complete, when it goes to disk at once.

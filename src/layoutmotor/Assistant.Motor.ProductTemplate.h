@@ -18,7 +18,8 @@ class TProductPaperSize;
 
 // Writes the template of AProduct in AKind (0..8) to AFileName, and the same album written as a template
 // to the same folder under the name with "$" in front. APaperSize counts only when it is one of the
-// product's paper sizes. An unknown kind raises an assertion failure; an existing file is replaced.
+// product's paper sizes. An unknown kind raises an assertion failure; an existing file is first moved to the
+// name with the extension ".bak" (an older file of that name deleted).
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
                            const QString& AFileName);
 

@@ -60,6 +60,14 @@ bool PagesFit(TLayout& ALayout, TPageList& APages, bool& AMirrored) {
 
 }  // namespace
 
+bool TCustomAssistant::SheetHasArea(TPageList& APages) {
+    bool area = APages.Count() > 0;
+    for (int i = 0; i < APages.Count() && area; ++i) {
+        area = !APages.Get(i)->BoundRect().IsEmpty();
+    }
+    return area;
+}
+
 void TCustomAssistant::AssignLayout(TLayout& ALayout) {
     const QString fileName = ALayout.FileName();
     WriteLog(QStringLiteral("TCustomAssistant.AssignLayout(ALayout=%1)").arg(fileName), 0);
@@ -87,7 +95,8 @@ void TCustomAssistant::AssignLayout(TLayout& ALayout) {
     // suit the sheet leaves it as it was (turning keeps the pages' order and categories).
     TPageList* pages = FSheet->Pages();
     bool mirrored = false;
-    if (pages == nullptr || !PagesFit(layout, *pages, mirrored)) {
+    // A sheet with a page of no area has nowhere to scale a template to: it keeps its layers.
+    if (pages == nullptr || !SheetHasArea(*pages) || !PagesFit(layout, *pages, mirrored)) {
         return;
     }
     if (!layout.AutoRotate() && FSheet->Rotation() != layout.Rotation()) {

@@ -78,13 +78,20 @@ void TCustomAssistant::SettleNumberOfPages() {
     SetAlbumNumberOfPages(count);
 }
 
+void TCustomAssistant::CheckEveryFramePlaced(int ATotal) const {
+    if (!FFrames.empty()) {
+        throw Exception(
+            QStringLiteral("No se han podido colocar %1 de las %2 fotos: la maquetación no se ha hecho.")
+                .arg(FFrames.size())
+                .arg(ATotal));
+    }
+}
+
 bool TCustomAssistant::PageCounted(TPage& APage) {
     if (FCategory->IndexOf(QString::number(APage.Category())) < 0) {
         return false;
     }
-    const int number = APage.Number();
-    return std::none_of(FExcludePages->Items().begin(), FExcludePages->Items().end(),
-                        [number](const TPageRange& ARange) { return ARange.Low <= number && number <= ARange.High; });
+    return !FExcludePages->Found(APage.Number());
 }
 
 std::vector<std::unique_ptr<TCustomAssistant::TCustomFrame>>::iterator TCustomAssistant::ChooseFrame(

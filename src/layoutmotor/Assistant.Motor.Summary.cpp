@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSet>
 
 namespace brv {
 
@@ -19,6 +20,10 @@ QJsonObject LayoutSummary(const QString& AProject, const TLayoutRun& ARun) {
     TAlbum* album = store.Album();
     QJsonArray sheets;
     int used = 0;
+    QSet<QString> given;
+    for (const QString& photo : ARun.Photos) {
+        given.insert(QFileInfo(photo).absoluteFilePath());
+    }
     TSheetList* list = album->Sheets();
     for (int i = 0; i < list->Count(); ++i) {
         TSheet* sheet = list->Get(i);
@@ -30,8 +35,13 @@ QJsonObject LayoutSummary(const QString& AProject, const TLayoutRun& ARun) {
         TLayerList* layers = sheet->Layers();
         for (int j = 0; j < layers->Count(); ++j) {
             auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
-            if (box != nullptr && !box->Background() && box->FrameRef() != nullptr) {
-                photos.append(QFileInfo(box->Name()).fileName());
+            if (box == nullptr) {
+                continue;
+            }
+            // The name is read first: reading it loads the box, which FrameRef does not.
+            const QString name = box->Name();
+            if (given.contains(QFileInfo(name).absoluteFilePath()) && box->FrameRef() != nullptr) {
+                photos.append(QFileInfo(name).fileName());
             }
         }
         used += static_cast<int>(photos.size());
@@ -49,7 +59,7 @@ QJsonObject LayoutSummary(const QString& AProject, const TLayoutRun& ARun) {
             {QStringLiteral("seed"), static_cast<qint64>(ARun.Seed)},
             {QStringLiteral("product"), ARun.Product},
             {QStringLiteral("style"), ARun.Style},
-            {QStringLiteral("photos"), ARun.Photos},
+            {QStringLiteral("photos"), static_cast<int>(ARun.Photos.size())},
             {QStringLiteral("photosUsed"), used},
             {QStringLiteral("numberOfPages"), album->NumberOfPages()},
             {QStringLiteral("message"), ARun.Message},

@@ -86,6 +86,7 @@ void TAssistantv1::Execute() {
         }
     }
 
+    CheckEveryFramePlaced(FPhotosOfRun);
     TStorageLock lock(*FStorage);
     SettleNumberOfPages();
     FStorage->Save(true);

@@ -134,6 +134,12 @@ void TAssistantv2::Execute() {
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
             FAlbum->SetNumberOfPages(FNumberOfPages, templateFile);
+        } else {
+            // A free page count: the album starts at the pages the photos need, which the ratio rules then
+            // plan for; the count is settled after the photos are used up.
+            const int planned = PlannedNumberOfPages();
+            FFixedNumberOfPages = planned - FFixNumberOfPages;
+            FAlbum->SetNumberOfPages(planned, templateFile);
         }
         sheetCount = FAlbum->Sheets()->Count();
     }
@@ -267,6 +273,7 @@ void TAssistantv2::Execute() {
         }
     }
 
+    CheckEveryFramePlaced(FTotalFrames);
     SetCoverLayout();
     {
         TStorageLock lock(*FStorage);
@@ -274,6 +281,25 @@ void TAssistantv2::Execute() {
         FStorage->FreeResources();
     }
     Trace(QStringLiteral("TAssistantv2.Execute() <<< Lap=%1").arg(lap.elapsed()));
+}
+
+int TAssistantv2::PlannedNumberOfPages() const {
+    const int least = FAlbum->NumberOfPagesMin();
+    const int most = FAlbum->NumberOfPagesMax();
+    const int step = FAlbum->NumberOfPagesMul();
+    if (least == most || step <= 0) {
+        return FAlbum->NumberOfPages();  // a count the album does not let change
+    }
+    int count = std::max(least, step);
+    if (count % step != 0) {
+        count += step - count % step;
+    }
+    // The photos there are to place, whatever the style's NumberOfFrames says.
+    const int photos = std::max(FFixedNumberOfFrames, static_cast<int>(FFrames.size()) - FFixNumberOfFrames);
+    while (FRatioMax > 0 && count + step <= most && (count - FFixNumberOfPages) * FRatioMax < photos) {
+        count += step;
+    }
+    return count;
 }
 
 std::unique_ptr<TCustomAssistant::TCustomFrame> TAssistantv2::TakeFrame(TFrameBox& ABox, int AIndex,
@@ -308,13 +334,7 @@ bool TAssistantv2::PageCounted(TPage* APage) {
     if (FCategory->IndexOf(QString::number(APage->Category())) < 0) {
         return false;
     }
-    const int number = APage->Number();
-    for (const TPageRange& range : FExcludePages->Items()) {
-        if (number >= range.Low && number <= range.High) {
-            return false;
-        }
-    }
-    return true;
+    return !FExcludePages->Found(APage->Number());
 }
 
 bool TAssistantv2::CategoryListed() const {
@@ -332,12 +352,8 @@ void TAssistantv2::InitSheet() {
 
     // A sheet without pages, or with a page of no area, has nowhere to put a template: it keeps its
     // layers.
-    bool area = pages->Count() > 0;
-    for (int i = 0; i < pages->Count() && area; ++i) {
-        area = !pages->Get(i)->BoundRect().IsEmpty();
-    }
     TLayoutRepositoryItem* chosen = nullptr;
-    if (!area) {
+    if (!SheetHasArea(*pages)) {
         Note(QStringLiteral("La hoja %1 no tiene área donde maquetar.")
                  .arg(FAlbum->Sheets()->IndexOf(FSheet)));
     } else {

@@ -70,6 +70,9 @@ protected:
 
     // Whether the page counts for the ratio rules.
     bool PageCounted(TPage* APage);
+    // With a free page count (NumberOfPages 0), the pages the ratio rules plan for: the least page count the
+    // album allows whose counted pages hold the photos at RatioMax per page.
+    int PlannedNumberOfPages() const;
     // Whether the sheet's category combination is listed in Category.
     bool CategoryListed() const;
     // The photo for box AIndex of ACount boxes: the first of its orientation among the next ACount -

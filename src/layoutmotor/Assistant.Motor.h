@@ -35,6 +35,11 @@
 
 namespace brv {
 
+// The temporary projects of runs that died (a killed process leaves its "<GUID>.Qrv" in the "tmp" folder of
+// AUserDataFolder): every such file that no open project holds is deleted. A run that is making its project
+// at that moment is waited for, so a project that is being born is never taken for a leftover.
+void ClearDeadRunLeftovers(const QString& AUserDataFolder);
+
 class TAlbum;
 class TBackgroundRepository;
 class TCoverRepository;
@@ -47,6 +52,7 @@ class TLayerList;
 class TLayout;
 class TLLayer;
 class TPage;
+class TPageList;
 class TPageRangeList;
 class TProduct;
 class TProductCanvasFrame;
@@ -309,6 +315,11 @@ protected:
     // 0): the number of the current sheet's last page, raised to the least and up to a multiple of the
     // step, becomes NumberOfPages and the album's page count. Otherwise nothing changes.
     void SettleNumberOfPages();
+    // Whether the sheet has pages and every one of them an area a template can be scaled to.
+    static bool SheetHasArea(TPageList& APages);
+    // A run never ends as done with photos left out: raises "No se han podido colocar %d de las %d fotos"
+    // when photos are left of the ATotal given.
+    void CheckEveryFramePlaced(int ATotal) const;
     // A page counts towards the planned pages and photos when its category, as decimal text, is an entry of
     // Category and its number lies in no range of ExcludePages.
     bool PageCounted(TPage& APage);

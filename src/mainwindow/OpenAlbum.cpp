@@ -200,9 +200,10 @@ void TOpenAlbumDlg::FillDrives() {
     }
     for (const TVolume& volume : Volumes().Removable()) {
         if (QDir::cleanPath(volume.Path) != FFolder) {
-            FDriveComboBox->addItem(
-                volume.Label.isEmpty() ? volume.Path : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path),
-                volume.Path);
+            FDriveComboBox->addItem(volume.Label.isEmpty()
+                                        ? volume.Path
+                                        : QStringLiteral("%1 (%2)").arg(volume.Label, volume.Path),
+                                    volume.Path);
         }
     }
     FDriveComboBox->setCurrentIndex(0);
@@ -238,7 +239,8 @@ void TOpenAlbumDlg::showEvent(QShowEvent* AEvent) {
     // programming error, reported without crossing the event loop. Blocking the main window's input while
     // it shows is fine.
     TmainView::CommandRunner([this] {
-        Assert(windowModality() != Qt::ApplicationModal, QStringLiteral("TOpenAlbumDlg must not be shown modally"));
+        Assert(windowModality() != Qt::ApplicationModal,
+               QStringLiteral("TOpenAlbumDlg must not be shown modally"));
     });
     if (!ProjectsFolder.isEmpty() && QFileInfo(ProjectsFolder).isDir() && FFolder.isEmpty()) {
         SetFolder(ProjectsFolder);

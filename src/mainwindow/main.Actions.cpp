@@ -1,6 +1,7 @@
 // The main window's commands: the two action lists with their names, captions and shortcuts, and the
 // pop-up menus of the menu bar. Items whose command is not part of the window yet are disabled.
 #include "dunmarro/maindefs.h"
+#include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
 #include "skin/InfoDialogs.h"
 
@@ -240,8 +241,7 @@ QAction* TmainView::AddAction(const QString& AName, const QString& ACaption, con
 void TmainView::CreateActions() {
     auto create = [this](const TActionDef& ADef) {
         const QString name = QString::fromUtf8(ADef.Name);
-        AddAction(name, QString::fromUtf8(ADef.Caption),
-                  QKeySequence(QString::fromLatin1(ADef.Shortcut)));
+        AddAction(name, QString::fromUtf8(ADef.Caption), QKeySequence(QString::fromLatin1(ADef.Shortcut)));
     };
     for (const TActionDef& def : kActions) {
         create(def);
@@ -317,6 +317,9 @@ void TmainView::CreateMenus() {
         TAboutDlg dialog(this);
         Dialogs().Execute(dialog);
     });
+    QAction* update = FindAction(QStringLiteral("UpdateMnu"));
+    update->setEnabled(!URLVersion.isEmpty());
+    connect(update, &QAction::triggered, this, [this] { ShowUpdateDlg(this); });
 }
 
 }  // namespace brv

@@ -156,6 +156,9 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
         ReleaseProject();
     }
     FProject = std::move(AProject);
+    // An edit's release is written at once and reaches the disk behind the window's back: the window
+    // does not wait for the flush at every edit.
+    FProject->SetReleaseInBackground(true);
     ApplyProjectProduct(product);
     Install();
     return true;
@@ -279,7 +282,8 @@ void TMainModel::SetSheet(TSheet* ASheet) {
             }
             // A print whose only layer is its selectable background shows that layer picked.
             TLayer* current = nullptr;
-            if (FProduct && (FProduct->Flags() & kPrintsProductFlag) != 0 && FLayers && FLayers->Count() == 1) {
+            if (FProduct && (FProduct->Flags() & kPrintsProductFlag) != 0 && FLayers &&
+                FLayers->Count() == 1) {
                 TLayer* only = FLayers->Get(0);
                 if (only->Background() && only->Selectable()) {
                     current = only;

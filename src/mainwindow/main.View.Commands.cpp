@@ -55,7 +55,8 @@ void TmainView::BindCommand(QAction* AAction, const std::function<void()>& AComm
 void TmainView::BindButton(QAbstractButton* AButton, QAction* AAction) {
     AButton->setProperty(kAction, QVariant::fromValue<QObject*>(AAction));
     connect(AButton, &QAbstractButton::clicked, AAction, [AAction] { AAction->trigger(); });
-    connect(AAction, &QAction::changed, AButton, [AButton, AAction] { AButton->setEnabled(AAction->isEnabled()); });
+    connect(AAction, &QAction::changed, AButton,
+            [AButton, AAction] { AButton->setEnabled(AAction->isEnabled()); });
     AButton->setEnabled(AAction->isEnabled());
 }
 

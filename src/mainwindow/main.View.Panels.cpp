@@ -15,8 +15,8 @@
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.Skin.h"
 
-#include <QAction>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QBoxLayout>
 #include <QDial>
 #include <QEvent>
@@ -230,8 +230,9 @@ void TmainView::CreatePanels() {
     }
     // Short texts keep the bar within 1024 pixels (until the skin gives the buttons their glyphs); the tips
     // say the whole.
-    for (const auto& [name, hint] : {std::pair{"MoveCanvasBtn", "Desplazar"}, std::pair{"ZoomInBtn", "Reducir"},
-                                     std::pair{"ZoomOutBtn", "Aumentar"}}) {
+    for (const auto& [name, hint] :
+         {std::pair{"MoveCanvasBtn", "Desplazar"}, std::pair{"ZoomInBtn", "Reducir"},
+          std::pair{"ZoomOutBtn", "Aumentar"}}) {
         Control<QWidget>(QLatin1String(name))->setToolTip(QString::fromUtf8(hint));
     }
     QToolButton* moveCanvas = Control<QToolButton>(QStringLiteral("MoveCanvasBtn"));
@@ -340,7 +341,7 @@ void TmainView::CreatePanels() {
     });
     QToolButton* deleteBtn =
         MakeToolButton(pages, "DeleteBtn", QStringLiteral("\u2715"), QStringLiteral("Eliminar"));
-    deleteBtn->resize(30, 28);
+    deleteBtn->resize(32, 28);
     runs(deleteBtn, "ActionDelete");
 
     place(MakeLabel(prints, "PrintsPageNumberLabel", QStringLiteral("IMÁGENES A IMPRIMIR")), 96, 242, true);
@@ -564,11 +565,13 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
     // The first paint of a sheet: the moment a user first sees the project (start-up measurements look for
     // this line, written at the default log level so that every run's log holds it).
     if (AEvent->type() == QEvent::Paint && !FPanels->SheetPainted && FModel.Sheet() != nullptr) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(FViewer->Widget()); area && AWatched == area->viewport()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(FViewer->Widget());
+            area && AWatched == area->viewport()) {
             FPanels->SheetPainted = true;
             // After this paint, as the event loop goes on.
-            QMetaObject::invokeMethod(this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 1); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { WriteLog(QStringLiteral("TmainView.FirstSheetPaint()"), 1); },
+                Qt::QueuedConnection);
         }
     }
     if (AEvent->type() == QEvent::Resize && AWatched->isWidgetType()) {

@@ -5,6 +5,7 @@
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QList>
 #include <QPoint>
@@ -15,6 +16,10 @@
 namespace brv {
 
 class TPageNumberStyle;
+struct TButtonGlyph;
+
+// Gives AButton its glyph strip of the skin's glyph sheet (main.View.Skin.cpp).
+void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph);
 
 // The border colour picker: entry 0 (no colour), forty colours, and entry 41, which takes any other colour.
 class TBorderColorBox : public QComboBox {

@@ -51,6 +51,7 @@ void TmainView::ApplyProduct(TProduct* AProduct) {
     FillEntityMenu(FindMenu(QStringLiteral("LeafletFolderMnu")),
                    AProduct ? AProduct->Folds() : std::vector<TLeafletFold*>());
     RebuildBorderList();
+    ApplyProductStockers(AProduct);
     // A mask picture that cannot be read leaves the menu with the items made so far.
     try {
         BuildFrameBoxMasksMenu(AProduct ? AProduct->FrameBoxMasks() : nullptr);

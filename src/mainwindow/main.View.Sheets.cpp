@@ -98,7 +98,8 @@ void TmainView::SetControlsVisibility() {
 
 TAvailability TmainView::CommandRules() {
     return ComputeAvailability(TakeAvailabilityState(FModel, Product(), FViewer->MultiSelection(),
-                                                     FModel.Clipboard(), FModel.BackgroundLocked(), FCurrentTool));
+                                                     FModel.Clipboard(), FModel.BackgroundLocked(),
+                                                     FCurrentTool));
 }
 
 void TmainView::UpdateFlagControls() {

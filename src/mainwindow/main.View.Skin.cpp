@@ -61,6 +61,8 @@ bool IsBlank(const QImage& AImage) {
     return true;
 }
 
+}  // namespace
+
 // Gives AButton its glyph strip: the states side by side (normal, hover, pressed, disabled). A strip the
 // sheet leaves blank keeps the button's text.
 void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph) {
@@ -92,6 +94,8 @@ void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph) {
         AButton->setText(QString());
     }
 }
+
+namespace {
 
 std::unique_ptr<TIEBitmap> SkinBitmap(int AID) {
     const QImage picture = SkinPicture(AID);
@@ -211,6 +215,8 @@ void TmainView::LoadSkin() {
         style->setCurrentIndex(style->findData(QVariant::fromValue<void*>(FPanels->PageNumberStyle)));
         FSheetList->FillSheetList(FSheetList->SelectedIndex());
     }
+    // The side bars' tabs and captions in the new language (the spacing of the tabs with them).
+    RefreshStockerTexts();
     FModel.SetCreationFlags(FModel.CreationFlags() & static_cast<uint16_t>(~TMainModel::cfLoadSkin));
     if (visible || !normal) {
         SetControlsVisibility();

@@ -4,6 +4,7 @@
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "dialogs/EditColor.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.View.h"
@@ -144,7 +145,10 @@ void TmainView::SetCurrentTool(int ATool) {
 }
 
 void TmainView::ShowToolOptions(TToolOptions AOptions) {
-    // The colour-correction window is not part of the program yet: only the border panel is shown.
+    if (FEditColorDlg != nullptr) {
+        FEditColorDlg->setVisible(AOptions == toColorCorrection);
+        SyncEditColorLayer();
+    }
     if (auto* border = findChild<QWidget*>(QStringLiteral("BorderColorOptionsPanel"))) {
         border->setVisible(AOptions == toBorder);
     }

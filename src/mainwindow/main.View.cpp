@@ -3,12 +3,15 @@
 
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "dialogs/EditColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/SidePanels.h"
 #include "mainwindow/main.Sheets.h"
 #include "rtl/Exceptions.h"
 #include "skin/Message.h"
@@ -98,6 +101,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateLayerActions();
     CreateNavigator();
     CreatePanels();
+    CreateStockers();
+    CreateEditingDialogs();
+    CreateDesignerCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };
@@ -120,6 +126,7 @@ TmainView::~TmainView() {
     FModel.OnReleaseLoaded = nullptr;
     FModel.OnThumbnailRefreshed = nullptr;
     FViewer->ViewOf = nullptr;
+    FEditColorDlg.reset();
     FViewer.reset();
 }
 
@@ -291,6 +298,7 @@ void TmainView::UpdateControls() {
     UpdateAlbumControls();
     UpdateSheetControls();
     DisableSilentControls();
+    SyncEditColorLayer();
 }
 
 void TmainView::ActionOpenAlbumExecute() {

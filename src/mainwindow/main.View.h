@@ -20,9 +20,14 @@ namespace brv {
 
 class ISheetCanvas;
 struct TAvailability;
+class TEditColorDlg;
+class TLayer;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
+class TCustomEntity;
+class TSidePanels;
+class TStocker2View;
 class TFrameMask;
 class TStoredObject;
 
@@ -151,6 +156,33 @@ public:
     // move-layer tool.
     template <class T>
     void NewEmptyBox();
+
+    // ---- the editing dialogs (main.View.Dialogs.cpp)
+    // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text
+    // editor for a text box; a confirmed edit is one undo point.
+    void ActionEditLayerExecute();
+    // The shadow dialog for a photo box, a text box or an image box that is no product decoration; OK (or
+    // Delete) gives the other selected layers the same shadow, Cancel leaves the layer as it was.
+    void ActionShadowExecute();
+    // The border selectors of the tool bar, for every selected layer when all of them are photo boxes with a
+    // photo, as one undo point: a colour (entry 41 asks for any colour through the colour picker), or a
+    // width of the border list in tenths of a millimetre.
+    void BorderColorSelect(int AIndex);
+    void BorderSelect(int AIndex);
+    bool SelectionIsPhotos() const;
+    // The colour-correction window, made with the window; shown while its tool is chosen.
+    TEditColorDlg* EditColorDlg() const { return FEditColorDlg.get(); }
+    // The dialogs' change events: a layer changed (shadow), the layer window changed something, a colour
+    // correction; each repaints the canvas, OnUpdate also refreshes the controls.
+    void OnChange(TLayer* ALayer);
+    void OnUpdate(QObject* ASender);
+    void OnColorCorrection(QObject* ASender);
+    // The colour window was closed: back to the layer-selection tool unless the program is ending.
+    void OnEditColorClose(QObject* ASender);
+
+    // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
+    // (main.Designer.cpp).
+    void CreateDesignerCommands();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>
@@ -170,6 +202,11 @@ public:
     void UpdateSheetControls();
     // The store reloaded AObject during an undo or redo (the window's part).
     void ProjectReleaseLoaded(TStoredObject* AObject);
+    // The side bars, their panels and the project's photos (main.View.Stockers.cpp).
+    TSidePanels* SidePanels() const { return FSidePanels.get(); }
+    // The product options browser: made on the first click of Stocker2SpeedButton and kept; nullptr before.
+    void Stocker2SpeedButtonClick();
+    TStocker2View* Stocker2View() const { return FStocker2View.get(); }
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -187,6 +224,14 @@ private:
     void RebuildBorderList();
     void LayoutPanels();
     std::unique_ptr<TPanels> FPanels;
+    void CreateStockers();
+    void ApplyProductStockers(TProduct* AProduct);
+    // The tabs' and panels' texts from the string table (each product change and language change).
+    void RefreshStockerTexts();
+    // The album's current entity of an option side bar ("Covers", "Folds" ...), nullptr for none.
+    TCustomEntity* AlbumChoiceOf(const QString& ANodeName) const;
+    std::unique_ptr<TSidePanels> FSidePanels;
+    std::unique_ptr<TStocker2View> FStocker2View;
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -211,6 +256,11 @@ private:
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
+    // The editing dialogs' part of the window (main.View.Dialogs.cpp).
+    void CreateEditingDialogs();
+    // While the colour window shows, it corrects the current layer when that is a photo box.
+    void SyncEditColorLayer();
+    std::unique_ptr<TEditColorDlg> FEditColorDlg;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;

@@ -29,7 +29,8 @@ void TSheetViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons,
     TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
     TLayer* picked = CurrentLayer();
     if (AButton == Qt::LeftButton && (AShift & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
-        picked != nullptr && picked != before && CurrentTool() != miMoveLayer && FindLayerGrip(x, y) == ieMove) {
+        picked != nullptr && picked != before && CurrentTool() != miMoveLayer &&
+        FindLayerGrip(x, y) == ieMove) {
         TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
     }
 }
@@ -45,9 +46,11 @@ void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
 }
 
 bool TSheetViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
-    const bool arrow = AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
+    const bool arrow =
+        AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
     TLayer* layer = CurrentLayer();
-    if (arrow && layer != nullptr && HasMouseInteract(miMoveLayer) && (layer->Locked() || !layer->Movable())) {
+    if (arrow && layer != nullptr && HasMouseInteract(miMoveLayer) &&
+        (layer->Locked() || !layer->Movable())) {
         return true;
     }
     return TAlbumViewer::KeyDown(AKey, AShift);

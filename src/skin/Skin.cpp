@@ -111,7 +111,12 @@ void ReadValue(TStream& AStream, void* AValue, int AWidth, int32_t ALen) {
     }
 }
 
+// Skin pictures are glyphs, icons and form backgrounds, none larger than a large screen: a bitmap value
+// whose picture claims more pixels than this (2048 x 2048) is refused before it is decoded.
+constexpr int64_t MaxSkinBitmapPixels = int64_t(1) << 22;
+
 // Decodes an image file of any format the image pack reads; a picture with transparency becomes ARGB32.
+// The picture's size is read first: one above the skin's limit is refused before anything is decoded.
 QImage DecodeBitmap(const QByteArray& AData, int AID) {
     if (AData.isEmpty()) {
         return QImage();
@@ -120,6 +125,18 @@ QImage DecodeBitmap(const QByteArray& AData, int AID) {
     TIEBitmap bitmap;
     TImageEnIO io(&bitmap);
     io.NativePixelFormat = true;
+    if (!io.ParamsFromStream(stream)) {
+        throw ESkinError(
+            QStringLiteral("Imagen no válida en el skin (ID=%1): %2").arg(AID).arg(io.LastError()));
+    }
+    const int64_t width = io.Params().OriginalWidth, height = io.Params().OriginalHeight;
+    if (width * height > MaxSkinBitmapPixels) {
+        throw ESkinError(QStringLiteral("Imagen demasiado grande en el skin (ID=%1): %2 x %3 píxeles")
+                             .arg(AID)
+                             .arg(width)
+                             .arg(height));
+    }
+    stream.SetPosition(0);
     if (!io.LoadFromStream(stream)) {
         throw ESkinError(QStringLiteral("Imagen no válida en el skin (ID=%1): %2").arg(AID).arg(io.LastError()));
     }

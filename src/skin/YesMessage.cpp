@@ -26,6 +26,10 @@ TYesMessageDlg::TYesMessageDlg(QWidget* AParent) : TSkinForm(AParent) {
     FMessageLbl = MakeLabel(QStringLiteral("MessageLbl"), QString(), QRect(kLabelLeft, kLabelTop, 0, 0));
     FMessageLbl->setWordWrap(true);
     FMessageLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Open Sans, 14 pixels, bold, grey; the label is measured in it.
+    FMessageLbl->setStyleSheet(
+        QStringLiteral("color: #666666; font-family: \"Open Sans\"; font-size: 14px; font-weight: bold;"));
+    FMessageLbl->ensurePolished();
     FNavPanel = new QWidget(this);
     FNavPanel->setObjectName(QStringLiteral("NavPanel"));
     FOkButton = new QPushButton(QStringLiteral("OkButton"), FNavPanel);
@@ -53,7 +57,10 @@ void TYesMessageDlg::SetText(const QString& AValue) {
     const QFontMetrics metrics(FMessageLbl->font());
     const QRect needed = metrics.boundingRect(QRect(0, 0, kLabelMaxWidth, 100000),
                                               Qt::TextWordWrap | Qt::AlignHCenter, AValue);
-    FMessageLbl->setGeometry(kLabelLeft, kLabelTop, std::min(needed.width(), kLabelMaxWidth),
+    // A text that has to wrap takes the label's whole width.
+    const bool wraps = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, AValue).width() >
+                       kLabelMaxWidth;
+    FMessageLbl->setGeometry(kLabelLeft, kLabelTop, wraps ? kLabelMaxWidth : std::min(needed.width(), kLabelMaxWidth),
                              std::min(needed.height(), kLabelMaxHeight));
     const QRect united = FMessageLbl->geometry().united(FImage->geometry());
     // QRect's right and bottom are inclusive: the edges one past them are the right and bottom edges.

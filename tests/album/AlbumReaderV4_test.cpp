@@ -148,6 +148,27 @@ TEST_F(ReaderV4Test, TheConvertedProjectTakesTheOldFilesPlaceWhichBecomesItsBack
     EXPECT_EQ(page->Font().Style, 1);
 }
 
+// Every converted sheet gets its thumbnail drawn afresh at the program's size (160 x 120 for a sheet of
+// 4:3), whether the old file kept a smaller one or none; a preview keeps what the file holds.
+TEST_F(ReaderV4Test, ConvertedSheetsGetTheirThumbnailsDrawnAfresh) {
+    json small = PlainSheet(json::array());
+    small["Thumbnail"] = {{"Format", "bmp"}, {"Width", 40}, {"Height", 30}, {"Color", 0x0000FF}};
+    const json project = Project({small, PlainSheet(json::array())});
+    Write(project);
+    Store->SetPreview(true);
+    Store->LoadFromFile(FileName, true);
+    EXPECT_EQ(Sheet(0)->Thumbnail()->Width(), 40);
+    EXPECT_EQ(Sheet(0)->Thumbnail()->Height(), 30);
+    EXPECT_TRUE(Sheet(1)->Thumbnail()->IsEmpty());
+
+    Store = std::make_unique<TCustomAlbumStorage>();
+    Store->LoadFromFile(FileName, false);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Sheet(i)->Thumbnail()->Width(), 160) << i;
+        EXPECT_EQ(Sheet(i)->Thumbnail()->Height(), 120) << i;
+    }
+}
+
 TEST_F(ReaderV4Test, PageNumberStylesPlaceTheNumbers) {
     const struct {
         int Style;
@@ -360,12 +381,14 @@ TEST_F(ReaderV4Test, AnUnknownLayerTypeOrACutFileIsRefusedAndNothingIsWritten) {
     ExpectNothingWritten();
 
     // A layer box or a photo's crop beyond the reach of any sheet or photo (sums of such coordinates would
-    // overflow when the box is drawn): refused where the rectangle starts, the box right after its type byte.
+    // overflow when the box is drawn), or a box within reach but larger than any picture (drawn as it is
+    // read, it would take a terabyte): refused where the rectangle starts, the box right after its type byte.
     const struct {
         json Layer;
         const char* Where;
     } farOut[] = {
         {{{"Type", 129}, {"Rect", {-1987207673, 0, 1987207729, 10}}}, "byte 118"},
+        {{{"Type", 132}, {"Rect", {0, 0, 999999, 999999}}}, "byte 118"},
         {Photo({{"Format", "png"}, {"Width", 64}, {"Height", 64}}, {0, 0, 1987207729, 10}, 1), "byte "},
     };
     for (const auto& c : farOut) {
@@ -376,7 +399,8 @@ TEST_F(ReaderV4Test, AnUnknownLayerTypeOrACutFileIsRefusedAndNothingIsWritten) {
             Store->LoadFromFile(FileName, false);
             ADD_FAILURE() << c.Layer.dump();
         } catch (const EProjectDamaged& e) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("rectángulo fuera de rango"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("rectángulo fuera de rango")))
+                << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Where))) << e.Message().toStdString();
         }
         ExpectNothingWritten();

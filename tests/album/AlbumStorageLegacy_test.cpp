@@ -1,7 +1,11 @@
 // labels: project
 // Records of the older layouts, written field by field as the older versions stored them, read back.
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Storage.h"
+#include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -374,6 +378,84 @@ TEST_F(LegacyTest, ShadowColoursAreScreenColoursInEveryVersion) {
         EXPECT_EQ(shadow->AlphaColor(), 0xFFFF0000u);
         EXPECT_EQ(shadow->Angle(), 45);
         EXPECT_EQ(shadow->Transparency(), 100);
+    }
+}
+
+// Image boxes of versions 5 and 6 kept their picture only as the layer's rendered picture. Read back, the
+// box holds it as a picture of its own, which any redraw draws again; the next save writes both in the
+// current layout, and until then (read-only too) the file stays as it is.
+TEST_F(LegacyTest, ImageBoxesOfTheFirstLayoutsTakeTheirRenderedPictureAsTheirOwn) {
+    constexpr TRGB kRed{0, 0, 255};  // blue, green, red
+    constexpr TRGB kBlue{255, 0, 0};
+    const auto expectPicture = [&](const TIEBitmap& APicture, const char* AWhat) {
+        ASSERT_EQ(APicture.Width(), 100) << AWhat;
+        ASSERT_EQ(APicture.Height(), 50) << AWhat;
+        EXPECT_EQ(APicture.Pixel(20, 25), kRed) << AWhat;
+        EXPECT_EQ(APicture.Pixel(80, 25), kBlue) << AWhat;
+    };
+    for (int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        TSheet* sheet = TAlbumObject::Create<TSheet>(Store.get());
+        Album->Sheets()->Add(sheet);
+        const int index = Album->Sheets()->Count() - 1;
+        const auto boxOf = [&](TCustomAlbumStorage& AStore) {
+            return dynamic_cast<TImageBox*>(AStore.Album()->Sheets()->Get(index)->Layers()->Get(0));
+        };
+        auto* box = TAlbumObject::Create<TImageBox>(Store.get());
+        sheet->Layers()->Add(box);
+        Store->Save();
+        TIEBitmap picture(100, 50, ie24RGB);
+        picture.FillRect(0, 0, 49, 49, RGBToColor(255, 0, 0));
+        picture.FillRect(50, 0, 99, 49, RGBToColor(0, 0, 255));
+        TRecord r;
+        r.String(QStringLiteral("logo")).Ints({10, 20, 110, 70}).Ints({0, 0x00FFFFFF, 255, 0});
+        WriteTIEBitmap(r.Stream, &picture, 10001);
+        r.Int(61).Bool(false);
+        Put(box, version, r);
+        Store->Save();
+        Store.reset();
+
+        QFile file(FileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        file.close();
+        {
+            TCustomAlbumStorage readOnly;
+            readOnly.LoadFromFile(FileName, true);
+            TImageBox* seen = boxOf(readOnly);
+            ASSERT_NE(seen, nullptr);
+            ASSERT_NE(seen->Image(), nullptr);
+            readOnly.FreeResources();
+            expectPicture(*seen->Image(), "read-only");
+        }
+
+        Store = std::make_unique<TCustomAlbumStorage>(FileName);
+        TImageBox* back = boxOf(*Store);
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(back->Empty());
+        ASSERT_NE(back->Image(), nullptr);
+        expectPicture(*back->Image(), "picture");
+        EXPECT_FALSE(Store->Modified());
+        // Moved, the box draws its picture again.
+        back->Offset(5, 0);
+        back->Update();
+        expectPicture(*back->Bitmap(), "drawn after a move");
+
+        Store.reset();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == stored) << "the file changed without a save";
+        file.close();
+        Store = std::make_unique<TCustomAlbumStorage>(FileName);
+        Album = Store->Album();
+        back = boxOf(*Store);
+        back->Offset(5, 0);
+        Store->Save(true);
+        EXPECT_EQ(Store->Catalog().FindByObjectRef(back)->Current->Version, TImageBox::kRecordVersion);
+        Reopen();
+        back = boxOf(*Store);
+        EXPECT_EQ(back->Left(), 15);
+        ASSERT_NE(back->Image(), nullptr);
+        expectPicture(*back->Image(), "saved");
     }
 }
 

@@ -110,34 +110,38 @@ void CreateProject(const QString& path) {
     store.Save();
 }
 
+// The writer, with the store crash test's set-up: each step one edit, saved.
 [[noreturn]] void RunWriter(const QString& folder, int readyFd) {
     DebugLevel = 100;
-    std::mt19937 random(static_cast<unsigned>(::getpid()));
-    TCustomAlbumStorage store;
-    store.LoadFromFile(StorePath(folder), false);
-    int step = store.Album()->NumberOfPages();
-    testkills::WriterReady(folder, step, readyFd);
-    for (;;) {
-        ++step;
-        TPhotoLayer* layer = PhotoLayer(store, EditedSheet(step));
-        layer->SetLeft(step);
-        layer->Value = step;
-        store.Invalidate(layer);
-        TLayerImage* photo = PhotoLayer(store, PhotoSheet(step))->Photo;
-        store.LoadResources(photo);
-        photo->Fill(PhotoColour(step));
-        store.Invalidate(photo);
-        store.Album()->StoreNumberOfPages(step);
-        if (step % 10 == 0) {
-            store.Save();
-        } else {
-            store.Save(true);
-        }
-        testkills::WriteProgress(folder, step);
-        if (random() % 8 == 0) {
-            store.FreeResources();
-        }
-    }
+    int step = 0;
+    testkills::RunWriter<TCustomAlbumStorage>(
+        folder, StorePath(folder), readyFd,
+        [&](TCustomAlbumStorage& store) {
+            step = store.Album()->NumberOfPages();
+            return step;
+        },
+        [&](TCustomAlbumStorage& store, std::mt19937& random) {
+            ++step;
+            TPhotoLayer* layer = PhotoLayer(store, EditedSheet(step));
+            layer->SetLeft(step);
+            layer->Value = step;
+            store.Invalidate(layer);
+            TLayerImage* photo = PhotoLayer(store, PhotoSheet(step))->Photo;
+            store.LoadResources(photo);
+            photo->Fill(PhotoColour(step));
+            store.Invalidate(photo);
+            store.Album()->StoreNumberOfPages(step);
+            if (step % 10 == 0) {
+                store.Save();
+            } else {
+                store.Save(true);
+            }
+            // Memory given back now and then: changed objects are written as they are let go of.
+            if (random() % 8 == 0) {
+                store.FreeResources();
+            }
+            return step;
+        });
 }
 
 const bool kIsWriter = testkills::RunAsWriter(kChildEnv, RunWriter);

@@ -168,7 +168,8 @@ TEST_F(CalendarBoxTest, ReopenedLayerDrawsTheSamePixels) {
     EXPECT_GT(Differences(*Sheet(*back), *before), 1000);
 }
 
-// Records of version 13 hold the common part alone; a damaged calendar part names the object.
+// Records of version 13 hold the common part alone: the layer comes back without a design, drawing the
+// picture it was stored with until it is changed. A damaged calendar part names the object.
 TEST_F(CalendarBoxTest, OlderAndDamagedRecords) {
     struct TCase {
         const char* Name;
@@ -204,6 +205,8 @@ TEST_F(CalendarBoxTest, OlderAndDamagedRecords) {
         TCalendarBox* layer = AddCalendar(TRect(0, 0, 300, 200));
         ASSERT_TRUE(layer->LoadFromFile(DesignFile, 1));
         layer->SetTheme(4);
+        const auto drawn = Sheet(*layer);
+        ASSERT_GT(Differences(*drawn, *GreenSheet()), 1000);
         Store->Save();
         RegisterCalendarBoxKind();
         Reopen();
@@ -216,10 +219,12 @@ TEST_F(CalendarBoxTest, OlderAndDamagedRecords) {
         EXPECT_EQ(StoredVersion(back), 13);
         EXPECT_TRUE(back->Empty());
         EXPECT_EQ(back->Theme(), 0);
-        back->FreeResources();
-        EXPECT_EQ(Differences(*Sheet(*back), *GreenSheet()), 0);
-        // Saved again, it gains the calendar part.
+        EXPECT_EQ(Differences(*Sheet(*back), *drawn), 0);
+        Store->FreeResources(back);  // and read again
+        EXPECT_EQ(Differences(*Sheet(*back), *drawn), 0);
+        // Changed, it has no design to draw; saved again, it gains the calendar part.
         back->SetTheme(5);
+        EXPECT_EQ(Differences(*Sheet(*back), *GreenSheet()), 0);
         Store->Save();
         EXPECT_EQ(StoredVersion(back), kCalendarRecordVersion);
     }

@@ -1,6 +1,6 @@
 // The layer base, its list and its shadow: geometry rules, flags, change notification through the store,
 // z-order bands, the shadow rectangle and offsets, compositing and the stored records.
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 
 #include "catalog/Layout.Layers.h"
 #include "core/ObjectStorage.Types.h"
@@ -10,7 +10,7 @@
 namespace brv::albumtest {
 namespace {
 
-using LayerTest = StoreTest<TModelTestStorage>;
+using LayerTest = ProjectStoreTest;
 
 TLayer* LayerWithBox(TLayer* ALayer, const TRect& ABox, int ARotation = 0) {
     ALayer->SetBoundRect(ABox);
@@ -45,13 +45,13 @@ TEST(UnturnedExtent, RealBoxesAndDamagedSizes) {
     const struct {
         double Extent, Sin, Cos, Own, Other, Expected;
     } cases[] = {
-        {300, 0, 1, 300, 200, 300},                                // unturned
-        {300, 1, 0, 200, 300, 200},                                // a quarter turn: the other side
-        {100, r, r, 100, 100, 100 / (2 * r)},                      // a square at 45 degrees
-        {100, r, r, 200, 100, 100 / (r + r * 0.5)},                // 2:1 at 45 degrees
-        {100, 0, 1, 0, 0, 100},                                    // no area, unturned: 0/0 is not taken
-        {100, 1, 0, 0, 50, 100},                                   // no width, a quarter turn: kept
-        {100, 1, 0, 50, 0, 100},                                   // no height: as unturned, no divisor
+        {300, 0, 1, 300, 200, 300},                                     // unturned
+        {300, 1, 0, 200, 300, 200},                                     // a quarter turn: the other side
+        {100, r, r, 100, 100, 100 / (2 * r)},                           // a square at 45 degrees
+        {100, r, r, 200, 100, 100 / (r + r * 0.5)},                     // 2:1 at 45 degrees
+        {100, 0, 1, 0, 0, 100},                                         // no area, unturned: 0/0 is not taken
+        {100, 1, 0, 0, 50, 100},                                        // no width, a quarter turn: kept
+        {100, 1, 0, 50, 0, 100},                                        // no height: as unturned, no divisor
         {1e300, 0, 1e-300, 1, 1, std::numeric_limits<int>::max() / 2},  // beyond int: clamped
     };
     for (const auto& c : cases) {
@@ -446,18 +446,14 @@ TEST_F(LayerTest, ReadingNeverMarksALayerNorFreesItsPicture) {
     Commit();
     const int number = Store->GetObjectNumber(layer);
     Reopen();
-    Store->OnRead = [](TStoredObject* AObject) {
-        if (auto* read = dynamic_cast<TLayer*>(AObject)) {
-            read->Invalidate(true);
-        }
-    };
+    OnPictureLayerRead = [](TLayer& ALayer) { ALayer.Invalidate(true); };
     auto* back = dynamic_cast<TPictureLayer*>(Store->GetObjectRef(number, 0));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->Modified());
     EXPECT_EQ(back->TLayer::Bitmap()->Width(), 16);
     EXPECT_FALSE(Modified(back));
     // Released and read again on the next use, the same object answers.
-    Store->OnRead = nullptr;
+    OnPictureLayerRead = nullptr;
     Store->FreeResources(back);
     EXPECT_TRUE(back->TLayer::Bitmap()->Width() == 16);
     EXPECT_EQ(back->BoundRect(), TRect(0, 0, 16, 16));
@@ -604,25 +600,31 @@ TEST_F(LayerListTest, ReadingMergesTheStoredOrder) {
     EXPECT_THROW(list->ReadRecord(damaged, 0), EReadError);
 }
 
+// While the store reads the list (here, as it makes the picture layer that the list refers to), Add appends
+// whatever the bands say; what the stored list does not hold is let go of once it is read.
 TEST_F(LayerListTest, WhileReadingTheListAddAppends) {
     TLayerList* list = New<TLayerList>();
-    list->Add(Layer(61));
     list->Add(Layer(61 | 0x80));
+    auto* picture = New<TPictureLayer>();
+    picture->SetFlags(61 | 0x80);
+    list->Add(picture);
     Commit();
     const int number = Store->GetObjectNumber(list);
     Reopen();
     TLayer* background = nullptr;
-    Store->OnRead = [&](TStoredObject* AObject) {
-        if (auto* read = dynamic_cast<TLayerList*>(AObject); read != nullptr && background == nullptr) {
-            background = TAlbumObject::Create<TLayer>(Store.get());
-            background->SetFlags(61 | 0x40);
-            EXPECT_EQ(read->Add(background), 2);
-        }
+    OnPictureLayerMade = [&] {
+        auto* read = dynamic_cast<TLayerList*>(Store->GetObjectRef(number, 0));
+        background = TAlbumObject::Create<TLayer>(Store.get());
+        background->SetFlags(61 | 0x40);
+        // The top layer is read by now: the bands would put a background below it.
+        EXPECT_EQ(read->Add(background), 1);
     };
     auto* back = dynamic_cast<TLayerList*>(Store->GetObjectRef(number, 0));
     ASSERT_NE(back, nullptr);
-    ASSERT_EQ(back->Count(), 3);
-    EXPECT_EQ(back->Get(2), background);
+    ASSERT_EQ(back->Count(), 2);
+    ASSERT_NE(background, nullptr);
+    EXPECT_NE(dynamic_cast<TPictureLayer*>(back->Get(1)), nullptr);
+    EXPECT_FALSE(Store->ObjectExists(background));
 }
 
 TEST_F(LayerListTest, ExtractExchangeAndPack) {

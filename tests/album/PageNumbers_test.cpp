@@ -3,7 +3,7 @@
 // page-numbers.actual.png and page-numbers.diff.png into golden-out/ beside the test programs; after a
 // deliberate change of look, renew the picture by running the test with BRV_UPDATE_GOLDEN set.
 // test-main: gui
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 
 #include "Fixtures.h"
 #include "platform/richtext/PrivateFonts.h"
@@ -15,7 +15,7 @@
 namespace brv::albumtest {
 namespace {
 
-class PageNumberTest : public StoreTest<TModelTestStorage> {
+class PageNumberTest : public ProjectStoreTest {
 protected:
     static void SetUpTestSuite() { RegisterPrivateFonts(QStringLiteral(BRV_SHARE_DIR "/Fonts")); }
 

@@ -1,6 +1,6 @@
 // Pages and page lists: defaults, the product's margin defaults in an album, the number's text, copying,
 // and the list's lookups, runs of numbers, categories and contiguity.
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,13 @@
 namespace brv::albumtest {
 namespace {
 
-using PageTest = StoreTest<TModelTestStorage>;
-using AlbumPageTest = StoreTest<TAlbumTestStorage>;
+using PageTest = ProjectStoreTest;
+using AlbumPageTest = ProjectStoreTest;
+
+// A page of no store, and so of no album.
+TPage* LoosePage() {
+    return TAlbumObject::Create<TPage>(nullptr);
+}
 
 TEST_F(PageTest, NewPageDefaults) {
     TPage* page = New<TPage>();
@@ -23,10 +28,12 @@ TEST_F(PageTest, NewPageDefaults) {
     EXPECT_EQ(page->Font().Size, 10);
     page->SetRotation(-90);
     EXPECT_EQ(page->Rotation(), 270);
-    page->SetMarginLeft(0);
-    EXPECT_EQ(page->MarginLeft(), 0) << "outside an album a margin of 0 stays";
     page->SetNumber(7);
     EXPECT_EQ(page->Name(), QStringLiteral("7"));
+    TPage* loose = LoosePage();
+    loose->SetMarginLeft(0);
+    EXPECT_EQ(loose->MarginLeft(), 0) << "outside an album a margin of 0 stays";
+    TAlbumObject::Free(loose);
 }
 
 TEST_F(AlbumPageTest, MarginDefaultsByProduct) {
@@ -34,7 +41,7 @@ TEST_F(AlbumPageTest, MarginDefaultsByProduct) {
         int product, margin;
     } products[] = {{41, 40}, {43, 50}, {44, 50}, {17, 10}, {27, 10}, {45, 10}, {46, 10}, {5, 100}};
     for (const auto& p : products) {
-        Store->ProductID = p.product;
+        Store->Album()->SetID(p.product);
         TPage* page = New<TPage>();
         page->SetMargins({0, 0, 0, 0});
         EXPECT_EQ(page->MarginTop(), p.margin) << p.product;
@@ -46,7 +53,7 @@ TEST_F(AlbumPageTest, MarginDefaultsByProduct) {
 }
 
 TEST_F(AlbumPageTest, NumberTextFillsItsFields) {
-    Store->NumberOfPages = 20;
+    Store->Album()->StoreNumberOfPages(20);
     TPage* page = New<TPage>();
     page->SetNumber(3);
     page->SetPageNumberFormat(QStringLiteral("%1 / %2"));
@@ -56,10 +63,11 @@ TEST_F(AlbumPageTest, NumberTextFillsItsFields) {
 }
 
 TEST_F(PageTest, NumberTextOutsideAnAlbum) {
-    TPage* page = New<TPage>();
+    TPage* page = LoosePage();
     page->SetNumber(3);
     page->SetPageNumberFormat(QStringLiteral("%1 / %2"));
     EXPECT_EQ(page->PageNumberText(), QStringLiteral("3 / 3"));
+    TAlbumObject::Free(page);
 }
 
 TEST_F(PageTest, AssignLeavesColourSpaceAndFont) {
@@ -133,6 +141,29 @@ TEST_F(PageTest, CatalogueFormatAndStyleMatching) {
     page->SetPageNumberAlignment(pnLeft);
     EXPECT_EQ(page->GetPageNumberStyleID(styles, formats), 10);
     EXPECT_EQ(page->GetPageNumberStyleID(pugi::xml_node(), formats), 0);
+}
+
+// A format's font colour is an alpha colour as written in every XML file: "#" digits as they stand, "$"
+// digits with red and blue exchanged, or a colour name.
+TEST_F(PageTest, CatalogueFormatFontColor) {
+    TPage* page = New<TPage>();
+    TStoredFont font = page->Font();
+    font.Color = 0x0000FF;  // red, blue in the high byte
+    page->SetFont(font);
+    const struct {
+        const char* color;
+        int id;
+    } cases[] = {
+        {"#FF0000", 7}, {"#FFFF0000", 7}, {"$0000FF", 7}, {"$FF0000FF", 7}, {"Red", 7},
+        {"claRed", 7},  {"#0000FF", 0},   {"$FF0000", 0}, {"Blue", 0},      {"#FF00", 0},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        const std::string xml =
+            std::string(R"(<Formats><Format ID="7" Value="%1" FontColor=")") + c.color + R"("/></Formats>)";
+        ASSERT_TRUE(doc.load_string(xml.c_str()));
+        EXPECT_EQ(page->GetPageNumberFormatID(doc.child("Formats")), c.id) << c.color;
+    }
 }
 
 class PageListTest : public PageTest {

@@ -1,7 +1,7 @@
 // Small pictures for the picture layer kinds: solid pictures, photos, and encoded files of them.
 #pragma once
 
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
 #include "platform/imagepack/IEIO.h"

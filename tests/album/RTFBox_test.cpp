@@ -1,6 +1,6 @@
 // labels: textlayers
 // test-main: gui
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 #include "album/Album.Layers.RTFBox.h"
 
 #include "common/TestFonts.h"

@@ -1,7 +1,7 @@
 // The sheet: defaults, print boxes, the snapping of layer edges to the bleed, the layer fixes, turning
 // with layers, pages and bleeds, active areas and emptiness; and the sheet list with its search for an
 // empty sheet and the merge of a stored order.
-#include "AlbumTestStorage.h"
+#include "ProjectStoreTest.h"
 
 #include "catalog/Layout.h"
 
@@ -10,7 +10,7 @@
 namespace brv::albumtest {
 namespace {
 
-class SheetTest : public StoreTest<TModelTestStorage> {
+class SheetTest : public ProjectStoreTest {
 protected:
     TPage* AddPage(TSheet* ASheet, const TRect& ABox, int ACategory = 0) {
         TPage* page = New<TPage>();
@@ -347,16 +347,15 @@ TEST_F(SheetListTest, ReadingMergesTheStoredOrder) {
 
 // ---- inside an album
 
-class AlbumSheetTest : public StoreTest<TAlbumTestStorage> {};
+class AlbumSheetTest : public ProjectStoreTest {};
 
 TEST_F(AlbumSheetTest, SheetsAndLayersFindTheirAlbum) {
-    Store->PixelsPerInch = 300;
-    TSheetList* sheets = New<TSheetList>();
-    Store->Sheets = sheets;
+    Store->Album()->SetPixelsPerInch(300);
+    TSheetList* sheets = Store->Album()->Sheets();
     TSheet* sheet = New<TSheet>();
     sheets->Add(sheet);
     EXPECT_EQ(sheet->PixelsPerInch(), 300);
-    EXPECT_EQ(sheet->Parent(), &Store->AlbumObject);
+    EXPECT_EQ(sheet->Parent(), Store->Album());
     TLayer* layer = New<TLayer>();
     sheet->Layers()->Add(layer);
     layer->SetParent(nullptr);

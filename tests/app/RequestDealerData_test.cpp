@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -152,6 +154,39 @@ TEST_F(ShopTest, ABadAnswerOrLogoChangesNothing) {
         EXPECT_EQ(TCatalogueFolders::ReadFile(Logo()), "old logo");
         EXPECT_FALSE(QFileInfo::exists(Logo() + ".$$$"));
     }
+}
+
+// The sent bytes the flooding peer logged once the client stopped reading; -1 when it logged none in time.
+int64_t FloodSent(const TChainPeer& APeer) {
+    for (int wait = 0; wait < 100; ++wait) {
+        const QJsonArray flood = APeer.Requests(QStringLiteral("flood"));
+        if (!flood.isEmpty()) {
+            return flood[0].toObject()[QStringLiteral("sent")].toInteger();
+        }
+        QThread::msleep(50);
+    }
+    return -1;
+}
+
+// A logo far larger than the 16 MiB allowed is refused while it arrives, not after it was read whole.
+TEST_F(ShopTest, ALogoPastTheLimitIsNotReadWhole) {
+    TCatalogueFolders::WriteFile(Logo(), "old logo");
+    TChainPeer flood(QJsonObject{
+        {"faults",
+         QJsonArray{QJsonObject{{"route", "CommitFile"}, {"action", "flood"}, {"bytes", 512 << 20}}}}});
+    auto peer = Peer(Answer(flood.URL(QStringLiteral("/svn/CommitFile/7"))));
+    try {
+        QueryShop("fotosol");
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("El logotipo de la tienda es demasiado grande"));
+    }
+    EXPECT_EQ(TCatalogueFolders::ReadFile(Logo()), "old logo");
+    const int64_t sent = FloodSent(flood);
+    EXPECT_GT(sent, int64_t(16) << 20);
+    EXPECT_LT(sent, int64_t(64) << 20) << "the client read on past the limit";
+    EXPECT_EQ(flood.Requests(QStringLiteral("CommitFile")).size(), 1)
+        << "a refused answer is not asked again";
 }
 
 TEST_F(ShopTest, AnUnknownAliasKeepsTheDialogOpen) {

@@ -8,10 +8,20 @@
 #include "catalog/EntityRegistry.h"
 
 #include "core/HTTPUtils.h"
+#include "core/StringResources.h"
+#include "mainwindow/Update.h"
+#include "rtl/DateUtils.h"
+#include "skin/SkinForm.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -32,6 +42,16 @@ TEST(UpdateVersionTest, NumbersNotTextsAreCompared) {
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(IsNewerVersion(c.Running, c.Offered), c.Newer) << c.Running << " / " << c.Offered;
+    }
+}
+
+TEST(UpdateVersionTest, OnlyOneToFourDottedNumbersAreAVersion) {
+    for (const char* good : {"9", "2.1", "2.1.0.10", " 2 . 1 . 1 . 0", "0.0.0.0"}) {
+        EXPECT_TRUE(IsVersionText(QString::fromUtf8(good))) << good;
+    }
+    for (const char* bad : {"", "2.1.0.7.1", "2..1", "2.1.", "9.0/../../x", "9.x", "-1.0", "+2", "1e3",
+                            "2.1.0.7 beta", "1234567890"}) {
+        EXPECT_FALSE(IsVersionText(QString::fromUtf8(bad))) << bad;
     }
 }
 
@@ -71,6 +91,11 @@ TEST(UpdateVerifyTest, SizeHashAndSignatureMustAllMatch) {
     EXPECT_THROW(VerifyUpdate(changed, changed.size(), changedHash, good.Signature, good.PublicKey), EUpdateVerifyError);
 }
 
+QString TempFile(const char* AName) {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        .filePath(QString::fromUtf8(AName));
+}
+
 class UpdateThreadTest : public ::testing::Test {
 protected:
     UpdateThreadTest() : FSavedURL(URLVersion), FSavedKey(UpdatePublicKey) {
@@ -94,14 +119,20 @@ protected:
         QString SetupPath;
     };
     // Runs the check to its end against a version service answering AAnswer.
-    TEvents Check(const QJsonObject& APlan) {
+    // AOnStatus, when given, also sees every state change.
+    TEvents Check(const QJsonObject& APlan, const std::function<void(int)>& AOnStatus = {}) {
         TChainPeer peer(APlan);
         URLVersion = peer.URL("/index.php?resource=WEBSRV250220");
         FPeerRequests = 0;
         TEvents events;
         TUpdateThread thread(QStringLiteral("2.1.0.7"));
         thread.WaitMs = 0;
-        thread.OnStatus = [&events](int Status, const QString&) { events.Statuses.push_back(Status); };
+        thread.OnStatus = [&events, &AOnStatus](int Status, const QString&) {
+            events.Statuses.push_back(Status);
+            if (AOnStatus) {
+                AOnStatus(Status);
+            }
+        };
         thread.OnError = [&events](int Retries, int Status, const QString&) { events.Errors.emplace_back(Retries, Status); };
         thread.OnCloseNeeded = [&events](bool CloseNeeded) { events.CloseNeeded.push_back(CloseNeeded); };
         thread.Start();
@@ -153,7 +184,22 @@ TEST_F(UpdateThreadTest, ANewerVersionIsDownloadedVerifiedAndNeverStarted) {
     const TSigned signed_ = Sign(Setup);
     UpdatePublicKey = QString::fromLatin1(signed_.PublicKey);
     TChainPeer files(QJsonObject{{"files_dir", FFiles.path()}});
-    const TEvents events = Check(Plan("2.1.0.10", signed_, Setup.size(), files.URL("/svn/CommitFile/77")));
+    // Downloaded but not yet verified (state 5 announced), the file has a name of its own: a program killed
+    // now leaves nothing under the setup's name.
+    const QString setup = TempFile("Update 2.1.0.10");
+    QFile::remove(setup);
+    bool setupBeforeVerifying = true;
+    bool downloadBeforeVerifying = false;
+    const TEvents events =
+        Check(Plan("2.1.0.10", signed_, Setup.size(), files.URL("/svn/CommitFile/77")), [&](int AStatus) {
+            if (AStatus == 5) {
+                setupBeforeVerifying = QFileInfo::exists(setup);
+                downloadBeforeVerifying = QFileInfo::exists(setup + ".download");
+            }
+        });
+    EXPECT_FALSE(setupBeforeVerifying);
+    EXPECT_TRUE(downloadBeforeVerifying);
+    EXPECT_FALSE(QFileInfo::exists(setup + ".download"));
     EXPECT_EQ(events.Statuses, (std::vector<int>{0, 1, 2, 3, 4, 5, 10}));
     EXPECT_EQ(events.CloseNeeded, std::vector<bool>{false});
     ASSERT_FALSE(events.SetupPath.isEmpty());
@@ -185,9 +231,138 @@ TEST_F(UpdateThreadTest, ASetupThatDoesNotVerifyIsDeleted) {
         const TEvents events = Check(Plan("9.0.0.0", signed_, c.Size, files.URL("/svn/CommitFile/77")));
         EXPECT_TRUE(events.SetupPath.isEmpty());
         EXPECT_EQ(events.CloseNeeded, std::vector<bool>{false});
-        EXPECT_FALSE(QFileInfo::exists(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("Update 9.0.0.0")));
+        EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0")));
+        EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0.download")));
     }
     EXPECT_EQ(files.Requests().size(), 2);
+}
+
+// An offered version that is not one to four dot-separated numbers ends the check before anything is
+// fetched.
+TEST_F(UpdateThreadTest, AnOfferThatIsNoVersionIsNotFetched) {
+    const TSigned signed_ = Sign(Setup);
+    UpdatePublicKey = QString::fromLatin1(signed_.PublicKey);
+    TChainPeer files(QJsonObject{{"files_dir", FFiles.path()}});
+    for (const char* version : {"9.0.0.0/../../x", "9.0.0.0.1", "9.x"}) {
+        SCOPED_TRACE(version);
+        const TEvents events =
+            Check(Plan(QString::fromUtf8(version), signed_, Setup.size(), files.URL("/svn/CommitFile/77")));
+        EXPECT_EQ(events.Statuses, (std::vector<int>{0, 1, 2, 10}));
+        EXPECT_TRUE(events.SetupPath.isEmpty());
+    }
+    EXPECT_EQ(files.Requests().size(), 0);
+}
+
+// A setup answer far longer than the declared size is stopped as soon as it passes it, on every attempt.
+TEST_F(UpdateThreadTest, ADownloadPastTheDeclaredSizeIsStopped) {
+    const TSigned signed_ = Sign(Setup);
+    UpdatePublicKey = QString::fromLatin1(signed_.PublicKey);
+    TChainPeer flood(QJsonObject{
+        {"faults",
+         QJsonArray{QJsonObject{{"route", "CommitFile"}, {"action", "flood"}, {"bytes", 256 << 20}}}}});
+    const TEvents events = Check(Plan("9.0.0.0", signed_, Setup.size(), flood.URL("/svn/CommitFile/77")));
+    EXPECT_EQ(events.Statuses, (std::vector<int>{0, 1, 2, 3, 4, 10}));
+    EXPECT_EQ(events.Errors, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_TRUE(events.SetupPath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0")));
+    EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0.download")));
+    // What the peer managed to send before the client hung up: the socket buffers, never the whole body.
+    QJsonArray sent;
+    for (int wait = 0; wait < 100 && sent.size() < 4; ++wait) {
+        sent = flood.Requests(QStringLiteral("flood"));
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(sent.size(), 4);
+    for (const QJsonValue& entry : sent) {
+        EXPECT_LT(entry.toObject()[QStringLiteral("sent")].toInteger(), int64_t(64) << 20);
+    }
+}
+
+// ---- The update dialog ----
+
+TEST_F(UpdateThreadTest, TheDialogComparesTheOfferWithTheRunningVersion) {
+    TUpdateCheck check(QStringLiteral("2.9.9.9"));
+    TUpdateOffer offer;
+    offer.Version = QStringLiteral("3.0.0.0");
+    offer.CreationDateAndTime = EncodeDateTime(2026, 11, 30, 10, 15, 0, 250);
+    EXPECT_EQ(check.Compare(offer),
+              (QStringList{GetResourceString(5652), QString(), QStringLiteral("Versión: 3.0.0.0"),
+                           QStringLiteral("Publicada el 30/11/2026 10:15")}));
+    EXPECT_TRUE(check.DownloadEnabled());
+    for (const char* same : {"2.9.9.9", "2.9", ""}) {
+        offer.Version = QString::fromUtf8(same);
+        EXPECT_EQ(check.Compare(offer), QStringList{GetResourceString(5656)}) << same;
+        EXPECT_FALSE(check.DownloadEnabled());
+    }
+    offer.Version = QStringLiteral("3.0.0.0.1");
+    EXPECT_THROW(check.Compare(offer), EUpdateVerifyError);
+    EXPECT_FALSE(check.DownloadEnabled());
+    EXPECT_THROW(check.Download(QStringLiteral("key")), EUpdateVerifyError);
+}
+
+// The dialog searches and downloads on its worker and shows the verified file; without a key nothing is
+// fetched.
+TEST_F(UpdateThreadTest, TheDialogShowsTheVerifiedDownload) {
+    const TSigned signed_ = Sign(Setup);
+    TChainPeer files(QJsonObject{{"files_dir", FFiles.path()}});
+    TChainPeer service(Plan("2.1.0.10", signed_, Setup.size(), files.URL("/svn/CommitFile/77")));
+    URLVersion = service.URL("/index.php?resource=WEBSRV250220");
+    QStringList shown;
+    TScriptedDialogs dialogs([&shown](QDialog& ADialog) {
+        shown << ADialog.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        return mrOk;
+    });
+    const QString setup = TempFile("Update 2.1.0.10");
+    QFile::remove(setup);
+    const auto waitIdle = [](TUpdateDlg& ADialog) {
+        for (int i = 0; i < 500 && ADialog.Busy(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        QCoreApplication::processEvents();
+    };
+    for (const bool withKey : {false, true}) {
+        SCOPED_TRACE(withKey);
+        UpdatePublicKey = withKey ? QString::fromLatin1(signed_.PublicKey) : QString();
+        shown.clear();
+        TUpdateDlg dialog(nullptr, QStringLiteral("2.1.0.7"));
+        dialog.show();
+        EXPECT_EQ(dialog.VersionLbl->text(), QStringLiteral("2.1.0.7"));
+        EXPECT_EQ(dialog.Memo->toPlainText(), dialog.Check().Welcome().join(QLatin1Char('\n')));
+        EXPECT_FALSE(dialog.DownloadBtn->isEnabled());
+        dialog.SearchBtn->click();
+        waitIdle(dialog);
+        EXPECT_TRUE(dialog.Memo->toPlainText().contains(QStringLiteral("Versión: 2.1.0.10")));
+        ASSERT_TRUE(dialog.DownloadBtn->isEnabled());
+        dialog.DownloadBtn->click();
+        waitIdle(dialog);
+        if (withKey) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(dialog.Memo->toPlainText().contains(setup));
+            EXPECT_EQ(TCatalogueFolders::ReadFile(setup), Setup);
+            EXPECT_FALSE(dialog.DownloadBtn->isEnabled());
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(QFileInfo::exists(setup));
+        }
+        dialog.close();
+    }
+    EXPECT_EQ(files.Requests(QStringLiteral("CommitFile")).size(), 1);
+    QFile::remove(setup);
+}
+
+TEST_F(UpdateThreadTest, TheCommandOpensTheDialogOnlyWithAVersionService) {
+    int opened = 0;
+    TScriptedDialogs dialogs([&opened](QDialog& ADialog) {
+        opened += qobject_cast<TUpdateDlg*>(&ADialog) != nullptr ? 1 : 100;
+        return mrOk;
+    });
+    URLVersion.clear();
+    ShowUpdateDlg(nullptr);
+    EXPECT_EQ(opened, 0);
+    URLVersion = QStringLiteral("http://127.0.0.1:1/index.php?resource=WEBSRV250220");
+    ShowUpdateDlg(nullptr);
+    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

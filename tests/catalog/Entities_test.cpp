@@ -73,9 +73,11 @@ TEST_F(EntitiesTest, SideBarItemsAndPicturesResolveTheirFiles) {
         "INSERT INTO ClipArts (ID, Name, StringResource, Thumbnail, FileResource, FileType, Width, "
         "Height) VALUES (1, NULL, NULL, 901, 900, 2, 640, 480), (2, 'Luna', 0, NULL, 900, 2, 1, 1)"));
     Sql(QStringLiteral("INSERT INTO Backgrounds (ID, Name, FileResource, Kind) VALUES (1, 'Cielo', 900, 4)"));
+    // A product of the test's own, so that no shipped picture belongs to it.
+    Sql(QStringLiteral("INSERT INTO Products (ID, Name) VALUES (900, 'Postal')"));
     Sql(QStringLiteral("INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES "
-                       "(1, ?, 900, 1, 2)"),
-        {Packed(1, 3)});
+                       "(900, ?, 900, 1, 2), (901, ?, 901, 2, 1)"),
+        {Packed(1, 900), Packed(1, 900)});
 
     TClipArt* clip = Find<TClipArt>(1);
     EXPECT_EQ(clip->GetDisplayText(), QStringLiteral("Estrella.dorada"));
@@ -86,12 +88,14 @@ TEST_F(EntitiesTest, SideBarItemsAndPicturesResolveTheirFiles) {
     EXPECT_EQ(Find<TClipArt>(2)->Thumbnail(), nullptr);
     EXPECT_EQ(Find<TBackground>(1)->Kind(), TBackgroundKind::Pattern);
 
-    TEntityImage* image = Find<TEntityImage>(1);
-    EXPECT_EQ(image->Entity(), Find<TProduct>(3));
+    TEntityImage* image = Find<TEntityImage>(900);
+    EXPECT_EQ(image->Entity(), Find<TProduct>(900));
     EXPECT_EQ(image->FileResource(), Find<TFileResource>(900));
-    EXPECT_EQ(
-        Manager().List<TEntityImage>(QStringLiteral("Entity=? and (Flags & 1!=0)"), {Packed(1, 3)}).size(),
-        1u);
+    // Only the picture flagged for the detail frames is listed.
+    const auto detail =
+        Manager().List<TEntityImage>(QStringLiteral("Entity=? and (Flags & 1!=0)"), {Packed(1, 900)});
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(detail.front(), image);
 }
 
 TEST_F(EntitiesTest, NodeAttributes) {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace brv {
 namespace {
 
@@ -70,6 +73,18 @@ TEST_F(FileResourcesTest, LookupsByIdAndName) {
     EXPECT_EQ(GetLocalizedFileResource(german, 0), german);
     EXPECT_EQ(GetLocalizedFileResource(QString(), 0x0407), nullptr);
     EXPECT_THROW(GetLocalizedFileResource(unknown, 0x0407), EAssertionFailed);
+
+    // The failure names the file a user can look for, not a place in the program's source.
+    for (const auto& [lookup, name] : std::vector<std::pair<std::function<void()>, QString>>{
+             {[&] { GetFileResource(unknown); }, unknown},
+             {[&] { GetFileResource(99999); }, QStringLiteral("99999")}}) {
+        try {
+            lookup();
+            ADD_FAILURE() << "no failure for " << name.toStdString();
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("El archivo \"%1\" no está en el catálogo.").arg(name));
+        }
+    }
 }
 
 // Only thumbnails are queued (not content files, not dependencies), from nested nodes too; a node that

@@ -158,6 +158,23 @@ TEST_F(LayoutStorageTest, PicturesDecodeOnceAndAnEmptyOneFreesTheCache) {
     EXPECT_EQ(image.Bitmap(), nullptr);
 }
 
+// A copy reads the source's bytes from their start, wherever a reader left the source's position.
+TEST_F(LayoutStorageTest, CopiedPictureKeepsItsFileType) {
+    TBitmapStream image;
+    TBytesStream source(Png(*MakeGreyRamp(6, 4)));
+    image.LoadFromStream(source, 0);
+    ASSERT_NE(image.Bitmap(), nullptr);
+    TMemoryStream* bytes = image.Stream();
+    bytes->SetPosition(bytes->Size());
+    TBitmapStream copy;
+    copy.Assign(image);
+    EXPECT_EQ(copy.FileType(), ioPNG);
+    ASSERT_NE(copy.Stream(), nullptr);
+    EXPECT_EQ(copy.Stream()->Size(), bytes->Size());
+    ASSERT_NE(copy.Bitmap(), nullptr);
+    EXPECT_EQ(copy.Bitmap()->Width(), 6);
+}
+
 TEST_F(LayoutStorageTest, MaskIsTurnedWhenLoadedAndNotAgainWhenCopied) {
     const QByteArray container = MaskContainer(20, 10, {1, 2, 17, 6});  // margins (1, 2, 3, 4)
     TLFrameBoxMask mask;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDir>
 #include <QtEndian>
 
@@ -180,6 +182,27 @@ TEST(LayoutMemoryTest, RotateTurnsClockwiseByQuarterTurns) {
     }
     TLayout layout;
     EXPECT_THROW(layout.Rotate(45), EAssertionFailed);
+}
+
+// The turns add up unreduced; only a sum past the integer range is reduced to its angle in 0..359.
+TEST(LayoutMemoryTest, RotationSumPastTheIntegerRangeKeepsItsAngle) {
+    const struct {
+        int stored, turn, expected;
+    } cases[] = {
+        {350, 90, 440},
+        {INT_MAX, 90, 217},  // (2147483647 + 90) mod 360
+        {INT_MAX - 90, 90, INT_MAX},
+        {INT_MIN, 270, INT_MIN + 270},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TLayout layout;
+        layout.SetWidth(200);
+        layout.SetHeight(100);
+        layout.SetRotation(c.stored);
+        layout.Rotate(c.turn);
+        EXPECT_EQ(layout.Rotation(), c.expected);
+    }
 }
 
 TEST(LayoutMemoryTest, MemoryLayoutCopiesBoxesAndNeverLoads) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 namespace brv {
+using namespace Qt::Literals::StringLiterals;
 namespace {
 
 class ProductsTest : public TEntityTest {
@@ -448,8 +449,11 @@ TEST_F(ProductsTest, FrameBoxMasksOfTheCommonNode) {
 }
 
 TEST_F(ProductsTest, StockersMergeTheCommonCategoriesByName) {
+    // The common node keeps two of the shipped categories, "Backgrounds" (310) emptied and "ClipArts" (311).
+    Sql(QStringLiteral("DELETE FROM NodeMembers WHERE Node = 310 OR (Node = 223 AND Entity NOT IN (?, ?))"),
+        {Packed(13, 310), Packed(13, 311)});
     Sql(QStringLiteral("INSERT INTO ClipArts (ID, Name) VALUES (900, 'estrella'), (901, 'sol')"));
-    Sql(QStringLiteral("INSERT INTO Nodes (ID, Name) VALUES (990, 'propios'), (991, 'FONDOS')"));
+    Sql(QStringLiteral("INSERT INTO Nodes (ID, Name) VALUES (990, 'propios'), (991, 'BACKGROUNDS')"));
     Sql(QStringLiteral("INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES "
                        "(900, 990, ?, 1), (901, 991, ?, 1), (902, 310, ?, 1)"),
         {Packed(13, 991), Packed(15, 900), Packed(15, 901)});
@@ -474,43 +478,71 @@ TEST_F(ProductsTest, StockersMergeTheCommonCategoriesByName) {
 }
 
 TEST_F(ProductsTest, PageRangeList) {
-    constexpr int Low = TPageRangeList::OpenLow;
-    constexpr int High = TPageRangeList::OpenHigh;
+    constexpr int Min = TPageRangeList::OpenMin;
+    constexpr int Max = TPageRangeList::OpenMax;
     using Ranges = std::vector<std::pair<int, int>>;
     struct Case {
         const char* text;
         Ranges ranges;
-        bool fails;
+        const char* badItem;  // the item named by the syntax error, or nullptr
     };
     const Case cases[] = {
-        {"1,4-6,10-", {{1, 1}, {4, 6}, {10, High}}, false},
-        {" 2 - 5 ,-3", {{2, 5}, {Low, 3}}, false},
-        {"-", {{Low, High}}, false},
-        {"", {}, false},
-        {"1,x,3", {{1, 1}}, true},
-        {"1-2-3", {}, true},
-        {"7,", {{7, 7}}, true},
-        {"4-b", {}, true},
+        {"3 - 5, 8", {{3, 5}, {8, 8}}, nullptr},
+        {"3-5", {{3, 5}}, nullptr},
+        {" 7 ", {{7, 7}}, nullptr},
+        {"5 -", {{5, Max}}, nullptr},
+        {"- 5", {{Min, 5}}, nullptr},
+        {"-", {{Min, Max}}, nullptr},
+        {"5 6", {{5, 5}}, nullptr},
+        {"1,,2", {{1, 1}, {Min, Min}, {2, 2}}, nullptr},
+        {"7,", {{7, 7}, {Min, Min}}, nullptr},
+        {"\"1,2\",4", {}, "1,2"},
+        {"", {}, nullptr},
+        {"1 2 3", {}, "1 2 3"},
+        {"1-2-3", {}, "1-2-3"},
+        {"x", {}, "x"},
+        {"2,+5", {{2, 2}}, "+5"},
+        {"1,4-b,3", {{1, 1}}, "4-b"},
     };
     TPageRangeList list;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        if (c.fails) {
+        if (c.badItem) {
             try {
                 list.SetText(QString::fromUtf8(c.text));
                 ADD_FAILURE() << "accepted";
             } catch (const EConvertError& e) {
-                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Syntax error at "))) << e.what();
+                EXPECT_EQ(e.Message(), u"Syntax error at "_s + QString::fromUtf8(c.badItem));
             }
         } else {
             list.SetText(QString::fromUtf8(c.text));
         }
         Ranges ranges;
-        for (const TPageRange& range : list.Items()) {
-            ranges.emplace_back(range.Low, range.High);
+        for (const TPageRangeList::TItem& range : list.Items()) {
+            ranges.emplace_back(range.Min, range.Max);
         }
         EXPECT_EQ(ranges, c.ranges);
     }
+
+    list.SetText(u"3 - 5, 8"_s);
+    EXPECT_TRUE(list.Found(4));
+    EXPECT_FALSE(list.Found(6));
+    EXPECT_TRUE(list.Found(8));
+    list.SetText(u"-5"_s);
+    EXPECT_TRUE(list.Found(-100));
+    list.SetText(u"1,,2"_s);
+    EXPECT_FALSE(list.Found(Min + 1));
+    EXPECT_FALSE(list.Found(0));
+
+    list.SetText(u"3-5,8,10-,-2"_s);
+    EXPECT_EQ(list.Text(), u"3 - 5,8,10 -,- 2"_s);
+    list.SetText(u"-"_s);
+    EXPECT_EQ(list.Text(), u"-"_s);
+    list.SetItem(0, {4, 9});
+    EXPECT_EQ(list.Item(0), (TPageRangeList::TItem{4, 9}));
+    EXPECT_THROW(list.Item(1), EArgumentOutOfRangeException);
+    EXPECT_THROW(list.Item(-1), EArgumentOutOfRangeException);
+    EXPECT_THROW(list.SetItem(1, {1, 1}), EArgumentOutOfRangeException);
 }
 
 // Two threads read the option lists of the same products for the first time at once: each list is built

@@ -1,15 +1,20 @@
 // labels: templates entities
 // test-main: gui
-// The demo templates and masks the program ships: every catalogue row names a file of the install tree that
-// reads, and the rows agree with their files.
+// The demo templates, masks and backgrounds the program ships: every catalogue row names a file of the
+// install tree that reads, the rows agree with their files, every item the side bars show has a thumbnail,
+// and every product has its side-bar tree.
 #include <gtest/gtest.h>
 
 #include <QTextDocument>
 
+#include <cmath>
 #include <map>
 
 #include "EntityFixture.h"
+#include "catalog/Entities.h"
 #include "catalog/Layout.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
 #include "catalog/Products.Masks.h"
 #include "catalog/UserFileTypes.mask.Types.h"
 #include "platform/imagepack/IEIO.h"
@@ -85,6 +90,91 @@ TEST_F(ShippedTemplatesTest, FrameAndProductMasksRead) {
         EXPECT_TRUE(picture.HasAlphaChannel());
         EXPECT_EQ(TRect(0, 0, picture.Width(), picture.Height()), productMask->MediaBox());
     }
+}
+
+// The picture of a thumbnail file, or a null picture.
+TIEBitmap* ReadThumbnail(TFileResource* AFile, TIEBitmap& APicture) {
+    if (AFile == nullptr || !QFileInfo::exists(AFile->FileName())) {
+        return nullptr;
+    }
+    TImageEnIO io(&APicture);
+    return io.LoadFromFile(AFile->FileName()) ? &APicture : nullptr;
+}
+
+TEST_F(ShippedTemplatesTest, EveryTemplateMaskAndBackgroundHasAThumbnail) {
+    for (TLayout* layout : Manager().List<TLayout>()) {
+        SCOPED_TRACE(layout->Name().toStdString());
+        TIEBitmap picture;
+        ASSERT_NE(ReadThumbnail(layout->GetThumbnail(), picture), nullptr);
+        // Fitted into 156 x 117: full width, or full height when that is too high.
+        int w = 156;
+        int h = int(std::lround(156.0 * layout->Height() / layout->Width()));
+        if (h > 117) {
+            h = 117;
+            w = int(std::lround(117.0 * layout->Width() / layout->Height()));
+        }
+        EXPECT_EQ(picture.Width(), w);
+        EXPECT_EQ(picture.Height(), h);
+    }
+    std::vector<IEntityThumbnail*> items;
+    for (TFrameMask* mask : Manager().List<TFrameMask>()) {
+        items.push_back(mask);
+    }
+    const std::vector<TBackground*> backgrounds = Manager().List<TBackground>();
+    ASSERT_GE(backgrounds.size(), 12u);
+    std::map<TBackgroundKind, int> kinds;
+    for (TBackground* background : backgrounds) {
+        items.push_back(background);
+        ++kinds[background->Kind()];
+        EXPECT_TRUE(QFileInfo::exists(background->GetFileResource()->FileName()));
+    }
+    for (auto kind : {TBackgroundKind::Image, TBackgroundKind::Color, TBackgroundKind::Gradient,
+                      TBackgroundKind::Pattern}) {
+        EXPECT_GE(kinds[kind], 3) << int(kind);
+    }
+    for (TProductCover* cover : Manager().List<TProductCover>()) {
+        items.push_back(cover);
+    }
+    for (TProductColor* colour : Manager().List<TProductColor>()) {
+        items.push_back(colour);
+    }
+    for (IEntityThumbnail* item : items) {
+        SCOPED_TRACE(dynamic_cast<TNamedEntity*>(item)->Name().toStdString());
+        TIEBitmap picture;
+        ASSERT_NE(ReadThumbnail(item->GetThumbnail(), picture), nullptr);
+        EXPECT_LE(picture.Width(), 256);
+        EXPECT_LE(picture.Height(), 192);
+        EXPECT_TRUE(picture.Width() >= 180 || picture.Height() >= 180);
+    }
+}
+
+TEST_F(ShippedTemplatesTest, EveryProductHasItsSideBars) {
+    for (TProduct* product : Manager().List<TProduct>()) {
+        SCOPED_TRACE(product->Name().toStdString());
+        TNode* tree = product->Stockers();
+        ASSERT_NE(tree, nullptr);
+        TNode* layouts = tree->NodeByName(QStringLiteral("Layouts"));
+        ASSERT_NE(layouts, nullptr);
+        EXPECT_GT(layouts->Count(), 0);
+        // The common categories: backgrounds in four categories, the masks.
+        TNode* backgrounds = tree->NodeByName(QStringLiteral("Backgrounds"));
+        ASSERT_NE(backgrounds, nullptr);
+        ASSERT_EQ(backgrounds->Count(), 4);
+        for (TCustomEntity* category : backgrounds->GetEnumerator()) {
+            auto* node = dynamic_cast<TNode*>(category);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->Name(), QStringLiteral("Node"));
+            EXPECT_GE(node->Count(), 3);
+        }
+        TNode* masks = tree->NodeByName(QStringLiteral("Masks"));
+        ASSERT_NE(masks, nullptr);
+        EXPECT_EQ(masks->Count(), int(Manager().List<TFrameMask>().size()));
+    }
+    // The square photo book: its templates by kind of page, its covers and its colours.
+    TNode* book = Manager().Find<TProduct>(1)->Stockers();
+    EXPECT_EQ(book->NodeByName(QStringLiteral("Layouts"))->Count(), 4);
+    EXPECT_EQ(book->NodeByName(QStringLiteral("Covers"))->Count(), 3);
+    EXPECT_EQ(book->NodeByName(QStringLiteral("Colors"))->Count(), 2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <zlib.h>
+
 #include <memory>
 
 #include "imagepack/ImageTestUtil.h"
@@ -52,6 +54,29 @@ inline std::unique_ptr<TIEBitmap> MakeQuadrants(int width, int height) {
         }
     }
     return bitmap;
+}
+
+inline void PutBE32(QByteArray& bytes, int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(v >> (24 - 8 * i));
+}
+
+// A PNG whose header claims width x height, with a correct checksum, over a real file's data.
+inline QByteArray PngClaiming(QByteArray png, uint32_t width, uint32_t height) {
+    PutBE32(png, 16, width);
+    PutBE32(png, 20, height);
+    PutBE32(png, 29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
+    return png;
+}
+
+// A JPEG whose frame header (baseline or progressive) claims width x height.
+inline QByteArray JpegClaiming(QByteArray jpeg, uint16_t width, uint16_t height) {
+    int sof = jpeg.indexOf("\xFF\xC0");
+    if (sof < 0)
+        sof = jpeg.indexOf("\xFF\xC2");
+    jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
+    jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
+    return jpeg;
 }
 
 inline bool Near(TRGB a, TRGB b, int tolerance) {

@@ -2,8 +2,6 @@
 // failure as an aborted read with a text.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "DngWriter.h"
 #include "codecs/CodecTestUtil.h"
 
@@ -13,29 +11,13 @@ namespace {
 using testing::Decode;
 using testing::Encode;
 
-void PutBE32(QByteArray& bytes, int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(v >> (24 - 8 * i));
-}
+using testing::JpegClaiming;
+using testing::PngClaiming;
+using testing::PutBE32;
+
 void PutLE32(QByteArray& bytes, int at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = char(v >> (8 * i));
-}
-
-// A PNG whose header claims width x height, with a correct checksum, over a real file's data.
-QByteArray PngClaiming(QByteArray png, uint32_t width, uint32_t height) {
-    PutBE32(png, 16, width);
-    PutBE32(png, 20, height);
-    PutBE32(png, 29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17)));
-    return png;
-}
-
-// A JPEG whose frame header claims width x height.
-QByteArray JpegClaiming(QByteArray jpeg, uint16_t width, uint16_t height) {
-    const int sof = jpeg.indexOf("\xFF\xC0");
-    jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
-    jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
-    return jpeg;
 }
 
 TEST(Damaged, EachFileGivesItsError) {

@@ -144,6 +144,41 @@ TEST(JpegBridge, RecoverableProblemLeavesThePictureWithWarning85) {
     EXPECT_EQ(complete.JPEG_WarningTot, 0);
 }
 
+// The file up to ABytes bytes into its scan's data.
+QByteArray ScanCut(const QByteArray& AFile, int ABytes) {
+    const int sos = AFile.indexOf("\xFF\xDA", 2);
+    const int length = uint8_t(AFile[sos + 2]) << 8 | uint8_t(AFile[sos + 3]);
+    return AFile.left(sos + 2 + length + ABytes);
+}
+
+// A file whose scan ends early is decoded as far as its data go, through the bridge and through the image
+// pack's own reader alike, with warning 85.
+TEST(JpegBridge, CutFileLoadsAsFarAsItsDataGoWithWarning85) {
+    auto picture = testing::MakeGradient(256, 256, ie24RGB);
+    const QByteArray cut = Encode(*picture, ioJPEG).left(Encode(*picture, ioJPEG).size() * 2 / 3);
+    TIEBitmap bitmap;
+    TIOParams params;
+    TBytesStream in(cut);
+    ReadJpegStreamIPP(in, bitmap, params, false);
+    TIOParams loaded;
+    auto decoded = Decode(cut, false, &loaded);
+    ASSERT_TRUE(decoded);
+    for (const auto& [b, p] :
+         {std::pair<const TIEBitmap*, const TIOParams*>{&bitmap, &params}, {decoded.get(), &loaded}}) {
+        EXPECT_EQ(b->Width(), 256);
+        EXPECT_EQ(b->Height(), 256);
+        EXPECT_EQ(p->JPEG_WarningTot, 1);
+        EXPECT_EQ(p->JPEG_WarningCode, 85);
+        for (int y : {0, 40, 80}) {
+            for (int x : {0, 128, 255}) {
+                EXPECT_TRUE(testing::Near(b->Pixel(x, y), picture->Pixel(x, y), 8)) << x << "," << y;
+            }
+        }
+    }
+    // A cut file is refused only when nothing of its picture arrived.
+    EXPECT_FALSE(Decode(ScanCut(Encode(*picture, ioJPEG), 10)));
+}
+
 TEST(JpegBridge, FailingStepsNameTheUnitAndLine) {
     const QByteArray good = FlatJpeg(16, 16);
     const QByteArray gradient = Encode(*testing::MakeGradient(256, 256, ie24RGB), ioJPEG);
@@ -154,7 +189,7 @@ TEST(JpegBridge, FailingStepsNameTheUnitAndLine) {
         {QByteArray(), 178},                            // nothing to attach
         {QByteArray("not a JPEG at all"), 181},         // no header
         {good.left(good.indexOf("\xFF\xDA", 2)), 181},  // header without a scan
-        {gradient.left(gradient.size() * 2 / 3), 320},  // the scan ends early: refused, not filled
+        {ScanCut(gradient, 10), 320},                   // the scan ends within its first row of blocks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -323,6 +323,55 @@ TEST(Limits, LosslessTurnRefusesLargeAndCutFiles) {
     IESetPixelLimit(limit);
 }
 
+// Files of a few hundred bytes that claim 16000 x 16000 pixels, within the pixel limit: each is refused
+// where its data end, before the picture's memory (732 MiB, and 244 MiB of alpha) is touched.
+TEST(Limits, FilesClaimingAHugePictureOverAlmostNoDataAreRefusedCheaply) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own memory hides the decoder's";
+#endif
+    const int claimed = 16000;
+    ASSERT_LE(int64_t(claimed) * claimed, IEPixelLimit());
+    auto picture = testing::MakeNoise(24, 16, ie24RGB, 5);
+    TIEBitmap* alpha = picture->AlphaChannel();
+    std::memset(alpha->Scanline(3), 0, 24);
+    alpha->SetFull(false);
+    auto opaque = testing::MakeNoise(24, 16, ie24RGB, 5);
+    auto grey = testing::MakeNoise(24, 16, ie8g, 5);
+    const QByteArray interlaced = Png(24, 16, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, 24 * 4,
+                                      [](size_t i, int y) { return uint8_t(i * 7 + y * 13); });
+    TIOParams progressive;
+    progressive.JPEG_Progressive = true;
+    QByteArray gif = Encode(*picture, ioGIF);
+    {
+        // The logical screen and the image descriptor both claim the size.
+        gif[6] = gif[8] = char(claimed & 0xFF), gif[7] = gif[9] = char(claimed >> 8);
+        const int descriptor = gif.indexOf(',', 13);
+        ASSERT_GT(descriptor, 0);
+        gif[descriptor + 5] = gif[descriptor + 7] = char(claimed & 0xFF);
+        gif[descriptor + 6] = gif[descriptor + 8] = char(claimed >> 8);
+    }
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"png with alpha", testing::PngClaiming(Encode(*picture, ioPNG), claimed, claimed)},
+        {"interlaced png with alpha", testing::PngClaiming(interlaced, claimed, claimed)},
+        {"grey png", testing::PngClaiming(Encode(*grey, ioPNG), claimed, claimed)},
+        {"rgb png", testing::PngClaiming(Encode(*opaque, ioPNG), claimed, claimed)},
+        {"jpeg", testing::JpegClaiming(Encode(*opaque, ioJPEG), claimed, claimed)},
+        {"progressive jpeg", testing::JpegClaiming(Encode(*opaque, ioJPEG, progressive), claimed, claimed)},
+        {"gif with transparency", gif},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 4096);
+        const TPeak peak = DecodePeak(c.bytes);
+        EXPECT_FALSE(peak.Decoded);
+        EXPECT_GE(peak.Growth, 0);
+        EXPECT_LE(peak.Growth, int64_t(64) << 20) << peak.Growth / 1048576 << " MiB";
+    }
+}
+
 TEST(Limits, PicturesWithAlphaTakeLittleMoreThanTheirBitmap) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's own memory hides the decoder's";

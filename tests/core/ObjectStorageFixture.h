@@ -23,6 +23,8 @@ struct TFaults {
     int FailWriteAt = 0;
     int FailFlushAt = 0;
     int DirectorySyncs = 0;
+    // The folder sync fails as the system fails it.
+    bool FailDirectorySync = false;
     std::function<void(const QString& AFileName)> OnFlush;
 };
 
@@ -61,7 +63,9 @@ protected:
     }
     void SyncDirectory(const QString& AFileName) override {
         ++Faults.DirectorySyncs;
-        TTestStorage::SyncDirectory(AFileName);
+        // A folder that the system cannot sync: one that is not there.
+        TTestStorage::SyncDirectory(Faults.FailDirectorySync ? QStringLiteral("/nonexistent-brv-folder/x.qrv")
+                                                             : AFileName);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace brv::teststore {
@@ -500,6 +501,73 @@ TEST_F(StoreReleases, AFailedRenameLeavesTheStoreOnItsFile) {
     EXPECT_EQ(Record(1)->Number, 2);
 }
 
+// A copy that a killed Save As left beside its target ("<name>.$$$", of the store's kind or cut before its
+// header was whole) goes when the target is next opened for writing or saved. A copy still being written
+// (its writer holds its lock), or a file of another kind under that name, stays.
+TEST_F(StoreReleases, ACopyLeftByAKilledSaveAsGoesAtTheNextOpenOrSave) {
+    Create();
+    AddRecord(1);
+    Store->Save(true);
+    const QString leftover = Dir.filePath(QStringLiteral("project.$$$"));
+    const auto leave = [&](const QByteArray& ABytes) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size());
+    };
+    const QByteArray copyStart = FileBytes().left(4096 + 100);
+
+    leave(copyStart);
+    Reopen();
+    EXPECT_FALSE(QFile::exists(leftover)) << "at opening";
+    leave(QByteArray("BRVT"));
+    Store->Save();
+    EXPECT_FALSE(QFile::exists(leftover)) << "at the next save";
+
+    leave(copyStart);
+    Store.reset();
+    Open(true);
+    EXPECT_TRUE(QFile::exists(leftover)) << "a read-only opening changes nothing";
+    Store.reset();
+    {
+        TFileStreamEx writing(leftover, fmOpenReadWrite);
+        ASSERT_EQ(::flock(writing.Handle(), LOCK_EX | LOCK_NB), 0);
+        Open();
+        EXPECT_TRUE(QFile::exists(leftover)) << "a copy being written";
+        Store.reset();
+    }
+    leave(QByteArray("another program's file of that name"));
+    Open();
+    EXPECT_TRUE(QFile::exists(leftover)) << "a file of another kind";
+    EXPECT_EQ(Record(1)->Number, 1);
+}
+
+// A folder that cannot be synced after the rename fails the save, which the new name might not survive:
+// the rename is undone, the file under the name is the one it was.
+TEST_F(StoreReleases, AFailedFolderSyncFailsTheSave) {
+    Create();
+    AddRecord(1);
+    Store->Save(true);
+    const QString copy = Dir.filePath(QStringLiteral("copy.qrv"));
+    {
+        QFile old(copy);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    Store->Faults.FailDirectorySync = true;
+    EXPECT_THROW(Store->SaveToFile(copy), EOSError);
+    EXPECT_EQ(Store->FileName(), Path);
+    EXPECT_EQ(QFileInfo(copy).size(), 3);
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("copy.$$$"))));
+    const QString moved = Dir.filePath(QStringLiteral("moved.qrv"));
+    EXPECT_THROW(Store->MoveToFile(moved), EOSError);
+    EXPECT_EQ(Store->FileName(), Path);
+    EXPECT_TRUE(QFile::exists(Path));
+    EXPECT_FALSE(QFile::exists(moved));
+    Store->Faults.FailDirectorySync = false;
+    Change(Record(1), 2);
+    Store->Save(true);
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 2);
+}
+
 // ---- durability
 
 // A work file that is not durable is never forced to disk while it is worked on, whatever runs on it; it
@@ -675,9 +743,9 @@ TEST_F(StoreReleases, TraceLinesAtTraceLevel) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     // A log line is "<thread>\t<date and time>\t<message>\t\r\n": keep only the messages, one a line.
     QString log = QString::fromUtf8(file.readAll());
-    log.replace(QRegularExpression(QStringLiteral("^[0-9A-F]{8}\t[^\t]*\t"),
-                                   QRegularExpression::MultilineOption),
-                QString());
+    log.replace(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}\t[^\t]*\t"), QRegularExpression::MultilineOption),
+        QString());
     log.replace(QLatin1String("\t\r\n"), QLatin1String("\n"));
     log.prepend(QLatin1Char('\n'));
     for (const char* line :

@@ -276,18 +276,11 @@ TEST_F(StoreFile, MalformedFilesFailWithTheirMessage) {
         {"an object changing its class",
          TStoreBuilder(0, 2, 2).Block(1, 1, cidStream, 0, one).Block(1, 2, cidRecord, 0, one),
          QStringLiteral("Invalid ClassID 1 at 4112")},
-        // A size grown by one bit over the blocks behind it: past the end of the file, a free block would
-        // pass for one appended when a crash came; inside it, the chain would go on from a later block.
+        // A size grown by one bit over the blocks behind it, past the end of the file: a free block would
+        // pass for one appended when a crash came, but for the blocks that still follow it.
         {"free block reaching past the end over a block in use",
          TStoreBuilder(0, 1, 1).Free(4060).Block(1, 1, cidStream, 0, one).Patch(32, 4060 + 16384),
          QStringLiteral("Invalid Size 20444 at 36")},
-        {"size reaching over a block in use",
-         TStoreBuilder(0, 1, 1)
-             .Block(1, 1, cidStream, 0, one)
-             .Block(2, 1, cidStream, 0, one)
-             .Block(3, 1, cidStream, 0, one)
-             .Patch(32, 4060 + 4096),
-         QStringLiteral("Invalid Size 8156 at 36")},
         {"appended block not ending on a page",
          TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, one).Free(4080).TruncateBy(4000).Patch(4108, 4081),
          QStringLiteral("EOF unexpected at read data block")},
@@ -302,6 +295,24 @@ TEST_F(StoreFile, MalformedFilesFailWithTheirMessage) {
         EXPECT_TRUE(FileBytes() == c.file.Bytes()) << c.name;
     }
     EXPECT_THROW(Open(), EInvalidFileType);
+}
+
+// Only the headers that the walk from block to block reads count: an object's data that looks like a
+// block header on a page boundary is data. (So is a block that a size grown onto a later header covers:
+// nothing in the headers tells the two apart.)
+TEST_F(StoreFile, DataThatLooksLikeABlockHeaderIsData) {
+    // A stream of 11996 bytes: its record of 12000 bytes from offset 36 fills its block up to 12288, and
+    // at offset 4096 it holds what reads as the header of a completed block of 4080 bytes.
+    QByteArray content(11996, 'x');
+    const int32_t header[4] = {7, 1, cidStream, 4080};
+    content.replace(4096 - 36 - 4, 16, reinterpret_cast<const char*>(header), 16);
+    Write(TStoreBuilder(0, 1, 1).Block(1, 1, cidStream, 0, TStoreBuilder::StreamData(content)));
+    ASSERT_EQ(FileSize(), 12288);
+    ASSERT_EQ(OpenError(), QStringLiteral("<no exception>"));
+    ASSERT_EQ(Store->Catalog().Count(), 1);
+    auto* stream = dynamic_cast<TTestStream*>(Store->GetObjectRef(1, 0));
+    Store->LoadResources(stream);
+    EXPECT_TRUE(QByteArray(static_cast<const char*>(stream->Memory()), stream->Size()) == content);
 }
 
 TEST_F(StoreFile, AMissingFileLeavesTheStoreAsItWas) {

@@ -6,6 +6,7 @@
 #include "StoreWriter.h"
 #include "WriterKills.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -17,33 +18,44 @@ namespace brv::teststore {
 namespace {
 
 constexpr const char* kChildEnv = "BRV_CRASH_CHILD";  // "<folder>:<ready pipe fd>"
+// The same for a writer whose releases complete in the background (an editing window's store).
+constexpr const char* kBackgroundChildEnv = "BRV_CRASH_BACKGROUND_CHILD";
 
 QString StorePath(const QString& folder) {
     return folder + QStringLiteral("/crash.qrv");
 }
 // The writer: runs until it is killed.
-[[noreturn]] void RunWriter(const QString& folder, int readyFd) {
-    std::mt19937 random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device()()));
-    TTestStorage store;
-    store.LoadFromFile(StorePath(folder), false);
-    TManifest manifest = TManifest::From(*Load(store, 1));
-    testkills::WriterReady(folder, manifest.Step, readyFd);
-    for (;;) {
-        if (WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release) {
-            testkills::WriteProgress(folder, manifest.Step);
-        }
-    }
+[[noreturn]] void RunWriter(const QString& folder, int readyFd, bool background) {
+    TManifest manifest;
+    testkills::RunWriter<TTestStorage>(
+        folder, StorePath(folder), readyFd,
+        [&](TTestStorage& store) {
+            store.SetReleaseInBackground(background);
+            manifest = TManifest::From(*Load(store, 1));
+            return manifest.Step;
+        },
+        [&](TTestStorage& store, std::mt19937& random) {
+            return WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release
+                       ? manifest.Step
+                       : -1;
+        });
 }
 
 // Before main: a process started as the writer never runs the tests.
-const bool kIsWriter = testkills::RunAsWriter(kChildEnv, RunWriter);
+const bool kIsWriter =
+    testkills::RunAsWriter(kChildEnv, [](const QString& f, int fd) { RunWriter(f, fd, false); }) ||
+    testkills::RunAsWriter(kBackgroundChildEnv, [](const QString& f, int fd) { RunWriter(f, fd, true); });
 
 // The file must hold the step the writer noted last, or the one after it (a save that returned just
-// before the kill).
-void CheckKilledStore(const QString& folder, int kill, int completed) {
+// before the kill); with releases completed in the background also the one before it (its header was
+// still to be written), never an older one.
+void CheckKilledStore(const QString& folder, int kill, int completed, bool background = false) {
     const int step = CheckStore(StorePath(folder), "kill " + std::to_string(kill));
-    ASSERT_TRUE(step == completed || step == completed + 1)
+    ASSERT_TRUE(step == completed || step == completed + 1 ||
+                (background && step >= 0 && step == completed - 1))
         << "kill " << kill << ": file at step " << step << ", writer saw " << completed;
+    // A Save As that the kill cut short left its copy; the opening removed it.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/crash.$$$"))) << "kill " << kill;
 }
 
 TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
@@ -52,9 +64,22 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
     const QString folder = dir.path();
     CreateInitialStore(StorePath(folder));
     std::mt19937 random(12345);
-    testkills::KillWritersAndCheck(kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
-                                   testkills::KillCount(300), random, 40000,
-                                   [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
+    testkills::KillWritersAndCheck(
+        kChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-failed.qrv"),
+        testkills::KillCount(300), random, 40000,
+        [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
+}
+
+TEST(StoreCrash, KilledWritersLoseAtMostTheReleaseCompletingInTheBackground) {
+    ASSERT_FALSE(kIsWriter);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    CreateInitialStore(StorePath(folder));
+    std::mt19937 random(54321);
+    testkills::KillWritersAndCheck(
+        kBackgroundChildEnv, folder, StorePath(folder), QStringLiteral("brv-crash-background-failed.qrv"),
+        testkills::KillCount(300), random, 40000,
+        [&](int kill, int completed) { CheckKilledStore(folder, kill, completed, true); });
 }
 
 }  // namespace

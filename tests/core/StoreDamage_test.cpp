@@ -3,8 +3,11 @@
 // blocks, of a small project written by the store itself, once as saved and once left by a crash inside a
 // release save. Each damaged file either opens, without taking any block of a completed release off the
 // disk, and opens the same way again (read-only too), or is refused with its bytes unchanged, read-only
-// as well.
+// as well. A size flipped into reaching over the blocks behind it onto another header reads as a sound
+// size: those blocks become its data. Each flipped file that opens is then edited, saved and opened again
+// (SavedDamage.h).
 #include "ObjectStorageFixture.h"
+#include "SavedDamage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,6 +148,7 @@ protected:
     QString Path = Dir.filePath(QStringLiteral("damaged.qrv"));
     int Opened = 0;
     int Refused = 0;
+    int Saved = 0;
 
     // A new file each time: rewriting one in place would make the file system write it out on closing.
     static void Save(const QString& path, const QByteArray& bytes) {
@@ -215,24 +219,52 @@ protected:
 
     // The blocks of completed releases in bytes that damaged still holds whole. A block that damaged
     // shows one or two releases above its header's C (offset 16) is what a crash during a release save
-    // leaves, and nothing can tell it from one.
+    // leaves, and nothing can tell it from one. Nor can anything tell the blocks that a grown size of a
+    // block in front of them covers from that block's data.
     static std::vector<TBlockAt> Completed(const QByteArray& bytes, const QByteArray& damaged) {
         if (damaged.size() < 20) {
             return {};
         }
         const int32_t assigned = IntIn(bytes, 16);
         const int32_t damagedAssigned = IntIn(damaged, 16);
+        const std::vector<TBlockAt> blocks = Blocks(bytes);
+        const auto covered = [&](const TBlockAt& inner) {
+            for (const TBlockAt& outer : blocks) {
+                if (outer.End() <= inner.Header &&
+                    inner.Header < outer.Header + 16 + IntIn(damaged, outer.Header + 12)) {
+                    return true;
+                }
+            }
+            return false;
+        };
         std::vector<TBlockAt> kept;
-        for (const TBlockAt& block : Blocks(bytes)) {
+        for (const TBlockAt& block : blocks) {
             const int32_t release = IntIn(damaged, block.Header + 4);
             const bool looksUncompleted =
                 damagedAssigned > 0 && release > damagedAssigned && release <= damagedAssigned + 2;
             if (block.End() <= damaged.size() && block.ObjectNumber > 0 && block.ReleaseNumber <= assigned &&
-                !looksUncompleted) {
+                !looksUncompleted && !covered(block)) {
                 kept.push_back(block);
             }
         }
         return kept;
+    }
+
+    // One edit as the program makes one: a record changed, one added.
+    static void Edit(TObjectStorage& store) {
+        for (int i = 0; i < store.Catalog().Count(); ++i) {
+            const TObjectStorageItem* item = store.Catalog().Get(i);
+            if (item->Destroyed || item->Current == nullptr) {
+                continue;
+            }
+            auto* record = dynamic_cast<TTestRecord*>(store.GetObjectRef(item->ObjectNumber, 0));
+            if (record != nullptr) {
+                store.LoadResources(record);
+                Change(store, record, record->Number + 1);
+                break;
+            }
+        }
+        AddRecord(store, 99, 3000);
     }
 
     void RunTable(const QByteArray& project, const char* which) {
@@ -253,8 +285,11 @@ protected:
             for (int bit = 0; bit < 8; ++bit) {
                 QByteArray damaged = project;
                 damaged[static_cast<qsizetype>(at)] ^= static_cast<char>(1 << bit);
-                Check(damaged, Completed(project, damaged),
-                      std::string(which) + ", byte " + std::to_string(at) + " bit " + std::to_string(bit));
+                const std::string name =
+                    std::string(which) + ", byte " + std::to_string(at) + " bit " + std::to_string(bit);
+                Check(damaged, Completed(project, damaged), name);
+                Save(Path, damaged);
+                CheckEditedAndSaved<TUnsyncedStorage>(Path, name, Edit, ShownObjects, Saved);
             }
         }
 
@@ -275,9 +310,10 @@ protected:
 TEST_F(StoreDamage, EveryFlippedHeaderBitAndEveryCutOpensSafelyOrIsRefused) {
     RunTable(WriteProject(Dir.filePath(QStringLiteral("saved.qrv")), false), "saved");
     RunTable(WriteProject(Dir.filePath(QStringLiteral("crashed.qrv")), true), "crashed");
-    // Both outcomes occur: most damage is told and refused, some leaves a sound file.
+    // Both outcomes occur: most damage is told and refused, some leaves a sound file, which saves.
     EXPECT_GT(Opened, 100);
     EXPECT_GT(Refused, 100);
+    EXPECT_GT(Saved, 100);
 }
 
 // A file whose object claims the last object number (found by the fuzzer): adding an object is refused

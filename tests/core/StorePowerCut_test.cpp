@@ -156,6 +156,14 @@ public:
     }
     void Flush() override { FDisk.Flush(); }
     void FlushAsync() override {}
+    // The background completion in its order: the flush, then the write; its last flush may not have run.
+    void WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) override {
+        FDisk.Flush();
+        const int64_t at = Position();
+        Seek(Offset, TSeekOrigin::soBeginning);
+        Write(Buffer, Count);
+        Seek(at, TSeekOrigin::soBeginning);
+    }
 
 private:
     TDisk& FDisk;
@@ -187,8 +195,8 @@ int OpenedStep(const QString& fileName, const QByteArray& image) {
 }
 
 // Besides the writer's steps: undo (sometimes followed by redo) and blocks written into the open release
-// before it completes.
-TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
+// before it completes. Background: the releases complete as an editing window's do.
+void CutPowerAtRandom(bool background) {
     QTemporaryDir dir;
     const QString storeName = dir.filePath(QStringLiteral("store.qrv"));
     const QString cutName = dir.filePath(QStringLiteral("cut.qrv"));
@@ -199,14 +207,14 @@ TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
     TPowerCutStorage store(disk);
     std::mt19937 random(20261214);
     TManifest manifest;
-    int latest = 0;            // the highest step written so far
-    int movedTo = INT32_MAX;   // after an undo or redo: the step of the release moved to
-    QByteArray flushedImage;   // the disk at the last cut, and the step it opens on
+    int latest = 0;           // the highest step written so far
+    int movedTo = INT32_MAX;  // after an undo or redo: the step of the release moved to
+    QByteArray flushedImage;  // the disk at the last cut, and the step it opens on
     int flushed = 0;
     int cuts = 0;
     int round = 0;
     disk.OnChange = [&] {
-        if (random() % 6 != 0 || HasFailure()) {
+        if (random() % 6 != 0 || ::testing::Test::HasFailure()) {
             return;
         }
         if (!flushedImage.isSharedWith(disk.Durable)) {
@@ -227,8 +235,9 @@ TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
     };
 
     store.LoadFromFile(storeName, false);
+    store.SetReleaseInBackground(background);
     manifest = TManifest::From(*Load(store, 1));
-    for (round = 0; round < 600 && !HasFailure(); ++round) {
+    for (round = 0; round < 600 && !::testing::Test::HasFailure(); ++round) {
         const unsigned op = random() % 20;
         if (op == 0) {
             store.Undo();
@@ -254,6 +263,14 @@ TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
         }
     }
     EXPECT_GT(cuts, 500);
+}
+
+TEST(StorePowerCut, EveryCutOpensOnACompletedRelease) {
+    CutPowerAtRandom(false);
+}
+
+TEST(StorePowerCut, EveryCutOpensOnACompletedReleaseWhenReleasesCompleteInTheBackground) {
+    CutPowerAtRandom(true);
 }
 
 }  // namespace

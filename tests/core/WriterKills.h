@@ -56,6 +56,25 @@ inline void WriterReady(const QString& AFolder, int AStep, int AReadyFd) {
     ::close(AReadyFd);
 }
 
+// The writer process: opens the store at APath for writing, notes the step it holds (AHeld) and tells the
+// test it is ready, then runs AStep again and again until it is killed. AStep makes one step with the
+// writer's random numbers (seeded anew in each process) and gives the step it completed, to be noted, or -1
+// when it completed none.
+template <class TStore, class THeld, class TStep>
+[[noreturn]] void RunWriter(const QString& AFolder, const QString& APath, int AReadyFd, THeld&& AHeld,
+                            TStep&& AStep) {
+    std::mt19937 random(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device()()));
+    TStore store;
+    store.LoadFromFile(APath, false);
+    WriterReady(AFolder, AHeld(store), AReadyFd);
+    for (;;) {
+        const int step = AStep(store, random);
+        if (step >= 0) {
+            WriteProgress(AFolder, step);
+        }
+    }
+}
+
 // The number of kills: BRV_CRASH_KILLS, else ADefault.
 inline int KillCount(int ADefault) {
     const char* text = std::getenv("BRV_CRASH_KILLS");

@@ -8,11 +8,13 @@
 #include "album/Album.Storage.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "dunmarro/maindefs.h"
+#include "platform/imagepack/IEFileFormats.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 using namespace brv;
 
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzz::EnsureApplication();
         DebugLevel = 100;  // no trace or error lines
+        // Pictures and layers of 65536 pixels at most, as the other template and picture targets take them:
+        // every layer of a converted file is drawn at its size, and the time goes into drawing, not reading.
+        IESetPixelLimit(1 << 16);
         RegisterCalendarBoxKind();
         for (int id : {cidFrameBox, cidRTFBox, cidBarCodeBox, cidImageBox, cidGradientBox, cidBrushBox,
                        cidCalendarBox, cidProductMaskBox}) {
@@ -98,8 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     if (::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size)) {
+        // A file of the oldest format is converted with fail-safe reading off either way, into a sound
+        // project: a second conversion would find nothing the first did not.
+        int32_t version = 0;
+        if (size >= 12) {
+            std::memcpy(&version, data + 8, 4);
+        }
         for (const bool failSafe : {false, true}) {
             Exercise(path, failSafe);
+            if (version == 4) {
+                break;
+            }
         }
     }
     ::close(fd);

@@ -1,5 +1,6 @@
 // labels: textlayers
 #include "platform/imagepack/IEBarcode.h"
+#include "platform/imagepack/IEFileFormats.h"
 
 #include "common/ZbarDecode.h"
 
@@ -154,6 +155,20 @@ TEST(TIEABarcode, AStickerTooLargeToDrawIsRefused) {
             EXPECT_EQ(e.Message(), QStringLiteral("El código de barras es demasiado grande"));
         }
     }
+}
+
+// The sticker obeys the program's pixel cap: one that is drawn under the usual cap is refused under a lower.
+TEST(TIEABarcode, AStickerAboveThePixelCapIsRefused) {
+    TIEABarcode barcode;
+    barcode.Barcode = ieaBarcodeCodabar;
+    barcode.LineWidth = 10;
+    barcode.Height = 2000;  // at least 60 modules of 10 pixels across: well above 2^20 pixels in all
+    const auto sticker = barcode.Sticker(QStringLiteral("B1234C"));
+    ASSERT_GT(int64_t(sticker->Width()) * sticker->Height(), int64_t(1) << 20);
+    const int64_t limit = IEPixelLimit();
+    IESetPixelLimit(int64_t(1) << 20);
+    EXPECT_THROW(barcode.Sticker(QStringLiteral("B1234C")), EIEBarcodeError);
+    IESetPixelLimit(limit);
 }
 
 }  // namespace

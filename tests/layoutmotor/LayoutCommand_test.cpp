@@ -14,9 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "BrevaneVersion.h"
 
@@ -59,6 +64,18 @@ protected:
                 QStringLiteral("--summary"), Dir.filePath(AName + QStringLiteral(".json")),
                 QStringLiteral("--seed"),    ASeed,
                 QStringLiteral("--work"),    Dir.filePath(QStringLiteral("trabajo"))};
+    }
+    // The demo style "Clásico" with AFrom replaced by ATo, as the style file AName in the test folder.
+    QString StyleVariant(const QString& AName, const QByteArray& AFrom, const QByteArray& ATo) {
+        QFile demo(QStringLiteral(BRV_SHARE_DIR "/Styles/clasico.xml"));
+        EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
+        const QByteArray style = demo.readAll();
+        EXPECT_TRUE(style.contains(AFrom));
+        const QString file = Dir.filePath(AName);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(style).replace(AFrom, ATo));
+        return file;
     }
     QJsonObject Summary(const QString& AName) {
         QFile file(Dir.filePath(AName + QStringLiteral(".json")));
@@ -103,10 +120,6 @@ TEST_F(LayoutCommandTest, MakesABookOfTheDemoStyleTheSameForTheSameSeed) {
 
 // The demo style with its "Motor" set to another motor, as a style file of the test folder.
 TEST_F(LayoutCommandTest, RunsTheOtherPhotoBookMotorsOnTheProductsSheets) {
-    QFile demo(QStringLiteral(BRV_SHARE_DIR "/Styles/clasico.xml"));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    const QByteArray style = demo.readAll();
-    ASSERT_TRUE(style.contains("<Motor>v2</Motor>"));
     // The product takes 20 to 100 pages in steps of 2, laid on the first page alone, spreads, and the last
     // page alone: N pages make N / 2 + 1 sheets. The style asks for 20 pages; --pages overrides it.
     struct TCase {
@@ -114,15 +127,11 @@ TEST_F(LayoutCommandTest, RunsTheOtherPhotoBookMotorsOnTheProductsSheets) {
         const char* Pages;
         int NumberOfPages;
     };
-    for (const TCase& c : {TCase{"v1", nullptr, 20}, TCase{"OneOne", nullptr, 20}, TCase{"OneOne", "24", 24},
-                           TCase{"v1", "28", 28}}) {
+    for (const TCase& c : {TCase{"v1", "24", 24}, TCase{"OneOne", "24", 24}, TCase{"v1", "28", 28}}) {
         const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.Motor)).arg(c.NumberOfPages);
         SCOPED_TRACE(name.toStdString());
-        const QString styleFile = Dir.filePath(name + QStringLiteral(".xml"));
-        QFile file(styleFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(style).replace("<Motor>v2</Motor>", "<Motor>" + QByteArray(c.Motor) + "</Motor>"));
-        file.close();
+        const QString styleFile = StyleVariant(name + QStringLiteral(".xml"), "<Motor>v2</Motor>",
+                                               "<Motor>" + QByteArray(c.Motor) + "</Motor>");
         QStringList args = Book(name, QStringLiteral("3"));
         args[3] = styleFile;
         if (c.Pages != nullptr) {
@@ -144,10 +153,166 @@ TEST_F(LayoutCommandTest, RunsTheOtherPhotoBookMotorsOnTheProductsSheets) {
         EXPECT_EQ(pages, c.NumberOfPages);
         EXPECT_EQ(sheets.first().toObject().value(QStringLiteral("pages")).toArray().size(), 1);
         EXPECT_EQ(sheets.last().toObject().value(QStringLiteral("pages")).toArray().size(), 1);
-        // The motors report the templates they applied.
+        // The motors report the templates they applied; every photo has its place.
         EXPECT_GT(laidOut, 0);
-        EXPECT_GT(summary.value(QStringLiteral("photosUsed")).toInt(), 0);
+        EXPECT_EQ(summary.value(QStringLiteral("photosUsed")).toInt(), 30);
     }
+}
+
+// With a free page count the book gets the pages its photos need, and every photo is placed.
+TEST_F(LayoutCommandTest, AFreePageCountPlacesEveryPhoto) {
+    QStringList args = Book(QStringLiteral("libre"), QStringLiteral("5"));
+    args << QStringLiteral("--pages") << QStringLiteral("0");
+    QString errors;
+    ASSERT_EQ(Run(args, &errors), 0) << errors.toStdString();
+    const QJsonObject summary = Summary(QStringLiteral("libre"));
+    EXPECT_EQ(summary.value(QStringLiteral("photosUsed")).toInt(), 30);
+    // The product's pages: 20 to 100 in steps of 2, laid as the first page, spreads and the last page.
+    const int pages = summary.value(QStringLiteral("numberOfPages")).toInt();
+    EXPECT_GE(pages, 20);
+    EXPECT_LT(pages, 40);
+    EXPECT_EQ(pages % 2, 0);
+    EXPECT_EQ(summary.value(QStringLiteral("sheets")).toArray().size(), pages / 2 + 1);
+}
+
+// A run that cannot place every photo is no success: it says how many were left out and writes nothing.
+TEST_F(LayoutCommandTest, PhotosLeftOutFailTheRun) {
+    const QString v1 = StyleVariant(QStringLiteral("v1.xml"), "<Motor>v2</Motor>", "<Motor>v1</Motor>");
+    struct TCase {
+        const char* Name;
+        const char* Product;
+        QString Style;
+        const char* Pages;
+    };
+    const TCase cases[] = {
+        // The first template offered on each of 20 pages holds fewer than 30 photos.
+        {"v1", "1", v1, "20"},
+        // A wall calendar of 13 pages.
+        {"calendario", "5", QStringLiteral("Styles\\clasico.xml"), "0"},
+        // Prints of one page each.
+        {"copias", "4", QStringLiteral("Styles\\clasico.xml"), "0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList args = Book(QLatin1String(c.Name), QStringLiteral("3"));
+        args[1] = QLatin1String(c.Product);
+        args[3] = c.Style;
+        args << QStringLiteral("--pages") << QLatin1String(c.Pages);
+        QString errors;
+        EXPECT_EQ(Run(args, &errors), 1);
+        const QRegularExpressionMatch left =
+            QRegularExpression(QStringLiteral("No se han podido colocar (\\d+) de las 30 fotos"))
+                .match(errors);
+        ASSERT_TRUE(left.hasMatch()) << errors.toStdString();
+        EXPECT_GT(left.captured(1).toInt(), 0);
+        EXPECT_FALSE(QFile::exists(Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".Qrv"))));
+        EXPECT_FALSE(QFile::exists(Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".json"))));
+    }
+}
+
+// A prints product is laid out on its paper size: its sheet takes the paper's height and the photo.
+TEST_F(LayoutCommandTest, APrintTakesTheProductsPaperSize) {
+    QDir(Dir.path()).mkpath(QStringLiteral("una"));
+    ASSERT_TRUE(QFile::copy(Dir.filePath(QStringLiteral("fotos/foto00.jpg")),
+                            Dir.filePath(QStringLiteral("una/foto.jpg"))));
+    const QString style =
+        StyleVariant(QStringLiteral("copias.xml"), "<Motor>v2</Motor>", "<Motor>OneOne</Motor>");
+    QStringList args = Book(QStringLiteral("copia"), QStringLiteral("1"));
+    args[1] = QStringLiteral("4");  // panoramic prints: paper 7, 1205 pixels high, its length the photo's
+    args[3] = style;
+    args[5] = Dir.filePath(QStringLiteral("una"));
+    QString errors;
+    ASSERT_EQ(Run(args, &errors), 0) << errors.toStdString();
+    EXPECT_EQ(Summary(QStringLiteral("copia")).value(QStringLiteral("photosUsed")).toInt(), 1);
+    TCustomAlbumStorage project;
+    project.LoadFromFile(Dir.filePath(QStringLiteral("copia.Qrv")), true);
+    TSheet* sheet = project.Album()->Sheets()->Get(0);
+    EXPECT_EQ(std::min(sheet->Width(), sheet->Height()), 1205);
+    EXPECT_GT(std::max(sheet->Width(), sheet->Height()), 1205);
+}
+
+// A style that names a template the catalogue does not hold is refused with the template's name.
+TEST_F(LayoutCommandTest, AMissingTemplateIsNamed) {
+    const QString style = StyleVariant(QStringLiteral("falta.xml"), "pagina-ovalo.lay", "no-existe.lay");
+    QStringList args = Book(QStringLiteral("falta"), QStringLiteral("1"));
+    args[3] = style;
+    QString errors;
+    EXPECT_EQ(Run(args, &errors), 1);
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("El archivo \"Layouts\\Fotolibro20x20\\no-existe.lay\" no está en el catálogo.")))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral(".cpp"))) << errors.toStdString();
+}
+
+// An earlier project at the output is replaced only by the move of the new one: when that move fails, the
+// earlier project and its summary stay as they were.
+TEST_F(LayoutCommandTest, AFailedMoveKeepsTheEarlierProject) {
+    QString errors;
+    ASSERT_EQ(Run(Book(QStringLiteral("d"), QStringLiteral("5")), &errors), 0) << errors.toStdString();
+    const auto bytes = [](const QString& AName) {
+        QFile f(AName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString out = Dir.filePath(QStringLiteral("d.Qrv"));
+    const QByteArray project = bytes(out);
+    const QByteArray summary = bytes(Dir.filePath(QStringLiteral("d.json")));
+    ASSERT_FALSE(project.isEmpty());
+    // Folders that stand in the way of the backup name and of a copy's temporary name: both ways of moving
+    // the new project into place fail.
+    for (const QString& name : {QStringLiteral("d.bak"), QStringLiteral("d.$$$")}) {
+        ASSERT_TRUE(QDir(Dir.path()).mkpath(name + QStringLiteral("/lleno")));
+    }
+    EXPECT_EQ(Run(Book(QStringLiteral("d"), QStringLiteral("6")), &errors), 1);
+    EXPECT_EQ(bytes(out), project);
+    EXPECT_EQ(bytes(Dir.filePath(QStringLiteral("d.json"))), summary);
+}
+
+// A killed run leaves its work folder behind; the next run removes it, and never a live run's.
+TEST_F(LayoutCommandTest, AKilledRunsLeftoversGoWithTheNextRun) {
+    const QString temp = Dir.filePath(QStringLiteral("temporal"));
+    QDir().mkpath(temp);
+    const auto leftovers = [&] {
+        return QDir(temp).entryList({QStringLiteral("brevane-layout-*")}, QDir::Dirs);
+    };
+    QProcess killed;
+    killed.setProgram(QStringLiteral(BRV_LAYOUT_COMMAND));
+    QStringList args = Book(QStringLiteral("k"), QStringLiteral("5"));
+    args.removeAt(args.indexOf(QStringLiteral("--work")) + 1);
+    args.removeAll(QStringLiteral("--work"));
+    killed.setArguments(QStringList{QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR)} + args);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    killed.setProcessEnvironment(environment);
+    killed.start();
+    ASSERT_TRUE(killed.waitForStarted());
+    // Killed once its project is being made.
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        for (const QString& folder : leftovers()) {
+            started = started || !QDir(temp + QLatin1Char('/') + folder + QStringLiteral("/tmp"))
+                                      .entryList({QStringLiteral("*.Qrv")}, QDir::Files)
+                                      .isEmpty();
+        }
+        QThread::msleep(20);
+    }
+    killed.kill();
+    killed.waitForFinished();
+    ASSERT_TRUE(started) << "the run never made its project";
+    ASSERT_EQ(leftovers().size(), 1);
+
+    QProcess next;
+    next.setProgram(QStringLiteral(BRV_LAYOUT_COMMAND));
+    next.setArguments({QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR),
+                       QStringLiteral("--product"), QStringLiteral("999"), QStringLiteral("--style"),
+                       QStringLiteral("Styles\\clasico.xml"), QStringLiteral("--photos"),
+                       Dir.filePath(QStringLiteral("fotos")), QStringLiteral("--out"),
+                       Dir.filePath(QStringLiteral("n.Qrv")), QStringLiteral("--summary"),
+                       Dir.filePath(QStringLiteral("n.json"))});
+    next.setProcessEnvironment(environment);
+    next.start();
+    ASSERT_TRUE(next.waitForFinished(120000));
+    EXPECT_EQ(next.exitCode(), 1);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(LayoutCommandTest, ReportsFailures) {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -300,6 +301,44 @@ TEST_F(MotorBaseTest, AFailedRunDeletesItsTemporaryProject) {
     EXPECT_FALSE(albumAtEnd);
     EXPECT_TRUE(projectsAtEnd.isEmpty());
     EXPECT_EQ(motor.Storage(), nullptr);
+}
+
+// The temporary projects of dead runs are cleared; a project that is open stays, and so does everything
+// that is not a temporary project.
+TEST_F(MotorBaseTest, LeftoversOfDeadRunsAreCleared) {
+    const QString folder = UserDataFolder + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    const QString dead = folder + QStringLiteral("/{0b8d2a1e-5f3c-4e7a-9c1d-2b3a4c5d6e7f}.Qrv");
+    const QString live = folder + QStringLiteral("/{1c9e3b2f-6a4d-4f8b-8d2e-3c4b5d6e7f80}.Qrv");
+    const QString other = folder + QStringLiteral("/notas.Qrv");
+    for (const QString& name : {dead, live, other}) {
+        ASSERT_TRUE(QFile::copy(Template, name));
+    }
+    {
+        TCustomAlbumStorage open(live);
+        ClearDeadRunLeftovers(UserDataFolder);
+        EXPECT_FALSE(QFileInfo::exists(dead));
+        EXPECT_TRUE(QFileInfo::exists(live));
+        EXPECT_TRUE(QFileInfo::exists(other));
+    }
+    ClearDeadRunLeftovers(UserDataFolder);
+    EXPECT_FALSE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    QFile::remove(other);
+    // A run makes its project while leftovers are cleared: the new project is never taken for one.
+    TTestMotor motor;
+    motor.Body = [&](TTestMotor& AMotor) {
+        for (int i = 0; i < 20; ++i) {
+            AMotor.NewAlbum(Template);
+        }
+    };
+    motor.Start();
+    for (int i = 0; i < 200; ++i) {
+        ClearDeadRunLeftovers(UserDataFolder);
+    }
+    motor.WaitFor();
+    EXPECT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(TemporaryProjects().size(), 1);
 }
 
 TEST_F(MotorBaseTest, AMissingTemplateFailsWithTheSystemsMessage) {

@@ -310,21 +310,45 @@ TEST_F(MotorOneOneTest, RunEdgeCases) {
         std::vector<int> reported;
         std::function<void(MotorOneOneTest&)> check;
     } cases[] = {
-        {"a lone template is taken though the rules would turn it down", 811, {{{1}, {}}},
-         QStringLiteral("<Category>1</Category>") + Layouts({three}), "LLL", {}, {{3, 3}}, {0}, {}},
-        {"photos used up inside a sheet: its other boxes stay empty and no later sheet is visited", 812,
-         {{{1}, {}}, {{1}, {{0, 0, 300, 200}}}}, Layouts({three}), "LL", {}, {{3, 2}, {1, 0}}, {0}, {}},
-        {"pages 3 and 5: a one-page sheet of another number is left, a two-page sheet is filled", 813,
-         {{{2}, {}}, {{2, 2}, {}}, {{2}, {}}, {{2}, {}}}, QStringLiteral("<Pages>3,5</Pages>") + Layouts({one}),
-         "LLLL", {}, {{0, 0}, {2, 2}, {0, 0}, {1, 1}}, {1, 3}, {}},
-        {"no template and no box: a box per page while photos are left, fitted to the margins", 814,
-         {{{4, 4, 4}, {{100, 100, 400, 300}}, {{500, 500, 600, 600}}}}, Layouts({one}), "LL",
+        {"a lone template is taken though the rules would turn it down",
+         811,
+         {{{1}, {}}},
+         QStringLiteral("<Category>1</Category>") + Layouts({three}),
+         "LLL",
+         {},
+         {{3, 3}},
+         {0},
+         {}},
+        {"photos used up inside a sheet: its other boxes stay empty and no later sheet is visited",
+         812,
+         {{{1}, {}}, {{1}, {{0, 0, 300, 200}}}},
+         Layouts({three}),
+         "LL",
+         {},
+         {{3, 2}, {1, 0}},
+         {0},
+         {}},
+        {"pages 3 and 5: a one-page sheet of another number is left, a two-page sheet is filled",
+         813,
+         {{{2}, {}}, {{2, 2}, {}}, {{2}, {}}, {{2}, {}}},
+         QStringLiteral("<Pages>3,5</Pages>") + Layouts({one}),
+         "LLL",
+         {},
+         {{0, 0}, {2, 2}, {0, 0}, {1, 1}},
+         {1, 3},
+         {}},
+        {"no template and no box: a box per page while photos are left, fitted to the margins",
+         814,
+         {{{4, 4, 4}, {{100, 100, 400, 300}}, {{500, 500, 600, 600}}}},
+         Layouts({one}),
+         "LL",
          [](TAlbum& AAlbum) {
              for (TPage* page : *AAlbum.Sheets()->Get(0)->Pages()) {
                  page->SetMargins({50, 60, 70, 80});
              }
          },
-         {{3, 2}}, {0},
+         {{3, 2}},
+         {0},
          [](MotorOneOneTest& ATest) {
              TSheet& sheet = ATest.Sheet(0);
              EXPECT_TRUE(sheet.Layers()->Get(0)->Locked());
@@ -332,9 +356,14 @@ TEST_F(MotorOneOneTest, RunEdgeCases) {
              EXPECT_EQ(sheet.Layers()->Get(1)->BoundRect(), (TRect{50, 160, 930, 820}));
              EXPECT_EQ(sheet.Layers()->Get(2)->BoundRect(), (TRect{1050, 160, 1930, 820}));
          }},
-        {"a sheet whose background runs to the bleed takes the style's colour", 815,
-         {{{1}, {}, {}, sfBleedBackground}}, QStringLiteral("<Color>#FF336699</Color>") + Layouts({three}),
-         "LLL", {}, {{3, 3}}, {0},
+        {"a sheet whose background runs to the bleed takes the style's colour",
+         815,
+         {{{1}, {}, {}, sfBleedBackground}},
+         QStringLiteral("<Color>#FF336699</Color>") + Layouts({three}),
+         "LLL",
+         {},
+         {{3, 3}},
+         {0},
          [](MotorOneOneTest& ATest) { EXPECT_EQ(ATest.Sheet(0).AlphaColor(), 0xFF336699u); }},
     };
     for (const auto& c : cases) {

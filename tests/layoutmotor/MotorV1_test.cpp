@@ -113,14 +113,19 @@ TEST_F(MotorV1Test, EdgeCases) {
         std::vector<TSheetSummary> summary;
         std::function<void(MotorV1Test&, TAssistantv1&)> check;
     } cases[] = {
-        {"product 44 keeps its first sheet as it is", 44, {{{1}, {{0, 0, 200, 100}}}, {{1}, {}}}, "LP", {},
-         {{1, 0}, {2, 2}}, {}},
+        {"product 44 keeps its first sheet as it is",
+         44,
+         {{{1}, {{0, 0, 200, 100}}}, {{1}, {}}},
+         "LP",
+         {},
+         {{1, 0}, {2, 2}},
+         {}},
         {"product 2 the same", 2, {{{1}, {{0, 0, 200, 100}}}, {{1}, {}}}, "LP", {}, {{1, 0}, {2, 2}}, {}},
         {"a sheet without template keeps its layers; every unlocked box takes a photo, one with a picture "
          "or a placeholder name too",
          921,
          {{{7}, {{0, 0, 400, 300}, {0, 500, 300, 900}}, {{600, 600, 700, 700}}}},
-         "PLL",
+         "PL",
          [picture](TAlbum& AAlbum) {
              auto* shown = dynamic_cast<TFrameBox*>(AAlbum.Sheets()->Get(0)->Layers()->Get(1));
              ASSERT_TRUE(shown->LoadFromFile(picture));
@@ -134,11 +139,15 @@ TEST_F(MotorV1Test, EdgeCases) {
              EXPECT_EQ(sheet.Layers()->Get(1)->Name(), QStringLiteral("%FOTO%"));
              EXPECT_TRUE(ShowsPhoto(sheet.Layers()->Get(1)));
              EXPECT_FALSE(ShowsPhoto(sheet.Layers()->Get(2)));  // locked
-             ASSERT_EQ(AMotor.Frames().size(), 1u);
-             EXPECT_EQ(QFileInfo(AMotor.Frames()[0]->FileName()).fileName(), QStringLiteral("p2.jpg"));
+             EXPECT_TRUE(AMotor.Frames().empty());
          }},
-        {"an empty photo list lays out the first sheet and ends", 922, {{{1}, {}}, {{1}, {{0, 0, 200, 100}}}}, "",
-         {}, {{2, 0}, {1, 0}}, {}},
+        {"an empty photo list lays out the first sheet and ends",
+         922,
+         {{{1}, {}}, {{1}, {{0, 0, 200, 100}}}},
+         "",
+         {},
+         {{2, 0}, {1, 0}},
+         {}},
     };
     int run = 0;
     for (const auto& c : cases) {

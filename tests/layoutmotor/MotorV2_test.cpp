@@ -199,9 +199,16 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         int boxes;
     } cases[] = {
         // The last sheet needs as many boxes as photos left (3 boxes fail for 2 photos); with R3 the two
-        // landscape boxes do not suit two portrait photos either.
+        // landscape boxes do not suit two portrait photos either: no template, and the run fails with the
+        // two photos left out.
         {"r3-rejects", {"dos-apaisadas", "tres-verticales"}, "", {{1, 4}}, "PP", "", 0},
-        {"r3-off-accepts", {"dos-apaisadas", "tres-verticales"}, "<R3>0</R3>", {{1, 4}}, "PP", "dos-apaisadas", 2},
+        {"r3-off-accepts",
+         {"dos-apaisadas", "tres-verticales"},
+         "<R3>0</R3>",
+         {{1, 4}},
+         "PP",
+         "dos-apaisadas",
+         2},
         // A lone template is taken whatever the rules say.
         {"lone-candidate", {"tres-verticales"}, "", {{1, 4}}, "PP", "tres-verticales", 3},
         // A two-page template never suits a one-page sheet.
@@ -217,9 +224,15 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         motor.SetSeed(7);
         Photos(motor, QString::fromLatin1(c.photos));
         Run(motor, Style(QString::fromLatin1(c.more) + Layouts(c.layouts)), ProductTemplate({{c.pages}}));
-        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
         const auto applied = motor.AppliedLayouts();
         EXPECT_EQ(applied.count(0) ? applied.at(0) : QString(), QString::fromLatin1(c.chosen));
+        if (c.boxes == 0) {
+            EXPECT_EQ(
+                motor.FatalExceptionMessage(),
+                QStringLiteral("No se han podido colocar 2 de las 2 fotos: la maquetación no se ha hecho."));
+            continue;
+        }
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
         EXPECT_EQ(BoxPhotos(motor, 0).size(), c.boxes);
     }
 }
@@ -232,7 +245,7 @@ TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
     const QString product = ProductTemplate(
         {{{{1, 4}}, {kLandscape}}, {{{2, 4}}, {kLandscape}}, {{{3, 4}, {4, 4}}, {kLandscape}}, {{{5, 4}}, {}}});
     TAssistantv2 motor;
-    Photos(motor, QStringLiteral("LLLLL"));
+    Photos(motor, QStringLiteral("LLL"));
     std::vector<int> current;
     std::vector<int> totals;
     std::vector<int> sheets;
@@ -253,7 +266,7 @@ TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
     EXPECT_EQ(BoxPhotos(motor, 2), (QStringList{QStringLiteral("f1.png"), QStringLiteral("f2.png")}));
     EXPECT_EQ(motor.AppliedLayouts().count(1), 0u);
     EXPECT_EQ(current, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(totals, (std::vector<int>{5, 5, 5}));
+    EXPECT_EQ(totals, (std::vector<int>{3, 3, 3}));
     EXPECT_EQ(motor.PlacedFrames(), 3);
 }
 
@@ -282,7 +295,9 @@ TEST_F(MotorV2Test, BorderOnlyWithABorderColour) {
 }
 
 // Photos used up on the third sheet with a free page count: the count is the last page of that sheet,
-// at least NumberOfPagesMin and raised to a multiple of NumberOfPagesMul; the album follows.
+// at least NumberOfPagesMin and raised to a multiple of NumberOfPagesMul; the album follows. The run starts
+// the album at the pages the photos need at RatioMax per page (20 at the default 10; 32 at 0.1, grown from
+// the template's 30 by one more sheet of its last kind).
 TEST_F(MotorV2Test, PageCountReachedSetsTheAlbum) {
     const auto sheets = [](const std::vector<int>& ASizes) {
         std::vector<TSheetSpec> result;
@@ -301,18 +316,20 @@ TEST_F(MotorV2Test, PageCountReachedSetsTheAlbum) {
         const char* name;
         std::vector<int> sheetPages;
         int min, max, mul;
+        const char* style;
         int expected;
     } cases[] = {
-        {"up-to-the-least", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 20, 60, 4, 20},
-        {"next-multiple", {10, 10, 2, 2, 2, 2, 2}, 20, 60, 4, 24},
-        {"fixed-count", {2, 2, 2, 2, 2}, 10, 10, 2, 10},
-        {"no-step", {2, 2, 2, 2, 2}, 2, 60, 0, 10},
+        {"up-to-the-least", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 20, 60, 4, "", 20},
+        {"next-multiple", {10, 10, 2, 2, 2, 2, 2}, 20, 60, 4, "<RatioMax>0,1</RatioMax>", 24},
+        {"fixed-count", {2, 2, 2, 2, 2}, 10, 10, 2, "", 10},
+        {"no-step", {2, 2, 2, 2, 2}, 2, 60, 0, "", 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TAssistantv2 motor;
         Photos(motor, QStringLiteral("LLL"));
-        Run(motor, Style(), ProductTemplate(sheets(c.sheetPages), c.min, c.max, c.mul));
+        Run(motor, Style(QString::fromLatin1(c.style)),
+            ProductTemplate(sheets(c.sheetPages), c.min, c.max, c.mul));
         ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
         EXPECT_EQ(motor.Album()->NumberOfPages(), c.expected);
     }

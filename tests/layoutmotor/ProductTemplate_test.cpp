@@ -115,5 +115,35 @@ TEST_F(ProductTemplateTest, OpenPageCountGivesOnePage) {
     EXPECT_EQ(Pages(*store.Album()), (std::vector<TPageRow>{{0, 1, 1, -1}}));
 }
 
+// Replacing a template keeps the earlier one as "<name>.bak" in place of an older backup.
+TEST_F(ProductTemplateTest, ReplacedTemplateIsKeptAsBackup) {
+    TProduct* product = Product(2, 4, 2);
+    const QString file = Dir.filePath(QStringLiteral("Product0090.Qrv"));
+    const QString backup = Dir.filePath(QStringLiteral("Product0090.bak"));
+    const auto write = [](const QString& AName, const QByteArray& ABytes) {
+        QFile f(AName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+    };
+    const auto read = [](const QString& AName) {
+        QFile f(AName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    write(file, "earlier template");
+    write(backup, "older backup");
+    CreateProductTemplate(*product, nullptr, 4, file);
+    EXPECT_EQ(read(backup), QByteArray("earlier template"));
+    TCustomAlbumStorage store;
+    store.LoadFromFile(file, true);
+    EXPECT_EQ(store.Album()->ID(), 90);
+
+    // Without an earlier template the older backup is still deleted.
+    ASSERT_TRUE(QFile::remove(file));
+    write(backup, "older backup");
+    CreateProductTemplate(*product, nullptr, 4, file);
+    EXPECT_FALSE(QFile::exists(backup));
+    EXPECT_TRUE(QFile::exists(file));
+}
+
 }  // namespace
 }  // namespace brv

@@ -115,12 +115,12 @@ TEST_F(StyleSettingsTest, ValuesOfEveryKey) {
               (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1,2")}));
     EXPECT_EQ(Items(motor.Pages()), (QStringList{QStringLiteral("3"), QStringLiteral("5")}));
     ASSERT_EQ(motor.ExcludePages().Count(), 3);
-    EXPECT_EQ(motor.ExcludePages()[0].Low, 1);
-    EXPECT_EQ(motor.ExcludePages()[0].High, 2);
-    EXPECT_EQ(motor.ExcludePages()[1].Low, 5);
-    EXPECT_EQ(motor.ExcludePages()[1].High, 5);
-    EXPECT_EQ(motor.ExcludePages()[2].Low, 20);
-    EXPECT_EQ(motor.ExcludePages()[2].High, TPageRangeList::OpenHigh);
+    EXPECT_EQ(motor.ExcludePages()[0].Min, 1);
+    EXPECT_EQ(motor.ExcludePages()[0].Max, 2);
+    EXPECT_EQ(motor.ExcludePages()[1].Min, 5);
+    EXPECT_EQ(motor.ExcludePages()[1].Max, 5);
+    EXPECT_EQ(motor.ExcludePages()[2].Min, 20);
+    EXPECT_EQ(motor.ExcludePages()[2].Max, TPageRangeList::OpenMax);
     EXPECT_EQ(motor.Motor(), QStringLiteral("v2"));
     EXPECT_EQ(motor.BackgroundType(), 1);
     EXPECT_EQ(motor.BackgroundColor(), 0xFF336699u);

@@ -7,6 +7,8 @@
 #include "Fixtures.h"
 #include "GoldenPicture.h"
 
+#include <QAbstractButton>
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -14,11 +16,41 @@ namespace {
 
 TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
     shoot::PrepareEnvironment();
-    for (const QString& name : {QStringLiteral("main-window-demo"), QStringLiteral("main-window-demo-2")}) {
+    for (const char* fixture : {"main-window-demo", "main-window-demo-2", "main-window-catalogue-bar",
+                                "main-window-photo-bar", "main-window-locked-panel", "photo-picker",
+                                "photo-viewer", "options-browser"}) {
+        const QString name = QString::fromLatin1(fixture);
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);
         ASSERT_NE(form, nullptr);
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
+    }
+}
+
+// With the glyph sheet that the build draws, no button that takes a strip of it is left showing its word:
+// the window's tools, navigation, zoom, undo, save and layer buttons and the side-bar tabs.
+TEST(MainWindowGolden, EveryGlyphButtonShowsAPicture) {
+    shoot::PrepareEnvironment();
+    auto form = shoot::MakeFixture(QStringLiteral("main-window-catalogue-bar"));
+    ASSERT_NE(form, nullptr);
+    int glyphs = 0;
+    QStringList words;
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        if (button->property("GlyphRect").isValid()) {
+            ++glyphs;
+            if (button->icon().isNull()) {
+                words.append(button->objectName());
+            }
+        }
+    }
+    EXPECT_GT(glyphs, 30);
+    EXPECT_TRUE(words.isEmpty()) << words.join(QStringLiteral(", ")).toStdString();
+    // The window disables the controls that run nothing; the side bars' tabs, the options browser's button
+    // and the navigator's tack all run something.
+    for (const char* name : {"FramesButton", "Stocker2SpeedButton", "NavigatorTack"}) {
+        auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
     }
 }
 

@@ -410,7 +410,6 @@ TEST(MainProgram, AKilledProgramLosesNoCompletedSave) {
     EXPECT_EQ(LeftInFile(name), left);
 }
 
-
 // The program run by a test never waits on a modal dialog: closing a project whose file still holds undo
 // history (as a kill during a save leaves it) ends the program instead of waiting for an answer.
 TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
@@ -438,6 +437,42 @@ TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardOutput().contains("left 205"));
+}
+
+// SIGTERM ends the program as its Close does: a normal exit, and the project holds the last save.
+TEST(MainProgram, SigtermClosesTheProgram) {
+    TUserEnvironment env;
+    const QString name = env.Path(QStringLiteral("termino.Qrv"));
+    MakeProject(name, env.Path(QString()));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("BRV_TEST_SAVE_LOOP"), QStringLiteral("100000"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(BRV_PROGRAM), {name});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (output.count("saved ") < 3 && timer.elapsed() < 60000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(1000);
+        output += program.readAllStandardOutput();
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
+    program.terminate();
+    const bool ended = program.waitForFinished(30000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "SIGTERM ignored";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    output += program.readAllStandardOutput();
+    const qsizetype at = output.lastIndexOf("saved ");
+    ASSERT_GE(at, 0);
+    const int lastSaved = output.mid(at + 6).split('\n').value(0).toInt();
+    EXPECT_GE(LeftInFile(name), lastSaved);
 }
 
 }  // namespace

@@ -35,8 +35,8 @@
 #include <QDial>
 #include <QDir>
 #include <QDirIterator>
-#include <QFontMetrics>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -81,7 +81,8 @@ public:
     static inline std::unique_ptr<TUserEnvironment> Home;
 };
 
-[[maybe_unused]] ::testing::Environment* const kProcess = ::testing::AddGlobalTestEnvironment(new TNewcomerProcess);
+[[maybe_unused]] ::testing::Environment* const kProcess =
+    ::testing::AddGlobalTestEnvironment(new TNewcomerProcess);
 
 // Texts that must never reach the screen: a text-table number in braces, or an internal name.
 bool IsInternalText(const QString& AText, const QString& AObjectName) {
@@ -130,8 +131,9 @@ std::vector<std::pair<QString, QString>> ShownTexts(QWidget& AWindow) {
 
 void ExpectNoInternalText(QWidget& AWindow) {
     for (const auto& [text, name] : ShownTexts(AWindow)) {
-        EXPECT_FALSE(IsInternalText(text, name)) << "\"" << text.toStdString() << "\" on " << name.toStdString()
-                                                 << " of " << AWindow.objectName().toStdString();
+        EXPECT_FALSE(IsInternalText(text, name))
+            << "\"" << text.toStdString() << "\" on " << name.toStdString() << " of "
+            << AWindow.objectName().toStdString();
     }
 }
 
@@ -274,7 +276,6 @@ TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
     EXPECT_TRUE(Shown.empty());
 }
 
-
 // ---------------------------------------------------------------------------------------------------------
 // Undo and redo restore exactly
 
@@ -321,7 +322,6 @@ protected:
             }
         }
         EXPECT_EQ(different, 0) << "pixels drawn differently";
-
     }
 
     void Pick() {
@@ -375,8 +375,13 @@ TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
         {"move, resize and turn", {{gMove}, {gResize, ieBottomRight}, {gTurn}}},
         {"two moves and a resize", {{gMove}, {gMove}, {gResize, ieBottomRight}}},
         {"a resize at each grip",
-         {{gResize, ieTopLeft}, {gResize, ieTopRight}, {gResize, ieBottomLeft}, {gResize, ieLeftSide},
-          {gResize, ieRightSide}, {gResize, ieTopSide}, {gResize, ieBottomSide}}},
+         {{gResize, ieTopLeft},
+          {gResize, ieTopRight},
+          {gResize, ieBottomLeft},
+          {gResize, ieLeftSide},
+          {gResize, ieRightSide},
+          {gResize, ieTopSide},
+          {gResize, ieBottomSide}}},
         {"nudges with the arrow keys", {{gNudge}, {gNudgeFar}, {gNudge}}},
         {"crop zooms", {{gCropZoom}, {gCropZoom}}},
         {"turned, then moved, resized and zoomed",
@@ -392,8 +397,9 @@ TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
                     Drag(GripAt(ieMove), QPoint(37, 23));
                     break;
                 case gResize:
-                    Drag(GripAt(step.Grip), QPoint(step.Grip == ieTopSide || step.Grip == ieBottomSide ? 0 : 31,
-                                                   step.Grip == ieLeftSide || step.Grip == ieRightSide ? 0 : 19));
+                    Drag(GripAt(step.Grip),
+                         QPoint(step.Grip == ieTopSide || step.Grip == ieBottomSide ? 0 : 31,
+                                step.Grip == ieLeftSide || step.Grip == ieRightSide ? 0 : 19));
                     break;
                 case gTurn:
                     Drag(GripAt(ieRotation), QPoint(-40, 45));
@@ -436,7 +442,6 @@ TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------------------
 // Editing in the main window
 
@@ -476,7 +481,8 @@ TEST_F(UndoRedoTest, TheArrowKeysMoveOnlyAFreeLayer) {
         bool Locked;
         bool Movable;
         bool Moves;
-    } cases[] = {{"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
+    } cases[] = {
+        {"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         Box()->SetLocked(c.Locked);
@@ -507,7 +513,6 @@ TEST_F(UndoRedoTest, PickingAPhotoBoxOfAFailSafeProjectClearsItsInvalidMark) {
     EXPECT_TRUE(Box()->InvalidContent());
     Box()->SetInvalidContent(false);
 }
-
 
 // "Nuevo texto" places an empty text box on the sheet's first page, where the canvas shows its placeholder;
 // Delete and "Eliminar" remove it.
@@ -551,7 +556,6 @@ TEST_F(NewcomerTest, ANewTextBoxLiesOnTheFirstPageShowsItsPlaceholderAndCanBeDel
         EXPECT_EQ(sheet->Layers()->Count(), layers);
     }
 }
-
 
 // ---------------------------------------------------------------------------------------------------------
 // Every control either works or is disabled
@@ -610,8 +614,8 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     };
     auto walk = [&](const char* AState) {
         SCOPED_TRACE(AState);
-        for (const char* name : {"ArchivePopupMenu", "EditMenu", "ViewMenu", "OptionsMenu", "HelpMenu",
-                                 "LanguageMenu"}) {
+        for (const char* name :
+             {"ArchivePopupMenu", "EditMenu", "ViewMenu", "OptionsMenu", "HelpMenu", "LanguageMenu"}) {
             QMenu* menu = Window().FindMenu(QLatin1String(name));
             ASSERT_NE(menu, nullptr) << name;
             walkMenu(menu, QLatin1String(name));
@@ -623,12 +627,13 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
             const QString name = button->objectName();
             auto* tool = qobject_cast<QToolButton*>(button);
             if (tool != nullptr && tool->menu() != nullptr) {
-                EXPECT_FALSE(enabledItems(tool->menu()).empty()) << name.toStdString() << " opens an empty menu";
+                EXPECT_FALSE(enabledItems(tool->menu()).empty())
+                    << name.toStdString() << " opens an empty menu";
                 continue;
             }
             checked.insert(name);
-            EXPECT_TRUE(runs([&] { QTest::mouseClick(button, Qt::LeftButton); })) << name.toStdString()
-                                                                                   << " does nothing";
+            EXPECT_TRUE(runs([&] { QTest::mouseClick(button, Qt::LeftButton); }))
+                << name.toStdString() << " does nothing";
         }
     };
 
@@ -645,18 +650,17 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "PreviewAlbumBtn", "ExportAlbumBtn",
-                             "OrderAlbumBtn", "ProductInfoPDFButton"}) {
+    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "ExportAlbumBtn", "OrderAlbumBtn",
+                             "ProductInfoPDFButton"}) {
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
     }
-    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "PreviewAlbumMnu", "OrderAlbumMnu",
-                             "ExportAlbumMnu", "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
+    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "OrderAlbumMnu", "ExportAlbumMnu",
+                             "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     }
     EXPECT_GT(checked.size(), 20u);
     Window().OnCommand = nullptr;
 }
-
 
 // ---------------------------------------------------------------------------------------------------------
 // No placeholder or internal name on screen
@@ -696,7 +700,8 @@ void AddLookedUpKeys(const QString& ASource, std::map<int, QString>& AKeys, cons
         add(code.mid(start, i - start));
     }
     // Named keys, and keys in braces inside texts (skin captions, catalogue names).
-    static const QRegularExpression named(QStringLiteral("constexpr\\s+int\\s+(?:kText\\w*|s[A-Z]\\w*)\\s*=\\s*(\\d+)"));
+    static const QRegularExpression named(
+        QStringLiteral("constexpr\\s+int\\s+(?:kText\\w*|s[A-Z]\\w*)\\s*=\\s*(\\d+)"));
     for (auto m = named.globalMatch(code); m.hasNext();) {
         AKeys.emplace(m.next().captured(1).toInt(), AFile);
     }
@@ -712,7 +717,8 @@ TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {
     const QString table = ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
     ASSERT_FALSE(table.isEmpty());
     std::vector<int> ids;
-    static const QRegularExpression row(QStringLiteral("<String LanguageID=\"3082\" ID=\"(\\d+)\" Value=\"([^\"]*)\"/>"));
+    static const QRegularExpression row(
+        QStringLiteral("<String LanguageID=\"3082\" ID=\"(\\d+)\" Value=\"([^\"]*)\"/>"));
     for (auto m = row.globalMatch(table); m.hasNext();) {
         const auto match = m.next();
         ids.push_back(match.captured(1).toInt());
@@ -723,8 +729,9 @@ TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {
     const std::set<int> shipped(ids.begin(), ids.end());
 
     std::map<int, QString> asked;
-    for (QDirIterator it(QStringLiteral(BRV_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                         QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator it(QStringLiteral(BRV_SOURCE_DIR "/src"),
+                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString file = it.next();
         AddLookedUpKeys(ReadSource(file), asked, QFileInfo(file).fileName());
@@ -736,13 +743,15 @@ TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {
     }
     // The texts the shipped catalogue names.
     TSQLiteConnection catalogue(QStringLiteral(BRV_SHARE_DIR "/Brevane.db"));
-    const auto tables = catalogue.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const auto tables =
+        catalogue.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     for (tables->First(); !tables->Eof(); tables->Next()) {
         const QString name = tables->FieldByName(QStringLiteral("name")).AsString();
         for (const char* column : {"StringResource", "Description"}) {
             const auto columns = catalogue.Query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(name));
             if (!columns->HasField(QLatin1String(column)) ||
-                (QLatin1String(column) == QLatin1String("Description") && name == QLatin1String("_AssistantFilesHTML"))) {
+                (QLatin1String(column) == QLatin1String("Description") &&
+                 name == QLatin1String("_AssistantFilesHTML"))) {
                 continue;
             }
             const auto values = catalogue.Query(
@@ -796,22 +805,30 @@ TEST_F(NewcomerTest, NoTextNumberOrInternalNameReachesTheScreen) {
 // few English ones as they stand.
 TEST_F(NewcomerTest, ControlsShowTheirFormTexts) {
     Start();
-    const std::pair<const char*, const char*> texts[] = {
-        {"NumberOfPagesLbl", "NºPÁGINAS"},  {"PaginationLbl", "PÁGINACION"}, {"OrientationLbl", "ORIENTACIÓN"},
-        {"LayerPanelCaption", "CAPAS"},     {"ImagePanelCaption", "IMAGEN"}, {"PrintsFormatLbl", "FORMATOS Y MEDIDAS"},
-        {"PrintsRequestedLbl", "COPIAS"},   {"PrintsAddDeleteLbl", "AÑADIR / ELIMINAR FOTO"},
-        {"PrintsPageNumberLabel", "IMÁGENES A IMPRIMIR"}};
+    const std::pair<const char*, const char*> texts[] = {{"NumberOfPagesLbl", "NºPÁGINAS"},
+                                                         {"PaginationLbl", "PÁGINACION"},
+                                                         {"OrientationLbl", "ORIENTACIÓN"},
+                                                         {"LayerPanelCaption", "CAPAS"},
+                                                         {"ImagePanelCaption", "IMAGEN"},
+                                                         {"PrintsFormatLbl", "FORMATOS Y MEDIDAS"},
+                                                         {"PrintsRequestedLbl", "COPIAS"},
+                                                         {"PrintsAddDeleteLbl", "AÑADIR / ELIMINAR FOTO"},
+                                                         {"PrintsPageNumberLabel", "IMÁGENES A IMPRIMIR"}};
     for (const auto& [name, text] : texts) {
         auto* label = Control<QLabel>(name);
         ASSERT_NE(label, nullptr) << name;
         EXPECT_EQ(label->text(), QString::fromUtf8(text)) << name;
     }
-    const std::pair<const char*, const char*> items[] = {
-        {"ActionLayerCut", "Cut"},           {"ActionLayerCopy", "Copy"},
-        {"ActionLayerPaste", "Paste"},       {"LanguagePTGMnu", "Portuguese"},
-        {"LanguageESNMnu", "Español"},       {"ActionEditBackGround", "Editar fondo"},
-        {"RecentFileListMnu", "Abrir recientes"}, {"FullScreenMenu", "Modo pantalla completa"},
-        {"ActionUndo", "&Deshacer"},         {"ExitApplication", "&Salir"}};
+    const std::pair<const char*, const char*> items[] = {{"ActionLayerCut", "Cut"},
+                                                         {"ActionLayerCopy", "Copy"},
+                                                         {"ActionLayerPaste", "Paste"},
+                                                         {"LanguagePTGMnu", "Portuguese"},
+                                                         {"LanguageESNMnu", "Español"},
+                                                         {"ActionEditBackGround", "Editar fondo"},
+                                                         {"RecentFileListMnu", "Abrir recientes"},
+                                                         {"FullScreenMenu", "Modo pantalla completa"},
+                                                         {"ActionUndo", "&Deshacer"},
+                                                         {"ExitApplication", "&Salir"}};
     for (const auto& [name, text] : items) {
         ASSERT_NE(Action(name), nullptr) << name;
         EXPECT_EQ(Action(name)->text(), QString::fromUtf8(text)) << name;
@@ -825,7 +842,6 @@ TEST_F(NewcomerTest, ControlsShowTheirFormTexts) {
         EXPECT_EQ(labels.front()->text(), QLatin1String(panel).chopped(5)) << panel;
     }
 }
-
 
 // A project named on the command line that cannot be read shows the reader's error naming the file; the
 // start then goes on to the demo.
@@ -845,7 +861,8 @@ TEST_F(NewcomerTest, ADamagedProjectOnTheCommandLineIsNamedInAnError) {
     Start({damaged});
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown.front().Name, QStringLiteral("YesMessageDlg"));
-    EXPECT_TRUE(Shown.front().Texts.contains(QDir::toNativeSeparators(damaged))) << Shown.front().Texts.toStdString();
+    EXPECT_TRUE(Shown.front().Texts.contains(QDir::toNativeSeparators(damaged)))
+        << Shown.front().Texts.toStdString();
     EXPECT_EQ(Model().FileName(), DemoProjectFileName());
 }
 
@@ -861,10 +878,12 @@ TEST_F(NewcomerTest, TheOpenDialogShowsItsFolderAndPreviewsTheOpenProject) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.DriveComboBox()->currentText(), QDir::toNativeSeparators(ProjectsFolder));
     EXPECT_EQ(dialog.Folder(), QDir::cleanPath(ProjectsFolder));
-    for (const char* name : {"DesktopBtn", "MyDocumentsBtn", "MyProjectsBtn", "OkBtn", "CancelBtn", "FailSafeChk"}) {
+    for (const char* name :
+         {"DesktopBtn", "MyDocumentsBtn", "MyProjectsBtn", "OkBtn", "CancelBtn", "FailSafeChk"}) {
         auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_LE(button->sizeHint().width(), button->width()) << name << " is cut: " << button->text().toStdString();
+        EXPECT_LE(button->sizeHint().width(), button->width())
+            << name << " is cut: " << button->text().toStdString();
     }
     dialog.SelectFile(QFileInfo(DemoProjectFileName()).fileName());
     EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
@@ -912,7 +931,6 @@ TEST_F(NewcomerTest, TheRecentListShowsTheRecentProjectsOfTheSettings) {
     }
     EXPECT_EQ(items, (QStringList{DemoProjectFileName(), party}));
 }
-
 
 // A print whose only layer is its selectable background shows that layer picked.
 TEST_F(NewcomerTest, APrintWithOnlyItsBackgroundShowsItPicked) {
@@ -1023,7 +1041,8 @@ TEST_F(NewcomerTest, TheLayoutHoldsFrom1024x768Up) {
                 if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control) ||
                     qobject_cast<QComboBox*>(control)) {
                     EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name << " is cut";
-                    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty()) {
+                    if (auto* button = qobject_cast<QAbstractButton*>(control);
+                        button && !button->text().isEmpty()) {
                         EXPECT_GE(control->width(), button->sizeHint().width()) << name << " is cut";
                     }
                 }
@@ -1051,7 +1070,8 @@ TEST_F(NewcomerTest, ThePageButtonsAndPageTextsReadRight) {
         const QString text = button->text();
         ASSERT_FALSE(text.isEmpty()) << name;
         for (const char32_t c : text.toUcs4()) {
-            EXPECT_TRUE(metrics.inFontUcs4(c)) << name << " shows an empty box for U+" << std::hex << unsigned(c);
+            EXPECT_TRUE(metrics.inFontUcs4(c))
+                << name << " shows an empty box for U+" << std::hex << unsigned(c);
         }
     }
     EXPECT_EQ(Window().SheetList()->ImageText(0), QStringLiteral("Pág. 1"));
@@ -1081,7 +1101,8 @@ TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
     option.maximum = bar->maximum();
     option.sliderPosition = bar->value();
     option.sliderValue = bar->value();
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
     const QPoint start = handle.center();
     const int travel = bar->width() - handle.width();
     // Every step of the scale has a pixel of its own.
@@ -1089,8 +1110,9 @@ TEST_F(NewcomerTest, TheZoomBarMovesTheZoomWithItsTravel) {
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, start);
     int last = bar->value();
     for (int dx = 4; dx <= 24; dx += 4) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), bar->mapToGlobal(QPointF(start + QPoint(dx, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         bar->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(bar, &move);
         QApplication::processEvents();
         const int expected = 25 + (bar->maximum() - bar->minimum()) * dx / travel;

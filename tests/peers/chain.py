@@ -20,7 +20,23 @@ Plan (every key optional):
   "dealers":  [{...}, ...]                                          filtered by ?Release=n (Release > n)
   "prices":   {"<code>": [[quantity, amount_in_ten_thousandths, amount_quantity], ...]}
   "files_dir": "<folder>"                                           CommitFile/<n> serves <folder>/<n>
+  "checkout": {...}                                                 the checkout's form services (below)
   "faults":   [RULE, ...]
+
+The checkout's services answer by their resource codes unless "packets" or "xml" name the code:
+  WEBSRV210060 login          "accounts": [{"username", "password", "session", "customer": {field: text}}];
+                              a known user and password answer login="OK" with the session, others a
+                              refusal with the text "refusal" (default "Usuario o contraseña incorrectos")
+  WEBSRV050240 customer data  the customer of the account whose session the form's PHPSession names (no
+                              row for an unknown session)
+  WEBSRV050270 shipping price "shipping": [{"method": n, "prefix": "<postal code prefix>", "Code",
+                              "Description", "Price", "ShippingMethod", "ShippingMethodDescription"}]; the
+                              first entry whose method equals ShippingMethodID and whose prefix begins the
+                              PostalCode (no row when none does)
+  WEBSRV050230 envelope       a new number for the form's DealerNumber: a serial and the dealer, 10 ("%06d"
+                              "%04d"), 12 ("%06d%06d") or 14 ("%08d%06d") characters ("envelope_length",
+                              default 10); the serial starts at "envelope_first" (default 1)
+  WEBSRV050235 release        an empty answer
 A rule applies to the nth request (from 1) of a route ("route": "PriceMatrix", "CommitFile", "Files",
 "index.php", "Products", ..., or "*"), optionally only for one "resource" or one "commit"; "nth" is a
 number or "*". It does one thing ("action"):
@@ -31,7 +47,12 @@ number or "*". It does one thing ("action"):
   truncate      declare the full length, send the first "bytes" bytes, then close
   short         answer with the body shortened by "missing" bytes (the length header agrees)
   close         close the connection without an answer
+  flood         answer 200 declaring "bytes" bytes (default 1 GiB) and send zeros until they are sent or the
+                client stops reading; then log {"route": "flood", "sent": <bytes written>}
   wrong_commit  (Files) the header of the file at position "index" (from 1) names commit + 1
+  drop_field    (a data packet of the checkout) the field "field" is left out of the packet
+  set_field     (a data packet of the checkout) the field "field" is declared with "fieldtype" and every row
+                holds "value"
 """
 
 import argparse
@@ -46,7 +67,17 @@ import sys
 import threading
 import time
 import urllib.parse
-from xml.sax.saxutils import quoteattr
+from xml.sax.saxutils import escape, quoteattr
+
+RESOURCE_LOGIN = "WEBSRV210060"
+RESOURCE_CUSTOMER = "WEBSRV050240"
+RESOURCE_SHIPPING = "WEBSRV050270"
+RESOURCE_ENVELOPE = "WEBSRV050230"
+RESOURCE_RELEASE = "WEBSRV050235"
+
+CUSTOMER_FIELDS = ["Number", "EmailAddress", "FirstName", "LastName", "AddressLine1", "AddressLine2",
+                   "AddressLine3", "City", "StateOrProvince", "PostalCode", "CountryCode", "TelephoneNumber",
+                   "TaxID"]
 
 ROUTES = ["index.php", "Products", "LocalProductCodes", "ResourceStrings", "Dealers", "PriceMatrix",
           "CommitFile", "Files"]
@@ -58,6 +89,7 @@ class Peer:
         self.log_file = log_file
         self.lock = threading.Lock()
         self.counts = {}
+        self.envelope_serial = int(plan.get("checkout", {}).get("envelope_first", 1))
 
     def record(self, entry):
         with self.lock:
@@ -94,6 +126,24 @@ def data_packet(spec):
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
             "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>%s</FIELDS><PARAMS/></METADATA>"
             "<ROWDATA>%s</ROWDATA></DATAPACKET>" % (fields, rows)).encode("utf-8")
+
+
+def spoil_packet(spec, rule):
+    """The packet with the rule's field left out or declared with another type and value."""
+    if not rule or rule.get("action") not in ("drop_field", "set_field"):
+        return spec
+    name = rule["field"]
+    fields = [list(f) for f in spec.get("fields", [])]
+    rows = [dict(r) for r in spec.get("rows", [])]
+    if rule["action"] == "drop_field":
+        fields = [f for f in fields if f[0] != name]
+        for row in rows:
+            row.pop(name, None)
+    else:
+        fields = [f if f[0] != name else [name, rule.get("fieldtype", f[1]), f[2], f[3]] for f in fields]
+        for row in rows:
+            row[name] = rule.get("value", "")
+    return {"fields": fields, "rows": rows}
 
 
 def price_records(prices, codes):
@@ -138,8 +188,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif len(parts) >= 2 and parts[-2] == "CommitFile":
             route, argument = "CommitFile", parts[-1]
         form = []
+        self.form_fields = form
         if self.headers.get("Content-Type", "").startswith("application/x-www-form-urlencoded"):
             form = urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True)
+            self.form_fields = form
         resource = (query.get("resource") or [""])[0]
         file_requests = self.parse_files(body) if route == "Files" else []
         commits = [c for c, _ in file_requests] + ([int(argument)] if argument and argument.isdigit() else [])
@@ -159,6 +211,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if action == "raw":
             self.answer(200, rule.get("body", "").encode("utf-8"), rule.get("content_type", "text/xml"))
+            return
+        if action == "flood":
+            self.flood(int(rule.get("bytes", 1 << 30)))
             return
         status, content, content_type = self.route(route, method, query, resource, argument, file_requests, rule)
         if action == "short":
@@ -203,7 +258,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if resource in plan.get("xml", {}):
                 return 200, plan["xml"][resource].encode("utf-8"), "text/xml"
             if resource in plan.get("packets", {}):
-                return 200, data_packet(plan["packets"][resource]), "text/xml"
+                return 200, data_packet(spoil_packet(plan["packets"][resource], rule)), "text/xml"
+            if "checkout" in plan and method == "POST":
+                answer = self.checkout(plan["checkout"], resource, dict(self.form_fields), rule)
+                if answer is not None:
+                    return answer
             return 404, b"", "text/plain"
         if route in ("Products", "LocalProductCodes") and method == "GET":
             key = "products" if route == "Products" else "local_product_codes"
@@ -236,6 +295,66 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body += struct.pack("<iii", echoed, 0, len(content)) + content
             return 200, body, "application/octet-stream"
         return 404, b"", "text/plain"
+
+    def flood(self, total):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(total))
+        self.end_headers()
+        chunk = bytes(65536)
+        sent = 0
+        try:
+            while sent < total:
+                part = chunk[:min(len(chunk), total - sent)]
+                self.wfile.write(part)
+                sent += len(part)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+        self.peer.record({"method": "", "path": "", "route": "flood", "sent": sent})
+
+    def checkout(self, plan, resource, form, rule):
+        """The answer of one of the checkout's form services, or None for another resource."""
+        if resource == RESOURCE_LOGIN:
+            for account in plan.get("accounts", []):
+                if account["username"] == form.get("username") and account["password"] == form.get("password"):
+                    return 200, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Login login=\"OK\">"
+                                 "<PHPSession>%s</PHPSession></Login>" % escape(account["session"])).encode("utf-8"), \
+                        "text/xml"
+            refusal = plan.get("refusal", "Usuario o contraseña incorrectos")
+            return 200, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Login login=\"KO\">"
+                         "<message>%s</message></Login>" % escape(refusal)).encode("utf-8"), "text/xml"
+        if resource == RESOURCE_CUSTOMER:
+            rows = [a.get("customer", {}) for a in plan.get("accounts", []) if a["session"] == form.get("PHPSession")]
+            spec = {"fields": [[name, "string.uni", 100, name == "Number"] for name in CUSTOMER_FIELDS],
+                    "rows": [{name: row.get(name, "") for name in CUSTOMER_FIELDS} for row in rows[:1]]}
+            return 200, data_packet(spoil_packet(spec, rule)), "text/xml"
+        if resource == RESOURCE_SHIPPING:
+            rows = []
+            for entry in plan.get("shipping", []):
+                if str(entry.get("method", 0)) == form.get("ShippingMethodID") and \
+                        form.get("PostalCode", "").startswith(entry.get("prefix", "")):
+                    rows = [{k: entry[k] for k in ("Code", "Description", "Price", "ShippingMethod",
+                                                   "ShippingMethodDescription")}]
+                    break
+            spec = {"fields": [["Code", "string.uni", 20, True], ["Description", "string.uni", 100, False],
+                               ["Price", "fixed", 19, True], ["ShippingMethod", "i4", 0, True],
+                               ["ShippingMethodDescription", "string.uni", 100, False]],
+                    "rows": rows}
+            return 200, data_packet(spoil_packet(spec, rule)), "text/xml"
+        if resource == RESOURCE_ENVELOPE:
+            dealer = int(form.get("DealerNumber", "0") or 0)
+            with self.peer.lock:
+                serial = self.peer.envelope_serial
+                self.peer.envelope_serial += 1
+            length = int(plan.get("envelope_length", 10))
+            number = {10: "%06d%04d", 12: "%06d%06d", 14: "%08d%06d"}[length] % (serial, dealer)
+            spec = {"fields": [["EnvelopeNumber", "string.uni", 14, True]], "rows": [{"EnvelopeNumber": number}]}
+            return 200, data_packet(spoil_packet(spec, rule)), "text/xml"
+        if resource == RESOURCE_RELEASE:
+            return 200, b"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Release/>", "text/xml"
+        return None
 
     def answer(self, status, content, content_type, reason=None):
         self.send_response(status, reason)

@@ -56,14 +56,19 @@ QString Braces(const QString& text) {
     return text == QStringLiteral("{6498}") ? QStringLiteral("Aceptar") : text;
 }
 
-QByteArray TinyPng(QImage::Format format, QRgb colour) {
-    QImage image(3, 2, format);
-    image.fill(colour);
+// The picture of that size and format, filled with the pixel value, as a PNG file.
+QByteArray PngOf(int width, int height, QImage::Format format, uint fill) {
+    QImage image(width, height, format);
+    image.fill(fill);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray TinyPng(QImage::Format format, QRgb colour) {
+    return PngOf(3, 2, format, colour);
 }
 
 TEST(SkinFile, EmptySkinBytesAndEmptyRoot) {
@@ -213,6 +218,36 @@ TEST(SkinFile, MemoryOptimisedDecodesOnDemand) {
     EXPECT_FALSE(background->Loaded());
     skin.SetMemoryOptimize(false);  // decodes everything
     EXPECT_TRUE(background->Loaded());
+}
+
+// A white 1-bit PNG of that size: a few kilobytes, whatever its pixel count.
+QByteArray MonoPng(int width, int height) {
+    return PngOf(width, height, QImage::Format_Mono, 1);
+}
+
+// A bitmap value whose small file claims a picture above the skin's limit (2048 x 2048 pixels) is refused
+// before it is decoded, in both modes; one at the limit is decoded.
+TEST(SkinFile, BitmapAboveTheSkinLimitIsRefusedUndecoded) {
+    const QByteArray over = MonoPng(2049, 2048);
+    EXPECT_LT(over.size(), 64 * 1024);
+    const QByteArray file = TBytes().Box(0x8000, TBytes().Prop(133, 4, over)).Data;
+    TSkin skin;
+    try {
+        Load(skin, file);
+        ADD_FAILURE() << "accepted";
+    } catch (const ESkinError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Imagen demasiado grande en el skin (ID=133): 2049 x 2048 píxeles"));
+    }
+    TBytesStream in(file);
+    TSkin onDemand;
+    onDemand.SetMemoryOptimize(true);
+    onDemand.LoadFromStream(in);
+    EXPECT_THROW(onDemand.ResourceList().ItemsID(133)->AsBitMap(), ESkinError);
+
+    TSkin atLimit;
+    Load(atLimit, TBytes().Box(0x8000, TBytes().Prop(133, 4, MonoPng(2048, 2048))).Data);
+    EXPECT_EQ(atLimit.ResourceList().ItemsID(133)->AsBitMap()->size(), QSize(2048, 2048));
 }
 
 TEST(SkinFile, MalformedFilesAreRefused) {

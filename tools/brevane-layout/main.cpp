@@ -12,17 +12,24 @@
 // 4 the inner pages, 5 the last). With --seed the layout is the same on every run. The summary names the
 // motor and the seed, and for every sheet its pages, layers, layout template and photos.
 //
+// Without --work the work folder is a new folder "brevane-layout-XXXXXX" of the system's temporary folder,
+// removed at the end. A run that is killed cannot remove it: every run first removes the work folders that
+// no live run holds, and the temporary projects of dead runs in the work folder it is given.
+//
 // Exit status: 0 done, 1 the run failed (the message on standard error), 2 wrong arguments.
 #include "catalog/EntityRegistry.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
+#include "layoutmotor/Assistant.Motor.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Exceptions.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -30,6 +37,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +49,41 @@ using namespace brv;
 
 void Fail(const QString& AText) {
     std::fprintf(stderr, "brevane-layout: %s\n", qPrintable(AText));
+}
+
+const char* const kRunLock = ".run.lock";
+
+// Holds the lock of a run's work folder until the process ends, however it ends.
+void HoldWorkFolder(const QString& AFolder) {
+    const int handle = ::open(QFile::encodeName(QDir(AFolder).filePath(QLatin1String(kRunLock))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (handle >= 0) {
+        ::flock(handle, LOCK_EX);  // kept open: the process's end lets it go
+    }
+}
+
+// Removes the work folders of earlier runs in the temporary folder that no live run holds. A folder without
+// its lock file is a run's only in the moment after it was made, or one of a build that took no lock: it
+// goes once it is ten minutes old.
+void ClearDeadWorkFolders() {
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& folder :
+         temp.entryInfoList({QStringLiteral("brevane-layout-??????")}, QDir::Dirs)) {
+        const QByteArray lock = QFile::encodeName(QDir(folder.filePath()).filePath(QLatin1String(kRunLock)));
+        const int handle = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        bool dead = false;
+        if (handle >= 0) {
+            dead = ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+        } else {
+            dead = folder.lastModified().secsTo(QDateTime::currentDateTime()) > 600;
+        }
+        if (dead) {
+            QDir(folder.filePath()).removeRecursively();
+        }
+        if (handle >= 0) {
+            ::close(handle);
+        }
+    }
 }
 
 int Run(QCommandLineParser& AArgs) {
@@ -64,10 +111,19 @@ int Run(QCommandLineParser& AArgs) {
         run.Pages = AArgs.value(QStringLiteral("pages")).toInt();
     }
 
-    QTemporaryDir work;
-    const QString workFolder =
-        AArgs.isSet(QStringLiteral("work")) ? AArgs.value(QStringLiteral("work")) : work.path();
+    ClearDeadWorkFolders();
+    const bool ownFolder = !AArgs.isSet(QStringLiteral("work"));
+    std::optional<QTemporaryDir> work;
+    if (ownFolder) {
+        work.emplace(QDir::tempPath() + QStringLiteral("/brevane-layout-XXXXXX"));
+    }
+    const QString workFolder = ownFolder ? work->path() : AArgs.value(QStringLiteral("work"));
     QDir().mkpath(workFolder);
+    if (ownFolder) {
+        HoldWorkFolder(workFolder);
+    } else {
+        ClearDeadRunLeftovers(workFolder);
+    }
     InstallFolder = catalogue;
     UserDataFolder = QDir(workFolder).absolutePath();
     InitEntityManager();

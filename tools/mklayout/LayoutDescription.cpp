@@ -27,6 +27,8 @@ namespace {
     throw Exception(AText);
 }
 
+}  // namespace
+
 TAlphaColor ColorOf(const QJsonValue& AValue, TAlphaColor ADefault) {
     if (!AValue.isString()) {
         return ADefault;
@@ -37,6 +39,8 @@ TAlphaColor ColorOf(const QJsonValue& AValue, TAlphaColor ADefault) {
     }
     return TAlphaColor(color.rgba());
 }
+
+namespace {
 
 TRect RectOf(const QJsonValue& AValue, const TRect& ADefault = TRect()) {
     const QJsonArray a = AValue.toArray();
@@ -87,49 +91,6 @@ void DrawShape(QPainter& APainter, const QJsonObject& AShape) {
     } else {
         Fail(QStringLiteral("shape not understood: %1").arg(type));
     }
-}
-
-// A picture drawn from its description: 24-bit, with an alpha channel when "alpha" is true.
-std::unique_ptr<TIEBitmap> DrawPicture(const QJsonObject& APicture) {
-    const int width = APicture[QStringLiteral("width")].toInt();
-    const int height = APicture[QStringLiteral("height")].toInt();
-    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26)) {
-        Fail(QStringLiteral("picture size not valid: %1 x %2").arg(width).arg(height));
-    }
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(ColorOf(APicture[QStringLiteral("fill")], 0xFFFFFFFF)));
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QJsonObject gradient = APicture[QStringLiteral("gradient")].toObject();
-        if (!gradient.isEmpty()) {
-            const bool vertical = gradient[QStringLiteral("vertical")].toBool(true);
-            QLinearGradient fill(0, 0, vertical ? 0 : width, vertical ? height : 0);
-            fill.setColorAt(0, QColor::fromRgba(ColorOf(gradient[QStringLiteral("from")], 0xFFFFFFFF)));
-            fill.setColorAt(1, QColor::fromRgba(ColorOf(gradient[QStringLiteral("to")], 0xFF000000)));
-            painter.fillRect(QRectF(0, 0, width, height), fill);
-        }
-        for (const QJsonValue& shape : APicture[QStringLiteral("shapes")].toArray()) {
-            DrawShape(painter, shape.toObject());
-        }
-    }
-    const bool alpha = APicture[QStringLiteral("alpha")].toBool(false);
-    auto bitmap = std::make_unique<TIEBitmap>(width, height, ie24RGB);
-    TIEBitmap* alphaPlane = alpha ? bitmap->AlphaChannel() : nullptr;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            bitmap->SetPixel(x, y,
-                             TRGB{uint8_t(qBlue(row[x])), uint8_t(qGreen(row[x])), uint8_t(qRed(row[x]))});
-            if (alphaPlane) {
-                alphaPlane->Scanline(y)[x] = uint8_t(qAlpha(row[x]));
-            }
-        }
-    }
-    if (alphaPlane) {
-        alphaPlane->SyncFull();
-    }
-    return bitmap;
 }
 
 QByteArray Encode(TIEBitmap& ABitmap, int32_t AType, int ADpi = 0) {
@@ -193,6 +154,25 @@ QByteArray BuildContainer(const QString& AKind, const QJsonObject& ADescription)
         out.append(char(uint8_t(payload[k]) ^ uint8_t(k % 4096)));
     }
     return out;
+}
+
+// A background colour or gradient: a small XML file whose root holds the colour ("Value") or the direction
+// and the stops ("Item" elements with "Position" and "Color").
+QByteArray BuildColorFile(const QString& AKind, const QJsonObject& ADescription) {
+    auto hex = [](TAlphaColor AColor) { return QStringLiteral("#%1").arg(AColor, 8, 16, QLatin1Char('0')).toUpper(); };
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    if (AKind == QStringLiteral("color")) {
+        xml += QStringLiteral("<Color Value=\"%1\"/>\n").arg(hex(ColorOf(ADescription[QStringLiteral("value")], 0xFF000000)));
+    } else {
+        xml += QStringLiteral("<Gradient Direction=\"%1\">\n").arg(ADescription[QStringLiteral("direction")].toInt());
+        for (const QJsonValue& stop : ADescription[QStringLiteral("stops")].toArray()) {
+            xml += QStringLiteral("  <Item Position=\"%1\" Color=\"%2\"/>\n")
+                       .arg(stop[QStringLiteral("position")].toInt())
+                       .arg(hex(ColorOf(stop[QStringLiteral("color")], 0xFF000000)));
+        }
+        xml += QStringLiteral("</Gradient>\n");
+    }
+    return xml.toUtf8();
 }
 
 TLLayerFlags FlagsOf(const QJsonObject& ALayer, TLLayerFlags ADefault) {
@@ -303,8 +283,57 @@ QByteArray BuildLayout(const QJsonObject& ADescription, const QString& ABaseFold
 
 }  // namespace
 
+std::unique_ptr<TIEBitmap> DrawPicture(const QJsonObject& APicture) {
+    const int width = APicture[QStringLiteral("width")].toInt();
+    const int height = APicture[QStringLiteral("height")].toInt();
+    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26)) {
+        Fail(QStringLiteral("picture size not valid: %1 x %2").arg(width).arg(height));
+    }
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(ColorOf(APicture[QStringLiteral("fill")], 0xFFFFFFFF)));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QJsonObject gradient = APicture[QStringLiteral("gradient")].toObject();
+        if (!gradient.isEmpty()) {
+            const bool vertical = gradient[QStringLiteral("vertical")].toBool(true);
+            QLinearGradient fill(0, 0, vertical ? 0 : width, vertical ? height : 0);
+            fill.setColorAt(0, QColor::fromRgba(ColorOf(gradient[QStringLiteral("from")], 0xFFFFFFFF)));
+            fill.setColorAt(1, QColor::fromRgba(ColorOf(gradient[QStringLiteral("to")], 0xFF000000)));
+            painter.fillRect(QRectF(0, 0, width, height), fill);
+        }
+        for (const QJsonValue& shape : APicture[QStringLiteral("shapes")].toArray()) {
+            DrawShape(painter, shape.toObject());
+        }
+    }
+    return BitmapOf(image, APicture[QStringLiteral("alpha")].toBool(false));
+}
+
+std::unique_ptr<TIEBitmap> BitmapOf(const QImage& AImage, bool AAlpha) {
+    const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+    auto bitmap = std::make_unique<TIEBitmap>(image.width(), image.height(), ie24RGB);
+    TIEBitmap* alphaPlane = AAlpha ? bitmap->AlphaChannel() : nullptr;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            bitmap->SetPixel(x, y,
+                             TRGB{uint8_t(qBlue(row[x])), uint8_t(qGreen(row[x])), uint8_t(qRed(row[x]))});
+            if (alphaPlane) {
+                alphaPlane->Scanline(y)[x] = uint8_t(qAlpha(row[x]));
+            }
+        }
+    }
+    if (alphaPlane) {
+        alphaPlane->SyncFull();
+    }
+    return bitmap;
+}
+
 QString ExtensionOf(const QJsonObject& ADescription) {
     const QString kind = ADescription[QStringLiteral("kind")].toString();
+    if (kind == QStringLiteral("color") || kind == QStringLiteral("gradient")) {
+        return QStringLiteral("xml");
+    }
     return kind == QStringLiteral("layout") ? QStringLiteral("lay") : kind;
 }
 
@@ -319,6 +348,9 @@ QByteArray Build(const QJsonObject& ADescription, const QString& ABaseFolder) {
     if (kind == QStringLiteral("patt") || kind == QStringLiteral("back") || kind == QStringLiteral("clip") ||
         kind == QStringLiteral("map") || kind == QStringLiteral("png")) {
         return BuildContainer(kind, ADescription);
+    }
+    if (kind == QStringLiteral("color") || kind == QStringLiteral("gradient")) {
+        return BuildColorFile(kind, ADescription);
     }
     Fail(QStringLiteral("kind not understood: \"%1\"").arg(kind));
 }

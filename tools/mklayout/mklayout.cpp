@@ -4,23 +4,28 @@
 //   mklayout <description.json> <output file>
 //   mklayout --tree <source folder> <target folder> <stamp file>
 //       every description under the source folder whose name does not start with "_" becomes the file of
-//       the same relative path and base name under the target folder, with its kind's extension; the
-//       stamp file is written last
+//       the same relative path and base name under the target folder, with its kind's extension, and,
+//       for the kinds the catalogue's side bars show, its ".thumb" beside it; the stamp file is written last.
+//       The texts of the layout thumbnails are drawn with the target folder's fonts only, so that they come
+//       out the same on every machine.
 //   mklayout --corpus <containers folder> <templates folder>
 //       the seed files of the container and template fuzz targets
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstdio>
+#include <memory>
 
 #include "LayoutDescription.h"
 #include "catalog/EntityRegistry.h"
+#include "platform/richtext/PrivateFonts.h"
 #include "rtl/Exceptions.h"
 
 namespace {
@@ -53,6 +58,7 @@ void WriteTree(const QString& ASource, const QString& ATarget, const QString& AS
             QDir(ATarget).filePath(relative.left(relative.size() - 4) + mklayout::ExtensionOf(description));
         try {
             WriteFile(target, mklayout::Build(description, QFileInfo(file).absolutePath()));
+            mklayout::WriteThumbnail(description, target);
         } catch (const Exception& e) {
             throw Exception(QStringLiteral("%1: %2").arg(file, e.Message()));
         }
@@ -121,10 +127,38 @@ void WriteCorpus(const QString& AContainers, const QString& ATemplates) {
     QDir(parts).removeRecursively();
 }
 
+// The fonts of the install tree and nothing else: fontconfig reads only the program's name replacements.
+std::unique_ptr<QTemporaryDir> UseInstallFontsOnly(const QString& ATarget) {
+    const QString fonts = QDir(ATarget).filePath(QStringLiteral("Fonts"));
+    if (!QFileInfo::exists(QDir(fonts).filePath(QStringLiteral("aliases.conf")))) {
+        return nullptr;
+    }
+    auto dir = std::make_unique<QTemporaryDir>();
+    QFile file(dir->filePath(QStringLiteral("fonts.conf")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>%1/aliases.conf</include>\n"
+                                  "  <cachedir>%2/cache</cachedir>\n</fontconfig>\n")
+                       .arg(fonts, dir->path())
+                       .toUtf8());
+    }
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+    return dir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    std::unique_ptr<QTemporaryDir> fontConfig;
+    if (argc == 5 && QByteArray(argv[1]) == "--tree") {
+        fontConfig = UseInstallFontsOnly(QString::fromLocal8Bit(argv[3]));
+    }
+    QGuiApplication app(argc, argv);
+    if (fontConfig) {
+        RegisterPrivateFonts(QDir(QString::fromLocal8Bit(argv[3])).filePath(QStringLiteral("Fonts")));
+    }
     const QStringList args = app.arguments();
     try {
         RegisterUserFileTypes();

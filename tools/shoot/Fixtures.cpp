@@ -2,6 +2,7 @@
 
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "rtl/Format.h"
 #include "skin/InfoDialogs.h"
 #include "skin/InstallComponents.h"
 #include "skin/PasteEx.h"
@@ -113,6 +114,14 @@ void PrepareEnvironment() {
     InitializeSkin(QStringLiteral(BRV_SHARE_DIR));
     StringTable().SetLanguageID(3082);
     StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
+    // Numbers, sizes and amounts as a Spanish user sees them, whatever the locale of the machine that renders:
+    // the pictures must not depend on LANG.
+    AppFormatSettings = TFormatSettings::Create(QStringLiteral("es_ES"));
+    AppFormatSettings.CurrencyString = QStringLiteral("€");
+    AppFormatSettings.CurrencyDecimals = 2;
+    AppFormatSettings.CurrencyFormat = 1;
+    AppFormatSettings.NegCurrFormat = 8;
+    FormatSettings = AppFormatSettings;
     QueryInstall = true;
     // Forms of later subsystems may have registered theirs already.
     static bool programFixtures = false;

@@ -25,6 +25,9 @@ QStringList FixtureNames();
 // nullptr for an unknown name.
 std::unique_ptr<QWidget> MakeFixture(const QString& AName);
 
+// The main window with the demo project on its first sheet (0) or the next one (MainWindowFixtures.cpp).
+std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize);
+
 // The form rendered as it shows on screen (client area; the window frame is the desktop's).
 QImage Shoot(QWidget& AForm);
 

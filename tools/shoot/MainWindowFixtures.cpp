@@ -2,10 +2,10 @@
 // its second at 1600 x 1000.
 #include "Fixtures.h"
 
-#include "app/DemoProject.h"
-#include "catalog/EntityRegistry.h"
-#include "catalog/EntityManager.h"
 #include "album/Album.Storage.h"
+#include "app/DemoProject.h"
+#include "catalog/EntityManager.h"
+#include "catalog/EntityRegistry.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.View.h"
 
@@ -20,7 +20,8 @@ namespace {
 // the window lives; the folders and the catalogue the other fixtures see come back afterwards.
 class TCatalogueSession {
 public:
-    TCatalogueSession() : FUserData(UserDataFolder), FInstall(InstallFolder), FOwnManager(CatalogueManager == nullptr) {
+    TCatalogueSession()
+        : FUserData(UserDataFolder), FInstall(InstallFolder), FOwnManager(CatalogueManager == nullptr) {
         if (FOwnManager) {
             UserDataFolder = FFolder.path();
             InstallFolder = ShareFolder();
@@ -48,6 +49,8 @@ public:
     QTemporaryDir Dir;
 };
 
+}  // namespace
+
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     auto view = std::make_unique<TMainViewFixture>();
     // The demo project is made from the shipped values of the catalogue's photo book; its folders are the
@@ -71,10 +74,13 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     return view;
 }
 
+namespace {
+
 [[maybe_unused]] const bool registered = [] {
     // The smallest screen the window is made for, and a large one.
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
-    RegisterFixture(QStringLiteral("main-window-demo-2"), [] { return MainViewWithDemo(1, QSize(1600, 1000)); });
+    RegisterFixture(QStringLiteral("main-window-demo-2"),
+                    [] { return MainViewWithDemo(1, QSize(1600, 1000)); });
     return true;
 }();
 

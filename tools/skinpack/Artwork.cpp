@@ -297,9 +297,49 @@ QImage Picture(const QString& AName) {
     return it != pictures.end() ? it->second() : QImage();
 }
 
+// The glyphs of the new-project wizard's buttons: open a project, help, previous, next, video tutorials and
+// prices, at the places the pages cut them from.
+void WizardGlyphs(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor white(Qt::white);
+    // A folder (open project).
+    p.setPen(Qt::NoPen);
+    p.setBrush(white);
+    p.drawRoundedRect(QRectF(241, 383, 16, 12), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(241, 381, 7, 4), 1, 1);
+    // A question mark in a ring (help).
+    p.setPen(QPen(white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(242, 406, 18, 18));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRectF(242, 406, 18, 18), Qt::AlignCenter, QStringLiteral("?"));
+    // Chevrons (previous, next).
+    p.setPen(QPen(QColor(0x1F, 0x29, 0x37), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(128, 337), QPointF(122, 342.5), QPointF(128, 348)}));
+    p.drawPolyline(QPolygonF({QPointF(186, 337), QPointF(192, 342.5), QPointF(186, 348)}));
+    // A screen with a play mark (video tutorials).
+    p.setPen(QPen(QColor(0x1F, 0x29, 0x37), 1.8));
+    p.drawRoundedRect(QRectF(135, 336, 22, 14), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1F, 0x29, 0x37));
+    p.drawPolygon(QPolygonF({QPointF(143, 339), QPointF(150, 343), QPointF(143, 347)}));
+    // A price tag (prices).
+    p.setPen(QPen(QColor(0x1F, 0x29, 0x37), 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(QPolygonF({QPointF(163, 342.5), QPointF(169, 336), QPointF(179, 336), QPointF(179, 349),
+                             QPointF(169, 349)}));
+    p.drawEllipse(QRectF(173, 340.5, 3, 3));
+}
+
 QImage GlyphSheet() {
-    QImage sheet = Blank(280, 464);
+    QImage sheet = Blank(640, 576);
     QPainter p(&sheet);
+    DrawWindowGlyphs(p);
+    WizardGlyphs(p);
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.drawImage(QRectF(196, 334, 23, 17), TickGlyph(Qt::white), QRectF(1, 3, 23, 17));
     p.drawImage(QRectF(221, 334, 17, 17), CrossGlyph(Ink), QRectF(3.5, 3.5, 17, 17));
     p.drawImage(QRectF(240, 444, 16, 16), TickGlyph(Qt::white));

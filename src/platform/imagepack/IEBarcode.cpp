@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEProcessing.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
@@ -172,10 +173,9 @@ TModules Encode(const TSymbologyInfo& AInfo, int32_t ABarcode, const QString& AV
     return modules;
 }
 
-// A sticker is drawn whole before it is fitted into its box: one larger than this (a damaged line width, say)
-// is refused rather than allocated.
+// A sticker is drawn whole before it is fitted into its box: one longer than this, or larger than the largest
+// picture the program takes (IEPixelLimit; a damaged line width, say), is refused rather than allocated.
 constexpr int64_t kMaxStickerSide = 1 << 20;
-constexpr int64_t kMaxStickerPixels = int64_t{1} << 28;
 
 // Pixel columns of the modules of a row: where each module starts, plus the end. Two-width symbologies
 // with a Ratio from 2 to 3 give every run of more than one module (a wide bar or space) the wide width.
@@ -228,7 +228,7 @@ std::unique_ptr<TIEBitmap> TIEABarcode::Sticker(const QString& AValue) const {
     const int64_t marginY = static_cast<int64_t>(std::max(0, Spacing.Y)) * lineWidth;
     const int64_t width = columns.back() + 2 * marginX;
     const int64_t height = barHeight + 2 * marginY;
-    if (width > kMaxStickerSide || height > kMaxStickerSide || width * height > kMaxStickerPixels) {
+    if (width > kMaxStickerSide || height > kMaxStickerSide || width * height > IEPixelLimit()) {
         throw EIEBarcodeError(QStringLiteral("El código de barras es demasiado grande"));
     }
     auto sticker = std::make_unique<TIEBitmap>(static_cast<int>(width), static_cast<int>(height), ie24RGB);

@@ -33,6 +33,11 @@ BRV_DECLARE_CODEC(Raw)
 // "Archivo de imagen truncado".
 [[noreturn]] void FailTruncated();
 
+// A new alpha channel for a reader that writes every value of it itself: all 0 until written, unlike
+// TIEBitmap::AlphaChannel, which fills a new channel with 255. Its memory is taken only as rows are written,
+// so a file that ends early never touches the rows it did not reach.
+TIEBitmap* NewAlphaChannel(TIEBitmap& bitmap);
+
 // A bounds-checked reader over bytes; every read past the end raises "truncated".
 class TByteReader {
 public:

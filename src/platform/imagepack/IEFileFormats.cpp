@@ -168,6 +168,11 @@ void FailTruncated() {
     Fail(QStringLiteral("Archivo de imagen truncado"));
 }
 
+TIEBitmap* NewAlphaChannel(TIEBitmap& bitmap) {
+    bitmap.ReplaceAlphaChannel(std::make_unique<TIEBitmap>(bitmap.Width(), bitmap.Height(), ie8g));
+    return bitmap.AlphaChannel();
+}
+
 void PutU16(QByteArray& out, uint16_t value, bool bigEndian) {
     if (bigEndian) {
         out.append(char(value >> 8)).append(char(value));

@@ -114,7 +114,7 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
 
         // Each line goes straight into its row: a file that ends early stops the decoding there.
         bitmap.Allocate(w, h, ie24RGB);
-        TIEBitmap* alpha = transparent >= 0 ? bitmap.AlphaChannel() : nullptr;
+        TIEBitmap* alpha = transparent >= 0 ? NewAlphaChannel(bitmap) : nullptr;
         std::vector<GifPixelType> line(static_cast<size_t>(w));
         auto readLine = [&](int y) {
             if (DGifGetLine(gif, line.data(), w) == GIF_ERROR)

@@ -288,6 +288,7 @@ struct TJpegRowsJob {
     uint8_t* Ink;          // 16 rows of 4-byte CMYK when CMYK is converted, else nullptr
     TIEPixelFormat InkTo;  // the format the ink rows are converted to
     bool Discard;          // every row goes to Dest (Width x 4 bytes) and is dropped: a check of the data
+    bool RefuseCut;        // a scan that ends early is refused wherever it ends
 };
 
 struct TJpegDecodeErrors {
@@ -295,6 +296,7 @@ struct TJpegDecodeErrors {
     jmp_buf Jump;
     bool Warning;
     bool Truncated;
+    bool RefuseCut;
 };
 
 // The most scans a progressive file may have: each scan passes over the whole picture again.
@@ -304,9 +306,12 @@ void OnDecodeError(j_common_ptr info) {
     longjmp(reinterpret_cast<TJpegDecodeErrors*>(info->err)->Jump, 1);
 }
 
-// Warnings are recoverable problems, except the data of a scan ending before its last row of blocks (at
-// the end of the file, or at a marker other than a restart marker): the picture is then refused at once
-// instead of being filled with nothing.
+// Warnings are recoverable problems. The data of a scan ending before its last row of blocks (at the end
+// of the file, or at a marker other than a restart marker) is one too: the picture is decoded as far as its
+// data go and the decoder fills the rest, at the cost of a whole picture of the size the file claims, as
+// any file of that size. A file that holds nothing of its picture (the first scan ends within its first
+// row of blocks) is refused at once instead, before the picture's memory is touched; so is any cut file
+// when RefuseCut is set.
 void OnDecodeMessage(j_common_ptr info, int level) {
     if (level >= 0)
         return;
@@ -315,7 +320,8 @@ void OnDecodeMessage(j_common_ptr info, int level) {
     const int code = info->err->msg_code;
     const bool restart = d->unread_marker >= JPEG_RST0 && d->unread_marker <= JPEG_RST0 + 7;
     if ((code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !restart)) &&
-        d->input_iMCU_row + 1 < d->total_iMCU_rows) {
+        d->input_iMCU_row + 1 < d->total_iMCU_rows &&
+        (errors->RefuseCut || (d->input_scan_number <= 1 && d->input_iMCU_row == 0))) {
         errors->Truncated = true;
         longjmp(errors->Jump, 1);
     }
@@ -328,7 +334,8 @@ void OnDecodeProgress(j_common_ptr info) {
         longjmp(reinterpret_cast<TJpegDecodeErrors*>(info->err)->Jump, 1);
 }
 
-// 0 success, -4 decoded with a recoverable problem, -1 failure, -2 the data ended early.
+// 0 success, -4 decoded with a recoverable problem (a cut file among them), -1 failure, -2 the data ended
+// too early to decode.
 int32_t DecodeRows(const TJpegRowsJob& job) {
     jpeg_decompress_struct d;
     TJpegDecodeErrors errors;
@@ -338,6 +345,7 @@ int32_t DecodeRows(const TJpegRowsJob& job) {
     errors.Manager.emit_message = OnDecodeMessage;
     errors.Warning = false;
     errors.Truncated = false;
+    errors.RefuseCut = job.RefuseCut;
     progress.progress_monitor = OnDecodeProgress;
     if (setjmp(errors.Jump)) {
         jpeg_destroy_decompress(&d);
@@ -755,6 +763,7 @@ QByteArray JpegLosslessTransform(const QByteArray& jpeg, TIEJpegTransform transf
     check.Height = JpegScaledSize(h, 3);
     check.Scale = 3;
     check.Discard = true;
+    check.RefuseCut = true;
     if (DecodeRows(check) == -2)
         iecodec::FailTruncated();
     tjtransform xf;

@@ -132,7 +132,7 @@ void ReadJpeg2000(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const T
     const bool grey = n <= 2;
     const bool alpha = !cmyk && (n == 2 || n == 4);
     bitmap.Allocate(int(w), int(h), cmyk ? ieCMYK : grey && options.NativePixelFormat ? ie8g : ie24RGB);
-    TIEBitmap* a = alpha ? bitmap.AlphaChannel() : nullptr;
+    TIEBitmap* a = alpha ? NewAlphaChannel(bitmap) : nullptr;
     for (int y = 0; y < int(h); ++y) {
         uint8_t* d = bitmap.Scanline(y);
         for (int x = 0; x < int(w); ++x) {

@@ -289,7 +289,7 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
             failed();
         return;
     }
-    TIEBitmap* alpha = bitmap.AlphaChannel();
+    TIEBitmap* alpha = NewAlphaChannel(bitmap);
     std::vector<uint8_t> row(size_t(width) * 4);
     bool full = true;
     for (int pass = 0; pass < passes; ++pass) {

@@ -15,7 +15,54 @@ uint8_t Clamp8(double AValue) {
     return static_cast<uint8_t>(std::clamp<int64_t>(Round(AValue), 0, 255));
 }
 
+// Clamp8 without a library call, for the per-pixel rules: adding and taking away 1.5 x 2^52 (2^23 for a
+// float) rounds to the nearest integer, halves to even, as Round does, for any value below 2^51.
+inline uint8_t ClampRounded(double AValue) {
+    constexpr double kMagic = 6755399441055744.0;
+    const double r = (AValue + kMagic) - kMagic;
+    return r <= 0 ? 0 : (r >= 255 ? 255 : static_cast<uint8_t>(r));
+}
+
+inline uint8_t ClampRounded(float AValue) {
+    constexpr float kMagic = 12582912.0f;
+    const float r = (AValue + kMagic) - kMagic;
+    return r <= 0 ? 0 : (r >= 255 ? 255 : static_cast<uint8_t>(r));
+}
+
 }  // namespace
+
+void HSVToRGB(double AHue, double ASaturation, double AValue, double& ARed, double& AGreen, double& ABlue) {
+    const double c = AValue * ASaturation;
+    const double sextant = AHue / 60;
+    const int sector = static_cast<int>(sextant);
+    // sextant mod 2, exactly (the subtraction loses nothing).
+    const double x = c * (1 - std::fabs((sextant - 2 * (sector / 2)) - 1));
+    const double m = AValue - c;
+    double r = 0, g = 0, b = 0;
+    switch (sector % 6) {
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
+    }
+    ARed = r + m;
+    AGreen = g + m;
+    ABlue = b + m;
+}
 
 template <typename TOp>
 void TImageEnProc::ForEachPixel(TOp AOp) {
@@ -54,83 +101,91 @@ void TImageEnProc::IntensityRGBAll(int ARed, int AGreen, int ABlue) {
     ForEachPixel([&](TRGB& p) { p = {blue[p.b], green[p.g], red[p.r]}; });
 }
 
-void TImageEnProc::Contrast(double AAmount) {
-    uint8_t table[256];
+std::array<uint8_t, 256> ContrastTable(double AAmount) {
+    std::array<uint8_t, 256> table;
     for (int v = 0; v < 256; ++v) {
         table[v] = Clamp8((v - 128) * (100 + AAmount) / 100 + 128);
     }
+    return table;
+}
+
+void TImageEnProc::Contrast(double AAmount) {
+    const std::array<uint8_t, 256> table = ContrastTable(AAmount);
     ForEachPixel([&](TRGB& p) { p = {table[p.b], table[p.g], table[p.r]}; });
 }
 
-void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {
-    // The new value of each maximum, and, for the hue-keeping case, the factor k of each (maximum, spread)
-    // pair: every channel becomes v - k (max - c), that is v (1 - s (max - c) / delta).
-    std::vector<float> value(256);
+THSVShift::THSVShift(int AHue, int ASaturation, int AValue, bool AAllHues)
+    : FHue(AHue), FSaturation(ASaturation), FValue(256) {
     for (int max = 0; max < 256; ++max) {
-        value[max] = static_cast<float>(std::clamp(max * 100.0 / 255 + AValue, 0.0, 100.0) / 100 * 255);
+        FValue[max] = static_cast<float>(std::clamp(max * 100.0 / 255 + AValue, 0.0, 100.0) / 100 * 255);
     }
-    std::vector<float> factor;
-    if (AHue == 0) {
-        factor.resize(256 * 256);
+    if (AHue == 0 || AAllHues) {
+        FFactor.resize(256 * 256);
         for (int max = 1; max < 256; ++max) {
             for (int delta = 1; delta <= max; ++delta) {
                 const double s = std::clamp(100.0 * delta / max + ASaturation, 0.0, 100.0) / 100;
-                factor[max * 256 + delta] = static_cast<float>(value[max] * s / delta);
+                FFactor[max * 256 + delta] = static_cast<float>(FValue[max] * s / delta);
             }
         }
     }
-    ForEachPixel([&](TRGB& p) {
-        const int max = std::max({p.r, p.g, p.b});
-        const int min = std::min({p.r, p.g, p.b});
-        const int delta = max - min;
-        const float v = value[max];
-        if (delta == 0) {
-            // A grey has no hue to saturate or turn: only its value changes.
-            const uint8_t g = Clamp8(v);
-            p = {g, g, g};
-            return;
+}
+
+TRGB THSVShift::operator()(TRGB p) const {
+    TRGB out;
+    Turns(p, &FHue, 1, &out);
+    return out;
+}
+
+TRGB THSVShift::KeepHue(TRGB p, int AMax, int ADelta) const {
+    const float v = FValue[AMax];
+    const float k = FFactor[AMax * 256 + ADelta];
+    return {ClampRounded(v - k * (AMax - p.b)), ClampRounded(v - k * (AMax - p.g)),
+            ClampRounded(v - k * (AMax - p.r))};
+}
+
+void THSVShift::Turns(TRGB p, const int* AHues, int ACount, TRGB* AOut) const {
+    const int max = std::max({p.r, p.g, p.b});
+    const int min = std::min({p.r, p.g, p.b});
+    const int delta = max - min;
+    const float v = FValue[max];
+    if (delta == 0) {
+        // A grey has no hue to saturate or turn: only its value changes.
+        const uint8_t g = ClampRounded(v);
+        std::fill(AOut, AOut + ACount, TRGB{g, g, g});
+        return;
+    }
+    if (ACount == 1 && AHues[0] == 0) {
+        *AOut = KeepHue(p, max, delta);
+        return;
+    }
+    // The saturation, and the hue in degrees; the remainders are taken by subtraction, which is exact here
+    // (the operands lie within a factor of two of each other).
+    const double s = std::clamp(100.0 * delta / max + FSaturation, 0.0, 100.0) / 100;
+    double hue;
+    if (max == p.r) {
+        hue = double(p.g - p.b) / delta + 6;
+        hue = 60 * (hue >= 6 ? hue - 6 : hue);
+    } else if (max == p.g) {
+        hue = 60 * (double(p.b - p.r) / delta + 2);
+    } else {
+        hue = 60 * (double(p.r - p.g) / delta + 4);
+    }
+    for (int i = 0; i < ACount; ++i) {
+        if (AHues[i] == 0) {
+            AOut[i] = KeepHue(p, max, delta);
+            continue;
         }
-        if (AHue == 0) {
-            const float k = factor[max * 256 + delta];
-            p = {Clamp8(v - k * (max - p.b)), Clamp8(v - k * (max - p.g)), Clamp8(v - k * (max - p.r))};
-            return;
-        }
-        const double s = std::clamp(100.0 * delta / max + ASaturation, 0.0, 100.0) / 100;
-        double h;
-        if (max == p.r) {
-            h = 60 * std::fmod(double(p.g - p.b) / delta + 6, 6.0);
-        } else if (max == p.g) {
-            h = 60 * (double(p.b - p.r) / delta + 2);
-        } else {
-            h = 60 * (double(p.r - p.g) / delta + 4);
-        }
-        h = std::fmod(h + AHue % 360 + 360.0, 360.0);
-        const double c = v * s;
-        const double x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1));
-        const double m = v - c;
-        double r = 0, g = 0, b = 0;
-        switch (static_cast<int>(h / 60) % 6) {
-            case 0:
-                r = c, g = x;
-                break;
-            case 1:
-                r = x, g = c;
-                break;
-            case 2:
-                g = c, b = x;
-                break;
-            case 3:
-                g = x, b = c;
-                break;
-            case 4:
-                r = x, b = c;
-                break;
-            default:
-                r = c, b = x;
-                break;
-        }
-        p = {Clamp8(b + m), Clamp8(g + m), Clamp8(r + m)};
-    });
+        double h = hue + AHues[i] % 360 + 360.0;
+        h = h >= 720 ? h - 720 : (h >= 360 ? h - 360 : h);
+        double r, g, b;
+        HSVToRGB(h, s, v, r, g, b);
+        AOut[i] = {ClampRounded(b), ClampRounded(g), ClampRounded(r)};
+    }
+}
+
+void TImageEnProc::HSVvar(int AHue, int ASaturation, int AValue) {
+    const THSVShift shift(AHue, ASaturation, AValue);
+    ForEachPixel([&](TRGB& p) { p = shift(p); });
 }
 
 }  // namespace brv

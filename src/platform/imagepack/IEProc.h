@@ -11,7 +11,40 @@
 
 #include "platform/imagepack/IEBitmap.h"
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 namespace brv {
+
+// The red, green and blue (0..AValue) of a hue in degrees (0 <= AHue < 360), a saturation (0..1) and a value.
+void HSVToRGB(double AHue, double ASaturation, double AValue, double& ARed, double& AGreen, double& ABlue);
+
+// The rule of Contrast as a table of the 256 channel values.
+std::array<uint8_t, 256> ContrastTable(double AAmount);
+
+// The rule of HSVvar for one pixel, with its tables made once: for callers that run it on many pixels of
+// their own (several threads may share one).
+class THSVShift {
+public:
+    // With AAllHues the shift also serves Turns with any hues.
+    THSVShift(int AHue, int ASaturation, int AValue, bool AAllHues = false);
+    TRGB operator()(TRGB APixel) const;
+    // The pixel shifted with each of the ACount hues AHues in place of the shift's own, into AOut: the
+    // pixel is read once. A hue of 0 needs a shift made with hue 0 or AAllHues.
+    void Turns(TRGB APixel, const int* AHues, int ACount, TRGB* AOut) const;
+
+private:
+    // The hue-keeping case of a pixel that is no grey.
+    TRGB KeepHue(TRGB APixel, int AMax, int ADelta) const;
+
+    int FHue;
+    int FSaturation;
+    // The new value of each maximum, and, for the hue-keeping case, the factor k of each (maximum, spread)
+    // pair: every channel becomes v - k (max - c), that is v (1 - s (max - c) / delta).
+    std::vector<float> FValue;
+    std::vector<float> FFactor;
+};
 
 class TImageEnProc {
 public:

@@ -197,7 +197,7 @@ void ReadPsd(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERea
     if (mode == psdCMYK)
         format = ieCMYK;  // converted below when not native
     bitmap.Allocate(int(w), int(h), format);
-    TIEBitmap* alpha = used > colourChannels ? bitmap.AlphaChannel() : nullptr;
+    TIEBitmap* alpha = used > colourChannels ? NewAlphaChannel(bitmap) : nullptr;
     for (uint32_t y = 0; y < h; ++y) {
         readRow(y);
         uint8_t* d = bitmap.Scanline(int(y));

@@ -193,7 +193,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
         // A picture stored in another orientation is turned as a whole.
         band = orientation == ORIENTATION_TOPLEFT ? std::clamp<uint32_t>(band, 1, h) : h;
         bitmap.Allocate(int(w), int(h), ie24RGB);
-        TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
+        TIEBitmap* alpha = hasAlpha ? NewAlphaChannel(bitmap) : nullptr;
         // Not zero-filled: a band that claims more than the file holds fails before its pages are touched.
         const auto rgba = std::make_unique_for_overwrite<uint32_t[]>(size_t(w) * band);
         for (uint32_t top = 0; top < h; top += band) {
@@ -229,7 +229,7 @@ void ReadTiff(TStream& stream, TIEBitmap& bitmap, TIOParams& params, const TIERe
     if (photometric == PHOTOMETRIC_RGB && bps == 16 && !hasAlpha)
         format = ie48RGB;
     bitmap.Allocate(int(w), int(h), format);
-    TIEBitmap* alpha = hasAlpha ? bitmap.AlphaChannel() : nullptr;
+    TIEBitmap* alpha = hasAlpha ? NewAlphaChannel(bitmap) : nullptr;
     const tmsize_t lineSize = TIFFScanlineSize(tif.Tif);
     if (lineSize < tmsize_t((uint64_t(w) * spp * bps + 7) / 8))
         FailTiff(memory);

@@ -1,0 +1,274 @@
+#include "checkout/CustomOrder.View.h"
+
+#include "album/Album.h"
+#include "dunmarro/maindefs.h"
+#include "platform/desktop/Desktop.h"
+#include "rtl/Format.h"
+#include "rtl/Threads.h"
+#include "skin/TaskDialogEx.h"
+#include "zuvo/Order.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brv {
+
+// --- TOrderStepForm ----------------------------------------------------------------------------------------
+
+TOrderStepForm::TOrderStepForm(QWidget* AParent) : QWidget(AParent) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    hide();
+}
+
+TCustomOrderView* TOrderStepForm::Host() const {
+    return qobject_cast<TCustomOrderView*>(parentWidget());
+}
+
+void TOrderStepForm::GoNext() {
+    if (TCustomOrderView* host = Host()) {
+        host->GoNext(this);
+    }
+}
+
+void TOrderStepForm::GoPrevious() {
+    if (TCustomOrderView* host = Host()) {
+        host->GoPrevious(this);
+    }
+}
+
+void TOrderStepForm::Lock(QWidget* AControl, bool ADisableForm) {
+    WriteLogFmt(QStringLiteral("%s.Lock()"), {QString::fromLatin1(metaObject()->className())}, 0);
+    if (FLockCount == 0) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FLockDisabledForm = ADisableForm;
+        if (ADisableForm) {
+            setEnabled(false);
+        }
+        FLockControl = AControl;
+        if (FLockControl != nullptr) {
+            FLockControl->setEnabled(false);
+        }
+        // Clicks already queued reach the disabled controls now and are dropped: a double click runs the
+        // command once.
+        QApplication::processEvents();
+    }
+    ++FLockCount;
+    WriteLogFmt(QStringLiteral("LockCount=%d"), {FLockCount}, 0);
+}
+
+void TOrderStepForm::UnLock() {
+    WriteLogFmt(QStringLiteral("%s.UnLock()"), {QString::fromLatin1(metaObject()->className())}, 0);
+    if (FLockCount <= 0) {
+        throw Exception(QStringLiteral("Unlock logical error"));
+    }
+    if (--FLockCount == 0) {
+        if (FLockDisabledForm) {
+            setEnabled(true);
+        }
+        QApplication::restoreOverrideCursor();
+        if (FLockControl != nullptr) {
+            FLockControl->setEnabled(true);
+            FLockControl = nullptr;
+        }
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    WriteLogFmt(QStringLiteral("LockCount=%d"), {FLockCount}, 0);
+}
+
+void TOrderStepForm::RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep) {
+    Lock(AControl, ADisableForm);
+    bool next = false;
+    try {
+        next = AStep();
+    } catch (...) {
+        UnLock();
+        ShowCheckoutException(std::current_exception());
+        return;
+    }
+    UnLock();
+    if (next) {
+        GoNext();
+    }
+}
+
+// --- TCustomOrderView ----------------------------------------------------------------------------------
+
+TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
+    setObjectName(QStringLiteral("CustomOrderView"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setMinimumSize(640, 480);
+    resize(640, 480);
+    FMessageLbl = new QLabel(this);
+    FMessageLbl->setObjectName(QStringLiteral("MessageLbl"));
+    FMessageLbl->setAlignment(Qt::AlignCenter);
+    FMessageLbl->setWordWrap(true);
+    FMessageLbl->setFixedSize(497, 26);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FMessageLbl, 0, Qt::AlignCenter);
+}
+
+TCustomOrderView::~TCustomOrderView() {
+    // The step forms are children of the window and go with it; the order they point at goes after them.
+    const QList<TOrderStepForm*> forms = findChildren<TOrderStepForm*>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(forms);
+}
+
+void TCustomOrderView::ShowForm(TOrderStepForm* AForm) {
+    if (FCurrentForm != nullptr && FCurrentForm != AForm) {
+        FCurrentForm->hide();
+    }
+    FCurrentForm = AForm;
+    if (AForm == nullptr) {
+        return;
+    }
+    FMessageLbl->hide();
+    if (AForm->parentWidget() != this) {
+        AForm->setParent(this);
+    }
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    if (box->indexOf(AForm) < 0) {
+        box->addWidget(AForm, 1);
+    }
+    AForm->show();
+    setWindowTitle(AForm->windowTitle());
+    AForm->FormShow();
+    ProcessMessages();
+}
+
+void TCustomOrderView::Terminate() {
+    done(mrOk);
+}
+
+void TCustomOrderView::Cancel() {
+    done(mrCancel);
+}
+
+void TCustomOrderView::Lock() {
+    if (FLockCount == 0) {
+        setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ++FLockCount;
+}
+
+void TCustomOrderView::UnLock() {
+    if (FLockCount <= 0) {
+        throw Exception(QStringLiteral("Unlock logical error"));
+    }
+    if (--FLockCount == 0) {
+        QApplication::restoreOverrideCursor();
+        setEnabled(true);
+    }
+}
+
+void TCustomOrderView::AlbumChanged() {
+    FExitCode = 1;
+    done(mrOk);
+}
+
+void TCustomOrderView::SetPaperSize(TProductPaperSize* AValue) {
+    FAlbum->SetPaperSize(AValue);
+    AlbumChanged();
+}
+
+void TCustomOrderView::SetCover(TProductCover* AValue) {
+    FAlbum->SetCover(AValue);
+    AlbumChanged();
+}
+
+void TCustomOrderView::SetCanvasFrame(TProductCanvasFrame* AValue) {
+    FAlbum->SetCanvasFrame(AValue);
+    AlbumChanged();
+}
+
+void TCustomOrderView::SetFold(TLeafletFold* AValue) {
+    FAlbum->SetFold(AValue);
+    AlbumChanged();
+}
+
+void TCustomOrderView::OpenURL(const QString& AURL) {
+    if (!Shell().OpenURL(AURL)) {
+        WriteLogFmt(QStringLiteral("OpenURL: la dirección no se puede abrir: %s"), {AURL}, 3);
+    }
+}
+
+TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {
+    return findChild<TOrderStepForm*>(AName, Qt::FindDirectChildrenOnly);
+}
+
+void TCustomOrderView::done(int AResult) {
+    if (!FClosed) {
+        FClosed = true;
+        FEnvelopeNumbers.ReleaseUnused();
+    }
+    TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);
+}
+
+void TCustomOrderView::ProcessMessages() {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
+                       const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel) {
+    TNavPanel nav;
+    nav.Panel = new QWidget(AForm);
+    nav.Panel->setObjectName(QStringLiteral("NavPanel"));
+    nav.Panel->setFixedHeight(50);
+    auto* row = new QHBoxLayout(nav.Panel);
+    row->setContentsMargins(16, 8, 16, 10);
+    row->addStretch(1);
+    nav.CancelBtn = new QPushButton(ACancelCaption, nav.Panel);
+    nav.CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    nav.CancelBtn->setMinimumSize(100, 30);
+    nav.CancelBtn->setAutoDefault(false);
+    nav.OkBtn = new QPushButton(AOkCaption, nav.Panel);
+    nav.OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    nav.OkBtn->setMinimumSize(100, 30);
+    nav.OkBtn->setDefault(true);
+    row->addWidget(nav.CancelBtn);
+    row->addWidget(nav.OkBtn);
+    if (auto* box = qobject_cast<QVBoxLayout*>(AForm->layout())) {
+        box->addWidget(nav.Panel);
+    }
+    QObject::connect(nav.OkBtn, &QPushButton::clicked, AForm, [AOnOk] { AOnOk(); });
+    QObject::connect(nav.CancelBtn, &QPushButton::clicked, AForm, [AOnCancel] { AOnCancel(); });
+    return nav;
+}
+
+// --- Messages ----------------------------------------------------------------------------------------------
+
+QString CheckoutErrorText(const std::exception_ptr& AError) {
+    QString className = QStringLiteral("Exception");
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        className = ExceptionClassName(e);
+    } catch (...) {
+    }
+    return Format(QStringLiteral("ERROR %s %s."), {className, ExceptionMessage(AError)}) +
+           QStringLiteral("\nContacte con soporte");
+}
+
+void ShowPlainMessage(const QString& AText) {
+    TTaskDialogEx dialog;
+    dialog.Label1()->setTextFormat(Qt::PlainText);
+    dialog.SetMessage(AText);
+    dialog.SetIcon(0);
+    dialog.SetButtons(mbOK);
+    Dialogs().Execute(dialog);
+}
+
+void ShowCheckoutException(const std::exception_ptr& AError) {
+    ApplicationHandleException(AError);
+}
+
+}  // namespace brv

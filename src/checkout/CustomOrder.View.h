@@ -1,0 +1,172 @@
+// The checkout window: one modal window that shows the checkout's step forms one at a time in its client
+// area, locks itself during long work, ends with OK or Cancel and changes the project's album on behalf of a
+// step form. The online flow (TOrderView) and the offline export derive from it and move between the steps.
+//
+// A step form (TOrderStepForm) is created by its host, which is its owner and parent. It moves the checkout
+// only through its host: GoNext and GoPrevious with itself as sender (a host acts only for the form it
+// shows), Cancel or Terminate to end, ShowForm to show a sibling (the delivery pages switch among themselves
+// so).
+//
+// The window keeps the envelope numbers the checkout took: whatever was taken and not used by a sent order is
+// given back when the window closes.
+//
+// Main thread only.
+#pragma once
+
+#include "checkout/Order.Services.h"
+#include "skin/SkinForm.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace brv {
+
+class TAlbum;
+class TCustomAlbumStorage;
+class TCustomOrderView;
+class TLeafletFold;
+class TOrder;
+class TProduct;
+class TProductCanvasFrame;
+class TProductCover;
+class TProductPaperSize;
+
+// The base of the checkout's step forms: the order (and other inputs) the host gives, and the way back to
+// the host. The hooks that only some forms use do nothing here.
+class TOrderStepForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TOrderStepForm(QWidget* AParent = nullptr);
+
+    TOrder* Order() const { return FOrder; }
+    // The host sets the order before it shows the form.
+    virtual void SetOrder(TOrder* AOrder) { FOrder = AOrder; }
+    // The project's album (the render page).
+    virtual void SetAlbum(TAlbum*) {}
+    // The envelope number shown or reached by the form (the send and completion pages).
+    virtual QString EnvelopeNumber() const { return QString(); }
+    virtual void SetEnvelopeNumber(const QString&) {}
+    // Starts the form's own work once it is shown (the render page).
+    virtual void Render() {}
+    // Runs after the host has shown the form.
+    virtual void FormShow() {}
+
+    // The host when the parent is a checkout window, else nullptr.
+    TCustomOrderView* Host() const;
+
+protected:
+    // GoNext and GoPrevious on the host with this form as sender; nothing without a host.
+    void GoNext();
+    void GoPrevious();
+
+    // The form's own lock count: the outermost Lock shows the busy cursor and disables AControl (when
+    // given), the outermost UnLock undoes it. Handlers of the form do nothing while the count is above 0.
+    void Lock(QWidget* AControl = nullptr, bool ADisableForm = true);
+    // Raises "Unlock logical error" below 0.
+    void UnLock();
+    int LockCount() const { return FLockCount; }
+    // One button's work under the form's lock (see Lock): AStep answers whether the checkout moves on, which
+    // it does after the unlock. A failure unlocks the form and goes to the application's error display.
+    void RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep);
+
+private:
+    TOrder* FOrder = nullptr;
+    int FLockCount = 0;
+    QWidget* FLockControl = nullptr;
+    bool FLockDisabledForm = false;
+};
+
+class TCustomOrderView : public TSkinForm {
+    Q_OBJECT
+
+public:
+    explicit TCustomOrderView(QWidget* AParent = nullptr);
+    ~TCustomOrderView() override;
+
+    // Hides the current step form, shows AForm in the client area and takes its caption.
+    void ShowForm(TOrderStepForm* AForm);
+    virtual void GoNext(QObject* ASender) = 0;
+    virtual void GoPrevious(QObject* ASender) = 0;
+    // Ends the checkout with OK.
+    virtual void Terminate();
+    // Ends the checkout with Cancel.
+    void Cancel();
+
+    // The first Lock disables the window and shows the busy cursor; the last UnLock undoes it. Unlocking
+    // below zero raises "Unlock logical error".
+    void Lock();
+    void UnLock();
+    int LockCount() const { return FLockCount; }
+
+    // Sets the album's option, sets ExitCode to 1 and ends the checkout with OK, so that the editor can show
+    // the album changed.
+    void SetPaperSize(TProductPaperSize* AValue);
+    void SetCover(TProductCover* AValue);
+    void SetCanvasFrame(TProductCanvasFrame* AValue);
+    void SetFold(TLeafletFold* AValue);
+    // Opens an address with the desktop (http, https and file only).
+    void OpenURL(const QString& AURL);
+
+    TOrder* Order() const { return FOrder.get(); }
+    TAlbum* Album() const { return FAlbum; }
+    TProduct* Product() const { return FProduct; }
+    TCustomAlbumStorage* Project() const { return FProject; }
+    int ExitCode() const { return FExitCode; }
+    TOrderStepForm* CurrentForm() const { return FCurrentForm; }
+    QLabel* MessageLbl() const { return FMessageLbl; }
+    TEnvelopeNumbers& EnvelopeNumbers() { return FEnvelopeNumbers; }
+
+    // The step form with that object name, or nullptr.
+    TOrderStepForm* StepForm(const QString& AName) const;
+
+    // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and not used are given back.
+    void done(int AResult) override;
+
+protected:
+    // The pending window messages, so that a text is painted before a request blocks.
+    static void ProcessMessages();
+
+    std::unique_ptr<TOrder> FOrder;
+    TAlbum* FAlbum = nullptr;
+    TCustomAlbumStorage* FProject = nullptr;
+    TProduct* FProduct = nullptr;
+    bool FActivate = false;
+    int FExitCode = 0;
+    bool FClosed = false;
+
+private:
+    void AlbumChanged();
+
+    int FLockCount = 0;
+    TOrderStepForm* FCurrentForm = nullptr;
+    QLabel* FMessageLbl;
+    TEnvelopeNumbers FEnvelopeNumbers;
+};
+
+// The two buttons of a step form's navigation panel at its bottom.
+struct TNavPanel {
+    QWidget* Panel = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+};
+// The panel (named NavPanel) is added at the bottom of the form's vertical layout; the buttons are OkBtn
+// (the default one) and CancelBtn, at the right.
+// AOnOk and AOnCancel run on their buttons' clicks.
+TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
+                       const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel);
+
+// The text of a failing step: "ERROR %s %s." with the exception's class and message, a line break and
+// "Contacte con soporte".
+QString CheckoutErrorText(const std::exception_ptr& AError);
+// A message box with a text shown as it is (a text from a service is never read as markup).
+void ShowPlainMessage(const QString& AText);
+// The application's error display for an exception of a button handler.
+void ShowCheckoutException(const std::exception_ptr& AError);
+
+}  // namespace brv

@@ -1,0 +1,173 @@
+// What the customisation step decides: the choices offered for the ordered product (paper size, cover,
+// canvas frame, colour, fold, option, paper, surface, paper-and-surface pair, quantity), the price shown for
+// the current choices, the check of the choices, and on OK the choices written into the order's product work,
+// the retail code they select, the price of the work, the optional product and the gift box.
+//
+// The catalogue data the page needs for its prices (the product's codes, its bill of materials and a price
+// matrix for their items) is loaded once per product and kept.
+//
+// Main thread only.
+#pragma once
+
+#include "core/HTTPUtils.h"
+#include "rtl/Exceptions.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace brv {
+
+class TBOM;
+class TCustomAlbumWork;
+class TCustomEntity;
+class TCustomOrderView;
+class TERPMaterial;
+class TLeafletFold;
+class TLocalProductCode;
+class TOrder;
+class TProduct;
+class TProductCanvasFrame;
+class TProductColor;
+class TProductCover;
+class TProductOption;
+class TProductPaperSize;
+
+// A failed check whose message is shown to the customer.
+BRV_DECLARE_EXCEPTION(EValidateError, Exception)
+
+// One list of choices: entries with their display texts, the selected one, and whether it is shown and
+// can be changed.
+struct TChoiceList {
+    struct TEntry {
+        QString Text;
+        TCustomEntity* Entity = nullptr;
+    };
+    std::vector<TEntry> Items;
+    int Selected = -1;
+    bool Visible = false;
+    bool Enabled = false;
+
+    TCustomEntity* Selection() const {
+        return Selected >= 0 ? Items[static_cast<size_t>(Selected)].Entity : nullptr;
+    }
+    // Selects the entry of the entity; none when it is not listed (or nil).
+    void Select(const TCustomEntity* AEntity);
+    int Count() const { return static_cast<int>(Items.size()); }
+    // Adds the entity once.
+    void Add(TCustomEntity* AEntity);
+};
+
+class TOrderCustomize {
+public:
+    // The lists, in the order the page shows their rows.
+    enum TList {
+        lsPaperSizes,
+        lsCovers,
+        lsCanvasFrames,
+        lsColors,
+        lsFolds,
+        lsOptions,
+        lsPapers,
+        lsSurfaces,
+        lsPaperSurfaces,
+        lsCount
+    };
+
+    TOrderCustomize();
+    ~TOrderCustomize();
+
+    // Loads an order: the product work's choices, the product's catalogue data (a failing price request
+    // raises), the lists and the quantity. Raises when the order has no work on a designed product.
+    void SetOrder(TOrder* AOrder);
+    TOrder* Order() const { return FOrder; }
+    TCustomAlbumWork* Work() const { return FWork; }
+    TProduct* Product() const { return FProduct; }
+
+    TChoiceList& List(TList AList) { return FLists[AList]; }
+    const TChoiceList& List(TList AList) const { return FLists[AList]; }
+
+    int Quantity() const { return FQuantityValue; }
+    // The value of the quantity field (the field keeps it within the product's limits).
+    void SetQuantity(int AValue);
+    int QuantityMin() const;
+    int QuantityMax() const;
+    // The product's step; 0 counts as 1.
+    int QuantityMul() const;
+    bool QuantityEnabled() const { return FQuantityEnabled; }
+    // The quantity buttons after the field has moved by one step: up lowers to a multiple of the step, down
+    // raises a value between two multiples to the next one.
+    static int QuantityUp(int AValue, int AMul);
+    static int QuantityDown(int AValue, int AMul);
+
+    // A paper (or surface) was chosen: the surfaces (papers) that pair with it are narrowed to it.
+    void PapersChanged();
+    void SurfacesChanged();
+    // The row ID of the chosen paper-and-surface pair, 0 for none.
+    int CurrentPaperSurface() const;
+
+    // The price shown for the current choices; nothing when it cannot be computed. Downloads the prices it
+    // lacks.
+    std::optional<TCurrency> DisplayedPrice();
+
+    // The checks of OK, in order; each failure shows its message. False when a choice is not allowed.
+    bool Check();
+    // A photo book whose paper size, cover, canvas frame or fold was changed: the host takes each change
+    // (and ends the checkout). True when anything was handed over. Without a host only the answer is given.
+    bool HandAlbumChanges(TCustomOrderView* AHost);
+    // Writes the choices into the work and its frame works.
+    void ApplyChoices();
+    // Offers an optional product when no option is chosen; false when the dialog was closed without an
+    // answer.
+    bool OfferOption();
+    // Resolves the code of the work's choices and prices the work; raises "Este producto no existe para esta
+    // selección, ..." or "Este producto no está disponible".
+    void PriceWork();
+    // Offers the product's gift boxes; false when the dialog was closed without an answer. ABox is the chosen
+    // material, nil for none.
+    bool OfferGiftbox(TERPMaterial*& ABox);
+    // The order's gift-box line (its first product-sale work) for the box: added, updated or removed.
+    void SetGiftboxLine(TERPMaterial* ABox);
+
+    TLocalProductCode* LocalProductCode() const { return FLocalProductCode; }
+    const TPriceItemList& PriceMatrix() const { return FPriceMatrix; }
+    bool IsPrintProduct() const;
+
+private:
+    void LoadProduct(TProduct* AProduct);
+    void FillLists();
+    void FillPaperSurfaceLists();
+    void UpdateVisibility();
+    // Money rounded to the currency's decimals, halves to even.
+    static TCurrency RoundToCurrency(double AValue);
+    TCurrency MaterialPrice(int AERPMaterial) const;
+    // The check of one entity list; ACurrent takes the selection.
+    template <class T>
+    bool CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,
+                     const QString& AQuestion);
+
+    TOrder* FOrder = nullptr;
+    TCustomAlbumWork* FWork = nullptr;
+    TProduct* FProduct = nullptr;
+    std::vector<TLocalProductCode*> FLocalProductCodes;
+    std::vector<TBOM*> FBOM;
+    TPriceItemList FPriceMatrix;
+    std::array<TChoiceList, lsCount> FLists;
+
+    TProductPaperSize* FPaperSize = nullptr;
+    TProductCover* FCover = nullptr;
+    TProductColor* FColor = nullptr;
+    TProductCanvasFrame* FCanvasFrame = nullptr;
+    TLeafletFold* FFold = nullptr;
+    int FPaperSurface = 0;
+    TProductOption* FOptionA = nullptr;
+    int FNumberOfPages = 0;
+    int FQuantity = 0;
+    int FQuantityValue = 1;
+    bool FQuantityEnabled = false;
+    TLocalProductCode* FLocalProductCode = nullptr;
+};
+
+}  // namespace brv

@@ -1,0 +1,299 @@
+#include "checkout/Order.Customize.View.h"
+
+#include "catalog/Entities.ERP.h"
+#include "core/StringResources.h"
+#include "dunmarro/maindefs.h"
+#include "rtl/Format.h"
+#include "skin/SkinInterface.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace brv {
+
+void TQuantitySpinBox::stepBy(int ASteps) {
+    QSpinBox::stepBy(ASteps);
+    const int mul = singleStep();
+    setValue(ASteps > 0 ? TOrderCustomize::QuantityUp(value(), mul)
+                        : TOrderCustomize::QuantityDown(value(), mul));
+}
+
+namespace {
+
+const char* const FieldNames[TOrderCustomize::lsCount] = {
+    "PaperSizesField",     "CoversField", "CanvasFramesField", "ColorsField",       "LeafletFoldsField",
+    "ProductOptionsField", "PapersField", "SurfacesField",     "PaperSurfacesField"};
+const char* const LabelNames[TOrderCustomize::lsCount] = {
+    "PaperSizesLabel",     "CoversLabel", "CanvasFramesLabel", "ColorsLabel",       "LeafletFoldsLabel",
+    "ProductOptionsLabel", "PapersLabel", "SurfacesLabel",     "PaperSurfacesLabel"};
+
+constexpr int LabelWidth = 150;
+constexpr int FieldLeft = 170;
+constexpr int FieldMinWidth = 182;  // 30 + 152
+
+}  // namespace
+
+TOrderCustomizeView::TOrderCustomizeView(QWidget* AParent) : TOrderStepForm(AParent) {
+    setObjectName(QStringLiteral("OrderCustomizeView"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("ContentArea"));
+    page->addWidget(area, 1);
+    FPanel1 = new QWidget(area);
+    FPanel1->setObjectName(QStringLiteral("Panel1"));
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        FLabels[i] = new QLabel(FPanel1);
+        FLabels[i]->setObjectName(QLatin1String(LabelNames[i]));
+        FLabels[i]->setGeometry(0, 0, LabelWidth, 24);
+        FLabels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        FFields[i] = new QComboBox(FPanel1);
+        FFields[i]->setObjectName(QLatin1String(FieldNames[i]));
+        FFields[i]->setGeometry(FieldLeft, 0, FieldMinWidth, 24);
+        const auto list = static_cast<TOrderCustomize::TList>(i);
+        connect(FFields[i], &QComboBox::currentIndexChanged, this,
+                [this, list](int AIndex) { FieldChanged(list, AIndex); });
+    }
+    FQuantityLabel = new QLabel(FPanel1);
+    FQuantityLabel->setObjectName(QStringLiteral("QuantityRequestedLabel"));
+    FQuantityLabel->setGeometry(0, 0, LabelWidth, 24);
+    FQuantityLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FQuantity = new TQuantitySpinBox(FPanel1);
+    FQuantity->setObjectName(QStringLiteral("QuantityRequestedField"));
+    FQuantity->setGeometry(FieldLeft, 0, 100, 24);
+    FQuantity->setRange(1, 99999);
+    FQuantity->setValue(1);
+    FQuantity->setSingleStep(1);
+    connect(FQuantity, &QSpinBox::valueChanged, this, [this](int AValue) {
+        if (!FFilling) {
+            FModel.SetQuantity(AValue);
+            RefreshPrice();
+        }
+    });
+    FPriceLabel = new QLabel(QStringLiteral("Precio"), FPanel1);
+    FPriceLabel->setObjectName(QStringLiteral("PriceLabel"));
+    FPriceLabel->setGeometry(0, 0, LabelWidth, 24);
+    FPriceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FPriceField = new QLineEdit(FPanel1);
+    FPriceField->setObjectName(QStringLiteral("PriceField"));
+    FPriceField->setReadOnly(true);
+    FPriceField->setEnabled(false);
+    FPriceField->setFrame(false);
+    FPriceField->setAlignment(Qt::AlignCenter);
+    FPriceField->setGeometry(FieldLeft, 0, 120, 28);
+    QFont priceFont = FPriceField->font();
+    priceFont.setBold(true);
+    priceFont.setPointSize(priceFont.pointSize() + 3);
+    FPriceField->setFont(priceFont);
+
+    const TNavPanel nav = MakeNavPanel(
+        this, GetResourceString(6490), GetResourceString(6491), [this] { OkBtnClick(); },
+        [this] { CancelBtnClick(); });
+    FNavPanel = nav.Panel;
+    FOkBtn = nav.OkBtn;
+    FCancelBtn = nav.CancelBtn;
+    setWindowTitle(GetResourceString(6482));
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{FPriceLabel, FPriceField, FQuantityLabel, FQuantity}) {
+        widget->hide();
+    }
+}
+
+void TOrderCustomizeView::LoadSkin() {
+    if (SkinInterface != nullptr) {
+        SkinInterface->Load(this);
+    }
+    setWindowTitle(GetResourceString(6482));
+    const QString texts[TOrderCustomize::lsCount] = {
+        QStringLiteral("Tamaño"), GetResourceString(6670),   QStringLiteral("Marco"),
+        QStringLiteral("Color"),  QStringLiteral("Plegado"), GetResourceString(16466),
+        QStringLiteral("Papel"),  GetResourceString(6671),   GetResourceString(6671)};
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        FLabels[i]->setText(texts[i]);
+    }
+    FQuantityLabel->setText(GetResourceString(6672));
+    FOkBtn->setText(GetResourceString(6490));
+    FCancelBtn->setText(GetResourceString(6491));
+    FActivated = true;
+}
+
+void TOrderCustomizeView::SetOrder(TOrder* AOrder) {
+    TOrderStepForm::SetOrder(AOrder);
+    FStage = 1;
+    FModel.SetOrder(AOrder);
+    ShowChoices();
+    FStage = 2;
+}
+
+void TOrderCustomizeView::ShowChoices() {
+    FFilling = true;
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        const TChoiceList& list = FModel.List(static_cast<TOrderCustomize::TList>(i));
+        QComboBox* field = FFields[i];
+        field->clear();
+        for (const TChoiceList::TEntry& entry : list.Items) {
+            field->addItem(entry.Text);
+        }
+        field->setCurrentIndex(list.Selected);
+        field->setVisible(list.Visible);
+        field->setEnabled(list.Enabled);
+        FLabels[i]->setVisible(list.Visible);
+    }
+    FQuantity->setRange(FModel.QuantityMin(), std::max(FModel.QuantityMin(), FModel.QuantityMax()));
+    FQuantity->setSingleStep(FModel.QuantityMul());
+    FQuantity->setValue(FModel.Quantity());
+    const int digits = FModel.QuantityMax() > 0 ? static_cast<int>(std::log10(FModel.QuantityMax())) + 1 : 1;
+    if (auto* edit = FQuantity->findChild<QLineEdit*>()) {
+        edit->setMaxLength(digits);
+    }
+    FQuantity->setEnabled(FModel.QuantityEnabled());
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{FPriceLabel, FPriceField, FQuantityLabel, FQuantity}) {
+        widget->show();
+    }
+    FFilling = false;
+    LayoutRows();
+}
+
+void TOrderCustomizeView::FormShow() {
+    if (!FActivated) {
+        LoadSkin();
+    }
+    // The widest entry sets the width of its list.
+    for (QComboBox* field : FFields) {
+        if (field->count() == 0) {
+            continue;
+        }
+        const QFontMetrics metrics(field->font());
+        int widest = 152;
+        for (int i = 0; i < field->count(); ++i) {
+            widest = std::max(widest, metrics.horizontalAdvance(field->itemText(i)));
+        }
+        field->resize(30 + widest, field->height());
+    }
+    FStage = 3;
+    LayoutRows();
+    RefreshPrice();
+}
+
+void TOrderCustomizeView::hideEvent(QHideEvent* AEvent) {
+    TOrderStepForm::hideEvent(AEvent);
+    FStage = 0;
+}
+
+void TOrderCustomizeView::resizeEvent(QResizeEvent* AEvent) {
+    TOrderStepForm::resizeEvent(AEvent);
+    LayoutRows();
+}
+
+void TOrderCustomizeView::LayoutRows() {
+    int top = 36;
+    int right = 0;
+    const auto place = [&](QLabel* ALabel, QWidget* AField, bool AVisible) {
+        if (!AVisible) {
+            return;
+        }
+        ALabel->move(ALabel->x(), top);
+        AField->move(FieldLeft, top);
+        right = std::max(right, AField->x() + AField->width());
+        top += 45;
+    };
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        place(FLabels[i], FFields[i], FModel.List(static_cast<TOrderCustomize::TList>(i)).Visible);
+    }
+    place(FQuantityLabel, FQuantity, FModel.Work() != nullptr);
+    QWidget* area = FPanel1->parentWidget();
+    const int width = std::max(LabelWidth + 40 + FieldMinWidth, right + 40);
+    const int height = std::max(top + 36 + 28 + 10, area->height());
+    FPanel1->resize(width, height);
+    FPriceField->move(FieldLeft, FPanel1->height() - 36 - FPriceField->height());
+    FPriceLabel->move(FPriceLabel->x(), FPriceField->y() + 7 - 4);
+    FPanel1->move((area->width() - FPanel1->width()) / 2, 0);
+}
+
+void TOrderCustomizeView::FieldChanged(TOrderCustomize::TList AList, int AIndex) {
+    if (FFilling) {
+        return;
+    }
+    FModel.List(AList).Selected = AIndex;
+    if (LockCount() == 0 && (AList == TOrderCustomize::lsPapers || AList == TOrderCustomize::lsSurfaces)) {
+        Lock(nullptr, false);
+        if (AList == TOrderCustomize::lsPapers) {
+            FModel.PapersChanged();
+        } else {
+            FModel.SurfacesChanged();
+        }
+        FFilling = true;
+        FFields[TOrderCustomize::lsPapers]->setCurrentIndex(FModel.List(TOrderCustomize::lsPapers).Selected);
+        FFields[TOrderCustomize::lsSurfaces]->setCurrentIndex(
+            FModel.List(TOrderCustomize::lsSurfaces).Selected);
+        FFilling = false;
+        UnLock();
+    }
+    RefreshPrice();
+}
+
+void TOrderCustomizeView::RefreshPrice() {
+    if (FStage != 3) {
+        return;
+    }
+    FPriceField->clear();
+    const std::optional<TCurrency> price = FModel.DisplayedPrice();
+    if (price) {
+        FPriceField->setText(Format(QStringLiteral("%m"), {static_cast<double>(*price) / 10000.0}));
+    }
+}
+
+void TOrderCustomizeView::OkBtnClick() {
+    WriteLog(QStringLiteral("TCustomizeOrderFrm.OkBtnClick()"), 0);
+    if (LockCount() > 0 || FModel.Work() == nullptr) {
+        return;
+    }
+    RunStep(FOkBtn, true, [this] {
+        // The check puts lists back and corrects the quantity; the lists follow without their handlers.
+        FModel.SetQuantity(FQuantity->value());
+        const bool checked = FModel.Check();
+        SelectListsOfModel();
+        if (!checked || FModel.HandAlbumChanges(Host())) {
+            return false;
+        }
+        FModel.ApplyChoices();
+        if (!FModel.OfferOption()) {
+            return false;
+        }
+        SelectListsOfModel();
+        FModel.PriceWork();
+        TERPMaterial* box = nullptr;
+        if (!FModel.OfferGiftbox(box)) {
+            return false;
+        }
+        FModel.SetGiftboxLine(box);
+        return true;
+    });
+}
+
+void TOrderCustomizeView::SelectListsOfModel() {
+    FFilling = true;
+    for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+        FFields[i]->setCurrentIndex(FModel.List(static_cast<TOrderCustomize::TList>(i)).Selected);
+    }
+    FQuantity->setValue(FModel.Quantity());
+    FFilling = false;
+}
+
+void TOrderCustomizeView::CancelBtnClick() {
+    if (LockCount() > 0) {
+        return;
+    }
+    Lock(FCancelBtn);
+    GoPrevious();
+    UnLock();
+}
+
+}  // namespace brv

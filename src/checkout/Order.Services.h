@@ -1,0 +1,194 @@
+// The chain's web services that the checkout calls: the dealer's price and tax data, the countries, the
+// dealer table, the customer login and customer data, the shipping price, and the envelope numbers (the
+// order numbers the chain hands out per dealer).
+//
+// Each request is a plain function that posts (or gets) through the HTTP layer, so every address must be
+// https unless it is a loopback one. A status other than 200 raises "Error HTTP %d - %s"; an answer that
+// cannot be read raises before anything is changed. The readers take the whole answer first and the callers
+// apply it afterwards, so a bad answer never leaves an order or the settings half changed.
+//
+// At log level 0 the answers are saved in the user data folder under the names of their services; the
+// password and the session id never reach those copies.
+//
+// Main thread only.
+#pragma once
+
+#include "core/DataPacket.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Money.h"
+#include "rtl/StringList.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace brv {
+
+class TCountry;
+class TDealer;
+class TOrder;
+class TShippingWork;
+
+// The identifier of the program that the login service expects with every login (a GUID in braces).
+extern QString LoginProductCode;
+
+// An answer of a checkout service that cannot be used.
+BRV_DECLARE_EXCEPTION(ECheckoutAnswer, EReadError)
+
+// --- Dealer price and tax data --------------------------------------------------------------------------
+
+// The dealer's money settings as the service answers them; an element the answer lacks stays empty.
+struct TDealerTaxData {
+    std::optional<QString> PriceCurrency;
+    std::optional<float> TaxRate;
+    std::optional<QString> TaxDescription;
+    std::optional<bool> TaxIncludedFlag;
+};
+
+// Reads the answer: a root element whose children are PriceCurrency, TaxType (a number), TaxDescription and
+// TaxIncludedFlag (true/false or 1/0). Raises ECheckoutAnswer for malformed XML or a value of the wrong form.
+TDealerTaxData ParseDealerTaxData(const QByteArray& AAnswer);
+// Replaces the settings PriceCurrency, TaxRate, TaxDescription and TaxIncludedFlag by the values the answer
+// holds; a value it lacks keeps the setting as it was (logged).
+void ApplyDealerTaxData(const TDealerTaxData& AData);
+// Posts DealerNumber to URLDealerData and applies the answer. False, without a request, when that address is
+// empty.
+bool RequestDealerTaxData();
+// The order's currency and tax settings from the settings (after the dealer data changed them).
+void RefreshOrderTaxSettings(TOrder& AOrder);
+
+// --- Countries ------------------------------------------------------------------------------------------
+
+struct TCountryRow {
+    QString CountryCode;
+    QString Name;
+    QString PostalCodeMask;
+    bool UE = false;
+};
+
+// Reads the countries' data packet; every row must have its four fields. Raises the packet's errors.
+std::vector<TCountryRow> ParseCountries(const QByteArray& AAnswer);
+// GET URLCountry; the answer saved as "URLCountry(Response).xml" at log level 0.
+std::vector<TCountryRow> RequestCountries();
+// Every country is enabled when the rows name its code (compared exactly), and then takes the row's name,
+// mask and UE. Nothing is written to the database; rows without a country change nothing.
+void MergeCountries(const std::vector<TCountryRow>& ARows, const std::vector<TCountry*>& ACountries);
+
+// --- Dealers --------------------------------------------------------------------------------------------
+
+// One dealer object of the dealer table's answer. The address fields are read only for an active dealer.
+struct TDealerRow {
+    int ID = 0;
+    bool Active = false;
+    int Release = 0;
+    QString Name, AddressLine1, AddressLine2, AddressLine3, PostalCode, City, StateOrProvince, CountryCode,
+        TelephoneNumber, horario_lv, horario_s, horario_f, observaciones, rotulo, distrito;
+    double longitud = 0;
+    double latitud = 0;
+    int ShippingMethod = 0;
+};
+
+// The largest Release among the dealers, 0 for none.
+int LargestDealerRelease(const std::vector<TDealer*>& ADealers);
+// Reads the JSON array of dealer objects. A member that is missing or of the wrong type, an element that is
+// not an object, or a body that is not an array raises ECheckoutAnswer; a JSON null reads as an empty text
+// or 0.
+std::vector<TDealerRow> ParseDealerList(const QByteArray& AAnswer);
+// GET URLRestService + "/Dealers", with Release when ARelease is above 0; the body of the answer.
+QByteArray RequestDealerList(int ARelease);
+// Writes the dealers of the answer into the catalogue in one transaction: an existing dealer is updated (an
+// inactive one only in Release and Active), a new one inserted. When the answer cannot be read or the
+// database fails, nothing changes (the transaction is rolled back and every dealer touched is read again)
+// and false is returned; the failure is logged.
+bool MergeDealers(const QByteArray& AAnswer);
+
+// --- Customer login -------------------------------------------------------------------------------------
+
+struct TLoginRequest {
+    int DealerNumber = 0;
+    QString UserName;
+    QString Password;
+    int Language = 0;
+};
+
+struct TLoginAnswer {
+    bool Accepted = false;  // the root's attribute login is "OK", compared with letter case
+    QString Session;        // PHPSession, on success
+    QString Message;        // message, on refusal
+};
+
+// The login's form fields, in the order the service expects them.
+TStringList LoginForm(const TLoginRequest& ARequest);
+// Raises ECheckoutAnswer for malformed XML.
+TLoginAnswer ParseLoginAnswer(const QByteArray& AAnswer);
+// Posts the login. At log level 0 the form is saved as "URLUserLogin(Request).XML" (UTF-16, the password
+// and session replaced by "***") and the answer as "URLUserLogin(Response).XML" (the session replaced).
+TLoginAnswer RequestLogin(const TLoginRequest& ARequest);
+
+struct TCustomerData {
+    QString Number, EmailAddress, FirstName, LastName, AddressLine1, AddressLine2, AddressLine3, City,
+        StateOrProvince, PostalCode, CountryCode, TelephoneNumber, TaxID;
+};
+
+// The first row of the customer data packet; all empty when it has none. A field the packet lacks raises
+// EDatabaseError "Field '%s' not found".
+TCustomerData ParseCustomerData(const QByteArray& AAnswer);
+// Posts DealerNumber, PHPSession and SessionID to URLCustomerData.
+TCustomerData RequestCustomerData(int ADealerNumber, const QString& ASession);
+// The order's customer fields from the data.
+void ApplyCustomerData(const TCustomerData& AData, TOrder& AOrder);
+
+// --- Shipping price -------------------------------------------------------------------------------------
+
+struct TShippingPrice {
+    QString Code;
+    QString Description;
+    TMoney Price;
+    int ShippingMethod = 0;
+    QString ShippingMethodDescription;
+};
+
+// The first row of the answer. An answer without rows raises ECheckoutAnswer "No hay precio de envío para
+// esa dirección".
+TShippingPrice ParseShippingPrice(const QByteArray& AAnswer);
+// Posts DealerNumber, CountryCode, PostalCode and ShippingMethodID to URLPriceShipping.
+TShippingPrice RequestShippingPrice(int ADealerNumber, const QString& ACountryCode,
+                                    const QString& APostalCode, int AShippingMethod);
+// The work's code, description, price and method from the answer, its tax rate from the dealer's; then the
+// order's totals.
+void ApplyShippingPrice(const TShippingPrice& APrice, TShippingWork& AWork, TOrder& AOrder);
+
+// --- Envelope numbers -----------------------------------------------------------------------------------
+
+// The dealer an envelope number was issued for: characters 7 to 10 of a 10-character number, 7 to 12 of
+// 12 characters, 9 to 14 of 14 characters; 0 for any other length. Digits that are not a number raise
+// EConvertError.
+int EnvelopeDealer(const QString& AEnvelopeNumber);
+
+// The envelope numbers of one checkout: every number taken from the service is remembered until it is given
+// back or used by a sent order, so that the checkout can give back what it took and did not use.
+class TEnvelopeNumbers {
+public:
+    // Posts DealerNumber ("%.3d"), MachineID, Quantity "1", Reusable "1" and, when ASession is not empty,
+    // SessionID to URLRequestEnvelopeNumber; the answer's EnvelopeNumber (which must not be empty).
+    QString Request(int ADealerNumber, const QString& ASession = QString());
+    // Posts ReusableNumber to URLReleaseEnvelopeNumber, unless the number is empty or was given back by
+    // this checkout already.
+    void Release(const QString& AEnvelopeNumber);
+    // The number went out with the order: it is not given back.
+    void Consume(const QString& AEnvelopeNumber);
+    // Gives back every number taken and neither given back nor used; a failure is logged and the others
+    // are still given back.
+    void ReleaseUnused();
+    // Taken and neither given back nor used.
+    const std::set<QString>& Held() const { return FHeld; }
+
+private:
+    std::set<QString> FHeld;
+    std::set<QString> FReleased;
+};
+
+}  // namespace brv

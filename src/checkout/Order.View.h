@@ -1,0 +1,107 @@
+// The online checkout: the order built from the project, and the machine that walks the customer from the
+// refresh of the dealer's data through login, customisation, delivery and summary to rendering, sending and
+// completion. Each state is entered through a queued call, so a step starts only after the handler that asked
+// for it has returned and the window has been painted.
+//
+// The step forms are made in the state CreateForms from the window's table of form factories (one per step
+// form name, in the order of StepFormNames); a name without a factory gives no form, and entering a state
+// whose form is missing fails like any other step.
+//
+// Main thread only.
+#pragma once
+
+#include "checkout/CustomOrder.View.h"
+
+#include <functional>
+#include <map>
+
+namespace brv {
+
+class TOrderView : public TCustomOrderView {
+    Q_OBJECT
+
+public:
+    // The order of the values matters: the machine moves by one value forwards or backwards.
+    enum class TStatus {
+        Null,
+        RequestDealerData,
+        RequestCountry,
+        RequestDealers,
+        CreateForms,
+        UserLogin,
+        CustomizeOrder,
+        OrderRelatedProductsAdvertisement,
+        OrderRelatedProducts,
+        OrderAt,
+        OrderSumary,
+        Agreement,
+        RenderOrder,
+        SendOrder,
+        SendCompleted,
+        SendOrder2,
+        SendCompleted2,
+        Completed
+    };
+
+    using TStepFormFactory = std::function<TOrderStepForm*(QWidget* AOwner)>;
+
+    explicit TOrderView(QWidget* AParent = nullptr);
+    ~TOrderView() override;
+
+    // Stores the project, takes its album and product and builds the order. Raises EInvalidProduct
+    // "Invalid product" for a product whose page counts do not suit its kind.
+    void SetProject(TCustomAlbumStorage* AValue);
+    const QString& BatchFile() const { return FBatchFile; }
+    void SetBatchFile(const QString& AValue) { FBatchFile = AValue; }
+    TStatus Status() const { return FStatus; }
+
+    void GoNext(QObject* ASender) override;
+    void GoPrevious(QObject* ASender) override;
+    // Ends with OK; after a login of this checkout, opens the web site's login for the customer.
+    void Terminate() override;
+
+    // Puts a factory in place of the program's for one step form (before the state CreateForms runs).
+    void SetStepFormFactory(const QString& AName, TStepFormFactory AFactory);
+    // The names of the twelve step forms, in the order they are created.
+    static const QStringList& StepFormNames();
+    static QString StatusName(TStatus AValue);
+    // Whether the related-products pages are shown for the order's product; they are not offered online.
+    bool HasRelatedProducts() const { return false; }
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    // Creates the step forms that have a factory and do not exist yet.
+    void CreateForms();
+
+private:
+    void SetStatus(TStatus AValue);
+    void OnStatus();
+    void RequestDealerData();
+    void RequestCountry();
+    void RequestDealers();
+    // The step form of the state's table, which must exist.
+    TOrderStepForm* Form(const QString& AName) const;
+    // The form shown for the state OrderAt: shop without a shipping work, pick-up point for method 8, else
+    // home.
+    TOrderStepForm* DeliveryForm() const;
+
+    QString FBatchFile;
+    TStatus FStatus = TStatus::Null;
+    std::map<QString, TStepFormFactory> FFactories;
+};
+
+// --- The web site's login after an order ------------------------------------------------------------------
+
+// The page that logs the customer into the web site: a form that posts email and password to AAction and
+// submits itself on load. The values are escaped for HTML.
+QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QString& APassword);
+// Writes the page into a folder of the user's own (mode 0700) as a file only the user can read (0600) and
+// returns its name; it is removed after ALifetimeMs, and any page left from before is removed first. An
+// action that is not https (unless to the loopback) writes nothing and raises EHTTPInsecureURL.
+QString WriteLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
+                       int ALifetimeMs = 60000);
+// The folder of the login pages, and removing every page in it.
+QString LoginPageFolder();
+void RemoveLoginPages();
+
+}  // namespace brv

@@ -1,0 +1,129 @@
+// What the wizard's step pages ask of the wizard host: moving on or back (the host alone decides which step
+// comes), the commands of the common buttons, and the properties in which a page leaves its choice.
+//
+// Every move names the page that asks; the host acts only for its current page. Pages write the product
+// before its options. TRecordingAssistantHost stands in for the host where pages run on their own (tests,
+// screenshots): it records every call and keeps the values written.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace brv {
+
+class TLeafletFold;
+class TNode;
+class TProduct;
+class TProductCanvasFrame;
+class TProductColor;
+class TProductCover;
+class TProductOption;
+class TProductPaperSize;
+class TProductStyle;
+
+// The steps of the wizard that the pages name.
+enum class TAssistantState {
+    CatalogProductFamily,
+    CatalogProduct,
+    CatalogPaperSize,
+    CatalogCover,
+    CatalogColor,
+    CatalogCanvasFrame,
+    CatalogLeafletFold,
+    CatalogOptionA,
+    CatalogNumberOfPages,
+    CatalogPixelFormat,
+    AutoManual,
+    stManual,
+    Auto,
+    SelectStyle,
+    Exit,
+};
+
+class IAssistantHost {
+public:
+    virtual ~IAssistantHost() = default;
+
+    // Moves: the host acts only when ASender is its current page.
+    virtual void GoNext(QObject* ASender) = 0;
+    virtual void GoPrevious(QObject* ASender) = 0;
+    virtual void SetState(QObject* ASender, TAssistantState AState) = 0;
+
+    // The common buttons: the help (the context is not used), the video tutorials, closing the wizard to
+    // open an existing project, the price table of the host's product or of a given one (nothing for none).
+    virtual void Help(int AContext) = 0;
+    virtual void VideoTutorials() = 0;
+    virtual void DoOpenAlbum() = 0;
+    virtual void PriceMatrix() = 0;
+    virtual void PriceMatrix(TProduct* AProduct) = 0;
+
+    // The choices. Writing the product the host has changes nothing; a new one resets the other choices.
+    virtual void SetRoot(TNode* AValue) = 0;
+    virtual void SetProduct(TProduct* AValue) = 0;
+    virtual void SetPaperSize(TProductPaperSize* AValue) = 0;
+    virtual void SetCover(TProductCover* AValue) = 0;
+    virtual void SetProductColor(TProductColor* AValue) = 0;
+    virtual void SetCanvasFrame(TProductCanvasFrame* AValue) = 0;
+    virtual void SetFold(TLeafletFold* AValue) = 0;
+    virtual void SetOptionA(TProductOption* AValue) = 0;
+    virtual void SetNumberOfPages(int AValue) = 0;
+    // Comma-separated row IDs restricting the covers, colours, canvas frames and styles; empty for none.
+    virtual void SetCovers(const QString& AValue) = 0;
+    virtual void SetColors(const QString& AValue) = 0;
+    virtual void SetCanvasFrames(const QString& AValue) = 0;
+    virtual void SetStyles(const QString& AValue) = 0;
+    virtual void SetStyle(TProductStyle* AValue) = 0;
+    // Whether the new project is composed automatically.
+    virtual void SetAuto(bool AValue) = 0;
+};
+
+// A host that records the calls ("GoNext", "SetProduct 12", ...) and keeps the values written. Moves are
+// recorded only for the page set as current (all pages when none is set).
+class TRecordingAssistantHost : public IAssistantHost {
+public:
+    QStringList Calls;
+    QObject* CurrentPage = nullptr;
+
+    TNode* Root = nullptr;
+    TProduct* Product = nullptr;
+    TProductPaperSize* PaperSize = nullptr;
+    TProductCover* Cover = nullptr;
+    TProductColor* ProductColor = nullptr;
+    TProductCanvasFrame* CanvasFrame = nullptr;
+    TLeafletFold* Fold = nullptr;
+    TProductOption* OptionA = nullptr;
+    int NumberOfPages = 0;
+    QString Covers, Colors, CanvasFrames, Styles;
+    TProductStyle* Style = nullptr;
+    bool Auto = false;
+
+    void GoNext(QObject* ASender) override;
+    void GoPrevious(QObject* ASender) override;
+    void SetState(QObject* ASender, TAssistantState AState) override;
+    void Help(int AContext) override;
+    void VideoTutorials() override;
+    void DoOpenAlbum() override;
+    void PriceMatrix() override;
+    void PriceMatrix(TProduct* AProduct) override;
+    void SetRoot(TNode* AValue) override;
+    void SetProduct(TProduct* AValue) override;
+    void SetPaperSize(TProductPaperSize* AValue) override;
+    void SetCover(TProductCover* AValue) override;
+    void SetProductColor(TProductColor* AValue) override;
+    void SetCanvasFrame(TProductCanvasFrame* AValue) override;
+    void SetFold(TLeafletFold* AValue) override;
+    void SetOptionA(TProductOption* AValue) override;
+    void SetNumberOfPages(int AValue) override;
+    void SetCovers(const QString& AValue) override;
+    void SetColors(const QString& AValue) override;
+    void SetCanvasFrames(const QString& AValue) override;
+    void SetStyles(const QString& AValue) override;
+    void SetStyle(TProductStyle* AValue) override;
+    void SetAuto(bool AValue) override;
+
+private:
+    bool Current(QObject* ASender) const { return CurrentPage == nullptr || ASender == CurrentPage; }
+};
+
+}  // namespace brv

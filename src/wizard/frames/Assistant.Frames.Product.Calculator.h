@@ -1,0 +1,157 @@
+// The price calculator of the product frame, without its window: the option lists of a product (paper size,
+// cover, colour, canvas frame, fold, paper surface, number of pages, option A), the rules that keep a user's
+// choices to combinations that exist, the quantity rules, the search for the retail code of a choice, and
+// the price request that runs on a worker task.
+//
+// A price request works on a copy of everything it reads (the code's item codes and options, the bill of
+// materials, the prices fetched so far), so a product change or the frame's end while it runs frees
+// nothing it uses; its answer reaches the main thread through the main queue bound to a receiver, and only
+// the answer of the newest request is shown. Main thread only, except the request's own work.
+#pragma once
+
+#include "core/HTTPUtils.h"
+#include "rtl/Tasks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brv {
+
+class TBOM;
+class TCustomEntity;
+class TLocalProductCode;
+class TProduct;
+
+class TProductCalculator {
+public:
+    // The option combo boxes, in the order of the layout's slots.
+    enum TOption : int {
+        coPaperSize,
+        coCover,
+        coColor,
+        coCanvasFrame,
+        coFold,
+        coPaperSurface,
+        coNumberOfPages,
+        coOptionA,
+    };
+    static constexpr int OptionCount = 8;
+
+    struct TEntry {
+        QString Text;
+        TCustomEntity* Object = nullptr;  // none for the number-of-pages entries
+    };
+    struct TCombo {
+        std::vector<TEntry> Entries;
+        int ItemIndex = -1;
+        bool Visible = false;
+        bool Enabled = false;
+        // The entity of the selected entry; nullptr without a selection.
+        TCustomEntity* Selected() const;
+        // Selects the entry of that entity; none when it has no entry.
+        void Select(TCustomEntity* AObject);
+        int IndexOf(TCustomEntity* AObject) const;
+    };
+
+    // Loads a product: its codes (without those of paper sizes whose length follows the photo), its bill of
+    // materials, the option lists with their visibility and the default code's choices. The same product
+    // again changes nothing.
+    void SetProduct(TProduct* AValue);
+    TProduct* Product() const { return FProduct; }
+    const std::vector<TLocalProductCode*>& LocalProductCodes() const { return FLocalProductCodes; }
+    const std::vector<TBOM*>& BOM() const { return FBOM; }
+    // The quantity a new product starts with: its least, or its greatest when that is smaller.
+    int InitialQuantity() const { return FInitialQuantity; }
+
+    TCombo& Combo(TOption AOption) { return FCombos[static_cast<size_t>(AOption)]; }
+    const TCombo& Combo(TOption AOption) const { return FCombos[static_cast<size_t>(AOption)]; }
+
+    // The user chose an entry of AOption's combo box (paper size, colour, canvas frame, option A or paper
+    // surface): the other four of these keep their choice when a code with the new value has it, take the
+    // only value such codes offer, or lose their choice. Other combo boxes have no rules.
+    void OptionChanged(TOption AOption);
+
+    // The quantity the edit asks for: its text as a whole number (a text that is not one counts as the
+    // least quantity), kept within the product's least and greatest. Multiple is false when it does not
+    // follow the product's step (a step of 0 counts as 1); Corrected is then the nearest quantity on the step.
+    struct TQuantity {
+        int Value = 0;
+        bool Multiple = true;
+        int Step = 1;
+        int Corrected = 0;
+    };
+    TQuantity CheckQuantity(const QString& AText) const;
+
+    // The first of the product's codes (all of them) that has every chosen option and the chosen number of
+    // pages; nullptr when none has. PagesChosen is false when the number-of-pages list has no choice (then
+    // no code is searched).
+    TLocalProductCode* FindCode(bool& APagesChosen) const;
+
+private:
+    TProduct* FProduct = nullptr;
+    std::vector<TLocalProductCode*> FLocalProductCodes;
+    std::vector<TBOM*> FBOM;
+    int FInitialQuantity = 0;
+    std::array<TCombo, OptionCount> FCombos;
+};
+
+// The answer of one price request.
+struct TPriceAnswer {
+    uint64_t Request = 0;
+    TProduct* Product = nullptr;
+    // The amount rounded to cents; Fail when fetching or computing the price failed.
+    TCurrency Amount = 0;
+    bool Fail = false;
+    QString Error;
+    // The product's prices after the request (fetched items added).
+    std::shared_ptr<const TPriceItemList> Prices;
+};
+
+// The price requests of one product frame. Each request runs on a task of the default pool; its answer is
+// handed to OnAnswer on the main thread unless the receiver (which owns this object) is gone by then. A request made while another
+// runs supersedes it: the older answer still brings its prices, but is not the current one.
+class TPriceRequests {
+public:
+    using TAnswerEvent = std::function<void(const TPriceAnswer&)>;
+
+    explicit TPriceRequests(QObject* AReceiver);
+    TPriceRequests(const TPriceRequests&) = delete;
+    TPriceRequests& operator=(const TPriceRequests&) = delete;
+
+    // A new product: its prices start empty.
+    void SetProduct(TProduct* AProduct);
+    // Starts the request of ACode for AQuantity units (0 or less counts as 1) and returns its number.
+    uint64_t Request(TLocalProductCode* ACode, int AQuantity, const std::vector<TBOM*>& ABOM);
+    // A request is running whose answer has not arrived.
+    bool Running() const { return FCurrent != 0; }
+    uint64_t Current() const { return FCurrent; }
+    // The requests made so far.
+    uint64_t Count() const { return FNext; }
+    const TPriceItemList& Prices() const { return *FPrices; }
+    // The tasks started so far, for a caller that must wait until none runs.
+    const std::vector<ITask>& Tasks() const { return FTasks; }
+    TAnswerEvent OnAnswer;
+
+private:
+    void Deliver(const TPriceAnswer& AAnswer);
+
+    QPointer<QObject> FReceiver;
+    TProduct* FProduct = nullptr;
+    std::shared_ptr<const TPriceItemList> FPrices;
+    uint64_t FNext = 0;
+    uint64_t FCurrent = 0;
+    std::vector<ITask> FTasks;
+};
+
+// The item codes of a retail code whose prices it needs: ITEMID to ITEMID4 in this order, without empty
+// ones and repeats.
+QStringList PriceItemCodes(const TLocalProductCode& ACode);
+
+}  // namespace brv

@@ -1,0 +1,185 @@
+// Fixtures of the checkout tests: the shipped catalogue with the test's products, dealers and provinces, the
+// dealer's settings, a settings file of the test's own, the chain peer on 127.0.0.1, a key store with a
+// fixed key, a shell that records what it opens, and scripted dialogs that record what they show.
+#pragma once
+
+#include "ChainPeer.h"
+#include "EntityFixture.h"
+#include "checkout/CustomOrder.View.h"
+#include "dunmarro/maindefs.h"
+#include "platform/desktop/Desktop.h"
+#include "rtl/Threads.h"
+#include "skin/Message.h"
+#include "skin/TaskDialogEx.h"
+#include "skin/YesMessage.h"
+#include "zuvo/Order.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace brv {
+
+// A checkout window that only records the moves its step form asks for; a move asked by a form that is not
+// the one shown is recorded as ignored.
+class TRecordingHost : public TCustomOrderView {
+public:
+    explicit TRecordingHost(TAlbum* AAlbum = nullptr) { FAlbum = AAlbum; }
+    void GoNext(QObject* ASender) override { Moves << (ASender == CurrentForm() ? "next" : "next-ignored"); }
+    void GoPrevious(QObject*) override { Moves << "previous"; }
+    QStringList Moves;
+};
+
+// The resource codes of the chain's checkout services.
+inline const QString DealerDataResource = QStringLiteral("WEBSRV250230");
+inline const QString CountryResource = QStringLiteral("WEBSRV050280");
+inline const QString LoginResource = QStringLiteral("WEBSRV210060");
+inline const QString CustomerResource = QStringLiteral("WEBSRV050240");
+inline const QString ShippingResource = QStringLiteral("WEBSRV050270");
+inline const QString EnvelopeResource = QStringLiteral("WEBSRV050230");
+inline const QString ReleaseResource = QStringLiteral("WEBSRV050235");
+
+// One dialog the code under test showed: its class and its text.
+struct TShownDialog {
+    QString Kind;
+    QString Text;
+};
+
+class TCheckoutTest : public TEntityTest {
+protected:
+    TCheckoutTest() : FDialogs([this](QDialog& ADialog) { return OnDialog(ADialog); }) {
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        MainDefs = std::make_unique<TMainDefs>();
+        SetProtectKeyProvider(&Keys);
+        SetApplicationHandleException(
+            [this](const std::exception_ptr& AError) { Errors << ExceptionMessage(AError); });
+        DealerNumber = 99;
+        DealerName = QStringLiteral("Foto Núñez");
+        PriceCurrency = QStringLiteral("EUR");
+        TaxRate = 21;
+        TaxDescription = QStringLiteral("IVA");
+        TaxIncludedFlag = true;
+        MachineNumber = 1099;
+        CustomerFlags = 3;
+        UserLanguage = 3082;
+        WebSessionID.clear();
+        FormatSettings.CurrencyString = QStringLiteral("€");
+        FormatSettings.CurrencyDecimals = 2;
+        FormatSettings.CurrencyFormat = 3;
+        SetServiceAddresses(TServiceHosts{});
+    }
+    ~TCheckoutTest() override {
+        SetApplicationHandleException(nullptr);
+        SetProtectKeyProvider(nullptr);
+        MainDefs.reset();
+        SetServiceAddresses(TServiceHosts{});
+        Peer.reset();
+    }
+
+    // The chain peer with the plan; every service address points at it.
+    void StartPeer(const QJsonObject& APlan) {
+        Peer = std::make_unique<TChainPeer>(APlan);
+        const QString base = Peer->URL(QString());
+        SetServiceAddresses(TServiceHosts{base, base, base, QString(), 0, QString()});
+    }
+    // The form requests of one service (by resource code), in order.
+    QJsonArray Requests(const QString& AResource) const {
+        QJsonArray result;
+        for (const QJsonValue& entry : Peer->Requests(QStringLiteral("index.php"))) {
+            if (entry.toObject().value(QLatin1String("resource")).toString() == AResource) {
+                result.append(entry);
+            }
+        }
+        return result;
+    }
+    // The names of a request's form fields, in order, and one field's value.
+    static QStringList FieldNames(const QJsonValue& ARequest) {
+        QStringList names;
+        for (const QJsonValue& pair : ARequest.toObject().value(QLatin1String("form")).toArray()) {
+            names << pair.toArray().at(0).toString();
+        }
+        return names;
+    }
+    static QString Field(const QJsonValue& ARequest, const QString& AName) {
+        for (const QJsonValue& pair : ARequest.toObject().value(QLatin1String("form")).toArray()) {
+            if (pair.toArray().at(0).toString() == AName) {
+                return pair.toArray().at(1).toString();
+            }
+        }
+        return QStringLiteral("<missing>");
+    }
+    // A data-packet answer for the plan's "packets".
+    static QJsonObject Packet(std::initializer_list<std::array<const char*, 2>> AFields,
+                              std::initializer_list<QJsonObject> ARows) {
+        QJsonArray fields;
+        for (const auto& [name, type] : AFields) {
+            fields.append(QJsonArray{QLatin1String(name), QLatin1String(type), 40, false});
+        }
+        QJsonArray rows;
+        for (const QJsonObject& row : ARows) {
+            rows.append(row);
+        }
+        return QJsonObject{{QStringLiteral("fields"), fields}, {QStringLiteral("rows"), rows}};
+    }
+
+    // The dialogs' texts, in order.
+    QStringList ShownTexts() const {
+        QStringList texts;
+        for (const TShownDialog& shown : Shown) {
+            texts << shown.Text;
+        }
+        return texts;
+    }
+
+    // Lets queued calls (the checkout's steps) run.
+    static void ProcessEvents() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    TTestKeyProvider Keys{true};
+    TRecordingShell Opened;
+    std::unique_ptr<TChainPeer> Peer;
+    std::vector<TShownDialog> Shown;
+    // The answers of the dialogs, in order; without one a dialog answers OK (a question: No).
+    std::deque<int> Answers;
+    // When set, answers every dialog in place of the queue (after it was recorded).
+    std::function<int(QDialog&)> Script;
+    QStringList Errors;
+
+private:
+    int OnDialog(QDialog& ADialog) {
+        TShownDialog shown{QString::fromLatin1(ADialog.metaObject()->className()), QString()};
+        if (auto* task = qobject_cast<TTaskDialogEx*>(&ADialog)) {
+            shown.Text = task->Label1()->text();
+        } else if (auto* yes = qobject_cast<TYesMessageDlg*>(&ADialog)) {
+            shown.Text = yes->Text();
+        } else if (auto* question = qobject_cast<TMessageDlg*>(&ADialog)) {
+            shown.Text = question->MessageLbl()->text();
+        }
+        Shown.push_back(shown);
+        if (Script) {
+            return Script(ADialog);
+        }
+        if (!Answers.empty()) {
+            const int answer = Answers.front();
+            Answers.pop_front();
+            return answer;
+        }
+        return qobject_cast<TMessageDlg*>(&ADialog) != nullptr ? mrNo : mrOk;
+    }
+
+    QTemporaryDir FConfig;
+    TScriptedDialogs FDialogs;
+};
+
+}  // namespace brv

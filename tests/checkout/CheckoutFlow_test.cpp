@@ -1,0 +1,368 @@
+// The online checkout's machine with stub step forms: the three requests and the forms made, the steps
+// forwards and backwards with the states it passes over, a step form that is not shown cannot move it, the
+// resumption of a pending batch, a failing step reported and the checkout cancelled, the order taking the
+// dealer's data, envelope numbers given back on cancel, and the web site's login page after an order.
+// labels: checkoutflow
+#include "CheckoutFixture.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/Products.PaperSizes.h"
+#include "checkout/Order.View.h"
+#include "checkout/UserLogin.View.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+using TStatus = TOrderView::TStatus;
+
+// A step form that records what the host gives it and moves the machine on request.
+class TStubPage : public TOrderStepForm {
+public:
+    explicit TStubPage(QWidget* AParent) : TOrderStepForm(AParent) {}
+    void SetOrder(TOrder* AOrder) override {
+        TOrderStepForm::SetOrder(AOrder);
+        ++OrderSet;
+        if (FailOnOrder) {
+            throw Exception(QStringLiteral("boom"));
+        }
+    }
+    void SetAlbum(TAlbum* AAlbum) override { Album = AAlbum; }
+    QString EnvelopeNumber() const override { return Envelope; }
+    void SetEnvelopeNumber(const QString& AValue) override { Envelope = AValue; }
+    void Render() override { ++Rendered; }
+    void Next() { GoNext(); }
+    void Previous() { GoPrevious(); }
+
+    int OrderSet = 0;
+    int Rendered = 0;
+    bool FailOnOrder = false;
+    TAlbum* Album = nullptr;
+    QString Envelope;
+};
+
+class CheckoutFlow : public TCheckoutTest {
+protected:
+    CheckoutFlow() {
+        Sql(QStringLiteral(
+            "INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, "
+            "NumberOfPagesMin,"
+            " NumberOfPagesMax, NumberOfPagesMul, QuantityMin, QuantityMax, QuantityMul, WorkType, "
+            "ProcessPriority,"
+            " Flags) VALUES (902, 'Libro', 400, 200, 4000, 2000, 254, 2, 40, 2, 1, 99, 1, 84, 5, 0)"));
+        Sql(QStringLiteral(
+            "INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE) VALUES (950, 'A4', 297, 210)"));
+        Store = std::make_unique<TCustomAlbumStorage>(QDir(UserDataFolder).filePath(QStringLiteral("p.Qrv")));
+        Store->Album()->SetID(902);
+    }
+    ~CheckoutFlow() override {
+        View.reset();
+        Store.reset();
+    }
+
+    QJsonObject Plan(const QJsonArray& AFaults = {}) {
+        return QJsonObject{
+            {"xml", QJsonObject{{"WEBSRV250230",
+                                 "<Dealer><PriceCurrency>USD</PriceCurrency><TaxType>10</TaxType>"
+                                 "<TaxDescription>IGIC</TaxDescription>"
+                                 "<TaxIncludedFlag>false</TaxIncludedFlag></Dealer>"}}},
+            {"packets", QJsonObject{{"WEBSRV050280", Packet({{"CountryCode", "string.uni"},
+                                                             {"Name", "string.uni"},
+                                                             {"PostalCodeMask", "string.uni"},
+                                                             {"UE", "boolean"}},
+                                                            {QJsonObject{{"CountryCode", "ES"},
+                                                                         {"Name", "España"},
+                                                                         {"PostalCodeMask", "00000"},
+                                                                         {"UE", "true"}}})}}},
+            {"dealers", QJsonArray{}},
+            {"checkout", QJsonObject{}},
+            {"faults", AFaults}};
+    }
+
+    // The window with stub forms (all twelve, or the program's form for the names in AReal).
+    void Open(bool AWithProject = true, const QStringList& AReal = {}) {
+        View = std::make_unique<TOrderView>();
+        for (const QString& name : TOrderView::StepFormNames()) {
+            if (!AReal.contains(name)) {
+                View->SetStepFormFactory(
+                    name, [](QWidget* AOwner) -> TOrderStepForm* { return new TStubPage(AOwner); });
+            }
+        }
+        if (AWithProject) {
+            View->SetProject(Store.get());
+        } else {
+            View->SetBatchFile(QStringLiteral("000042.b03"));
+        }
+        View->show();
+        ProcessEvents();
+    }
+    TStubPage* Page(const QString& AName) { return dynamic_cast<TStubPage*>(View->StepForm(AName)); }
+    TStubPage* Current() { return dynamic_cast<TStubPage*>(View->CurrentForm()); }
+    void Next() {
+        Current()->Next();
+        ProcessEvents();
+    }
+    void Previous() {
+        Current()->Previous();
+        ProcessEvents();
+    }
+
+    std::unique_ptr<TCustomAlbumStorage> Store;
+    std::unique_ptr<TOrderView> View;
+};
+
+TEST_F(CheckoutFlow, TheRequestsRunFirstAndTheOrderTakesTheDealersData) {
+    StartPeer(Plan());
+    Open();
+    ASSERT_EQ(View->Status(), TStatus::UserLogin);
+    const QJsonArray requests = Peer->Requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].toObject().value("resource").toString(), QStringLiteral("WEBSRV250230"));
+    EXPECT_EQ(FieldNames(requests[0]), QStringList{QStringLiteral("DealerNumber")});
+    EXPECT_EQ(requests[1].toObject().value("resource").toString(), QStringLiteral("WEBSRV050280"));
+    EXPECT_EQ(requests[1].toObject().value("method").toString(), QStringLiteral("GET"));
+    EXPECT_EQ(requests[2].toObject().value("route").toString(), QStringLiteral("Dealers"));
+    for (const QString& name : TOrderView::StepFormNames()) {
+        EXPECT_NE(View->StepForm(name), nullptr) << name.toStdString();
+    }
+    EXPECT_EQ(View->CurrentForm(), View->StepForm(QStringLiteral("UserLoginView")));
+    TOrder* order = View->Order();
+    EXPECT_EQ(order->PriceCurrency(), QStringLiteral("USD"));
+    EXPECT_EQ(order->TaxDescription(), QStringLiteral("IGIC"));
+    EXPECT_FALSE(order->TaxIncludedFlag());
+    EXPECT_FLOAT_EQ(order->TaxType(), 10.0f);
+    ASSERT_GT(order->Works().Count(), 0);
+    EXPECT_FLOAT_EQ(order->Works().Get(0)->TaxType(), 10.0f) << "the works too";
+}
+
+TEST_F(CheckoutFlow, StepsSkipTheStatesThatAreNotShownInBothDirections) {
+    StartPeer(Plan());
+    Open();
+    const std::pair<bool, TStatus> steps[] = {
+        {true, TStatus::CustomizeOrder},  {true, TStatus::OrderAt},      {true, TStatus::OrderSumary},
+        {true, TStatus::RenderOrder},     {false, TStatus::OrderSumary}, {false, TStatus::OrderAt},
+        {false, TStatus::CustomizeOrder}, {true, TStatus::OrderAt},      {true, TStatus::OrderSumary},
+        {true, TStatus::RenderOrder},     {true, TStatus::SendOrder},    {true, TStatus::SendCompleted}};
+    for (const auto& [forward, expected] : steps) {
+        forward ? Next() : Previous();
+        EXPECT_EQ(View->Status(), expected) << TOrderView::StatusName(expected).toStdString();
+    }
+    EXPECT_EQ(Page(QStringLiteral("OrderRenderView"))->Rendered, 2);
+    EXPECT_EQ(Page(QStringLiteral("OrderRenderView"))->Album, Store->Album());
+    EXPECT_EQ(View->CurrentForm(), View->StepForm(QStringLiteral("OrderTerminatedView")));
+    EXPECT_EQ(Page(QStringLiteral("OrderAgreementView"))->OrderSet, 0);
+    EXPECT_EQ(Page(QStringLiteral("OrderRelatedProductsView"))->OrderSet, 0);
+    // The completion page's button ends the checkout itself; without an album change it reads as Cancel.
+    View->Terminate();
+    EXPECT_EQ(View->result(), mrCancel);
+    EXPECT_FALSE(View->isVisible());
+}
+
+TEST_F(CheckoutFlow, TheDeliveryPageFollowsTheShippingWork) {
+    StartPeer(Plan());
+    Open();
+    Next();
+    Next();
+    EXPECT_EQ(View->CurrentForm(), View->StepForm(QStringLiteral("OrderAtShopView")));
+    const std::pair<int, const char*> cases[] = {
+        {8, "OrderAtPickPointView"}, {3, "OrderAtHomeView"}, {0, "OrderAtHomeView"}};
+    for (const auto& [method, page] : cases) {
+        Previous();
+        View->Order()->AppendShippingWork()->SetShippingMethod(method);
+        Next();
+        EXPECT_EQ(View->CurrentForm(), View->StepForm(QLatin1String(page))) << method;
+    }
+}
+
+TEST_F(CheckoutFlow, OnlyTheShownFormMovesTheMachine) {
+    StartPeer(Plan());
+    Open();
+    Page(QStringLiteral("OrderCustomizeView"))->Next();
+    Page(QStringLiteral("OrderSendView"))->Previous();
+    ProcessEvents();
+    EXPECT_EQ(View->Status(), TStatus::UserLogin);
+    View->GoNext(nullptr);
+    ProcessEvents();
+    EXPECT_EQ(View->Status(), TStatus::UserLogin);
+}
+
+TEST_F(CheckoutFlow, AResumptionGoesStraightToTheSendPageAndCannotGoBack) {
+    StartPeer(Plan());
+    Open(false);
+    EXPECT_EQ(Peer->Requests().size(), 3) << "the requests run for a resumption too";
+    EXPECT_EQ(View->Order(), nullptr);
+    ASSERT_EQ(View->Status(), TStatus::SendOrder2);
+    EXPECT_EQ(View->BatchFile(), QStringLiteral("000042.b03"));
+    Previous();
+    EXPECT_EQ(View->Status(), TStatus::SendOrder2);
+    Page(QStringLiteral("OrderSendView"))->Envelope = QStringLiteral("0000420099");
+    Next();
+    EXPECT_EQ(View->Status(), TStatus::SendCompleted2);
+    EXPECT_EQ(Page(QStringLiteral("OrderTerminatedView"))->Envelope, QStringLiteral("0000420099"));
+    Next();
+    EXPECT_EQ(View->Status(), TStatus::Completed);
+    EXPECT_FALSE(View->isVisible()) << "the last state ends the checkout";
+}
+
+TEST_F(CheckoutFlow, AFailingStepIsShownAndCancelsTheCheckout) {
+    StartPeer(Plan());
+    Open();
+    Page(QStringLiteral("OrderCustomizeView"))->FailOnOrder = true;
+    Next();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("ERROR Exception boom.\nContacte con soporte")});
+    EXPECT_EQ(View->result(), mrCancel);
+    EXPECT_FALSE(View->isVisible());
+}
+
+TEST_F(CheckoutFlow, AFailingRequestCancelsBeforeAnyForm) {
+    struct TCase {
+        const char* Name;
+        QJsonObject Rule;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {"dealer data",
+         {{"route", "index.php"},
+          {"resource", "WEBSRV250230"},
+          {"action", "status"},
+          {"status", 500},
+          {"reason", "Internal Server Error"}},
+         QStringLiteral("ERROR Exception Error HTTP 500 - Internal Server Error.\nContacte con soporte")},
+        {"dealers",
+         {{"route", "Dealers"}, {"action", "status"}, {"status", 502}, {"reason", "Bad Gateway"}},
+         QStringLiteral("ERROR Exception Error HTTP 502 - Bad Gateway.\nContacte con soporte")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        StartPeer(Plan(QJsonArray{c.Rule}));
+        Open();
+        EXPECT_EQ(ShownTexts(), QStringList{c.Text});
+        EXPECT_EQ(View->result(), mrCancel);
+        EXPECT_EQ(View->CurrentForm(), nullptr);
+    }
+}
+
+TEST_F(CheckoutFlow, AChangedAlbumOptionEndsWithExitCodeOne) {
+    StartPeer(Plan());
+    Open();
+    TProductPaperSize* size = Find<TProductPaperSize>(950);
+    View->SetPaperSize(size);
+    EXPECT_EQ(View->ExitCode(), 1);
+    EXPECT_EQ(View->result(), mrOk);
+    EXPECT_EQ(Store->Album()->PaperSize(), 950);
+}
+
+TEST_F(CheckoutFlow, UnlockingMoreThanLockedIsAnError) {
+    StartPeer(Plan());
+    Open();
+    View->Lock();
+    View->Lock();
+    EXPECT_FALSE(View->isEnabled());
+    View->UnLock();
+    EXPECT_FALSE(View->isEnabled());
+    View->UnLock();
+    EXPECT_TRUE(View->isEnabled());
+    try {
+        View->UnLock();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unlock logical error"));
+    }
+}
+
+TEST_F(CheckoutFlow, EnvelopeNumbersTakenAndNotUsedAreGivenBackOnCancel) {
+    StartPeer(Plan());
+    Open();
+    const QString unused = View->EnvelopeNumbers().Request(99);
+    const QString used = View->EnvelopeNumbers().Request(99);
+    View->EnvelopeNumbers().Consume(used);
+    View->Cancel();
+    const QJsonArray releases = Requests(QStringLiteral("WEBSRV050235"));
+    ASSERT_EQ(releases.size(), 1);
+    EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), unused);
+    View->Cancel();
+    EXPECT_EQ(Requests(QStringLiteral("WEBSRV050235")).size(), 1);
+}
+
+// --- The web site's login page -----------------------------------------------------------------------------
+
+TEST(LoginPage, ValuesAreEscapedForHTML) {
+    const QString html = LoginPageHTML(QStringLiteral("https://www.brevane.example/users/login"),
+                                       QStringLiteral("a\"b@x.es"), QStringLiteral("<p>&'\"{password}"));
+    EXPECT_TRUE(html.contains(QStringLiteral("name=\"email\" value=\"a&quot;b@x.es\"")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("name=\"password\" value=\"&lt;p&gt;&amp;&#39;&quot;{password}\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("action=\"https://www.brevane.example/users/login\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<input type=\"submit\" value=\"enviar\">\r\n")));
+    EXPECT_TRUE(html.contains(QStringLiteral("getElementById(\"myForm\").submit()")));
+}
+
+class LoginPageFile : public TCheckoutTest {};
+
+TEST_F(LoginPageFile, IsPrivateAndGoesAway) {
+    const QString file = WriteLoginPage(QStringLiteral("https://www.brevane.example/users/login"),
+                                        QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>"), 100);
+    ASSERT_TRUE(QFile::exists(file));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(file).path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(F.ReadFile(file).contains("&lt;secreto&gt;"));
+    QElapsedTimer timer;
+    timer.start();
+    while (QFile::exists(file) && timer.elapsed() < 5000) {
+        ProcessEvents();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_THROW(
+        WriteLoginPage(QStringLiteral("http://www.brevane.example/users/login"), QString(), QString()),
+        EHTTPInsecureURL);
+}
+
+TEST_F(CheckoutFlow, TheEndOpensTheSiteLoginOnlyAfterALogin) {
+    QJsonObject plan = Plan();
+    plan["checkout"] = QJsonObject{
+        {"accounts", QJsonArray{QJsonObject{
+                         {"username", "ana@correo.es"},
+                         {"password", "p\"<&"},
+                         {"session", "S-1"},
+                         {"customer", QJsonObject{{"Number", "C-1"}, {"EmailAddress", "ana@correo.es"}}}}}}};
+    StartPeer(plan);
+    Open(true, {QStringLiteral("UserLoginView")});
+    View->Terminate();
+    EXPECT_TRUE(Opened.Opened.empty()) << "no login in this checkout";
+
+    Open(true, {QStringLiteral("UserLoginView")});
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    ASSERT_NE(login, nullptr);
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setText(QStringLiteral("p\"<&"));
+    login->OkBtnClick();
+    ProcessEvents();
+    ASSERT_EQ(View->Status(), TStatus::CustomizeOrder);
+    URLWebSiteLogin = QStringLiteral("https://www.brevane.example/users/login");
+    View->Terminate();
+    ASSERT_EQ(Opened.Opened.size(), 1u);
+    const QString file = QUrl(Opened.Opened.front()).toLocalFile();
+    EXPECT_TRUE(file.startsWith(LoginPageFolder()));
+    const QByteArray page = F.ReadFile(file);
+    EXPECT_TRUE(page.contains("value=\"p&quot;&lt;&amp;\""));
+    EXPECT_TRUE(page.contains("value=\"ana@correo.es\""));
+    RemoveLoginPages();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+}  // namespace
+}  // namespace brv

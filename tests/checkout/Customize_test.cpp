@@ -1,0 +1,432 @@
+// The customisation step: the lists a product offers and how they show, the price shown for the choices, the
+// quantity's step, the price of large prints, the optional product, the gift-box line, a changed photo book
+// handed to the checkout window, and the choices that select no sellable code.
+// labels: customize
+#include "CheckoutFixture.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/Entities.ERP.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
+#include "checkout/Order.Customize.View.h"
+#include "checkout/Order.Giftbox.View.h"
+#include "checkout/Order.Option.View.h"
+#include "core/StringResources.h"
+#include "rtl/Format.h"
+#include "zuvo/OrderBuilder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+struct TCode {
+    int ID;
+    int Product;
+    int Cover = 0, Color = 0, PaperSize = 0, OptionA = 0, PaperSurface = 0;
+    const char* Code = "";
+    const char* ItemID = "";
+    int ERPMaterial = 0;
+    int Flags = 1;  // enabled
+};
+
+class Customize : public TCheckoutTest {
+protected:
+    Customize() {
+        Sql(QStringLiteral(
+            "INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE) VALUES (950, 'A4', 297, 210), "
+            "(951, 'A3', 420, 297)"));
+        Sql(
+            QStringLiteral("INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES (9410, 'COPIA', 'Copia'),"
+                           " (9420, 'LIBRO', 'Libro'), (9430, '07103', 'Barniz'), (8233, 'CAJA-N', 'Caja "
+                           "negra'), (8234, 'CAJA-C', 'Caja color')"));
+        Store = std::make_unique<TCustomAlbumStorage>(QDir(UserDataFolder).filePath(QStringLiteral("c.Qrv")));
+    }
+    ~Customize() override {
+        View.reset();
+        Host.reset();
+        Order.reset();
+    }
+
+    void AddProduct(int AID, int AWorkType, int AFlags, int AMin, int AMax, int AMul, int AHorz = 200) {
+        Sql(QStringLiteral(
+                "INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, NumberOfPagesMin, NumberOfPagesMax,"
+                " NumberOfPagesMul, QuantityMin, QuantityMax, QuantityMul, WorkType, Flags) VALUES"
+                " (?, 'P', ?, 100, 1, 1, 0, ?, ?, ?, ?, ?)"),
+            {AID, AHorz, AMin, AMax, AMul, AWorkType, AFlags});
+    }
+    void AddCode(const TCode& ACode) {
+        const auto null0 = [](int AValue) { return AValue == 0 ? QVariant() : QVariant(AValue); };
+        Sql(QStringLiteral(
+                "INSERT INTO LocalProductCodes (ID, Product, Cover, Color, PaperSize, OptionA, PaperSurface,"
+                " SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ITEMID, Flags)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Descripción', ?, ?, ?)"),
+            {ACode.ID, ACode.Product, null0(ACode.Cover), null0(ACode.Color), null0(ACode.PaperSize),
+             null0(ACode.OptionA), null0(ACode.PaperSurface), ACode.ID, QString::fromLatin1(ACode.Code),
+             null0(ACode.ERPMaterial), QString::fromLatin1(ACode.ItemID), ACode.Flags});
+    }
+    // A new order whose product work is AWork (numbered 1, 21 % tax, prices with tax).
+    template <class T>
+    T* NewOrder(int AProduct) {
+        Order = std::make_unique<TOrder>();
+        Order->SetDealerNumber(99);
+        Order->SetTaxType(21);
+        Order->SetTaxIncludedFlag(true);
+        auto work = std::make_unique<T>();
+        work->SetWorkNumber(1);
+        work->SetWorkType(84);
+        work->SetTaxType(21);
+        work->SetQuantity(1);
+        work->SetProduct(Find<TProduct>(AProduct));
+        T* result = static_cast<T*>(Order->Works().Add(std::move(work)));
+        Order->SetWorkNumbersAssigned(1);
+        return result;
+    }
+    // The page in a checkout window, loaded and shown.
+    TOrderCustomizeView& Show() {
+        Host = std::make_unique<TRecordingHost>(Store->Album());
+        Host->resize(640, 480);
+        auto* view = new TOrderCustomizeView(Host.get());
+        view->SetOrder(Order.get());
+        Host->show();
+        Host->ShowForm(view);
+        return *view;
+    }
+    QString Money(double AValue) { return Format(QStringLiteral("%m"), {AValue}); }
+
+    std::unique_ptr<TCustomAlbumStorage> Store;
+    std::unique_ptr<TOrder> Order;
+    std::unique_ptr<TRecordingHost> Host;
+    std::unique_ptr<TOrderCustomizeView> View;
+};
+
+TEST_F(Customize, OneSizeOneColourAndNoCoverCloseUpTheRows) {
+    StartPeer({});
+    AddProduct(920, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9201, .Product = 920, .Color = 1, .PaperSize = 950, .PaperSurface = 1, .Code = "L1"});
+    // Not enabled: its colour is not offered, as it is not the work's.
+    AddCode({.ID = 9202,
+             .Product = 920,
+             .Color = 2,
+             .PaperSize = 951,
+             .PaperSurface = 1,
+             .Code = "L2",
+             .Flags = 0});
+    auto* work = NewOrder<TQuorvelWork>(920);
+    work->SetColor(Find<TProductColor>(1));
+    work->SetPaperSize(Find<TProductPaperSize>(950));
+    work->SetPaperSurface(1);
+    TOrderCustomizeView& view = Show();
+    using L = TOrderCustomize;
+    const struct {
+        L::TList List;
+        int Count;
+        bool Visible, Enabled;
+    } lists[] = {{L::lsPaperSizes, 1, true, false},    {L::lsCovers, 0, false, false},
+                 {L::lsCanvasFrames, 0, false, false}, {L::lsColors, 1, true, false},
+                 {L::lsFolds, 0, false, false},        {L::lsOptions, 0, false, false},
+                 {L::lsPapers, 1, true, false},        {L::lsSurfaces, 1, true, false},
+                 {L::lsPaperSurfaces, 0, false, false}};
+    int top = 36;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.List);
+        EXPECT_EQ(view.Field(l.List)->count(), l.Count);
+        EXPECT_EQ(view.Field(l.List)->isVisible(), l.Visible);
+        EXPECT_EQ(view.FieldLabel(l.List)->isVisible(), l.Visible);
+        EXPECT_EQ(view.Field(l.List)->isEnabled(), l.Enabled);
+        if (l.Visible) {
+            EXPECT_EQ(view.Field(l.List)->y(), top);
+            EXPECT_EQ(view.FieldLabel(l.List)->y(), top);
+            EXPECT_EQ(view.Field(l.List)->currentIndex(), 0) << "the work's choice is selected";
+            top += 45;
+        }
+    }
+    EXPECT_EQ(view.QuantityRequestedField()->y(), top);
+    EXPECT_EQ(view.Panel1()->x(), (view.Panel1()->parentWidget()->width() - view.Panel1()->width()) / 2);
+    EXPECT_EQ(Host->windowTitle(), GetResourceString(6482));
+}
+
+TEST_F(Customize, ThePriceShownIsTheSmallestPriceAboveZero) {
+    const struct {
+        const char* Name;
+        QJsonObject Prices;
+        double Shown;
+    } cases[] = {
+        {"5, 0 and 3",
+         QJsonObject{{"P5", QJsonArray{QJsonArray{1, 50000, 1}}},
+                     {"P3", QJsonArray{QJsonArray{1, 30000, 1}}}},
+         3},
+        {"all zero", QJsonObject{}, 0},
+    };
+    AddProduct(930, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9301, .Product = 930, .Code = "T5", .ItemID = "P5"});
+    AddCode({.ID = 9302, .Product = 930, .Code = "T0", .ItemID = "P0"});
+    AddCode({.ID = 9303, .Product = 930, .Code = "T3", .ItemID = "P3"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(QJsonObject{{"prices", c.Prices}});
+        NewOrder<TGiftWork>(930);
+        TOrderCustomizeView& view = Show();
+        EXPECT_EQ(view.PriceField()->text(), Money(c.Shown));
+        const QJsonArray requests = Peer->Requests(QStringLiteral("PriceMatrix"));
+        ASSERT_EQ(requests.size(), 1);
+    }
+    // A price service that fails leaves the field empty.
+    StartPeer(QJsonObject{{"faults", QJsonArray{QJsonObject{
+                                         {"route", "PriceMatrix"}, {"action", "status"}, {"status", 500}}}}});
+    NewOrder<TGiftWork>(930);
+    EXPECT_EQ(Show().PriceField()->text(), QString());
+}
+
+TEST_F(Customize, TheQuantityMovesByItsStep) {
+    StartPeer({});
+    AddProduct(931, 79, 0, 10, 1000, 10);
+    AddCode({.ID = 9311, .Product = 931, .Code = "Q"});
+    NewOrder<TGiftWork>(931)->SetQuantity(25);
+    TOrderCustomizeView& view = Show();
+    TQuantitySpinBox* field = view.QuantityRequestedField();
+    ASSERT_EQ(field->value(), 25);
+    field->stepBy(1);
+    EXPECT_EQ(field->value(), 30);
+    field->setValue(25);
+    field->stepBy(-1);
+    EXPECT_EQ(field->value(), 20);
+    field->setValue(25);
+    view.OkBtnClick();
+    EXPECT_EQ(ShownTexts(), QStringList{Format(GetResourceString(5691), {10})});
+    EXPECT_EQ(field->value(), 20);
+    EXPECT_TRUE(Host->Moves.isEmpty());
+
+    Shown.clear();
+    TOrderCustomize& model = view.Model();
+    model.SetQuantity(5);
+    EXPECT_FALSE(model.Check());
+    EXPECT_EQ(model.Quantity(), 10);
+    model.SetQuantity(1001);
+    EXPECT_FALSE(model.Check());
+    EXPECT_EQ(model.Quantity(), 1000);
+    EXPECT_EQ(ShownTexts(),
+              (QStringList{Format(GetResourceString(5689), {10}), Format(GetResourceString(5690), {1000})}));
+    EXPECT_EQ(TOrderCustomize::QuantityUp(7, 0), 7) << "a step of 0 counts as 1";
+}
+
+TEST_F(Customize, ALongPrintCostsFourTimesTheUnitNetOfTax) {
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"COPIA", QJsonArray{QJsonArray{1, 3000, 1}}}}}});
+    AddProduct(940, 1, 0x40, 1, 999, 1, 100);
+    AddCode({.ID = 9401, .Product = 940, .Code = "C10", .ItemID = "COPIA", .ERPMaterial = 9410});
+    auto* work = NewOrder<TServicePrintWork>(940);
+    work->SetWorkType(1);
+    work->SetQuantity(5);
+    const std::pair<int, int> prints[] = {{100, 3}, {120, 2}};  // length in mm, quantity
+    std::vector<TServicePrintWork*> frames;
+    for (const auto& [length, quantity] : prints) {
+        auto frame = std::make_unique<TServicePrintWork>();
+        frame->Assign(work);
+        frame->SetParent(work);
+        frame->SetPrintLength(length);
+        frame->SetQuantity(quantity);
+        frame->SetPrintsRequested(quantity);
+        frames.push_back(static_cast<TServicePrintWork*>(Order->FrameWorks().Add(std::move(frame))));
+    }
+    TOrderCustomize model;
+    model.SetOrder(Order.get());
+    ASSERT_TRUE(model.Check());
+    model.ApplyChoices();
+    model.PriceWork();
+    // 4 x 0.30 / 1.21 = 0.9917 -> 0.99 per print of 1.2 times the length; the work: 5 x 0.30 = 1.50, plus
+    // 2 x 0.99, less its share of the two long prints, 1.50 x 2 / 5 = 0.60.
+    EXPECT_EQ(frames[0]->Price().Value, 0);
+    EXPECT_EQ(frames[1]->Price().Value, 19800);
+    EXPECT_EQ(work->Price().Value, 15000 + 19800 - 6000);
+    EXPECT_EQ(work->LocalProductCode(), QStringLiteral("C10"));
+    EXPECT_EQ(Order->Price().Value, 28800);
+    EXPECT_EQ(work->PrintsRequested(), 5);
+}
+
+TEST_F(Customize, WithoutAnOptionTheOptionalProductIsOfferedAndTaken) {
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"07103", QJsonArray{QJsonArray{1, 20000, 1}}}}}});
+    AddProduct(921, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9211, .Product = 921, .OptionA = 1, .Code = "SIN"});
+    AddCode({.ID = 9212, .Product = 921, .OptionA = 2, .Code = "BARNIZ", .ERPMaterial = 9430});
+    auto* work = NewOrder<TQuorvelWork>(921);
+    work->SetOptionA(Find<TProductOption>(1));
+    TOrderCustomizeView& view = Show();
+    QString description;
+    Script = [&description](QDialog& ADialog) {
+        auto* offer = qobject_cast<TOrderOptionView*>(&ADialog);
+        EXPECT_NE(offer, nullptr);
+        if (offer == nullptr) {
+            return int(mrCancel);
+        }
+        description = offer->DescriptionLabel()->text();
+        return int(mrYes);
+    };
+    view.OkBtnClick();
+    EXPECT_EQ(Host->Moves, QStringList{QStringLiteral("next")});
+    EXPECT_EQ(work->OptionA(), Find<TProductOption>(2));
+    EXPECT_EQ(work->LocalProductCode(), QStringLiteral("BARNIZ")) << "the code of the option taken";
+    EXPECT_TRUE(description.contains(Money(2))) << description.toStdString();
+    EXPECT_EQ(view.Field(TOrderCustomize::lsOptions)->currentText(),
+              Find<TProductOption>(2)->GetDisplayText());
+}
+
+TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"CAJA-N", QJsonArray{QJsonArray{1, 60500, 1}}},
+                                                 {"CAJA-C", QJsonArray{QJsonArray{1, 121000, 1}}}}}});
+    AddProduct(922, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9221, .Product = 922, .Code = "LIBRO"});
+    Sql(
+        QStringLiteral("INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES"
+                       " (9901, 922, 8234, 2), (9902, 922, 8233, 1)"));
+    NewOrder<TQuorvelWork>(922);
+    // The line the order was built with for this product.
+    auto sale = std::make_unique<TProductSaleWork>();
+    sale->SetWorkNumber(2);
+    sale->SetLocalProductCode(QStringLiteral("03015"));
+    Order->Works().Add(std::move(sale));
+    Order->SetWorkNumbersAssigned(2);
+    TOrderCustomizeView& view = Show();
+
+    const auto saleLines = [this] {
+        std::vector<TProductSaleWork*> lines;
+        for (int i = 0; i < Order->Works().Count(); ++i) {
+            if (auto* line = dynamic_cast<TProductSaleWork*>(Order->Works().Get(i))) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    for (const auto& [box, code, price] : {std::tuple{1, "CAJA-N", 50000}, std::tuple{2, "CAJA-C", 100000}}) {
+        SCOPED_TRACE(code);
+        Script = [box = box](QDialog& ADialog) {
+            auto* offer = qobject_cast<TOrderGiftboxView*>(&ADialog);
+            EXPECT_NE(offer, nullptr);
+            if (offer != nullptr) {
+                offer->YesButtonClick(offer->YesButton(box));
+            }
+            return ADialog.result();
+        };
+        view.OkBtnClick();
+        const auto lines = saleLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->LocalProductCode(), QLatin1String(code));
+        EXPECT_EQ(lines[0]->WorkNumber(), 2);
+        // The box's price, net of the 21 % tax: 6.05 -> 5.00, 12.10 -> 10.00.
+        EXPECT_EQ(lines[0]->Price().Value, price);
+        EXPECT_EQ(lines[0]->Quantity(), 1);
+    }
+    EXPECT_EQ(saleLines()[0]->LocalProductDescription(), QStringLiteral("Caja color"));
+    Script = nullptr;
+    Answers = {mrNo};
+    view.OkBtnClick();
+    EXPECT_TRUE(saleLines().empty());
+    EXPECT_EQ(Order->WorkNumbersAssigned(), 1);
+    EXPECT_EQ(Host->Moves.size(), 3);
+}
+
+TEST_F(Customize, WithoutRelatedMaterialsTheSaleLineGoes) {
+    StartPeer({});
+    AddProduct(923, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9231, .Product = 923, .Code = "LIBRO"});
+    NewOrder<TQuorvelWork>(923);
+    AppendProductSaleWork(*Order, QStringLiteral("03013"));
+    TOrderCustomizeView& view = Show();
+    view.OkBtnClick();
+    EXPECT_TRUE(Shown.empty()) << "no gift box is offered";
+    EXPECT_EQ(Order->Works().Count(), 1);
+    EXPECT_EQ(Host->Moves, QStringList{QStringLiteral("next")});
+}
+
+TEST_F(Customize, AnotherCoverOfAPhotoBookIsAskedAndHandedToTheWindow) {
+    StartPeer({});
+    AddProduct(924, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9241, .Product = 924, .Cover = 1, .Code = "TD"});
+    AddCode({.ID = 9242, .Product = 924, .Cover = 2, .Code = "TB"});
+    auto* work = NewOrder<TQuorvelWork>(924);
+    work->SetCover(Find<TProductCover>(1));
+    TOrderCustomizeView& view = Show();
+    QComboBox* covers = view.Field(TOrderCustomize::lsCovers);
+    ASSERT_TRUE(covers->isEnabled());
+    covers->setCurrentIndex(1);
+    Answers = {mrNo};
+    view.OkBtnClick();
+    EXPECT_EQ(ShownTexts(), QStringList{GetResourceString(6353)});
+    EXPECT_EQ(covers->currentIndex(), 0) << "No puts the list back";
+    EXPECT_TRUE(Host->Moves.isEmpty());
+    EXPECT_EQ(Host->ExitCode(), 0);
+
+    covers->setCurrentIndex(1);
+    Answers = {mrYes};
+    view.OkBtnClick();
+    EXPECT_EQ(Host->ExitCode(), 1);
+    EXPECT_EQ(Store->Album()->CoverID(), 2);
+    EXPECT_TRUE(Host->Moves.isEmpty()) << "the window closes to rebuild the album";
+}
+
+TEST_F(Customize, AChoiceThatCannotChangeIsToldAndPutBack) {
+    StartPeer({});
+    AddProduct(932, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9321, .Product = 932, .Cover = 1, .Code = "G1"});
+    AddCode({.ID = 9322, .Product = 932, .Cover = 2, .Code = "G2"});
+    NewOrder<TGiftWork>(932)->SetCover(Find<TProductCover>(1));
+    TOrderCustomizeView& view = Show();
+    view.Field(TOrderCustomize::lsCovers)->setCurrentIndex(1);
+    view.OkBtnClick();
+    EXPECT_EQ(ShownTexts(),
+              QStringList{QStringLiteral("Esta opción no se puede cambiar para este producto.")});
+    EXPECT_EQ(view.Field(TOrderCustomize::lsCovers)->currentIndex(), 0);
+    EXPECT_TRUE(Host->Moves.isEmpty());
+}
+
+TEST_F(Customize, ChoicesWithoutASellableCodeStayOnThePage) {
+    StartPeer({});
+    // Product 933 sells white with cover 1 and black with cover 2 only; product 934 has black with cover 1,
+    // but not for sale.
+    AddProduct(933, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9331, .Product = 933, .Cover = 1, .Color = 1, .Code = "TD-BLANCO"});
+    AddCode({.ID = 9333, .Product = 933, .Cover = 2, .Color = 2, .Code = "TB-NEGRO"});
+    AddProduct(934, 84, 0, 1, 99, 1);
+    AddCode({.ID = 9341, .Product = 934, .Cover = 1, .Color = 1, .Code = "TD-BLANCO"});
+    AddCode({.ID = 9342, .Product = 934, .Cover = 1, .Color = 2, .Code = "TD-NEGRO", .Flags = 0});
+    const struct {
+        int Product;
+        int Color;        // the work's
+        int ChosenColor;  // list index chosen, -1 for none
+        QString Error;
+    } cases[] = {
+        {933, 1, 1,
+         QStringLiteral(
+             "Este producto no existe para esta selección, por favor seleccione una combinación valida.")},
+        {934, 2, -1, QStringLiteral("Este producto no está disponible")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Product);
+        Errors.clear();
+        auto* work = NewOrder<TQuorvelWork>(c.Product);
+        work->SetCover(Find<TProductCover>(1));
+        work->SetColor(Find<TProductColor>(c.Color));
+        work->SetPrice(TMoney{777});
+        TOrderCustomizeView& view = Show();
+        if (c.ChosenColor >= 0) {
+            view.Field(TOrderCustomize::lsColors)->setCurrentIndex(c.ChosenColor);
+            Answers = {mrYes};
+        }
+        view.OkBtnClick();
+        EXPECT_EQ(Errors, QStringList{c.Error});
+        EXPECT_TRUE(Host->Moves.isEmpty());
+        EXPECT_EQ(work->Price().Value, 777);
+        EXPECT_EQ(work->LocalProductCode(), QString());
+        EXPECT_TRUE(view.OkBtn()->isEnabled());
+    }
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,302 @@
+// The login step against the chain peer: a login fills the order and remembers the customer, a refusal
+// stores nothing, "Recordarme" decides whether the password is kept (encrypted), a machine without a key
+// store still orders, a changed user name drops the filled-in password, a double click logs in once, and a
+// failing request leaves the order as it was.
+// labels: login
+#include "CheckoutFixture.h"
+#include "catalog/Entities.h"
+#include "checkout/Order.View.h"
+#include "checkout/UserLogin.View.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+class UserLogin : public TCheckoutTest {
+protected:
+    UserLogin() {
+        Sql(QStringLiteral("DELETE FROM Customers"));
+        FOrder.SetDealerNumber(99);
+        FOrder.SetCustomerLanguage(3082);
+    }
+
+    static QJsonObject Customer(const QString& ANumber, const QString& AMail, const QString& AFirstName) {
+        return QJsonObject{{"Number", ANumber},
+                           {"EmailAddress", AMail},
+                           {"FirstName", AFirstName},
+                           {"LastName", "Núñez"},
+                           {"AddressLine1", "Calle Mayor 1"},
+                           {"City", "Madrid"},
+                           {"StateOrProvince", "Madrid"},
+                           {"PostalCode", "28013"},
+                           {"CountryCode", "ES"},
+                           {"TelephoneNumber", "600000000"},
+                           {"TaxID", "T"}};
+    }
+    void Start(const QJsonArray& AFaults = {},
+               const QString& ARefusal = QStringLiteral("Usuario o contraseña incorrectos")) {
+        const QJsonArray accounts{QJsonObject{{"username", "ana@correo.es"},
+                                              {"password", "clave-ana"},
+                                              {"session", "S-ANA"},
+                                              {"customer", Customer("C-1", "ana@correo.es", "Ana")}},
+                                  QJsonObject{{"username", "luis@correo.es"},
+                                              {"password", "clave-luis"},
+                                              {"session", "S-LUIS"},
+                                              {"customer", Customer("C-2", "luis@correo.es", "Luis")}}};
+        StartPeer(QJsonObject{{"checkout", QJsonObject{{"accounts", accounts}, {"refusal", ARefusal}}},
+                              {"faults", AFaults}});
+    }
+    // A login page shown by a recording host.
+    TUserLoginView& NewPage() {
+        FHost = std::make_unique<TRecordingHost>();
+        auto* page = new TUserLoginView(FHost.get());
+        page->SetOrder(&FOrder);
+        FHost->ShowForm(page);
+        return *page;
+    }
+    TUserLoginView& Login(const QString& AUser, const QString& APassword, bool ARemember) {
+        TUserLoginView& page = NewPage();
+        page.UserName()->setText(AUser);
+        page.Password()->setText(APassword);
+        page.StoreCredentials()->setChecked(ARemember);
+        page.OkBtnClick();
+        return page;
+    }
+    QByteArray StoredPassword() {
+        return Scalar(QStringLiteral("SELECT password FROM Customers WHERE ID=1")).toByteArray();
+    }
+
+    TOrder FOrder;
+    std::unique_ptr<TRecordingHost> FHost;
+};
+
+TEST_F(UserLogin, ALoginFillsTheOrderRemembersTheCustomerAndMovesOn) {
+    Start();
+    TUserLoginView& page = Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
+    EXPECT_EQ(WebSessionID, QStringLiteral("S-ANA"));
+    EXPECT_EQ(FOrder.CustomerNumberPhotofinisher(), QStringLiteral("C-1"));
+    EXPECT_EQ(FOrder.CustomerFirstName(), QStringLiteral("Ana"));
+    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@correo.es"));
+    EXPECT_TRUE(page.LoggedIn());
+    const QJsonArray customer = Requests(QStringLiteral("WEBSRV050240"));
+    ASSERT_EQ(customer.size(), 1);
+    EXPECT_EQ(Field(customer[0], QStringLiteral("PHPSession")), QStringLiteral("S-ANA"));
+    Restart();
+    const TCustomer* record = Find<TCustomer>(1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->UserName(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(record->Password(), QStringLiteral("clave-ana"));
+    EXPECT_EQ(record->FirstName(), QStringLiteral("Ana"));
+    EXPECT_FALSE(StoredPassword().contains("clave-ana")) << "kept encrypted";
+    EXPECT_TRUE(ShownTexts().isEmpty());
+}
+
+TEST_F(UserLogin, RefusalsAndOtherCasesOfOkStoreNothing) {
+    const struct {
+        const char* Name;
+        QJsonArray Faults;
+        const char* Password;
+        QString Message;
+    } cases[] = {
+        {"wrong password", {}, "otra", QStringLiteral("Usuario o contraseña incorrectos")},
+        {"lower-case ok",
+         QJsonArray{QJsonObject{
+             {"route", "index.php"},
+             {"resource", "WEBSRV210060"},
+             {"action", "raw"},
+             {"body", "<Login login=\"ok\"><PHPSession>S</PHPSession><message>casi</message></Login>"}}},
+         "clave-ana", QStringLiteral("casi")},
+        {"markup in the text",
+         QJsonArray{
+             QJsonObject{{"route", "index.php"},
+                         {"resource", "WEBSRV210060"},
+                         {"action", "raw"},
+                         {"body", "<Login login=\"KO\"><message>&lt;b&gt;no&lt;/b&gt;</message></Login>"}}},
+         "clave-ana", QStringLiteral("<b>no</b>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        Start(c.Faults);
+        Login(QStringLiteral("ana@correo.es"), QLatin1String(c.Password), true);
+        EXPECT_EQ(ShownTexts(), QStringList{c.Message});
+        EXPECT_TRUE(FHost->Moves.isEmpty());
+        EXPECT_TRUE(Requests(QStringLiteral("WEBSRV050240")).isEmpty());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 0);
+        EXPECT_EQ(FOrder.CustomerNumberPhotofinisher(), QString());
+    }
+}
+
+TEST_F(UserLogin, TheServicesTextIsShownAsPlainText) {
+    Start({}, QStringLiteral("<b>Cuenta bloqueada</b>"));
+    Script = [](QDialog& ADialog) {
+        auto* task = qobject_cast<TTaskDialogEx*>(&ADialog);
+        EXPECT_NE(task, nullptr);
+        if (task != nullptr) {
+            EXPECT_EQ(task->Label1()->textFormat(), Qt::PlainText);
+        }
+        return mrOk;
+    };
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("mal"), true);
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("<b>Cuenta bloqueada</b>")});
+}
+
+TEST_F(UserLogin, RecordarmeDecidesWhetherThePasswordIsKept) {
+    Start();
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), false);
+    EXPECT_EQ(CustomerFlags & 1, 0) << "the flag follows the tick";
+    EXPECT_TRUE(StoredPassword().isEmpty()) << "no password without Recordarme";
+    TUserLoginView& next = NewPage();
+    EXPECT_FALSE(next.StoreCredentials()->isChecked());
+    EXPECT_EQ(next.UserName()->text(), QString());
+    EXPECT_EQ(next.Password()->text(), QString());
+
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    EXPECT_EQ(CustomerFlags & 1, 1);
+    EXPECT_FALSE(StoredPassword().isEmpty());
+    TUserLoginView& again = NewPage();
+    EXPECT_TRUE(again.StoreCredentials()->isChecked());
+    EXPECT_EQ(again.UserName()->text(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(again.Password()->text(), QStringLiteral("clave-ana"));
+
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), false);
+    EXPECT_TRUE(StoredPassword().isEmpty()) << "unticking forgets the stored password";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("ana@correo.es"));
+}
+
+TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndThePasswordIsNotKept) {
+    Start();
+    TTestKeyProvider none(false);
+    SetProtectKeyProvider(&none);
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_TRUE(Shown[0].Text.contains(QStringLiteral("no se recordará")));
+    EXPECT_TRUE(StoredPassword().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("ana@correo.es"));
+    SetProtectKeyProvider(&Keys);
+}
+
+TEST_F(UserLogin, TheStoredAddressStaysOnlyForTheSameCustomerWhoAskedForIt) {
+    Start();
+    Sql(QStringLiteral(
+        "INSERT INTO Customers (ID, username, FirstName, AddressLine1) VALUES (1, 'ANA@correo.es', "
+        "'Ana Guardada', 'Calle Vieja 2')"));
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AddressLine1 FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("Calle Vieja 2"));
+    EXPECT_EQ(FOrder.CustomerAddressLine1(), QStringLiteral("Calle Mayor 1"))
+        << "the order has the service's";
+
+    Login(QStringLiteral("luis@correo.es"), QStringLiteral("clave-luis"), true);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("luis@correo.es"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT FirstName FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("Luis"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT AddressLine1 FROM Customers WHERE ID=1")).toString(),
+              QStringLiteral("Calle Mayor 1"));
+}
+
+TEST_F(UserLogin, AChangedUserNameDropsTheFilledInPassword) {
+    Start();
+    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    const struct {
+        const char* Typed;
+        bool Kept;
+    } cases[] = {{"ANA@Correo.es", true}, {"luis@correo.es", false}};
+    for (const auto& c : cases) {
+        TUserLoginView& page = NewPage();
+        ASSERT_EQ(page.Password()->text(), QStringLiteral("clave-ana"));
+        page.UserNameEnter();
+        page.UserName()->setText(QLatin1String(c.Typed));
+        page.UserNameExit();
+        EXPECT_EQ(page.Password()->text().isEmpty(), !c.Kept) << c.Typed;
+    }
+    TUserLoginView& page = NewPage();
+    EXPECT_EQ(page.EmailAddress(), QString()) << "no name taken yet";
+    page.UserNameEnter();
+    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@correo.es"));
+}
+
+TEST_F(UserLogin, ADoubleClickLogsInOnce) {
+    Start();
+    TUserLoginView& page = NewPage();
+    page.UserName()->setText(QStringLiteral("ana@correo.es"));
+    page.Password()->setText(QStringLiteral("clave-ana"));
+    QPushButton* ok = page.OkBtn();
+    ok->show();
+    FHost->show();
+    const QPointF centre(ok->width() / 2.0, ok->height() / 2.0);
+    // Two clicks queued as the window system queues them: the second arrives while the first runs.
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::postEvent(
+            ok, new QMouseEvent(QEvent::MouseButtonPress, centre, ok->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            ok, new QMouseEvent(QEvent::MouseButtonRelease, centre, ok->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier));
+    }
+    ProcessEvents();
+    EXPECT_EQ(Requests(QStringLiteral("WEBSRV210060")).size(), 1);
+    EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
+}
+
+TEST_F(UserLogin, AFailingCustomerRequestLeavesTheOrderAndStoresNothing) {
+    const QJsonArray faults[] = {
+        {QJsonObject{{"route", "index.php"},
+                     {"resource", "WEBSRV050240"},
+                     {"action", "status"},
+                     {"status", 500},
+                     {"reason", "Internal Server Error"}}},
+        {QJsonObject{{"route", "index.php"},
+                     {"resource", "WEBSRV050240"},
+                     {"action", "drop_field"},
+                     {"field", "City"}}},
+        {QJsonObject{
+            {"route", "index.php"}, {"resource", "WEBSRV210060"}, {"action", "raw"}, {"body", "<Login"}}},
+    };
+    const QString messages[] = {QStringLiteral("Error HTTP 500 - Internal Server Error"),
+                                QStringLiteral("Field 'City' not found"), QString()};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonArray& fault = faults[i];
+        Errors.clear();
+        Start(fault);
+        FOrder.SetCustomerFirstName(QStringLiteral("Antes"));
+        TUserLoginView& page = Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+        EXPECT_EQ(Errors.size(), 1);
+        EXPECT_EQ(FOrder.CustomerFirstName(), QStringLiteral("Antes"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 0);
+        EXPECT_TRUE(FHost->Moves.isEmpty());
+        EXPECT_TRUE(page.isEnabled()) << "unlocked after the failure";
+        EXPECT_TRUE(page.OkBtn()->isEnabled());
+        if (!messages[i].isEmpty()) {
+            EXPECT_EQ(Errors.value(0), messages[i]);
+        }
+    }
+}
+
+TEST_F(UserLogin, VolverCancelsAndTheWebPagesOpenInTheUsersLanguage) {
+    Start();
+    TUserLoginView& page = NewPage();
+    page.RegisterUserBtnClick();
+    page.ForgotPasswordBtnClick();
+    ASSERT_EQ(Opened.Opened.size(), 2u);
+    EXPECT_TRUE(Opened.Opened[0].endsWith(QStringLiteral("/es/index.php?resource=KRZM010040")));
+    EXPECT_TRUE(Opened.Opened[1].endsWith(QStringLiteral("/es/index.php?resource=KRZM010062")));
+    FHost->show();
+    page.CancelBtnClick();
+    EXPECT_EQ(FHost->result(), mrCancel);
+}
+
+}  // namespace
+}  // namespace brv

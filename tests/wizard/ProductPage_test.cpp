@@ -1,0 +1,151 @@
+// The product page: the family's tree as a list, the frame a node needs, the hand-over of a product with its
+// restrictions, and the product's specification sheet.
+// labels: productpage
+// test-main: gui
+#include "WizardFixture.h"
+
+#include "catalog/Installer.h"
+#include "platform/desktop/Desktop.h"
+#include "skin/ProductListBox.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/frames/Assistant.Frames.Grid.h"
+#include "wizard/frames/Assistant.Frames.Item.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QUrl>
+
+namespace brv {
+namespace {
+
+class ProductPageTest : public TWizardTest {
+protected:
+    static QStringList RowTexts(const TCatalogProductModel& AModel) {
+        QStringList texts;
+        for (const TListRow& row : AModel.Rows()) {
+            texts << QStringLiteral("%1:%2").arg(row.Level).arg(row.Text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(ProductPageTest, TheListShowsOnlyGroupsAndProductsThatCanBeOrdered) {
+    TCatalogProductModel model(Host, nullptr);
+    model.SetRoot(Find<TNode>(2742));
+    // The mini book is flagged $400: neither its row nor its button.
+    EXPECT_EQ(RowTexts(model), (QStringList{QStringLiteral("0:Fotolibros clásicos"),
+                                            QStringLiteral("1:Fotolibro cuadrado 20x20"),
+                                            QStringLiteral("1:Fotolibro A4 apaisado"),
+                                            QStringLiteral("0:Fotolibros especiales")}));
+    EXPECT_FALSE(TCatalogProductModel::IsValid(Find<TNode>(2749)));
+    EXPECT_TRUE(TCatalogProductModel::IsButtonMenu(Find<TNode>(2746)));
+
+    // A group whose products cannot be ordered goes with its subgroups.
+    Find<TProduct>(1)->SetActive(false);
+    Find<TProduct>(2)->SetActive(false);
+    TCatalogProductModel inactive(Host, nullptr);
+    inactive.SetRoot(Find<TNode>(2742));
+    EXPECT_TRUE(inactive.Rows().empty());
+
+    // A family node not named "Item" lists nothing; the frame still shows it.
+    Sql(QStringLiteral("UPDATE Nodes SET Name='Familia' WHERE ID=2771"));
+    TCatalogProductModel other(Host, nullptr);
+    const auto request = other.SetRoot(Find<TNode>(2771));
+    EXPECT_TRUE(other.Rows().empty());
+    EXPECT_EQ(request.Kind, TCatalogProductModel::TFrameKind::Item);
+    EXPECT_EQ(request.Node, Find<TNode>(2771));
+}
+
+TEST_F(ProductPageTest, NextHandsTheProductAndItsRestrictionsOverInOrder) {
+    TCatalogProductView page(Host);
+    page.SetRoot(Find<TNode>(2742));
+    page.SetNode(Find<TNode>(2744));
+    EXPECT_NE(dynamic_cast<TAssistantProductFrame*>(page.Frame()), nullptr);
+    page.UpdateButtons();
+    EXPECT_TRUE(page.NextButton()->isVisibleTo(&page));
+    EXPECT_TRUE(page.PricesButton()->isVisibleTo(&page));
+    page.NextButtonClick();
+    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetRoot 2742"), QStringLiteral("SetProduct 1"),
+                                       QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetCovers "),
+                                       QStringLiteral("SetColors "), QStringLiteral("SetCanvasFrames "),
+                                       QStringLiteral("SetStyles 1,2"), QStringLiteral("GoNext")}));
+    Host.Calls.clear();
+    page.PricesButtonClick();
+    EXPECT_EQ(Host.Calls, QStringList{QStringLiteral("PriceMatrix 1")});
+
+    // An inactive product is not handed over and "Siguiente" hides.
+    Host.Calls.clear();
+    Find<TProduct>(2)->SetActive(false);
+    page.SetNode(Find<TNode>(2745));
+    page.UpdateButtons();
+    EXPECT_FALSE(page.NextButton()->isVisibleTo(&page));
+    EXPECT_FALSE(page.PricesButton()->isVisibleTo(&page));
+    page.NextButtonClick();
+    EXPECT_TRUE(Host.Calls.isEmpty());
+}
+
+TEST_F(ProductPageTest, AButtonMenuShowsItsDescriptionThenItsTiles) {
+    TCatalogProductView page(Host);
+    page.SetRoot(Find<TNode>(2742));
+    page.SetNode(Find<TNode>(2746));
+    EXPECT_NE(dynamic_cast<TAssistantItemFrame*>(page.Frame()), nullptr);
+    page.UpdateButtons();
+    EXPECT_TRUE(page.NextButton()->isVisibleTo(&page));
+    page.NextButtonClick();
+    auto* grid = dynamic_cast<TAssistantGridFrame*>(page.Frame());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    // The mini book's button is not a tile.
+    ASSERT_EQ(grid->Items().size(), 2u);
+    grid->Items()[0]->Click();
+    EXPECT_EQ(page.Model().Node(), Find<TNode>(2747));
+    EXPECT_EQ(page.Model().Product(), Find<TProduct>(1));
+    // The button's node is not named "Item": the tiles stay.
+    EXPECT_EQ(page.Frame(), grid);
+    page.NextButtonClick();
+    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetRoot 2742"), QStringLiteral("SetProduct 1"),
+                                       QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetCovers 3"),
+                                       QStringLiteral("SetColors 3,4"), QStringLiteral("SetCanvasFrames "),
+                                       QStringLiteral("SetStyles "), QStringLiteral("GoNext")}));
+}
+
+TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonStaysOnThePage) {
+    Sql(QStringLiteral("UPDATE Nodes SET Name='item' WHERE ID=2745"));
+    TCatalogProductView page(Host);
+    page.SetRoot(Find<TNode>(2742));
+    // "item" is a row (the list compares without case) ...
+    EXPECT_EQ(page.Model().Rows().size(), 4u);
+    page.SetNode(Find<TNode>(2744));
+    QWidget* frame = page.Frame();
+    // ... but not a product frame's node.
+    page.SetNode(Find<TNode>(2745));
+    EXPECT_EQ(page.Frame(), frame);
+    EXPECT_EQ(static_cast<TAssistantProductFrame*>(frame)->Node(), Find<TNode>(2744));
+    EXPECT_EQ(page.Model().Product(), Find<TProduct>(2));
+    EXPECT_EQ(page.Model().Covers(), QStringLiteral("1,2"));
+
+    page.MenuButtonClick(2771);
+    EXPECT_TRUE(Host.Calls.isEmpty());
+    EXPECT_EQ(page.Model().Root(), Find<TNode>(2771));
+    EXPECT_EQ(page.ListBox()->Items().size(), 2u);
+}
+
+TEST_F(ProductPageTest, TheInformationButtonWritesAndOpensTheSpecificationSheet) {
+    ResourceInstaller->Start();
+    TRecordingShell shell;
+    QDir().mkpath(DocumentsFolder);
+    TCatalogProductView page(Host);
+    page.SetRoot(Find<TNode>(2805));
+    page.SetNode(Find<TNode>(2806));
+    const QString file = page.SpecificationSheet(Find<TNode>(2807));
+    EXPECT_EQ(file, QDir(DocumentsFolder).filePath(QStringLiteral("Product0012.pdf")));
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(shell.Opened.size(), 1u);
+    EXPECT_EQ(shell.Opened[0], QUrl::fromLocalFile(file).toString());
+    EXPECT_EQ(page.Model().Node(), Find<TNode>(2807));
+}
+
+}  // namespace
+}  // namespace brv

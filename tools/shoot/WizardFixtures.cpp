@@ -1,0 +1,207 @@
+// The fixtures of the new-project wizard's pages and of the cover dialog, on the demo catalogue of the build
+// tree, each at 1024 x 768 and at 1920 x 1080 ("wizard-product-1024", "wizard-product-1920", ...). The pages
+// run without the wizard host: a recording host stands in for it.
+#include "Fixtures.h"
+
+#include "BrevaneVersion.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/EntityRegistry.h"
+#include "catalog/Products.h"
+#include "catalog/maindefs.FileResources.h"
+#include "dialogs/CustomizeCover.h"
+#include "dunmarro/maindefs.h"
+#include "rtl/Threads.h"
+#include "wizard/Assistant.AutoManual.h"
+#include "wizard/Catalog.Cover.View.h"
+#include "wizard/Catalog.Options.View.h"
+#include "wizard/Catalog.PaperSize.View.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace brv::shoot {
+
+namespace {
+
+// The demo catalogue, open while a fixture's form lives. It is closed with the form, and the settings it
+// changed are put back, so that the fixtures that follow (the main window's among them) find the program as
+// they would alone.
+class TCatalogueSession {
+public:
+    TCatalogueSession()
+        : FUserDataFolder(UserDataFolder),
+          FInstallFolder(InstallFolder),
+          FUserLanguage(UserLanguage),
+          FURLRestService(URLRestService),
+          FURLVideoTutorials(URLVideoTutorials) {
+        UserDataFolder = FFolder.path();
+        InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+        UserLanguage = 3082;
+        URLRestService.clear();
+        URLVideoTutorials = QStringLiteral("https://www.brevane.example/videotutoriales");
+        InitEntityManager();
+        CreateResourceInstaller();
+    }
+    ~TCatalogueSession() {
+        FreeResourceInstaller();
+        FreeEntityManager();
+        UserDataFolder = FUserDataFolder;
+        InstallFolder = FInstallFolder;
+        UserLanguage = FUserLanguage;
+        URLRestService = FURLRestService;
+        URLVideoTutorials = FURLVideoTutorials;
+    }
+    TCatalogueSession(const TCatalogueSession&) = delete;
+    TCatalogueSession& operator=(const TCatalogueSession&) = delete;
+
+private:
+    QTemporaryDir FFolder;
+    QString FUserDataFolder;
+    QString FInstallFolder;
+    int FUserLanguage;
+    QString FURLRestService;
+    QString FURLVideoTutorials;
+};
+
+std::unique_ptr<TCatalogueSession>& Session() {
+    static std::unique_ptr<TCatalogueSession> session;
+    return session;
+}
+
+void OpenCatalogue() {
+    if (!Session()) {
+        Session() = std::make_unique<TCatalogueSession>();
+    }
+}
+
+// Closes the catalogue when AForm goes (after what AForm's own handlers of its going did).
+void CloseCatalogueWith(QWidget& AForm) {
+    QObject::connect(&AForm, &QObject::destroyed, [] { Session().reset(); });
+}
+
+TRecordingAssistantHost& Host() {
+    static TRecordingAssistantHost host;
+    return host;
+}
+
+template <class T>
+T* Find(int AID) {
+    return CatalogueManager->Find<T>(AID);
+}
+
+// Lets the page settle: layout, pictures, a price request.
+void Settle(QWidget& APage) {
+    QElapsedTimer watch;
+    watch.start();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    while (watch.elapsed() < 5000) {
+        auto* frame = APage.findChild<TAssistantProductFrame*>();
+        if (frame == nullptr || !frame->PriceRequests().Running()) {
+            break;
+        }
+        TThread::CheckSynchronize(20);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+}
+
+template <class TPage>
+std::unique_ptr<QWidget> Page(const QSize& ASize, const std::function<void(TPage&)>& ASetUp) {
+    OpenCatalogue();
+    auto page = std::make_unique<TPage>(Host());
+    page->resize(ASize);
+    ASetUp(*page);
+    page->show();
+    Settle(*page);
+    CloseCatalogueWith(*page);
+    return page;
+}
+
+std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
+    OpenCatalogue();
+    // Each dialog has a project file of its own, which stays open (and locked) as long as the dialog lives.
+    static QTemporaryDir projects;
+    static int made = 0;
+    auto* store =
+        new TCustomAlbumStorage(projects.filePath(QStringLiteral("tapa%1.Qrv").arg(++made)));
+    TAlbum* album = store->Album();
+    album->SetID(1);
+    album->SetCoverID(2);
+    auto dialog = std::make_unique<TCustomizeCoverDlg>();
+    QObject::connect(dialog.get(), &QObject::destroyed, [store] { delete store; });
+    dialog->resize(ASize);
+    dialog->SetAlbum(album);
+    dialog->show();
+    Settle(*dialog);
+    CloseCatalogueWith(*dialog);
+    return dialog;
+}
+
+void RegisterBoth(const QString& AName, const std::function<std::unique_ptr<QWidget>(const QSize&)>& AFactory) {
+    RegisterFixture(AName + QStringLiteral("-1024"), [AFactory] { return AFactory(QSize(1024, 768)); });
+    RegisterFixture(AName + QStringLiteral("-1920"), [AFactory] { return AFactory(QSize(1920, 1080)); });
+}
+
+[[maybe_unused]] const bool registered = [] {
+    RegisterBoth(QStringLiteral("wizard-family"), [](const QSize& ASize) {
+        return Page<TCatalogProductFamilyView>(ASize, [](auto& APage) { APage.SetRoot(Find<TNode>(2741)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-product"), [](const QSize& ASize) {
+        return Page<TCatalogProductView>(ASize, [](TCatalogProductView& APage) {
+            APage.SetRoot(Find<TNode>(2742));
+            APage.SetNode(Find<TNode>(2744));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-product-tiles"), [](const QSize& ASize) {
+        return Page<TCatalogProductView>(ASize, [](TCatalogProductView& APage) {
+            APage.SetRoot(Find<TNode>(2805));
+            APage.SetNode(Find<TNode>(2806));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-papersize"), [](const QSize& ASize) {
+        return Page<TCatalogPaperSizeView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(9)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-cover"), [](const QSize& ASize) {
+        return Page<TCatalogCoverView>(ASize, [](auto& APage) {
+            APage.SetProduct(Find<TProduct>(1));
+            APage.SetCover(Find<TProductCover>(1));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-color"), [](const QSize& ASize) {
+        return Page<TCatalogColorView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(7)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-canvasframe"), [](const QSize& ASize) {
+        return Page<TCatalogCanvasFrameView>(ASize, [](auto& APage) {
+            APage.SetProduct(Find<TProduct>(9));
+            APage.SetPaperSize(Find<TProductPaperSize>(15));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-fold"), [](const QSize& ASize) {
+        return Page<TCatalogLeafletFoldView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(12)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-option"), [](const QSize& ASize) {
+        return Page<TCatalogOptionAView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(9)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-pages"), [](const QSize& ASize) {
+        return Page<TCatalogNumberOfPagesView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(13)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-automanual"), [](const QSize& ASize) {
+        return Page<TAssistantAutoManualFrm>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(1)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-style"), [](const QSize& ASize) {
+        return Page<TAssistantSelectStyleFrm>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(1)); });
+    });
+    RegisterBoth(QStringLiteral("cover-dialog"), CoverDialog);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace brv::shoot
