@@ -12,6 +12,8 @@
 #include "album/Album.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/Entities.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "designer/LayoutAssistant.h"
 #include "dunmarro/maindefs.h"
@@ -441,6 +443,7 @@ void TmainView::SetOrientation(bool ALandscape) {
     FLayerRotation.Forget();
     SetupSheetView();
     FViewer->SetSheet(sheet);
+    FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
     UpdateSheetControls();
     SetControlsVisibility();
@@ -525,6 +528,27 @@ void TmainView::RotationWheelChanged(int AValue) {
     }
 }
 
+void TmainView::ApplyFold(int AFoldID) {
+    TAlbum* album = FModel.Album();
+    auto* fold = CatalogueManager != nullptr ? CatalogueManager->Find<TLeafletFold>(AFoldID) : nullptr;
+    if (album == nullptr || fold == nullptr) {
+        return;
+    }
+    FModel.Edit([&] { album->SetFold(fold); });
+    FSheetList->FillSheetList(0);
+    SetupSheetView();
+    UpdateCaption();
+    UpdateAlbumControls();
+}
+
+void TmainView::BindFoldItems() {
+    for (QAction* item : FindMenu(QStringLiteral("LeafletFolderMnu"))->actions()) {
+        const int id = item->data().toInt();
+        BindCommand(item, [this, id] { ApplyFold(id); });
+        item->setEnabled(true);
+    }
+}
+
 void TmainView::CreateLayerCommands() {
     const std::pair<const char*, std::function<void()>> commands[] = {
         {"NewCalendarBoxMnu", [this] { NewCalendarBox(); }},
@@ -574,6 +598,11 @@ void TmainView::CreateLayerCommands() {
             });
             item->setEnabled(true);
         }
+    }
+    if (auto* orientation = Control<QComboBox>(QStringLiteral("Orientation"))) {
+        BindControl(orientation);
+        connect(orientation, &QComboBox::activated, this,
+                [this](int AIndex) { Run([this, AIndex] { SetOrientation(AIndex == 1); }); });
     }
     if (auto* styles = Control<QComboBox>(QStringLiteral("PageNumberStyle"))) {
         BindControl(styles);

@@ -194,6 +194,9 @@ public:
     void ToggleTransparent();
     void ApplyPageNumberStyle(TPageNumberStyle* AStyle);
     void RotationWheelChanged(int AValue);
+    // The fold menu's items apply their fold to the album, as one undo point.
+    void BindFoldItems();
+    void ApplyFold(int AFoldID);
 
     // ---- the editing dialogs (main.View.Dialogs.cpp)
     // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text

@@ -6,12 +6,15 @@
 #include "album/Album.Layers.BrushBox.h"
 #include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "catalog/EntityFixture.h"
+#include "catalog/Products.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.LayerCommands.h"
 #include "view/Album.View.h"
 
 #include <QCryptographicHash>
 #include <QDial>
+#include <QMenu>
 
 #include <functional>
 
@@ -194,6 +197,57 @@ TEST_F(LayerCommandsTest, PageNumberStylesFollowTheFirstPageAndReachEveryPage) {
     ApplyPageNumbering(*Model().Album(), pnNone, pnCenter);
     EXPECT_EQ(page->PageNumberPosition(), pnNone);
     EXPECT_EQ(page->PageNumberAlignment(), pnExternal);
+}
+
+// With the shipped catalogue: its page-number styles (1 none, 2 bottom centre, 3 bottom outside) and a fold.
+class LayerCatalogueTest : public TEntityTest {
+protected:
+    QTemporaryDir Dir;
+    std::unique_ptr<TmainView> Window;
+
+    void SetUp() override { Window = OpenTwoSheetWindow(Dir.path()); }
+    void TearDown() override { Window.reset(); }
+    TPage* FirstPage(int ASheet) { return (*(*Window->Model().Sheets())[ASheet]->Pages())[0]; }
+    QAction* StyleItem(int AID) {
+        for (QAction* item : Window->FindMenu(QStringLiteral("PageNumberAssistantMnu"))->actions()) {
+            if (item->data().toInt() == AID) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LayerCatalogueTest, APageNumberStyleNumbersEveryPageAsOneUndoPoint) {
+    ASSERT_NE(StyleItem(3), nullptr);
+    ASSERT_TRUE(StyleItem(3)->isEnabled());
+    StyleItem(3)->trigger();
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(FirstPage(s)->PageNumberPosition(), pnBottom);
+        EXPECT_EQ(FirstPage(s)->PageNumberAlignment(), pnExternal);
+    }
+    Window->FindAction(QStringLiteral("ActionUndo"))->trigger();
+    EXPECT_EQ(FirstPage(1)->PageNumberPosition(), pnNone);
+    Window->FindAction(QStringLiteral("ActionRedro"))->trigger();
+    EXPECT_EQ(FirstPage(1)->PageNumberPosition(), pnBottom);
+
+    // Numbered at the top (no style names that): the styles change nothing.
+    FirstPage(0)->SetPageNumberPosition(pnTop);
+    Window->Model().SaveChanges();
+    StyleItem(2)->trigger();
+    EXPECT_EQ(FirstPage(1)->PageNumberAlignment(), pnExternal);
+}
+
+TEST_F(LayerCatalogueTest, AFoldAppliesToTheAlbumAsOneUndoPoint) {
+    TAlbum* album = Window->Model().Album();
+    ASSERT_NE(Find<TLeafletFold>(1), nullptr);
+    Window->ApplyFold(1);
+    EXPECT_EQ(album->FoldID(), 1);
+    Window->FindAction(QStringLiteral("ActionUndo"))->trigger();
+    EXPECT_EQ(Window->Model().Album()->FoldID(), 0);
+    // An unknown fold changes nothing.
+    Window->ApplyFold(999);
+    EXPECT_EQ(Window->Model().Album()->FoldID(), 0);
 }
 
 // What the road compares after each step: every layer's kind, place, turns, border, colour, flags and

@@ -20,32 +20,39 @@
 
 namespace brv {
 
+// The two-sheet project written into AFolder and opened in a new main window.
+inline std::unique_ptr<TmainView> OpenTwoSheetWindow(const QString& AFolder) {
+    const QString name = AFolder + QStringLiteral("/libro.Qrv");
+    {
+        TCustomAlbumStorage store(name);
+        TAlbum* album = store.Album();
+        album->SetPixelsPerInch(254);
+        for (int s = 0; s < 2; ++s) {
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetWidth(2000);
+            sheet->SetHeight(1000);
+            for (const TRect& bounds : {TRect(100, 50, 900, 450), TRect(1000, 0, 2000, 1000)}) {
+                TPage* page = TAlbumObject::Create<TPage>(&store);
+                sheet->Pages()->Add(page);
+                page->SetBoundRect(bounds);
+            }
+        }
+        store.Save();
+    }
+    auto window = std::make_unique<TmainView>();
+    EXPECT_TRUE(window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    return window;
+}
+
 class LayerWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
     std::unique_ptr<TmainView> Window;
 
     void SetUp() override {
-        const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
-        {
-            TCustomAlbumStorage store(name);
-            TAlbum* album = store.Album();
-            album->SetPixelsPerInch(254);
-            for (int s = 0; s < 2; ++s) {
-                TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
-                album->Sheets()->Add(sheet);
-                sheet->SetWidth(2000);
-                sheet->SetHeight(1000);
-                for (const TRect& bounds : {TRect(100, 50, 900, 450), TRect(1000, 0, 2000, 1000)}) {
-                    TPage* page = TAlbumObject::Create<TPage>(&store);
-                    sheet->Pages()->Add(page);
-                    page->SetBoundRect(bounds);
-                }
-            }
-            store.Save();
-        }
-        Window = std::make_unique<TmainView>();
-        ASSERT_TRUE(Window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+        Window = OpenTwoSheetWindow(Dir.path());
+        ASSERT_NE(Window->Model().Sheet(), nullptr);
     }
     void TearDown() override { Window.reset(); }
 
