@@ -9,6 +9,7 @@
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "platform/imagepack/IEIO.h"
+#include "rtl/DateUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ QString WritePicture(const QString& AFileName, int AWidth, int AHeight) {
 }
 
 std::unique_ptr<QWidget> LayerKinds() {
-    auto form = MainViewWithDemo(1, QSize(1024, 768));
+    auto form = MainViewWithDemo(1, QSize(1600, 1000));
     auto* view = static_cast<TmainView*>(form.get());
     auto* dir = new QTemporaryDir();
     dir->setAutoRemove(true);
@@ -57,16 +58,19 @@ std::unique_ptr<QWidget> LayerKinds() {
     };
     trigger("ActionNewImageBox");
     const QString photo = WritePicture(dir->filePath(QStringLiteral("foto.png")), 600, 400);
-    if (view->NewFrameBoxFromFile({w / 4, h / 3}, photo, 0) != nullptr) {
+    if (view->NewFrameBoxFromFile({w * 5 / 8, h / 3}, photo, 0) != nullptr) {
         trigger("ActionRotateImage90ACD");
         trigger("ActionHMirrow");
         trigger("BorderMnu");
         trigger("ActionDuplicateLayer");
     }
     const QString picture = WritePicture(dir->filePath(QStringLiteral("adorno.png")), 300, 120);
-    view->NewImageBoxFromFile(picture, {w * 3 / 4, h / 4});
+    view->NewImageBoxFromFile(picture, {w * 7 / 8, h * 3 / 4});
     trigger("ActionVMirrow");
     trigger("ActionNewRTFBox");
+    if (TLayer* text = view->Model().Layer()) {
+        view->Model().Edit([&] { text->Offset(w / 2, h / 2); });
+    }
     const QString design = ShareFolder() + QStringLiteral("/Calendars/Capa.xml");
     const auto saved = TmainView::CalendarDesignFile;
     TmainView::CalendarDesignFile = [design] { return design; };
@@ -77,8 +81,15 @@ std::unique_ptr<QWidget> LayerKinds() {
         // Without the design the picture shows the other layers.
     }
     TmainView::CalendarDesignFile = saved;
-    if (TLayer* calendar = view->Model().Layer()) {
-        view->Model().Edit([&] { calendar->Offset(w / 4, h / 4); });
+    if (auto* calendar = dynamic_cast<TCalendarBox*>(view->Model().Layer())) {
+        view->Model().Edit([&] {
+            const TRect bounds = calendar->BoundRect();
+            calendar->SetBoundRect(
+                TRect(w * 3 / 4, h / 8, w * 3 / 4 + bounds.Width() * 2, h / 8 + bounds.Height() * 2));
+            calendar->FixResizeLayer();
+            // A month of its own, so that the picture does not change with the date it is taken.
+            calendar->SetDate(EncodeDate(2026, 3, 1));
+        });
     }
     view->SetCurrentTool(1);
     view->FitCanvas();
