@@ -144,6 +144,8 @@ INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (
 INSERT INTO FileResources (ID, Name) VALUES
     (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21003, 'Styles\calendario.xml'),
     (21004, 'Styles\clasico-a4.xml');
+-- The month design that a new calendar layer of the main window shows (its calendar 3).
+INSERT INTO FileResources (ID, Name) VALUES (43354, 'Calendars\Capa.xml');
 INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
     NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
     Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES

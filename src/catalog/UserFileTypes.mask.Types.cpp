@@ -176,8 +176,35 @@ void TransformMask(std::unique_ptr<TMemoryStream>& AStream, int AAngle, bool AHM
     AStream = std::move(result);
 }
 
+// The pixel size of JPEG data; 0 x 0 when its header does not read.
+TSize JpegDataSize(const QByteArray& AData) {
+    TJpegDecoder decoder;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int colour = 0;
+    int sampling = 0;
+    int quality = 0;
+    if (decoder.InitDecoder() != 0 ||
+        decoder.AttachData(reinterpret_cast<const uint8_t*>(AData.constData()), size_t(AData.size())) != 0 ||
+        decoder.QueryHeader(&width, &height, &channels, &colour, &sampling, &quality) != 0) {
+        return {};
+    }
+    return {width, height};
+}
+
+void TransformPicture(std::unique_ptr<TMemoryStream>& AStream, int32_t AFileType, int AAngle, bool AHMirror,
+                      bool AVMirror);
+
+// A JPEG turned and flipped without decoding where its size allows: a lossless turn or flip drops the partial
+// blocks at the right and bottom edges, so a picture whose size is not a whole number of blocks is decoded,
+// transformed and encoded again instead, keeping every pixel.
 void TransformJpeg(std::unique_ptr<TMemoryStream>& AStream, int AAngle, bool AHMirror, bool AVMirror) {
-    QByteArray data = AStream->ReadBytes(AStream->Size());
+    const QByteArray original = AStream->ReadBytes(AStream->Size());
+    const TSize size = JpegDataSize(original);
+    const bool quarter = AAngle == 90 || AAngle == 270;
+    const TSize expected = quarter ? TSize(size.cy, size.cx) : size;
+    QByteArray data = original;
     switch (AAngle) {
         case 90:
             data = JpegLosslessTransform(data, jtRotate90);
@@ -197,6 +224,14 @@ void TransformJpeg(std::unique_ptr<TMemoryStream>& AStream, int AAngle, bool AHM
     }
     if (AVMirror) {
         data = JpegLosslessTransform(data, jtFlipVertical);
+    }
+    if (JpegDataSize(data) != expected) {
+        auto source = std::make_unique<TMemoryStream>();
+        source->WriteBytes(original);
+        source->SetPosition(0);
+        TransformPicture(source, ioJPEG, AAngle, AHMirror, AVMirror);
+        AStream = std::move(source);
+        return;
     }
     auto result = std::make_unique<TMemoryStream>();
     result->WriteBytes(data);

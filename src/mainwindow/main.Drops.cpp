@@ -380,14 +380,14 @@ void TCanvasDrops::PhotoDrop(int x, int y, const QString& AFileName, int ARotati
     TLayer* layer = LayerAt ? LayerAt(x, y) : nullptr;
     const bool bleedBackground = (sheet->Flags() & sfBleedBackground) != 0;
     if (ACtrl || (layer == nullptr && !bleedBackground)) {
-        NewFrameBoxFromFile(ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y), AFileName, ARotation);
+        NewBox(ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y), AFileName, ARotation);
         return;
     }
     if (layer == nullptr) {
         if (OfferImagesPopUp) {
             OfferImagesPopUp(AFileName, ARotation);
         } else {
-            NewFrameBoxFromFile(ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y), AFileName, ARotation);
+            NewBox(ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y), AFileName, ARotation);
         }
         return;
     }
@@ -493,77 +493,10 @@ void TCanvasDrops::FrameExchange(TFrameBox* ADragged, TFrameBox* ATarget) {
     }
 }
 
-TFrameBox* TCanvasDrops::NewFrameBoxFromFile(const TPoint& ASheetPoint, const QString& AFileName,
-                                             int ARotation) {
-    TSheet* sheet = FModel.Sheet();
-    TCustomAlbumStorage* store = FModel.Project();
-    if (sheet == nullptr || store == nullptr) {
-        return nullptr;
+void TCanvasDrops::NewBox(const TPoint& ASheetPoint, const QString& AFileName, int ARotation) {
+    if (NewFrameBoxFromFile) {
+        NewFrameBoxFromFile(ASheetPoint, AFileName, ARotation);
     }
-    TFrameBox* result = nullptr;
-    TBusy busy(FModel);
-    TRect area = sheet->GetActiveArea(ASheetPoint.X, ASheetPoint.Y);
-    if (area.IsEmpty()) {
-        area = sheet->GetFirstActiveArea();
-    }
-    auto* box = TAlbumObject::Create<TFrameBox>(store);
-    int w = 0;
-    int h = 0;
-    if (box->LoadFromFile(AFileName) && box->Frame() != nullptr) {
-        w = box->Frame()->Width();
-        h = box->Frame()->Height();
-    }
-    // A picture without pixels cannot be placed: it is a file that could not be read.
-    if (w <= 0 || h <= 0) {
-        TAlbumObject::Free(box);
-        throw Exception(QStringLiteral("Can't load image from file ") + AFileName);
-    }
-    box->SetFrameRotation(ARotation);
-    box->SetRequestImageEnhancement(0);
-    if (ARotation % 180 != 0) {
-        std::swap(w, h);
-    }
-    const int side = Millimetres(500);
-    int width = side;
-    int height = int(Round(double(side) * h / w));
-    if (side < height) {
-        height = side;
-        width = int(Round(double(side) * w / h));
-    }
-    int left = ASheetPoint.X - width / 2;
-    int top = ASheetPoint.Y - height / 2;
-    const int margin = Millimetres(30);
-    if (left < std::max(area.Left, margin)) {
-        left = area.Left;
-    }
-    if (top < std::max(area.Top, margin)) {
-        top = area.Top;
-    }
-    if (left + width >= std::min(area.Right, sheet->Width() - margin)) {
-        left = area.Right - width;
-    }
-    if (top + height >= std::min(area.Bottom, sheet->Height() - margin)) {
-        top = area.Bottom - height;
-    }
-    FModel.Edit([&] {
-        box->SetBoundRect(Bounds(left, top, width, height));
-        box->FixResizeLayer();
-        box->SetAlphaColor(sheet->AlphaColor());
-        box->SetFlags(lySelectable | lyMovable | lyResizable | lyVisible);
-        try {
-            box->Update();
-            sheet->Layers()->Add(box);
-        } catch (...) {
-            if (sheet->Layers()->IndexOf(box) >= 0) {
-                sheet->Layers()->Extract(box);
-            }
-            TAlbumObject::Free(box);
-            throw;
-        }
-        result = box;
-        FModel.SetLayer(box);
-    });
-    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -613,7 +546,7 @@ void TCanvasDrops::FilesOntoCanvas(const QStringList& AFiles, int x, int y, bool
         TLayer* layer = LayerAt ? LayerAt(x, y) : nullptr;
         const bool bleedBackground = (sheet->Flags() & sfBleedBackground) != 0;
         if (ACtrl || (layer == nullptr && !bleedBackground) || (layer == nullptr && !OfferImagesPopUp)) {
-            NewFrameBoxFromFile(point, file, 0);
+            NewBox(point, file, 0);
             return;
         }
         if (layer == nullptr) {
@@ -665,7 +598,7 @@ void TCanvasDrops::FilesOntoCanvas(const QStringList& AFiles, int x, int y, bool
     FModel.Edit([&] {
         for (const QString& file : AFiles) {
             try {
-                NewFrameBoxFromFile(point, file, 0);
+                NewBox(point, file, 0);
             } catch (const Exception&) {
                 failed << file;
             }

@@ -133,6 +133,10 @@ public:
     std::function<void(TBackground* ABackground)> ApplyBackground;
     std::function<void(int AProduct)> TransformProject;
     std::function<void(const QString& AFileName, const TPoint& ASheetPoint)> NewImageBoxFromFile;
+    // A new photo box for a picture file at a sheet point, made current; raises for a file that cannot be
+    // read.
+    std::function<TFrameBox*(const TPoint& ASheetPoint, const QString& AFileName, int ARotation)>
+        NewFrameBoxFromFile;
     // A text box offered for conversion into a photo box: the new box, or nullptr when the user declined.
     std::function<TFrameBox*(TRTFBox* ABox)> ConvertTextBoxToPhotoBox;
     // A photo dropped on a background layer becomes the sheet's background.
@@ -157,10 +161,6 @@ public:
     // Picture files placed at a client point: one into the box there (or as a new box), several as new
     // boxes 5 mm apart.
     void FilesOntoCanvas(const QStringList& AFiles, int x, int y, bool ACtrl);
-    // A new photo box for a picture file at a sheet point, fitted into a 50 mm square and kept inside the
-    // page's active area; made current. Raises "Can't load image from file " + name for a file that
-    // cannot be read.
-    TFrameBox* NewFrameBoxFromFile(const TPoint& ASheetPoint, const QString& AFileName, int ARotation);
     // A layout template applied to the current sheet at a sheet point (main.DropLayout.cpp): the page or
     // pages it fits take its boxes, the photos, pictures and background there move into them; one undo
     // point. Raises "Invalid rotation value %d at Layout %s" for a template turned other than 0 or 90.
@@ -172,6 +172,7 @@ public:
 
 private:
     bool ActiveAreaAt(const TPoint& ASheetPoint);
+    void NewBox(const TPoint& ASheetPoint, const QString& AFileName, int ARotation);
     // Loads AFileName into ABox; on failure the box keeps its photo and the user is told.
     bool LoadIntoBox(TFrameBox* ABox, const QString& AFileName);
     int Millimetres(int ATenths) const;

@@ -35,28 +35,6 @@ std::vector<TLayer*> SelectedLayers(TMainModel& AModel) {
     return result;
 }
 
-// 5 mm in pixels of the album.
-int FiveMillimetres(TMainModel& AModel) {
-    const int ppi = AModel.Album() != nullptr && AModel.Album()->PixelsPerInch() > 0
-                        ? AModel.Album()->PixelsPerInch()
-                        : 254;
-    return int(Round(ppi * 50.0 / 254.0));
-}
-
-// Adds ALayer on top of ASheet's layers, or frees it again when rendering or adding fails.
-void AddNewLayer(TSheet& ASheet, TLayer* ALayer) {
-    try {
-        ALayer->Update();
-        ASheet.Layers()->Add(ALayer);
-    } catch (...) {
-        if (ASheet.Layers()->IndexOf(ALayer) >= 0) {
-            ASheet.Layers()->Extract(ALayer);
-        }
-        TAlbumObject::Free(ALayer);
-        throw;
-    }
-}
-
 // Takes ALayer off its sheet and frees it.
 void RemoveLayer(TSheet& ASheet, TLayer* ALayer) {
     ASheet.Layers()->Extract(ALayer);
@@ -162,44 +140,7 @@ bool CopyLayers(TMainModel& AModel, bool ACut) {
     return copied;
 }
 
-TLayer* DuplicateLayer(TMainModel& AModel, TLayer* ALayer) {
-    TCustomAlbumStorage* store = AModel.Project();
-    TSheet* current = AModel.Sheet();
-    if (ALayer == nullptr || ALayer->Locked() || store == nullptr || current == nullptr) {
-        return nullptr;
-    }
-    TSheet* source = ALayer->Parent();
-    if (ALayer->Background() && source == current) {
-        return nullptr;
-    }
-    TLayer* copy = nullptr;
-    AModel.Edit([&] {
-        if (ALayer->Background()) {
-            // The copied background takes the place of the sheet's own, unless that one is locked.
-            if (TLayer* background = current->GetBackground()) {
-                if (background->Locked()) {
-                    return;
-                }
-                if (background == AModel.Layer()) {
-                    AModel.SetLayer(nullptr);
-                }
-                RemoveLayer(*current, background);
-            }
-        }
-        TLayer* layer = ALayer->CreateInstance(store);
-        layer->Assign(*ALayer);
-        if (source == current) {
-            const int offset = FiveMillimetres(AModel);
-            layer->Offset(offset, offset);
-        }
-        AddNewLayer(*current, layer);
-        copy = layer;
-        AModel.SetLayer(copy);
-    });
-    return copy;
-}
-
-void PasteLayers(TMainModel& AModel) {
+void PasteLayers(TMainModel& AModel, const std::function<TLayer*(TLayer*)>& ADuplicate) {
     AModel.CompactClipboard();
     if (AModel.Project() == nullptr || AModel.Sheet() == nullptr) {
         return;
@@ -210,7 +151,7 @@ void PasteLayers(TMainModel& AModel) {
     AModel.Edit([&] {
         for (TLayer* layer : entries) {
             if (!cut) {
-                DuplicateLayer(AModel, layer);
+                ADuplicate(layer);
                 continue;
             }
             TSheet* sheet = layer->Parent();
@@ -219,7 +160,7 @@ void PasteLayers(TMainModel& AModel) {
             }
             // A cut layer leaves its sheet only once its copy exists: a locked layer, or a background
             // that meets a locked one, stays where it is.
-            if (DuplicateLayer(AModel, layer) == nullptr) {
+            if (ADuplicate(layer) == nullptr) {
                 continue;
             }
             RemoveLayer(*sheet, layer);

@@ -25,16 +25,11 @@ std::vector<TLayer*> LayersToCopy(TMainModel& AModel);
 // empty). Answers whether something was copied.
 bool CopyLayers(TMainModel& AModel, bool ACut);
 
-// Copies ALayer (of any sheet of the album) onto the current sheet as its new top layer and makes the copy
-// current; one undo point. A locked layer is not copied; a copy made on its own sheet lies 5 mm right and
-// down of the layer; a background layer replaces the current sheet's background and is not copied onto its
-// own sheet or over a locked background. Answers the copy, or nullptr when nothing was copied.
-TLayer* DuplicateLayer(TMainModel& AModel, TLayer* ALayer);
-
-// Paste: every layer of the clipboard copied onto the current sheet, in order. A cut layer moves: it leaves
-// its sheet once its copy exists (a cut layer of the current sheet stays where it is), and the clipboard is
-// emptied (a cut pastes once). One undo point.
-void PasteLayers(TMainModel& AModel);
+// Paste: every layer of the clipboard copied onto the current sheet by ADuplicate (the window's copy of a
+// layer: the copy, or nullptr when none was made), in order. A cut layer moves: it leaves its sheet once its
+// copy exists (a cut layer of the current sheet stays where it is), and the clipboard is emptied (a cut
+// pastes once). One undo point.
+void PasteLayers(TMainModel& AModel, const std::function<TLayer*(TLayer*)>& ADuplicate);
 
 // What the special paste copies (bits of TPasteExDlg: pxColor .. pxShadow) and onto which pages: Range 0 all
 // pages, 1 the current sheet's pages, 2 the pages typed in Pages ("2,6,7-10").

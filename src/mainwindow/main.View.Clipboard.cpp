@@ -30,7 +30,7 @@ void TmainView::CreateClipboardCommands() {
         }
     });
     bind("ActionLayerCut", [this] { CopyLayers(FModel, true); });
-    bind("ActionLayerPaste", [this] { PasteLayers(FModel); });
+    bind("ActionLayerPaste", [this] { PasteLayers(FModel, [this](TLayer* ALayer) { return DuplicateLayer(ALayer); }); });
     bind("ActionPasteEx", [this] { ActionPasteExExecute(); });
     bind("ActionJoinLayers", [this] { JoinLayers(FModel); });
     bind("ActionAlignLayers", [this] { ActionAlignLayersExecute(); });

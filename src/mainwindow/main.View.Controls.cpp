@@ -7,11 +7,14 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Entities.h"
+#include "catalog/EntityManager.h"
 #include "catalog/Products.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.LayerCommands.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Product.h"
 #include "mainwindow/main.Skin.h"
@@ -143,6 +146,11 @@ void TmainView::UpdateSheetControls() {
     if (FModel.Project() == nullptr || sheet == nullptr || album == nullptr) {
         return;
     }
+    // The style the sheet's first page shows (none for a numbering no style names).
+    const int styleID = SheetPageNumberStyleID(*sheet);
+    FPanels->PageNumberStyle = styleID != 0 && CatalogueManager != nullptr
+                                   ? CatalogueManager->Find<TPageNumberStyle>(styleID)
+                                   : nullptr;
     auto* style = Control<QComboBox>(QStringLiteral("PageNumberStyle"));
     {
         const QSignalBlocker block(style);

@@ -74,6 +74,12 @@ void TmainView::CreateDrops() {
         }
     };
     drops.AddPhotoFiles = [this](const QStringList& AFiles) { FSidePanels->AddPhotoFiles(AFiles); };
+    drops.NewFrameBoxFromFile = [this](const TPoint& APoint, const QString& AFileName, int ARotation) {
+        return NewFrameBoxFromFile(APoint, AFileName, ARotation);
+    };
+    drops.NewImageBoxFromFile = [this](const QString& AFileName, const TPoint& APoint) {
+        NewImageBoxFromFile(AFileName, APoint);
+    };
 
     FViewer->OnStartDrag = [this] { return CreateLayerDrag(FModel.Layer(), FViewer->MultiSelection()); };
     FViewer->OnDragOver = [this](const QMimeData* AData, int x, int y) {

@@ -18,7 +18,7 @@ namespace brv {
 namespace {
 
 // Fills AMenu with one item per entity (caption its display text, data its id) and shows the menu only
-// when it has an item. The items' commands are not part of the window yet: they stay disabled.
+// when it has an item. The items start disabled; the window binds those whose command it has.
 template <class T>
 void FillEntityMenu(QMenu* AMenu, const std::vector<T*>& AEntities) {
     AMenu->clear();
@@ -50,6 +50,7 @@ void TmainView::ApplyProduct(TProduct* AProduct) {
     FillEntityMenu(FindMenu(QStringLiteral("TransformProjectToMnu")), targets);
     FillEntityMenu(FindMenu(QStringLiteral("LeafletFolderMnu")),
                    AProduct ? AProduct->Folds() : std::vector<TLeafletFold*>());
+    BindFoldItems();
     RebuildBorderList();
     ApplyProductStockers(AProduct);
     // A mask picture that cannot be read leaves the menu with the items made so far.

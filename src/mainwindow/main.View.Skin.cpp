@@ -312,9 +312,8 @@ void TmainView::FrameBoxMasksBtnClick() {
 }
 
 void TmainView::FrameBoxMaskMnuClick(QAction* AItem) {
-    Q_UNUSED(AItem);
-    // A masked photo box is not one of the layers the window creates yet.
-    Run([] { throw Exception(QStringLiteral("Las máscaras de marco no están disponibles.")); });
+    auto* mask = static_cast<TFrameMask*>(AItem->data().value<void*>());
+    Run([this, mask] { NewMaskedFrameBox(mask); });
 }
 
 void TmainView::SetupSheetView() {

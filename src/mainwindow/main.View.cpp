@@ -99,8 +99,11 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateActions();
     CreateViewActions();
     CreateToolActions();
+    CreateLayerActions();
     CreateNavigator();
     CreatePanels();
+    // The layer commands bind the panels' wheels and lists too.
+    CreateLayerCommands();
     CreateStockers();
     CreateEditingDialogs();
     CreateClipboardCommands();
@@ -141,9 +144,11 @@ const QEvent::Type TmainView::ProjectSavedEvent = static_cast<QEvent::Type>(QEve
 
 void TmainView::BindCanvas() {
     FViewer->OnLayerSelected = [this](TLayer* ALayer) {
+        FLayerRotation.Forget();
         Run([&] { FModel.SetLayer(ALayer); });
     };
     FViewer->OnLayerChanged = [this](TLayer* ALayer, TMainModel::TLayerChange AChange) {
+        FLayerRotation.Forget();
         Run([&] { FModel.LayerChanged(ALayer, AChange); });
         UpdateControls();
     };
@@ -322,6 +327,7 @@ void TmainView::ActionSaveAlbumAsExecute() {
 }
 
 void TmainView::ActionUndoRedroExecute(bool ARedo) {
+    FLayerRotation.Forget();
     Run([this, ARedo] { FModel.UndoRedo(ARedo); });
     FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();

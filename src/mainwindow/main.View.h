@@ -2,6 +2,7 @@
 // model (TMainModel), shows the current sheet in its canvas and carries the file and editing commands.
 #pragma once
 
+#include "mainwindow/main.LayerCommands.h"
 #include "mainwindow/main.Model.h"
 
 #include <QHash>
@@ -30,6 +31,10 @@ class TCustomEntity;
 class TSidePanels;
 class TStocker2View;
 class TFrameMask;
+class TFrameBox;
+class TImageBox;
+class TPageNumberStyle;
+class TStockerEntity;
 class TStoredObject;
 
 class TmainView : public QMainWindow {
@@ -152,6 +157,47 @@ public:
     void ActionInfoExecute();
     // Deletes the selected layers or empties them (see TMainModel::DeleteSelectedLayers).
     void ActionDeleteExecute();
+    // ---- new layers (main.View.Layers.cpp)
+    // An empty box of class T in the middle of the first page: one undo point, made current, with the
+    // move-layer tool.
+    template <class T>
+    void NewEmptyBox();
+    // ---- the layer commands (main.View.LayerCmds.cpp; what they do to the sheet is in main.LayerCommands.h)
+    // A photo box made from a photo file dropped at APoint of the sheet, the photo turned by ARotation; raises
+    // "Can't load image from file ..." when the file is no photo.
+    TFrameBox* NewFrameBoxFromFile(const TPoint& APoint, const QString& AFileName, int ARotation);
+    // A photo box shaped by a catalogue mask, in the middle of the first page; nothing when the mask's file
+    // cannot be installed or read.
+    void NewMaskedFrameBox(TStockerEntity* AMask);
+    // An image box of a picture file (a catalogue picture is installed first) centred on APoint; nullptr when
+    // the file cannot be read.
+    TImageBox* NewImageBoxFromFile(const QString& AFileName, const TPoint& APoint);
+    void NewCalendarBox();
+    // The product mask over the whole sheet: locked, on top; the current layer stays.
+    void NewProductMaskBox();
+    // The file of the calendar design a new calendar layer shows (empty: none); tests replace it.
+    static std::function<QString()> CalendarDesignFile;
+    // A copy of ALayer on the current sheet, 5 mm to the right and down when it comes from the same sheet; a
+    // background of another sheet replaces the sheet's own unless that one is locked.
+    TLayer* DuplicateLayer(TLayer* ALayer);
+    void Arrange(bool AToFront);
+    void RotateCurrentLayer(int ADelta);
+    void DoRotateLayer(int AAngle);
+    void DoRotateFrame(int AAngle);
+    void MirrorSelection(bool AHorizontal);
+    void TransformMask(int ARotation, bool AHMirror, bool AVMirror);
+    void ClearMask();
+    void SetOrientation(bool ALandscape);
+    void DoResetLayer();
+    void BorderMnuClick();
+    void SetAspectRatio(TAspectRatio ARatio);
+    void FitTrim();
+    void ToggleTransparent();
+    void ApplyPageNumberStyle(TPageNumberStyle* AStyle);
+    void RotationWheelChanged(int AValue);
+    // The fold menu's items apply their fold to the album, as one undo point.
+    void BindFoldItems();
+    void ApplyFold(int AFoldID);
 
     // ---- the editing dialogs (main.View.Dialogs.cpp)
     // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text
@@ -256,6 +302,17 @@ private:
     // The tool palette's commands (main.View.Tools.cpp).
     void CreateToolActions();
     void CheckToolActions();
+    // The new-layer commands (main.View.Layers.cpp).
+    void CreateLayerActions();
+    void CreateLayerCommands();
+    // The selected layers of the current sheet (the multi-selection, else the current layer), and a change
+    // of each as one undo point with the view refreshed.
+    std::vector<TLayer*> SelectedLayers() const;
+    void ProcessSelection(const std::function<void(TLayer* ALayer)>& AProc);
+    // A new layer made current with the move-layer tool.
+    void NewLayerDone(TLayer* ALayer);
+    int PixelsPerInch() const;
+    TLayerRotation FLayerRotation;
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);

@@ -153,6 +153,9 @@ protected:
     int Count(int ASheet) { return Sheet(ASheet)->Layers()->Count(); }
     QAction* Action(const char* AName) { return Window->FindAction(QLatin1String(AName)); }
     void Show(int ASheet) { Model().SetSheet(Sheet(ASheet)); }
+    void Paste() {
+        PasteLayers(Model(), [this](TLayer* ALayer) { return Window->DuplicateLayer(ALayer); });
+    }
 };
 
 TEST_F(LayerClipboardTest, CopiesPasteAgainAndAgainAndKeepTheirPlaceOnAnotherSheet) {
@@ -197,7 +200,7 @@ TEST_F(LayerClipboardTest, CopiesPasteAgainAndAgainAndKeepTheirPlaceOnAnotherShe
     Show(0);
     Model().SetLayer(One(0, QStringLiteral("modelo")));
     EXPECT_TRUE(CopyLayers(Model(), false));
-    PasteLayers(Model());
+    Paste();
     const std::vector<TLayer*> models = Named(0, QStringLiteral("modelo"));
     ASSERT_EQ(models.size(), 2u);
     EXPECT_EQ(models[1]->BoundRect(), TRect(650, 650, 750, 750));
@@ -211,7 +214,7 @@ TEST_F(LayerClipboardTest, ACutPastesOnceAndNeverLosesALayerThatCannotBeCopied) 
     Model().SetLayer(left);
     EXPECT_TRUE(CopyLayers(Model(), true));
     EXPECT_EQ(Model().ClipboardAction(), TMainModel::caCut);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(One(2, QStringLiteral("izquierda")), left);
     EXPECT_TRUE(Model().ClipboardIds().empty());
     EXPECT_EQ(Model().ClipboardAction(), TMainModel::caNone);
@@ -221,11 +224,11 @@ TEST_F(LayerClipboardTest, ACutPastesOnceAndNeverLosesALayerThatCannotBeCopied) 
     CopyLayers(Model(), true);
     Show(3);
     const int before = Count(3);
-    PasteLayers(Model());
+    Paste();
     EXPECT_TRUE(Named(2, QStringLiteral("izquierda")).empty());
     EXPECT_EQ(Named(3, QStringLiteral("izquierda")).size(), 2u);
     EXPECT_EQ(Count(3), before + 1);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(Count(3), before + 1);
     // One undo brings it back to sheet 2.
     Model().UndoRedo(false);
@@ -237,7 +240,7 @@ TEST_F(LayerClipboardTest, ACutPastesOnceAndNeverLosesALayerThatCannotBeCopied) 
     Model().SetLayer(One(1, QStringLiteral("fija")));
     CopyLayers(Model(), true);
     Show(4);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(Named(1, QStringLiteral("fija")).size(), 1u);
     EXPECT_TRUE(Named(4, QStringLiteral("fija")).empty());
 }
@@ -248,15 +251,15 @@ TEST_F(LayerClipboardTest, APastedBackgroundReplacesAnUnlockedOneOnly) {
     Model().SetLayer(background);
     CopyLayers(Model(), false);
     // Not onto its own sheet.
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(Named(0, QStringLiteral("fondo")).size(), 1u);
     // Not over a locked background.
     Show(1);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(One(1, QStringLiteral("fondo"))->AlphaColor(), 0xFFFFFFFFu);
     // A sheet without a background takes it, at the bottom.
     Show(3);
-    PasteLayers(Model());
+    Paste();
     TLayer* pasted = One(3, QStringLiteral("fondo"));
     ASSERT_NE(pasted, nullptr);
     EXPECT_TRUE(pasted->Background());
@@ -383,7 +386,7 @@ TEST_F(LayerClipboardTest, TheClipboardForgetsLayersThatWentAwayWithTheirSheetOr
     EXPECT_EQ(Model().Clipboard(), std::vector<TLayer*>{kept});
     Show(4);
     const int before = Count(4);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(Count(4), before + 1);
     EXPECT_TRUE(Named(4, QStringLiteral("nueva")).empty());
 
@@ -395,7 +398,7 @@ TEST_F(LayerClipboardTest, TheClipboardForgetsLayersThatWentAwayWithTheirSheetOr
     Model().Edit([&] { Model().Sheets()->Delete(5); });
     EXPECT_TRUE(Model().Clipboard().empty());
     const int onThree = Count(3);
-    PasteLayers(Model());
+    Paste();
     EXPECT_EQ(Count(3), onThree);
 }
 

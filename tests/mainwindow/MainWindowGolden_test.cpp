@@ -18,7 +18,7 @@ TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
     shoot::PrepareEnvironment();
     for (const char* fixture : {"main-window-demo", "main-window-demo-2", "main-window-catalogue-bar",
                                 "main-window-photo-bar", "main-window-locked-panel", "photo-picker",
-                                "photo-viewer", "options-browser"}) {
+                                "photo-viewer", "options-browser", "main-window-layer-kinds"}) {
         const QString name = QString::fromLatin1(fixture);
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);
