@@ -130,7 +130,7 @@ QString TmainView::ProductInfoPDFClick() {
     const QString fileName = ProductInfoSheetFile(*product, DocumentsFolder);
     WriteProductInfoSheet(*product, *album, fileName);
     // Only the file just written is opened, as a local file.
-    if (!Shell().OpenURL(QUrl::fromLocalFile(fileName).toString())) {
+    if (!Shell().OpenURL(QUrl::fromLocalFile(fileName).toString(QUrl::FullyEncoded))) {
         WriteLogFmt(QStringLiteral("TmainView.ProductInfoPDFClick(): the viewer did not open %s"), {fileName},
                     3);
     }
