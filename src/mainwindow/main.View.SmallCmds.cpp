@@ -11,6 +11,7 @@
 #include "mainwindow/ConfigureOptions.h"
 #include "mainwindow/ImportAlbum.h"
 #include "mainwindow/OpenAlbum.h"
+#include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.DiskCheck.h"
 #include "mainwindow/main.Navigator.h"
@@ -53,6 +54,8 @@ void TmainView::CreateSmallCommands() {
         {"PatronajeConReglasMnu", [this] { PatronajeConReglasMnuClick(); }},
         {"ProductInfoPDFMenu", [this] { ProductInfoPDFClick(); }},
         {"ChangeResolutionMenu", [this] { ChangeResolutionMenuClick(); }},
+        // The Edit menu's item chooses the colour-correction tool, as its button does.
+        {"ColorCorrectionMnu", [this] { SetCurrentTool(ctColorCorrection); }},
         {"TipsAndTricsMnu",
          [this] {
              TTipsAndTricksDlg dialog(this);
