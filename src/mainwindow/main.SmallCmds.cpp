@@ -74,6 +74,15 @@ std::vector<TFileResource*> LanguageHelpPages(int ALanguage) {
     return CatalogueManager->List<TFileResource>(QStringLiteral("Name LIKE ?"), {pattern});
 }
 
+bool LanguageHasTexts(int ALanguage) {
+    if (CatalogueManager == nullptr) {
+        return false;
+    }
+    const auto rows = CatalogueManager->Connection().Query(
+        QStringLiteral("SELECT COUNT(*) FROM StringResources WHERE LanguageID=?"), {ALanguage});
+    return !rows->IsEmpty() && rows->Row(0)[0].toInt() > 0;
+}
+
 bool ChangeUserLanguage(int ALanguage,
                         const std::function<bool(const std::vector<TFileResource*>&)>& AInstall,
                         const std::function<void()>& ASave, const std::function<void()>& AReload) {

@@ -36,6 +36,9 @@ std::vector<TFileResource*> LanguageHelpPages(int ALanguage);
 bool ChangeUserLanguage(int ALanguage,
                         const std::function<bool(const std::vector<TFileResource*>&)>& AInstall,
                         const std::function<void()>& ASave, const std::function<void()>& AReload);
+// Whether the catalogue holds texts in the language (false without a catalogue): a language without
+// them would show the texts' numbers.
+bool LanguageHasTexts(int ALanguage);
 // Every form on the screen loads its skin and texts again.
 void ReloadOpenForms();
 

@@ -69,7 +69,8 @@ void TmainView::CreateSmallCommands() {
     }
     for (const auto& [name, language] : LanguageItems()) {
         QAction* action = FindAction(name);
-        action->setEnabled(true);
+        // Only the languages the catalogue has texts for are offered.
+        action->setEnabled(LanguageHasTexts(language));
         BindCommand(action, [this, language = language] { ChangeLanguage(language); });
     }
     // A volume labelled as one disc of a project split over several discs starts the import.
@@ -96,9 +97,15 @@ void TmainView::SaveAsTemplateMnuClick() {
     }
     // The current layer may be one the template empties or takes off its sheet.
     FModel.SetLayer(nullptr);
+    const int sheet = FModel.SheetIndex();
     UnderLock(FModel, [&] {
         SaveAlbumAsTemplate(*FModel.Project(), TemplateFileNameOf(FModel.FileName(), ProjectsFolder));
     });
+    // The canvas lets go of the layers that went; the emptied sheet shows again.
+    FModel.ClearSheet();
+    if (sheet >= 0) {
+        FModel.SetSheet(FModel.Sheets()->Get(sheet));
+    }
     FViewer->Invalidate();
     FSheetList->FillSheetList(FModel.SheetIndex());
     UpdateControls();
@@ -112,6 +119,8 @@ void TmainView::PatronajeConReglasMnuClick() {
     FModel.SetLayer(nullptr);
     // One undo point for the whole pattern.
     FModel.Edit([&] { ApplyRulerPattern(*project); });
+    // The canvas lets go of the layers that went and shows the first sheet.
+    FModel.ClearSheet();
     FModel.SetSheet(FModel.Sheets()->Get(0));
     FSheetList->FillSheetList(0);
     FViewer->Invalidate();

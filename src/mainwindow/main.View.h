@@ -205,7 +205,8 @@ public:
     // ---- preferences, the designer's copies of the project, the product information sheet, the language
     // and the small commands (main.View.SmallCmds.cpp)
     void ConfigureOptionsMnuClick();
-    // The PDF copy beside the project, the template in the projects folder, the ruler pattern (one undo point).
+    // The PDF copy beside the project, the template in the projects folder, the ruler pattern (one undo
+    // point).
     void SaveAsPDFMenuClick();
     void SaveAsTemplateMnuClick();
     void PatronajeConReglasMnuClick();

@@ -2,6 +2,7 @@
 // The main window's small routines: the advice about layers across pages by product, the language change,
 // the retail code and file of the product information sheet, and the commands the menus now run.
 #include "album/Album.Layers.BrushBox.h"
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -187,16 +188,58 @@ TEST_F(SmallCmdsTest, TheProductSheetIsWrittenInTheDocumentsFolderAndOnlyThatFil
     view.Model().ReleaseProject();
 }
 
+TEST_F(SmallCmdsTest, TheRulerPatternIsOneUndoStepAndShowsTheFirstSheet) {
+    TScriptedDialogs dialogs([](QDialog&) { return int(mrYes); });
+    TmainView view;
+    view.Model().InstallProductFiles = [](TProduct&) { return true; };
+    TAlbum* album = NewAlbum(kBook, 4, {1, 3}, false);
+    album->SetPixelsPerInch(254);
+    for (int i = 0; i < 2; ++i) {
+        TLayer* layer = Layer(TRect(100, 100, 300, 300));
+        layer->SetFlags(60);
+        album->Sheets()->Get(i)->Layers()->Add(layer);
+    }
+    Stores.back()->Save();
+    const QString project = Stores.back()->FileName();
+    Stores.pop_back();
+    ASSERT_TRUE(view.SetProject(std::make_unique<TCustomAlbumStorage>(project)));
+    view.Model().SetSheet(view.Model().Sheets()->Get(1));
+    view.PatronajeConReglasMnuClick();
+    TSheetList* sheets = view.Model().Sheets();
+    EXPECT_EQ(view.Model().SheetIndex(), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sheets->Get(i)->Layers()->Count(), 1);
+        EXPECT_NE(dynamic_cast<TImageBox*>(sheets->Get(i)->Layers()->Get(0)), nullptr);
+    }
+    ASSERT_TRUE(view.Model().CanUndo());
+    view.ActionUndoRedroExecute(false);
+    sheets = view.Model().Sheets();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(sheets->Get(i)->Layers()->Count(), 1) << i;
+        EXPECT_NE(dynamic_cast<TBrushBox*>(sheets->Get(i)->Layers()->Get(0)), nullptr) << i;
+    }
+    view.Model().ReleaseProject();
+}
+
 TEST_F(SmallCmdsTest, TheMenusRunTheirCommands) {
     TScriptedDialogs dialogs([](QDialog&) { return int(mrCancel); });
     TmainView view;
     view.UpdateControls();
-    for (const char* name : {"ConfigureOptionsMnu", "ChangeResolutionMenu", "TipsAndTricsMnu",
-                             "LanguageESNMnu", "LanguageENUMnu", "LanguageDEUMnu"}) {
+    for (const char* name :
+         {"ConfigureOptionsMnu", "ChangeResolutionMenu", "TipsAndTricsMnu", "LanguageESNMnu"}) {
         QAction* action = view.FindAction(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(action->isEnabled()) << name;
     }
+    // The catalogue has Spanish texts only: another language would show the texts' numbers.
+    EXPECT_FALSE(view.FindAction(QStringLiteral("LanguageENUMnu"))->isEnabled());
+    EXPECT_FALSE(view.FindAction(QStringLiteral("LanguageDEUMnu"))->isEnabled());
+    QStringList ran;
+    view.OnCommand = [&](const QString& AName) { ran.append(AName); };
+    view.FindAction(QStringLiteral("ColorCorrectionMnu"))->setEnabled(true);
+    view.FindAction(QStringLiteral("ColorCorrectionMnu"))->trigger();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("ColorCorrectionMnu")});
+    EXPECT_EQ(view.CurrentTool(), 4);
     view.ChangeResolutionMenuClick();
     EXPECT_EQ(view.geometry().size(), QSize(1026, 769));
 }

@@ -159,7 +159,9 @@ public:
         }
         return ParseRemovableMounts(file.readAll(), SysfsRemovable, LabelOf);
     }
-    bool DriveFacts(const QString& APath, TDriveFacts& AFacts) override { return SystemDriveFacts(APath, AFacts); }
+    bool DriveFacts(const QString& APath, TDriveFacts& AFacts) override {
+        return SystemDriveFacts(APath, AFacts);
+    }
 };
 
 TSystemVolumes systemVolumes;
