@@ -319,7 +319,12 @@ void TmainView::CreateMenus() {
     });
     QAction* update = FindAction(QStringLiteral("UpdateMnu"));
     update->setEnabled(!URLVersion.isEmpty());
-    connect(update, &QAction::triggered, this, [this] { ShowUpdateDlg(this); });
+    // Bound as a command: a plain connection would leave the item disabled as one that does nothing.
+    BindCommand(update, [this] {
+        if (!URLVersion.isEmpty()) {
+            ShowUpdateDlg(this);
+        }
+    });
 }
 
 }  // namespace brv

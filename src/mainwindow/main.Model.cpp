@@ -737,6 +737,9 @@ void TMainModel::ProjectSaved(TObjectStorage* /*Sender*/) {
         return;
     }
     ControlsChanged();
+    if (OnProjectSaved && (FCreationFlags & cfSaveAsRunning) == 0) {
+        OnProjectSaved();
+    }
 }
 
 void TMainModel::ProjectReleaseLoaded(TObjectStorage* /*Sender*/, TStoredObject* AObject) {

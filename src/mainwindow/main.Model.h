@@ -80,6 +80,8 @@ public:
     std::function<void(TProduct* AProduct)> OnApplyProduct;
     // Told when a project has been installed and shows its first sheet.
     std::function<void()> OnProjectInstalled;
+    // Told on the main thread after each save of the project (every commit), outside a Save As.
+    std::function<void()> OnProjectSaved;
     // A notice to the user (the one-button message).
     std::function<void(const QString& AText)> ShowMessage;
 

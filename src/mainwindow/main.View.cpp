@@ -89,7 +89,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     FModel.OnProjectInstalled = [this] {
         BuildRecentFileListMenu();
         SetCurrentTool(ctLayerSelection);
+        CheckDiskSpace(true);
     };
+    FModel.OnProjectSaved = [this] { CheckDiskSpace(false); };
     FModel.ShowMessage = [](const QString& AText) { TYesMessageDlg::Execute(AText); };
     BindCanvas();
     // F11 alone toggles full screen without the notice; with Ctrl, Shift or Alt it is another key.
@@ -109,6 +111,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateClipboardCommands();
     CreateDrops();
     CreateDesignerCommands();
+    CreateSmallCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };
@@ -128,6 +131,7 @@ TmainView::~TmainView() {
     FModel.OnBusy = nullptr;
     FModel.OnApplyProduct = nullptr;
     FModel.OnProjectInstalled = nullptr;
+    FModel.OnProjectSaved = nullptr;
     FModel.OnReleaseLoaded = nullptr;
     FModel.OnThumbnailRefreshed = nullptr;
     FViewer->ViewOf = nullptr;
@@ -150,6 +154,9 @@ void TmainView::BindCanvas() {
     FViewer->OnLayerChanged = [this](TLayer* ALayer, TMainModel::TLayerChange AChange) {
         FLayerRotation.Forget();
         Run([&] { FModel.LayerChanged(ALayer, AChange); });
+        if (AChange != TMainModel::lcContent) {
+            CheckLayerAcrossPages(ALayer);
+        }
         UpdateControls();
     };
     // The refresh runs when the window next takes its messages.

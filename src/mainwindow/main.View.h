@@ -258,6 +258,25 @@ public:
     // The product options browser: made on the first click of Stocker2SpeedButton and kept; nullptr before.
     void Stocker2SpeedButtonClick();
     TStocker2View* Stocker2View() const { return FStocker2View.get(); }
+    // ---- preferences, the designer's copies of the project, the product information sheet, the language
+    // and the small commands (main.View.SmallCmds.cpp)
+    void ConfigureOptionsMnuClick();
+    // The PDF copy beside the project, the template in the projects folder, the ruler pattern (one undo
+    // point).
+    void SaveAsPDFMenuClick();
+    void SaveAsTemplateMnuClick();
+    void PatronajeConReglasMnuClick();
+    // Writes the information sheet of the project's variant into the documents folder and has the desktop
+    // open it; the file written, empty when the template could not be installed.
+    QString ProductInfoPDFClick();
+    // The language menu: see ChangeUserLanguage.
+    void ChangeLanguage(int ALanguage);
+    // The window takes 1026 x 769 pixels in the middle of its screen's work area.
+    void ChangeResolutionMenuClick();
+    // The advice when ALayer lies across pages of the current sheet where the product asks for it.
+    void CheckLayerAcrossPages(TLayer* ALayer);
+    // The disk check after a project was installed (AInstalled) or saved.
+    void CheckDiskSpace(bool AInstalled);
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -299,6 +318,7 @@ private:
     QAction* AddAction(const QString& AName, const QString& ACaption, const QKeySequence& AShortcut);
     // The zoom and navigation commands, apart from the action table.
     void CreateViewActions();
+    void CreateSmallCommands();
     // The tool palette's commands (main.View.Tools.cpp).
     void CreateToolActions();
     void CheckToolActions();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <sys/sysmacros.h>
@@ -158,6 +159,9 @@ public:
         }
         return ParseRemovableMounts(file.readAll(), SysfsRemovable, LabelOf);
     }
+    bool DriveFacts(const QString& APath, TDriveFacts& AFacts) override {
+        return SystemDriveFacts(APath, AFacts);
+    }
 };
 
 TSystemVolumes systemVolumes;
@@ -179,9 +183,40 @@ std::vector<TVolume> ParseRemovableMounts(const QByteArray& AMountInfo,
         if (fields[3] != "/" || !AIsRemovable(device)) {
             continue;  // a bind mount of a folder shows the volume a second time
         }
-        result.push_back({DecodeMountPath(fields[4]), ALabel(device)});
+        result.push_back({DecodeMountPath(fields[4]), ALabel(device), device});
     }
     return result;
+}
+
+bool SystemDriveFacts(const QString& APath, TDriveFacts& AFacts) {
+    const QStorageInfo storage(APath);
+    if (!storage.isValid() || !storage.isReady()) {
+        return false;
+    }
+    AFacts.Root = storage.rootPath();
+    AFacts.Name = storage.name();
+    AFacts.FileSystem = QString::fromUtf8(storage.fileSystemType());
+    AFacts.Free = storage.bytesAvailable();
+    AFacts.Total = storage.bytesTotal();
+    return AFacts.Free >= 0 && AFacts.Total >= 0;
+}
+
+bool TFolderVolumes::DriveFacts(const QString& APath, TDriveFacts& AFacts) {
+    ++Reads;
+    const QString path = QDir::cleanPath(APath);
+    const TDriveFacts* found = nullptr;
+    for (const TDriveFacts& drive : Drives) {
+        const QString root = QDir::cleanPath(drive.Root);
+        const bool holds = path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+        if (holds && (found == nullptr || root.size() > found->Root.size())) {
+            found = &drive;
+        }
+    }
+    if (found == nullptr) {
+        return false;
+    }
+    AFacts = *found;
+    return true;
 }
 
 IVolumes& Volumes() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -81,8 +82,18 @@ public:
 // Removable volumes
 
 struct TVolume {
-    QString Path;   // the mount point
-    QString Label;  // the file system's label, or empty
+    QString Path;    // the mount point
+    QString Label;   // the file system's label, or empty
+    QString Device;  // the device as "major:minor", or empty when unknown; it stays when a disc is changed
+};
+
+// What the disk checks need to know of the file system that holds a path.
+struct TDriveFacts {
+    QString Root;        // its mount point
+    QString Name;        // its label, or empty
+    QString FileSystem;  // the file system type as the system names it ("ext4", "vfat" ...)
+    int64_t Free = 0;    // bytes free for the user
+    int64_t Total = 0;   // bytes in all
 };
 
 class IVolumes {
@@ -90,7 +101,12 @@ public:
     virtual ~IVolumes() = default;
     // The mounted volumes of removable devices, in mount order.
     virtual std::vector<TVolume> Removable() = 0;
+    // The facts of the file system that holds APath; false when they cannot be read.
+    virtual bool DriveFacts(const QString& APath, TDriveFacts& AFacts) = 0;
 };
+
+// The facts of the file system that holds APath as the system reports them.
+bool SystemDriveFacts(const QString& APath, TDriveFacts& AFacts);
 
 IVolumes& Volumes();
 void SetVolumes(IVolumes* AVolumes);
@@ -102,12 +118,19 @@ std::vector<TVolume> ParseRemovableMounts(const QByteArray& AMountInfo,
                                           const std::function<bool(const QString& ADevice)>& AIsRemovable,
                                           const std::function<QString(const QString& ADevice)>& ALabel);
 
-// Folders standing in for volumes in tests.
+// Folders standing in for volumes in tests. Drives lists the file systems the disk checks see: a path
+// belongs to the entry with the longest Root that holds it; a path under no entry cannot be read.
 class TFolderVolumes : public IVolumes {
 public:
     explicit TFolderVolumes(std::vector<TVolume> AVolumes) : FVolumes(std::move(AVolumes)) { SetVolumes(this); }
     ~TFolderVolumes() override { SetVolumes(nullptr); }
     std::vector<TVolume> Removable() override { return FVolumes; }
+    // Another disc in the drive, or other volumes mounted.
+    void SetRemovable(std::vector<TVolume> AVolumes) { FVolumes = std::move(AVolumes); }
+    bool DriveFacts(const QString& APath, TDriveFacts& AFacts) override;
+    std::vector<TDriveFacts> Drives;
+    // How many times the facts were asked for.
+    int Reads = 0;
 
 private:
     std::vector<TVolume> FVolumes;
