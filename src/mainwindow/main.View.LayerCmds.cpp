@@ -618,7 +618,10 @@ void TmainView::CreateLayerCommands() {
     }
     if (auto* fit = Control<QToolButton>(QStringLiteral("FitTrimButton"))) {
         BindControl(fit);
-        connect(fit, &QToolButton::clicked, this, [this] { Run([this] { FitTrim(); }); });
+        connect(fit, &QToolButton::clicked, this, [this, fit] {
+            CommandRan(fit->objectName());
+            Run([this] { FitTrim(); });
+        });
     }
     if (auto* rotation = Control<QDial>(QStringLiteral("RotationWheel"))) {
         BindControl(rotation);

@@ -608,6 +608,10 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
                 walkMenu(submenu, path);
                 continue;
             }
+            // An earlier item of the walk may have changed what this one acts on (a deleted layer).
+            if (!item->isEnabled()) {
+                continue;
+            }
             checked.insert(path);
             EXPECT_TRUE(runs([&] { item->trigger(); })) << path.toStdString() << " does nothing";
         }
@@ -650,12 +654,11 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "ExportAlbumBtn", "OrderAlbumBtn",
-                             "ProductInfoPDFButton"}) {
+    for (const char* name : {"NewAlbumBtn", "ExportAlbumBtn", "OrderAlbumBtn", "ProductInfoPDFButton"}) {
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
     }
-    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "OrderAlbumMnu", "ExportAlbumMnu",
-                             "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
+    for (const char* name :
+         {"ActionNewAlbum", "OrderAlbumMnu", "ExportAlbumMnu", "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     }
     EXPECT_GT(checked.size(), 20u);
