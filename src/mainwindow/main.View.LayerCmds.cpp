@@ -16,6 +16,7 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "designer/LayoutAssistant.h"
+#include "dialogs/CustomizeCover.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
@@ -528,6 +529,40 @@ void TmainView::RotationWheelChanged(int AValue) {
     }
 }
 
+void TmainView::ActionCustomizeCoverExecute() {
+    TAlbum* album = FModel.Album();
+    if (album == nullptr) {
+        return;
+    }
+    FModel.SaveChanges();
+    TCustomizeCoverDlg dialog(this);
+    dialog.SetAlbum(album);
+    if (Dialogs().Execute(dialog) != mrOk) {
+        return;
+    }
+    TSheetList* sheets = FModel.Sheets();
+    if (FModel.Sheet() != nullptr && sheets->IndexOf(FModel.Sheet()) < 0) {
+        FModel.ClearSheet();
+    }
+    if (TSheet* cover = album->Cover()) {
+        if (cover == FModel.Sheet()) {
+            SetupSheetView();
+        } else {
+            FModel.SetSheet(cover);
+            FSheetList->FillSheetList(0);
+        }
+    } else {
+        if (FModel.Sheet() == nullptr && sheets->Count() > 0) {
+            FModel.SetSheet((*sheets)[0]);
+        }
+        FSheetList->FillSheetList(FModel.SheetIndex());
+    }
+    // The new cover is one undo point.
+    FModel.SaveChanges();
+    UpdateControls();
+    SetControlsVisibility();
+}
+
 void TmainView::ApplyFold(int AFoldID) {
     TAlbum* album = FModel.Album();
     auto* fold = CatalogueManager != nullptr ? CatalogueManager->Find<TLeafletFold>(AFoldID) : nullptr;
@@ -574,6 +609,7 @@ void TmainView::CreateLayerCommands() {
         {"ActionResetLayer", [this] { DoResetLayer(); }},
         {"ResetLayerMnu", [this] { DoResetLayer(); }},
         {"BorderMnu", [this] { BorderMnuClick(); }},
+        {"ActionCustomizeCover", [this] { ActionCustomizeCoverExecute(); }},
     };
     for (const auto& [name, execute] : commands) {
         QAction* action = FindAction(QLatin1String(name));
@@ -582,7 +618,10 @@ void TmainView::CreateLayerCommands() {
     }
     if (auto* fit = Control<QToolButton>(QStringLiteral("FitTrimButton"))) {
         BindControl(fit);
-        connect(fit, &QToolButton::clicked, this, [this] { Run([this] { FitTrim(); }); });
+        connect(fit, &QToolButton::clicked, this, [this, fit] {
+            CommandRan(fit->objectName());
+            Run([this] { FitTrim(); });
+        });
     }
     if (auto* rotation = Control<QDial>(QStringLiteral("RotationWheel"))) {
         BindControl(rotation);

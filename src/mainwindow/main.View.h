@@ -195,6 +195,9 @@ public:
     void ToggleTransparent();
     void ApplyPageNumberStyle(TPageNumberStyle* AStyle);
     void RotationWheelChanged(int AValue);
+    // "Estilo de tapas": the cover-style dialog on the album; OK may replace or remove the cover sheet, and the
+    // window shows the cover (or, without one, the sheet it showed or the first).
+    void ActionCustomizeCoverExecute();
     // The fold menu's items apply their fold to the album, as one undo point.
     void BindFoldItems();
     void ApplyFold(int AFoldID);

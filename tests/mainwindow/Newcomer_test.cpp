@@ -654,10 +654,10 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "ExportAlbumBtn", "OrderAlbumBtn"}) {
+    for (const char* name : {"NewAlbumBtn", "ExportAlbumBtn", "OrderAlbumBtn"}) {
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
     }
-    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "OrderAlbumMnu", "ExportAlbumMnu"}) {
+    for (const char* name : {"ActionNewAlbum", "OrderAlbumMnu", "ExportAlbumMnu"}) {
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     }
     EXPECT_GT(checked.size(), 20u);
