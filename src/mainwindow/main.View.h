@@ -30,6 +30,13 @@ class TSidePanels;
 class TStocker2View;
 class TFrameMask;
 class TStoredObject;
+class TBackgroundCommands;
+class TProductOptions;
+class TPrintsCommands;
+class TTransformCommand;
+namespace Frames {
+class TFrame;
+}
 
 class TmainView : public QMainWindow {
     Q_OBJECT
@@ -202,6 +209,18 @@ public:
     // The product options browser: made on the first click of Stocker2SpeedButton and kept; nullptr before.
     void Stocker2SpeedButtonClick();
     TStocker2View* Stocker2View() const { return FStocker2View.get(); }
+    // ---- backgrounds, photo-box commands, product options, prints, transform (main.View.Backgrounds.cpp)
+    TBackgroundCommands& BackgroundCommands();
+    TProductOptions& ProductOptions();
+    TPrintsCommands& PrintsCommands();
+    TTransformCommand& TransformCommand();
+    // The background dialog for the current sheet (or, with its "all pages" tick, every sheet but the cover).
+    void ActionEditBackGroundExecute();
+    // What the options browser chose: a photo (AEntity nullptr) or a catalogue item.
+    void Stocker2ItemSelected(TCustomEntity* AEntity, Frames::TFrame* APhoto);
+    void PrintsAddSheetBtnClick();
+    void PrintSizePopUpPopup();
+    void PrintsSizeBtnClick();
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -254,6 +273,12 @@ private:
     // While the colour window shows, it corrects the current layer when that is a photo box.
     void SyncEditColorLayer();
     std::unique_ptr<TEditColorDlg> FEditColorDlg;
+    void CreateBackgroundCommands();
+    void BindProductMenus();
+    std::unique_ptr<TBackgroundCommands> FBackgroundCommands;
+    std::unique_ptr<TProductOptions> FProductOptions;
+    std::unique_ptr<TPrintsCommands> FPrintsCommands;
+    std::unique_ptr<TTransformCommand> FTransformCommand;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;
