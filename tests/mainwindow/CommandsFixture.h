@@ -64,6 +64,7 @@ protected:
             TAlbum* album = store.Album();
             album->SetID(AProduct);
             album->SetPixelsPerInch(254);
+            album->SetPageNumberFirst(1);
             int number = 0;
             for (TSheetFlags flags : ASheets) {
                 TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
@@ -84,6 +85,7 @@ protected:
             }
             store.Save();
         }
+        Model.ReleaseProject();
         ASSERT_TRUE(Model.SetProject(std::make_unique<TCustomAlbumStorage>(name)));
     }
     TSheet* Sheet(int AIndex) { return Model.Sheets()->Get(AIndex); }
