@@ -187,6 +187,8 @@ TBackgroundAssistantDlg::TBackgroundAssistantDlg(QWidget* AParent) : TSkinForm(A
     FImage->setFixedSize(320, 320);
     FImage->setAlignment(Qt::AlignCenter);
     FImage->setFrameShape(QFrame::Box);
+    // A grey ground around the preview shows the sheet's proportions.
+    FImage->setStyleSheet(QStringLiteral("QLabel#Image { background: #c8c8c8; border: 1px solid #808080; }"));
     body->addWidget(FImage, 0, Qt::AlignTop);
 
     auto* grid = new QGridLayout;
@@ -216,11 +218,11 @@ TBackgroundAssistantDlg::TBackgroundAssistantDlg(QWidget* AParent) : TSkinForm(A
         auto* load = new QPushButton(QStringLiteral("o"), this);
         load->setObjectName(QLatin1String(loadNames[g]));
         load->setToolTip(QStringLiteral("Abrir una imagen propia"));
-        load->setFixedWidth(28);
+        load->setFixedWidth(36);
         auto* clear = new QPushButton(QStringLiteral("x"), this);
         clear->setObjectName(QLatin1String(clearNames[g]));
         clear->setToolTip(QStringLiteral("Quitar"));
-        clear->setFixedWidth(28);
+        clear->setFixedWidth(36);
         grid->addWidget(load, row, 2);
         grid->addWidget(clear, row++, 3);
         FTransparency[g] = new QSlider(Qt::Horizontal, this);
@@ -273,7 +275,7 @@ TBackgroundAssistantDlg::TBackgroundAssistantDlg(QWidget* AParent) : TSkinForm(A
     }
     grid->setRowStretch(row, 1);
     AddNavButtons(*this, *root);
-    setFixedSize(720, 440);
+    setFixedSize(780, 440);
     LoadSkin();
     for (int key : kBlendTexts) {
         FTextureRenderOperation->addItem(GetResourceString(key));

@@ -231,6 +231,12 @@ void TmainView::CreateBackgroundCommands() {
         value->setValue(50);
         BindControl(value);
     }
+    // The border selectors of the tool bar run their commands (main.View.Dialogs.cpp).
+    for (const char* name : {"BorderColor", "Border"}) {
+        if (auto* selector = Control<QWidget>(QLatin1String(name))) {
+            BindControl(selector);
+        }
+    }
     bindButton("FillTrimButton", [this] { FBackgroundCommands->FillTrim(); });
     bindButton("PrintsAddSheetBtn", [this] { PrintsAddSheetBtnClick(); });
     bindButton("PrintsSizeBtn", [this] { PrintsSizeBtnClick(); });
