@@ -38,18 +38,6 @@ void SaveSettingsIfAny() {
     }
 }
 
-// Runs AProc and then AFinally, also when AProc raises.
-template <class TProc, class TFinally>
-void TryFinally(TProc&& AProc, TFinally&& AFinally) {
-    try {
-        AProc();
-    } catch (...) {
-        AFinally();
-        throw;
-    }
-    AFinally();
-}
-
 }  // namespace
 
 bool IsTemporaryProject(const QString& AFileName) {

@@ -27,6 +27,18 @@ class TSheet;
 class TSheetList;
 class TStoredObject;
 
+// Runs AProc and then AFinally, also when AProc raises (the busy lock of every command is released so).
+template <class TProc, class TFinally>
+void TryFinally(TProc&& AProc, TFinally&& AFinally) {
+    try {
+        AProc();
+    } catch (...) {
+        AFinally();
+        throw;
+    }
+    AFinally();
+}
+
 // Whether AFileName lies directly in the user data folder's "tmp" folder (a new project that was never
 // saved elsewhere).
 bool IsTemporaryProject(const QString& AFileName);

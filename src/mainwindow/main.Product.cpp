@@ -58,7 +58,9 @@ bool ProductShowsPageControls(int AMin, int AMul) {
 std::vector<int> ProductTransformTargets(int AProductID) {
     switch (AProductID) {
         case 1:
-            return {2, 3, 23};
+            // A book of product 1 has a way to copy its pages only into product 2: the other books would be
+            // an empty template in place of the user's project.
+            return {2};
         case 2:
             return {1, 3, 23};
         case 3:

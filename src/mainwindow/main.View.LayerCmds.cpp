@@ -25,6 +25,7 @@
 #include "mainwindow/main.View.Layers.h"
 #include "mainwindow/main.View.Panels.h"
 #include "mainwindow/main.View.h"
+#include "mainwindow/main.Options.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Exceptions.h"
@@ -564,23 +565,9 @@ void TmainView::ActionCustomizeCoverExecute() {
 }
 
 void TmainView::ApplyFold(int AFoldID) {
-    TAlbum* album = FModel.Album();
     auto* fold = CatalogueManager != nullptr ? CatalogueManager->Find<TLeafletFold>(AFoldID) : nullptr;
-    if (album == nullptr || fold == nullptr) {
-        return;
-    }
-    FModel.Edit([&] { album->SetFold(fold); });
-    FSheetList->FillSheetList(0);
-    SetupSheetView();
-    UpdateCaption();
-    UpdateAlbumControls();
-}
-
-void TmainView::BindFoldItems() {
-    for (QAction* item : FindMenu(QStringLiteral("LeafletFolderMnu"))->actions()) {
-        const int id = item->data().toInt();
-        BindCommand(item, [this, id] { ApplyFold(id); });
-        item->setEnabled(true);
+    if (fold != nullptr) {
+        FProductOptions->ApplyFold(fold);
     }
 }
 

@@ -50,7 +50,7 @@ void TmainView::ApplyProduct(TProduct* AProduct) {
     FillEntityMenu(FindMenu(QStringLiteral("TransformProjectToMnu")), targets);
     FillEntityMenu(FindMenu(QStringLiteral("LeafletFolderMnu")),
                    AProduct ? AProduct->Folds() : std::vector<TLeafletFold*>());
-    BindFoldItems();
+    BindProductMenus();
     RebuildBorderList();
     ApplyProductStockers(AProduct);
     // A mask picture that cannot be read leaves the menu with the items made so far.

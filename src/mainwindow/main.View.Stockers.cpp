@@ -158,10 +158,11 @@ void TmainView::Stocker2SpeedButtonClick() {
         FStocker2View->SetProduct(Product());
         FStocker2View->SetFrames(&FSidePanels->Frames());
         FStocker2View->AddPhotos = [this] { FSidePanels->FramesAddBtnClick(); };
-        // The window takes the focus back; applying the chosen option is not part of it yet.
-        FStocker2View->OnSelected = [this](const TCustomStocker::TItem&) {
+        // The window takes the focus back and applies the choice.
+        FStocker2View->OnSelected = [this](const TCustomStocker::TItem& AItem) {
             activateWindow();
-            SetControlsVisibility();
+            Run([&] { Stocker2ItemSelected(AItem.Entity, AItem.Photo); });
+            UpdateControls();
         };
         FStocker2View->Open();
     });

@@ -14,6 +14,10 @@
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/SidePanels.h"
 #include "mainwindow/main.Sheets.h"
+#include "mainwindow/main.Backgrounds.h"
+#include "mainwindow/main.Options.h"
+#include "mainwindow/main.Prints.h"
+#include "mainwindow/main.Transform.h"
 #include "rtl/Exceptions.h"
 #include "skin/Message.h"
 #include "skin/YesMessage.h"
@@ -112,6 +116,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateDrops();
     CreateDesignerCommands();
     CreateSmallCommands();
+    CreateBackgroundCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };

@@ -36,6 +36,13 @@ class TImageBox;
 class TPageNumberStyle;
 class TStockerEntity;
 class TStoredObject;
+class TBackgroundCommands;
+class TProductOptions;
+class TPrintsCommands;
+class TTransformCommand;
+namespace Frames {
+class TFrame;
+}
 
 class TmainView : public QMainWindow {
     Q_OBJECT
@@ -199,7 +206,6 @@ public:
     // window shows the cover (or, without one, the sheet it showed or the first).
     void ActionCustomizeCoverExecute();
     // The fold menu's items apply their fold to the album, as one undo point.
-    void BindFoldItems();
     void ApplyFold(int AFoldID);
 
     // ---- the editing dialogs (main.View.Dialogs.cpp)
@@ -280,6 +286,18 @@ public:
     void CheckLayerAcrossPages(TLayer* ALayer);
     // The disk check after a project was installed (AInstalled) or saved.
     void CheckDiskSpace(bool AInstalled);
+    // ---- backgrounds, photo-box commands, product options, prints, transform (main.View.Backgrounds.cpp)
+    TBackgroundCommands& BackgroundCommands();
+    TProductOptions& ProductOptions();
+    TPrintsCommands& PrintsCommands();
+    TTransformCommand& TransformCommand();
+    // The background dialog for the current sheet (or, with its "all pages" tick, every sheet but the cover).
+    void ActionEditBackGroundExecute();
+    // What the options browser chose: a photo (AEntity nullptr) or a catalogue item.
+    void Stocker2ItemSelected(TCustomEntity* AEntity, Frames::TFrame* APhoto);
+    void PrintsAddSheetBtnClick();
+    void PrintSizePopUpPopup();
+    void PrintsSizeBtnClick();
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
@@ -345,6 +363,12 @@ private:
     void SyncEditColorLayer();
     std::unique_ptr<TEditColorDlg> FEditColorDlg;
     std::unique_ptr<TCanvasDrops> FDrops;
+    void CreateBackgroundCommands();
+    void BindProductMenus();
+    std::unique_ptr<TBackgroundCommands> FBackgroundCommands;
+    std::unique_ptr<TProductOptions> FProductOptions;
+    std::unique_ptr<TPrintsCommands> FPrintsCommands;
+    std::unique_ptr<TTransformCommand> FTransformCommand;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;

@@ -44,7 +44,8 @@ TEST(ProductPageCounts, TheListRunsFromTheMinimumInStepsUpToTheMaximum) {
 }
 
 TEST(ProductTransformTargets, TheTargetsOfEachProductInMenuOrder) {
-    EXPECT_EQ(ProductTransformTargets(1), (std::vector<int>{2, 3, 23}));
+    // Only targets with a copy rule: 1 to 3 or 23 would copy nothing.
+    EXPECT_EQ(ProductTransformTargets(1), (std::vector<int>{2}));
     EXPECT_EQ(ProductTransformTargets(2), (std::vector<int>{1, 3, 23}));
     EXPECT_EQ(ProductTransformTargets(23), (std::vector<int>{3}));
     EXPECT_EQ(ProductTransformTargets(205), (std::vector<int>{206, 207}));

@@ -5,7 +5,12 @@
 
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "dialogs/BackgroundAssistant.h"
 #include "dialogs/CustomizeShadow.h"
+#include "dialogs/SelectBackground.h"
 #include "dialogs/EditColor.h"
 #include "dialogs/EditTextBox.h"
 #include "dialogs/ImageView.h"
@@ -21,6 +26,8 @@
 #include <QPainterPath>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
+#include <QFile>
 
 namespace brv::shoot {
 
@@ -179,6 +186,45 @@ std::unique_ptr<QWidget> Shown(std::unique_ptr<TForm> AForm) {
     return AForm;
 }
 
+// The background assistant on a sheet of 3000 x 2000 with a list file of its own: two colours, and entries
+// whose files are not installed, so that the preview shows the base colour.
+class TBackgroundAssistantFixture : public TBackgroundAssistantDlg {
+public:
+    TBackgroundAssistantFixture() {
+        const QString list = FDir.filePath(QStringLiteral("fondos.xml"));
+        QFile file(list);
+        file.open(QIODevice::WriteOnly);
+        file.write("<?xml version=\"1.0\"?><Lists><Backgrounds><Item Name=\"Flores\" File=\"flores.jpg\"/>"
+                   "<Item File=\"rayas.png\" Type=\"Brush\"/></Backgrounds><Textures><Item File=\"lino.png\"/>"
+                   "</Textures><Backs><Item File=\"lomo.png\"/></Backs><Colors><Item Value=\"$00E0F0FF\"/>"
+                   "<Item Value=\"clWhite\"/></Colors></Lists>");
+        file.close();
+        FStore = std::make_unique<TCustomAlbumStorage>(FDir.filePath(QStringLiteral("hoja.Qrv")));
+        FStore->Album()->SetPixelsPerInch(254);
+        TSheet* sheet = TAlbumObject::Create<TSheet>(FStore.get());
+        FStore->Album()->Sheets()->Add(sheet);
+        sheet->SetWidth(3000);
+        sheet->SetHeight(2000);
+        SetSheet(sheet);
+        SetListFile(list);
+        ResolveFile = [](const QString&) { return QString(); };
+    }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TCustomAlbumStorage> FStore;
+};
+
+// The chooser on its gradient panel, with no catalogue backgrounds.
+std::unique_ptr<QWidget> SelectBackground() {
+    TBackgroundCatalog catalog;
+    catalog.Members = [](TNode*) { return std::vector<TCustomEntity*>(); };
+    auto dialog = std::make_unique<TSelectBackgroundDlg>(nullptr, catalog);
+    dialog->SetBackgroundKind(3);
+    dialog->SetGradientColors({{0, 0xFF1F4E8C}, {100, 0xFFF2E6C9}});
+    return dialog;
+}
+
 [[maybe_unused]] const bool registered = [] {
     using P = TLayerEditorModel;
     RegisterFixture(QStringLiteral("layer-editor-color"), [] {
@@ -249,6 +295,9 @@ std::unique_ptr<QWidget> Shown(std::unique_ptr<TForm> AForm) {
         return Shown(std::move(picker));
     });
     RegisterFixture(QStringLiteral("edit-text-box"), [] { return Shown(std::make_unique<TTextBoxFixture>()); });
+    RegisterFixture(QStringLiteral("select-background"), [] { return Shown(SelectBackground()); });
+    RegisterFixture(QStringLiteral("background-assistant"),
+                    [] { return Shown(std::make_unique<TBackgroundAssistantFixture>()); });
     RegisterFixture(QStringLiteral("yes-message"), [] {
         auto dialog = std::make_unique<TYesMessageDlg>();
         dialog->SetText(QStringLiteral("No se pudo abrir el archivo: el tipo de archivo no es válido."));
