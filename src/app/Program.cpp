@@ -3,6 +3,7 @@
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
 #include "app/AppSupport.h"
+#include "app/NewProject.h"
 #include "app/StartUp.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
@@ -195,6 +196,7 @@ bool SetUpProgram(const QStringList& AArguments) {
         InitializeSkin(InstallFolder);
         RegisterInstallComponentsDlg();
         LoadPrivateFonts();
+        InstallNewProjectWizard();
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));
