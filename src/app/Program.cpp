@@ -14,6 +14,7 @@
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
 #include "mainwindow/main.View.h"
+#include "wizard/Assistant.Dlg.h"
 #include "rtl/Threads.h"
 #include "skin/InstallComponents.h"
 #include "skin/SkinForm.h"
@@ -124,7 +125,9 @@ void CloseOnTerm() {
         }
         return;
     }
-    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends.
+    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends. A wizard
+    // still open goes without its quit question, with the project it has not handed over.
+    delete AssistantDlg;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
