@@ -21,6 +21,7 @@
 #include "wizard/Catalog.PaperSize.View.h"
 #include "wizard/Catalog.Product.View.h"
 #include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/PriceMatrix.View.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -796,8 +797,13 @@ void TAssistantDlg::PriceMatrix() {
     PriceMatrix(FProduct);
 }
 
-void TAssistantDlg::PriceMatrix(TProduct*) {
-    // The price table is not part of the program: nothing opens.
+void TAssistantDlg::PriceMatrix(TProduct* AProduct) {
+    if (AProduct == nullptr) {
+        return;
+    }
+    TPriceMatrixView view(this);
+    view.SetProduct(AProduct);
+    Dialogs().Execute(view);
 }
 
 // ---------------------------------------------------------------------------------------------------------
