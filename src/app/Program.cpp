@@ -3,6 +3,7 @@
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
 #include "app/AppSupport.h"
+#include "app/NewProject.h"
 #include "app/StartUp.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
@@ -13,6 +14,7 @@
 #include "dunmarro/maindefs.h"
 #include "ipp/ipp.io.jpeg.h"
 #include "mainwindow/main.View.h"
+#include "wizard/Assistant.Dlg.h"
 #include "rtl/Threads.h"
 #include "skin/InstallComponents.h"
 #include "skin/SkinForm.h"
@@ -123,7 +125,9 @@ void CloseOnTerm() {
         }
         return;
     }
-    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends.
+    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends. A wizard
+    // still open goes without its quit question, with the project it has not handed over.
+    delete AssistantDlg;
     QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
@@ -195,6 +199,7 @@ bool SetUpProgram(const QStringList& AArguments) {
         InitializeSkin(InstallFolder);
         RegisterInstallComponentsDlg();
         LoadPrivateFonts();
+        InstallNewProjectWizard();
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));

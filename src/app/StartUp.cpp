@@ -3,6 +3,8 @@
 #include "album/Album.Storage.h"
 #include "app/AppSupport.h"
 #include "app/DemoProject.h"
+#include "app/NewProject.h"
+#include "wizard/Assistant.Dlg.h"
 #include "app/RequestDealerData.h"
 #include "app/StartUp.Refresh.h"
 #include "catalog/EntityRegistry.h"
@@ -67,7 +69,8 @@ TMainViewEntry& MainViewEntry() {
             mainView->show();
             return true;
         },
-        // Until the new-project wizard exists the demo project shows instead (made the first time).
+        // Without a project the new-project wizard shows; the demo project waits in the projects folder for
+        // the open-project dialog (made the first time).
         [] {
             if (mainView == nullptr) {
                 return false;
@@ -77,19 +80,15 @@ TMainViewEntry& MainViewEntry() {
                 if (!QFileInfo::exists(demo)) {
                     MakeDemoProject(demo);
                 }
-                TProjectPtr project = ProjectLoader(demo);
-                std::unique_ptr<TCustomAlbumStorage> store(dynamic_cast<TCustomAlbumStorage*>(project.get()));
-                if (store) {
-                    (void)project.release();
-                    mainView->SetProject(std::move(store));
-                }
             } catch (...) {
                 WriteLogException();
             }
-            mainView->show();
-            return true;
+            return ShowNewProjectWizard(mainView);
         },
-        [] { delete mainView; }};
+        [] {
+            delete AssistantDlg;
+            delete mainView;
+        }};
     return entry;
 }
 

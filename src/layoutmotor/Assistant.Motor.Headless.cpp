@@ -24,27 +24,6 @@
 
 namespace brv {
 
-namespace {
-
-// The page categories of the demo photo books' layouts: 3 the first page, 5 the last, 4 the pages between.
-void BookCategories(const QString& AFileName) {
-    TCustomAlbumStorage store(AFileName);
-    // The run's own template, made afresh for it: forced to disk once, at the end.
-    store.SetDurable(false);
-    TAlbum* album = store.Album();
-    const int first = album->PageNumberFirst();
-    const int last = album->NumberOfPages() - album->PageNumberLast();
-    for (TSheet* sheet : *album->Sheets()) {
-        for (TPage* page : *sheet->Pages()) {
-            page->SetCategory(page->Number() == first ? 3 : page->Number() == last ? 5 : 4);
-        }
-    }
-    store.Save();
-    store.SetDurable(true);
-}
-
-}  // namespace
-
 QStringList LayoutPhotoFiles(const QString& AFolder) {
     QStringList result;
     const QDir dir(AFolder);
@@ -94,7 +73,7 @@ QJsonObject RunHeadlessLayout(const THeadlessLayout& ARun) {
                 .filePath(QStringLiteral("Product%1.Qrv").arg(ARun.Product, 4, 10, QLatin1Char('0')));
         CreateProductTemplate(*product, paper, ARun.TemplateKind, templateFile);
         if (ARun.TemplateKind == 0) {
-            BookCategories(templateFile);
+            SetBookPageCategories(templateFile);
         }
     }
     motor->SetTemplateFileName(templateFile);

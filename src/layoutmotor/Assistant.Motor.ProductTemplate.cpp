@@ -250,4 +250,20 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
     store.SaveTemplate(target.dir().filePath(QLatin1Char('$') + target.fileName()));
 }
 
+void SetBookPageCategories(const QString& AFileName) {
+    TCustomAlbumStorage store(AFileName);
+    // A template made afresh for one run: forced to disk once, at the end.
+    store.SetDurable(false);
+    TAlbum* album = store.Album();
+    const int first = album->PageNumberFirst();
+    const int last = album->NumberOfPages() - album->PageNumberLast();
+    for (TSheet* sheet : *album->Sheets()) {
+        for (TPage* page : *sheet->Pages()) {
+            page->SetCategory(page->Number() == first ? 3 : page->Number() == last ? 5 : 4);
+        }
+    }
+    store.Save();
+    store.SetDurable(true);
+}
+
 }  // namespace brv

@@ -22,5 +22,8 @@ class TProductPaperSize;
 // name with the extension ".bak" (an older file of that name deleted).
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
                            const QString& AFileName);
+// Gives the pages of a book template the page categories of the demo photo books' layouts: 3 the first
+// page, 5 the last, 4 the pages between.
+void SetBookPageCategories(const QString& AFileName);
 
 }  // namespace brv

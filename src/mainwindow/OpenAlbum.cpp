@@ -441,12 +441,17 @@ void ShowOpenAlbumDlg(TmainView* AMainView) {
         TCustomAlbumStorage* open = view ? view->Model().Project() : nullptr;
         return open != nullptr && QFileInfo(open->FileName()) == QFileInfo(AFileName) ? open : nullptr;
     };
-    // The new-project wizard is not part of the program yet: the main window comes back in any case.
+    // Without a project in the window, closing the dialog leads to the new-project wizard.
     OpenAlbumDlg->OnClosed = [view] {
-        if (view) {
-            view->show();
-            view->activateWindow();
+        if (!view) {
+            return;
         }
+        if (view->Model().Project() == nullptr && TmainView::NewProjectWizard) {
+            TmainView::NewProjectWizard(view);
+            return;
+        }
+        view->show();
+        view->activateWindow();
     };
     // The dialog stays over the window, which keeps showing its project meanwhile but takes no input.
     OpenAlbumDlg->setParent(AMainView, OpenAlbumDlg->windowFlags());

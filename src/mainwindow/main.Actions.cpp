@@ -255,7 +255,8 @@ void TmainView::CreateActions() {
     FActionSaveAlbumAs = FindAction(QStringLiteral("ActionSaveAlbumAs"));
     FActionUndo = FindAction(QStringLiteral("ActionUndo"));
     FActionRedro = FindAction(QStringLiteral("ActionRedro"));
-    // The new-project wizard is not part of the program yet: Nuevo has no command and stays disabled.
+    FActionNewAlbum->setEnabled(bool(NewProjectWizard));
+    BindCommand(FActionNewAlbum, [this] { ActionNewAlbumExecute(); });
     FActionOpenAlbum->setEnabled(true);
     BindCommand(FActionOpenAlbum, [this] { ActionOpenAlbumExecute(); });
     BindCommand(FActionSaveAlbum, [this] { ActionSaveAlbumExecute(); });

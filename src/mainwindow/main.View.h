@@ -27,6 +27,9 @@ class TLayer;
 class TProduct;
 class TSheetCommands;
 class TSheetNavigator;
+namespace Frames {
+class TFrameList;
+}
 class TCustomEntity;
 class TSidePanels;
 class TStocker2View;
@@ -72,6 +75,12 @@ public:
     QAction* ActionUndo() const { return FActionUndo; }
     QAction* ActionRedro() const { return FActionRedro; }
 
+    // The program's new-project wizard, which Nuevo shows; Nuevo stays disabled without one.
+    static std::function<void(TmainView* AView)> NewProjectWizard;
+    void ActionNewAlbumExecute();
+    // The photos of a new project: the window's photo list is emptied and takes every photo of AFrames,
+    // which is left empty (main.View.NewProject.cpp).
+    void TakeFrames(Frames::TFrameList& AFrames);
     void ActionOpenAlbumExecute();
     void ActionSaveAlbumExecute();
     void ActionSaveAlbumAsExecute();

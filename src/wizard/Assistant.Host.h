@@ -12,6 +12,7 @@
 
 namespace brv {
 
+class TAlbum;
 class TLeafletFold;
 class TNode;
 class TProduct;
@@ -21,6 +22,9 @@ class TProductCover;
 class TProductOption;
 class TProductPaperSize;
 class TProductStyle;
+namespace Frames {
+class TFrameList;
+}
 
 // The steps of the wizard that the pages name.
 enum class TAssistantState {
@@ -76,6 +80,11 @@ public:
     virtual void SetStyle(TProductStyle* AValue) = 0;
     // Whether the new project is composed automatically.
     virtual void SetAuto(bool AValue) = 0;
+    // The photo pages' choices: their photo list (the page's own) and its order (0 by date, 1 by name).
+    virtual void SetFrames(Frames::TFrameList* AValue) { (void)AValue; }
+    virtual void SetOrderType(int AValue) { (void)AValue; }
+    // The filling page's result: the filled album, whose store the host takes.
+    virtual void SetAlbum(TAlbum* AValue) { (void)AValue; }
 };
 
 // A host that records the calls ("GoNext", "SetProduct 12", ...) and keeps the values written. Moves are

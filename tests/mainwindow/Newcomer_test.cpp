@@ -10,6 +10,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "app/DemoProject.h"
+#include "wizard/Assistant.Dlg.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
 #include "catalog/Products.h"
@@ -205,6 +206,16 @@ protected:
             TStartUpFrm::Execute(QStringList{QCoreApplication::applicationFilePath()} + AArguments);
         EXPECT_FALSE(result.Terminate);
         EXPECT_TRUE(result.WindowShown);
+        // Without a project the new-project wizard shows; the new user opens the demo project from it.
+        if (AssistantDlg != nullptr && AssistantDlg->isVisible()) {
+            AssistantDlg->DoOpenAlbum();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (OpenAlbumDlg != nullptr && OpenAlbumDlg->isVisible()) {
+                OpenAlbumDlg->SelectFile(QFileInfo(DemoProjectFileName()).fileName());
+                OpenAlbumDlg->OkBtnClick();
+            }
+            QApplication::processEvents();
+        }
         if (!QFileInfo::exists(PristineDemo()) && QFileInfo::exists(DemoProjectFileName())) {
             QFile::copy(DemoProjectFileName(), PristineDemo());
         }
@@ -592,6 +603,13 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
             OpenAlbumDlg->CancelBtnClick();
             QApplication::processEvents();
         }
+        // Nuevo opens the new-project wizard; its close button leads back to the window and its project.
+        if (AssistantDlg != nullptr && AssistantDlg->isVisible()) {
+            opened = true;
+            AssistantDlg->CloseButtonClick();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
         if (Window().isFullScreen()) {
             Window().ToggleFullScreen(false);
         }
@@ -654,10 +672,11 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"NewAlbumBtn", "ExportAlbumBtn", "OrderAlbumBtn"}) {
+    for (const char* name : {"ExportAlbumBtn", "OrderAlbumBtn"}) {
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
     }
-    for (const char* name : {"ActionNewAlbum", "OrderAlbumMnu", "ExportAlbumMnu"}) {
+    EXPECT_TRUE(checked.count(QStringLiteral("NewAlbumBtn")) != 0);
+    for (const char* name : {"OrderAlbumMnu", "ExportAlbumMnu"}) {
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     }
     EXPECT_GT(checked.size(), 20u);

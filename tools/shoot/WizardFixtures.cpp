@@ -13,6 +13,8 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/Threads.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.OpenMedia.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.Options.View.h"
 #include "wizard/Catalog.PaperSize.View.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace brv::shoot {
@@ -129,8 +133,7 @@ std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     // Each dialog has a project file of its own, which stays open (and locked) as long as the dialog lives.
     static QTemporaryDir projects;
     static int made = 0;
-    auto* store =
-        new TCustomAlbumStorage(projects.filePath(QStringLiteral("tapa%1.Qrv").arg(++made)));
+    auto* store = new TCustomAlbumStorage(projects.filePath(QStringLiteral("tapa%1.Qrv").arg(++made)));
     TAlbum* album = store->Album();
     album->SetID(1);
     album->SetCoverID(2);
@@ -144,7 +147,8 @@ std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     return dialog;
 }
 
-void RegisterBoth(const QString& AName, const std::function<std::unique_ptr<QWidget>(const QSize&)>& AFactory) {
+void RegisterBoth(const QString& AName,
+                  const std::function<std::unique_ptr<QWidget>(const QSize&)>& AFactory) {
     RegisterFixture(AName + QStringLiteral("-1024"), [AFactory] { return AFactory(QSize(1024, 768)); });
     RegisterFixture(AName + QStringLiteral("-1920"), [AFactory] { return AFactory(QSize(1920, 1080)); });
 }
@@ -184,19 +188,57 @@ void RegisterBoth(const QString& AName, const std::function<std::unique_ptr<QWid
         });
     });
     RegisterBoth(QStringLiteral("wizard-fold"), [](const QSize& ASize) {
-        return Page<TCatalogLeafletFoldView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(12)); });
+        return Page<TCatalogLeafletFoldView>(ASize,
+                                             [](auto& APage) { APage.SetProduct(Find<TProduct>(12)); });
     });
     RegisterBoth(QStringLiteral("wizard-option"), [](const QSize& ASize) {
         return Page<TCatalogOptionAView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(9)); });
     });
     RegisterBoth(QStringLiteral("wizard-pages"), [](const QSize& ASize) {
-        return Page<TCatalogNumberOfPagesView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(13)); });
+        return Page<TCatalogNumberOfPagesView>(ASize,
+                                               [](auto& APage) { APage.SetProduct(Find<TProduct>(13)); });
     });
     RegisterBoth(QStringLiteral("wizard-automanual"), [](const QSize& ASize) {
         return Page<TAssistantAutoManualFrm>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(1)); });
     });
     RegisterBoth(QStringLiteral("wizard-style"), [](const QSize& ASize) {
-        return Page<TAssistantSelectStyleFrm>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(1)); });
+        return Page<TAssistantSelectStyleFrm>(ASize,
+                                              [](auto& APage) { APage.SetProduct(Find<TProduct>(1)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-photos"), [](const QSize& ASize) {
+        return Page<TAssistantOpenMediaFrm>(ASize, [](TAssistantOpenMediaFrm& APage) {
+            // Twelve photos of a made-up folder, in plain colours; the picker never opens.
+            static QTemporaryDir folder;
+            QStringList files;
+            for (int i = 0; i < 12; ++i) {
+                const QString file =
+                    folder.filePath(QStringLiteral("foto%1.png").arg(i, 2, 10, QLatin1Char('0')));
+                if (!QFile::exists(file)) {
+                    QImage image(i % 4 == 3 ? QSize(60, 90) : QSize(90, 60), QImage::Format_RGB32);
+                    image.fill(QColor::fromHsv(i * 30, 160, 220));
+                    image.save(file);
+                }
+                files << file;
+            }
+            APage.RunPicker = [](TOpenMediaRules&, Frames::TFrameList&) { return QStringList(); };
+            APage.SetProduct(Find<TProduct>(1));
+            APage.SetAssistant(nullptr);
+            APage.Rules().Ratio = 3.5;
+            APage.Rules().RatioMin = 1;
+            APage.Rules().RatioMax = 10;
+            APage.Rules().RatioPer = 0.2;
+            APage.ChangeOrderType(1);
+            APage.AppendImages(files);
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-filling"), [](const QSize& ASize) {
+        // The page as a run shows it: the photos imported, the seventh of 36 placed.
+        auto page = Page<TAssistantFillQuorvelFrm>(ASize, [](TAssistantFillQuorvelFrm&) {});
+        auto& fill = static_cast<TAssistantFillQuorvelFrm&>(*page);
+        fill.ImportFrames(100);
+        fill.Image(QStringLiteral("/home/usuario/Imágenes/Vacaciones/foto07.jpg"), 7, 36);
+        QApplication::processEvents();
+        return page;
     });
     RegisterBoth(QStringLiteral("cover-dialog"), CoverDialog);
     return true;

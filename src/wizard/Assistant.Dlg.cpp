@@ -1,0 +1,877 @@
+#include "wizard/Assistant.Dlg.h"
+
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/EntityManager.h"
+#include "catalog/Products.LocalProductCodes.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
+#include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Calendar.h"
+#include "platform/desktop/Desktop.h"
+#include "rtl/Exceptions.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+#include "skin/TaskDialogEx.h"
+#include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Catalog.Cover.View.h"
+#include "wizard/Catalog.Options.View.h"
+#include "wizard/Catalog.PaperSize.View.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/PriceMatrix.View.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace brv {
+
+TAssistantDlg* AssistantDlg = nullptr;
+
+namespace {
+
+using TState = TAssistantDlg::TState;
+
+constexpr int kFlagPrints = 0x40;
+constexpr int kFlagImageEnhancement = 0x100;
+constexpr int kFlagNumberOfPagesStep = 0x200;
+
+TState Next(TState AValue) {
+    return static_cast<TState>(static_cast<int>(AValue) + 1);
+}
+TState Prior(TState AValue) {
+    return static_cast<TState>(static_cast<int>(AValue) - 1);
+}
+
+TState StateOf(TAssistantState AValue) {
+    switch (AValue) {
+        case TAssistantState::CatalogProductFamily:
+            return TState::CatalogProductFamily;
+        case TAssistantState::CatalogProduct:
+            return TState::CatalogProduct;
+        case TAssistantState::CatalogPaperSize:
+            return TState::CatalogPaperSize;
+        case TAssistantState::CatalogCover:
+            return TState::CatalogCover;
+        case TAssistantState::CatalogColor:
+            return TState::CatalogColor;
+        case TAssistantState::CatalogCanvasFrame:
+            return TState::CatalogCanvasFrame;
+        case TAssistantState::CatalogLeafletFold:
+            return TState::CatalogLeafletFold;
+        case TAssistantState::CatalogOptionA:
+            return TState::CatalogOptionA;
+        case TAssistantState::CatalogNumberOfPages:
+            return TState::CatalogNumberOfPages;
+        case TAssistantState::CatalogPixelFormat:
+            return TState::CatalogPixelFormat;
+        case TAssistantState::AutoManual:
+            return TState::AutoManual;
+        case TAssistantState::stManual:
+            return TState::stManual;
+        case TAssistantState::Auto:
+            return TState::Auto;
+        case TAssistantState::SelectStyle:
+            return TState::SelectStyle;
+        case TAssistantState::Exit:
+            return TState::Exit;
+    }
+    return TState::Null;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Background kinds
+
+int MotorBackgroundType(TBackgroundType AValue) {
+    switch (AValue) {
+        case TBackgroundType::None:
+            return -1;
+        case TBackgroundType::Image:
+            return 0;
+        case TBackgroundType::Color:
+            return 1;
+        case TBackgroundType::Gradient:
+            return 2;
+        case TBackgroundType::Brush:
+            return 3;
+        case TBackgroundType::Background:
+            return 4;
+        case TBackgroundType::Random:
+            return 5;
+    }
+    return -1;
+}
+
+TBackgroundType BackgroundTypeOfMotor(int AValue, TBackgroundType ACurrent) {
+    static const TBackgroundType kTypes[] = {TBackgroundType::None,  TBackgroundType::Image,
+                                             TBackgroundType::Color, TBackgroundType::Gradient,
+                                             TBackgroundType::Brush, TBackgroundType::Background,
+                                             TBackgroundType::Random};
+    return AValue >= -1 && AValue <= 5 ? kTypes[AValue + 1] : ACurrent;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Creation and destruction
+
+QString TAssistantDlg::StateName(TState AState) {
+    static const char* const kNames[] = {"",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "CUSTOMIZE COVER",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "AUTO MANUAL",
+                                         "NEW ALBUM",
+                                         "AUTO",
+                                         "SELECT STYLE",
+                                         "AUTO ENTRY POINT",
+                                         "Album : BEGIN",
+                                         "Album : SelectCoverBackground",
+                                         "Album : OpenMedia",
+                                         "Album : RequestImageEnhancement",
+                                         "Album : SelectNumberOfPages",
+                                         "Album : CustomizeSheet",
+                                         "Album : END",
+                                         "Prints : BEGIN",
+                                         "Prints : OpenMedia",
+                                         "Prints : RequestImageEnhancement",
+                                         "Prints : CustomizePrintSize",
+                                         "",
+                                         "Prints : CustomizePrint",
+                                         "Prints : END",
+                                         "Calendars : BEGIN",
+                                         "Calendars : SelectCoverBackground",
+                                         "Calendars : OpenMedia",
+                                         "Calendars : RequestImageEnhancement",
+                                         "Calendars : Customize",
+                                         "",
+                                         "Calendars : END",
+                                         "AUTO EXIT POINT",
+                                         "FILLQUORVEL",
+                                         "GREETING",
+                                         "END"};
+    const int index = static_cast<int>(AState);
+    return index >= 0 && index < int(std::size(kNames)) ? QString::fromLatin1(kNames[index]) : QString();
+}
+
+TAssistantDlg::TAssistantDlg(TAssistantExits AExits, QWidget* AParent)
+    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint),
+      FExits(std::move(AExits)),
+      FCoverFrames(std::make_unique<TStringList>()) {
+    setObjectName(QStringLiteral("AssistantDlg"));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->geometry());
+    }
+    FCloseButton = new QPushButton(this);
+    FCloseButton->setObjectName(QStringLiteral("CloseButton"));
+    FCloseButton->setProperty("skinData", QStringLiteral("Catalog.closebutton"));
+    FCloseButton->setText(QStringLiteral("×"));
+    FCloseButton->setToolTip(QStringLiteral("Cerrar"));
+    connect(FCloseButton, &QPushButton::clicked, this, [this] { Guarded([this] { CloseButtonClick(); }); });
+    FMinimizeButton = new QPushButton(this);
+    FMinimizeButton->setObjectName(QStringLiteral("MinimizeButton"));
+    FMinimizeButton->setProperty("skinData", QStringLiteral("Catalog.closebutton"));
+    FMinimizeButton->setText(QStringLiteral("–"));
+    FMinimizeButton->setToolTip(QStringLiteral("Minimizar"));
+    connect(FMinimizeButton, &QPushButton::clicked, this, [this] { showMinimized(); });
+
+    auto hidden = [this](QWidget* APage) {
+        APage->setParent(this);
+        APage->hide();
+        return APage;
+    };
+    FProductFamilyPage =
+        static_cast<TCatalogProductFamilyView*>(hidden(new TCatalogProductFamilyView(*this)));
+    FProductPage = static_cast<TCatalogProductView*>(hidden(new TCatalogProductView(*this)));
+    FCoverPage = static_cast<TCatalogCoverView*>(hidden(new TCatalogCoverView(*this)));
+    FColorPage = static_cast<TCatalogColorView*>(hidden(new TCatalogColorView(*this)));
+    FCanvasFramePage = static_cast<TCatalogCanvasFrameView*>(hidden(new TCatalogCanvasFrameView(*this)));
+    FNumberOfPagesPage =
+        static_cast<TCatalogNumberOfPagesView*>(hidden(new TCatalogNumberOfPagesView(*this)));
+    FFoldPage = static_cast<TCatalogLeafletFoldView*>(hidden(new TCatalogLeafletFoldView(*this)));
+    FPaperSizePage = static_cast<TCatalogPaperSizeView*>(hidden(new TCatalogPaperSizeView(*this)));
+    FOptionAPage = static_cast<TCatalogOptionAView*>(hidden(new TCatalogOptionAView(*this)));
+    FAutoManualPage = static_cast<TAssistantAutoManualFrm*>(hidden(new TAssistantAutoManualFrm(*this)));
+    FSelectStylePage = static_cast<TAssistantSelectStyleFrm*>(hidden(new TAssistantSelectStyleFrm(*this)));
+    FOpenMediaPage = static_cast<TAssistantOpenMediaFrm*>(hidden(new TAssistantOpenMediaFrm(*this)));
+    FFillPage = static_cast<TAssistantFillQuorvelFrm*>(hidden(new TAssistantFillQuorvelFrm(*this)));
+    FFillPage->OnBack = [this] { FillFailedBack(); };
+
+    FCatalog = CatalogueManager != nullptr ? CatalogueManager->Find<TNode>(CatalogRootNode) : nullptr;
+    // A calendar made now is mostly for the next year.
+    FDate = EncodeDate(YearOf(Date()) + 1, 1, 1);
+    FLanguageID = UserLanguage;
+    if (AssistantDlg == nullptr) {
+        AssistantDlg = this;
+    }
+}
+
+TAssistantDlg::~TAssistantDlg() {
+    if (AssistantDlg == this) {
+        AssistantDlg = nullptr;
+    }
+    // The motor stops before the pages that listen to it go.
+    FAssistant.reset();
+    DropProject();
+    for (const QString& file : FMadeTemplates) {
+        QFile::remove(file);
+    }
+}
+
+void TAssistantDlg::DropProject() {
+    if (!FProject) {
+        return;
+    }
+    const QString stored = FProject->FileName();
+    FProject.reset();
+    FAlbum = nullptr;
+    for (const QString& file : {FFileName, stored}) {
+        if (!file.isEmpty()) {
+            QFile::remove(file);
+            QFile::remove(ChangeFileExt(file, QStringLiteral(".bak")));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The machine
+
+void TAssistantDlg::SetState(QObject* ASender, TAssistantState AState) {
+    if (ASender == FCurrentForm) {
+        ChangeState(StateOf(AState));
+    }
+}
+
+void TAssistantDlg::GoNext(QObject* ASender) {
+    WriteLog(QStringLiteral("TAssistantDlg.GoNext() FState=%1").arg(StateName(FState)), 0);
+    if (ASender != FCurrentForm) {
+        return;
+    }
+    switch (FState) {
+        case TState::CatalogProduct:
+            if (InstallProductResources()) {
+                ChangeState(Next(FState));
+            }
+            break;
+        case TState::AutoManual:
+            ChangeState(FAuto ? TState::Auto : TState::stManual);
+            break;
+        case TState::SelectStyle:
+            if (InstallStyleResources()) {
+                ChangeState(Next(FState));
+            }
+            break;
+        case TState::stGreeting:
+            Assert(FProject != nullptr, QStringLiteral("TAssistantDlg: no project at the greeting"));
+            FAction = caHandOver;
+            ChangeState(TState::Exit);
+            break;
+        default:
+            ChangeState(Next(FState));
+            break;
+    }
+}
+
+void TAssistantDlg::GoPrevious(QObject* ASender) {
+    if (ASender == FCurrentForm) {
+        ChangeState(Prior(FState));
+    }
+}
+
+void TAssistantDlg::ChangeState(TState AValue) {
+    WriteLog(QStringLiteral("TAssistantDlg.SetState(AValue=%1)").arg(StateName(AValue)), 0);
+    if (AValue == FState) {
+        return;
+    }
+    const bool forward = FState < AValue;
+    const auto skip = [&] { ChangeState(forward ? Next(AValue) : Prior(AValue)); };
+    const TState saved = FState;
+    const auto enter = [&] {
+        FState = AValue;
+        OnState(AValue);
+    };
+    // A failing entry action leaves the machine where it was, with the page that is still shown.
+    try {
+        switch (AValue) {
+            case TState::Init:
+                ChangeState(TState::CatalogProductFamily);
+                break;
+            case TState::CatalogPaperSize:
+                if (PaperSizePageNeeded()) {
+                    enter();
+                } else {
+                    FPaperSize = FProduct != nullptr && FProduct->PaperSizes().Count() == 1
+                                     ? *FProduct->PaperSizes().begin()
+                                     : nullptr;
+                    skip();
+                }
+                break;
+            case TState::CatalogCover:
+                if (CoverList().size() >= 2) {
+                    enter();
+                } else {
+                    FCover = CoverList().empty() ? nullptr : CoverList().front();
+                    skip();
+                }
+                break;
+            case TState::CatalogColor:
+                if (ColorList().size() >= 2) {
+                    enter();
+                } else {
+                    FProductColor = ColorList().empty() ? nullptr : ColorList().front();
+                    skip();
+                }
+                break;
+            case TState::CatalogCanvasFrame:
+                if (CanvasFrameList().size() >= 2) {
+                    enter();
+                } else {
+                    FCanvasFrame = CanvasFrameList().empty() ? nullptr : CanvasFrameList().front();
+                    skip();
+                }
+                break;
+            case TState::CatalogLeafletFold: {
+                const int folds = FProduct != nullptr ? int(FProduct->Folds().size()) : 0;
+                if (folds >= 2) {
+                    enter();
+                } else {
+                    FFold = folds == 1 ? FProduct->Folds().front() : nullptr;
+                    skip();
+                }
+                break;
+            }
+            case TState::CatalogOptionA:
+                if (OptionAList().size() >= 2) {
+                    enter();
+                } else {
+                    FOptionA = OptionAList().empty() ? nullptr : OptionAList().front();
+                    skip();
+                }
+                break;
+            case TState::CatalogNumberOfPages:
+                if (NumberOfPagesPageNeeded()) {
+                    enter();
+                } else {
+                    if (FProduct != nullptr && FProduct->NumberOfPagesMin() == FProduct->NumberOfPagesMax()) {
+                        FNumberOfPages = FProduct->NumberOfPagesMin();
+                    }
+                    skip();
+                }
+                break;
+            case TState::CatalogPixelFormat:
+            case TState::AlbumRequestImageEnhancement:
+            case TState::PrintsRequestImageEnhancement:
+            case TState::CalendarRequestImageEnhancement:
+            case TState::stAlbumCustomizeNumberOfPages:
+                skip();
+                break;
+            case TState::AutoManual:
+                switch (StyleMode()) {
+                    case 0:
+                        FAuto = false;
+                        forward ? ChangeState(TState::stManual) : skip();
+                        break;
+                    case 1:
+                        enter();
+                        break;
+                    default:
+                        FAuto = true;
+                        forward ? ChangeState(TState::Auto) : skip();
+                        break;
+                }
+                break;
+            case TState::Auto:
+                forward ? skip() : ChangeState(TState::AutoManual);
+                break;
+            case TState::SelectStyle:
+                if (StyleList().size() >= 2) {
+                    enter();
+                } else {
+                    if (StyleList().size() == 1) {
+                        SetStyle(StyleList().front());
+                    } else {
+                        FStyle = nullptr;
+                    }
+                    skip();
+                }
+                break;
+            case TState::AutoEntryPoint:
+                if (forward) {
+                    const int group = MotorGroup();
+                    ChangeState(group == 3   ? TState::CalendarStart
+                                : group == 2 ? TState::PrintsStart
+                                             : TState::AlbumStart);
+                } else {
+                    skip();
+                }
+                break;
+            case TState::AlbumStart:
+            case TState::PrintsStart:
+            case TState::CalendarStart:
+                forward ? skip() : ChangeState(TState::AutoEntryPoint);
+                break;
+            case TState::stAlbumSelectCoverBackground:
+            case TState::stCalendarSelectCoverBackground:
+                // The cover and background page is not part of the program: its step is passed over and the
+                // style's own cover is used.
+                skip();
+                break;
+            case TState::stAlbumCustomizeSheet:
+                // The sheet page is not part of the program: the style's border and background stay.
+            case TState::PrintsPaperSize:
+            case TState::PrintsImageFillFlag:
+            case TState::stPrintsCustomizePrint:
+            case TState::stCalendarCustomize:
+            case TState::stCalendarCustomizeDays:
+                // Nor are the print and calendar settings pages: the style's settings and the product's
+                // paper size stay, and a calendar starts in the coming January.
+                skip();
+                break;
+            case TState::AlbumExit:
+            case TState::PrintsExit:
+            case TState::CalendarExit:
+                forward ? ChangeState(TState::AutoExitPoint) : skip();
+                break;
+            case TState::AutoExitPoint:
+                if (forward) {
+                    skip();
+                } else {
+                    const int group = MotorGroup();
+                    ChangeState(group == 3   ? TState::CalendarExit
+                                : group == 2 ? TState::PrintsExit
+                                             : TState::AlbumExit);
+                }
+                break;
+            default:
+                enter();
+                break;
+        }
+    } catch (...) {
+        FState = saved;
+        throw;
+    }
+}
+
+void TAssistantDlg::OnState(TState AValue) {
+    WriteLog(QStringLiteral("TAssistantDlg.OnState(State=%1)").arg(StateName(AValue)), 0);
+    switch (AValue) {
+        case TState::CatalogProductFamily:
+            FProductFamilyPage->SetRoot(FCatalog);
+            ShowPage(FProductFamilyPage);
+            break;
+        case TState::CatalogProduct:
+            FProductPage->SetRoot(FRoot);
+            FProductPage->SetProduct(FProduct);
+            ShowPage(FProductPage);
+            break;
+        case TState::CatalogPaperSize:
+            FPaperSizePage->SetProduct(FProduct);
+            FPaperSizePage->SetPaperSize(FPaperSize);
+            ShowPage(FPaperSizePage);
+            break;
+        case TState::CatalogCover:
+            FCoverPage->SetProduct(FProduct);
+            FCoverPage->SetCover(FCover);
+            ShowPage(FCoverPage);
+            break;
+        case TState::CatalogColor:
+            FColorPage->SetProduct(FProduct);
+            FColorPage->SetPaperSize(FPaperSize);
+            FColorPage->SetProductColor(FProductColor);
+            ShowPage(FColorPage);
+            break;
+        case TState::CatalogCanvasFrame:
+            FCanvasFramePage->SetProduct(FProduct);
+            FCanvasFramePage->SetPaperSize(FPaperSize);
+            FCanvasFramePage->SetCanvasFrame(FCanvasFrame);
+            ShowPage(FCanvasFramePage);
+            break;
+        case TState::CatalogLeafletFold:
+            FFoldPage->SetRoot(FRoot);
+            FFoldPage->SetProduct(FProduct);
+            FFoldPage->SetFold(FFold);
+            ShowPage(FFoldPage);
+            break;
+        case TState::CatalogOptionA:
+            FOptionAPage->SetProduct(FProduct);
+            FOptionAPage->SetOptionA(FOptionA);
+            ShowPage(FOptionAPage);
+            break;
+        case TState::CatalogNumberOfPages:
+            FNumberOfPagesPage->SetProduct(FProduct);
+            FNumberOfPagesPage->SetNumberOfPages(FNumberOfPages);
+            ShowPage(FNumberOfPagesPage);
+            break;
+        case TState::AutoManual:
+            FAutoManualPage->SetProduct(FProduct);
+            ShowPage(FAutoManualPage);
+            break;
+        case TState::stManual:
+            NewAlbum();
+            if (FNumberOfPages == 0 && FAlbum->NumberOfPages() != FProduct->NumberOfPagesMin()) {
+                FAlbum->SetNumberOfPages(FProduct->NumberOfPagesMin());
+                FProject->Save();
+            }
+            FAction = caHandOver;
+            ChangeState(TState::Exit);
+            break;
+        case TState::SelectStyle:
+            FSelectStylePage->SetProduct(FProduct);
+            FSelectStylePage->SetStyle(FStyle);
+            FSelectStylePage->SetStyles(FStyles);
+            ShowPage(FSelectStylePage);
+            break;
+        case TState::stAlbumOpenMedia:
+        case TState::stCalendarOpenMedia:
+        case TState::stPrintsOpenMedia:
+            FOpenMediaPage->SetPrints(AValue == TState::stPrintsOpenMedia);
+            FOpenMediaPage->SetProduct(FProduct);
+            FOpenMediaPage->SetNumberOfPages(FNumberOfPages);
+            FOpenMediaPage->SetAssistant(FAssistant.get());
+            ShowPage(FOpenMediaPage);
+            break;
+        case TState::stFillQuorvel:
+            if (InitAssistant()) {
+                FFillPage->SetAssistant(FAssistant.get());
+                ShowPage(FFillPage);
+            } else {
+                ChangeState(TState::CatalogProduct);
+            }
+            break;
+        case TState::stGreeting:
+            Assert(FProject != nullptr, QStringLiteral("TAssistantDlg: no project at the greeting"));
+            FAction = caHandOver;
+            ChangeState(TState::Exit);
+            break;
+        case TState::Exit:
+            close();
+            break;
+        default:
+            break;
+    }
+}
+
+void TAssistantDlg::ShowPage(QWidget* APage) {
+    if (FCurrentForm != nullptr && FCurrentForm != APage) {
+        FCurrentForm->hide();
+    }
+    FCurrentForm = APage;
+    APage->setGeometry(0, 0, width(), height());
+    APage->show();
+    APage->lower();
+    setWindowTitle(APage->windowTitle());
+    if (QWidget* top = APage->findChild<QWidget*>(QStringLiteral("TopPanel"))) {
+        FCloseButton->setParent(top);
+        FCloseButton->setGeometry(width() - 38, 14, 20, 20);
+        FMinimizeButton->setParent(top);
+        FMinimizeButton->setGeometry(width() - 64, 14, 20, 20);
+        FCloseButton->show();
+        FMinimizeButton->show();
+        FCloseButton->raise();
+        FMinimizeButton->raise();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TAssistantDlg::resizeEvent(QResizeEvent* AEvent) {
+    QWidget::resizeEvent(AEvent);
+    if (FCurrentForm != nullptr) {
+        FCurrentForm->setGeometry(0, 0, width(), height());
+        FCloseButton->move(width() - 38, 14);
+        FMinimizeButton->move(width() - 64, 14);
+    }
+}
+
+void TAssistantDlg::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (FState == TState::Null) {
+        if (FExits.HideMainView) {
+            FExits.HideMainView();
+        }
+        Guarded([this] { ChangeState(TState::Init); });
+    }
+}
+
+bool TAssistantDlg::PaperSizePageNeeded() {
+    return FProduct != nullptr && FProduct->PaperSizes().Count() >= 2 &&
+           (FProduct->Flags() & kFlagPrints) == 0;
+}
+
+bool TAssistantDlg::NumberOfPagesPageNeeded() {
+    return FProduct != nullptr && (FProduct->Flags() & kFlagNumberOfPagesStep) != 0 &&
+           FProduct->NumberOfPagesMin() == 1 && FProduct->NumberOfPagesMax() == 2;
+}
+
+bool TAssistantDlg::IsCalendarMotor() const {
+    return dynamic_cast<TAssistantCalendar*>(FAssistant.get()) != nullptr;
+}
+
+bool TAssistantDlg::CustomizeSheetNeeded() {
+    if (IsCalendarMotor() || (FProduct != nullptr && (FProduct->Flags() & kFlagPrints) != 0)) {
+        return true;
+    }
+    return FAssistant != nullptr &&
+           (!FAssistant->LockBorder() || !FAssistant->LockBorderColor() || FAssistant->BackgroundCount() > 1);
+}
+
+int TAssistantDlg::MotorGroup() {
+    if (IsCalendarMotor()) {
+        return 3;
+    }
+    return FProduct != nullptr && (FProduct->Flags() & kFlagPrints) != 0 ? 2 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The choices
+
+void TAssistantDlg::SetProduct(TProduct* AValue) {
+    if (AValue == nullptr) {
+        throw Exception(QStringLiteral("TAssistantDlg.SetProduct(AValue=nil)"));
+    }
+    if (AValue == FProduct) {
+        return;
+    }
+    FProduct = AValue;
+    FPaperSize = nullptr;
+    FCover = nullptr;
+    FProductColor = nullptr;
+    FCanvasFrame = nullptr;
+    FFold = nullptr;
+    FOptionA = nullptr;
+    FNumberOfPages = 0;
+    FStyle = nullptr;
+    FAssistant.reset();
+    FCovers.clear();
+    FColors.clear();
+    FCanvasFrames.clear();
+    FStyles.clear();
+    FreeLists(true, true, true, true, true);
+    if (TLocalProductCode* code = AValue->DefaultLocalProductCode()) {
+        FPaperSize = code->PaperSize();
+        FCover = CatalogueManager->Find<TProductCover>(code->Cover());
+        FProductColor = CatalogueManager->Find<TProductColor>(code->Color());
+        FCanvasFrame = CatalogueManager->Find<TProductCanvasFrame>(code->CanvasFrame());
+        FFold = CatalogueManager->Find<TLeafletFold>(code->Fold());
+        FOptionA = CatalogueManager->Find<TProductOption>(code->OptionA());
+        FNumberOfPages = code->NumberOfPages();
+    }
+    if (FPaperSize == nullptr && AValue->PaperSizes().Count() == 1) {
+        FPaperSize = *AValue->PaperSizes().begin();
+    }
+    FAuto = false;
+    FRequestImageEnhancement = brv::RequestImageEnhancement;
+    if (FRequestImageEnhancement == 3 && (AValue->Flags() & kFlagImageEnhancement) == 0) {
+        FRequestImageEnhancement = 0;
+    }
+}
+
+void TAssistantDlg::SetPaperSize(TProductPaperSize* AValue) {
+    if (AValue != FPaperSize) {
+        FPaperSize = AValue;
+        // The colour list depends on the paper size too.
+        FreeLists(false, true, true, true, false);
+    }
+}
+
+void TAssistantDlg::SetCover(TProductCover* AValue) {
+    if (AValue != FCover) {
+        FCover = AValue;
+        FreeLists(false, true, false, false, false);
+    }
+}
+
+void TAssistantDlg::SetCanvasFrame(TProductCanvasFrame* AValue) {
+    if (AValue != FCanvasFrame) {
+        FCanvasFrame = AValue;
+        FreeLists(false, false, false, true, false);
+    }
+}
+
+void TAssistantDlg::SetCovers(const QString& AValue) {
+    if (AValue != FCovers) {
+        FCovers = AValue;
+        FreeLists(true, false, false, false, false);
+    }
+}
+
+void TAssistantDlg::SetColors(const QString& AValue) {
+    if (AValue != FColors) {
+        FColors = AValue;
+        FreeLists(false, true, false, false, false);
+    }
+}
+
+void TAssistantDlg::SetCanvasFrames(const QString& AValue) {
+    if (AValue != FCanvasFrames) {
+        FCanvasFrames = AValue;
+        FreeLists(false, false, true, false, false);
+    }
+}
+
+void TAssistantDlg::SetStyles(const QString& AValue) {
+    if (AValue != FStyles) {
+        FStyles = AValue;
+        FreeLists(false, false, false, false, true);
+    }
+}
+
+void TAssistantDlg::FreeLists(bool ACovers, bool AColors, bool ACanvasFrames, bool AOptionsA, bool AStyles) {
+    if (ACovers) {
+        FCoverList.reset();
+    }
+    if (AColors) {
+        FColorList.reset();
+    }
+    if (ACanvasFrames) {
+        FCanvasFrameList.reset();
+    }
+    if (AOptionsA) {
+        FOptionAList.reset();
+    }
+    if (AStyles) {
+        FStyleList.reset();
+    }
+}
+
+void TAssistantDlg::SetAlbum(TAlbum* AValue) {
+    FAlbum = AValue;
+    if (AValue == nullptr) {
+        (void)FProject.release();
+        return;
+    }
+    auto* store = dynamic_cast<TCustomAlbumStorage*>(AValue->Storage());
+    if (store != FProject.get()) {
+        FProject.reset(store);
+    }
+}
+
+void TAssistantDlg::FillFailedBack() {
+    if (FState != TState::stFillQuorvel) {
+        return;
+    }
+    // The failed run goes with its temporary project; the style gets a fresh motor for the next try, and
+    // the choices made since the style step stay.
+    TProductStyle* style = FStyle;
+    const int pages = FNumberOfPages;
+    FFillPage->SetAssistant(nullptr);
+    FStyle = nullptr;
+    FAssistant.reset();
+    SetStyle(style);
+    FNumberOfPages = pages;
+    ChangeState(TState::AutoExitPoint);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Common buttons
+
+void TAssistantDlg::Help(int) {
+    VideoTutorials();
+}
+
+void TAssistantDlg::VideoTutorials() {
+    if (!URLVideoTutorials.isEmpty() && !Shell().OpenURL(URLVideoTutorials)) {
+        WriteLog(QStringLiteral("TAssistantDlg.VideoTutorials: refused %1").arg(URLVideoTutorials), 0);
+    }
+}
+
+void TAssistantDlg::DoOpenAlbum() {
+    FAction = caOpenProject;
+    ChangeState(TState::Exit);
+}
+
+void TAssistantDlg::PriceMatrix() {
+    PriceMatrix(FProduct);
+}
+
+void TAssistantDlg::PriceMatrix(TProduct* AProduct) {
+    if (AProduct == nullptr) {
+        return;
+    }
+    TPriceMatrixView view(this);
+    view.SetProduct(AProduct);
+    Dialogs().Execute(view);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Closing
+
+void TAssistantDlg::CloseButtonClick() {
+    FAction = FExits.MainViewHasProject && FExits.MainViewHasProject() ? caMainView : caQuit;
+    close();
+}
+
+bool TAssistantDlg::CanClose() {
+    const bool mainProject = FExits.MainViewHasProject && FExits.MainViewHasProject();
+    if (FAction == caNone) {
+        FAction = mainProject ? caMainView : caQuit;
+    }
+    Assert(!(FAction == caHandOver && FProject == nullptr),
+           QStringLiteral("TAssistantDlg: nothing to hand over"));
+    if (FAction == caQuit) {
+        if (ShowTaskDialogEx(QStringLiteral("¿Quiere cerrar la aplicación?"), 3, mbYes | mbNo) == mrYes) {
+            return true;
+        }
+        FAction = caNone;
+        return false;
+    }
+    return (FAction == caMainView && mainProject) || (FAction == caHandOver && FProject != nullptr) ||
+           FAction == caOpenProject;
+}
+
+void TAssistantDlg::closeEvent(QCloseEvent* AEvent) {
+    bool accept = false;
+    Guarded([&] { accept = CanClose(); });
+    if (!accept) {
+        AEvent->ignore();
+        return;
+    }
+    AEvent->accept();
+    const int action = FAction;
+    // The window goes once the event loop comes back to it.
+    deleteLater();
+    switch (action) {
+        case caMainView:
+            if (FExits.ShowMainView) {
+                FExits.ShowMainView();
+            }
+            break;
+        case caHandOver: {
+            Assert(FAlbum != nullptr, QStringLiteral("TAssistantDlg: no album to hand over"));
+            std::unique_ptr<TCustomAlbumStorage> project = std::move(FProject);
+            FAlbum = nullptr;
+            FFileName.clear();
+            if (FExits.HandOver) {
+                Guarded([&] { FExits.HandOver(std::move(project), FFrames); });
+            }
+            break;
+        }
+        case caOpenProject:
+            if (FExits.OpenProject) {
+                FExits.OpenProject();
+            }
+            break;
+        case caQuit:
+            if (FExits.Quit) {
+                FExits.Quit();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace brv

@@ -1,0 +1,162 @@
+// The wizard's photo page: the user gathers the photos of the new photo book, calendar or set of prints
+// with the photo picker, sorts, turns and deletes them, and sees how many pages they make and whether the
+// chosen design style accepts that many. TOpenMediaRules holds the arithmetic of pages and photos.
+#pragma once
+
+#include "wizard/Catalog.StepPage.h"
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSlider;
+
+namespace brv {
+
+class TCustomAssistant;
+class TOpenImagesDlg;
+class TProduct;
+namespace Frames {
+class TFrameList;
+}
+
+// Pages and photos of a new project: the product's page rule, the style's ratio of photos per page and its
+// fixed counts, and the photos with their orientation.
+class TOpenMediaRules {
+public:
+    // The product's rule.
+    int NumberOfPagesMin = 0;
+    int NumberOfPagesMax = 0;
+    int NumberOfPagesMul = 0;
+    // The style's values.
+    double Ratio = 0;
+    double RatioMin = 0;
+    double RatioMax = 0;
+    double RatioPer = 0;
+    int StyleNumberOfPages = 0;
+    int StyleNumberOfFrames = 0;
+    int StyleNumberOfFramesH = 0;
+    int StyleNumberOfFramesV = 0;
+    int FixNumberOfPages = 0;
+    int FixNumberOfFrames = 0;
+
+    // The figures; 0 pages or photos means to be worked out.
+    int NumberOfFrames = 0;
+    int NumberOfFramesH = 0;
+    int NumberOfFramesV = 0;
+    int NumberOfPages = 0;
+    int OptimalNumberOfFrames = 0;
+    double FrameRatio = 0;
+    int NumberOfFramesMin = 0;
+    int NumberOfFramesMax = 0;
+
+    // Takes the style's values from a motor (all 0 without one).
+    void SetStyle(TCustomAssistant* AMotor);
+    // Counts the photos: horizontal when (width >= height) differs from (a quarter turn).
+    void Count(Frames::TFrameList& AFrames);
+    // The pages the photos make under the product's and the style's rules.
+    int CalcNumberOfPages() const;
+    // Counts (with AFrames) and computes where the figures are 0, then the recommended count and the ratio.
+    void SaveControls(Frames::TFrameList* AFrames);
+
+    struct TStatus {
+        int Status = 0;  // 0 passes, 1 to 10 as below
+        int TextID = 0;
+        int P = 0;
+        int Q = 0;
+    };
+    // Whether the photos suit the style: 9/10 too few/many for a fixed count, 5..8 the orientation counts
+    // of a fixed count, 1..4 too few/many for the page range.
+    TStatus FrameStatus(Frames::TFrameList* AFrames);
+    // The information line's text id (0 none) and whether the ratio shows red.
+    struct TInfo {
+        int TextID = 0;
+        int P = 0;
+        int Q = 0;
+        bool Red = false;
+    };
+    TInfo Info(Frames::TFrameList* AFrames);
+    // The range of photos offered to the picker.
+    int PickerMin() const;
+    int PickerMax() const;
+    // The entries of the number-of-pages list.
+    std::vector<int> PageChoices() const;
+
+private:
+    int FreePages() const { return NumberOfPages - FixNumberOfPages; }
+    void Figures();
+};
+
+// The text of a status or information line (empty for none).
+QString OpenMediaText(int ATextID, int AP, int AQ);
+
+class TAssistantOpenMediaFrm : public TCatalogStepPage {
+    Q_OBJECT
+
+public:
+    explicit TAssistantOpenMediaFrm(IAssistantHost& AHost, QWidget* AParent = nullptr);
+    ~TAssistantOpenMediaFrm() override;
+
+    void SetProduct(TProduct* AValue);
+    TProduct* Product() const { return FProduct; }
+    void SetNumberOfPages(int AValue) { FRules.NumberOfPages = AValue; }
+    int NumberOfPages() const { return FRules.NumberOfPages; }
+    void SetAssistant(TCustomAssistant* AValue);
+    // The prints road: no page count, no style range.
+    void SetPrints(bool AValue) { FPrints = AValue; }
+    Frames::TFrameList& Frames() { return *FFrames; }
+    TOpenMediaRules& Rules() { return FRules; }
+    int OrderType() const { return FOrderType; }
+
+    // Where the picker comes from (tests give their own); it returns the chosen files, empty when cancelled.
+    std::function<QStringList(TOpenMediaRules& ARules, Frames::TFrameList& AFrames)> RunPicker;
+
+    QListWidget* Thumbnails() const { return FThumbnails; }
+    QComboBox* NumberOfPagesLst() const { return FNumberOfPagesLst; }
+    QLabel* Info() const { return FInfo; }
+    QLineEdit* RatioEdit() const { return FRatio; }
+
+    // Adds photo files (duplicates skipped) and sorts the list by the order type.
+    void AppendImages(const QStringList& AFiles);
+    void OpenImages();
+    void DeleteSelected();
+    void Rotate(int AAngle);
+    void ChangeOrderType(int AValue);
+    void SelectNumberOfPages(int AValue);
+    void NextButtonClick() override;
+    void PreviousButtonClick() override;
+    void UpdateButtons() override;
+    void UpdateInfo();
+
+protected:
+    void FormShow() override;
+    void FormResize() override;
+
+private:
+    void FillThumbnails();
+
+    TProduct* FProduct = nullptr;
+    TCustomAssistant* FAssistant = nullptr;
+    std::unique_ptr<Frames::TFrameList> FFrames;
+    TOpenMediaRules FRules;
+    int FOrderType = 0;
+    bool FPrints = false;
+    QListWidget* FThumbnails;
+    QComboBox* FOrderTypeBox;
+    QComboBox* FNumberOfPagesLst;
+    QLabel* FInfo;
+    QLineEdit* FTotalSelected;
+    QLineEdit* FTotalOptimal;
+    QLabel* FTotalOptimalLbl;
+    QLineEdit* FRatio;
+    QPushButton* FAddImagesBtn;
+    QPushButton* FDeleteImagesBtn;
+    QPushButton* FRotateLeftBtn;
+    QPushButton* FRotateRightBtn;
+    QSlider* FThumbSize;
+};
+
+}  // namespace brv

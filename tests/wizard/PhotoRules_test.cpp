@@ -1,0 +1,157 @@
+// labels: photorules
+// The pages and photos of a new project: the number of pages the photos make, the recommended count, the
+// ratio and the status that lets the photo page go on or not.
+#include "album/Frames.h"
+#include "wizard/Assistant.OpenMedia.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+class TPhotoRulesTest : public ::testing::Test {
+protected:
+    // AWide photos of 40 x 30 and ATall of 30 x 40 pixels.
+    Frames::TFrameList& Photos(int AWide, int ATall) {
+        FPhotos.Clear();
+        for (int i = 0; i < AWide + ATall; ++i) {
+            const QString file =
+                FDir.filePath(QStringLiteral("foto%1-%2.png").arg(i).arg(i < AWide ? 'h' : 'v'));
+            if (!QFile::exists(file)) {
+                QImage image(i < AWide ? QSize(40, 30) : QSize(30, 40), QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                image.save(file);
+            }
+            FPhotos.Add(std::make_unique<Frames::TFrame>(file));
+        }
+        return FPhotos;
+    }
+    // Product pages 20 to 100 in steps of 2; a style of 3.5 photos a page (1 to 10), 20 % tolerance.
+    static TOpenMediaRules Book() {
+        TOpenMediaRules rules;
+        rules.NumberOfPagesMin = 20;
+        rules.NumberOfPagesMax = 100;
+        rules.NumberOfPagesMul = 2;
+        rules.Ratio = 3.5;
+        rules.RatioMin = 1;
+        rules.RatioMax = 10;
+        rules.RatioPer = 0.2;
+        return rules;
+    }
+
+    QTemporaryDir FDir;
+    Frames::TFrameList FPhotos;
+};
+
+TEST_F(TPhotoRulesTest, PagesRecommendedCountAndRatioFromThePhotos) {
+    TOpenMediaRules rules = Book();
+    Frames::TFrameList& photos = Photos(71, 0);
+    rules.SaveControls(&photos);
+    EXPECT_EQ(rules.NumberOfPages, 20);
+    EXPECT_EQ(rules.OptimalNumberOfFrames, 70);
+    EXPECT_DOUBLE_EQ(rules.FrameRatio, 3.55);
+    const TOpenMediaRules::TInfo info = rules.Info(&photos);
+    EXPECT_EQ(info.TextID, 0);
+    EXPECT_FALSE(info.Red);
+    EXPECT_EQ(rules.NumberOfFramesMin, 20);
+    EXPECT_EQ(rules.NumberOfFramesMax, 200);
+
+    // 80 photos: 22.86 pages, 23 rounded, one above the step, so up to 24.
+    TOpenMediaRules more = Book();
+    more.SaveControls(&Photos(80, 0));
+    EXPECT_EQ(more.NumberOfPages, 24);
+}
+
+TEST_F(TPhotoRulesTest, StatusTable) {
+    struct TCase {
+        const char* Name;
+        int Wide, Tall;
+        int Fixed, FixedH, FixedV;
+        int Pages;  // chosen; 0 computed
+        int Status, TextID, P, Q;
+    };
+    const TCase cases[] = {
+        {"too few at the smallest count", 15, 0, 0, 0, 0, 0, 1, 6770, 5, 0},
+        {"too few for a chosen count", 25, 0, 0, 0, 0, 30, 2, 6540, 5, 0},
+        {"in range", 71, 0, 0, 0, 0, 30, 0, 0, 0, 0},
+        {"fixed count, one short", 11, 0, 12, 0, 0, 0, 9, 6543, 12, 1},
+        {"fixed count, one over", 13, 0, 12, 0, 0, 0, 10, 6542, 12, 1},
+        {"fixed count met", 12, 0, 12, 0, 0, 0, 0, 0, 0, 0},
+        {"too few horizontal", 7, 5, 12, 8, 4, 0, 5, 9098, 8, 1},
+        {"too few vertical", 8, 3, 12, 8, 4, 0, 7, 9100, 4, 1},
+        {"orientation met", 8, 4, 12, 8, 4, 0, 0, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenMediaRules rules = Book();
+        rules.StyleNumberOfFrames = c.Fixed;
+        rules.StyleNumberOfFramesH = c.FixedH;
+        rules.StyleNumberOfFramesV = c.FixedV;
+        rules.NumberOfPages = c.Pages;
+        const TOpenMediaRules::TStatus status = rules.FrameStatus(&Photos(c.Wide, c.Tall));
+        EXPECT_EQ(status.Status, c.Status);
+        EXPECT_EQ(status.TextID, c.TextID);
+        if (c.Status != 0) {
+            EXPECT_EQ(status.P, c.P);
+            if (c.Q != 0) {
+                EXPECT_EQ(status.Q, c.Q);
+            }
+        }
+    }
+}
+
+TEST_F(TPhotoRulesTest, RatioOutsideTheToleranceTurnsRedButPasses) {
+    TOpenMediaRules rules = Book();
+    rules.NumberOfPages = 30;
+    Frames::TFrameList& photos = Photos(71, 0);
+    const TOpenMediaRules::TInfo info = rules.Info(&photos);
+    EXPECT_EQ(rules.NumberOfPages, 30);
+    EXPECT_NEAR(rules.FrameRatio, 2.37, 0.005);
+    EXPECT_EQ(info.TextID, 6555);
+    EXPECT_TRUE(info.Red);
+    EXPECT_EQ(rules.FrameStatus(&photos).Status, 0);
+
+    // Without tolerance only the exact ratio is white.
+    TOpenMediaRules exact = Book();
+    exact.RatioPer = 0;
+    EXPECT_TRUE(exact.Info(&Photos(71, 0)).Red);
+}
+
+TEST_F(TPhotoRulesTest, TurnedPhotosCountTheOtherWayAndDegenerateStylesDoNotDivideByZero) {
+    Frames::TFrameList& photos = Photos(2, 1);
+    photos.Get(0)->SetRotation(90);
+    TOpenMediaRules rules = Book();
+    rules.Count(photos);
+    EXPECT_EQ(rules.NumberOfFramesH, 1);
+    EXPECT_EQ(rules.NumberOfFramesV, 2);
+
+    // A ratio of 0 proposes the smallest count; a style whose fixed pages take every page has no ratio.
+    TOpenMediaRules zero = Book();
+    zero.Ratio = 0;
+    zero.SaveControls(&Photos(10, 0));
+    EXPECT_EQ(zero.NumberOfPages, 20);
+    TOpenMediaRules fixedPages = Book();
+    fixedPages.FixNumberOfPages = 20;
+    fixedPages.FixNumberOfFrames = 4;
+    fixedPages.NumberOfPages = 20;
+    fixedPages.SaveControls(&Photos(10, 0));
+    EXPECT_EQ(fixedPages.FrameRatio, 0);
+    EXPECT_EQ(fixedPages.OptimalNumberOfFrames, 4);
+}
+
+TEST(PhotoRules, PageChoices) {
+    TOpenMediaRules rules;
+    rules.NumberOfPagesMin = 20;
+    rules.NumberOfPagesMax = 26;
+    rules.NumberOfPagesMul = 2;
+    EXPECT_EQ(rules.PageChoices(), (std::vector<int>{20, 22, 24, 26}));
+    rules.NumberOfPagesMul = 0;
+    EXPECT_EQ(rules.PageChoices(), (std::vector<int>{20}));
+}
+
+}  // namespace
+}  // namespace brv

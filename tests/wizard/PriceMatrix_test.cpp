@@ -1,0 +1,96 @@
+// labels: newproject
+// The price table of a product: its columns and filters from the product's variants, its rows from the price
+// items, and a failed price request.
+#include "WizardFixture.h"
+
+#include "catalog/Products.LocalProductCodes.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Math.h"
+#include "wizard/PriceMatrix.View.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace brv {
+namespace {
+
+using TModel = TPriceMatrixModel;
+
+class TPriceMatrixTest : public TWizardTest {};
+
+TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
+    TModel model;
+    // The square photo book's enabled variants: one paper size, three covers, one colour, two paper
+    // surfaces, one page count; no canvas frame, fold or option. A field with a value has a column.
+    model.SetProduct(Find<TProduct>(1));
+    EXPECT_EQ(model.Column(TModel::fPaperSize), 1);
+    EXPECT_EQ(model.Column(TModel::fCover), 2);
+    EXPECT_EQ(model.Entries(TModel::fCover).size(), 4u);
+    EXPECT_EQ(model.Column(TModel::fColor), 3);
+    EXPECT_EQ(model.Column(TModel::fCanvasFrame), 0);
+    EXPECT_EQ(model.Column(TModel::fFold), 0);
+    EXPECT_EQ(model.Column(TModel::fPaperSurface), 4);
+    EXPECT_EQ(model.Column(TModel::fNumberOfPages), 5);
+    EXPECT_EQ(model.Column(TModel::fOptionA), 0);
+    EXPECT_EQ(model.QuantityColumn(), 6);
+    EXPECT_EQ(model.Header().mid(6), (QStringList{QStringLiteral("Cantidad"), QStringLiteral("Precio/ud.")}));
+    EXPECT_EQ(model.ItemIDs(), QStringLiteral("FL2020-TD,PAG-FL2020,FL2020-TB,FL2020-TA"));
+}
+
+TEST_F(TPriceMatrixTest, RowsPerVariantAndQuantityWithFilters) {
+    TModel model;
+    model.SetProduct(Find<TProduct>(1));
+    // 25 € a book from one, 20 € from ten; pages are priced apart and cost nothing here.
+    const TPriceItemList prices = {{QStringLiteral("FL2020-TB"), 0.5, 250000, 1},
+                                   {QStringLiteral("FL2020-TB"), 10, 200000, 1}};
+    const std::vector<QStringList> rows = model.Rows(prices);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][model.QuantityColumn()], QStringLiteral("1"));
+    EXPECT_EQ(rows[1][model.QuantityColumn()], QStringLiteral("10"));
+    EXPECT_EQ(rows[0][model.Column(TModel::fCover)], QStringLiteral("Tapa blanda"));
+    // The variant without a colour shows "?" in the colour column.
+    EXPECT_EQ(rows[0][model.Column(TModel::fColor)], QStringLiteral("?"));
+    TLocalProductCode* code = Find<TLocalProductCode>(3);
+    const TCurrency ten = code->GetPrice(10, Find<TProduct>(1), &prices, {});
+    EXPECT_EQ(rows[1][model.QuantityColumn() + 1],
+              Format(QStringLiteral("%m"), {double(Round(ten / 10.0)) / 10000}));
+
+    // A filter on the hard cover leaves no priced row; back to all shows them again.
+    model.Filter[TModel::fCover] = 1;
+    EXPECT_TRUE(model.Rows(prices).empty());
+    model.Filter[TModel::fCover] = 0;
+    EXPECT_EQ(model.Rows(prices).size(), 2u);
+}
+
+TEST_F(TPriceMatrixTest, AFailedRequestSaysSoAndAClosedViewIsLeftAlone) {
+    {
+        TPriceMatrixView view;
+        view.FetchPrices = [](const QString&) -> TPriceItemList {
+            throw Exception(QStringLiteral("Error HTTP 500"));
+        };
+        view.SetProduct(Find<TProduct>(1));
+        ASSERT_TRUE(
+            WaitFor([&] { return view.Status()->text().contains(QStringLiteral("no están disponibles")); }));
+        EXPECT_FALSE(view.PricesLoaded());
+        EXPECT_EQ(view.Grid()->rowCount(), 1);
+    }
+    // A view closed before its answer came: the answer goes nowhere.
+    auto* view = new TPriceMatrixView;
+    std::atomic<bool> asked = false;
+    view->FetchPrices = [&](const QString&) {
+        asked = true;
+        return TPriceItemList{{QStringLiteral("FL2020-TB"), 1, 250000, 1}};
+    };
+    view->SetProduct(Find<TProduct>(1));
+    delete view;
+    ASSERT_TRUE(WaitFor([&] { return asked.load(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace brv
