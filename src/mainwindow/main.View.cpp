@@ -103,6 +103,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateStockers();
     CreateEditingDialogs();
     CreateDesignerCommands();
+    CreateOrderCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };

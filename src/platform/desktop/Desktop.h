@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace brv {
@@ -85,11 +87,21 @@ struct TVolume {
     QString Label;  // the file system's label, or empty
 };
 
+// The room on a volume: the bytes free to the user and the size of its allocation blocks; not Valid when the
+// file system could not be asked.
+struct TVolumeSpace {
+    bool Valid = false;
+    int64_t Free = 0;
+    int64_t BlockSize = 0;
+};
+
 class IVolumes {
 public:
     virtual ~IVolumes() = default;
     // The mounted volumes of removable devices, in mount order.
     virtual std::vector<TVolume> Removable() = 0;
+    // The room on the volume mounted at APath (statvfs).
+    virtual TVolumeSpace Space(const QString& APath);
 };
 
 IVolumes& Volumes();
@@ -108,6 +120,14 @@ public:
     explicit TFolderVolumes(std::vector<TVolume> AVolumes) : FVolumes(std::move(AVolumes)) { SetVolumes(this); }
     ~TFolderVolumes() override { SetVolumes(nullptr); }
     std::vector<TVolume> Removable() override { return FVolumes; }
+    // A volume inserted or removed.
+    void SetRemovable(std::vector<TVolume> AVolumes) { FVolumes = std::move(AVolumes); }
+    // The room a folder reports: the real file system's unless set here.
+    TVolumeSpace Space(const QString& APath) override {
+        const auto found = Spaces.find(APath);
+        return found != Spaces.end() ? found->second : IVolumes::Space(APath);
+    }
+    std::map<QString, TVolumeSpace> Spaces;
 
 private:
     std::vector<TVolume> FVolumes;
