@@ -43,7 +43,7 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
     (13, 'Flyer A5', 148, 210, 1748, 2480, 300, 30, 1, 0, 1, 2, 1, 22004, 32, 25, 1000, 25, 6, 3, 512, NULL,
         '0', 20112, 20114);
 UPDATE Products SET Template = 22001 WHERE ID = 7;
-UPDATE Products SET Template = 22002, Stockers = 2900 WHERE ID = 9;
+UPDATE Products SET Template = 22002 WHERE ID = 9;
 
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
     NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
@@ -107,7 +107,7 @@ INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (2889, 'Item', 20442, 'NumberOfPages=2;Text=20444'),
     -- The paper sizes of the canvas in groups.
     (2900, 'Lienzo', NULL, NULL),
-    (2901, 'PaperSizes', NULL, NULL),
+    (2901, 'PaperSizes', 20028, NULL),
     (2902, 'Node', 20450, NULL),
     (2903, 'Node', 20451, NULL),
     (2904, 'Node', NULL, 'PaperSize=14'),
@@ -133,6 +133,8 @@ INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES
     (1042, 2901, 218106710, 1), (1043, 2901, 218106711, 2),
     (1044, 2902, 218106712, 1),
     (1045, 2903, 218106713, 1);
+-- The canvas's paper-size groups are a category of its side-bar tree (written by the templates' script).
+INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) SELECT 1046, Stockers, 218106709, 100 FROM Products WHERE ID = 9;
 
 -- The help page of the folded leaflet's node.
 INSERT INTO FileResources (ID, Name) VALUES (22290, 'Assistant\ESN\folleto.html');

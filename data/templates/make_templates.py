@@ -23,7 +23,7 @@ FIRST_LAYOUT_ID = 1000
 FIRST_FRAME_MASK_ID = 100
 FIRST_BACKGROUND_ID = 100
 FIRST_NODE_ID = 400
-FIRST_NODE_MEMBER_ID = 5000
+FIRST_NODE_MEMBER_ID = 40000
 FIRST_STRING_ID = 20020
 
 files = []      # (id, catalogue name)
@@ -508,9 +508,9 @@ product_trees = {}
 for product, folder, groups, options in (
         (1, 'Fotolibro20x20', BOOK, [('Covers', 'Tapas', 'cover', [1, 2, 3]), ('Colors', 'Colores', 'color', [3, 4])]),
         (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
-        (3, 'Copias', None, [('PaperSizes', 'Tamaños', 'paper_size', [3, 4, 5, 6])]),
-        (4, 'Panoramicas', None, [('PaperSizes', 'Tamaños', 'paper_size', [7, 8])]),
-        (5, 'CalendarioPared', CALENDAR, [('PaperSizes', 'Tamaños', 'paper_size', [9, 10])]),
+        (3, 'Copias', None, []),
+        (4, 'Panoramicas', None, []),
+        (5, 'CalendarioPared', CALENDAR, []),
         (6, 'CalendarioSobremesa', CALENDAR, []),
         (7, 'Taza', None, [('Colors', 'Colores', 'color', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
         (8, 'Puzzle', None, []),

@@ -58,13 +58,14 @@ TEST_F(OptionsBrowserTest, PageButtonsFollowTheProduct) {
         // The photo book: one paper size and no folds; its category nodes in tree order (the empty clip-art
         // node left out).
         {1, {"Frames", "Layouts", "Covers", "Colors", "Backgrounds", "Masks"}},
-        // Prints: several paper sizes and a "PaperSizes" node with members: its category page first.
+        // Prints: several paper sizes and no "PaperSizes" node: the plain page.
         {3, {"Frames", "PaperSizes", "Layouts", "Backgrounds", "Masks"}},
         // One paper size per sheet (flag $40): no templates page.
         {4, {"Frames", "PaperSizes", "Backgrounds", "Masks"}},
         // One fold, one frame, no option A and one paper size: the photos and the category buttons only.
         {6, {"Frames", "Layouts", "Backgrounds", "Masks"}},
-        // Canvas frames and options have nodes of their own; two paper sizes without a node: the plain page.
+        // Canvas frames and options have nodes of their own; the sizes in a "PaperSizes" node with members
+        // (the size groups): its category page.
         {9, {"Frames", "PaperSizes", "Layouts", "CanvasFrames", "OptionsA", "Backgrounds", "Masks"}},
         {940, {"Frames", "Folds", "OptionsA", "PaperSizes", "Backgrounds", "Masks"}},
     };
@@ -76,11 +77,11 @@ TEST_F(OptionsBrowserTest, PageButtonsFollowTheProduct) {
             EXPECT_EQ(page.Kind == TStocker2Page::pkNode, page.Node != nullptr) << page.Name.toStdString();
         }
     }
-    // The prints' paper sizes are a category page with the node's text; product 9's a plain page.
-    const std::vector<TStocker2Page> prints = Stocker2Pages(*Find<TProduct>(3));
-    EXPECT_EQ(prints[1].Kind, TStocker2Page::pkNode);
-    EXPECT_EQ(prints[1].Caption, prints[1].Node->GetDisplayText());
-    EXPECT_EQ(Stocker2Pages(*Find<TProduct>(9))[1].Kind, TStocker2Page::pkPaperSizes);
+    // The canvas's paper sizes are a category page with the node's text; the prints' a plain page.
+    const std::vector<TStocker2Page> canvas = Stocker2Pages(*Find<TProduct>(9));
+    ASSERT_EQ(canvas[1].Kind, TStocker2Page::pkNode);
+    EXPECT_EQ(canvas[1].Caption, canvas[1].Node->GetDisplayText());
+    EXPECT_EQ(Stocker2Pages(*Find<TProduct>(3))[1].Kind, TStocker2Page::pkPaperSizes);
 
     // The window makes one button per page, "Button" after the name, 171 pixels apart.
     TStocker2View view;
@@ -187,11 +188,11 @@ TEST_F(OptionsBrowserTest, ChoosingHidesAndReopeningShowsTheSamePage) {
     EXPECT_THROW(view.Open(), EAssertionFailed);
     std::vector<TCustomStocker::TItem> chosen;
     view.OnSelected = [&](const TCustomStocker::TItem& AItem) { chosen.push_back(AItem); };
-    view.SetProduct(Find<TProduct>(9));
+    view.SetProduct(Find<TProduct>(3));
     view.Open();
     QApplication::processEvents();
     view.MenuButtonClick(Button(view, QStringLiteral("PaperSizes")));
-    ASSERT_EQ(view.Items().size(), 2u);
+    ASSERT_EQ(view.Items().size(), 4u);
     view.ChooseItem(1);
     EXPECT_FALSE(view.isVisible());
     ASSERT_EQ(chosen.size(), 1u);
@@ -199,14 +200,14 @@ TEST_F(OptionsBrowserTest, ChoosingHidesAndReopeningShowsTheSamePage) {
     EXPECT_NE(dynamic_cast<TProductPaperSize*>(chosen[0].Entity), nullptr);
     view.Open();
     EXPECT_EQ(view.CurrentMenuButton(), Button(view, QStringLiteral("PaperSizes")));
-    EXPECT_EQ(view.Items().size(), 2u);
+    EXPECT_EQ(view.Items().size(), 4u);
     // On a category page the same category stays.
     view.MenuButtonClick(Button(view, QStringLiteral("Layouts")));
     TNode* node = view.Node();
     view.ChooseItem(0);
     view.Open();
     EXPECT_EQ(view.Node(), node);
-    EXPECT_EQ(view.Root(), Find<TProduct>(9)->Stockers()->NodeByName(QStringLiteral("Layouts")));
+    EXPECT_EQ(view.Root(), Find<TProduct>(3)->Stockers()->NodeByName(QStringLiteral("Layouts")));
     // Another product: its own buttons, from the photos page.
     view.SetProduct(Find<TProduct>(1));
     view.Open();
