@@ -650,12 +650,10 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "ExportAlbumBtn", "OrderAlbumBtn",
-                             "ProductInfoPDFButton"}) {
+    for (const char* name : {"NewAlbumBtn", "NewImageBoxBtn", "ProductInfoPDFButton"}) {
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
     }
-    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "OrderAlbumMnu", "ExportAlbumMnu",
-                             "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
+    for (const char* name : {"ActionNewAlbum", "NewImageBoxMnu", "ProductInfoPDFMenu", "ConfigureOptionsMnu"}) {
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     }
     EXPECT_GT(checked.size(), 20u);
