@@ -1,12 +1,15 @@
 #include "checkout/CustomOrder.View.h"
 
+#include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Format.h"
 #include "rtl/Threads.h"
 #include "skin/TaskDialogEx.h"
 #include "zuvo/Order.h"
+#include "zuvo/OrderBuilder.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -152,6 +155,24 @@ void TCustomOrderView::Cancel() {
     done(mrCancel);
 }
 
+TProduct* AlbumProduct(TAlbum* AAlbum) {
+    return AAlbum != nullptr && CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(AAlbum->ID())
+                                                            : nullptr;
+}
+
+void TCustomOrderView::SetProject(TCustomAlbumStorage* AValue) {
+    FProject = AValue;
+    FAlbum = AValue != nullptr ? AValue->Album() : nullptr;
+    FProduct = AlbumProduct(FAlbum);
+    FOrder.reset();
+    if (FAlbum == nullptr) {
+        return;
+    }
+    auto order = std::make_unique<TOrder>();
+    BuildOrder(*order, *FAlbum, FProduct);
+    FOrder = std::move(order);
+}
+
 void TCustomOrderView::Lock() {
     if (FLockCount == 0) {
         setEnabled(false);
@@ -246,15 +267,18 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
 
 // --- Messages ----------------------------------------------------------------------------------------------
 
-QString CheckoutErrorText(const std::exception_ptr& AError) {
-    QString className = QStringLiteral("Exception");
+QString ExceptionClassName(const std::exception_ptr& AError) {
     try {
         std::rethrow_exception(AError);
     } catch (const std::exception& e) {
-        className = ExceptionClassName(e);
+        return ExceptionClassName(e);
     } catch (...) {
     }
-    return Format(QStringLiteral("ERROR %s %s."), {className, ExceptionMessage(AError)}) +
+    return QStringLiteral("Exception");
+}
+
+QString CheckoutErrorText(const std::exception_ptr& AError) {
+    return Format(QStringLiteral("ERROR %s %s."), {ExceptionClassName(AError), ExceptionMessage(AError)}) +
            QStringLiteral("\nContacte con soporte");
 }
 

@@ -97,6 +97,9 @@ public:
     virtual void Terminate();
     // Ends the checkout with Cancel.
     void Cancel();
+    // Stores the project, takes its album and product and builds the order. Raises EInvalidProduct
+    // "Invalid product" for a product whose page counts do not suit its kind.
+    void SetProject(TCustomAlbumStorage* AValue);
 
     // The first Lock disables the window and shows the busy cursor; the last UnLock undoes it. Unlocking
     // below zero raises "Unlock logical error".
@@ -161,6 +164,11 @@ struct TNavPanel {
 TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
                        const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel);
 
+// The catalogue product of the album; nullptr without one (or without a catalogue).
+TProduct* AlbumProduct(TAlbum* AAlbum);
+
+// The class name of the exception ("Exception" for one that is not a std::exception).
+QString ExceptionClassName(const std::exception_ptr& AError);
 // The text of a failing step: "ERROR %s %s." with the exception's class and message, a line break and
 // "Contacte con soporte".
 QString CheckoutErrorText(const std::exception_ptr& AError);

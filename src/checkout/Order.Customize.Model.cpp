@@ -79,6 +79,15 @@ void TChoiceList::Add(TCustomEntity* AEntity) {
 TOrderCustomize::TOrderCustomize() = default;
 TOrderCustomize::~TOrderCustomize() = default;
 
+bool BOMRowApplies(const TBOM& ARow, const TCustomAlbumWork& AWork, int APages) {
+    const auto matches = [](int AField, int AValue) { return AField == 0 || AField == AValue; };
+    return matches(ARow.PaperSize(), IDOf(AWork.PaperSize())) && matches(ARow.Cover(), IDOf(AWork.Cover())) &&
+           matches(ARow.Color(), IDOf(AWork.Color())) &&
+           matches(ARow.CanvasFrame(), IDOf(AWork.CanvasFrame())) && matches(ARow.Fold(), IDOf(AWork.Fold())) &&
+           matches(ARow.OptionA(), IDOf(AWork.OptionA())) && matches(ARow.PaperSurface(), AWork.PaperSurface()) &&
+           matches(ARow.NumberOfPages(), APages);
+}
+
 bool TOrderCustomize::IsPrintProduct() const {
     return FProduct != nullptr && (FProduct->Flags() & PrintProductFlag) != 0;
 }
@@ -667,14 +676,9 @@ void TOrderCustomize::PriceWork() {
     }
     FLocalProductCode = found;
     const int bomPages = IsPrintProduct() ? 0 : pages;
-    const auto matches = [](int AField, int AValue) { return AField == 0 || AField == AValue; };
     std::vector<TBOM*> rows;
     for (TBOM* row : FBOM) {
-        if (matches(row->PaperSize(), IDOf(FWork->PaperSize())) &&
-            matches(row->Cover(), IDOf(FWork->Cover())) && matches(row->Color(), IDOf(FWork->Color())) &&
-            matches(row->CanvasFrame(), IDOf(FWork->CanvasFrame())) &&
-            matches(row->Fold(), IDOf(FWork->Fold())) && matches(row->OptionA(), IDOf(FWork->OptionA())) &&
-            matches(row->PaperSurface(), FWork->PaperSurface()) && matches(row->NumberOfPages(), bomPages)) {
+        if (BOMRowApplies(*row, *FWork, bomPages)) {
             rows.push_back(row);
         }
     }

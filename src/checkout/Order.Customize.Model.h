@@ -60,6 +60,10 @@ struct TChoiceList {
     void Add(TCustomEntity* AEntity);
 };
 
+// Whether a bill-of-materials row applies to the work: each of its columns is 0 or the work's value (APages
+// stands for the work's page count).
+bool BOMRowApplies(const TBOM& ARow, const TCustomAlbumWork& AWork, int APages);
+
 class TOrderCustomize {
 public:
     // The lists, in the order the page shows their rows.
@@ -134,14 +138,14 @@ public:
     TLocalProductCode* LocalProductCode() const { return FLocalProductCode; }
     const TPriceItemList& PriceMatrix() const { return FPriceMatrix; }
     bool IsPrintProduct() const;
+    // Money rounded to the currency's decimals, halves to even.
+    static TCurrency RoundToCurrency(double AValue);
 
 private:
     void LoadProduct(TProduct* AProduct);
     void FillLists();
     void FillPaperSurfaceLists();
     void UpdateVisibility();
-    // Money rounded to the currency's decimals, halves to even.
-    static TCurrency RoundToCurrency(double AValue);
     TCurrency MaterialPrice(int AERPMaterial) const;
     // The check of one entity list; ACurrent takes the selection.
     template <class T>

@@ -10,6 +10,9 @@
 #include "checkout/OrderAtHome.h"
 #include "checkout/OrderAtPickPoint.View.h"
 #include "checkout/OrderAtShop.h"
+#include "checkout/Order.Render.View.h"
+#include "checkout/Order.Send.View.h"
+#include "checkout/Order.Sumary.View.h"
 #include "checkout/UserLogin.View.h"
 #include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
@@ -61,6 +64,11 @@ TOrderView::TOrderView(QWidget* AParent) : TCustomOrderView(AParent) {
     FFactories[QStringLiteral("OrderAtHomeView")] = Factory<TOrderAtHomeView>();
     FFactories[QStringLiteral("OrderAtShopView")] = Factory<TOrderAtShopView>();
     FFactories[QStringLiteral("OrderAtPickPointView")] = Factory<TOrderAtPickPointView>();
+    FFactories[QStringLiteral("OrderSumaryView")] = Factory<TOrderSumaryView>();
+    FFactories[QStringLiteral("OrderAgreementView")] = Factory<TOrderAgreementView>();
+    FFactories[QStringLiteral("OrderRenderView")] = Factory<TOrderRenderView>();
+    FFactories[QStringLiteral("OrderSendView")] = Factory<TOrderSendView>();
+    FFactories[QStringLiteral("OrderTerminatedView")] = Factory<TOrderTerminatedView>();
     LoadSkin();
     FBatchFile.clear();
 }
@@ -111,19 +119,6 @@ QString TOrderView::StatusName(TStatus AValue) {
 
 void TOrderView::SetStepFormFactory(const QString& AName, TStepFormFactory AFactory) {
     FFactories[AName] = std::move(AFactory);
-}
-
-void TOrderView::SetProject(TCustomAlbumStorage* AValue) {
-    FProject = AValue;
-    FAlbum = AValue != nullptr ? AValue->Album() : nullptr;
-    FProduct = FAlbum != nullptr ? CatalogueManager->Find<TProduct>(FAlbum->ID()) : nullptr;
-    FOrder.reset();
-    if (FAlbum == nullptr) {
-        return;
-    }
-    auto order = std::make_unique<TOrder>();
-    BuildOrder(*order, *FAlbum, FProduct);
-    FOrder = std::move(order);
 }
 
 void TOrderView::showEvent(QShowEvent* AEvent) {

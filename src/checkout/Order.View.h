@@ -48,9 +48,6 @@ public:
     explicit TOrderView(QWidget* AParent = nullptr);
     ~TOrderView() override;
 
-    // Stores the project, takes its album and product and builds the order. Raises EInvalidProduct
-    // "Invalid product" for a product whose page counts do not suit its kind.
-    void SetProject(TCustomAlbumStorage* AValue);
     const QString& BatchFile() const { return FBatchFile; }
     void SetBatchFile(const QString& AValue) { FBatchFile = AValue; }
     TStatus Status() const { return FStatus; }

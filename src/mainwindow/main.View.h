@@ -310,6 +310,11 @@ public:
     // The first message the window posts to itself (empties the creation flags) and the one it ignores.
     static const QEvent::Type StatusEvent;
     static const QEvent::Type IgnoredEvent;
+    // Ordering and the export for a shop (main.View.Order.cpp). CheckProject runs the project check: false
+    // when the command ends there (on the order path the window first shows the sheet of a clicked problem).
+    void OrderProject();
+    void ExportProject();
+    bool CheckProject(bool AOrderPath);
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -366,6 +371,7 @@ private:
     // Binds the canvas's events to the window.
     void BindCanvas();
     bool Run(const std::function<void()>& ACommand);
+    void CreateOrderCommands();
     // The editing dialogs' part of the window (main.View.Dialogs.cpp).
     void CreateEditingDialogs();
     // While the colour window shows, it corrects the current layer when that is a photo box.

@@ -672,12 +672,9 @@ TEST_F(NewcomerTest, EveryEnabledControlRunsACommandOrOpensADialog) {
     walk("a text box picked, after an edit");
 
     // The commands the program does not have yet.
-    for (const char* name : {"ExportAlbumBtn", "OrderAlbumBtn"}) {
-        EXPECT_FALSE(Control(name)->isEnabled()) << name;
-    }
-    EXPECT_TRUE(checked.count(QStringLiteral("NewAlbumBtn")) != 0);
-    for (const char* name : {"OrderAlbumMnu", "ExportAlbumMnu"}) {
-        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    // The wizard, the order and the export are commands the walk ran.
+    for (const char* name : {"NewAlbumBtn", "OrderAlbumBtn", "ExportAlbumBtn"}) {
+        EXPECT_TRUE(checked.count(QString::fromLatin1(name)) != 0) << name;
     }
     EXPECT_GT(checked.size(), 20u);
     Window().OnCommand = nullptr;

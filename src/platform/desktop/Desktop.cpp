@@ -11,6 +11,8 @@
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 
+#include <sys/statvfs.h>
+
 namespace brv {
 
 // ---------------------------------------------------------------------------------------------------------
@@ -217,6 +219,18 @@ bool TFolderVolumes::DriveFacts(const QString& APath, TDriveFacts& AFacts) {
     }
     AFacts = *found;
     return true;
+}
+
+TVolumeSpace IVolumes::Space(const QString& APath) {
+    struct statvfs info {};
+    TVolumeSpace result;
+    if (::statvfs(QFile::encodeName(APath).constData(), &info) != 0 || info.f_frsize == 0) {
+        return result;
+    }
+    result.Valid = true;
+    result.BlockSize = static_cast<int64_t>(info.f_frsize);
+    result.Free = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+    return result;
 }
 
 IVolumes& Volumes() {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace brv {
@@ -96,6 +97,14 @@ struct TDriveFacts {
     int64_t Total = 0;   // bytes in all
 };
 
+// The room on a volume: the bytes free to the user and the size of its allocation blocks; not Valid when the
+// file system could not be asked.
+struct TVolumeSpace {
+    bool Valid = false;
+    int64_t Free = 0;
+    int64_t BlockSize = 0;
+};
+
 class IVolumes {
 public:
     virtual ~IVolumes() = default;
@@ -103,6 +112,8 @@ public:
     virtual std::vector<TVolume> Removable() = 0;
     // The facts of the file system that holds APath; false when they cannot be read.
     virtual bool DriveFacts(const QString& APath, TDriveFacts& AFacts) = 0;
+    // The room on the volume mounted at APath (statvfs).
+    virtual TVolumeSpace Space(const QString& APath);
 };
 
 // The facts of the file system that holds APath as the system reports them.
@@ -131,6 +142,12 @@ public:
     std::vector<TDriveFacts> Drives;
     // How many times the facts were asked for.
     int Reads = 0;
+    // The room a folder reports: the real file system's unless set here.
+    TVolumeSpace Space(const QString& APath) override {
+        const auto found = Spaces.find(APath);
+        return found != Spaces.end() ? found->second : IVolumes::Space(APath);
+    }
+    std::map<QString, TVolumeSpace> Spaces;
 
 private:
     std::vector<TVolume> FVolumes;

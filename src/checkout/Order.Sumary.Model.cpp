@@ -1,0 +1,169 @@
+#include "checkout/Order.Sumary.Model.h"
+
+#include "catalog/Entities.ERP.h"
+#include "catalog/Products.CanvasFrames.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.LocalProductCodes.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
+#include "checkout/Order.Customize.Model.h"
+#include "core/StringResources.h"
+#include "rtl/Format.h"
+#include "zuvo/Order.h"
+
+namespace brv {
+
+namespace {
+
+constexpr int kPrintProductFlag = 0x40;
+
+int IDOf(const TCustomEntity* AEntity) {
+    return AEntity != nullptr ? AEntity->ID() : 0;
+}
+
+bool IsPrintProduct(TProduct* AProduct) {
+    return AProduct != nullptr && (AProduct->Flags() & kPrintProductFlag) != 0;
+}
+
+QString MoneyText(TCurrency AValue) {
+    return Format(QStringLiteral("%m"), {static_cast<double>(AValue) / 10000.0});
+}
+
+QString MoneyText(const TMoney& AValue) {
+    return MoneyText(AValue.Value);
+}
+
+// Adds the code once to the comma-separated list.
+void AddCode(QStringList& ACodes, const QString& ACode) {
+    if (!ACode.isEmpty() && !ACodes.contains(ACode)) {
+        ACodes << ACode;
+    }
+}
+
+}  // namespace
+
+TBillBuilder::TBillBuilder() : PriceMatrix([](const QString& ACodes) { return GetPriceMatrix(ACodes); }) {}
+
+TLocalProductCode* TBillBuilder::FindLocalProductCode(TCustomAlbumWork& AWork) {
+    TProduct* product = AWork.Product();
+    if (product != nullptr) {
+        const int pages = IsPrintProduct(product) ? 0 : AWork.NumberOfPages();
+        for (TLocalProductCode* code : product->LocalProductCodes()) {
+            if (code->PaperSizeID() == IDOf(AWork.PaperSize()) && code->Cover() == IDOf(AWork.Cover()) &&
+                code->Color() == IDOf(AWork.Color()) && code->CanvasFrame() == IDOf(AWork.CanvasFrame()) &&
+                code->Fold() == IDOf(AWork.Fold()) && code->OptionA() == IDOf(AWork.OptionA()) &&
+                code->PaperSurface() == AWork.PaperSurface() && code->NumberOfPages() == pages) {
+                return code;
+            }
+        }
+    }
+    throw Exception(QStringLiteral("LocalProductCode not exists"));
+}
+
+std::vector<TBOM*> TBillBuilder::GetBOMItems(TCustomAlbumWork& AWork) {
+    std::vector<TBOM*> result;
+    TProduct* product = AWork.Product();
+    if (product == nullptr) {
+        return result;
+    }
+    const int pages = IsPrintProduct(product) ? 0 : AWork.NumberOfPages();
+    for (TBOM* row : CatalogueManager->List<TBOM>(QStringLiteral("Product=?"), {product->ID()})) {
+        if (BOMRowApplies(*row, AWork, pages)) {
+            result.push_back(row);
+        }
+    }
+    return result;
+}
+
+TBill TBillBuilder::Build(TOrder& AOrder) {
+    TBill bill;
+    bill.CustomerName = AOrder.CustomerFirstName();
+    if (!AOrder.CustomerFirstName().isEmpty() && !AOrder.CustomerLastName().isEmpty()) {
+        bill.CustomerName += QLatin1Char(' ');
+    }
+    bill.CustomerName += AOrder.CustomerLastName();
+    bill.Info = Format(GetResourceString(5767), {AOrder.EnvelopeNumber()});
+
+    TSUMServicePrintWork prints;
+    for (int i = 0; i < AOrder.FrameWorks().Count(); ++i) {
+        if (auto* print = dynamic_cast<TServicePrintWork*>(AOrder.FrameWorks().Get(i))) {
+            prints.Add(*print);
+        }
+    }
+    const auto row = [&bill](const QString& AText, int AQuantity, const QString& AAmount) {
+        bill.Rows.push_back(
+            TBillRow{{AText, AQuantity != 0 ? QString::number(AQuantity) : QString(), AAmount}});
+    };
+
+    for (int i = 0; i < AOrder.Works().Count(); ++i) {
+        TWork* work = AOrder.Works().Get(i);
+        if (dynamic_cast<TPrintEnvelopeWork*>(work) != nullptr ||
+            dynamic_cast<TManualValidationWork*>(work) != nullptr) {
+            continue;
+        }
+        const QString description = work->LocalProductDescription().isEmpty() ? work->LocalProductCode()
+                                                                             : work->LocalProductDescription();
+        row(description, work->Quantity(), MoneyText(work->Price()));
+        auto* album = dynamic_cast<TCustomAlbumWork*>(work);
+        if (album == nullptr) {
+            continue;
+        }
+        TLocalProductCode* code = FindLocalProductCode(*album);
+        const std::vector<TBOM*> bom = GetBOMItems(*album);
+        QStringList codes;
+        AddCode(codes, code->ITEMID());
+        for (const TBOM* item : bom) {
+            AddCode(codes, item->ITEMID());
+        }
+        const TPriceItemList matrix = PriceMatrix(codes.join(QLatin1Char(',')));
+        if (!bom.empty()) {
+            const auto material = [&](int AERPMaterial) {
+                const TERPMaterial* found = CatalogueManager->Find<TERPMaterial>(AERPMaterial);
+                TCurrency price =
+                    found != nullptr ? GetItemPrice(found->ITEMID(), work->Quantity(), &matrix) : 0;
+                if (!AOrder.TaxIncludedFlag()) {
+                    price = TOrderCustomize::RoundToCurrency(static_cast<double>(price) /
+                                                             (1.0 + work->TaxType() / 100.0));
+                }
+                row(found != nullptr ? found->ITEMNAME() : QString(), work->Quantity(), MoneyText(price));
+            };
+            material(code->ERPMaterial());
+            for (const TBOM* item : bom) {
+                if ((item->Flags() & TBOM::bomPrice) != 0) {
+                    material(item->ERPMaterial());
+                }
+            }
+        }
+        if (IsPrintProduct(album->Product())) {
+            for (int p = 0; p < prints.Count(); ++p) {
+                const TSUMServicePrintWorkItem* line = prints.Get(p);
+                if (line->WorkNumber != work->WorkNumber()) {
+                    continue;
+                }
+                TProductPaperSize* size = album->Product()->PaperSizes().Locate(
+                    line->PrintLength, line->PrintAspectRatio, line->ImageFillFlag);
+                const QString text =
+                    size != nullptr ? QStringLiteral("\t") + size->Name()
+                                    : FormatPaperSizeCaption(QStringLiteral("\t%1 x %2 cm"), line->PrintWidth,
+                                                             line->PrintLength);
+                row(text, line->Quantity, QString());
+            }
+        }
+    }
+    if (!AOrder.HandlingCharge().IsZero()) {
+        row(QStringLiteral("Gastos de manipulacion"), 0, MoneyText(AOrder.HandlingCharge()));
+    }
+    if (AOrder.TaxIncludedFlag()) {
+        bill.Rows.push_back(
+            TBillRow{{QString(), QString(), Format(GetResourceString(5768), {AOrder.Price().ToDouble()})}});
+    } else {
+        bill.Rows.push_back(TBillRow{
+            {Format(GetResourceString(5769), {AOrder.Price().ToDouble()}),
+             Format(GetResourceString(5770), {AOrder.TaxDescription(), AOrder.TaxAmount().ToDouble()}),
+             Format(GetResourceString(5771), {(AOrder.Price() + AOrder.TaxAmount()).ToDouble()})}});
+    }
+    return bill;
+}
+
+}  // namespace brv

@@ -1,0 +1,231 @@
+#include "checkout/Order.Sumary.View.h"
+
+#include "core/StringResources.h"
+#include "dunmarro/maindefs.h"
+#include "skin/TaskDialogEx.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace brv {
+
+namespace {
+
+const QColor kLightGrey(0xCC, 0xCC, 0xCC);
+
+// The web site's pages, on the site of its login form.
+QString SitePage(const char* APath) {
+    return URLWebSiteLogin.isEmpty() ? QString()
+                                     : QUrl(URLWebSiteLogin).resolved(QUrl(QString::fromLatin1(APath))).toString();
+}
+
+QString Link(const QString& AURL, const QString& AText) {
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(AURL.toHtmlEscaped(), AText.toHtmlEscaped());
+}
+
+}  // namespace
+
+void ShowAgreementNeeded() {
+    ShowTaskDialogEx(GetResourceString(15838), 0, mbOK);
+}
+
+// ---- the bill ---------------------------------------------------------------------------------------------
+
+TOrderSumaryView::TOrderSumaryView(QWidget* AParent) : TOrderStepForm(AParent) {
+    WriteLog(QStringLiteral("TPayOrderDlg.FormCreate()"), 0);
+    setObjectName(QStringLiteral("OrderSumaryView"));
+    setWindowTitle(GetResourceString(6483));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 12, 16, 0);
+    auto* top = new QHBoxLayout();
+    FCustomerNameLbl = new QLabel(this);
+    FCustomerNameLbl->setObjectName(QStringLiteral("CustomerNameLbl"));
+    FCustomerNameLbl->setTextFormat(Qt::PlainText);
+    FInfoLbl = new QLabel(this);
+    FInfoLbl->setObjectName(QStringLiteral("InfoLbl"));
+    FInfoLbl->setTextFormat(Qt::PlainText);
+    FInfoLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(FCustomerNameLbl, 1);
+    top->addWidget(FInfoLbl, 1);
+    page->addLayout(top);
+
+    FGrid = new QTableWidget(0, 3, this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->horizontalHeader()->hide();
+    FGrid->verticalHeader()->hide();
+    FGrid->setShowGrid(false);
+    FGrid->setFrameShape(QFrame::NoFrame);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid->setColumnWidth(0, 375);
+    FGrid->setColumnWidth(1, 54);
+    FGrid->setColumnWidth(2, 150);
+    FGrid->setFixedHeight(200);
+    FGrid->setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #CCCCCC; }"));
+    page->addWidget(FGrid);
+    page->addSpacing(14);
+
+    auto* title = new QLabel(QStringLiteral("Política de Privacidad"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    page->addWidget(title);
+    auto* notice = new QLabel(this);
+    notice->setObjectName(QStringLiteral("HTMLabel1"));
+    notice->setWordWrap(true);
+    notice->setTextFormat(Qt::RichText);
+    notice->setOpenExternalLinks(false);
+    notice->setText(QStringLiteral("El responsable de sus datos es la cadena de laboratorios a la que hace su "
+                                   "pedido. Los usamos solo para preparar, enviar y facturar sus pedidos. "
+                                   "Más información en nuestra ") +
+                    Link(SitePage("/privacidad/politica-privacidad"), QStringLiteral("política de privacidad")) + QStringLiteral("."));
+    connect(notice, &QLabel::linkActivated, this, [this](const QString& AURL) {
+        if (TCustomOrderView* host = Host()) {
+            host->OpenURL(AURL);
+        }
+    });
+    page->addWidget(notice);
+
+    auto* agreeRow = new QHBoxLayout();
+    FAgreeCheckBox = new QCheckBox(QStringLiteral("Acepto la"), this);
+    FAgreeCheckBox->setObjectName(QStringLiteral("AgreeCheckBox"));
+    auto* links = new QLabel(Link(SitePage("/privacidad/politica-privacidad"), QStringLiteral("política de privacidad")) +
+                                 QStringLiteral(" y las ") +
+                                 Link(SitePage("/privacidad/contrato-prestacion-servicios"), QStringLiteral("condiciones de compra")),
+                             this);
+    links->setTextFormat(Qt::RichText);
+    connect(links, &QLabel::linkActivated, this, [this](const QString& AURL) {
+        if (TCustomOrderView* host = Host()) {
+            host->OpenURL(AURL);
+        }
+    });
+    agreeRow->addWidget(FAgreeCheckBox);
+    agreeRow->addWidget(links, 1);
+    page->addLayout(agreeRow);
+    page->addStretch(1);
+
+    auto* nav = new QVBoxLayout();
+    page->addLayout(nav);
+    FNav = MakeNavPanel(this, GetResourceString(6490), GetResourceString(6491), [this] { OkBtnClick(); },
+                        [this] { CancelBtnClick(); });
+}
+
+TOrderSumaryView::~TOrderSumaryView() {
+    WriteLog(QStringLiteral("TPayOrderDlg.FormDestroy()"), 0);
+}
+
+void TOrderSumaryView::FormShow() {
+    WriteLog(QStringLiteral("TPayOrderDlg.FormShow()"), 0);
+    BuildBill();
+    FNav.CancelBtn->show();
+}
+
+void TOrderSumaryView::BuildBill() {
+    if (Order() == nullptr) {
+        return;
+    }
+    const TBill bill = FBuilder.Build(*Order());
+    FCustomerNameLbl->setText(bill.CustomerName);
+    FInfoLbl->setText(bill.Info);
+    FGrid->clearContents();
+    FGrid->setRowCount(static_cast<int>(bill.Rows.size()));
+    for (int r = 0; r < static_cast<int>(bill.Rows.size()); ++r) {
+        const bool totals = r + 1 == static_cast<int>(bill.Rows.size());
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(bill.Rows[static_cast<size_t>(r)].Cells[static_cast<size_t>(c)]);
+            const Qt::Alignment horizontal = c == 0 ? Qt::AlignLeft : c == 1 ? Qt::AlignHCenter : Qt::AlignRight;
+            item->setTextAlignment(horizontal | Qt::AlignVCenter);
+            item->setBackground(totals ? kLightGrey : QColor(Qt::white));
+            FGrid->setItem(r, c, item);
+        }
+    }
+}
+
+bool TOrderSumaryView::CheckAgreement() {
+    if (FAgreeCheckBox->isChecked()) {
+        return true;
+    }
+    ShowAgreementNeeded();
+    return false;
+}
+
+void TOrderSumaryView::OkBtnClick() {
+    if (LockCount() > 0) {
+        return;
+    }
+    RunStep(FNav.OkBtn, false, [this] { return CheckAgreement(); });
+}
+
+void TOrderSumaryView::CancelBtnClick() {
+    if (LockCount() > 0) {
+        return;
+    }
+    GoPrevious();
+}
+
+void TOrderSumaryView::paintEvent(QPaintEvent* AEvent) {
+    TOrderStepForm::paintEvent(AEvent);
+    QPainter painter(this);
+    painter.fillRect(QRect(QPoint(16, 239), QPoint(624, 241)), kLightGrey);
+}
+
+// ---- the agreement ----------------------------------------------------------------------------------------
+
+TOrderAgreementView::TOrderAgreementView(QWidget* AParent) : TOrderStepForm(AParent) {
+    WriteLog(QStringLiteral("TOrderAlbumAgreementFrm.FormCreate()"), 0);
+    setObjectName(QStringLiteral("OrderAgreementView"));
+    setWindowTitle(QStringLiteral("Condiciones del pedido"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 24, 24, 0);
+    auto* text = new QLabel(this);
+    text->setObjectName(QStringLiteral("Agreement"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::RichText);
+    text->setText(QStringLiteral(
+        "<p>El pedido se guarda en un soporte extraíble que usted lleva a su tienda. La tienda lo envía al "
+        "laboratorio, le confirma el precio y le avisa cuando el pedido está listo para recoger.</p>"
+        "<p>Compruebe el proyecto antes de grabarlo: el laboratorio lo produce tal como usted lo ha "
+        "diseñado.</p>"));
+    page->addWidget(text);
+    FAgree = new QCheckBox(QStringLiteral("Entiendo las condiciones"), this);
+    FAgree->setObjectName(QStringLiteral("Agree"));
+    page->addWidget(FAgree);
+    page->addStretch(1);
+    FNav = MakeNavPanel(this, GetResourceString(6490), GetResourceString(6491), [this] { OkBtnClick(); },
+                        [this] { CancelBtnClick(); });
+}
+
+TOrderAgreementView::~TOrderAgreementView() {
+    WriteLog(QStringLiteral("TOrderAlbumAgreementFrm.FormDestroy()"), 0);
+}
+
+void TOrderAgreementView::FormShow() {
+    WriteLog(QStringLiteral("TOrderAlbumAgreementFrm.FormShow()"), 0);
+    if (!hasFocus()) {
+        setFocus();
+    }
+}
+
+void TOrderAgreementView::OkBtnClick() {
+    if (FAgree->isChecked()) {
+        GoNext();
+    } else {
+        ShowAgreementNeeded();
+    }
+}
+
+void TOrderAgreementView::CancelBtnClick() {
+    GoPrevious();
+}
+
+}  // namespace brv

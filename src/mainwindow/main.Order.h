@@ -1,0 +1,45 @@
+// What the main window's order and export commands decide, apart from the window: the batches an earlier
+// order left unsent (offered for resumption, kept or deleted), and where the window goes after a checkout
+// changed the project.
+//
+// Main thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brv {
+
+class TAlbum;
+class TSheet;
+
+class TPendingBatches {
+public:
+    // The answer for one batch: mrYes resume, mrCancel delete, anything else keep (the resume question by
+    // default).
+    std::function<int(const QString& AEnvelopeNumber)> Ask;
+    // Whether the customer confirms the deletion of the batch (a question by default).
+    std::function<bool(const QString& AEnvelopeNumber)> ConfirmDelete;
+    // Resumes the send of one batch (the online checkout on that batch by default).
+    std::function<void(const QString& ABatchFile)> Resume;
+
+    TPendingBatches();
+    // Asks about every batch file of "DB/Data", one after the other, with its envelope number. A batch that cannot be read
+    // raises its reader's error.
+    void Offer();
+
+    // Deletes the pictures the first roll's frames name in "DB/Pict" and then the batch file, logging what
+    // cannot be deleted. A picture name that is not a plain file name of that folder is logged and skipped.
+    static void Delete(const QString& ABatchFile);
+    // The plain file name of a picture a frame names: a bare name, or a full path inside "DB/Pict"; empty for
+    // anything else (separators, "..", another folder).
+    static QString PictureName(const QString& AImageID);
+};
+
+// The sheet the window shows after a checkout that changed the album: the cover when the album has one, else
+// the current sheet when it is still in the album, else the first sheet; nullptr for an album without sheets.
+TSheet* SheetAfterCheckout(TAlbum& AAlbum, TSheet* ACurrent);
+
+}  // namespace brv

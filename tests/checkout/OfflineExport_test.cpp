@@ -1,0 +1,264 @@
+// The offline checkout: the customer data check, the copy of the export to a removable drive (progress, a
+// drive already inserted, a drive too small, a drive removed during the copy, an export already on the drive)
+// and the checkout window's way back from its first page.
+// labels: offlineexport
+#include "CheckoutFixture.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "catalog/Entities.h"
+#include "checkout/Order.XML.Save.View.h"
+#include "checkout/Order.XML.View.h"
+#include "core/StringResources.h"
+#include "rtl/Format.h"
+#include "zuvo/XMLRender.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+class OfflineExport : public TCheckoutTest {
+protected:
+    OfflineExport() {
+        Sql(QStringLiteral("INSERT INTO Country (ID, Name, CountryCode, PostalCodeMask, Enabled) VALUES"
+                           " (9991, 'Pruebas', 'XE', '88888', 1), (9992, 'Sitio', 'ZZ', '99999', 1),"
+                           " (9993, 'Letras', 'LL', 'C8', 1), (9994, 'Sin código', 'NC', '', 1)"));
+    }
+    // An export of three files: the document and two pictures.
+    void MakeExport() {
+        const QDir folder(TXMLRender::ExportFolder());
+        folder.mkpath(QStringLiteral("Pict"));
+        for (const auto& [name, size] : {std::pair{"Album.XML", 10}, {"Pict/0001.jpg", 5000}, {"Pict/0002.jpg", 1}}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(size, 'x'));
+        }
+    }
+    // A folder standing in for a drive.
+    QString Drive(const QString& AName) {
+        const QString path = QDir(FDrives.path()).filePath(AName);
+        QDir().mkpath(path);
+        return path;
+    }
+    // The copy page in a window, shown and waiting for a drive.
+    TOrderXMLSaveView& Show() {
+        Host = std::make_unique<TRecordingHost>();
+        Host->resize(640, 480);
+        auto* page = new TOrderXMLSaveView(Host.get());
+        page->OnProgress = [this](const QString& AText, int AProgress) {
+            Progress << QStringLiteral("%1 %2").arg(AProgress).arg(AText);
+        };
+        Host->show();
+        Host->ShowForm(page);
+        ProcessEvents();
+        return *page;
+    }
+    static QStringList FilesBelow(const QString& AFolder) {
+        QStringList files;
+        QDirIterator it(AFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << QDir(AFolder).relativeFilePath(it.next());
+        }
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir FDrives;
+    std::unique_ptr<TRecordingHost> Host;
+    QStringList Progress;
+};
+
+TEST_F(OfflineExport, TheCustomerDataIsChecked) {
+    TCountry* spain = Find<TCountry>(9991);
+    const QString fifty = QString(49, QLatin1Char('a')) + QStringLiteral("é");  // 51 bytes in UTF-8
+    const struct {
+        const char* Name;
+        TCustomerEntry Data;
+        TCountry* Country;
+        int Message;
+    } cases[] = {
+        {"all fine", {.PostalCode = "28001"}, spain, 0},
+        {"nothing but the postal code is needed", {.PostalCode = "36202"}, spain, 0},
+        {"50 characters with an accent", {.FirstName = fifty, .PostalCode = "28001"}, spain, 5819},
+        {"address", {.Address = QString(51, QLatin1Char('a')), .PostalCode = "28001"}, spain, 5821},
+        {"no country", {.PostalCode = "28001"}, nullptr, 5825},
+        {"telephone", {.PostalCode = "28001", .Telephone = "12345678901"}, spain, 5826},
+        {"tax id", {.PostalCode = "28001", .TaxID = QString(16, QLatin1Char('1'))}, spain, 5828},
+        {"four digits", {.PostalCode = "2800"}, spain, 5677},
+        {"a letter", {.PostalCode = "28A01"}, spain, 5677},
+        {"nines refuse a zero", {.PostalCode = "12305"}, Find<TCountry>(9992), 5677},
+        {"nines", {.PostalCode = "12345"}, Find<TCountry>(9992), 0},
+        {"a letter of the mask", {.PostalCode = "C1"}, Find<TCountry>(9993), 0},
+        {"a higher letter", {.PostalCode = "D1"}, Find<TCountry>(9993), 0},
+        {"a lower letter", {.PostalCode = "B1"}, Find<TCountry>(9993), 5677},
+        {"an empty mask and an empty code", {}, Find<TCountry>(9994), 0},
+        {"an empty mask and a code", {.PostalCode = "1"}, Find<TCountry>(9994), 5677},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckCustomerData(c.Data, c.Country), c.Message) << c.Name;
+    }
+}
+
+TEST_F(OfflineExport, TheExportIsCopiedToTheDriveWithItsProgress) {
+    MakeExport();
+    const QString old = Drive(QStringLiteral("OLD"));
+    TFolderVolumes volumes({{old, QStringLiteral("OLD")}});
+    TOrderXMLSaveView& page = Show();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_InsertRemovableMedia);
+    EXPECT_EQ(page.ProgressLbl()->text(), GetResourceString(15481));
+    // A drive inserted before is not taken.
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.MediaVolume(), QString());
+    // Two drives at once: the first is taken.
+    const QString stick = Drive(QStringLiteral("STICK"));
+    const QString other = Drive(QStringLiteral("OTHER"));
+    volumes.SetRemovable({{old, "OLD"}, {stick, "STICK"}, {other, "OTHER"}});
+    Progress.clear();
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.MediaVolume(), stick);
+    ASSERT_EQ(page.State(), TSaveOrderXMLState::STATE_End);
+    const QStringList expected{QStringLiteral("0 ") + GetResourceString(15482),
+                               QStringLiteral("0 ") + Format(GetResourceString(15483), {"Album.XML"}),
+                               QStringLiteral("33 ") + Format(GetResourceString(15483), {"Album.XML"}),
+                               QStringLiteral("33 ") + Format(GetResourceString(15483), {"Pict/0001.jpg"}),
+                               QStringLiteral("67 ") + Format(GetResourceString(15483), {"Pict/0001.jpg"}),
+                               QStringLiteral("67 ") + Format(GetResourceString(15483), {"Pict/0002.jpg"}),
+                               QStringLiteral("100 ") + Format(GetResourceString(15483), {"Pict/0002.jpg"}),
+                               QStringLiteral("100 ") + GetResourceString(15485)};
+    EXPECT_EQ(Progress, expected);
+    EXPECT_EQ(FilesBelow(stick), (QStringList{"Album.XML", "Pict/0001.jpg", "Pict/0002.jpg"}));
+    EXPECT_EQ(FilesBelow(other), QStringList());
+    EXPECT_TRUE(page.Nav().OkBtn->isEnabled());
+    EXPECT_FALSE(page.Nav().CancelBtn->isEnabled());
+    page.Nav().OkBtn->click();
+    EXPECT_EQ(Host->Moves, QStringList{"next"});
+}
+
+TEST_F(OfflineExport, ADriveTooSmallWaitsUntilAnotherComes) {
+    MakeExport();
+    TFolderVolumes volumes({});
+    TOrderXMLSaveView& page = Show();
+    const QString small = Drive(QStringLiteral("SMALL"));
+    // Blocks of 4096 bytes: the export needs four (the 1-byte picture takes a whole one).
+    volumes.Spaces[small] = TVolumeSpace{true, 3 * 4096, 4096};
+    volumes.SetRemovable({{small, "SMALL"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_InsertRemovableMedia);
+    EXPECT_TRUE(page.ProgressLbl()->text().startsWith(GetResourceString(15481)));
+    EXPECT_NE(page.ProgressLbl()->text(), GetResourceString(15481)) << "the page says why";
+    EXPECT_EQ(FilesBelow(small), QStringList());
+    // Another drive is taken only after this one has gone.
+    const QString big = Drive(QStringLiteral("BIG"));
+    volumes.Spaces[big] = TVolumeSpace{true, 4 * 4096, 4096};
+    volumes.SetRemovable({{small, "SMALL"}, {big, "BIG"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.MediaVolume(), small);
+    volumes.SetRemovable({{big, "BIG"}});
+    page.CheckVolumes();
+    volumes.SetRemovable({});
+    page.CheckVolumes();
+    volumes.SetRemovable({{big, "BIG"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    ASSERT_EQ(page.State(), TSaveOrderXMLState::STATE_End);
+    EXPECT_EQ(page.Files(), (QStringList{"Album.XML", "Pict/0001.jpg", "Pict/0002.jpg"}));
+    EXPECT_EQ(FilesBelow(big), (QStringList{"Album.XML", "Pict/0001.jpg", "Pict/0002.jpg"}));
+}
+
+TEST_F(OfflineExport, ADriveWhoseRoomCannotBeReadIsRefused) {
+    MakeExport();
+    TFolderVolumes volumes({});
+    TOrderXMLSaveView& page = Show();
+    const QString odd = Drive(QStringLiteral("ODD"));
+    volumes.Spaces[odd] = TVolumeSpace{};
+    volumes.SetRemovable({{odd, "ODD"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_InsertRemovableMedia);
+    EXPECT_EQ(FilesBelow(odd), QStringList());
+}
+
+TEST_F(OfflineExport, ADriveRemovedDuringTheCopyEndsInTheErrorState) {
+    MakeExport();
+    TFolderVolumes volumes({});
+    TOrderXMLSaveView& page = Show();
+    const QString stick = Drive(QStringLiteral("STICK"));
+    page.OnProgress = [&](const QString& AText, int) {
+        if (AText == Format(GetResourceString(15483), {"Pict/0001.jpg"})) {
+            volumes.SetRemovable({});
+        }
+    };
+    volumes.SetRemovable({{stick, "STICK"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_Error);
+    EXPECT_EQ(page.ProgressLbl()->text(), Format(GetResourceString(15484), {"Pict/0001.jpg"}));
+    EXPECT_EQ(FilesBelow(stick), QStringList{"Album.XML"});
+    EXPECT_EQ(FilesBelow(FDrives.path()), QStringList{"STICK/Album.XML"}) << "nothing written elsewhere";
+    EXPECT_FALSE(page.Nav().OkBtn->isEnabled());
+    page.Nav().CancelBtn->click();
+    EXPECT_EQ(Host->result(), int(mrCancel));
+}
+
+TEST_F(OfflineExport, AnExportOnTheDriveIsReplacedOnlyWhenTheCustomerAgrees) {
+    MakeExport();
+    TFolderVolumes volumes({});
+    TOrderXMLSaveView& page = Show();
+    const QString stick = Drive(QStringLiteral("STICK"));
+    QFile earlier(QDir(stick).filePath(QStringLiteral("Album.XML")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier order");
+    earlier.close();
+    Answers = {mrNo};
+    volumes.SetRemovable({{stick, "STICK"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_InsertRemovableMedia);
+    EXPECT_EQ(FilesBelow(stick), QStringList{"Album.XML"});
+    volumes.SetRemovable({});
+    page.CheckVolumes();
+    Answers = {mrYes};
+    volumes.SetRemovable({{stick, "STICK"}});
+    page.CheckVolumes();
+    ProcessEvents();
+    EXPECT_EQ(page.State(), TSaveOrderXMLState::STATE_End);
+    EXPECT_EQ(FilesBelow(stick).size(), 3);
+}
+
+TEST_F(OfflineExport, BackFromTheFirstPageEndsTheCheckoutAndTheCatalogueCountriesServe) {
+    Sql(QStringLiteral("INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, WorkType, Flags) VALUES"
+                       " (940, 'Libro', 300, 300, 84, 0)"));
+    TCustomAlbumStorage store(QDir(UserDataFolder).filePath(QStringLiteral("x.Qrv")));
+    store.Album()->SetID(940);
+    // No chain answers: the country request fails and the catalogue's list serves.
+    TOrderXMLView view;
+    OrderXMLView = &view;
+    view.SetProject(&store);
+    view.show();
+    ProcessEvents();
+    ASSERT_EQ(view.Status(), TOrderXMLView::TStatus::CustomerData);
+    auto* page = static_cast<TOrderCustomerDataView*>(view.CurrentForm());
+    EXPECT_EQ(page->CustomerCountry()->count(), static_cast<int>(CatalogueManager->List<TCountry>().size()));
+    EXPECT_EQ(page->CustomerCountry()->currentIndex(), -1);
+    page->findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+    EXPECT_EQ(ShownTexts(), QStringList{GetResourceString(5825)});
+    page->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    ProcessEvents();
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(view.result(), int(mrCancel));
+    OrderXMLView = nullptr;
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,191 @@
+// The render, send and completion pages: the render page's progress, its worker's end (next step, back to the
+// bill after Cancel, the error box after a failure) and its pictures in turn; the send page's progress; a
+// resumed send through the checkout to the lab peer, and a resumption whose batch has gone.
+// labels: sendpages
+#include "CheckoutFixture.h"
+#include "SenderFixtures.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "checkout/Order.Render.View.h"
+#include "checkout/Order.Send.View.h"
+#include "checkout/Order.View.h"
+#include "core/StringResources.h"
+#include "rtl/Format.h"
+#include "zuvo/SheetPicture.h"
+#include "zuvo/ZuvoSender.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+// A worker that reports 50 % and then ends, fails, or waits until it is told to stop.
+class TStubRender : public TCustomOrderRender {
+public:
+    enum TEnd { Ends, Fails, Waits };
+    explicit TStubRender(TEnd AEnd) : FEnd(AEnd) {}
+
+protected:
+    void Execute() override {
+        Progress(50);
+        if (FEnd == Fails) {
+            throw Exception(QStringLiteral("boom"));
+        }
+        while (FEnd == Waits && !Terminated()) {
+            Sleep(5);
+        }
+    }
+
+private:
+    TEnd FEnd;
+};
+
+class SendPages : public TCheckoutTest {
+protected:
+    SendPages() {
+        SetTestOrderSettings();
+        Sql(QStringLiteral("INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, WorkType, Flags) VALUES"
+                           " (940, 'Libro', 300, 300, 84, 0)"));
+        Store = std::make_unique<TCustomAlbumStorage>(QDir(UserDataFolder).filePath(QStringLiteral("s.Qrv")));
+        Store->Album()->SetID(940);
+    }
+    ~SendPages() override {
+        View.reset();
+        Store.reset();
+    }
+    // The chain's answers to the checkout's first requests.
+    void StartChain() {
+        StartPeer(QJsonObject{
+            {"xml", QJsonObject{{"WEBSRV250230",
+                                 "<Dealer><PriceCurrency>EUR</PriceCurrency><TaxType>21</TaxType>"
+                                 "<TaxDescription>IVA</TaxDescription>"
+                                 "<TaxIncludedFlag>true</TaxIncludedFlag></Dealer>"}}},
+            {"packets", QJsonObject{{"WEBSRV050280", Packet({{"CountryCode", "string.uni"},
+                                                             {"Name", "string.uni"},
+                                                             {"PostalCodeMask", "string.uni"},
+                                                             {"UE", "boolean"}},
+                                                            {QJsonObject{{"CountryCode", "ES"},
+                                                                         {"Name", "España"},
+                                                                         {"PostalCodeMask", "00000"},
+                                                                         {"UE", "true"}}})}}},
+            {"dealers", QJsonArray{}}});
+    }
+    // Lets the checkout run until ADone holds (10 s at most).
+    static bool RunUntil(const std::function<bool()>& ADone) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!ADone() && timer.elapsed() < 10000) {
+            ProcessEvents();
+            TThread::CheckSynchronize(10);
+        }
+        return ADone();
+    }
+
+    std::unique_ptr<TCustomAlbumStorage> Store;
+    std::unique_ptr<TOrderView> View;
+};
+
+TEST_F(SendPages, TheRenderPageFollowsItsWorker) {
+    const struct {
+        TStubRender::TEnd End;
+        bool Cancel;
+        QStringList Moves;
+        QStringList Shown;
+    } cases[] = {
+        {TStubRender::Ends, false, {"next"}, {}},
+        {TStubRender::Waits, true, {"previous"}, {}},
+        {TStubRender::Fails,
+         false,
+         {},
+         {QStringLiteral("EXCEPCION \"Exception: boom\" at RenderTerminate.\r\nContacte con su soporte técnico")}},
+    };
+    TOrder order;
+    for (const auto& c : cases) {
+        Shown.clear();
+        TRecordingHost host(Store->Album());
+        host.resize(640, 480);
+        auto* page = new TOrderRenderView(&host);
+        page->CreateWorker = [&c] { return new TStubRender(c.End); };
+        page->SetAlbum(Store->Album());
+        page->SetOrder(&order);
+        host.show();
+        host.ShowForm(page);
+        page->Render();
+        ASSERT_TRUE(page->Running());
+        EXPECT_TRUE(page->Timer1()->isActive());
+        ASSERT_TRUE(RunUntil([&] { return page->ProgressBar()->value() == 50; }));
+        EXPECT_EQ(page->ProgressLabel()->text(), QStringLiteral("Procesando… (50%)"));
+        if (c.Cancel) {
+            page->Nav().CancelBtn->click();
+        }
+        ASSERT_TRUE(RunUntil([&] { return !page->Running(); }));
+        EXPECT_FALSE(page->Timer1()->isActive());
+        EXPECT_EQ(host.Moves, c.Moves);
+        EXPECT_EQ(ShownTexts(), c.Shown);
+        EXPECT_EQ(host.result(), c.Shown.isEmpty() ? 0 : int(mrCancel));
+    }
+}
+
+TEST_F(SendPages, ThePicturesComeInTurnAndTheProgressIsAPercentage) {
+    TRecordingHost host(Store->Album());
+    auto* page = new TOrderRenderView(&host);
+    EXPECT_EQ(page->Timer1()->interval(), 5000);
+    for (int expected : {1, 2, 3, 0, 1}) {
+        page->ShowNextImage();
+        EXPECT_EQ(page->ImageIndex(), expected);
+    }
+    const struct {
+        int64_t Sent, Total;
+        int Percent;
+    } cases[] = {{0, 0, 0}, {5, 0, 0}, {0, 3, 0}, {1, 3, 33}, {2, 3, 67}, {3, 3, 100}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TOrderSendView::Percent(c.Sent, c.Total), c.Percent) << c.Sent << "/" << c.Total;
+    }
+}
+
+TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
+    StartChain();
+    TLabPeer lab;
+    UsePeer(lab);
+    MakeBatch(2, QStringLiteral("0099123456"));
+    View = std::make_unique<TOrderView>();
+    View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    View->show();
+    ASSERT_TRUE(RunUntil([&] { return View->Status() == TOrderView::TStatus::SendCompleted2; }));
+    auto* send = static_cast<TOrderSendView*>(View->StepForm(QStringLiteral("OrderSendView")));
+    auto* done = static_cast<TOrderTerminatedView*>(View->CurrentForm());
+    EXPECT_EQ(send->EnvelopeNumber(), QStringLiteral("0099123456"));
+    EXPECT_EQ(send->ImageLabel()->text(), Format(GetResourceString(5798), {2, 2}));
+    EXPECT_EQ(done->Label1()->text(), Format(GetResourceString(5676), {"0099123456"}));
+    EXPECT_EQ(View->BatchFile(), QString());
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(lab.Commands().count(QStringLiteral("BD")), 2);
+    EXPECT_EQ(lab.Commands().count(QStringLiteral("PD")), 2);
+    done->Nav().OkBtn->click();
+    EXPECT_FALSE(View->isVisible());
+}
+
+TEST_F(SendPages, AResumptionWhoseBatchHasGoneEndsAtOnce) {
+    StartChain();
+    View = std::make_unique<TOrderView>();
+    View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000042.b03")));
+    View->show();
+    ASSERT_TRUE(RunUntil([&] { return View->Status() == TOrderView::TStatus::SendCompleted2; }))
+        << TOrderView::StatusName(View->Status()).toStdString() << " " << ShownTexts().join("|").toStdString()
+        << Errors.join("|").toStdString();
+    auto* done = static_cast<TOrderTerminatedView*>(View->CurrentForm());
+    EXPECT_EQ(done->EnvelopeNumber(), QString());
+    EXPECT_EQ(done->Label1()->text(), Format(GetResourceString(5676), {""}));
+}
+
+}  // namespace
+}  // namespace brv

@@ -1,0 +1,253 @@
+// The main window's order and export commands: the unsent batches offered one after the other (resumed,
+// kept or deleted, picture names from the batch checked before anything is deleted), the project check that
+// stops an order and leads to the sheet of a clicked problem, the checkout opened straight for a clean
+// project, and the sheet the window shows after a checkout changed the album.
+// labels: pending
+#include "SenderFixtures.h"
+#include "album/Album.Layers.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "album/Errors.h"
+#include "checkout/Order.Send.View.h"
+#include "checkout/Order.View.h"
+#include "checkout/Order.XML.View.h"
+#include "checkout/Summary.h"
+#include "common/TraceLines.h"
+#include "core/ObjectStorage.h"
+#include "core/StringResources.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.Order.h"
+#include "mainwindow/main.View.h"
+#include "skin/SkinForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace brv {
+namespace {
+
+// A layer whose check reports the problem it keeps in the project.
+class TProblemLayer : public TLayer {
+public:
+    int Problem = 0;
+};
+
+constexpr int cidProblemLayer = 124;
+
+const bool registered = [] {
+    TAlbumLayerKind kind = AlbumLayerKind<TProblemLayer>(cidProblemLayer);
+    kind.WritePart = [](TCustomAlbumStorage&, TStream& AStream, TLayer& ALayer) {
+        TObjectStorageWriter(AStream).WriteInteger(static_cast<TProblemLayer&>(ALayer).Problem);
+    };
+    kind.ReadPart = [](TCustomAlbumStorage&, TStream& AStream, TLayer& ALayer, int) {
+        static_cast<TProblemLayer&>(ALayer).Problem = TObjectStorageReader(AStream).ReadInteger();
+    };
+    kind.Check = [](TCustomAlbumStorage&, TLayer& ALayer, TSheet&, bool, TErrorList& AErrors) {
+        if (const int problem = static_cast<TProblemLayer&>(ALayer).Problem) {
+            AErrors.Add(std::make_unique<TErrorItem>(1, problem, problem == 7 ? 4 : 1, QString(), &ALayer));
+        }
+    };
+    RegisterAlbumLayerKind(kind);
+    return true;
+}();
+
+class OrderCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StringTable().SetLanguageID(3082);
+        StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
+        FSavedFolder = UserDataFolder;
+        UserDataFolder = Dir.filePath(QStringLiteral("user"));
+        SetTestOrderSettings();
+    }
+    void TearDown() override {
+        Window.reset();
+        UserDataFolder = FSavedFolder;
+    }
+
+    // A batch "NNNNNN.bSS" with its pictures, as MakeBatch writes it, under another name.
+    QString Batch(const QString& AName, const QString& AEnvelope, int AFrames = 1) {
+        MakeBatch(AFrames, AEnvelope);
+        const QString target = QDir(DataFolder()).filePath(AName);
+        EXPECT_TRUE(QFile::rename(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")), target));
+        return target;
+    }
+    // A window on a project of three sheets; the second holds a layer with AProblem.
+    void OpenWindow(int AProblem) {
+        const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
+        QFile::remove(name);
+        {
+            TCustomAlbumStorage store(name);
+            TAlbum* album = store.Album();
+            int number = 0;
+            for (int i = 0; i < 3; ++i) {
+                TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+                album->Sheets()->Add(sheet);
+                sheet->SetWidth(2000);
+                sheet->SetHeight(1000);
+                TPage* page = TAlbumObject::Create<TPage>(&store);
+                sheet->Pages()->Add(page);
+                page->SetNumber(++number);
+                if (i == 1) {
+                    auto* layer = TAlbumObject::Create<TProblemLayer>(&store);
+                    layer->Problem = AProblem;
+                    layer->SetBoundRect(TRect(0, 0, 100, 100));
+                    sheet->Layers()->Add(layer);
+                }
+            }
+            album->StoreNumberOfPages(number);
+            store.Save();
+        }
+        Window = std::make_unique<TmainView>();
+        ASSERT_TRUE(Window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TmainView> Window;
+    QString FSavedFolder;
+};
+
+TEST_F(OrderCommands, EveryPendingBatchIsAskedAboutInTurn) {
+    TPendingBatches pending;
+    QStringList events;
+    pending.Ask = [&](const QString& AEnvelope) {
+        events << QStringLiteral("ask ") + AEnvelope;
+        return AEnvelope.endsWith(QLatin1Char('1')) ? int(mrYes) : int(mrNo);
+    };
+    pending.Resume = [&](const QString& AFile) { events << QStringLiteral("resume ") + QFileInfo(AFile).fileName(); };
+    pending.Offer();
+    EXPECT_TRUE(events.isEmpty()) << "no batch, no question";
+
+    Batch(QStringLiteral("000041.b04"), QStringLiteral("0099000001"));
+    Batch(QStringLiteral("000042.b02"), QStringLiteral("0099000002"));
+    pending.Offer();
+    // The first is resumed before the second is asked about; the second is kept.
+    EXPECT_EQ(events, (QStringList{"ask 0099000001", "resume 000041.b04", "ask 0099000002"}));
+    EXPECT_EQ(Files(DataFolder()), (QStringList{"000041.b04", "000042.b02"}));
+}
+
+TEST_F(OrderCommands, ABatchIsDeletedOnlyWhenTheDeletionIsConfirmed) {
+    testsupport::TTraceLines trace;
+    const QString file = Batch(QStringLiteral("000000.b01"), QStringLiteral("0099000003"), 2);
+    TPendingBatches pending;
+    pending.Ask = [](const QString&) { return int(mrCancel); };
+    bool confirm = false;
+    pending.ConfirmDelete = [&](const QString&) { return confirm; };
+    pending.Offer();
+    EXPECT_EQ(Files(DataFolder()), QStringList{"000000.b01"});
+    EXPECT_EQ(Files(PictureFolder()).size(), 2);
+    confirm = true;
+    // One picture was removed by hand: only the batch's line is logged.
+    QFile::remove(QDir(PictureFolder()).filePath(QStringLiteral("0000000000001.jpg")));
+    trace.Take();
+    pending.Offer();
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+    EXPECT_TRUE(trace.Take().contains(QStringLiteral("Batch deleted: ") + file));
+}
+
+TEST_F(OrderCommands, APictureNameFromABatchIsAPlainFileNameOrNothingIsDeleted) {
+    const struct {
+        QString ImageID;
+        QString Name;
+    } names[] = {
+        {QStringLiteral("0000000000001.jpg"), QStringLiteral("0000000000001.jpg")},
+        {QDir(PictureFolder()).filePath(QStringLiteral("0000000000001.jpg")), QStringLiteral("0000000000001.jpg")},
+        {QStringLiteral("../../victim.txt"), QString()},
+        {QStringLiteral("sub/victim.txt"), QString()},
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("a\\b.jpg"), QString()},
+        {Dir.filePath(QStringLiteral("victim.txt")), QString()},
+        {QDir(PictureFolder()).filePath(QStringLiteral("../victim.txt")), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : names) {
+        EXPECT_EQ(TPendingBatches::PictureName(c.ImageID), c.Name) << c.ImageID.toStdString();
+    }
+
+    // A batch naming files outside the picture folder: they stay, the rest goes.
+    testsupport::TTraceLines trace;
+    QFile victim(Dir.filePath(QStringLiteral("victim.txt")));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.close();
+    MakeBatch(1);
+    const QString file = QDir(DataFolder()).filePath(QStringLiteral("000000.b00"));
+    TZuvoBatch batch;
+    batch.LoadFromFile(file);
+    TZuvoRoll* roll = batch.Rolls().First();
+    roll->Frames().Add(std::make_unique<TZuvoFrame>())->SetImageID(QStringLiteral("../../victim.txt"));
+    roll->Frames().Add(std::make_unique<TZuvoFrame>())->SetImageID(Dir.filePath(QStringLiteral("victim.txt")));
+    batch.SaveToFile(file);
+    trace.Take();
+    TPendingBatches::Delete(file);
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath(QStringLiteral("victim.txt"))));
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    const QStringList lines = trace.Take();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Invalid image name: ../../victim.txt")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Batch deleted: ") + file));
+}
+
+TEST_F(OrderCommands, TheCheckStopsAnOrderAndLeadsToTheProblem) {
+    OpenWindow(7);
+    Window->Model().SetSheet(Window->Model().Sheets()->Get(0));
+    Batch(QStringLiteral("000043.b03"), QStringLiteral("0099000004"));
+    QStringList shown;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        shown << ADialog.objectName();
+        if (auto* check = dynamic_cast<TSummaryDlg*>(&ADialog)) {
+            check->MemoClick(0);
+            return check->result();
+        }
+        return int(mrNo);
+    });
+    Window->OrderProject();
+    // The batch is asked about first; the fatal problem stops the order at its sheet.
+    EXPECT_EQ(shown, (QStringList{"QueryResumeSendDlg", "SummaryDlg"}));
+    EXPECT_EQ(Window->Model().SheetIndex(), 1);
+
+    shown.clear();
+    Window->Model().SetSheet(Window->Model().Sheets()->Get(0));
+    Window->ExportProject();
+    EXPECT_EQ(shown, QStringList{"SummaryDlg"});
+    EXPECT_EQ(Window->Model().SheetIndex(), 0) << "the export stays where it was";
+}
+
+TEST_F(OrderCommands, ACleanProjectGoesStraightToTheCheckout) {
+    OpenWindow(1);  // an empty photo box is only counted
+    QStringList shown;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        shown << ADialog.objectName();
+        if (auto* view = dynamic_cast<TCustomOrderView*>(&ADialog)) {
+            EXPECT_EQ(view->Project(), Window->Model().Project());
+        }
+        return int(mrCancel);
+    });
+    Window->OrderProject();
+    Window->ExportProject();
+    EXPECT_EQ(shown, (QStringList{"OrderView", "OrderXMLView"}));
+    EXPECT_EQ(OrderXMLView, nullptr);
+}
+
+TEST_F(OrderCommands, AfterAChangedAlbumTheWindowShowsTheFirstSheetOrTheCurrentOne) {
+    TCustomAlbumStorage store(Dir.filePath(QStringLiteral("s.Qrv")));
+    TAlbum* album = store.Album();
+    EXPECT_EQ(SheetAfterCheckout(*album, nullptr), nullptr);
+    TSheet* first = TAlbumObject::Create<TSheet>(&store);
+    TSheet* second = TAlbumObject::Create<TSheet>(&store);
+    album->Sheets()->Add(first);
+    album->Sheets()->Add(second);
+    TSheet* gone = TAlbumObject::Create<TSheet>(&store);
+    EXPECT_EQ(SheetAfterCheckout(*album, second), second);
+    EXPECT_EQ(SheetAfterCheckout(*album, nullptr), first);
+    EXPECT_EQ(SheetAfterCheckout(*album, gone), first);
+}
+
+}  // namespace
+}  // namespace brv
