@@ -4,6 +4,7 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Entities.h"
 #include "catalog/Installer.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
@@ -123,6 +124,8 @@ void TmainView::PatronajeConReglasMnuClick() {
     FModel.ClearSheet();
     FModel.SetSheet(FModel.Sheets()->Get(0));
     FSheetList->FillSheetList(0);
+    // The pattern's sheets take the catalogue's first page-number style.
+    ApplyPageNumberStyle(CatalogueManager != nullptr ? CatalogueManager->Find<TPageNumberStyle>(1) : nullptr);
     FViewer->Invalidate();
     UpdateControls();
 }

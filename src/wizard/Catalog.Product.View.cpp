@@ -285,7 +285,7 @@ QString TCatalogProductView::SpecificationSheet(TCustomEntity* ATile) {
     }
     const QString fileName = QDir(DocumentsFolder).filePath(ProductSpecificationFileName(*product));
     WriteProductSpecification(*product, fileName);
-    Shell().OpenURL(QUrl::fromLocalFile(fileName).toString());
+    Shell().OpenURL(QUrl::fromLocalFile(fileName).toString(QUrl::FullyEncoded));
     return fileName;
 }
 

@@ -143,7 +143,7 @@ TEST_F(ProductPageTest, TheInformationButtonWritesAndOpensTheSpecificationSheet)
     EXPECT_EQ(file, QDir(DocumentsFolder).filePath(QStringLiteral("Product0012.pdf")));
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(shell.Opened.size(), 1u);
-    EXPECT_EQ(shell.Opened[0], QUrl::fromLocalFile(file).toString());
+    EXPECT_EQ(shell.Opened[0], QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
     EXPECT_EQ(page.Model().Node(), Find<TNode>(2807));
 }
 
