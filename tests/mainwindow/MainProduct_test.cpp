@@ -316,7 +316,7 @@ TEST_F(MainProductTest, TheWindowTakesThePageCountsAndMenusOfTheProduct) {
     EXPECT_FALSE(view.PageControlsVisible());
     EXPECT_TRUE(view.PrintsPagesPanelVisible());
 
-    // Product 1 can become 2, 3 or 23; the catalogue has no 23.
+    // Product 1 is offered only 2: the one target with a copy rule (3 and 23 have none).
     ASSERT_TRUE(view.SetProject(SavedProject(Project(QStringLiteral("foto.Qrv")), 1)));
     QMenu* transform = view.FindMenu(QStringLiteral("TransformProjectToMnu"));
     EXPECT_TRUE(transform->menuAction()->isVisible());
@@ -324,7 +324,7 @@ TEST_F(MainProductTest, TheWindowTakesThePageCountsAndMenusOfTheProduct) {
     for (QAction* item : transform->actions()) {
         ids.push_back(item->data().toInt());
     }
-    EXPECT_EQ(ids, (std::vector<int>{2, 3}));
+    EXPECT_EQ(ids, (std::vector<int>{2}));
 }
 
 TEST_F(MainProductTest, AProjectWhoseMediaDiffersFromItsProductIsAdjustedAfterAMessage) {
