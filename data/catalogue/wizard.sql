@@ -1,12 +1,12 @@
 -- What the new-project wizard shows of the demo catalogue: the folded leaflets and flyers of the digital
 -- printing family, the catalogue trees of the wizard (families and products, covers, design styles, numbers
 -- of pages), the pictures of products and options, help pages and the product templates of the products
--- with a specification sheet. The pictures and templates are drawn and written by tools/mkcataloguefiles
+-- with a information sheet. The pictures and templates are drawn and written by tools/mkcataloguefiles
 -- from the names given here. Packed entity ids are class id * 16777216 + row ID: products 1, covers 2,
 -- colours 3, canvas frames 4, design styles 7, paper sizes 9, nodes 13, folds 25, options 33.
 
 -- Pictures and files of the wizard itself: the information button, the page dots, the brand band and the
--- legend of the specification sheet, the pictures of the cover dialog's list, the product templates.
+-- legend of the information sheet, the pictures of the cover dialog's list, the product templates.
 INSERT INTO FileResources (ID, Name) VALUES
     (9512, 'Assistant\Iconos\marca.png'),
     (43126, 'Assistant\Iconos\nivel-abierto.png'),

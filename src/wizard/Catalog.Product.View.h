@@ -1,7 +1,7 @@
 // The second step of the new-project wizard: the product tree of one family, a list of its groups and products
 // at the left and, at the right, the product frame (a product), the item frame (a group) or a tile grid (a
 // group that is a menu of buttons). "Siguiente" hands an active product with the restrictions its node
-// carries to the host; a product tile's information button writes the product's specification sheet.
+// carries to the host; a product tile's information button writes the product's information sheet.
 #pragma once
 
 #include "wizard/Catalog.StepPage.h"
@@ -94,7 +94,7 @@ public:
     void PricesButtonClick() override { FModel.Prices(); }
     void MenuButtonClick(int ANodeID) override;
     void UpdateButtons() override;
-    // A tile's information button: the product's specification sheet, written into the documents folder and
+    // A tile's information button: the product's information sheet, written into the documents folder and
     // opened. Returns the file written (empty when nothing was written).
     QString SpecificationSheet(TCustomEntity* ATile);
 

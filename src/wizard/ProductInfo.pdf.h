@@ -1,4 +1,4 @@
-// The product specification sheet: for customers who design their artwork in another program, a PDF with,
+// The product information sheet: for customers who design their artwork in another program, a PDF with,
 // for each variant (retail code) asked for, an information page (sizes with bleed, open and closed final
 // size, resolution, recommendations) and the technical drawings of the product template's front ("ANVERSO")
 // and back ("REVERSO") sheet with bleed, cut, safety and fold lines and their measures.

@@ -1,5 +1,5 @@
 // The product page: the family's tree as a list, the frame a node needs, the hand-over of a product with its
-// restrictions, and the product's specification sheet.
+// restrictions, and the product's information sheet.
 // labels: productpage
 // test-main: gui
 #include "WizardFixture.h"

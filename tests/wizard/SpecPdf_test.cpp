@@ -1,4 +1,4 @@
-// The product specification sheet: its measures, its pages per variant, its file name, and the tool
+// The product information sheet: its measures, its pages per variant, its file name, and the tool
 // brevane-specpdf on the demo catalogue read back with pdfinfo and pdftotext.
 // labels: productpage specpdf
 // test-main: gui

@@ -1,4 +1,4 @@
-// brevane-specpdf: writes the specification sheet of a product as a PDF, as the wizard's product page does.
+// brevane-specpdf: writes the information sheet of a product as a PDF, as the wizard's product page does.
 //
 //   brevane-specpdf --catalogue <install folder> --product <id> --out <file.pdf> [--locale <name>]
 //
