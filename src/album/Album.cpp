@@ -50,7 +50,12 @@ void TAlbum::SetSheets(TSheetList* AValue) {
 
 void TAlbum::ReNumberPages(int AIndex) {
     WriteLog(QStringLiteral("TAlbum.ReNumberPages(AIndex=%1) >>>").arg(AIndex), 0);
+    // A page is numbered while its number is above 0, so the numbering starts at 1 at the lowest: a product
+    // numbered from 0 would give its first page 0 and lose it (and every page after it, as the count of
+    // numbered pages never grew) at the next renumbering.
+    const int first = std::max(PageNumberFirst(), 1);
     int counter = 0;
+    bool numbered = false;
     TSheetList* sheets = Sheets();
     const int n = sheets != nullptr ? sheets->Count() : 0;
     for (int i = std::max(AIndex, 0); i < n; ++i) {
@@ -60,7 +65,8 @@ void TAlbum::ReNumberPages(int AIndex) {
         }
         for (TPage* page : *sheet->Pages()) {
             if (page->Number() > 0) {
-                counter = counter == 0 ? PageNumberFirst() : counter + 1;
+                counter = numbered ? counter + 1 : first;
+                numbered = true;
                 page->SetNumber(counter);
             }
         }
@@ -174,7 +180,15 @@ void TAlbum::SetNumberOfPages(int AValue, const QString& ATemplateFileName) {
                 if (repeatSheet == nullptr) {
                     break;
                 }
+                // A repeat sheet without numbered pages adds nothing to the count: its copy is taken back
+                // and the growing stops rather than repeating it for ever.
+                const int before = NumberOfPages();
                 insertCopy(*repeatSheet);
+                if (NumberOfPages() <= before) {
+                    sheets->Delete(insertAt);
+                    ReNumberPages(0);
+                    break;
+                }
                 if (FStorage != nullptr) {
                     FStorage->FreeResources();
                 }

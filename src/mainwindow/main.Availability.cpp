@@ -12,6 +12,7 @@
 #include "mainwindow/main.Model.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
@@ -262,7 +263,9 @@ void ApplyAvailability(QObject* ARoot, const TAvailability& AAvailability,
             if (enabled != AAvailability.Enabled.end()) {
                 widget->setEnabled(enabled->second);
             }
-            if (visible != AAvailability.Visible.end()) {
+            // A sub-menu shows through the item that opens it, which carries its name too: showing the menu
+            // itself would pop it up.
+            if (visible != AAvailability.Visible.end() && qobject_cast<QMenu*>(widget) == nullptr) {
                 widget->setVisible(visible->second);
             }
         }

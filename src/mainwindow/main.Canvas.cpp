@@ -67,6 +67,11 @@ public:
                 OnLayerChanged(ALayer, TMainModel::lcContent);
             }
         };
+        FViewer->OnContextClick = [this](TSheetViewer*, int x, int y) {
+            if (OnContextClick) {
+                OnContextClick(x, y);
+            }
+        };
         auto zoom = [this](TAlbumViewer*, double&) {
             if (OnZoom) {
                 OnZoom();
@@ -79,6 +84,7 @@ public:
         // The viewer may outlive the canvas as a child of its window: it must not call back.
         FViewer->OnLayerNotify = nullptr;
         FViewer->OnLayerContentChanged = nullptr;
+        FViewer->OnContextClick = nullptr;
         FViewer->OnZoomIn = nullptr;
         FViewer->OnZoomOut = nullptr;
         FViewer->OnStartDrag = nullptr;
@@ -158,6 +164,8 @@ public:
     std::vector<TLayer*> MultiSelection() const override { return FViewer->MultiSelectedLayers(); }
     TLayer* LayerAt(int x, int y) override { return FViewer->FindLayerAt(x, y); }
     TPoint ClientToSheet(int x, int y) const override { return {FViewer->XScr2Bmp(x), FViewer->YScr2Bmp(y)}; }
+    TPoint SheetToClient(int x, int y) const override { return {FViewer->XBmp2Scr(x), FViewer->YBmp2Scr(y)}; }
+    QWidget* ClientWidget() override { return FViewer->viewport(); }
 
 private:
     void ApplyView() {

@@ -47,6 +47,9 @@ public:
     // The topmost layer at a client point (nullptr: none), and a client point in sheet pixels.
     virtual TLayer* LayerAt(int /*x*/, int /*y*/) { return nullptr; }
     virtual TPoint ClientToSheet(int x, int y) const { return {x, y}; }
+    virtual TPoint SheetToClient(int x, int y) const { return {x, y}; }
+    // The client area's widget: client points are relative to it.
+    virtual QWidget* ClientWidget() { return Widget(); }
 
     // ---- what the canvas tells the window
     // A click made ALayer the current layer (nullptr: none).
@@ -55,6 +58,8 @@ public:
     std::function<void(TLayer* ALayer, TMainModel::TLayerChange AChange)> OnLayerChanged;
     // The mouse wheel changed the zoom.
     std::function<void()> OnZoom;
+    // The right mouse button went down at a client point.
+    std::function<void(int x, int y)> OnContextClick;
     // Dragging: the data of a drag that starts on the canvas (nullptr: none); whether a drag over a client
     // point may be dropped there; a drop at a client point with the keys held.
     std::function<QMimeData*()> OnStartDrag;

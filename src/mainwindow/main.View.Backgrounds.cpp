@@ -25,6 +25,7 @@
 #include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Backgrounds.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Drops.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Options.h"
 #include "mainwindow/main.Prints.h"
@@ -184,6 +185,16 @@ void TmainView::CreateBackgroundCommands() {
         return ShowTaskDialogEx(AText, 3, mbYes | mbNo) == mrYes;
     };
     FTransformCommand->Text = [](int AKey) { return WindowText(AKey); };
+
+    // The catalogue files that the canvas's drops read (maps) are installed first.
+    FDrops->Install = [](TFileResource* AFile, int ALevel) {
+        try {
+            return ResourceInstaller == nullptr || InstallFileResource(AFile, ALevel);
+        } catch (const Exception&) {
+            WriteLogException();
+            return false;
+        }
+    };
 
     // The commands behind the actions and controls.
     QAction* editBackground = FindAction(QStringLiteral("ActionEditBackGround"));
@@ -428,10 +439,29 @@ void TmainView::Stocker2ItemSelected(TCustomEntity* AEntity, Frames::TFrame* APh
             default:
                 break;
         }
+    } else if (auto* clipArt = dynamic_cast<TClipArt*>(AEntity)) {
+        // A new image layer in the middle of the media box.
+        if (TFileResource* file = clipArt->FileResource()) {
+            NewImageBoxFromFile(file->FileName(), MediaBoxCentre());
+        }
+    } else if (auto* map = dynamic_cast<TMap*>(AEntity)) {
+        // Dropped as a photo in the middle of the media box.
+        const TPoint centre = MediaBoxCentre();
+        const TPoint client = FViewer->SheetToClient(centre.X, centre.Y);
+        FDrops->MapDrop(client.X, client.Y, map, false);
     } else {
         return;
     }
     SetControlsVisibility();
+}
+
+TPoint TmainView::MediaBoxCentre() const {
+    const TRect media = FViewer->View().MediaBox;
+    if (!media.IsEmpty()) {
+        return media.CenterPoint();
+    }
+    TSheet* sheet = FModel.Sheet();
+    return sheet != nullptr ? TRect(0, 0, sheet->Width(), sheet->Height()).CenterPoint() : TPoint{0, 0};
 }
 
 void TmainView::PrintsAddSheetBtnClick() {

@@ -92,6 +92,7 @@ void TmainView::SetControlsVisibility() {
         SetCurrentTool(availability.Tool);
     }
     DisableSilentControls();
+    SyncLayerMenu(availability);
     WriteLog(QStringLiteral("Tmainfrm.SetControlsVisibility() <<< Lap=%1 ms").arg(lap.nsecsElapsed() / 1e6),
              0);
 }

@@ -117,6 +117,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateDesignerCommands();
     CreateSmallCommands();
     CreateBackgroundCommands();
+    CreateLayerPopup();
     CreateOrderCommands();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.

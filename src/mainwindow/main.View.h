@@ -217,6 +217,14 @@ public:
     // The fold menu's items apply their fold to the album, as one undo point.
     void ApplyFold(int AFoldID);
 
+    // ---- the canvas's layer menu (main.View.LayerPopup.cpp)
+    // A right click at a client point of the canvas: the layer there becomes current and its menu opens.
+    void AlbumViewerContextClick(int x, int y);
+    // The menu's states, computed as it opens.
+    void LayerBoxPopPopup();
+    // "Usar como fondo": the current photo box's photo file becomes the sheet's background; the box stays.
+    void LayerBoxAsBackgroundMnuClick();
+
     // ---- the editing dialogs (main.View.Dialogs.cpp)
     // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text
     // editor for a text box; a confirmed edit is one undo point.
@@ -304,6 +312,8 @@ public:
     void ActionEditBackGroundExecute();
     // What the options browser chose: a photo (AEntity nullptr) or a catalogue item.
     void Stocker2ItemSelected(TCustomEntity* AEntity, Frames::TFrame* APhoto);
+    // The middle of the canvas's media box (of the sheet when it shows none), in sheet pixels.
+    TPoint MediaBoxCentre() const;
     void PrintsAddSheetBtnClick();
     void PrintSizePopUpPopup();
     void PrintsSizeBtnClick();
@@ -379,6 +389,10 @@ private:
     std::unique_ptr<TEditColorDlg> FEditColorDlg;
     std::unique_ptr<TCanvasDrops> FDrops;
     void CreateBackgroundCommands();
+    void CreateLayerPopup();
+    // The layer menu's states that the rules do not set by name: its sub-menus without a rule, and its items
+    // that run another command (TLayerMenuProxy).
+    void SyncLayerMenu(const TAvailability& ARules);
     void BindProductMenus();
     std::unique_ptr<TBackgroundCommands> FBackgroundCommands;
     std::unique_ptr<TProductOptions> FProductOptions;

@@ -33,6 +33,9 @@ void TSheetViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons,
         FindLayerGrip(x, y) == ieMove) {
         TAlbumViewer::MouseDown(AButton, AButtons, AShift, x, y);
     }
+    if (AButton == Qt::RightButton && OnContextClick) {
+        OnContextClick(this, x, y);
+    }
 }
 
 void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) {

@@ -16,6 +16,8 @@ public:
 
     // A gesture on the photo inside a frame ended (its crop moved or the photo turned).
     std::function<void(TSheetViewer*, TLayer*)> OnLayerContentChanged;
+    // The right button went down at a client point (the layer menu opens there).
+    std::function<void(TSheetViewer*, int x, int y)> OnContextClick;
 
 protected:
     // A press that picks a layer right on its move gadget takes the gadget at once: the layer moves with

@@ -25,7 +25,11 @@ protected:
 
     void SetUp() override {
         DebugLevel = 100;
-        Store = std::make_unique<TCustomAlbumStorage>(Dir.filePath(QStringLiteral("album.Qrv")));
+        Open(QStringLiteral("album.Qrv"));
+    }
+    void Open(const QString& AName) {
+        Store.reset();
+        Store = std::make_unique<TCustomAlbumStorage>(Dir.filePath(AName));
         Album = Store->Album();
         Album->SetNumberOfPagesMin(6);
         Album->SetNumberOfPagesMax(14);
@@ -92,6 +96,48 @@ TEST_F(AlbumPageCountTest, AnExhaustedTemplateRepeatsItsLastInnerSheet) {
     Album->SetNumberOfPages(11, path);  // a request between steps: 6 + 2 + 2 + 2 passes it
     EXPECT_EQ(Widths(), (std::vector<int>{1, 2, 3, 1002, 1002, 1002, 4}));
     EXPECT_EQ(Album->NumberOfPages(), 12);
+}
+
+// Growing must end whatever the numbering: with a product numbered from 0 the copies' pages are numbered
+// from 1 and count; a repeat sheet whose pages carry no number cannot raise the count, so its copy is taken
+// back and the album keeps its pages.
+TEST_F(AlbumPageCountTest, GrowingEndsWhenTheCopiesWouldNotRaiseThePageCount) {
+    struct TCase {
+        const char* Name;
+        int PageNumberFirst;
+        bool RepeatPagesNumbered;
+        std::vector<int> Widths;
+        std::vector<int> Numbers;
+        int Count;
+    };
+    const TCase cases[] = {
+        {"numbered from 0", 0, true, {1, 2, 3, 1002, 1002, 4}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
+        {"unnumbered repeat sheet", 1, false, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(QStringLiteral("album%1.Qrv").arg(c.PageNumberFirst));
+        Album->SetPageNumberFirst(c.PageNumberFirst);
+        const QString path = Dir.filePath(QStringLiteral("%1.Qrv").arg(c.PageNumberFirst));
+        {
+            TCustomAlbumStorage store(path);
+            AddSheets(store, {{1000, 1, 1}, {1001, 7, 2}, {1002, 7, 2}});
+            store.Album()->SetPageNumberFirst(c.PageNumberFirst);
+            if (!c.RepeatPagesNumbered) {
+                for (TPage* page : *(*store.Album()->Sheets())[2]->Pages()) {
+                    page->SetNumber(0);
+                }
+            }
+            store.Save();
+        }
+        Album->SetNumberOfPages(10, path);
+        EXPECT_EQ(Widths(), c.Widths);
+        EXPECT_EQ(Numbers(), c.Numbers);
+        EXPECT_EQ(Album->NumberOfPages(), c.Count);
+        // Renumbering again keeps the numbers.
+        Album->ReNumberPages(0);
+        EXPECT_EQ(Numbers(), c.Numbers);
+    }
 }
 
 TEST_F(AlbumPageCountTest, ShrinkingFreesTheFirstRunOfInnerSheetsFromItsEnd) {
