@@ -164,8 +164,13 @@ TEST_F(LayerPopupTest, ARightClickOpensTheMenuOfTheLayerWithTheItemsOfItsKind) {
         EXPECT_EQ(Offered(Menu()), expected(kind));
     }
 
-    // The photo box's sub-menus: its mirrors, the four aspect ratios and the three turns.
+    // The photo box's sub-menus: its mirrors, the four aspect ratios and the three turns. Shown through
+    // their items, none of them pops up by itself.
     ASSERT_TRUE(RightClick(PhotoBox));
+    for (const char* name : {"LayerBoxEditImageMnu", "LayerBoxMaskMnu", "LayerBoxAspectRatioMnu",
+                             "LayerBoxRotateLayerMnu", "LayerBoxRotateCanvasMnu"}) {
+        EXPECT_FALSE(Window->FindMenu(QLatin1String(name))->isVisible()) << name;
+    }
     EXPECT_EQ(Offered(Window->FindMenu(QStringLiteral("LayerBoxEditImageMnu"))),
               (std::vector<std::string>{"ActionVMirrow", "ActionHMirrow"}));
     EXPECT_EQ(
