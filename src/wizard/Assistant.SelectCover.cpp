@@ -386,7 +386,13 @@ void TAssistantSelectCoverBackgroundFrm::LoadBackground(TLayer* ABackground, con
             box->Update();
         }
     };
-    switch (CoverBackgroundKind(AFileName)) {
+    const int kind = CoverBackgroundKind(AFileName);
+    // A description file of kind "Image" or "Brush" names no picture of its own: it is not read as one.
+    if (QFileInfo(AFileName).suffix() == QLatin1String("xml") && (kind == 0 || kind == 3)) {
+        WriteLog(QStringLiteral("The cover background \"%1\" is a description, not a picture").arg(AFileName), 0);
+        return;
+    }
+    switch (kind) {
         case 0: {
             TFileStream file(AFileName, fmOpenRead);
             picture(file);
@@ -519,6 +525,10 @@ void TAssistantSelectCoverBackgroundFrm::SelectLayer(TLayer* AValue) {
 }
 
 void TAssistantSelectCoverBackgroundFrm::ViewerPress(const QPoint& APoint) {
+    WriteLog(QStringLiteral("TAssistantSelectCoverBackgroundFrm.AlbumViewerMouseDown(X=%1,Y=%2)")
+                 .arg(APoint.x())
+                 .arg(APoint.y()),
+             0);
     TLayer* layer = FViewer->FindLayerAt(APoint.x(), APoint.y());
     if (layer == nullptr) {
         SelectLayer(nullptr);
@@ -528,6 +538,7 @@ void TAssistantSelectCoverBackgroundFrm::ViewerPress(const QPoint& APoint) {
 }
 
 void TAssistantSelectCoverBackgroundFrm::ViewerDoubleClick() {
+    WriteLog(QStringLiteral("TAssistantSelectCoverBackgroundFrm.AlbumViewerDblClick()"), 0);
     if (FLayer != nullptr && FLayer->Selectable() && !FLayer->Locked() && !FLayer->Background() &&
         dynamic_cast<TFrameBox*>(FLayer) != nullptr) {
         LoadFrame();
@@ -544,6 +555,7 @@ bool TAssistantSelectCoverBackgroundFrm::AcceptsDrop(TLayer* ADragged, TLayer* A
 }
 
 void TAssistantSelectCoverBackgroundFrm::DropOnLayer(TLayer* ADragged, TLayer* ATarget) {
+    WriteLog(QStringLiteral("TAssistantSelectCoverBackgroundFrm.AlbumViewerDragDrop()"), 0);
     if (ADragged == nullptr || ATarget == nullptr || ADragged == ATarget || FCoverFrames == nullptr ||
         !AcceptsDrop(ADragged, ATarget)) {
         return;

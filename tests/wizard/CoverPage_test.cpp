@@ -11,6 +11,7 @@
 #include "catalog/Layout.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
+#include "catalog/maindefs.FileResources.h"
 #include "core/StringResources.h"
 #include "platform/richtext/RtfReader.h"
 #include "rtl/StringList.h"
@@ -18,6 +19,7 @@
 #include "skin/YesMessage.h"
 #include "wizard/Assistant.SelectCover.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +42,17 @@ protected:
                    {QStringLiteral("%COVERFRAME2%"), 'F'},
                    {QStringLiteral("fondo"), 'B'}});
         AddLayout(93003, QStringLiteral("b"), {{QStringLiteral("%COVERFRAME1%"), 'F'}});
+        // Design C: backgrounds named after catalogue files: a picture, and a description of kind "Brush"
+        // that names no picture of its own.
+        AddLayout(93005, QStringLiteral("c"),
+                  {{QStringLiteral("Prueba\\fondo.png"), 'B'}, {QStringLiteral("Prueba\\trama.xml"), 'B'}});
+        WriteFile(93011, QStringLiteral("trama.xml"), "<Background Type='Brush'/>");
+        QImage ground(40, 20, QImage::Format_RGB32);
+        ground.fill(Qt::darkGreen);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        ground.save(&png, "PNG");
+        WriteFile(93012, QStringLiteral("fondo.png"), png.data());
         // A design the catalogue lacks is not offered (and raises nothing).
         WriteFile(93010, QStringLiteral("estilo.xml"),
                   "<Estilo><Motor>v2</Motor><Covers>"
@@ -264,6 +277,20 @@ TEST_F(TCoverPageTest, PhotosArePutMovedClearedAndKeptAcrossDesigns) {
     EXPECT_FALSE(page.Tittle()->isVisibleTo(&page));
     page.SetCoverTitle(QString());
     EXPECT_EQ(page.Validate(), 0);
+}
+
+TEST_F(TCoverPageTest, BackgroundsComeFromTheirPicturesOnly) {
+    TAssistantSelectCoverBackgroundFrm page(Host);
+    page.resize(1024, 768);
+    ASSERT_TRUE(page.LoadCoverLayout(LocateFileResource(QStringLiteral("Prueba\\c.lay"))));
+    TFrameBox* picture = Box(page, QStringLiteral("Prueba\\fondo.png"));
+    TFrameBox* description = Box(page, QStringLiteral("Prueba\\trama.xml"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(description, nullptr);
+    EXPECT_FALSE(picture->Empty());
+    EXPECT_TRUE(picture->Background());
+    EXPECT_FALSE(picture->Selectable());
+    EXPECT_TRUE(description->Empty());
 }
 
 TEST_F(TCoverPageTest, NextNeedsADesignAndATitle) {
