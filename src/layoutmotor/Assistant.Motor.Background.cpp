@@ -217,18 +217,7 @@ TLayer* TCustomAssistant::SetBrushBackgroundFromFile(const QString& AFileName) {
     }
     TStorageLock lock(*FStorage);
     TIEBitmap tile;
-    TImageEnIO io(&tile);
-    if (!io.LoadFromFile(AFileName) || tile.Width() <= 0 || tile.Height() <= 0) {
-        throw EIEImageError(QStringLiteral("Formato de imagen no reconocido"));
-    }
-    const TIOParams& params = io.Params();
-    const bool gif = params.FileType == ioGIF;
-    const int dpiX = gif || params.DpiX <= 1 ? 72 : params.DpiX;
-    const int dpiY = gif || params.DpiY <= 1 ? 72 : params.DpiY;
-    // An absurd resolution in the file would scale the tile to nothing (or past 32 bits, where MulDiv
-    // answers -1): the tile keeps at least one pixel a side.
-    const int width = std::max(1, MulDiv(tile.Width(), FPixelsPerInch, dpiX));
-    const int height = std::max(1, MulDiv(tile.Height(), FPixelsPerInch, dpiY));
+    LoadBrushTile(AFileName, FPixelsPerInch, RenderFilter(), tile);
 
     int index;
     auto* box = KeepBackground<TBrushBox>(*FSheet, *FLayers, index);
@@ -236,9 +225,7 @@ TLayer* TCustomAssistant::SetBrushBackgroundFromFile(const QString& AFileName) {
         box = NewBackground<TBrushBox>(FStorage, *FLayers, index, FSheet->BleedBox());
         box->SetName(AFileName);
     }
-    TIEBitmap& brush = box->Brush();
-    brush.Allocate(width, height, tile.PixelFormat());
-    ResampleBitmap(tile, brush, RenderFilter());
+    box->Brush().Assign(tile);
     box->Invalidate(true);
     box->SetInvalidContent(false);
     box->Update();
@@ -251,32 +238,60 @@ TLayer* TCustomAssistant::SetComposedBackgroundFromFile(const QString& AFileName
     }
     TStorageLock lock(*FStorage);
     if (FCurrentBackgroundFile != AFileName || !CurrentBackgroundFits()) {
-        TBackgroundLayer composer;
-        composer.SetLeft(-FSheet->BleedLeft());
-        composer.SetTop(-FSheet->BleedTop());
-        composer.SetRight(FSheet->Width() + FSheet->BleedRight());
-        composer.SetBottom(FSheet->Height() + FSheet->BleedBottom());
-        composer.LoadStyle(AFileName);
-        TIEBitmap* picture = composer.Bitmap();
-        TImageEnIO io(picture);
-        TIOParams& params = io.Params();
-        params.DpiX = FPixelsPerInch;
-        params.DpiY = FPixelsPerInch;
-        params.JPEG_ColorSpace = ioJPEG_YCbCr;
-        params.JPEG_Quality = 96;
-        params.JPEG_DCTMethod = ioJPEG_ISLOW;
-        params.JPEG_CromaSubsampling = ioJPEG_MEDIUM;
-        auto jpeg = std::make_unique<TMemoryStream>();
-        io.SaveToStream(*jpeg, ioJPEG);
+        const TRect rect(-FSheet->BleedLeft(), -FSheet->BleedTop(), FSheet->Width() + FSheet->BleedRight(),
+                         FSheet->Height() + FSheet->BleedBottom());
+        FCurrentBackgroundStream =
+            ComposeBackgroundJpeg(AFileName, rect, FPixelsPerInch, FCurrentBackgroundWidth, FCurrentBackgroundHeight);
         FCurrentBackgroundFile = AFileName;
-        FCurrentBackgroundStream = std::move(jpeg);
-        FCurrentBackgroundWidth = picture->Width();
-        FCurrentBackgroundHeight = picture->Height();
     }
     return SetImageBackground(AFileName, *FCurrentBackgroundStream);
 }
 
-void TCustomAssistant::SetRTFText(TRTFBox& ABox, const QString& AText) {
+void TCustomAssistant::SetRTFText(TRTFBox& ABox, const QString& AText) { SetBoxTitle(ABox, AText); }
+
+void LoadBrushTile(const QString& AFileName, int APixelsPerInch, TResampleFilter AFilter, TIEBitmap& ATile) {
+    TIEBitmap picture;
+    TImageEnIO io(&picture);
+    if (!io.LoadFromFile(AFileName) || picture.Width() <= 0 || picture.Height() <= 0) {
+        throw EIEImageError(QStringLiteral("Formato de imagen no reconocido"));
+    }
+    const TIOParams& params = io.Params();
+    const bool gif = params.FileType == ioGIF;
+    const int dpiX = gif || params.DpiX <= 1 ? 72 : params.DpiX;
+    const int dpiY = gif || params.DpiY <= 1 ? 72 : params.DpiY;
+    // An absurd resolution in the file would scale the tile to nothing (or past 32 bits, where MulDiv
+    // answers -1): the tile keeps at least one pixel a side.
+    const int width = std::max(1, MulDiv(picture.Width(), APixelsPerInch, dpiX));
+    const int height = std::max(1, MulDiv(picture.Height(), APixelsPerInch, dpiY));
+    ATile.Allocate(width, height, picture.PixelFormat());
+    ResampleBitmap(picture, ATile, AFilter);
+}
+
+std::unique_ptr<TMemoryStream> ComposeBackgroundJpeg(const QString& AFileName, const TRect& ARect,
+                                                     int APixelsPerInch, int& AWidth, int& AHeight) {
+    TBackgroundLayer composer;
+    composer.SetLeft(ARect.Left);
+    composer.SetTop(ARect.Top);
+    composer.SetRight(ARect.Right);
+    composer.SetBottom(ARect.Bottom);
+    composer.LoadStyle(AFileName);
+    TIEBitmap* picture = composer.Bitmap();
+    TImageEnIO io(picture);
+    TIOParams& params = io.Params();
+    params.DpiX = APixelsPerInch;
+    params.DpiY = APixelsPerInch;
+    params.JPEG_ColorSpace = ioJPEG_YCbCr;
+    params.JPEG_Quality = 96;
+    params.JPEG_DCTMethod = ioJPEG_ISLOW;
+    params.JPEG_CromaSubsampling = ioJPEG_MEDIUM;
+    auto jpeg = std::make_unique<TMemoryStream>();
+    io.SaveToStream(*jpeg, ioJPEG);
+    AWidth = picture->Width();
+    AHeight = picture->Height();
+    return jpeg;
+}
+
+void SetBoxTitle(TRTFBox& ABox, const QString& AText) {
     const QByteArray data = ABox.Data();
     if (!data.isEmpty()) {
         QTextDocument document;

@@ -21,6 +21,7 @@
 
 #include "layoutmotor/Assistant.Motor.Random.h"
 #include "rtl/Threads.h"
+#include "rtl/Types.h"
 #include "rtl/UIConsts.h"
 
 #include <QString>
@@ -60,6 +61,9 @@ class TProductColor;
 class TProductCover;
 class TProductPaperSize;
 class TRTFBox;
+class TIEBitmap;
+class TMemoryStream;
+enum TResampleFilter : int32_t;
 class TSheet;
 class TStream;
 class TStringList;
@@ -400,5 +404,16 @@ private:
     // Set on the main thread when destruction begins; the handlers are not called from then on.
     std::atomic<bool> FDestroying{false};
 };
+
+// Makes AText the box's only paragraph, in the format of its first one; a box without text gets AText as
+// plain UTF-8 text. The box's content becomes valid.
+void SetBoxTitle(TRTFBox& ABox, const QString& AText);
+// The picture of a pattern file as a tile at APixelsPerInch (a resolution of 0 or 1, and any GIF, counting
+// as 72); a file the image pack cannot read raises.
+void LoadBrushTile(const QString& AFileName, int APixelsPerInch, TResampleFilter AFilter, TIEBitmap& ATile);
+// The picture a background style file composes over ARect, as a JPEG (quality 96) at APixelsPerInch; the
+// picture's size comes back in AWidth and AHeight.
+std::unique_ptr<TMemoryStream> ComposeBackgroundJpeg(const QString& AFileName, const TRect& ARect,
+                                                     int APixelsPerInch, int& AWidth, int& AHeight);
 
 }  // namespace brv

@@ -124,35 +124,9 @@ int RotationWheelValue(int ARotation) {
     return ARotation <= 180 ? -ARotation : 360 - ARotation;
 }
 
-QList<int> ParseBorderWidths(const QString& AList) {
-    QList<int> widths;
-    for (const QString& item : AList.split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int value = item.trimmed().toInt(&ok);
-        if (ok) {
-            widths.append(value);
-        }
-    }
-    return widths;
-}
-
 QList<int> BorderWidths(TProduct* AProduct) {
     return ParseBorderWidths(AProduct != nullptr ? AProduct->Border()
                                                  : QString::fromLatin1(kDefaultBorderWidths));
-}
-
-QString BorderWidthText(int ATenths) {
-    if (ATenths <= 0) {
-        return WindowText(6891);
-    }
-    if (ATenths % 10 != 0) {
-        return Format(QStringLiteral("%.1f mm"), {ATenths / 10.0});
-    }
-    return Format(QStringLiteral("%d mm"), {ATenths / 10});
-}
-
-int BorderLineWidth(int ATenths) {
-    return static_cast<int>(Round((25 - 10) * std::min(25, ATenths) / 20.0));
 }
 
 int BorderEntryOf(const QList<int>& AWidths, int ABorderPixels, int APixelsPerInch) {

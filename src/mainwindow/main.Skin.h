@@ -4,6 +4,8 @@
 // rotation wheel, border widths, the prints page field).
 #pragma once
 
+#include "skin/BorderWidths.h"
+
 #include "rtl/Types.h"
 
 #include <QList>
@@ -51,11 +53,6 @@ int RotationWheelValue(int ARotation);
 // The border widths offered, in tenths of a millimetre: the product's list, or the default list without a
 // product. Entries that are not numbers are left out.
 QList<int> BorderWidths(TProduct* AProduct);
-QList<int> ParseBorderWidths(const QString& AList);
-// The label of a width: text 6891 for none, "1 mm", "2.5 mm" (the program's decimal separator).
-QString BorderWidthText(int ATenths);
-// The pen width of a width's sample line.
-int BorderLineWidth(int ATenths);
 // The entry whose width at APixelsPerInch is ABorderPixels; -1 when none is.
 int BorderEntryOf(const QList<int>& AWidths, int ABorderPixels, int APixelsPerInch);
 

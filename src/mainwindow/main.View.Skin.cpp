@@ -107,22 +107,6 @@ std::unique_ptr<TIEBitmap> SkinBitmap(int AID) {
     return bitmap;
 }
 
-// The sample of a border width in the border selector: its line and its label.
-QImage BorderWidthPicture(int ATenths) {
-    QImage picture(150, 25, QImage::Format_RGB888);
-    picture.fill(QColor(0xC9, 0xD1, 0xD7));
-    QPainter painter(&picture);
-    if (ATenths > 0) {
-        painter.setPen(QPen(Qt::black, BorderLineWidth(ATenths), Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(0, 12, 150, 12);
-    }
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, 150, 25), Qt::AlignCenter, BorderWidthText(ATenths));
-    return picture;
-}
 
 }  // namespace
 
@@ -259,7 +243,7 @@ void TmainView::RebuildBorderList() {
     FPanels->BorderWidths = BorderWidths(Product());
     border->clear();
     for (int width : FPanels->BorderWidths) {
-        border->addItem(QIcon(QPixmap::fromImage(BorderWidthPicture(width))), QString(), width);
+        border->addItem(QIcon(QPixmap::fromImage(BorderWidthPicture(width, QColor(0xC9, 0xD1, 0xD7)))), QString(), width);
     }
     border->update();
 }

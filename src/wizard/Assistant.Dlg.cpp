@@ -14,8 +14,11 @@
 #include "rtl/SysUtils.h"
 #include "skin/TaskDialogEx.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizeSheet.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.Options.View.h"
 #include "wizard/Catalog.PaperSize.View.h"
@@ -205,11 +208,20 @@ TAssistantDlg::TAssistantDlg(TAssistantExits AExits, QWidget* AParent)
     FFoldPage = static_cast<TCatalogLeafletFoldView*>(hidden(new TCatalogLeafletFoldView(*this)));
     FPaperSizePage = static_cast<TCatalogPaperSizeView*>(hidden(new TCatalogPaperSizeView(*this)));
     FOptionAPage = static_cast<TCatalogOptionAView*>(hidden(new TCatalogOptionAView(*this)));
+    FCoverBackgroundPage = static_cast<TAssistantSelectCoverBackgroundFrm*>(
+        hidden(new TAssistantSelectCoverBackgroundFrm(*this)));
     FAutoManualPage = static_cast<TAssistantAutoManualFrm*>(hidden(new TAssistantAutoManualFrm(*this)));
     FSelectStylePage = static_cast<TAssistantSelectStyleFrm*>(hidden(new TAssistantSelectStyleFrm(*this)));
     FOpenMediaPage = static_cast<TAssistantOpenMediaFrm*>(hidden(new TAssistantOpenMediaFrm(*this)));
     FFillPage = static_cast<TAssistantFillQuorvelFrm*>(hidden(new TAssistantFillQuorvelFrm(*this)));
     FFillPage->OnBack = [this] { FillFailedBack(); };
+    FRequestImageEnhancementPage = static_cast<TAssistantRequestImageEnhancementFrm*>(
+        hidden(new TAssistantRequestImageEnhancementFrm(*this)));
+    FSheetPage = static_cast<TAssistantCustomizeSheetFrm*>(hidden(new TAssistantCustomizeSheetFrm(*this)));
+    FCustomizeNumberOfPagesPage = static_cast<TAssistantCustomizeNumberOfPagesFrm*>(
+        hidden(new TAssistantCustomizeNumberOfPagesFrm(*this)));
+    FImageFillPage = static_cast<TAssistantCustomizeImageFillFlagView*>(
+        hidden(new TAssistantCustomizeImageFillFlagView(*this)));
 
     FCatalog = CatalogueManager != nullptr ? CatalogueManager->Find<TNode>(CatalogRootNode) : nullptr;
     // A calendar made now is mostly for the next year.
@@ -426,19 +438,20 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             case TState::stAlbumSelectCoverBackground:
             case TState::stCalendarSelectCoverBackground:
-                // The cover and background page is not part of the program: its step is passed over and the
-                // style's own cover is used.
-                skip();
+                StyleListsCover() ? enter() : skip();
                 break;
             case TState::stAlbumCustomizeSheet:
-                // The sheet page is not part of the program: the style's border and background stay.
-            case TState::PrintsPaperSize:
+                CustomizeSheetNeeded() ? enter() : skip();
+                break;
             case TState::PrintsImageFillFlag:
+                enter();
+                break;
+            case TState::PrintsPaperSize:
             case TState::stPrintsCustomizePrint:
             case TState::stCalendarCustomize:
             case TState::stCalendarCustomizeDays:
-                // Nor are the print and calendar settings pages: the style's settings and the product's
-                // paper size stay, and a calendar starts in the coming January.
+                // The print and calendar settings pages are not part of the program: the style's settings and
+                // the product's paper size stay, and a calendar starts in the coming January.
                 skip();
                 break;
             case TState::AlbumExit:
@@ -543,6 +556,26 @@ void TAssistantDlg::OnState(TState AValue) {
             FOpenMediaPage->SetNumberOfPages(FNumberOfPages);
             FOpenMediaPage->SetAssistant(FAssistant.get());
             ShowPage(FOpenMediaPage);
+            break;
+        case TState::stAlbumSelectCoverBackground:
+        case TState::stCalendarSelectCoverBackground:
+            FCoverBackgroundPage->SetStyle(FStyle);
+            FCoverBackgroundPage->SetCover(FCover);
+            FCoverBackgroundPage->SetCoverFrames(FCoverFrames.get());
+            FCoverBackgroundPage->SetCoverTitle(FCoverTitle);
+            ShowPage(FCoverBackgroundPage);
+            break;
+        case TState::PrintsImageFillFlag:
+            FImageFillPage->SetFrames(FFrames);
+            FImageFillPage->SetProductPaperSize(FPaperSize);
+            FImageFillPage->SetImageFillFlag(FImageFillFlag);
+            ShowPage(FImageFillPage);
+            break;
+        case TState::stAlbumCustomizeSheet:
+            FSheetPage->SetProduct(FProduct);
+            FSheetPage->SetAssistant(FAssistant.get());
+            FSheetPage->SetBackgroundType(FBackgroundType);
+            ShowPage(FSheetPage);
             break;
         case TState::stFillQuorvel:
             if (InitAssistant()) {
@@ -767,11 +800,26 @@ void TAssistantDlg::FillFailedBack() {
     // the choices made since the style step stay.
     TProductStyle* style = FStyle;
     const int pages = FNumberOfPages;
+    // The cover and sheet choices are the user's, not the new motor's.
+    TFileResource* coverLayout = FCoverLayout;
+    const QString coverTitle = FCoverTitle;
+    const int border = FBorder;
+    const TAlphaColor borderColor = FBorderColor;
+    const TBackgroundType backgroundType = FBackgroundType;
+    const TAlphaColor backgroundColor = FBackgroundColor;
+    const QString backgroundFile = FBackgroundFile;
     FFillPage->SetAssistant(nullptr);
     FStyle = nullptr;
     FAssistant.reset();
     SetStyle(style);
     FNumberOfPages = pages;
+    FCoverLayout = coverLayout;
+    FCoverTitle = coverTitle;
+    FBorder = border;
+    FBorderColor = borderColor;
+    FBackgroundType = backgroundType;
+    FBackgroundColor = backgroundColor;
+    FBackgroundFile = backgroundFile;
     ChangeState(TState::AutoExitPoint);
 }
 

@@ -31,6 +31,11 @@ namespace brv {
 
 class TAlbum;
 class TAssistantAutoManualFrm;
+class TAssistantCustomizeImageFillFlagView;
+class TAssistantCustomizeNumberOfPagesFrm;
+class TAssistantCustomizeSheetFrm;
+class TAssistantRequestImageEnhancementFrm;
+class TAssistantSelectCoverBackgroundFrm;
 class TAssistantFillQuorvelFrm;
 class TAssistantOpenMediaFrm;
 class TAssistantSelectStyleFrm;
@@ -53,8 +58,6 @@ namespace Frames {
 class TFrameList;
 }
 
-// The background kind of the new project's sheets.
-enum class TBackgroundType : uint8_t { None, Color, Gradient, Brush, Image, Background, Random };
 // The layout motor's number for a kind, and back (-1 None, 0 Image, 1 Color, 2 Gradient, 3 Brush,
 // 4 Background, 5 Random); a number outside that range leaves ACurrent.
 int MotorBackgroundType(TBackgroundType AValue);
@@ -170,6 +173,16 @@ public:
     void SetOrderType(int AValue) override { FOrderType = AValue; }
     // The filled album: its store becomes the host's project (nil lets go of both without freeing).
     void SetAlbum(TAlbum* AValue) override;
+    void SetBorder(int AValue) override { FBorder = AValue; }
+    void SetBorderColor(TAlphaColor AValue) override { FBorderColor = AValue; }
+    void SetBackgroundType(TBackgroundType AValue) override { FBackgroundType = AValue; }
+    void SetBackgroundColor(TAlphaColor AValue) override { FBackgroundColor = AValue; }
+    void SetBackgroundGradients(TGradientColorList* AValue) override { FBackgroundGradients = AValue; }
+    void SetBackgroundGradientDirection(int AValue) override { FBackgroundGradientDirection = AValue; }
+    void SetBackgroundFile(const QString& AValue) override { FBackgroundFile = AValue; }
+    void SetRequestImageEnhancement(int AValue) override { FRequestImageEnhancement = AValue; }
+    void SetCoverLayout(TFileResource* AValue) override { FCoverLayout = AValue; }
+    void SetImageFillFlag(int AValue) override { FImageFillFlag = AValue; }
 
     // ---- the choices
     TState State() const { return FState; }
@@ -197,8 +210,12 @@ public:
     TBackgroundType BackgroundType() const { return FBackgroundType; }
     int ImageFillFlag() const { return FImageFillFlag; }
     int Border() const { return FBorder; }
+    TAlphaColor BorderColor() const { return FBorderColor; }
+    TAlphaColor BackgroundColor() const { return FBackgroundColor; }
+    const QString& BackgroundFile() const { return FBackgroundFile; }
     const QString& CoverTitle() const { return FCoverTitle; }
-    void SetCoverTitle(const QString& AValue) { FCoverTitle = AValue; }
+    void SetCoverTitle(const QString& AValue) override { FCoverTitle = AValue; }
+    TFileResource* CoverLayout() const { return FCoverLayout; }
     TStringList& CoverFrames() { return *FCoverFrames; }
     TDateTime Date() const { return FDate; }
     void SetDate(TDateTime AValue) { FDate = AValue; }
@@ -236,6 +253,11 @@ public:
     TAssistantSelectStyleFrm* SelectStylePage() const { return FSelectStylePage; }
     TAssistantOpenMediaFrm* OpenMediaPage() const { return FOpenMediaPage; }
     TAssistantFillQuorvelFrm* FillPage() const { return FFillPage; }
+    TAssistantCustomizeSheetFrm* SheetPage() const { return FSheetPage; }
+    TAssistantCustomizeNumberOfPagesFrm* CustomizeNumberOfPagesPage() const { return FCustomizeNumberOfPagesPage; }
+    TAssistantRequestImageEnhancementFrm* RequestImageEnhancementPage() const { return FRequestImageEnhancementPage; }
+    TAssistantSelectCoverBackgroundFrm* CoverBackgroundPage() const { return FCoverBackgroundPage; }
+    TAssistantCustomizeImageFillFlagView* ImageFillPage() const { return FImageFillPage; }
 
     // The Back offered after a failed filling: the motor and its half-made project go and the wizard returns
     // to the photo step of the group.
@@ -324,6 +346,11 @@ private:
     TAssistantSelectStyleFrm* FSelectStylePage = nullptr;
     TAssistantOpenMediaFrm* FOpenMediaPage = nullptr;
     TAssistantFillQuorvelFrm* FFillPage = nullptr;
+    TAssistantCustomizeSheetFrm* FSheetPage = nullptr;
+    TAssistantCustomizeNumberOfPagesFrm* FCustomizeNumberOfPagesPage = nullptr;
+    TAssistantRequestImageEnhancementFrm* FRequestImageEnhancementPage = nullptr;
+    TAssistantSelectCoverBackgroundFrm* FCoverBackgroundPage = nullptr;
+    TAssistantCustomizeImageFillFlagView* FImageFillPage = nullptr;
 };
 
 // The one wizard of the program while it exists.

@@ -6,13 +6,19 @@
 // screenshots): it records every call and keeps the values written.
 #pragma once
 
+#include "rtl/UIConsts.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace brv {
 
 class TAlbum;
+class TFileResource;
+class TGradientColorList;
 class TLeafletFold;
 class TNode;
 class TProduct;
@@ -25,6 +31,9 @@ class TProductStyle;
 namespace Frames {
 class TFrameList;
 }
+
+// The background kind of the new project's sheets.
+enum class TBackgroundType : uint8_t { None, Color, Gradient, Brush, Image, Background, Random };
 
 // The steps of the wizard that the pages name.
 enum class TAssistantState {
@@ -85,6 +94,21 @@ public:
     virtual void SetOrderType(int AValue) { (void)AValue; }
     // The filling page's result: the filled album, whose store the host takes.
     virtual void SetAlbum(TAlbum* AValue) { (void)AValue; }
+    // The sheet page's choices: photo border and sheet background (the gradient list stays the page's).
+    virtual void SetBorder(int AValue) { (void)AValue; }
+    virtual void SetBorderColor(TAlphaColor AValue) { (void)AValue; }
+    virtual void SetBackgroundType(TBackgroundType AValue) { (void)AValue; }
+    virtual void SetBackgroundColor(TAlphaColor AValue) { (void)AValue; }
+    virtual void SetBackgroundGradients(TGradientColorList* AValue) { (void)AValue; }
+    virtual void SetBackgroundGradientDirection(int AValue) { (void)AValue; }
+    virtual void SetBackgroundFile(const QString& AValue) { (void)AValue; }
+    // 0 undecided, 1 no, 3 yes.
+    virtual void SetRequestImageEnhancement(int AValue) { (void)AValue; }
+    // How prints take their photos: 0 fitted whole, 1 filling the print.
+    virtual void SetImageFillFlag(int AValue) { (void)AValue; }
+    // The cover page's choices.
+    virtual void SetCoverLayout(TFileResource* AValue) { (void)AValue; }
+    virtual void SetCoverTitle(const QString& AValue) { (void)AValue; }
 };
 
 // A host that records the calls ("GoNext", "SetProduct 12", ...) and keeps the values written. Moves are
@@ -106,6 +130,17 @@ public:
     QString Covers, Colors, CanvasFrames, Styles;
     TProductStyle* Style = nullptr;
     bool Auto = false;
+    int Border = -1;
+    TAlphaColor BorderColor = 0;
+    TBackgroundType BackgroundType = TBackgroundType::None;
+    TAlphaColor BackgroundColor = 0;
+    TGradientColorList* BackgroundGradients = nullptr;
+    int BackgroundGradientDirection = 0;
+    QString BackgroundFile;
+    int RequestImageEnhancement = -1;
+    int ImageFillFlag = -1;
+    TFileResource* CoverLayout = nullptr;
+    QString CoverTitle;
 
     void GoNext(QObject* ASender) override;
     void GoPrevious(QObject* ASender) override;
@@ -130,6 +165,20 @@ public:
     void SetStyles(const QString& AValue) override;
     void SetStyle(TProductStyle* AValue) override;
     void SetAuto(bool AValue) override;
+    void SetBorder(int AValue) override { Border = AValue; }
+    void SetBorderColor(TAlphaColor AValue) override { BorderColor = AValue; }
+    void SetBackgroundType(TBackgroundType AValue) override { BackgroundType = AValue; }
+    void SetBackgroundColor(TAlphaColor AValue) override { BackgroundColor = AValue; }
+    void SetBackgroundGradients(TGradientColorList* AValue) override { BackgroundGradients = AValue; }
+    void SetBackgroundGradientDirection(int AValue) override { BackgroundGradientDirection = AValue; }
+    void SetBackgroundFile(const QString& AValue) override { BackgroundFile = AValue; }
+    void SetRequestImageEnhancement(int AValue) override { RequestImageEnhancement = AValue; }
+    void SetImageFillFlag(int AValue) override {
+        ImageFillFlag = AValue;
+        Calls << QStringLiteral("SetImageFillFlag %1").arg(AValue);
+    }
+    void SetCoverLayout(TFileResource* AValue) override { CoverLayout = AValue; }
+    void SetCoverTitle(const QString& AValue) override { CoverTitle = AValue; }
 
 private:
     bool Current(QObject* ASender) const { return CurrentPage == nullptr || ASender == CurrentPage; }

@@ -369,4 +369,10 @@ void TCatalogStepPage::resizeEvent(QResizeEvent* AEvent) {
     Guarded([this] { FormResize(); });
 }
 
+void CenterContentPanel(const TCatalogStepPage& APage, QWidget& APanel) {
+    const int top = APage.TopPanel()->geometry().bottom() + 1;
+    const int bottom = APage.NavPanel() != nullptr ? APage.NavPanel()->y() : APage.height();
+    APanel.move((APage.width() - APanel.width()) / 2, top + (bottom - top - APanel.height()) / 2);
+}
+
 }  // namespace brv

@@ -174,5 +174,8 @@ private:
 // The skin data name of a panel or button, which the style sheet styles; setting it again applies the skin.
 void SetSkinData(QWidget* AWidget, const QString& AName);
 QString SkinData(const QWidget* AWidget);
+// Moves APanel so that its centre is the centre of the room between the page's top panel and its navigation
+// panel (the page's bottom without one).
+void CenterContentPanel(const TCatalogStepPage& APage, QWidget& APanel);
 
 }  // namespace brv

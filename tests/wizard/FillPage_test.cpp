@@ -12,9 +12,11 @@
 #include "core/StringResources.h"
 #include "layoutmotor/Assistant.Motor.h"
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.OpenMedia.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -68,6 +70,8 @@ protected:
         ASSERT_EQ(Dlg->State(), TState::SelectStyle);
         Dlg->SetStyle(Find<TProductStyle>(1));
         Dlg->GoNext(Dlg->CurrentForm());
+        ASSERT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
+        Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
     }
     QStringList TemporaryProjects() const {
@@ -92,6 +96,9 @@ TEST_F(TFillPageTest, PhotoBookIsFilledAndHandedOver) {
     photos.AppendImages({photos.Frames().Get(0)->FileName()});
     EXPECT_EQ(photos.Frames().Count(), 36);
     photos.NextButtonClick();
+    // The style leaves the border open: the sheet page comes before the filling.
+    ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
+    Dlg->SheetPage()->NextButtonClick();
     ASSERT_EQ(Dlg->State(), TState::stFillQuorvel);
     EXPECT_EQ(Dlg->CurrentForm(), Dlg->FillPage());
     TAssistantFillQuorvelFrm& fill = *Dlg->FillPage();
@@ -115,7 +122,10 @@ TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     for (const QString& file : files) {
         QFile::remove(file);
     }
+    Dlg->SetCoverTitle(QStringLiteral("Mi viaje"));
     photos.NextButtonClick();
+    Dlg->SheetPage()->BorderLst()->setCurrentIndex(Dlg->SheetPage()->BorderLst()->findData(15));
+    Dlg->SheetPage()->NextButtonClick();
     ASSERT_EQ(Dlg->State(), TState::stFillQuorvel);
     TAssistantFillQuorvelFrm& fill = *Dlg->FillPage();
     ASSERT_TRUE(WaitFor([&] { return fill.Label1()->text() == GetResourceString(8218); }, 60000));
@@ -124,6 +134,12 @@ TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     EXPECT_EQ(Handed, nullptr);
 
     fill.PreviousButtonClick();
+    // Back leads to the step before the filling, the sheet page, and on to the photos; the cover's title and
+    // the border chosen stay.
+    EXPECT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
+    EXPECT_EQ(Dlg->CoverTitle(), QStringLiteral("Mi viaje"));
+    EXPECT_EQ(Dlg->Border(), 15);
+    Dlg->SheetPage()->PreviousButtonClick();
     EXPECT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
     EXPECT_EQ(Dlg->CurrentForm(), Dlg->OpenMediaPage());
     ASSERT_NE(Dlg->Assistant(), nullptr);

@@ -14,6 +14,7 @@
 #include "skin/SkinForm.h"
 #include "wizard/Assistant.AutoManual.h"
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.SelectCover.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.PaperSize.View.h"
 #include "wizard/Catalog.Product.View.h"
@@ -129,8 +130,13 @@ TEST_F(TWizardHostTest, ModeChoiceAndStyleGroupOrder) {
     ASSERT_EQ(Dlg->State(), TState::SelectStyle);
     Dlg->SetStyle(Find<TProductStyle>(1));
     Next();
-    // The cover page and the sheet settings are not part of the program: the photos come next.
+    // The style lists cover designs for every cover: the cover page, then the photos.
+    ASSERT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
+    EXPECT_EQ(Dlg->CurrentForm(), static_cast<QWidget*>(Dlg->CoverBackgroundPage()));
+    Next();
     EXPECT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
+    Previous();
+    EXPECT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
     Previous();
     EXPECT_EQ(Dlg->State(), TState::SelectStyle);
     Previous();

@@ -12,9 +12,16 @@
 #include "dialogs/CustomizeCover.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Threads.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.Styles.h"
+#include "layoutmotor/Assistant.Motor.V2.h"
+#include "rtl/StringList.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.Options.View.h"
 #include "wizard/Catalog.PaperSize.View.h"
@@ -147,6 +154,14 @@ std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     return dialog;
 }
 
+// The motor of a demo style, freed with AForm.
+TCustomAssistant* StyleMotor(int AStyle, QWidget& AForm) {
+    auto* motor = new TAssistantv2;
+    motor->Load(Find<TProductStyle>(AStyle)->FileResource()->FileName());
+    QObject::connect(&AForm, &QObject::destroyed, [motor] { delete motor; });
+    return motor;
+}
+
 void RegisterBoth(const QString& AName,
                   const std::function<std::unique_ptr<QWidget>(const QSize&)>& AFactory) {
     RegisterFixture(AName + QStringLiteral("-1024"), [AFactory] { return AFactory(QSize(1024, 768)); });
@@ -239,6 +254,40 @@ void RegisterBoth(const QString& AName,
         fill.Image(QStringLiteral("/home/usuario/Imágenes/Vacaciones/foto07.jpg"), 7, 36);
         QApplication::processEvents();
         return page;
+    });
+    RegisterBoth(QStringLiteral("wizard-coverdesign"), [](const QSize& ASize) {
+        return Page<TAssistantSelectCoverBackgroundFrm>(ASize, [](TAssistantSelectCoverBackgroundFrm& APage) {
+            static TStringList frames;
+            APage.SetStyle(Find<TProductStyle>(1));
+            APage.SetCover(Find<TProductCover>(1));
+            APage.SetCoverFrames(&frames);
+            APage.SetCoverTitle(QStringLiteral("Viaje a Lisboa"));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-sheet"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizeSheetFrm>(ASize, [](TAssistantCustomizeSheetFrm& APage) {
+            APage.SetProduct(Find<TProduct>(1));
+            APage.SetAssistant(StyleMotor(2, APage));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-numberofpages"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizeNumberOfPagesFrm>(ASize, [](TAssistantCustomizeNumberOfPagesFrm& APage) {
+            APage.SetProduct(Find<TProduct>(1));
+            APage.SetNumberOfFrames(71);
+            TCustomAssistant* motor = StyleMotor(2, APage);
+            motor->SetNumberOfPages(0);
+            APage.SetAssistant(motor);
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-enhancement"), [](const QSize& ASize) {
+        return Page<TAssistantRequestImageEnhancementFrm>(ASize, [](TAssistantRequestImageEnhancementFrm& APage) {
+            APage.SetRequestImageEnhancement(0);
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-imagefill"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizeImageFillFlagView>(ASize, [](TAssistantCustomizeImageFillFlagView& APage) {
+            APage.SetImageFillFlag(1);
+        });
     });
     RegisterBoth(QStringLiteral("cover-dialog"), CoverDialog);
     return true;
