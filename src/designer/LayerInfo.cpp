@@ -1,4 +1,5 @@
 #include "designer/LayerInfo.h"
+#include "designer/ProductTemplateTool.h"
 
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
@@ -573,6 +574,15 @@ TLayerInfoDlg::TLayerInfoDlg(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt:
     button("ApplyAlbumBtn", "Apply Changes in Album", [this] { FInfo.ApplyAlbum(); });
     button("DeleteProductMaskBtn", "Delete ProductMask", [this] { FInfo.DeleteProductMask(); });
     button("RefreshAlbumBtn", "Refresh", [this] { FInfo.FillAlbum(); });
+    auto* kinds = new QComboBox(content);
+    kinds->setObjectName(QStringLiteral("ProductTemplate"));
+    kinds->addItems(TProductTemplateTool::KindCaptions());
+    kinds->setCurrentIndex(-1);
+    form->addRow(QStringLiteral("Template"), kinds);
+    button("CreateTemplateBtn", "Create Template", [this, kinds] {
+        TProductTemplateTool::Create(FEdits.value(QStringLiteral("ID"))->text(),
+                                     FEdits.value(QStringLiteral("PaperSize"))->text(), kinds->currentIndex());
+    });
 
     section(QStringLiteral("Sheet"));
     const char* sheetLabels[] = {"Width",       "Height",   "BleedLeft",     "BleedTop",        "BleedRight",
