@@ -3,13 +3,19 @@
 // labels: inspector
 #include "designer/ProductTemplateTool.h"
 
+#include "designer/LayerInfo.h"
+#include "dunmarro/maindefs.h"
+
 #include "MotorFixture.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "rtl/Exceptions.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +91,31 @@ TEST_F(ProductTemplateToolTest, AFailedBuildLeavesTheEarlierTemplate) {
     EXPECT_EQ(Read(file), QByteArray("earlier template"));
     EXPECT_EQ(Read(Dir.filePath(QStringLiteral("Product0012.bak"))), QByteArray("older"));
     EXPECT_EQ(Files(), (QStringList{"$Product0012.$$$", "Product0012.Qrv", "Product0012.bak"}));
+}
+
+// The inspector's button makes the template of the product typed in its album panel, in the projects
+// folder; the album shown (none here) plays no part.
+TEST_F(ProductTemplateToolTest, TheInspectorsButtonMakesTheTemplate) {
+    const QString savedProjects = ProjectsFolder;
+    ProjectsFolder = Dir.path();
+    TLayerInfoDlg inspector;
+    auto* kinds = inspector.findChild<QComboBox*>(QStringLiteral("ProductTemplate"));
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->count(), 9);
+    EXPECT_EQ(kinds->currentIndex(), -1);
+    inspector.findChild<QLineEdit*>(QStringLiteral("ID"))->setText(QStringLiteral("12"));
+    auto* create = inspector.findChild<QPushButton*>(QStringLiteral("CreateTemplateBtn"));
+    ASSERT_NE(create, nullptr);
+    // Without a kind nothing is made, and the inspector says why.
+    create->click();
+    EXPECT_FALSE(inspector.ErrorText().isEmpty());
+    EXPECT_TRUE(Files().isEmpty());
+    kinds->setCurrentIndex(4);
+    inspector.findChild<QLineEdit*>(QStringLiteral("ID"))->setText(QStringLiteral("12"));
+    create->click();
+    EXPECT_TRUE(inspector.ErrorText().isEmpty()) << inspector.ErrorText().toStdString();
+    EXPECT_EQ(Files(), (QStringList{"$Product0012.Qrv", "Product0012.Qrv"}));
+    ProjectsFolder = savedProjects;
 }
 
 }  // namespace

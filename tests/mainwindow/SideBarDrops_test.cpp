@@ -1,19 +1,25 @@
-// The side bars' items dropped onto the window's canvas and carried out by the window's other parts: a
-// background only onto a sheet whose background runs to the bleed and is not locked, product options, and
-// the "Transform" node, which hands its product to the transformation.
+// The side bars' items dropped onto the window's canvas: backgrounds, product options and the "Transform"
+// node, carried out by the window's other parts; masks and maps from the catalogue; and a catalogue layout
+// file from the file manager, which applies its template.
 // labels: drops
 #include "album/Album.Layers.FrameBox.h"
 #include "catalog/Entities.h"
+#include "catalog/Layout.Storage.h"
+#include "catalog/Layout.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/maindefs.FileResources.h"
 #include "mainwindow/main.Backgrounds.h"
 #include "mainwindow/main.Drops.h"
 #include "mainwindow/main.View.h"
+#include "platform/imagepack/IEIO.h"
 #include "rtl/Exceptions.h"
 #include "skin/SkinForm.h"
 
 #include "CommandsFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +29,8 @@ namespace {
 using test::TCommandsTest;
 
 // A photo book (product 1) of three sheets: sheet 0 with an unlocked background to the bleed, sheet 1
-// without the bleed flag, sheet 2 with a locked background. The background "Rojo" is a colour file.
+// without the bleed flag and with the photo box "foto" (photo 300 x 200), sheet 2 with a locked
+// background. The background "Rojo" is a colour file; catalogue files are always installed.
 class SideBarDropsTest : public TCommandsTest {
 protected:
     void SetUp() override {
@@ -44,7 +51,14 @@ protected:
                 sheet->Pages()->Add(page);
                 page->SetBoundRect(TRect(0, 0, 1000, 800));
                 page->SetNumber(s + 1);
-                if (s != 1) {
+                if (s == 1) {
+                    auto* box = TAlbumObject::Create<TFrameBox>(&store);
+                    EXPECT_TRUE(box->LoadFromFile(Picture(QStringLiteral("foto.png"), 300, 200)));
+                    sheet->Layers()->Add(box);
+                    box->SetBoundRect(TRect(100, 100, 500, 400));
+                    box->SetName(QStringLiteral("foto"));
+                    box->SetInvalidContent(false);
+                } else {
                     auto* background = TAlbumObject::Create<TFrameBox>(&store);
                     sheet->Layers()->Add(background);
                     background->SetBoundRect(TRect(0, 0, 1000, 800));
@@ -62,7 +76,16 @@ protected:
         Window = std::make_unique<TmainView>();
         ASSERT_TRUE(Window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
         Window->Drops().ClientToSheet = [](int x, int y) { return TPoint(x, y); };
-        Window->Drops().LayerAt = [](int, int) -> TLayer* { return nullptr; };
+        Window->Drops().LayerAt = [this](int x, int y) -> TLayer* {
+            TLayerList* layers = Window->Model().Layers();
+            for (int i = layers->Count() - 1; i >= 0; --i) {
+                if (layers->Get(i)->BoundRect().Contains(TPoint(x, y))) {
+                    return layers->Get(i);
+                }
+            }
+            return nullptr;
+        };
+        Window->Drops().Install = [](TFileResource*, int) { return true; };
 
         ColourFile = F.UserFile(QStringLiteral("rojo.xml"));
         QFile colour(ColourFile);
@@ -84,6 +107,29 @@ protected:
     }
 
     TSheet* Sheet(int AIndex) { return Window->Model().Sheets()->Get(AIndex); }
+    // A catalogue file installed with the program: its row, and a picture of that size in the install folder.
+    void InstalledPicture(int AID, const QString& AName, int AWidth, int AHeight) {
+        Sql(QStringLiteral(
+                "INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES (?, ?, 1, 0)"),
+            {AID, AName});
+        const QString file = InstallFolder + QLatin1Char('/') + QString(AName).replace(u'\\', u'/');
+        QDir().mkpath(QFileInfo(file).path());
+        TIEBitmap bitmap(AWidth, AHeight, ie24RGB);
+        bitmap.Fill(0x2060A0);
+        TImageEnIO(&bitmap).SaveToFile(file);
+    }
+    // The photo boxes of the current sheet with their photos' sizes, bottom first.
+    std::vector<TSize> Photos() {
+        std::vector<TSize> result;
+        for (TLayer* layer : *Window->Model().Layers()) {
+            if (auto* box = dynamic_cast<TFrameBox*>(layer)) {
+                result.push_back(box->Frame() != nullptr
+                                     ? TSize{box->Frame()->Width(), box->Frame()->Height()}
+                                     : TSize{0, 0});
+            }
+        }
+        return result;
+    }
     static TDragItem Item(TDragItem::TKind AKind, TCustomEntity* AEntity) {
         TDragItem item;
         item.Kind = AKind;
@@ -145,6 +191,67 @@ TEST_F(SideBarDropsTest, DroppedItemsReachTheirCommands) {
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Product 0 not found"))) << e.Message().toStdString();
     }
+}
+
+// A mask goes onto the photo box under it as one undo step; a map's picture goes into the box.
+TEST_F(SideBarDropsTest, MasksAndMapsFromTheCatalogueGoIntoTheBox) {
+    InstalledPicture(99003, QStringLiteral("Masks\\ovalo.png"), 80, 60);
+    Sql(QStringLiteral("INSERT INTO FrameMasks (ID, Name, FileResource) VALUES (99003, 'Óvalo', 99003)"));
+    InstalledPicture(99004, QStringLiteral("Maps\\mapa.png"), 600, 300);
+    Sql(QStringLiteral("INSERT INTO Maps (ID, Name, FileResource) VALUES (99004, 'Mapa', 99004)"));
+    Window->Model().SetSheet(Sheet(1));
+    auto* box = dynamic_cast<TFrameBox*>(Window->Model().Layers()->Get(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->Mask(), nullptr);
+
+    const TDragItem mask = Item(TDragItem::dkFrameMask, Find<TFrameMask>(99003));
+    EXPECT_FALSE(Window->Drops().DragOver(mask, 700, 600));
+    ASSERT_TRUE(Window->Drops().DragOver(mask, 200, 200));
+    Window->Drops().DragDrop(mask, 200, 200, false);
+    box = dynamic_cast<TFrameBox*>(Window->Model().Layers()->Get(0));
+    ASSERT_NE(box->Mask(), nullptr);
+    EXPECT_EQ(box->Mask()->Width(), 80);
+    Window->Model().UndoRedo(false);
+    box = dynamic_cast<TFrameBox*>(Window->Model().Layers()->Get(0));
+    EXPECT_EQ(box->Mask(), nullptr);
+    EXPECT_EQ(Photos(), (std::vector<TSize>{{300, 200}}));
+
+    Window->Drops().DragDrop(Item(TDragItem::dkMap, Find<TMap>(99004)), 200, 200, false);
+    EXPECT_EQ(Photos(), (std::vector<TSize>{{600, 300}}));
+}
+
+// A template file of the catalogue dropped from the file manager applies its template: two photo boxes,
+// the sheet's photo in the first.
+TEST_F(SideBarDropsTest, ACatalogueLayoutFileFromTheFileManagerAppliesItsTemplate) {
+    TLayout file;
+    file.SetWidth(1000);
+    file.SetHeight(800);
+    file.Pages() = {TRect(0, 0, 1000, 800)};
+    file.Categories() = {0};
+    for (const TRect& rect : {TRect(50, 50, 450, 350), TRect(550, 50, 950, 350)}) {
+        auto frame = std::make_unique<TLFrameBox>();
+        frame->SetBoundRect(rect);
+        file.Layers().Add(std::move(frame));
+    }
+    const QString path = InstallFolder + QStringLiteral("/Layouts/dos.lay");
+    QDir().mkpath(QFileInfo(path).path());
+    TLayoutWriter().SaveToFile(path, file);
+    Sql(
+        QStringLiteral("INSERT INTO FileResources (ID, Name, FileSize, ContentFileCommit) VALUES "
+                       "(99010, 'Layouts\\dos.lay', 1, 0)"));
+    TLayout entity;
+    entity.SetFileResourceID(99010);
+    entity.SetWidth(1000);
+    entity.SetHeight(800);
+    entity.Pages() = file.Pages();
+    entity.Categories() = file.Categories();
+    Manager().Save(&entity);
+
+    CreateResourceInstaller();
+    Window->Model().SetSheet(Sheet(1));
+    Window->Drops().ShellDrop({path}, 500, 400, true, false, false);
+    FreeResourceInstaller();
+    EXPECT_EQ(Photos(), (std::vector<TSize>{{300, 200}, {0, 0}}));
 }
 
 }  // namespace
