@@ -240,6 +240,12 @@ TFileResource* FileResourceFor(const QString& AUserDataFolder, const QString& AF
     const QString relative =
         QDir(AUserDataFolder).relativeFilePath(AFileName).replace(QLatin1Char('/'), QLatin1Char('\\'));
     TFileResource* resource = ResourceInstaller != nullptr ? LocateFileResource(relative) : nullptr;
+    if (resource == nullptr) {
+        // A row made since the installer read its index.
+        const std::vector<TFileResource*> rows =
+            CatalogueManager->List<TFileResource>(QStringLiteral("Name=?"), {relative});
+        resource = rows.empty() ? nullptr : rows.front();
+    }
     if (resource != nullptr) {
         if (resource->ContentFileCommit() != 0) {
             resource->SetContentFileCommit(0);
