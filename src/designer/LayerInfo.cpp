@@ -1,4 +1,5 @@
 #include "designer/LayerInfo.h"
+#include "designer/ProductTemplateTool.h"
 
 #include "album/Album.Layers.BarcodeBox.h"
 #include "album/Album.Layers.BrushBox.h"
@@ -1128,6 +1129,15 @@ TLayerInfoDlg::TLayerInfoDlg(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt:
     button("DeleteProductMaskBtn", "Delete ProductMask", [this] { FInfo.DeleteProductMask(); });
     button("RefreshAlbumBtn", "Refresh", [this] { FInfo.FillAlbum(); });
     button("LoadProductBtn", "Load", [this] { FInfo.LoadProduct(); });
+    auto* kinds = new QComboBox(content);
+    kinds->setObjectName(QStringLiteral("ProductTemplate"));
+    kinds->addItems(TProductTemplateTool::KindCaptions());
+    kinds->setCurrentIndex(-1);
+    form->addRow(QStringLiteral("Template"), kinds);
+    button("CreateTemplateBtn", "Create Template", [this, kinds] {
+        TProductTemplateTool::Create(FEdits.value(QStringLiteral("ID"))->text(),
+                                     FEdits.value(QStringLiteral("PaperSize"))->text(), kinds->currentIndex());
+    });
 
     // The sheet and its page.
     const TPanelBuilder sheet = MakePanel(nullptr, "SheetPanel");

@@ -29,7 +29,10 @@ class TTemplateBuilder {
 public:
     TTemplateBuilder(TCustomAlbumStorage& AStorage, int ASheetWidth, int ASheetHeight, int APixelsPerInch,
                      const TRect& ABleedBox)
-        : FStorage(AStorage), FWidth(ASheetWidth), FHeight(ASheetHeight), FPixelsPerInch(APixelsPerInch),
+        : FStorage(AStorage),
+          FWidth(ASheetWidth),
+          FHeight(ASheetHeight),
+          FPixelsPerInch(APixelsPerInch),
           FBleedBox(ABleedBox) {}
 
     // Sheet AIndex: the existing one, or a new one appended (sheets are asked for in increasing order).
@@ -109,11 +112,10 @@ void KeepAsBackup(const QString& AFileName) {
     }
 }
 
-}  // namespace
-
-void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
-                           const QString& AFileName) {
-    Assert(AKind >= 0 && AKind <= 8, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
+// Builds the template in the store file AStoreFile; the copy written as a template goes beside ATarget
+// under its name with "$" in front.
+void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
+                          const QString& AStoreFile, const QFileInfo& ATarget) {
     TProductPaperSize* paper = nullptr;
     if (APaperSize != nullptr) {
         for (TProductPaperSize* item : AProduct.PaperSizes().List()) {
@@ -129,9 +131,7 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
         max = 1;
     }
 
-    KeepAsBackup(AFileName);
-    QDir().mkpath(QFileInfo(AFileName).path());
-    TCustomAlbumStorage store(AFileName);
+    TCustomAlbumStorage store(AStoreFile);
     // A file made afresh: nothing of it is worth keeping until it is complete, when it goes to disk at once.
     store.SetDurable(false);
     TAlbum* album = store.Album();
@@ -246,8 +246,35 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
     }
     store.Save();
     store.SetDurable(true);
-    const QFileInfo target(AFileName);
-    store.SaveTemplate(target.dir().filePath(QLatin1Char('$') + target.fileName()));
+    store.SaveTemplate(ATarget.dir().filePath(QLatin1Char('$') + ATarget.fileName()));
+}
+
+}  // namespace
+
+void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
+                           const QString& AFileName) {
+    Assert(AKind >= 0 && AKind <= 8, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
+    // The new template is made complete under a name of its own; only then does the earlier one step aside,
+    // so that a failure leaves the earlier template where it was.
+    const QString building = AFileName + QStringLiteral(".$$$");
+    const QString folder = QFileInfo(AFileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw EWriteError(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(folder));
+    }
+    QFile::remove(building);
+    try {
+        BuildProductTemplate(AProduct, APaperSize, AKind, building, QFileInfo(AFileName));
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    KeepAsBackup(AFileName);
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(AFileName).constData()) != 0) {
+        const QString error = SysErrorMessage(errno);
+        QFile::remove(building);
+        throw EWriteError(
+            QStringLiteral("No se pudo renombrar \"%1\" a \"%2\": %3").arg(building, AFileName, error));
+    }
 }
 
 void SetBookPageCategories(const QString& AFileName) {

@@ -337,17 +337,7 @@ void TmainView::ActionEditBackGroundExecute() {
         auto assistant = std::make_unique<TBackgroundAssistantDlg>(AOwner);
         assistant->SetSheet(ASheet);
         TBackgroundAssistantDlg* raw = assistant.get();
-        assistant->ChoosePictureFile = [raw]() -> QString {
-            QFileDialog files(
-                raw, QStringLiteral("Abrir imagen"), PicturesFolder,
-                QStringLiteral("Imágenes (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp)"));
-            files.setFileMode(QFileDialog::ExistingFile);
-            files.setOption(QFileDialog::DontUseNativeDialog);
-            if (Dialogs().Execute(files) != QDialog::Accepted || files.selectedFiles().isEmpty()) {
-                return QString();
-            }
-            return files.selectedFiles().front();
-        };
+        assistant->ChoosePictureFile = [raw] { return ChooseImageFile(raw); };
         return assistant;
     };
     dialog.TakeAssistantBitmap = [](QDialog& AAssistant) -> std::unique_ptr<TIEBitmap> {

@@ -10,6 +10,7 @@
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Drops.h"
+#include "mainwindow/main.Layouts.h"
 #include "mainwindow/Stocker2View.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/SidePanels.h"
@@ -119,6 +120,8 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateBackgroundCommands();
     CreateLayerPopup();
     CreateOrderCommands();
+    CreateLayoutCommands();
+    CreateSideBarDrops();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };

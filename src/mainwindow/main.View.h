@@ -43,6 +43,7 @@ class TBackgroundCommands;
 class TProductOptions;
 class TPrintsCommands;
 class TTransformCommand;
+class TLayoutCommands;
 namespace Frames {
 class TFrame;
 }
@@ -260,6 +261,10 @@ public:
     // The designer and side tools: full view, printing, the layout assistants, the inspector, the area picker
     // (main.Designer.cpp).
     void CreateDesignerCommands();
+    // ---- layout templates, the item library and the side bars' drops (main.View.Layouts.cpp)
+    void CreateLayoutCommands();
+    TLayoutCommands& LayoutCommands();
+    void CreateSideBarDrops();
     // ---- panels, skin and control values (main.View.Panels.cpp, main.View.Skin.cpp, main.View.Controls.cpp)
     // The window's controls by object name ("PagesPanel", "ZoomTrackBar" ...); nullptr for none.
     template <class T>
@@ -398,6 +403,7 @@ private:
     std::unique_ptr<TProductOptions> FProductOptions;
     std::unique_ptr<TPrintsCommands> FPrintsCommands;
     std::unique_ptr<TTransformCommand> FTransformCommand;
+    std::unique_ptr<TLayoutCommands> FLayoutCommands;
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;
@@ -428,5 +434,8 @@ void ShowOpenAlbumDlg(TmainView* AMainView);
 int ExecuteExitAdvice(QWidget* AParent);
 QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATemporary);
 bool ExecuteSaveAlbum(QWidget* AParent, TObjectStorage& AStore, const QString& AFileName);
+
+// The window's dialog for one existing picture file (through Dialogs()); empty when cancelled.
+QString ChooseImageFile(QWidget* AParent);
 
 }  // namespace brv

@@ -233,6 +233,7 @@ TEST_F(DropsTest, TheDropRulesByItemAndTarget) {
     spread.Pages() = {TRect(0, 0, 1000, 1000), TRect(1000, 0, 2000, 1000)};
     spread.Categories() = {1, 0};
     // The background's action belongs to another part of the window: without it a background is refused.
+    Drops().ApplyBackground = nullptr;
     EXPECT_FALSE(Drops().DragOver(Item(TDragItem::dkBackground, &background), 500, 500));
     Drops().ApplyBackground = [](TBackground*) {};
 
