@@ -4,6 +4,7 @@
 #include "album/Album.Sheets.h"
 #include "app/AppSupport.h"
 #include "app/NewProject.h"
+#include "app/RequestDealerData.h"
 #include "app/StartUp.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "catalog/EntityRegistry.h"
@@ -200,6 +201,7 @@ bool SetUpProgram(const QStringList& AArguments) {
         RegisterInstallComponentsDlg();
         LoadPrivateFonts();
         InstallNewProjectWizard();
+        InstallShopDialog();
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         ShowStartError(own != nullptr ? own->Message() : QString::fromUtf8(e.what()));

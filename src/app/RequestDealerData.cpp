@@ -1,6 +1,7 @@
 #include "app/RequestDealerData.h"
 
 #include "app/AppSupport.h"
+#include "mainwindow/main.Shop.h"
 #include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
 #include "platform/imagepack/IEBitmap.h"
@@ -225,6 +226,12 @@ void TRequestDealerDataDlg::OkBtnClick() {
         GetDealerLogo();
         done(mrOk);
     });
+}
+
+void InstallShopDialog() {
+    ShopDialog = [](QWidget* AOwner) -> std::unique_ptr<QDialog> {
+        return std::make_unique<TRequestDealerDataDlg>(AOwner);
+    };
 }
 
 }  // namespace brv

@@ -50,6 +50,9 @@ void ApplyDealerData(const TDealerData& AData);
 // bad answer or a logo that cannot be read raises and changes nothing.
 bool QueryShop(const QString& AShopName);
 
+// Makes this dialog the main window's "Cambiar de tienda".
+void InstallShopDialog();
+
 class TRequestDealerDataDlg : public TSkinForm {
     Q_OBJECT
 

@@ -190,13 +190,19 @@ void TOrderSendView::OnSenderTerminate(TThread* AThread) {
 }
 
 void TOrderSendView::ShowPicture(const QString& AFileName) {
+    const QSize room = FImage->size() - QSize(14, 14);
     QImageReader reader(AFileName);
     reader.setAutoTransform(true);
+    // A sheet's picture is decoded at the size it is shown: whole, the picture of a large sheet can be more
+    // than the reader allows itself and would show nothing.
+    if (const QSize size = reader.size();
+        size.isValid() && (size.width() > room.width() || size.height() > room.height())) {
+        reader.setScaledSize(size.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio));
+    }
     const QImage picture = reader.read();
     QImage canvas(FImage->size(), QImage::Format_RGB32);
     canvas.fill(Qt::white);
     if (!picture.isNull()) {
-        const QSize room = FImage->size() - QSize(14, 14);
         const QSize fitted = picture.size().scaled(room, Qt::KeepAspectRatio);
         const QRect place(QPoint((canvas.width() - fitted.width()) / 2, (canvas.height() - fitted.height()) / 2),
                           fitted);

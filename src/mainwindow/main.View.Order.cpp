@@ -1,7 +1,7 @@
 // The main window's way out to the lab: ordering online (the unsent batches first, then the project check and
 // the checkout) and the export for a shop (the project check and the offline checkout). After an online
 // checkout the project keeps what the checkout changed as an undo point, and a changed product option brings
-// the window back to the album's cover or first sheet.
+// the window back to the album's cover or first sheet. The same menu changes the shop (main.Shop.h).
 #include "album/Album.Layers.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -12,6 +12,7 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Order.h"
+#include "mainwindow/main.Shop.h"
 #include "mainwindow/main.View.h"
 
 #include <QAction>
@@ -28,6 +29,9 @@ void TmainView::CreateOrderCommands() {
         if (QAction* action = FindAction(QString::fromLatin1(name))) {
             BindCommand(action, [this] { ExportProject(); });
         }
+    }
+    if (QAction* action = FindAction(QStringLiteral("RequestDealerDataMnu"))) {
+        BindCommand(action, [this] { ChangeShop(*this); });
     }
 }
 

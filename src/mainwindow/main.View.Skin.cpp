@@ -14,13 +14,13 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Shop.h"
 #include "mainwindow/main.Skin.h"
 #include "mainwindow/main.View.Panels.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Exceptions.h"
 #include "skin/Skin.h"
 #include "skin/SkinInterface.h"
-#include "skin/maindefs.DealerLogo.h"
 #include "view/Album.View.h"
 
 #include <QAbstractButton>
@@ -165,15 +165,7 @@ void TmainView::LoadSkin() {
         viewer->SetStringResource(1, WindowText(5755));
     }
     // The dealer's logo, else the skin's.
-    auto* logo = Control<QLabel>(QStringLiteral("Logo"));
-    try {
-        if (TIEBitmap* dealer = GetDealerLogo()) {
-            logo->setPixmap(QPixmap::fromImage(
-                dealer->ToQImage().scaled(logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        }
-    } catch (const Exception&) {
-        WriteLogException();
-    }
+    ShowDealerLogo(*Control<QLabel>(QStringLiteral("Logo")));
     // The sheet navigator: no border, the skin's thumbnail frames, the page text in Verdana of 12 pixels.
     if (FSheetList != nullptr) {
         FSheetList->setFrameShape(QFrame::NoFrame);

@@ -1,6 +1,7 @@
 // The render, send and completion pages: the render page's progress, its worker's end (next step, back to the
 // bill after Cancel, the error box after a failure) and its pictures in turn; the send page's progress; a
-// resumed send through the checkout to the lab peer, and a resumption whose batch has gone.
+// resumed send through the checkout to the lab peer, a resumption whose batch has gone, and the picture on
+// its way shown whatever its size.
 // labels: sendpages
 #include "CheckoutFixture.h"
 #include "SenderFixtures.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -149,6 +151,27 @@ TEST_F(SendPages, ThePicturesComeInTurnAndTheProgressIsAPercentage) {
     } cases[] = {{0, 0, 0}, {5, 0, 0}, {0, 3, 0}, {1, 3, 33}, {2, 3, 67}, {3, 3, 100}};
     for (const auto& c : cases) {
         EXPECT_EQ(TOrderSendView::Percent(c.Sent, c.Total), c.Percent) << c.Sent << "/" << c.Total;
+    }
+}
+
+// The picture on its way is shown whatever its size: a large sheet's picture too, which whole would be more
+// than the image reader allows itself.
+TEST_F(SendPages, ThePictureSentIsShownWhateverItsSize) {
+    TRecordingHost host(Store->Album());
+    auto* page = new TOrderSendView(&host);
+    host.show();
+    QTemporaryDir folder;
+    for (const QSize size : {QSize(600, 300), QSize(9000, 4000)}) {
+        SCOPED_TRACE(size.width());
+        QImage sheet(size, QImage::Format_RGB32);
+        sheet.fill(Qt::blue);
+        const QString file = folder.filePath(QStringLiteral("sheet.jpg"));
+        ASSERT_TRUE(sheet.save(file, "JPG"));
+        page->ShowPicture(file);
+        const QImage shown = page->Image()->pixmap().toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_LT(middle.red(), 40);
+        EXPECT_GT(middle.blue(), 200);
     }
 }
 

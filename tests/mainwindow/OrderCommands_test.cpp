@@ -1,9 +1,10 @@
 // The main window's order and export commands: the unsent batches offered one after the other (resumed,
 // kept or deleted, picture names from the batch checked before anything is deleted), the project check that
 // stops an order and leads to the sheet of a clicked problem, the checkout opened straight for a clean
-// project, and the sheet the window shows after a checkout changed the album.
+// project, the sheet the window shows after a checkout changed the album, and the change of shop.
 // labels: pending
 #include "SenderFixtures.h"
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
@@ -18,13 +19,16 @@
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Order.h"
+#include "mainwindow/main.Shop.h"
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,8 +82,9 @@ protected:
         EXPECT_TRUE(QFile::rename(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")), target));
         return target;
     }
-    // A window on a project of three sheets; the second holds a layer with AProblem.
-    void OpenWindow(int AProblem) {
+    // A window on a project of three sheets; the second holds a layer with AProblem, the first (with ALogo) an
+    // empty picture box named "%LOGO%".
+    void OpenWindow(int AProblem, bool ALogo = false) {
         const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
         QFile::remove(name);
         {
@@ -94,6 +99,12 @@ protected:
                 TPage* page = TAlbumObject::Create<TPage>(&store);
                 sheet->Pages()->Add(page);
                 page->SetNumber(++number);
+                if (i == 0 && ALogo) {
+                    auto* logo = TAlbumObject::Create<TImageBox>(&store);
+                    logo->SetName(QStringLiteral("%LOGO%"));
+                    logo->SetBoundRect(TRect(100, 100, 500, 300));
+                    sheet->Layers()->Add(logo);
+                }
                 if (i == 1) {
                     auto* layer = TAlbumObject::Create<TProblemLayer>(&store);
                     layer->Problem = AProblem;
@@ -233,6 +244,57 @@ TEST_F(OrderCommands, ACleanProjectGoesStraightToTheCheckout) {
     Window->ExportProject();
     EXPECT_EQ(shown, (QStringList{"OrderView", "OrderXMLView"}));
     EXPECT_EQ(OrderXMLView, nullptr);
+}
+
+// "Cambiar de tienda" takes the new shop only on OK: its ordering commands, and its logo in the album's logo
+// layer as one undo step.
+TEST_F(OrderCommands, ChangingTheShopTakesTheNewShopOnlyOnOk) {
+    const int savedFlags = ServiceFlags;
+    const QString logoFile = QDir(UserDataFolder).filePath(QStringLiteral("DealerLogoHiRes.png"));
+    ShopDialog = [](QWidget* AOwner) {
+        auto dialog = std::make_unique<QDialog>(AOwner);
+        dialog->setObjectName(QStringLiteral("RequestDealerDataDlg"));
+        return dialog;
+    };
+    for (const int answer : {int(mrCancel), int(mrOk)}) {
+        SCOPED_TRACE(answer);
+        const bool ok = answer == mrOk;
+        ServiceFlags = sfChooseShop | sfOrderAlbum;
+        OpenWindow(0, true);
+        // The skin never shows the item; shown, it follows the shop flag.
+        QAction* change = Window->FindAction(QStringLiteral("RequestDealerDataMnu"));
+        EXPECT_FALSE(change->isVisible());
+        change->setVisible(true);
+        Window->UpdateFlagControls();
+        ASSERT_TRUE(change->isEnabled());
+        ASSERT_TRUE(Window->FindAction(QStringLiteral("OrderAlbumMnu"))->isEnabled());
+        QStringList shown;
+        TScriptedDialogs dialogs([&](QDialog& ADialog) {
+            shown << ADialog.objectName();
+            EXPECT_EQ(ADialog.parent(), Window.get());
+            // What the chain's answer sets in the settings: a shop without online orders, with its logo.
+            ServiceFlags = sfChooseShop;
+            QImage logo(40, 20, QImage::Format_RGB32);
+            logo.fill(Qt::red);
+            EXPECT_TRUE(logo.save(logoFile));
+            return answer;
+        });
+        change->trigger();
+        EXPECT_EQ(shown, QStringList{"RequestDealerDataDlg"});
+        EXPECT_EQ(Window->FindAction(QStringLiteral("OrderAlbumMnu"))->isEnabled(), !ok);
+        auto* box = dynamic_cast<TImageBox*>(Window->Model().Sheets()->Get(0)->Layers()->Get(0));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Empty(), !ok);
+        if (ok) {
+            const QImage shown = box->Bitmap()->ToQImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+        }
+        EXPECT_EQ(Window->Model().CanUndo(), ok);
+        Window.reset();
+        QFile::remove(logoFile);
+    }
+    ShopDialog = nullptr;
+    ServiceFlags = savedFlags;
 }
 
 TEST_F(OrderCommands, AfterAChangedAlbumTheWindowShowsTheFirstSheetOrTheCurrentOne) {

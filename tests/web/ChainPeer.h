@@ -55,7 +55,8 @@ private:
 
 class TChainPeer {
 public:
-    explicit TChainPeer(const QJsonObject& plan = {}, const TSelfSignedCertificate* tls = nullptr) {
+    explicit TChainPeer(const QJsonObject& plan = {}, const TSelfSignedCertificate* tls = nullptr,
+                        int lifetime = 120) {
         FLog = FDir.filePath(QStringLiteral("requests.jsonl"));
         QStringList args{QStringLiteral(BRV_SOURCE_DIR "/tests/peers/chain.py"),
                          QStringLiteral("--port"),
@@ -65,7 +66,7 @@ public:
                          QStringLiteral("--plan"),
                          QString::fromUtf8(QJsonDocument(plan).toJson(QJsonDocument::Compact)),
                          QStringLiteral("--lifetime"),
-                         QStringLiteral("120")};
+                         QString::number(lifetime)};
         if (tls != nullptr) {
             args << QStringLiteral("--tls-cert") << tls->CertificateFile() << QStringLiteral("--tls-key")
                  << tls->KeyFile();

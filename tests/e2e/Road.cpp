@@ -1,0 +1,531 @@
+// The program as a customer uses it, for the road tests: the real start-up, windows and checkouts, with every
+// modal dialog answered by this script instead of a hand. What the customer sees along the way goes to
+// standard output, one line each, for the test that runs this program:
+//   STEP <what>             a stage of the road reached
+//   DIALOG <class> <text>   a dialog the program showed (and how it was answered)
+//   SHEETS <n>              the sheets of the project in the window
+//   SHEET <label>           before an order: the pages of each sheet as the lab names them
+//   SENDING <percent>       the send page's progress
+//   COMPLETED <text>        the completion page's text
+//   EXPORTED                the copy for the shop ended
+//   FAILED <why>            the road could not go on (the exit code is then 1)
+//
+// Usage: e2e_road <road> [drive]   with <road> one or more of these, joined with "+":
+//   book     start without a project: the wizard makes a square photo book with a padded cover from
+//            generated photos, which is saved as "Mi fotolibro"
+//   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
+//            render, send and completion
+//   resume   the order command: the pending batch offered is resumed and sent; the new checkout is declined
+//   export   the export command for a shop: customer data, customisation, bill, agreement, render and the
+//            copy to the removable drive [drive] (a folder that shows as a volume once the copy page waits)
+// A start that shows the wizard instead of a project opens "Mi fotolibro" from it before a command. The
+// chain's services and the lab come from the settings of the home the test gives.
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
+#include "album/Album.Storage.h"
+#include "album/Album.h"
+#include "app/Program.h"
+#include "app/StartUp.h"
+#include "catalog/EntityRegistry.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.Styles.h"
+#include "catalog/Products.h"
+#include "checkout/Order.Customize.View.h"
+#include "checkout/Order.Send.View.h"
+#include "checkout/Order.Sumary.View.h"
+#include "checkout/Order.View.h"
+#include "checkout/Order.XML.Save.View.h"
+#include "checkout/Order.XML.View.h"
+#include "checkout/OrderAt.Common.h"
+#include "checkout/OrderAtHome.h"
+#include "checkout/OrderAtShop.h"
+#include "checkout/Summary.h"
+#include "checkout/UserLogin.View.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/OpenAlbum.h"
+#include "mainwindow/SaveAlbum.h"
+#include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/main.Model.h"
+#include "mainwindow/main.View.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/imagepack/IEBitmap.h"
+#include "platform/richtext/PrivateFonts.h"
+#include "rtl/Threads.h"
+#include "skin/SkinForm.h"
+#include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.OpenMedia.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+
+using namespace brv;
+
+namespace {
+
+void Say(const QString& AText) {
+    std::printf("%s\n", AText.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The road cannot go on: said, and the program ends with 1 after its tear-down.
+struct TRoadFailure {
+    QString Why;
+};
+
+[[noreturn]] void Fail(const QString& AWhy) {
+    throw TRoadFailure{AWhy};
+}
+
+// Runs the program's queue and its workers' synchronised calls until ADone holds; fails after ASeconds.
+void RunUntil(const std::function<bool()>& ADone, int ASeconds, const QString& AWhat) {
+    QElapsedTimer watch;
+    watch.start();
+    while (!ADone()) {
+        if (watch.elapsed() > ASeconds * 1000) {
+            Fail(QStringLiteral("waited in vain for ") + AWhat);
+        }
+        TThread::CheckSynchronize(10);
+        QApplication::processEvents();
+    }
+}
+
+// A click of the customer on an enabled button.
+void Click(QAbstractButton* AButton, const char* AName) {
+    if (AButton == nullptr || !AButton->isVisible() || !AButton->isEnabled()) {
+        Fail(QStringLiteral("the button %1 cannot be clicked").arg(QLatin1String(AName)));
+    }
+    QTest::mouseClick(AButton, Qt::LeftButton);
+}
+
+// What a customer types into a field: the old text selected and replaced.
+void Type(QLineEdit* AEdit, const QString& AText) {
+    AEdit->setFocus();
+    AEdit->selectAll();
+    for (const QChar c : AText) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(AEdit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(AEdit, &release);
+    }
+    if (AEdit->text() != AText) {
+        AEdit->setText(AText);  // a field with an input mask takes its own form
+    }
+}
+
+QPushButton* OkButtonOf(QWidget* AForm) {
+    for (QPushButton* button : AForm->findChildren<QPushButton*>(QStringLiteral("OkBtn"))) {
+        if (button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// The texts a window shows (of a window not shown yet: all its labels).
+QString TextsOf(QWidget& AWidget, bool AOnlyVisible = true) {
+    QStringList texts;
+    for (const QLabel* label : AWidget.findChildren<QLabel*>()) {
+        if ((label->isVisible() || !AOnlyVisible) && !label->text().isEmpty()) {
+            texts << label->text().simplified();
+        }
+    }
+    return texts.join(QStringLiteral(" | "));
+}
+
+// Photos of a holiday: landscape and portrait pictures of their own colours, as a camera leaves them.
+QStringList MakePhotos(const QString& AFolder, int ACount) {
+    QDir().mkpath(AFolder);
+    QStringList files;
+    for (int i = 0; i < ACount; ++i) {
+        const QSize size = i % 4 == 0 ? QSize(1200, 1800) : QSize(1800, 1200);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 37 % 360, 160, 220));
+        QPainter painter(&image);
+        painter.setBrush(QColor::fromHsv((i * 37 + 180) % 360, 200, 120));
+        painter.drawEllipse(QRect(QPoint(size.width() / 4, size.height() / 4), size / 2));
+        painter.end();
+        const QString file =
+            QDir(AFolder).filePath(QStringLiteral("IMG_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0')));
+        image.save(file, "JPG", 90);
+        files << file;
+    }
+    return files;
+}
+
+class TRoad {
+public:
+    explicit TRoad(QString ADrive) : FDrive(std::move(ADrive)) {}
+
+    // Every modal dialog of the program comes here.
+    int OnDialog(QDialog& ADialog) {
+        if (auto* checkout = dynamic_cast<TOrderView*>(&ADialog)) {
+            if (FDeclineCheckout && checkout->BatchFile().isEmpty()) {
+                Say(QStringLiteral("DIALOG TOrderView declined"));
+                return mrCancel;
+            }
+            return DriveCheckout(*checkout);
+        }
+        if (auto* checkout = dynamic_cast<TOrderXMLView*>(&ADialog)) {
+            return DriveCheckout(*checkout);
+        }
+        if (auto* saveAs = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog)) {
+            saveAs->show();
+            Type(saveAs->NameEdit(), QStringLiteral("Mi fotolibro"));
+            QTest::keyClick(saveAs->NameEdit(), Qt::Key_Return);
+            saveAs->hide();
+            Say(QStringLiteral("DIALOG TSaveAlbumAsDlg Mi fotolibro"));
+            return saveAs->result();
+        }
+        const QString kind = QString::fromLatin1(ADialog.metaObject()->className());
+        const QString texts = TextsOf(ADialog, false);
+        if (dynamic_cast<TQueryResumeSendDlg*>(&ADialog) != nullptr) {
+            Say(QStringLiteral("DIALOG %1 Yes: %2").arg(kind, texts));
+            return mrYes;
+        }
+        if (dynamic_cast<TSummaryDlg*>(&ADialog) != nullptr) {
+            Say(QStringLiteral("DIALOG %1 OK: %2").arg(kind, texts));
+            return mrOk;
+        }
+        if (dynamic_cast<TSaveAlbumDlg*>(&ADialog) != nullptr) {
+            // A progress dialog runs its work while it shows and closes itself.
+            ADialog.show();
+            RunUntil([&] { return !ADialog.isVisible(); }, 120, kind);
+            Say(QStringLiteral("DIALOG %1 closed itself").arg(kind));
+            return ADialog.result();
+        }
+        // Offers (a gift box, an option) are declined; anything else is answered No and shows in the output.
+        Say(QStringLiteral("DIALOG %1 No: %2").arg(kind, texts));
+        return mrNo;
+    }
+
+    // The checkout of the project is declined (a resumed send still runs).
+    bool FDeclineCheckout = false;
+    // Why a checkout failed, empty while none did.
+    QString Failure;
+
+    void Book() {
+        Say(QStringLiteral("STEP wizard"));
+        RunUntil([] { return AssistantDlg != nullptr && AssistantDlg->isVisible(); }, 30,
+                 QStringLiteral("the wizard"));
+        TAssistantDlg& wizard = *AssistantDlg;
+        wizard.SetState(wizard.CurrentForm(), TAssistantState::CatalogProduct);
+        wizard.SetProduct(CatalogueManager->Find<TProduct>(1));
+        wizard.GoNext(wizard.CurrentForm());
+        // The padded cover: the catalogue's colours are its fabrics.
+        wizard.SetCover(CatalogueManager->Find<TProductCover>(3));
+        wizard.GoNext(wizard.CurrentForm());
+        if (wizard.State() != TAssistantDlg::TState::SelectStyle) {
+            Fail(QStringLiteral("the wizard did not offer the styles"));
+        }
+        wizard.SetStyle(CatalogueManager->Find<TProductStyle>(1));
+        wizard.GoNext(wizard.CurrentForm());
+        if (wizard.State() != TAssistantDlg::TState::stAlbumOpenMedia) {
+            Fail(QStringLiteral("the wizard did not ask for the photos"));
+        }
+        TAssistantOpenMediaFrm& photos = *wizard.OpenMediaPage();
+        const QStringList files =
+            MakePhotos(QDir(DocumentsFolder).filePath(QStringLiteral("Vacaciones")), 24);
+        photos.RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+        photos.OpenImages();
+        photos.NextButtonClick();
+        Say(QStringLiteral("STEP fill"));
+        RunUntil(
+            [] {
+                return AssistantDlg == nullptr && mainView != nullptr &&
+                       mainView->Model().Project() != nullptr;
+            },
+            300, QStringLiteral("the filled book"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Say(QStringLiteral("SHEETS %1").arg(mainView->Model().Sheets()->Count()));
+        // The cover's fabric, chosen in the window's options browser.
+        mainView->Stocker2ItemSelected(CatalogueManager->Find<TProductColor>(3), nullptr);
+        Say(QStringLiteral("STEP colour %1").arg(mainView->Model().Album()->ColorID()));
+        mainView->FindAction(QStringLiteral("ActionSaveAlbumAs"))->trigger();
+        if (!QFileInfo(mainView->Model().FileName()).fileName().startsWith(QLatin1String("Mi fotolibro"))) {
+            Fail(QStringLiteral("the book was not saved: ") + mainView->Model().FileName());
+        }
+        Say(QStringLiteral("STEP saved"));
+    }
+
+    void Command(const char* AAction) {
+        if (AssistantDlg != nullptr && AssistantDlg->isVisible()) {
+            // The start without a project: the customer opens his book from the wizard.
+            AssistantDlg->DoOpenAlbum();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (OpenAlbumDlg == nullptr || !OpenAlbumDlg->isVisible()) {
+                Fail(QStringLiteral("the wizard did not open the project list"));
+            }
+            OpenAlbumDlg->SelectFile(QStringLiteral("Mi fotolibro.Qrv"));
+            Click(OpenAlbumDlg->OkBtn(), "OkBtn");
+            QApplication::processEvents();
+            Say(QStringLiteral("STEP opened"));
+        }
+        if (mainView == nullptr || mainView->Model().Project() == nullptr) {
+            Fail(QStringLiteral("no project in the window"));
+        }
+        TMainModel& model = mainView->Model();
+        Say(QStringLiteral("SHEETS %1").arg(model.Sheets()->Count()));
+        for (TSheet* sheet : *model.Sheets()) {
+            std::vector<int> pages;
+            for (TPage* page : *sheet->Pages()) {
+                pages.push_back(page->Number());
+            }
+            Say(QStringLiteral("SHEET ") + model.Product()->GetPageNumbersStr(pages, true));
+        }
+        QAction* action = mainView->FindAction(QLatin1String(AAction));
+        if (action == nullptr || !action->isEnabled()) {
+            Fail(QStringLiteral("the command %1 is not available").arg(QLatin1String(AAction)));
+        }
+        Say(QStringLiteral("STEP ") + QLatin1String(AAction));
+        action->trigger();
+        QApplication::processEvents();
+        if (!Failure.isEmpty()) {
+            Fail(Failure);
+        }
+    }
+
+private:
+    // Walks the checkout page by page as the customer does, until the window closes.
+    // A failure inside the checkout ends the checkout (Cancel) and, after it, the road.
+    template <class TView>
+    int DriveCheckout(TView& AView) {
+        try {
+            return WalkCheckout(AView);
+        } catch (const TRoadFailure& failure) {
+            Failure = failure.Why;
+            AView.reject();
+            return mrCancel;
+        }
+    }
+
+    template <class TView>
+    int WalkCheckout(TView& AView) {
+        AView.resize(1024, 768);
+        AView.show();
+        QWidget* acted = nullptr;
+        QElapsedTimer onPage;
+        onPage.start();
+        int lastPercent = -1;
+        std::unique_ptr<TFolderVolumes> volumes;
+        while (AView.isVisible()) {
+            TThread::CheckSynchronize(10);
+            QApplication::processEvents();
+            QWidget* form = AView.CurrentForm();
+            if (form == nullptr || !form->isVisible()) {
+                continue;
+            }
+            if (auto* send = dynamic_cast<TOrderSendView*>(form)) {
+                if (send->ProgressBar()->value() != lastPercent) {
+                    lastPercent = send->ProgressBar()->value();
+                    Say(QStringLiteral("SENDING %1").arg(lastPercent));
+                }
+            }
+            if (form != acted) {
+                acted = form;
+                onPage.restart();
+                Say(QStringLiteral("STEP page ") + form->objectName());
+                Act(AView, form, volumes);
+            } else if (onPage.elapsed() > 90000) {
+                Fail(QStringLiteral("the checkout stays on %1: %2").arg(form->objectName(), TextsOf(AView)));
+            }
+        }
+        Say(QStringLiteral("STEP checkout closed %1").arg(AView.result()));
+        return AView.result();
+    }
+
+    template <class TView>
+    void Act(TView& AView, QWidget* AForm, std::unique_ptr<TFolderVolumes>& AVolumes) {
+        if (auto* login = dynamic_cast<TUserLoginView*>(AForm)) {
+            Type(login->UserName(), QStringLiteral("ana@correo.es"));
+            Type(login->Password(), QStringLiteral("clave-ana"));
+            Click(login->OkBtn(), "OkBtn");
+        } else if (auto* customize = dynamic_cast<TOrderCustomizeView*>(AForm)) {
+            RunUntil([&] { return customize->OkBtn()->isEnabled(); }, 60, QStringLiteral("the prices"));
+            // A list without a choice gets its first entry.
+            for (QComboBox* list : customize->findChildren<QComboBox*>()) {
+                if (list->isVisible() && list->isEnabled() && list->currentIndex() < 0 && list->count() > 0) {
+                    list->setCurrentIndex(0);
+                    QApplication::processEvents();
+                }
+                if (list->isVisible()) {
+                    Say(QStringLiteral("STEP list %1: %2 (%3 of %4%5)")
+                            .arg(list->objectName(), list->currentText())
+                            .arg(list->currentIndex())
+                            .arg(list->count())
+                            .arg(list->isEnabled() ? QString() : QStringLiteral(", disabled")));
+                }
+            }
+            Click(customize->OkBtn(), "OkBtn");
+        } else if (auto* shop = dynamic_cast<TOrderAtShopView*>(AForm)) {
+            // Home delivery instead of a shop.
+            QTest::mouseClick(shop->OrderAtNavPanel()->Panel(TOrderAtNavPanel::ocHome), Qt::LeftButton);
+        } else if (auto* home = dynamic_cast<TOrderAtHomeView*>(AForm)) {
+            Type(home->FirstNameField(), QStringLiteral("Ana"));
+            Type(home->LastNameField(), QStringLiteral("Núñez García"));
+            Type(home->AddressLine1Field(), QStringLiteral("Calle de la Princesa 24"));
+            Type(home->PostalCodeField(), QStringLiteral("28008"));
+            Type(home->CityField(), QStringLiteral("Madrid"));
+            Type(home->StateOrProvinceField(), QStringLiteral("Madrid"));
+            Type(home->TelephoneNumberField(), QStringLiteral("600123456"));
+            Click(home->OkBtn(), "OkBtn");
+        } else if (auto* bill = dynamic_cast<TOrderSumaryView*>(AForm)) {
+            Say(QStringLiteral("STEP bill ") + TextsOf(*bill));
+            if (bill->AgreeCheckBox()->isVisible() && !bill->AgreeCheckBox()->isChecked()) {
+                QTest::mouseClick(bill->AgreeCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+                bill->AgreeCheckBox()->setChecked(true);
+            }
+            Click(bill->Nav().OkBtn, "OkBtn");
+        } else if (auto* agreement = dynamic_cast<TOrderAgreementView*>(AForm)) {
+            agreement->Agree()->setChecked(true);
+            Click(agreement->Nav().OkBtn, "OkBtn");
+        } else if (auto* data = dynamic_cast<TOrderCustomerDataView*>(AForm)) {
+            const std::pair<const char*, const char*> fields[] = {
+                {"CustomerFirstName", "Ana"},
+                {"CustomerLastName", "Núñez García"},
+                {"CustomerAddressLine1", "Calle de la Princesa 24"},
+                {"CustomerCity", "Madrid"},
+                {"CustomerPostalCode", "28008"},
+                {"CustomerStateOrProvince", "Madrid"},
+                {"CustomerTelephoneNumber", "600123456"},
+                {"CustomerEmailAddress", "ana@correo.es"}};
+            for (const auto& [name, text] : fields) {
+                Type(data->Edit(QLatin1String(name)), QString::fromUtf8(text));
+            }
+            QComboBox* country = data->CustomerCountry();
+            const int spain = country->findText(QStringLiteral("España"));
+            if (spain >= 0) {
+                country->setCurrentIndex(spain);
+            }
+            Click(OkButtonOf(data), "OkBtn");
+        } else if (auto* copy = dynamic_cast<TOrderXMLSaveView*>(AForm)) {
+            // The customer inserts the drive once the page asks for it.
+            AVolumes = std::make_unique<TFolderVolumes>(std::vector<TVolume>{});
+            RunUntil([&] { return copy->State() == TSaveOrderXMLState::STATE_InsertRemovableMedia; }, 30,
+                     QStringLiteral("the request for a drive"));
+            AVolumes->SetRemovable({{FDrive, QStringLiteral("PEDIDO"), QStringLiteral("8:17")}});
+            RunUntil(
+                [&] {
+                    return copy->State() == TSaveOrderXMLState::STATE_End ||
+                           copy->State() == TSaveOrderXMLState::STATE_Error;
+                },
+                120, QStringLiteral("the copy"));
+            if (copy->State() != TSaveOrderXMLState::STATE_End) {
+                Fail(QStringLiteral("the copy failed: ") + TextsOf(*copy));
+            }
+            Say(QStringLiteral("EXPORTED"));
+            QPushButton* ok = copy->Nav().OkBtn;
+            RunUntil([ok] { return ok->isVisible() && ok->isEnabled(); }, 10,
+                     QStringLiteral("the end of the copy"));
+            Click(ok, "OkBtn");
+        } else if (auto* done = dynamic_cast<TOrderTerminatedView*>(AForm)) {
+            Say(QStringLiteral("COMPLETED ") + done->Label1()->text().simplified());
+            Click(done->Nav().OkBtn, "OkBtn");
+        }
+        // The render and send pages go on by themselves; other pages (the offers of related products) are
+        // passed with their OK.
+        else if (!dynamic_cast<TOrderSendView*>(AForm) &&
+                 AForm->objectName() != QLatin1String("OrderRenderView") &&
+                 AForm->objectName() != QLatin1String("OrderXMLRenderView")) {
+            if (QPushButton* ok = OkButtonOf(AForm)) {
+                Click(ok, "OkBtn");
+            }
+        }
+        (void)AView;
+    }
+
+    QString FDrive;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    KeepPictureMemoryForReuse();
+    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    UseFontConfiguration(programFolder + QStringLiteral("/../share/brevane/Fonts"));
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Brevane"));
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        Say(QStringLiteral("FAILED usage: e2e_road <road> [drive]"));
+        return 2;
+    }
+    const QStringList road = arguments.takeAt(1).split(QLatin1Char('+'));
+    TRoad driver(arguments.size() > 1 ? arguments.takeAt(1) : QString());
+    TScriptedDialogs dialogs([&driver](QDialog& ADialog) { return driver.OnDialog(ADialog); });
+    if (!SetUpProgram(arguments)) {
+        Say(QStringLiteral("FAILED set-up"));
+        return 1;
+    }
+    int exitCode = 0;
+    try {
+        TStartUpResult started;
+        {
+            // The start-up's catalogue refresh has tests of its own: here the machine counts as offline
+            // until the window shows.
+            TFixedNetState offline(false);
+            started = TStartUpFrm::Execute(arguments);
+        }
+        if (started.Terminate || !started.WindowShown) {
+            Fail(QStringLiteral("the start-up showed no window"));
+        }
+        QApplication::processEvents();
+        Say(QStringLiteral("STEP started"));
+        for (const QString& step : road) {
+            if (step == QLatin1String("book")) {
+                driver.Book();
+            } else if (step == QLatin1String("order")) {
+                driver.Command("OrderAlbumMnu");
+            } else if (step == QLatin1String("resume")) {
+                driver.FDeclineCheckout = true;
+                driver.Command("OrderAlbumMnu");
+                driver.FDeclineCheckout = false;
+            } else if (step == QLatin1String("export")) {
+                driver.Command("ExportAlbumMnu");
+            } else {
+                Fail(QStringLiteral("unknown road ") + step);
+            }
+        }
+        Say(QStringLiteral("STEP done"));
+    } catch (const TRoadFailure& failure) {
+        Say(QStringLiteral("FAILED ") + failure.Why);
+        exitCode = 1;
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("FAILED ") + QString::fromLocal8Bit(e.what()));
+        exitCode = 1;
+    }
+    {
+        // The customer closes the window; a question on unsaved changes is answered No.
+        TScriptedDialogs answerNo([](QDialog&) { return int(mrNo); });
+        if (mainView != nullptr && mainView->isVisible()) {
+            mainView->close();
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (MainViewEntry().DestroyMainView) {
+            MainViewEntry().DestroyMainView();
+        }
+    }
+    QApplication::processEvents();
+    TearDownProgram();
+    return exitCode;
+}
