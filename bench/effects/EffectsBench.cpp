@@ -5,7 +5,7 @@
 // table lookup per byte. Each time is the best of the repetitions; the input is restored between them,
 // outside the time. Beside each time stands the processor time of the whole process for that best run, all
 // threads together, which a machine shared with other work disturbs far less than the time on the clock.
-//   bench_effects [repetitions]
+//   bench_effects [repetitions [effect]]   (effect: only the cases whose name begins so)
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
         std::printf("%-10s %10s %10s %10s %10s %10s\n", "effect", "ms", "x copy", "x lookup", "cpu ms",
                     "cpu x lkp");
         for (const TCase& test : cases) {
+            if (argc > 2 && test.Name.rfind(argv[2], 0) != 0) {
+                continue;
+            }
             const TEffectParams params = test.Params.ScaledTo(size.Width, kPhotoW);
             const TTimes t =
                 BestMs(repetitions, source, [&](TIEBitmap& AWork) { ApplyEffects(AWork, params); });

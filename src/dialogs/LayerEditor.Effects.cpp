@@ -12,15 +12,13 @@ namespace {
 // The finish of every pixel of the mosaic: contrast 2, then saturation + 4.
 class TPopFinish {
 public:
-    TRGB operator()(TRGB p) const { return FSaturation({FContrast[p.b], FContrast[p.g], FContrast[p.r]}); }
+    // A row of ACount pixels, in place.
+    void Apply(TRGB* APixels, int ACount) const { FSaturation.ApplyRow(APixels, ACount, FContrast); }
 
     // The same on a rectangle of the picture, in place.
     void Apply(TIEBitmap& ABitmap, int x, int y, int w, int h) const {
         for (int row = y; row < y + h; ++row) {
-            TRGB* p = reinterpret_cast<TRGB*>(ABitmap.Scanline(row)) + x;
-            for (int i = 0; i < w; ++i) {
-                p[i] = (*this)(p[i]);
-            }
+            Apply(reinterpret_cast<TRGB*>(ABitmap.Scanline(row)) + x, w);
         }
     }
 
@@ -63,8 +61,8 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
         return;
     }
     // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
-    // act on each pixel alone: each pixel of the reduction is read once and written to the four quarters,
-    // bands of rows on the parallel loop.
+    // act on each pixel alone: each row of the reduction is read once and turned into the four quarters'
+    // rows, which are then finished while they are in the cache; bands of rows on the parallel loop.
     const THSVShift turn(0, 0, 0, true);
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
@@ -79,12 +77,9 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
             for (int i = 0; i < 4; ++i) {
                 out[i] = reinterpret_cast<TRGB*>(ABitmap.Scanline(top[i] + y)) + left[i];
             }
-            for (int x = 0; x < qw; ++x) {
-                TRGB turned[4];
-                turn.Turns(in[x], AHues.data(), 4, turned);
-                for (int i = 0; i < 4; ++i) {
-                    out[i][x] = finish(turned[i]);
-                }
+            turn.TurnsRow(in, qw, AHues.data(), 4, out);
+            for (TRGB* quarter : out) {
+                finish.Apply(quarter, qw);
             }
         }
     });

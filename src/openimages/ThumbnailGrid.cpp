@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
 
 namespace brv {
 
@@ -25,6 +26,7 @@ TThumbnailGrid::TThumbnailGrid(QWidget* AParent) : QAbstractScrollArea(AParent) 
     connect(&FLoader, &TThumbnailLoader::Failed, this, [this](quint64 AKey, const QString&) {
         if (quint32(AKey >> 32) == FGeneration) {
             FLoading.erase(int(AKey & 0xFFFFFFFFu));
+            FAhead.erase(int(AKey & 0xFFFFFFFFu));
             emit PictureLoaded(int(AKey & 0xFFFFFFFFu));
         }
     });
@@ -170,6 +172,7 @@ void TThumbnailGrid::Evict(int AIndex) {
         FCache.erase(it);
     }
     FRequested.erase(AIndex);
+    FAhead.erase(AIndex);
     if (FLoading.erase(AIndex) != 0) {
         FLoader.Forget(KeyOf(AIndex));
     }
@@ -182,6 +185,7 @@ void TThumbnailGrid::ReloadAll() {
     FOrder.clear();
     FRequested.clear();
     FLoading.clear();
+    FAhead.clear();
     FCaptions.clear();
     FCacheBytes = 0;
     viewport()->update();
@@ -213,8 +217,14 @@ void TThumbnailGrid::Put(int AIndex, const QImage& APicture) {
     }
 }
 
-void TThumbnailGrid::Request(int AIndex) {
+void TThumbnailGrid::Request(int AIndex, bool AAhead) {
     if (FRequested.count(AIndex) != 0 || !FSource) {
+        // A cell asked for ahead that came into view before its picture is decoded at once.
+        const auto ahead = FAhead.find(AIndex);
+        if (!AAhead && ahead != FAhead.end()) {
+            FLoader.Request(KeyOf(AIndex), ahead->second, QSize(FThumbWidth, FThumbHeight));
+            FAhead.erase(ahead);
+        }
         return;
     }
     FRequested[AIndex] = true;
@@ -224,7 +234,38 @@ void TThumbnailGrid::Request(int AIndex) {
         Put(AIndex, cell.Picture);
     } else if (!cell.FileName.isEmpty()) {
         FLoading.insert(AIndex);
-        FLoader.Request(KeyOf(AIndex), cell.FileName, QSize(FThumbWidth, FThumbHeight));
+        if (AAhead) {
+            FAhead.emplace(AIndex, cell.FileName);
+        }
+        FLoader.Request(KeyOf(AIndex), cell.FileName, QSize(FThumbWidth, FThumbHeight), AAhead);
+    }
+}
+
+void TThumbnailGrid::RequestAhead() {
+    if (FCount == 0 || !FSource) {
+        return;
+    }
+    const auto [first, last] = CellsInView(0);
+    for (int i = first; i <= last; ++i) {
+        if (FRequested.count(i) == 0 || FLoading.count(i) != 0) {
+            return;
+        }
+    }
+    // The nearest first: the rest of the row and the screen below, then the row above, no more than the
+    // cache keeps beside the cells in view.
+    const int columns = Columns();
+    const int below = std::min(FCount - 1, last + VisibleRows() * columns);
+    std::vector<int> cells;
+    for (int i = last + 1; i <= below; ++i) {
+        cells.push_back(i);
+    }
+    for (int i = first - 1; i >= std::max(0, first - columns); --i) {
+        cells.push_back(i);
+    }
+    cells.resize(std::min(cells.size(), size_t(std::max(0, FCacheLimit - (last - first + 1)))));
+    // The loader takes the newest request first.
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        Request(*it, true);
     }
 }
 
@@ -240,11 +281,15 @@ void TThumbnailGrid::ForgetOutOfView() {
     if (FLoading.empty()) {
         return;
     }
+    // Cells asked for in view are dropped a row beyond it, those asked for ahead beyond their reach.
     const auto [first, last] = CellsInView(1);
+    const auto [firstAhead, lastAhead] = CellsInView(VisibleRows() + 1);
     for (auto it = FLoading.begin(); it != FLoading.end();) {
-        if (*it < first || *it > last) {
+        const bool ahead = FAhead.count(*it) != 0;
+        if (ahead ? *it < firstAhead || *it > lastAhead : *it < first || *it > last) {
             FLoader.Forget(KeyOf(*it));
             FRequested.erase(*it);
+            FAhead.erase(*it);
             it = FLoading.erase(it);
         } else {
             ++it;
@@ -258,6 +303,7 @@ void TThumbnailGrid::Arrived(quint64 AKey, const QImage& APicture) {
     }
     const int index = int(AKey & 0xFFFFFFFFu);
     FLoading.erase(index);
+    FAhead.erase(index);
     if (!APicture.isNull()) {
         Put(index, APicture);
     }
@@ -315,6 +361,7 @@ void TThumbnailGrid::paintEvent(QPaintEvent* AEvent) {
             painter.drawRect(thumb.adjusted(-1, -1, 0, 0));
         }
     }
+    RequestAhead();
 }
 
 void TThumbnailGrid::resizeEvent(QResizeEvent* AEvent) {

@@ -1,5 +1,7 @@
-// A scrolling grid of thumbnails that asks for a cell's picture only when the cell comes into view: a ready
+// A scrolling grid of thumbnails that asks for a cell's picture when the cell comes into view: a ready
 // picture (a placeholder, a generated picture) or a file that TThumbnailLoader decodes on a worker thread.
+// Once every cell in view has its picture, the cells a screen below and a row above are decoded ahead, at
+// a lower priority, as far as the cache holds them.
 // It keeps a bounded cache of the pictures it has shown, a single or multiple selection (in the order the
 // thumbnails were selected), and tells its owner about clicks, double clicks and the mouse over it.
 #pragma once
@@ -108,7 +110,9 @@ private:
     void Put(int AIndex, const QImage& APicture);
     void Evict(int AIndex);
     void Touch(int AIndex);
-    void Request(int AIndex);
+    void Request(int AIndex, bool AAhead = false);
+    // The cells near the view, once those in view have their pictures.
+    void RequestAhead();
     quint64 KeyOf(int AIndex) const { return (quint64(FGeneration) << 32) | quint32(AIndex); }
     void Arrived(quint64 AKey, const QImage& APicture);
     // The cells in view (first and last index) and a row beyond them both ways.
@@ -133,8 +137,9 @@ private:
     std::unordered_map<int, std::pair<QPixmap, std::list<int>::iterator>> FCache;
     std::list<int> FOrder;
     std::unordered_map<int, bool> FRequested;
-    // The cells whose picture a worker is decoding.
+    // The cells whose picture a worker is decoding, and those of them asked for ahead with their files.
     std::unordered_set<int> FLoading;
+    std::unordered_map<int, QString> FAhead;
     std::unordered_map<int, QString> FCaptions;
     qint64 FCacheBytes = 0;
     qint64 FPeakCacheBytes = 0;

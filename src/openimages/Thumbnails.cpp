@@ -92,8 +92,9 @@ void CheckPictureFile(const QString& AFileName) {
 
 namespace {
 
-// The decoders yield to the window's thread: a worker runs at a lower scheduling priority (set once per
-// thread of the loader's pool).
+// The decoders of pictures ahead of the view yield to the window's thread and to the pictures on screen:
+// such a worker runs at a lower scheduling priority (set once per thread of that pool, which never takes
+// other work).
 void LowerWorkerPriority() {
     static thread_local const bool lowered = [] {
 #ifdef __linux__
@@ -124,6 +125,7 @@ struct TThumbnailLoader::TInbox {
 TThumbnailLoader::TThumbnailLoader(QObject* AParent, int AThreads)
     : QObject(AParent),
       FPool(std::make_unique<QThreadPool>()),
+      FAheadPool(std::make_unique<QThreadPool>()),
       FDecoder([](const QString& AFileName, QSize ASize) {
           return DecodeThumbnail(AFileName, ASize.width(), ASize.height());
       }),
@@ -132,14 +134,16 @@ TThumbnailLoader::TThumbnailLoader(QObject* AParent, int AThreads)
         AThreads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     }
     FPool->setMaxThreadCount(AThreads);
+    FAheadPool->setMaxThreadCount(AThreads);
 }
 
 TThumbnailLoader::~TThumbnailLoader() {
     Clear();
     FPool->waitForDone();
+    FAheadPool->waitForDone();
 }
 
-void TThumbnailLoader::Request(quint64 AKey, const QString& AFileName, QSize ASize) {
+void TThumbnailLoader::Request(quint64 AKey, const QString& AFileName, QSize ASize, bool AAhead) {
     Forget(AKey);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     FRequests.emplace(AKey, cancelled);
@@ -147,12 +151,14 @@ void TThumbnailLoader::Request(quint64 AKey, const QString& AFileName, QSize ASi
     QPointer<TThumbnailLoader> self(this);
     TDecoder decoder = FDecoder;
     // Newer requests run first: a grid asks for the cells it shows last.
-    FPool->start(
+    (AAhead ? FAheadPool : FPool)->start(
         [=] {
             if (cancelled->load()) {
                 return;
             }
-            LowerWorkerPriority();
+            if (AAhead) {
+                LowerWorkerPriority();
+            }
             TInbox::TAnswer answer{AKey, cancelled, {}, {}};
             try {
                 answer.Image = decoder(AFileName, ASize);
@@ -223,6 +229,7 @@ void TThumbnailLoader::Clear() {
     }
     FRequests.clear();
     FPool->clear();
+    FAheadPool->clear();
     FPriority = 0;
     std::lock_guard<std::mutex> lock(FInbox->Lock);
     FInbox->Answers.clear();
@@ -231,6 +238,7 @@ void TThumbnailLoader::Clear() {
 void TThumbnailLoader::WaitForDone() {
     while (Pending() > 0) {
         FPool->waitForDone();
+        FAheadPool->waitForDone();
         QCoreApplication::processEvents();
     }
 }

@@ -32,9 +32,11 @@ QImage DecodeThumbnail(const QString& AFileName, int AWidth, int AHeight);
 // EIEImageError (or the file's error) saying why not.
 void CheckPictureFile(const QString& AFileName);
 
-// Decodes thumbnails on worker threads, the most recent request first. The answers come back on the
-// thread that owns the loader, as Loaded (or Failed) with the key of the request, a bounded batch per turn
-// of its event loop so that a burst of finished pictures never holds up a frame. A request that is no
+// Decodes thumbnails on worker threads, the most recent request first. A request for a picture on screen
+// runs at the window's own scheduling priority; one asked for ahead of the view (Ahead) runs on workers of
+// their own at a lower priority, so that it neither delays the screen nor the window. The answers come back
+// on the thread that owns the loader, as Loaded (or Failed) with the key of the request, a bounded batch per
+// turn of its event loop so that a burst of finished pictures never holds up a frame. A request that is no
 // longer wanted (Forget, Clear) is not decoded when it has not started and not answered when it has.
 class TThumbnailLoader : public QObject {
     Q_OBJECT
@@ -43,7 +45,7 @@ public:
     using TDecoder = std::function<QImage(const QString& AFileName, QSize ASize)>;
 
     // AThreads 0: half the machine's cores, at least one and at most four, so that the window's own thread
-    // keeps a core while the decoders run.
+    // keeps a core while the decoders run; as many again decode ahead.
     explicit TThumbnailLoader(QObject* AParent = nullptr, int AThreads = 0);
     ~TThumbnailLoader() override;
 
@@ -54,8 +56,8 @@ public:
     int BatchSize() const { return FBatchSize; }
 
     // Asks for the thumbnail of AFileName at ASize under the key AKey (the caller's cell or item); a
-    // request under a key that is still pending replaces it.
-    void Request(quint64 AKey, const QString& AFileName, QSize ASize);
+    // request under a key that is still pending replaces it. AAhead: a picture not on screen yet.
+    void Request(quint64 AKey, const QString& AFileName, QSize ASize, bool AAhead = false);
     // Drops the request of AKey, if it is pending.
     void Forget(quint64 AKey);
     // Drops every pending request.
@@ -75,6 +77,7 @@ private:
     void Drain();
 
     std::unique_ptr<QThreadPool> FPool;
+    std::unique_ptr<QThreadPool> FAheadPool;
     TDecoder FDecoder;
     std::shared_ptr<TInbox> FInbox;
     // The pending requests by key, each with the flag that cancels it.

@@ -19,8 +19,9 @@ namespace brv {
 
 namespace {
 
-// The scratch memory of a row or a band is written before it is read, so it is never cleared: the rows'
-// buffers are kept by each thread from one row to the next, and the bands' are taken uncleared.
+// The scratch memory of a row or a band is written before it is read, so it is never cleared: the buffers
+// of rows and of bands are kept by each thread from one to the next (a band's buffer taken new for every
+// band would come fresh from the system, page by page, each time).
 constexpr int kBandRows = 16;
 constexpr int kBandPixels = 64;  // columns of a vertical band
 constexpr int kBandBytes = 3 * kBandPixels;
@@ -115,14 +116,20 @@ bool ExactGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) 
     const std::vector<float> k = GaussKernel(ASigma);
     const int half = static_cast<int>(k.size() / 2);
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
-        thread_local std::vector<float> padded;
+        thread_local std::vector<float> padded, sum;
         PadRow(ARow, n, half, padded);
-        for (int i = 0; i < 3 * n; ++i) {
-            float sum = 0;
-            for (int t = 0; t <= 2 * half; ++t) {
-                sum += k[t] * padded[i + 3 * t];
+        // Tap by tap over the whole row, each value summed in the tap order.
+        sum.assign(static_cast<size_t>(3 * n), 0.0f);
+        float* out = sum.data();
+        for (int t = 0; t <= 2 * half; ++t) {
+            const float weight = k[t];
+            const float* in = padded.data() + 3 * t;
+            for (int i = 0; i < 3 * n; ++i) {
+                out[i] += weight * in[i];
             }
-            ARow[i] = ToByte(sum);
+        }
+        for (int i = 0; i < 3 * n; ++i) {
+            ARow[i] = ToByte(out[i]);
         }
     });
     if (!rows) {
@@ -131,15 +138,17 @@ bool ExactGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) 
     const int h = ABitmap.Height();
     return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
         // The band's columns are read from a copy, since the rows are written as they are done.
-        const auto copy = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(ABytes) * h);
+        thread_local std::vector<uint8_t> copy;
+        thread_local std::vector<float> sum;
+        copy.resize(static_cast<size_t>(ABytes) * h);
+        sum.resize(static_cast<size_t>(ABytes));
         for (int y = 0; y < h; ++y) {
-            std::memcpy(copy.get() + static_cast<size_t>(y) * ABytes, ABitmap.Scanline(y) + AFirst, ABytes);
+            std::memcpy(copy.data() + static_cast<size_t>(y) * ABytes, ABitmap.Scanline(y) + AFirst, ABytes);
         }
-        std::vector<float> sum(static_cast<size_t>(ABytes));
         for (int y = 0; y < h; ++y) {
             std::fill(sum.begin(), sum.end(), 0.0f);
             for (int t = -half; t <= half; ++t) {
-                const uint8_t* in = copy.get() + static_cast<size_t>(ClampIndex(y + t, h)) * ABytes;
+                const uint8_t* in = copy.data() + static_cast<size_t>(ClampIndex(y + t, h)) * ABytes;
                 const float weight = k[t + half];
                 for (int j = 0; j < ABytes; ++j) {
                     sum[j] += weight * in[j];
@@ -252,13 +261,14 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
     const ptrdiff_t step = ABitmap.RowLen();
     return ForColumnBands(ABitmap, AStop, [&](int AFirst, int ABytes) {
         const size_t size = static_cast<size_t>(ABytes) * h;
-        const auto first = std::make_unique_for_overwrite<uint16_t[]>(size);
-        const auto second = std::make_unique_for_overwrite<uint16_t[]>(size);
-        std::vector<int32_t> sums;
+        thread_local std::vector<uint16_t> first, second;
+        thread_local std::vector<int32_t> sums;
+        first.resize(size);
+        second.resize(size);
         uint8_t* band = ABitmap.Scanline(0) + AFirst;
-        BoxDownColumns(band, step, 8, first.get(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
-        BoxDownColumns(first.get(), ABytes, 0, second.get(), ABytes, h, ABytes, boxes.Widths[1], false, sums);
-        BoxDownColumns(second.get(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
+        BoxDownColumns(band, step, 8, first.data(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
+        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false, sums);
+        BoxDownColumns(second.data(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
     });
 }
 

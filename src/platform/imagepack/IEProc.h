@@ -11,6 +11,7 @@
 
 #include "platform/imagepack/IEBitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -30,13 +31,26 @@ public:
     // With AAllHues the shift also serves Turns with any hues.
     THSVShift(int AHue, int ASaturation, int AValue, bool AAllHues = false);
     TRGB operator()(TRGB APixel) const;
-    // The pixel shifted with each of the ACount hues AHues in place of the shift's own, into AOut: the
-    // pixel is read once. A hue of 0 needs a shift made with hue 0 or AAllHues.
+    // The pixel shifted with each of the ACount hues AHues (at most kMaxTurns) in place of the shift's own,
+    // into AOut: the pixel is read once. A hue of 0 needs a shift made with hue 0 or AAllHues.
+    static constexpr int kMaxTurns = 8;
     void Turns(TRGB APixel, const int* AHues, int ACount, TRGB* AOut) const;
+    // Turns on each of the ACount pixels of a row, pixel i's results going to AOut[0][i] ... AOut[AHueCount
+    // - 1][i]: the same results, without a call per pixel.
+    void TurnsRow(const TRGB* AIn, int ACount, const int* AHues, int AHueCount, TRGB* const* AOut) const;
+    // The shift of each of the ACount pixels of a row in place, after the channel table ATable.
+    void ApplyRow(TRGB* APixels, int ACount, const std::array<uint8_t, 256>& ATable) const;
 
 private:
     // The hue-keeping case of a pixel that is no grey.
     TRGB KeepHue(TRGB APixel, int AMax, int ADelta) const;
+    // Turns of one pixel into AOut[0][AIndex] ... AOut[ACount - 1][AIndex].
+    void TurnPixel(TRGB APixel, const int* AHues, int ACount, TRGB* const* AOut, int AIndex) const;
+
+    // The saturation (0..1) of a pixel of that maximum and spread after the shift.
+    double Saturation(int AMax, int ADelta) const {
+        return std::clamp(100.0 * ADelta / AMax + FSaturation, 0.0, 100.0) / 100;
+    }
 
     int FHue;
     int FSaturation;
@@ -44,6 +58,8 @@ private:
     // pair: every channel becomes v - k (max - c), that is v (1 - s (max - c) / delta).
     std::vector<float> FValue;
     std::vector<float> FFactor;
+    // Saturation of each (maximum, spread) pair, for the turning hues.
+    std::vector<double> FSaturations;
 };
 
 class TImageEnProc {
