@@ -5,6 +5,7 @@
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
+#include "wizard/Assistant.PrintSize.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,13 +143,7 @@ QList<int> BorderWidths(TProduct* AProduct) {
 }
 
 QString BorderWidthText(int ATenths) {
-    if (ATenths <= 0) {
-        return WindowText(6891);
-    }
-    if (ATenths % 10 != 0) {
-        return Format(QStringLiteral("%.1f mm"), {ATenths / 10.0});
-    }
-    return Format(QStringLiteral("%d mm"), {ATenths / 10});
+    return BorderSampleCaption(ATenths, ATenths <= 0 ? WindowText(6891) : QString());
 }
 
 int BorderLineWidth(int ATenths) {

@@ -15,6 +15,8 @@
 #include "skin/TaskDialogEx.h"
 #include "wizard/Assistant.AutoManual.h"
 #include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.OpenMedia.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.Options.View.h"
@@ -210,6 +212,12 @@ TAssistantDlg::TAssistantDlg(TAssistantExits AExits, QWidget* AParent)
     FOpenMediaPage = static_cast<TAssistantOpenMediaFrm*>(hidden(new TAssistantOpenMediaFrm(*this)));
     FFillPage = static_cast<TAssistantFillQuorvelFrm*>(hidden(new TAssistantFillQuorvelFrm(*this)));
     FFillPage->OnBack = [this] { FillFailedBack(); };
+    FPrintSizePage =
+        static_cast<TAssistantCustomizePrintSizeFrm*>(hidden(new TAssistantCustomizePrintSizeFrm(*this)));
+    FCustomizePrintPage = static_cast<TAssistantCustomizePrintFrm*>(hidden(new TAssistantCustomizePrintFrm(*this)));
+    FCalendarPage = static_cast<TAssistantCustomizeCalendarFrm*>(hidden(new TAssistantCustomizeCalendarFrm(*this)));
+    FCalendarDaysPage =
+        static_cast<TAssistantCustomizeCalendarDaysFrm*>(hidden(new TAssistantCustomizeCalendarDaysFrm(*this)));
 
     FCatalog = CatalogueManager != nullptr ? CatalogueManager->Find<TNode>(CatalogRootNode) : nullptr;
     // A calendar made now is mostly for the next year.
@@ -432,14 +440,16 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             case TState::stAlbumCustomizeSheet:
                 // The sheet page is not part of the program: the style's border and background stay.
-            case TState::PrintsPaperSize:
             case TState::PrintsImageFillFlag:
-            case TState::stPrintsCustomizePrint:
-            case TState::stCalendarCustomize:
-            case TState::stCalendarCustomizeDays:
-                // Nor are the print and calendar settings pages: the style's settings and the product's
-                // paper size stay, and a calendar starts in the coming January.
+                // Nor is the image fill page: the style's fill stays.
                 skip();
+                break;
+            case TState::PrintsPaperSize:
+                if (FProduct != nullptr && FProduct->PaperSizes().Count() >= 2) {
+                    enter();
+                } else {
+                    skip();
+                }
                 break;
             case TState::AlbumExit:
             case TState::PrintsExit:
@@ -543,6 +553,30 @@ void TAssistantDlg::OnState(TState AValue) {
             FOpenMediaPage->SetNumberOfPages(FNumberOfPages);
             FOpenMediaPage->SetAssistant(FAssistant.get());
             ShowPage(FOpenMediaPage);
+            break;
+        case TState::PrintsPaperSize:
+            FPrintSizePage->SetProduct(FProduct);
+            FPrintSizePage->SetAssistant(FAssistant.get());
+            FPrintSizePage->SetFrames(FFrames);
+            ShowPage(FPrintSizePage);
+            break;
+        case TState::stPrintsCustomizePrint:
+            FCustomizePrintPage->SetProduct(FProduct);
+            FCustomizePrintPage->SetAssistant(FAssistant.get());
+            ShowPage(FCustomizePrintPage);
+            break;
+        case TState::stCalendarCustomize:
+            FCalendarPage->SetAssistant(FAssistant.get());
+            ShowPage(FCalendarPage);
+            break;
+        case TState::stCalendarCustomizeDays:
+            FCalendarDaysPage->SetLanguageID(FLanguageID);
+            FCalendarDaysPage->SetLocationID(FLocationID);
+            FCalendarDaysPage->SetDate(FDate);
+            FCalendarDaysPage->SetDayNames(FDayNames);
+            FCalendarDaysPage->SetShowMoonDays(FShowMoonDays);
+            FCalendarDaysPage->SetShowDayNames(FShowDayNames);
+            ShowPage(FCalendarDaysPage);
             break;
         case TState::stFillQuorvel:
             if (InitAssistant()) {

@@ -31,6 +31,10 @@ namespace brv {
 
 class TAlbum;
 class TAssistantAutoManualFrm;
+class TAssistantCustomizeCalendarDaysFrm;
+class TAssistantCustomizeCalendarFrm;
+class TAssistantCustomizePrintFrm;
+class TAssistantCustomizePrintSizeFrm;
 class TAssistantFillQuorvelFrm;
 class TAssistantOpenMediaFrm;
 class TAssistantSelectStyleFrm;
@@ -170,6 +174,13 @@ public:
     void SetOrderType(int AValue) override { FOrderType = AValue; }
     // The filled album: its store becomes the host's project (nil lets go of both without freeing).
     void SetAlbum(TAlbum* AValue) override;
+    void SetBorder(int AValue) override { FBorder = AValue; }
+    void SetBorderColor(TAlphaColor AValue) override { FBorderColor = AValue; }
+    void SetLanguageID(int AValue) override { FLanguageID = AValue; }
+    void SetLocationID(int AValue) override { FLocationID = AValue; }
+    void SetDayNames(std::vector<TSpecialDay>* AValue) override { FDayNames = AValue; }
+    void SetShowMoonDays(int AValue) override { FShowMoonDays = AValue; }
+    void SetShowDayNames(int AValue) override { FShowDayNames = AValue; }
 
     // ---- the choices
     TState State() const { return FState; }
@@ -197,11 +208,17 @@ public:
     TBackgroundType BackgroundType() const { return FBackgroundType; }
     int ImageFillFlag() const { return FImageFillFlag; }
     int Border() const { return FBorder; }
+    TAlphaColor BorderColor() const { return FBorderColor; }
+    int LanguageID() const { return FLanguageID; }
+    int LocationID() const { return FLocationID; }
+    std::vector<TSpecialDay>* DayNames() const { return FDayNames; }
+    int ShowMoonDays() const { return FShowMoonDays; }
+    int ShowDayNames() const { return FShowDayNames; }
     const QString& CoverTitle() const { return FCoverTitle; }
     void SetCoverTitle(const QString& AValue) { FCoverTitle = AValue; }
     TStringList& CoverFrames() { return *FCoverFrames; }
     TDateTime Date() const { return FDate; }
-    void SetDate(TDateTime AValue) { FDate = AValue; }
+    void SetDate(TDateTime AValue) override { FDate = AValue; }
 
     // ---- the option lists (built on first use, cached until a setter frees them)
     const std::vector<TProductCover*>& CoverList();
@@ -236,6 +253,10 @@ public:
     TAssistantSelectStyleFrm* SelectStylePage() const { return FSelectStylePage; }
     TAssistantOpenMediaFrm* OpenMediaPage() const { return FOpenMediaPage; }
     TAssistantFillQuorvelFrm* FillPage() const { return FFillPage; }
+    TAssistantCustomizePrintSizeFrm* PrintSizePage() const { return FPrintSizePage; }
+    TAssistantCustomizePrintFrm* CustomizePrintPage() const { return FCustomizePrintPage; }
+    TAssistantCustomizeCalendarFrm* CalendarPage() const { return FCalendarPage; }
+    TAssistantCustomizeCalendarDaysFrm* CalendarDaysPage() const { return FCalendarDaysPage; }
 
     // The Back offered after a failed filling: the motor and its half-made project go and the wizard returns
     // to the photo step of the group.
@@ -298,6 +319,8 @@ private:
     int FRequestImageEnhancement = 0;
     TDateTime FDate = 0;
     int FLanguageID = 0;
+    int FLocationID = 0;
+    std::vector<TSpecialDay>* FDayNames = nullptr;
     int FShowMoonDays = 1;
     int FShowDayNames = 1;
     QString FFileName;
@@ -324,6 +347,10 @@ private:
     TAssistantSelectStyleFrm* FSelectStylePage = nullptr;
     TAssistantOpenMediaFrm* FOpenMediaPage = nullptr;
     TAssistantFillQuorvelFrm* FFillPage = nullptr;
+    TAssistantCustomizePrintSizeFrm* FPrintSizePage = nullptr;
+    TAssistantCustomizePrintFrm* FCustomizePrintPage = nullptr;
+    TAssistantCustomizeCalendarFrm* FCalendarPage = nullptr;
+    TAssistantCustomizeCalendarDaysFrm* FCalendarDaysPage = nullptr;
 };
 
 // The one wizard of the program while it exists.

@@ -6,9 +6,14 @@
 // screenshots): it records every call and keeps the values written.
 #pragma once
 
+#include "rtl/DateUtils.h"
+#include "rtl/UIConsts.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace brv {
 
@@ -22,6 +27,7 @@ class TProductCover;
 class TProductOption;
 class TProductPaperSize;
 class TProductStyle;
+struct TSpecialDay;
 namespace Frames {
 class TFrameList;
 }
@@ -85,6 +91,17 @@ public:
     virtual void SetOrderType(int AValue) { (void)AValue; }
     // The filling page's result: the filled album, whose store the host takes.
     virtual void SetAlbum(TAlbum* AValue) { (void)AValue; }
+    // The prints' border: its width in tenths of a millimetre and its colour.
+    virtual void SetBorder(int AValue) { (void)AValue; }
+    virtual void SetBorderColor(TAlphaColor AValue) { (void)AValue; }
+    // The calendar pages' choices: the first month, the language of the texts, the location of the holidays,
+    // the special days (the calendar page's own list) and the moon and day-name switches (0 off, 1 on).
+    virtual void SetDate(TDateTime AValue) { (void)AValue; }
+    virtual void SetLanguageID(int AValue) { (void)AValue; }
+    virtual void SetLocationID(int AValue) { (void)AValue; }
+    virtual void SetDayNames(std::vector<TSpecialDay>* AValue) { (void)AValue; }
+    virtual void SetShowMoonDays(int AValue) { (void)AValue; }
+    virtual void SetShowDayNames(int AValue) { (void)AValue; }
 };
 
 // A host that records the calls ("GoNext", "SetProduct 12", ...) and keeps the values written. Moves are
