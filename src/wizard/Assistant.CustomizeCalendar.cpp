@@ -98,7 +98,7 @@ std::vector<TCalendarDays::TRow> TCalendarDays::Rows() const {
     std::vector<TRow> result;
     for (int index : FList) {
         const TSpecialDay& day = (*FDays)[index];
-        TRow row{ShortDateText(day.Date), day.Name, day.DayType};
+        TRow row{ShortDateText(day.Date), day.Name, day.DayType, day.Date};
         if (row.Name.isEmpty()) {
             for (const TSpecialDay& other : *FDays) {
                 if (other.Date == day.Date && !other.Name.isEmpty()) {
@@ -113,7 +113,9 @@ std::vector<TCalendarDays::TRow> TCalendarDays::Rows() const {
 }
 
 void TCalendarDays::CheckRow(int ARow, const TRow& AValue) const {
-    (void)ParseShortDate(AValue.Date);
+    if (!AValue.Day.isValid()) {
+        (void)ParseShortDate(AValue.Date);
+    }
     const QString previous =
         ARow >= 0 && ARow < int(FList.size()) && FDays != nullptr ? (*FDays)[FList[ARow]].Name : QString();
     if (AValue.Name.size() > kMaxNameLength && AValue.Name != previous) {
@@ -125,7 +127,7 @@ void TCalendarDays::SaveRow(int ARow, const TRow& AValue) {
     if (FDays == nullptr || ARow < 0 || ARow > int(FList.size())) {
         throw Exception(QStringLiteral("Invalid row value at SaveRow(ARow:Integer)"));
     }
-    const QDate date = ParseShortDate(AValue.Date);
+    const QDate date = AValue.Day.isValid() ? AValue.Day : ParseShortDate(AValue.Date);
     if (ARow == int(FList.size())) {
         FDays->push_back({++FMaxID, date, AValue.DayType, -1, AValue.Name});
         FList.push_back(int(FDays->size()) - 1);
@@ -487,7 +489,9 @@ void TAssistantCustomizeCalendarDaysFrm::FillGrid() {
 }
 
 void TAssistantCustomizeCalendarDaysFrm::SetGridRow(int ARow, const TCalendarDays::TRow& AValue) {
-    FGrid->setItem(ARow, kDateColumn, new QTableWidgetItem(AValue.Date));
+    auto* date = new QTableWidgetItem(AValue.Date);
+    date->setData(Qt::UserRole, AValue.Day);
+    FGrid->setItem(ARow, kDateColumn, date);
     FGrid->setItem(ARow, kNameColumn, new QTableWidgetItem(AValue.Name));
     const int kind = std::clamp(AValue.DayType, 0, 3);
     auto* cell = new QTableWidgetItem(GetResourceString(DayKinds()[kind].TextID));
@@ -502,6 +506,7 @@ TCalendarDays::TRow TAssistantCustomizeCalendarDaysFrm::GridRow(int ARow) const 
     TCalendarDays::TRow result;
     if (QTableWidgetItem* item = FGrid->item(ARow, kDateColumn)) {
         result.Date = item->text();
+        result.Day = item->data(Qt::UserRole).toDate();
     }
     if (QTableWidgetItem* item = FGrid->item(ARow, kNameColumn)) {
         result.Name = item->text();
@@ -547,11 +552,7 @@ void TAssistantCustomizeCalendarDaysFrm::OpenEditor(int ARow, int AColumn) {
     const TCalendarDays::TRow row = GridRow(ARow);
     switch (AColumn) {
         case kDateColumn:
-            try {
-                FMonthCalendar->setSelectedDate(ParseShortDate(row.Date));
-            } catch (const std::exception&) {
-                FMonthCalendar->setSelectedDate(FDays.From());
-            }
+            FMonthCalendar->setSelectedDate(row.Day.isValid() ? row.Day : FDays.From());
             place(FMonthCalendar);
             break;
         case kNameColumn:
@@ -583,7 +584,8 @@ void TAssistantCustomizeCalendarDaysFrm::CloseEditors(bool AWrite) {
     if (AWrite) {
         TCalendarDays::TRow row = GridRow(FRow);
         if (column == kDateColumn && FMonthCalendar->isVisible()) {
-            row.Date = ShortDateText(FMonthCalendar->selectedDate());
+            row.Day = FMonthCalendar->selectedDate();
+            row.Date = ShortDateText(row.Day);
         } else if (column == kNameColumn && FMaskEdit->isVisible()) {
             row.Name = FMaskEdit->text();
         } else if (column == kKindColumn && FColorListBox->isVisible() && FColorListBox->currentRow() >= 0) {
@@ -600,7 +602,7 @@ void TAssistantCustomizeCalendarDaysFrm::AddButtonClick() {
     SaveCurrentRow();
     const int row = FGrid->rowCount();
     FGrid->setRowCount(row + 1);
-    SetGridRow(row, {ShortDateText(FDays.From()), QString(), 1});
+    SetGridRow(row, {ShortDateText(FDays.From()), QString(), 1, FDays.From()});
     FRow = row;
     FGrid->setCurrentCell(row, kDateColumn);
     OpenEditor(row, kDateColumn);

@@ -42,6 +42,8 @@ public:
         QString Date;  // short date text
         QString Name;
         int DayType = 1;
+        // The day itself when it was picked, not typed; the text counts when it is not valid.
+        QDate Day;
     };
 
     // AFirstMonth's twelve months of ADays (not owned).
