@@ -4,7 +4,7 @@
 // the project saved, the program closed and started again; the project reopens with every photo placed
 // once and the move kept. Every dialog goes through a script, so nothing waits on a modal loop.
 // labels: e2e
-#include "UserEnvironment.h"
+#include "FreshProgram.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -43,24 +43,7 @@
 namespace brv {
 namespace {
 
-class TRoadProcess : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Home = std::make_unique<TUserEnvironment>();
-        QDir().mkpath(QFileInfo(Home->UserSettings()).absolutePath());
-        QFile settings(Home->UserSettings());
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        // No service hosts: the start-up asks no server and the demo catalogue serves.
-        settings.write("[Services]\nWebServiceURL=\nRetailURL=\nRestURL=\n");
-        settings.close();
-        ASSERT_TRUE(SetUpProgram({QCoreApplication::applicationFilePath()}));
-    }
-    void TearDown() override {
-        TearDownProgram();
-        Home.reset();
-    }
-    static inline std::unique_ptr<TUserEnvironment> Home;
-};
+using TRoadProcess = TFreshProgram;
 
 [[maybe_unused]] ::testing::Environment* const kProcess =
     ::testing::AddGlobalTestEnvironment(new TRoadProcess);
