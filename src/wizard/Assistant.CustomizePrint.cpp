@@ -346,7 +346,12 @@ void TAssistantCustomizePrintFrm::SetAssistant(TCustomAssistant* AValue) {
             break;
         }
     }
-    FBorderColorLst->SetSelectedColor(QColor::fromRgb(AValue->BorderColor() & 0xFFFFFF));
+    // A colour without alpha is no colour: the first entry.
+    if ((AValue->BorderColor() >> 24) == 0) {
+        FBorderColorLst->setCurrentIndex(0);
+    } else {
+        FBorderColorLst->SetSelectedColor(QColor::fromRgb(AValue->BorderColor() & 0xFFFFFF));
+    }
 }
 
 void TAssistantCustomizePrintFrm::LoadSkin() {
@@ -409,7 +414,7 @@ void TAssistantCustomizePrintFrm::SaveControls() {
     }
     FBorder = FBorderLst->currentData().toInt();
     const QColor colour = FBorderColorLst->SelectedColor();
-    FBorderColor = 0xFF000000 | (colour.isValid() ? colour.rgb() & 0xFFFFFF : 0);
+    FBorderColor = colour.isValid() ? 0xFF000000 | (colour.rgb() & 0xFFFFFF) : 0;
 }
 
 void TAssistantCustomizePrintFrm::NextButtonClick() {

@@ -253,6 +253,13 @@ TEST_F(TPrintPagesTest, BorderPageTakesTheProductsWidthsAndTheMotorsChoice) {
     EXPECT_EQ(Host.Border, 10);
     EXPECT_EQ(Host.BorderColor, 0xFFFF0000u);
     EXPECT_EQ(Host.Calls.back(), QStringLiteral("GoNext"));
+    // A motor without border colour: the first entry, no colour.
+    motor.SetBorderColor(0);
+    page.SetAssistant(nullptr);
+    page.SetAssistant(&motor);
+    EXPECT_EQ(page.BorderColorLst()->currentIndex(), 0);
+    page.NextButtonClick();
+    EXPECT_EQ(Host.BorderColor, 0u);
 }
 
 TEST_F(TPrintPagesTest, ProductWithoutBorderWidthsGivesNoBorder) {
