@@ -77,7 +77,7 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
         2564, NULL, '0,4,6,8,10,15,20', 20102, NULL),
     (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 9, 1, 999, 1, 1, 3, 0, NULL,
         '0,4,6,8,10', 20103, NULL),
-    (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 15, 1, 999, 1, 1, 3, 64,
+    (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 1, 0, 1, 9999, 1, NULL, 15, 1, 999, 1, 1, 3, 64,
         NULL, '0,4,6,8,10', 20104, NULL),
     (5, 'Calendario de pared', 210, 297, 2480, 3508, 300, 30, 0, 1, 13, 13, 1, NULL, 17, 1, 50, 1, 84, 4, 516,
         NULL, '0,4,6,8,10', 20105, NULL),
@@ -143,7 +143,7 @@ INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (
 -- the photo books and of the wall calendar come from data/styles.
 INSERT INTO FileResources (ID, Name) VALUES
     (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21003, 'Styles\calendario.xml'),
-    (21004, 'Styles\clasico-a4.xml');
+    (21004, 'Styles\clasico-a4.xml'), (21005, 'Styles\copias.xml');
 -- The month design that a new calendar layer of the main window shows (its calendar 3).
 INSERT INTO FileResources (ID, Name) VALUES (43354, 'Calendars\Capa.xml');
 INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
@@ -156,9 +156,10 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
     (3, 'Calendario sencillo', 21003, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
         NULL, 0, NULL, 0, NULL, 201),
     (4, 'Clásico A4', 21004, 1.0, 1.0, 4.0, 0.1, 24, 0, 0, 0, 2, 2, '4', '', '', 'v2', NULL, 0, NULL, 0,
-        'Nuestro álbum', 104);
+        'Nuestro álbum', 104),
+    (5, 'Copias', 21005, 1.0, 1.0, 1.0, 0.1, 0, 0, 0, 0, 0, 0, '', '', '', 'OneOne', NULL, 0, NULL, 0, NULL, 105);
 INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3),
-    (6, 2, 4);
+    (6, 2, 4), (7, 4, 5);
 
 -- Page names of the wall calendar.
 INSERT INTO Pages (ID, Name, Product, Number) VALUES
@@ -211,7 +212,36 @@ INSERT INTO Provinces (ID, Name, PostalCode, Active) VALUES
     (1, 'Álava', '01', 1), (8, 'Barcelona', '08', 1), (28, 'Madrid', '28', 1), (35, 'Las Palmas', '35', 0),
     (38, 'Santa Cruz de Tenerife', '38', 0), (41, 'Sevilla', '41', 1), (46, 'Valencia', '46', 1),
     (50, 'Zaragoza', '50', 1);
-INSERT INTO LocationType (ID, Name) VALUES (1, 'País'), (2, 'Comunidad autónoma'), (3, 'Provincia');
+INSERT INTO LocationType (ID, Name) VALUES (1, 'País'), (2, 'Comunidad autónoma'), (3, 'Provincia'),
+    (4, 'Municipio');
+
+-- The holidays of the calendars: places (a municipality is below what the calendars offer), the holiday
+-- definitions by place and the names. TranscodeDateRule: 1 the same day every year, 2 the same weekday of
+-- the month, 3 the same distance from Easter, 4 as 1 with the next day (ID2, Date2) when it falls on a
+-- Sunday. DayType: 1 public holiday, 2 marked day, 3 personal day.
+INSERT INTO Location (ID, ParentID, Name, LocationTypeID) VALUES
+    (1, 0, 'España', 1), (2, 1, 'Comunidad de Madrid', 2), (3, 1, 'Cataluña', 2), (4, 1, 'Andalucía', 2),
+    (5, 2, 'Madrid', 3), (6, 3, 'Barcelona', 3), (7, 3, 'Girona', 3), (8, 4, 'Sevilla', 3), (9, 4, 'Málaga', 3),
+    (10, 5, 'Alcalá de Henares', 4);
+INSERT INTO DayType (ID, LocationID, Date, DayType, Priority, TranscodeDateRule, Date2, ID2) VALUES
+    (1, 1, '2000-01-01', 1, 1, 1, NULL, NULL), (2, 1, '2000-01-06', 1, 1, 1, NULL, NULL),
+    (3, 1, '2000-04-21', 1, 1, 3, NULL, NULL), (4, 1, '2000-05-01', 1, 1, 4, '2000-05-02', 14),
+    (5, 1, '2000-08-15', 1, 1, 1, NULL, NULL), (6, 1, '2000-10-12', 1, 1, 1, NULL, NULL),
+    (7, 1, '2000-11-01', 1, 1, 1, NULL, NULL), (8, 1, '2000-12-06', 1, 1, 1, NULL, NULL),
+    (9, 1, '2000-12-08', 1, 1, 1, NULL, NULL), (10, 1, '2000-12-25', 1, 1, 1, NULL, NULL),
+    (11, 2, '2000-05-02', 1, 2, 1, NULL, NULL), (12, 3, '2000-04-23', 2, 2, 1, NULL, NULL),
+    (13, 3, '2000-09-11', 1, 2, 1, NULL, NULL), (15, 1, '2000-05-07', 3, 3, 2, NULL, NULL),
+    (16, 5, '2000-05-15', 1, 3, 1, NULL, NULL), (17, 4, '2000-02-28', 1, 2, 1, NULL, NULL),
+    (18, 3, '2000-12-26', 1, 2, 1, NULL, NULL);
+INSERT INTO DayName (ID, LanguageID, Name, ShortName) VALUES
+    (1, 3082, 'Año Nuevo', NULL), (2, 3082, 'Epifanía del Señor', 'Reyes'), (3, 3082, 'Viernes Santo', NULL),
+    (4, 3082, 'Fiesta del Trabajo', NULL), (5, 3082, 'Asunción de la Virgen', 'Asunción'),
+    (6, 3082, 'Fiesta Nacional de España', 'Fiesta Nacional'), (7, 3082, 'Todos los Santos', NULL),
+    (8, 3082, 'Día de la Constitución', 'Constitución'), (9, 3082, 'Inmaculada Concepción', 'Inmaculada'),
+    (10, 3082, 'Navidad', NULL), (11, 3082, 'Fiesta de la Comunidad de Madrid', NULL),
+    (12, 3082, 'Sant Jordi', NULL), (13, 3082, 'Diada Nacional de Catalunya', 'Diada'),
+    (14, 3082, 'Lunes siguiente a la Fiesta del Trabajo', 'Traslado 1 mayo'), (15, 3082, 'Día de la Madre', NULL),
+    (16, 3082, 'San Isidro', NULL), (17, 3082, 'Día de Andalucía', NULL), (18, 3082, 'Sant Esteve', NULL);
 
 -- Page numbers: text formats (Color: red in the low byte) and placements.
 INSERT INTO PageNumberFormats (ID, Name, Value, FontFamily, FontSize, FontStyle, Color, StyledSettings) VALUES

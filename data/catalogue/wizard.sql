@@ -138,6 +138,8 @@ INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) SELECT 1046, Stockers
 
 -- The help page of the folded leaflet's node.
 INSERT INTO FileResources (ID, Name) VALUES (22290, 'Assistant\ESN\folleto.html');
+-- The picture the print size page shows when the prints are not one photo.
+INSERT INTO FileResources (ID, Name) VALUES (43088, 'Assistant\Productos\copias-muestra.jpg');
 INSERT INTO _AssistantFilesHTML (ID, Title, image, Description, Characteristics) VALUES
     (22290, 'Folleto plegado', 22112,
      '<p>Folletos plegados en <b>díptico, tríptico o cuadríptico</b> sobre papel estucado de 170 g.</p>',

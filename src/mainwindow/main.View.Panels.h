@@ -2,6 +2,7 @@
 // the border selector, and the page-number style of the current sheet. Private to the window's sources.
 #pragma once
 
+#include "dialogs/BorderColorBox.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 
@@ -20,18 +21,6 @@ struct TButtonGlyph;
 
 // Gives AButton its glyph strip of the skin's glyph sheet (main.View.Skin.cpp).
 void SetButtonGlyph(QAbstractButton* AButton, const TButtonGlyph& AGlyph);
-
-// The border colour picker: entry 0 (no colour), forty colours, and entry 41, which takes any other colour.
-class TBorderColorBox : public QComboBox {
-    Q_OBJECT
-
-public:
-    static constexpr int kCustomEntry = 41;
-    explicit TBorderColorBox(QWidget* AParent = nullptr);
-    QColor SelectedColor() const;
-    // Selects the entry of AColor; a colour that is none of the forty becomes the custom entry's.
-    void SetSelectedColor(const QColor& AColor);
-};
 
 struct TmainView::TPanels {
     // The canvas's two low-resolution placeholders, its trim handle and its move handle.

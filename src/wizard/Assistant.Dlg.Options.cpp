@@ -1,6 +1,7 @@
 // The wizard's option lists, the catalogue files it installs at the product and style steps, the layout
 // motor of the chosen style, and the new empty project of the manual path.
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.Holidays.h"
 
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int kFlagAutoManual = 0x02;
 constexpr int kFlagStyles = 0x04;
+constexpr int kFlagPrints = 0x40;
 // The message shown while the template is copied.
 constexpr int kTextCopyTemplate = 5797;
 
@@ -342,6 +344,9 @@ bool TAssistantDlg::InitAssistant() {
             calendar->SetLanguageID(FLanguageID);
             calendar->SetShowMoonDays(FShowMoonDays);
             calendar->SetShowDayNames(FShowDayNames);
+            if (FDayNames != nullptr) {
+                calendar->SetDayNames(HolidayTableOf(*FDayNames));
+            }
         }
         // A product without a template of its own gets one made from its catalogue values.
         if (FProduct->Template() == nullptr) {
@@ -361,8 +366,10 @@ QString TAssistantDlg::MadeProductTemplate() {
     const QString file = QDir(folder).filePath(QStringLiteral("Product%1-%2.Qrv")
                                                    .arg(FProduct->ID(), 4, 10, QLatin1Char('0'))
                                                    .arg(paper ? paper->ID() : 0));
-    // Spreads of two panels for books, one page a sheet for anything printed page by page.
-    const bool book = FProduct->NumberOfPagesMax() > 2;
+    // Spreads of two panels for books, one page a sheet for anything printed page by page (prints and
+    // calendars among them).
+    const bool book =
+        FProduct->NumberOfPagesMax() > 2 && (FProduct->Flags() & kFlagPrints) == 0 && !IsCalendarMotor();
     CreateProductTemplate(*FProduct, paper, book ? 0 : 7, file);
     if (book) {
         SetBookPageCategories(file);

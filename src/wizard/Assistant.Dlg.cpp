@@ -14,9 +14,11 @@
 #include "rtl/SysUtils.h"
 #include "skin/TaskDialogEx.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.CustomizeSheet.h"
-#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
 #include "wizard/Assistant.SelectCover.h"
 #include "wizard/Catalog.Cover.View.h"
@@ -222,6 +224,14 @@ TAssistantDlg::TAssistantDlg(TAssistantExits AExits, QWidget* AParent)
         hidden(new TAssistantCustomizeNumberOfPagesFrm(*this)));
     FImageFillPage = static_cast<TAssistantCustomizeImageFillFlagView*>(
         hidden(new TAssistantCustomizeImageFillFlagView(*this)));
+    FPrintSizePage =
+        static_cast<TAssistantCustomizePrintSizeFrm*>(hidden(new TAssistantCustomizePrintSizeFrm(*this)));
+    FCustomizePrintPage =
+        static_cast<TAssistantCustomizePrintFrm*>(hidden(new TAssistantCustomizePrintFrm(*this)));
+    FCalendarPage =
+        static_cast<TAssistantCustomizeCalendarFrm*>(hidden(new TAssistantCustomizeCalendarFrm(*this)));
+    FCalendarDaysPage = static_cast<TAssistantCustomizeCalendarDaysFrm*>(
+        hidden(new TAssistantCustomizeCalendarDaysFrm(*this)));
 
     FCatalog = CatalogueManager != nullptr ? CatalogueManager->Find<TNode>(CatalogRootNode) : nullptr;
     // A calendar made now is mostly for the next year.
@@ -447,12 +457,11 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 enter();
                 break;
             case TState::PrintsPaperSize:
-            case TState::stPrintsCustomizePrint:
-            case TState::stCalendarCustomize:
-            case TState::stCalendarCustomizeDays:
-                // The print and calendar settings pages are not part of the program: the style's settings and
-                // the product's paper size stay, and a calendar starts in the coming January.
-                skip();
+                if (FProduct != nullptr && FProduct->PaperSizes().Count() >= 2) {
+                    enter();
+                } else {
+                    skip();
+                }
                 break;
             case TState::AlbumExit:
             case TState::PrintsExit:
@@ -576,6 +585,30 @@ void TAssistantDlg::OnState(TState AValue) {
             FSheetPage->SetAssistant(FAssistant.get());
             FSheetPage->SetBackgroundType(FBackgroundType);
             ShowPage(FSheetPage);
+            break;
+        case TState::PrintsPaperSize:
+            FPrintSizePage->SetProduct(FProduct);
+            FPrintSizePage->SetAssistant(FAssistant.get());
+            FPrintSizePage->SetFrames(FFrames);
+            ShowPage(FPrintSizePage);
+            break;
+        case TState::stPrintsCustomizePrint:
+            FCustomizePrintPage->SetProduct(FProduct);
+            FCustomizePrintPage->SetAssistant(FAssistant.get());
+            ShowPage(FCustomizePrintPage);
+            break;
+        case TState::stCalendarCustomize:
+            FCalendarPage->SetAssistant(FAssistant.get());
+            ShowPage(FCalendarPage);
+            break;
+        case TState::stCalendarCustomizeDays:
+            FCalendarDaysPage->SetLanguageID(FLanguageID);
+            FCalendarDaysPage->SetLocationID(FLocationID);
+            FCalendarDaysPage->SetDate(FDate);
+            FCalendarDaysPage->SetDayNames(FDayNames);
+            FCalendarDaysPage->SetShowMoonDays(FShowMoonDays);
+            FCalendarDaysPage->SetShowDayNames(FShowDayNames);
+            ShowPage(FCalendarDaysPage);
             break;
         case TState::stFillQuorvel:
             if (InitAssistant()) {

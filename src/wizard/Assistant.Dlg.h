@@ -31,8 +31,12 @@ namespace brv {
 
 class TAlbum;
 class TAssistantAutoManualFrm;
+class TAssistantCustomizeCalendarDaysFrm;
+class TAssistantCustomizeCalendarFrm;
 class TAssistantCustomizeImageFillFlagView;
 class TAssistantCustomizeNumberOfPagesFrm;
+class TAssistantCustomizePrintFrm;
+class TAssistantCustomizePrintSizeFrm;
 class TAssistantCustomizeSheetFrm;
 class TAssistantRequestImageEnhancementFrm;
 class TAssistantSelectCoverBackgroundFrm;
@@ -183,6 +187,11 @@ public:
     void SetRequestImageEnhancement(int AValue) override { FRequestImageEnhancement = AValue; }
     void SetCoverLayout(TFileResource* AValue) override { FCoverLayout = AValue; }
     void SetImageFillFlag(int AValue) override { FImageFillFlag = AValue; }
+    void SetLanguageID(int AValue) override { FLanguageID = AValue; }
+    void SetLocationID(int AValue) override { FLocationID = AValue; }
+    void SetDayNames(std::vector<TSpecialDay>* AValue) override { FDayNames = AValue; }
+    void SetShowMoonDays(int AValue) override { FShowMoonDays = AValue; }
+    void SetShowDayNames(int AValue) override { FShowDayNames = AValue; }
 
     // ---- the choices
     TState State() const { return FState; }
@@ -213,12 +222,17 @@ public:
     TAlphaColor BorderColor() const { return FBorderColor; }
     TAlphaColor BackgroundColor() const { return FBackgroundColor; }
     const QString& BackgroundFile() const { return FBackgroundFile; }
+    int LanguageID() const { return FLanguageID; }
+    int LocationID() const { return FLocationID; }
+    std::vector<TSpecialDay>* DayNames() const { return FDayNames; }
+    int ShowMoonDays() const { return FShowMoonDays; }
+    int ShowDayNames() const { return FShowDayNames; }
     const QString& CoverTitle() const { return FCoverTitle; }
     void SetCoverTitle(const QString& AValue) override { FCoverTitle = AValue; }
     TFileResource* CoverLayout() const { return FCoverLayout; }
     TStringList& CoverFrames() { return *FCoverFrames; }
     TDateTime Date() const { return FDate; }
-    void SetDate(TDateTime AValue) { FDate = AValue; }
+    void SetDate(TDateTime AValue) override { FDate = AValue; }
 
     // ---- the option lists (built on first use, cached until a setter frees them)
     const std::vector<TProductCover*>& CoverList();
@@ -254,10 +268,18 @@ public:
     TAssistantOpenMediaFrm* OpenMediaPage() const { return FOpenMediaPage; }
     TAssistantFillQuorvelFrm* FillPage() const { return FFillPage; }
     TAssistantCustomizeSheetFrm* SheetPage() const { return FSheetPage; }
-    TAssistantCustomizeNumberOfPagesFrm* CustomizeNumberOfPagesPage() const { return FCustomizeNumberOfPagesPage; }
-    TAssistantRequestImageEnhancementFrm* RequestImageEnhancementPage() const { return FRequestImageEnhancementPage; }
+    TAssistantCustomizeNumberOfPagesFrm* CustomizeNumberOfPagesPage() const {
+        return FCustomizeNumberOfPagesPage;
+    }
+    TAssistantRequestImageEnhancementFrm* RequestImageEnhancementPage() const {
+        return FRequestImageEnhancementPage;
+    }
     TAssistantSelectCoverBackgroundFrm* CoverBackgroundPage() const { return FCoverBackgroundPage; }
     TAssistantCustomizeImageFillFlagView* ImageFillPage() const { return FImageFillPage; }
+    TAssistantCustomizePrintSizeFrm* PrintSizePage() const { return FPrintSizePage; }
+    TAssistantCustomizePrintFrm* CustomizePrintPage() const { return FCustomizePrintPage; }
+    TAssistantCustomizeCalendarFrm* CalendarPage() const { return FCalendarPage; }
+    TAssistantCustomizeCalendarDaysFrm* CalendarDaysPage() const { return FCalendarDaysPage; }
 
     // The Back offered after a failed filling: the motor and its half-made project go and the wizard returns
     // to the photo step of the group.
@@ -320,6 +342,8 @@ private:
     int FRequestImageEnhancement = 0;
     TDateTime FDate = 0;
     int FLanguageID = 0;
+    int FLocationID = 0;
+    std::vector<TSpecialDay>* FDayNames = nullptr;
     int FShowMoonDays = 1;
     int FShowDayNames = 1;
     QString FFileName;
@@ -351,6 +375,10 @@ private:
     TAssistantRequestImageEnhancementFrm* FRequestImageEnhancementPage = nullptr;
     TAssistantSelectCoverBackgroundFrm* FCoverBackgroundPage = nullptr;
     TAssistantCustomizeImageFillFlagView* FImageFillPage = nullptr;
+    TAssistantCustomizePrintSizeFrm* FPrintSizePage = nullptr;
+    TAssistantCustomizePrintFrm* FCustomizePrintPage = nullptr;
+    TAssistantCustomizeCalendarFrm* FCalendarPage = nullptr;
+    TAssistantCustomizeCalendarDaysFrm* FCalendarDaysPage = nullptr;
 };
 
 // The one wizard of the program while it exists.

@@ -1,5 +1,9 @@
 #include "wizard/Assistant.Holidays.h"
 
+#include "catalog/EntityManager.h"
+#include "catalog/SQLite.h"
+#include "rtl/DateUtils.h"
+
 #include <algorithm>
 #include <set>
 
@@ -147,6 +151,122 @@ std::vector<TSpecialDay> SpecialDays(const THolidaySource& ASource, int ALocatio
         result.insert(result.end(), days.begin(), days.end());
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The catalogue's tables
+
+namespace {
+
+QDate DateOf(TField AField) {
+    if (AField.IsNull()) {
+        return {};
+    }
+    int year = 0, month = 0, day = 0;
+    DecodeDate(AField.AsDateTime(), year, month, day);
+    return QDate(year, month, day);
+}
+
+}  // namespace
+
+void THolidayCatalogue::Load(TEntityManager& AManager) {
+    Locations.clear();
+    Definitions.clear();
+    DayNames.clear();
+    const std::unique_ptr<TDataSet> locations = AManager.GetDataSet(QStringLiteral("Location"));
+    for (locations->First(); !locations->Eof(); locations->Next()) {
+        TLocation row{locations->FieldByName(QStringLiteral("ID")).AsInteger(),
+                      locations->FieldByName(QStringLiteral("ParentID")).AsInteger(),
+                      locations->FieldByName(QStringLiteral("Name")).AsString(),
+                      locations->FieldByName(QStringLiteral("LocationTypeID")).AsInteger()};
+        if (row.LocationTypeID <= 3) {
+            Locations.push_back(row);
+        }
+    }
+    std::stable_sort(Locations.begin(), Locations.end(), [](const TLocation& A, const TLocation& B) {
+        return QString::localeAwareCompare(A.Name, B.Name) < 0;
+    });
+    const std::unique_ptr<TDataSet> days = AManager.GetDataSet(QStringLiteral("DayType"));
+    for (days->First(); !days->Eof(); days->Next()) {
+        Definitions.push_back({days->FieldByName(QStringLiteral("ID")).AsInteger(),
+                               days->FieldByName(QStringLiteral("LocationID")).AsInteger(),
+                               DateOf(days->FieldByName(QStringLiteral("Date"))),
+                               days->FieldByName(QStringLiteral("DayType")).AsInteger(),
+                               days->FieldByName(QStringLiteral("Priority")).AsInteger(),
+                               days->FieldByName(QStringLiteral("TranscodeDateRule")).AsInteger(),
+                               DateOf(days->FieldByName(QStringLiteral("Date2"))),
+                               days->FieldByName(QStringLiteral("ID2")).AsInteger()});
+    }
+    std::stable_sort(Definitions.begin(), Definitions.end(),
+                     [](const THolidayDefinition& A, const THolidayDefinition& B) {
+                         return std::tie(A.ID, A.LocationID, A.Date) < std::tie(B.ID, B.LocationID, B.Date);
+                     });
+    const std::unique_ptr<TDataSet> names = AManager.GetDataSet(QStringLiteral("DayName"));
+    for (names->First(); !names->Eof(); names->Next()) {
+        DayNames.push_back({names->FieldByName(QStringLiteral("ID")).AsInteger(),
+                            names->FieldByName(QStringLiteral("LanguageID")).AsInteger(),
+                            names->FieldByName(QStringLiteral("Name")).AsString(),
+                            names->FieldByName(QStringLiteral("ShortName")).AsString()});
+    }
+}
+
+std::vector<const THolidayCatalogue::TLocation*> THolidayCatalogue::Children(int AParentID) const {
+    std::vector<const TLocation*> result;
+    for (const TLocation& location : Locations) {
+        if (location.ParentID == AParentID) {
+            result.push_back(&location);
+        }
+    }
+    return result;
+}
+
+const THolidayCatalogue::TLocation* THolidayCatalogue::Location(int AID) const {
+    for (const TLocation& location : Locations) {
+        if (location.ID == AID) {
+            return &location;
+        }
+    }
+    return nullptr;
+}
+
+THolidaySource THolidayCatalogue::Source(int ALanguageID) const {
+    THolidaySource result;
+    result.Definitions = Definitions;
+    for (const TLocation& location : Locations) {
+        result.Parents[location.ID] = location.ParentID;
+    }
+    for (const TDayName& name : DayNames) {
+        if (name.LanguageID == ALanguageID) {
+            result.Names[name.ID] = {name.Name, name.ShortName};
+        }
+    }
+    return result;
+}
+
+QDate ProposedFirstMonth(const QDate& AToday) {
+    if (AToday.month() >= 10) {
+        return QDate(AToday.year() + 1, 1, 1);
+    }
+    if (AToday.month() == 1) {
+        return QDate(AToday.year(), 1, 1);
+    }
+    return QDate(AToday.year(), AToday.month() + 1, 1);
+}
+
+THolidayData HolidayTableOf(const std::vector<TSpecialDay>& ADays) {
+    std::vector<THolidayRecord> records;
+    records.reserve(ADays.size());
+    for (const TSpecialDay& day : ADays) {
+        THolidayRecord record;
+        record.Date = EncodeDate(day.Date.year(), day.Date.month(), day.Date.day());
+        if (!day.Name.isEmpty()) {
+            record.Name = day.Name;
+        }
+        record.DayType = day.DayType;
+        record.Priority = day.Priority;
+        records.push_back(std::move(record));
+    }
+    return std::make_shared<const THolidayTable>(std::move(records));
 }
 
 }  // namespace brv

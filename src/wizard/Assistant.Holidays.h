@@ -3,6 +3,8 @@
 // rules (same day, same weekday of the month, relative to Easter, with substitute days).
 #pragma once
 
+#include "calendar/CalendarRender.h"
+
 #include <QDate>
 #include <QString>
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace brv {
+
+class TEntityManager;
 
 // A holiday definition of the catalogue: the day it was defined for and how it moves into later years.
 struct THolidayDefinition {
@@ -68,5 +72,43 @@ std::vector<TSpecialDay> SpecialDaysOfYear(const THolidaySource& ASource, int AL
 // The special days of every year of the period.
 std::vector<TSpecialDay> SpecialDays(const THolidaySource& ASource, int ALocation,
                                      const THolidayPeriod& APeriod);
+
+// The holiday tables of the catalogue as read once for a calendar: the locations (those of a type above 3
+// left out, ordered by name), the definitions (by ID, location and date) and the names.
+class THolidayCatalogue {
+public:
+    struct TLocation {
+        int ID = 0;
+        int ParentID = 0;
+        QString Name;
+        int LocationTypeID = 0;
+    };
+    struct TDayName {
+        int ID = 0;
+        int LanguageID = 0;
+        QString Name;
+        QString ShortName;
+    };
+
+    // Reads the tables "Location", "DayType" and "DayName".
+    void Load(TEntityManager& AManager);
+
+    std::vector<TLocation> Locations;
+    std::vector<THolidayDefinition> Definitions;
+    std::vector<TDayName> DayNames;
+
+    // The locations directly below AParentID (0 for the top), by name.
+    std::vector<const TLocation*> Children(int AParentID) const;
+    const TLocation* Location(int AID) const;
+    // What the special days are worked out from, with the names in ALanguageID.
+    THolidaySource Source(int ALanguageID) const;
+};
+
+// The calendar's first month proposed on AToday: January after October to December and in January, else
+// the next month.
+QDate ProposedFirstMonth(const QDate& AToday);
+
+// The special days as the calendar renderer reads them.
+THolidayData HolidayTableOf(const std::vector<TSpecialDay>& ADays);
 
 }  // namespace brv

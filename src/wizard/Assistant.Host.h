@@ -6,6 +6,7 @@
 // screenshots): it records every call and keeps the values written.
 #pragma once
 
+#include "rtl/DateUtils.h"
 #include "rtl/UIConsts.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace brv {
 
@@ -28,6 +30,7 @@ class TProductCover;
 class TProductOption;
 class TProductPaperSize;
 class TProductStyle;
+struct TSpecialDay;
 namespace Frames {
 class TFrameList;
 }
@@ -109,6 +112,14 @@ public:
     // The cover page's choices.
     virtual void SetCoverLayout(TFileResource* AValue) { (void)AValue; }
     virtual void SetCoverTitle(const QString& AValue) { (void)AValue; }
+    // The calendar pages' choices: the first month, the language of the texts, the location of the holidays,
+    // the special days (the calendar page's own list) and the moon and day-name switches (0 off, 1 on).
+    virtual void SetDate(TDateTime AValue) { (void)AValue; }
+    virtual void SetLanguageID(int AValue) { (void)AValue; }
+    virtual void SetLocationID(int AValue) { (void)AValue; }
+    virtual void SetDayNames(std::vector<TSpecialDay>* AValue) { (void)AValue; }
+    virtual void SetShowMoonDays(int AValue) { (void)AValue; }
+    virtual void SetShowDayNames(int AValue) { (void)AValue; }
 };
 
 // A host that records the calls ("GoNext", "SetProduct 12", ...) and keeps the values written. Moves are

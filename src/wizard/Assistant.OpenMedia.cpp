@@ -349,11 +349,20 @@ void TAssistantOpenMediaFrm::FormResize() {
 }
 
 void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
+    const QString form = FPrints ? QStringLiteral("TAssistantPrintOpenMediaFrm")
+                                 : QStringLiteral("TAssistantOpenMediaFrm");
+    WriteLog(form + QStringLiteral(".AppendImages()"), 0);
+    WriteLog(QStringLiteral("AList.Count=%1").arg(AFiles.size()), 0);
     for (const QString& file : AFiles) {
-        if (FFrames->Locate(file) < 0) {
+        WriteLog(form + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
+        const int index = FFrames->Locate(file);
+        if (index < 0) {
             FFrames->Add(std::make_unique<Frames::TFrame>(file));
+        } else {
+            WriteLog(QStringLiteral("Located at Index %1 %2").arg(index).arg(file), 0);
         }
     }
+    WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
     FRules.NumberOfPages = 0;
     FRules.NumberOfFrames = 0;
     FRules.SaveControls(FFrames.get());
@@ -463,7 +472,21 @@ void TAssistantOpenMediaFrm::UpdateButtons() {
     FRotateLeftBtn->setEnabled(selected);
     FRotateRightBtn->setEnabled(selected);
     if (NextButton() != nullptr) {
-        NextButton()->setVisible(FFrames->Count() > 0);
+        // Prints keep the button in sight and only enable it.
+        if (FPrints) {
+            NextButton()->setVisible(true);
+            NextButton()->setEnabled(FFrames->Count() > 0);
+        } else {
+            NextButton()->setEnabled(true);
+            NextButton()->setVisible(FFrames->Count() > 0);
+        }
+    }
+    // Prints have no page count, recommended count or ratio.
+    for (const char* name : {"TotalSelectedLbl", "TotalSelected", "TotalOptimalLbl", "TotalOptimal", "RatioLbl",
+                             "Ratio", "NumberOfPagesLbl", "NumberOfPagesLst", "Info"}) {
+        if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) {
+            widget->setVisible(!FPrints);
+        }
     }
     if (VideotutorialButton() != nullptr) {
         VideotutorialButton()->setVisible(HasVideoTutorials());
@@ -509,7 +532,7 @@ void TAssistantOpenMediaFrm::NextButtonClick() {
     }
     FHost.SetOrderType(FOrderType);
     FHost.SetFrames(FFrames.get());
-    FHost.SetNumberOfPages(FPrints ? 0 : FRules.NumberOfPages);
+    FHost.SetNumberOfPages(FRules.NumberOfPages);
     FHost.GoNext(this);
 }
 

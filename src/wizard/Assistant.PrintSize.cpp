@@ -1,6 +1,10 @@
 #include "wizard/Assistant.PrintSize.h"
 
+#include "rtl/Format.h"
 #include "rtl/Math.h"
+#include "skin/BorderWidths.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,6 +66,53 @@ int PaperSizeHint(const TPrintPaper& APaper) {
         default:
             return 0;
     }
+}
+
+TPrintPreview PrintPreviewRects(const QSize& APicture, int AWidth, int ALength, const QSize& ABox) {
+    TPrintPreview result;
+    if (APicture.isEmpty() || AWidth <= 0 || ALength <= 0 || ABox.isEmpty()) {
+        return result;
+    }
+    int w = APicture.width();
+    int h = MulDiv(w, AWidth, ALength);
+    if (h > APicture.height()) {
+        h = APicture.height();
+        w = MulDiv(h, ALength, AWidth);
+    }
+    result.Source = QRect((APicture.width() - w) / 2, (APicture.height() - h) / 2, w, h);
+    int tw = ABox.width();
+    int th = MulDiv(tw, h, w);
+    if (th > ABox.height()) {
+        th = ABox.height();
+        tw = MulDiv(th, w, h);
+    }
+    result.Target = QRect((ABox.width() - tw) / 2, (ABox.height() - th) / 2, tw, th);
+    return result;
+}
+
+QString BorderSampleCaption(int ATenths, const QString& ANoBorder) {
+    return ATenths <= 0 ? ANoBorder : BorderWidthText(ATenths);
+}
+
+int BorderSampleLine(int ATenths, int ASampleHeight) {
+    return MulDiv(ASampleHeight - 10, std::min(ATenths, ASampleHeight), 20);
+}
+
+QImage BorderSample(int ATenths, const QString& ACaption) {
+    QImage result(150, 25, QImage::Format_RGB888);
+    result.fill(QColor(0xD7, 0xD1, 0xC9));
+    QPainter painter(&result);
+    if (ATenths > 0) {
+        const int line = BorderSampleLine(ATenths, result.height());
+        painter.fillRect(0, result.height() / 2 - line / 2, result.width(), std::max(1, line), Qt::black);
+    }
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(result.rect(), Qt::AlignCenter, ACaption);
+    return result;
 }
 
 }  // namespace brv

@@ -2,7 +2,7 @@
 // the start-up run as the program runs it, the demo project shown, and the window driven with the mouse and
 // the keyboard. Every dialog goes through a script that records it, so no test waits on a modal dialog.
 // labels: newcomer
-#include "UserEnvironment.h"
+#include "FreshProgram.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Pages.h"
@@ -63,24 +63,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------
 // The process: a fresh home, the program set up as it starts, the shipped catalogue without services.
 
-class TNewcomerProcess : public ::testing::Environment {
-public:
-    void SetUp() override {
-        Home = std::make_unique<TUserEnvironment>();
-        QDir().mkpath(QFileInfo(Home->UserSettings()).absolutePath());
-        QFile settings(Home->UserSettings());
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        // No service hosts: the start-up asks no server and the demo catalogue serves.
-        settings.write("[Services]\nWebServiceURL=\nRetailURL=\nRestURL=\n");
-        settings.close();
-        ASSERT_TRUE(SetUpProgram({QCoreApplication::applicationFilePath()}));
-    }
-    void TearDown() override {
-        TearDownProgram();
-        Home.reset();
-    }
-    static inline std::unique_ptr<TUserEnvironment> Home;
-};
+using TNewcomerProcess = TFreshProgram;
 
 [[maybe_unused]] ::testing::Environment* const kProcess =
     ::testing::AddGlobalTestEnvironment(new TNewcomerProcess);

@@ -26,7 +26,7 @@ TEST(WizardGolden, EveryPageLooksAsRecorded) {
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
         ++pages;
     }
-    EXPECT_EQ(pages, 40);
+    EXPECT_EQ(pages, 48);
 }
 
 }  // namespace

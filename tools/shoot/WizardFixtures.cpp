@@ -6,17 +6,22 @@
 #include "BrevaneVersion.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "album/Frames.h"
 #include "catalog/EntityRegistry.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dialogs/CustomizeCover.h"
 #include "dunmarro/maindefs.h"
-#include "rtl/Threads.h"
-#include "catalog/Products.Covers.h"
-#include "catalog/Products.Styles.h"
+#include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.V2.h"
+#include "rtl/DateUtils.h"
 #include "rtl/StringList.h"
+#include "rtl/Threads.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.ImageFill.h"
@@ -187,6 +192,49 @@ void RegisterBoth(const QString& AName,
     RegisterBoth(QStringLiteral("wizard-papersize"), [](const QSize& ASize) {
         return Page<TCatalogPaperSizeView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(9)); });
     });
+    RegisterBoth(QStringLiteral("wizard-printsize"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizePrintSizeFrm>(ASize, [](TAssistantCustomizePrintSizeFrm& APage) {
+            // Two photos of a made-up folder: the preview shows the sample picture.
+            static QTemporaryDir folder;
+            static Frames::TFrameList frames;
+            if (frames.Count() == 0) {
+                for (int i = 0; i < 2; ++i) {
+                    const QString file = folder.filePath(QStringLiteral("copia%1.png").arg(i));
+                    QImage image(i == 0 ? QSize(90, 60) : QSize(60, 60), QImage::Format_RGB32);
+                    image.fill(QColor::fromHsv(i * 120, 160, 220));
+                    image.save(file);
+                    frames.Add(std::make_unique<Frames::TFrame>(file));
+                }
+            }
+            APage.SetProduct(Find<TProduct>(4));
+            APage.SetFrames(&frames);
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-printborder"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizePrintFrm>(ASize,
+                                                 [](auto& APage) { APage.SetProduct(Find<TProduct>(3)); });
+    });
+    RegisterBoth(QStringLiteral("wizard-calendar"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizeCalendarFrm>(ASize, [](TAssistantCustomizeCalendarFrm& APage) {
+            static TAssistantCalendar motor;
+            if (motor.Languages().Count() == 0) {
+                motor.Languages().SetValues(QStringLiteral("Español"), QStringLiteral("3082"));
+            }
+            APage.SetAssistant(&motor);
+            APage.SetFirstMonth(QDate(2027, 1, 1));
+        });
+    });
+    RegisterBoth(QStringLiteral("wizard-calendardays"), [](const QSize& ASize) {
+        return Page<TAssistantCustomizeCalendarDaysFrm>(ASize, [](TAssistantCustomizeCalendarDaysFrm& APage) {
+            // The special days of Madrid in a calendar from January 2027.
+            static std::vector<TSpecialDay> days;
+            THolidayCatalogue catalogue;
+            catalogue.Load(*CatalogueManager);
+            days = SpecialDays(catalogue.Source(3082), 5, HolidayPeriod(QDate(2027, 1, 1)));
+            APage.SetDate(EncodeDate(2027, 1, 1));
+            APage.SetDayNames(&days);
+        });
+    });
     RegisterBoth(QStringLiteral("wizard-cover"), [](const QSize& ASize) {
         return Page<TCatalogCoverView>(ASize, [](auto& APage) {
             APage.SetProduct(Find<TProduct>(1));
@@ -271,23 +319,22 @@ void RegisterBoth(const QString& AName,
         });
     });
     RegisterBoth(QStringLiteral("wizard-numberofpages"), [](const QSize& ASize) {
-        return Page<TAssistantCustomizeNumberOfPagesFrm>(ASize, [](TAssistantCustomizeNumberOfPagesFrm& APage) {
-            APage.SetProduct(Find<TProduct>(1));
-            APage.SetNumberOfFrames(71);
-            TCustomAssistant* motor = StyleMotor(2, APage);
-            motor->SetNumberOfPages(0);
-            APage.SetAssistant(motor);
-        });
+        return Page<TAssistantCustomizeNumberOfPagesFrm>(ASize,
+                                                         [](TAssistantCustomizeNumberOfPagesFrm& APage) {
+                                                             APage.SetProduct(Find<TProduct>(1));
+                                                             APage.SetNumberOfFrames(71);
+                                                             TCustomAssistant* motor = StyleMotor(2, APage);
+                                                             motor->SetNumberOfPages(0);
+                                                             APage.SetAssistant(motor);
+                                                         });
     });
     RegisterBoth(QStringLiteral("wizard-enhancement"), [](const QSize& ASize) {
-        return Page<TAssistantRequestImageEnhancementFrm>(ASize, [](TAssistantRequestImageEnhancementFrm& APage) {
-            APage.SetRequestImageEnhancement(0);
-        });
+        return Page<TAssistantRequestImageEnhancementFrm>(
+            ASize, [](TAssistantRequestImageEnhancementFrm& APage) { APage.SetRequestImageEnhancement(0); });
     });
     RegisterBoth(QStringLiteral("wizard-imagefill"), [](const QSize& ASize) {
-        return Page<TAssistantCustomizeImageFillFlagView>(ASize, [](TAssistantCustomizeImageFillFlagView& APage) {
-            APage.SetImageFillFlag(1);
-        });
+        return Page<TAssistantCustomizeImageFillFlagView>(
+            ASize, [](TAssistantCustomizeImageFillFlagView& APage) { APage.SetImageFillFlag(1); });
     });
     RegisterBoth(QStringLiteral("cover-dialog"), CoverDialog);
     return true;
