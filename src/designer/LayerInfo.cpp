@@ -1129,14 +1129,14 @@ TLayerInfoDlg::TLayerInfoDlg(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt:
     button("DeleteProductMaskBtn", "Delete ProductMask", [this] { FInfo.DeleteProductMask(); });
     button("RefreshAlbumBtn", "Refresh", [this] { FInfo.FillAlbum(); });
     button("LoadProductBtn", "Load", [this] { FInfo.LoadProduct(); });
-    auto* kinds = new QComboBox(content);
-    kinds->setObjectName(QStringLiteral("ProductTemplate"));
-    kinds->addItems(TProductTemplateTool::KindCaptions());
-    kinds->setCurrentIndex(-1);
-    form->addRow(QStringLiteral("Template"), kinds);
-    button("CreateTemplateBtn", "Create Template", [this, kinds] {
+    auto* templateKinds = new QComboBox(content);
+    templateKinds->setObjectName(QStringLiteral("ProductTemplate"));
+    templateKinds->addItems(TProductTemplateTool::KindCaptions());
+    templateKinds->setCurrentIndex(-1);
+    form->addRow(QStringLiteral("Template"), templateKinds);
+    button("CreateTemplateBtn", "Create Template", [this, templateKinds] {
         TProductTemplateTool::Create(FEdits.value(QStringLiteral("ID"))->text(),
-                                     FEdits.value(QStringLiteral("PaperSize"))->text(), kinds->currentIndex());
+                                     FEdits.value(QStringLiteral("PaperSize"))->text(), templateKinds->currentIndex());
     });
 
     // The sheet and its page.

@@ -350,6 +350,9 @@ TEST(CatalogueFilePathTest, NamesStayInsideTheirFolder) {
 
 TEST_F(CatalogueDatabaseTest, GetDataSetCopiesTablesAndTypesDayType) {
     TEntityManager manager;
+    // Only the rows below: the demo catalogue brings holidays of its own.
+    manager.Connection().Execute(QStringLiteral("DELETE FROM DayType"));
+    manager.Connection().Execute(QStringLiteral("DELETE FROM DayName"));
     manager.Connection().Execute(QStringLiteral(
         "INSERT INTO DayType VALUES (2, 1, '2024-05-01', 1, 0, 0, NULL, 0), "
         "(1, 3, '2024-12-25', 2, 1, 0, '2024-12-26 12:00:00', 9), (1, 3, '2024-01-06', 2, 1, 0, NULL, 0)"));

@@ -24,6 +24,7 @@
 #include "wizard/Assistant.CustomizeCalendar.h"
 #include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,9 @@ TEST_F(RoadTest, TwentyFourPanoramicPrints) {
     ChoosePhotos(wizard, Photos(24));
     ASSERT_EQ(wizard.State(), TAssistantDlg::TState::PrintsPaperSize);
     wizard.PrintSizePage()->NextButtonClick();
+    ASSERT_EQ(wizard.State(), TAssistantDlg::TState::PrintsImageFillFlag);
+    wizard.ImageFillPage()->ImageFillFlag0()->click();
+    wizard.ImageFillPage()->NextButtonClick();
     ASSERT_EQ(wizard.State(), TAssistantDlg::TState::stPrintsCustomizePrint);
     wizard.CustomizePrintPage()->NextButtonClick();
     ASSERT_TRUE(WaitForProject()) << Dialogs.join(' ').toStdString();

@@ -53,8 +53,10 @@
 #include "platform/richtext/PrivateFonts.h"
 #include "rtl/Threads.h"
 #include "skin/SkinForm.h"
+#include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,6 +241,12 @@ public:
         }
         wizard.SetStyle(CatalogueManager->Find<TProductStyle>(1));
         wizard.GoNext(wizard.CurrentForm());
+        if (wizard.State() == TAssistantDlg::TState::stAlbumSelectCoverBackground) {
+            // The style's first cover design, with a title.
+            TAssistantSelectCoverBackgroundFrm& cover = *wizard.CoverBackgroundPage();
+            cover.Tittle()->setText(QStringLiteral("Mi fotolibro"));
+            cover.NextButton()->click();
+        }
         if (wizard.State() != TAssistantDlg::TState::stAlbumOpenMedia) {
             Fail(QStringLiteral("the wizard did not ask for the photos"));
         }
@@ -248,6 +256,10 @@ public:
         photos.RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
         photos.OpenImages();
         photos.NextButtonClick();
+        if (wizard.State() == TAssistantDlg::TState::stAlbumCustomizeSheet) {
+            // The style's border and background as proposed.
+            wizard.SheetPage()->NextButton()->click();
+        }
         Say(QStringLiteral("STEP fill"));
         RunUntil(
             [] {

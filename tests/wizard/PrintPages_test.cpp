@@ -17,6 +17,7 @@
 #include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
 
 #include <QComboBox>
@@ -305,6 +306,12 @@ TEST_F(TPrintPagesTest, PrintsRoadThroughTheWizard) {
     EXPECT_EQ(size.ProductPaperSize(), Find<TProductPaperSize>(7));
     size.NextButtonClick();
     EXPECT_EQ(dlg->PaperSize(), Find<TProductPaperSize>(7));
+
+    // The photos are fitted whole on their prints.
+    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsImageFillFlag);
+    dlg->ImageFillPage()->ImageFillFlag0()->click();
+    dlg->ImageFillPage()->NextButtonClick();
+    EXPECT_EQ(dlg->ImageFillFlag(), 0);
 
     ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stPrintsCustomizePrint);
     TAssistantCustomizePrintFrm& border = *dlg->CustomizePrintPage();
