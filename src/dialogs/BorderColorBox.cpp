@@ -7,8 +7,7 @@ namespace brv {
 
 namespace {
 
-// The forty colours of the picker.
-const QRgb kBorderColors[40] = {
+constexpr std::array<QRgb, 40> kBorderColors = {
     0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333, 0x800000, 0xFF6600,
     0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080, 0xFF0000, 0xFF9900, 0x99CC00, 0x339966,
     0x33CCCC, 0x3366FF, 0x800080, 0x969696, 0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF,
@@ -21,6 +20,10 @@ QIcon ColorIcon(const QColor& AColor) {
 }
 
 }  // namespace
+
+const std::array<QRgb, 40>& BorderColorTable() {
+    return kBorderColors;
+}
 
 TBorderColorBox::TBorderColorBox(QWidget* AParent) : QComboBox(AParent) {
     addItem(QString());

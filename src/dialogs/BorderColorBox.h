@@ -5,7 +5,12 @@
 #include <QColor>
 #include <QComboBox>
 
+#include <array>
+
 namespace brv {
+
+// The forty colours of the picker, entries 1 to 40, without alpha.
+const std::array<QRgb, 40>& BorderColorTable();
 
 class TBorderColorBox : public QComboBox {
     Q_OBJECT

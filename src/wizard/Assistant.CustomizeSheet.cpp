@@ -1,10 +1,13 @@
 #include "wizard/Assistant.CustomizeSheet.h"
 
+#include "dialogs/BorderColorBox.h"
+
 #include "album/Album.Layers.Gradient.Types.h"
 #include "catalog/Entities.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "core/StringResources.h"
+#include "dialogs/BorderColorBox.h"
 #include "dialogs/SelectBackground.h"
 #include "dialogs/SelectColor.h"
 #include "dunmarro/maindefs.h"
@@ -40,16 +43,9 @@ constexpr int kTextPhotoCount = 5817;
 constexpr int kTextProposal = 5818;
 constexpr int kTextDecideEnhancement = 15772;
 
-// The fixed colours of the border colour selector, entries 1 to 40.
-constexpr TAlphaColor kBorderColors[40] = {
-    0xFF000000, 0xFF993300, 0xFF333300, 0xFF003300, 0xFF003366, 0xFF000080, 0xFF333399, 0xFF333333,
-    0xFF800000, 0xFFFF6600, 0xFF808000, 0xFF008000, 0xFF008080, 0xFF0000FF, 0xFF666699, 0xFF808080,
-    0xFFFF0000, 0xFFFF9900, 0xFF99CC00, 0xFF339966, 0xFF33CCCC, 0xFF3366FF, 0xFF800080, 0xFF969696,
-    0xFFFF00FF, 0xFFFFCC00, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF, 0xFF00CCFF, 0xFF993366, 0xFFC0C0C0,
-    0xFFFF99CC, 0xFFFFCC99, 0xFFFFFF99, 0xFFCCFFCC, 0xFFCCFFFF, 0xFF99CCFF, 0xFFCC99FF, 0xFFFFFFFF,
-};
-
-QColor ToQColor(TAlphaColor AValue) { return QColor::fromRgb(AValue & 0xFFFFFF); }
+QColor ToQColor(TAlphaColor AValue) {
+    return QColor::fromRgb(AValue & 0xFFFFFF);
+}
 
 QIcon Swatch(TAlphaColor AValue) {
     QPixmap pixmap(16, 16);
@@ -77,7 +73,9 @@ QLabel* MakeText(QWidget* AParent, const QString& AName, const QRect& AGeometry,
 // ---------------------------------------------------------------------------------------------------------
 // Border widths
 
-QImage BorderWidthBitmap(int AWidth) { return BorderWidthPicture(AWidth, QColor(0xD7, 0xD1, 0xC9)); }
+QImage BorderWidthBitmap(int AWidth) {
+    return BorderWidthPicture(AWidth, QColor(0xD7, 0xD1, 0xC9));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The sheet page
@@ -108,25 +106,29 @@ TAssistantCustomizeSheetFrm::TAssistantCustomizeSheetFrm(IAssistantHost& AHost, 
     FImageAutoUpgradeChk = new QCheckBox(QStringLiteral("Mejora Automática de imagen"), FPanel);
     FImageAutoUpgradeChk->setObjectName(QStringLiteral("ImageAutoUpgradeChk"));
     FImageAutoUpgradeChk->setGeometry(0, 370, 300, 24);
-    MakeText(FPanel, QStringLiteral("BorderLbl"), QRect(340, 90, 300, 22), QStringLiteral("Grosor del borde"));
+    MakeText(FPanel, QStringLiteral("BorderLbl"), QRect(340, 90, 300, 22),
+             QStringLiteral("Grosor del borde"));
     FBorderLst = new QComboBox(FPanel);
     FBorderLst->setObjectName(QStringLiteral("BorderLst"));
     FBorderLst->setGeometry(340, 116, 190, 32);
     FBorderLst->setIconSize(QSize(150, 25));
-    MakeText(FPanel, QStringLiteral("BorderColorLbl"), QRect(340, 170, 300, 22), QStringLiteral("Color del borde"));
+    MakeText(FPanel, QStringLiteral("BorderColorLbl"), QRect(340, 170, 300, 22),
+             QStringLiteral("Color del borde"));
     FBorderColorLst = new QComboBox(FPanel);
     FBorderColorLst->setObjectName(QStringLiteral("BorderColorLst"));
     FBorderColorLst->setGeometry(340, 196, 190, 32);
     FBorderColorLst->addItem(QStringLiteral("Automático"), QVariant::fromValue<uint>(0xFFFFFFFF));
-    for (int i = 0; i < 40; ++i) {
-        FBorderColorLst->addItem(Swatch(kBorderColors[i]), QStringLiteral("#%1").arg(kBorderColors[i] & 0xFFFFFF, 6, 16,
-                                                                                      QLatin1Char('0')).toUpper(),
-                                 QVariant::fromValue<uint>(kBorderColors[i]));
+    for (const QRgb rgb : BorderColorTable()) {
+        const TAlphaColor colour = 0xFF000000u | rgb;
+        FBorderColorLst->addItem(Swatch(colour),
+                                 QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper(),
+                                 QVariant::fromValue<uint>(colour));
     }
     FBorderColorLst->addItem(QStringLiteral("Más colores..."), QVariant::fromValue<uint>(0xFFFFFFFF));
 
     connect(FLoadImageBtn, &QPushButton::clicked, this, [this] { Guarded([this] { LoadImageBtnClick(); }); });
-    connect(FClearImageBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearImageBtnClick(); }); });
+    connect(FClearImageBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ClearImageBtnClick(); }); });
     connect(FBorderColorLst, &QComboBox::activated, this,
             [this](int AIndex) { Guarded([this, AIndex] { BorderColorLstSelect(AIndex); }); });
 }
@@ -183,7 +185,9 @@ void TAssistantCustomizeSheetFrm::FormShow() {
     UpdatePreview();
 }
 
-void TAssistantCustomizeSheetFrm::FormResize() { CenterContentPanel(*this, *FPanel); }
+void TAssistantCustomizeSheetFrm::FormResize() {
+    CenterContentPanel(*this, *FPanel);
+}
 
 void TAssistantCustomizeSheetFrm::UpdateControls() {
     FBorderLst->setEnabled(FAssistant == nullptr || !FAssistant->LockBorder());
@@ -302,7 +306,8 @@ void TAssistantCustomizeSheetFrm::UpdatePreview() {
                 const bool vertical = FBackgroundGradientDirection == 90;
                 QLinearGradient gradient(0, 0, vertical ? 0 : size.width(), vertical ? size.height() : 0);
                 gradient.setColorAt(0, ToQColor(FBackgroundGradients->GetAlphaColor(0)));
-                gradient.setColorAt(1, ToQColor(FBackgroundGradients->GetAlphaColor(FBackgroundGradients->Count() - 1)));
+                gradient.setColorAt(
+                    1, ToQColor(FBackgroundGradients->GetAlphaColor(FBackgroundGradients->Count() - 1)));
                 QPainter(&picture).fillRect(picture.rect(), gradient);
             }
             break;
@@ -320,7 +325,8 @@ void TAssistantCustomizeSheetFrm::UpdatePreview() {
     if (picture.isNull()) {
         FImage->clear();
     } else {
-        FImage->setPixmap(QPixmap::fromImage(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        FImage->setPixmap(
+            QPixmap::fromImage(picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     FImage->repaint();
 }
@@ -378,7 +384,8 @@ std::vector<int> NumberOfPagesChoices(int AMin, int AMax, int AMul) {
     return choices;
 }
 
-TAssistantCustomizeNumberOfPagesFrm::TAssistantCustomizeNumberOfPagesFrm(IAssistantHost& AHost, QWidget* AParent)
+TAssistantCustomizeNumberOfPagesFrm::TAssistantCustomizeNumberOfPagesFrm(IAssistantHost& AHost,
+                                                                         QWidget* AParent)
     : TCatalogStepPage(AHost, QStringLiteral("AssistantCustomizeNumberOfPagesFrm"),
                        QStringLiteral("Nuevo proyecto: número de páginas"), spNav, AParent) {
     FPanel = MakeCentrePanel(this, QSize(560, 260));
@@ -448,12 +455,15 @@ void TAssistantCustomizeNumberOfPagesFrm::FormShow() {
     FInfoLbl->setText(Format(GetResourceString(kTextPhotoCount), {FNumberOfFrames}));
     FInfo2Lbl->setText(Format(GetResourceString(kTextProposal), {OptimalNumberOfPages()}));
     ++FLockCount;
-    FNumberOfPagesLst->setCurrentIndex(FNumberOfPages != 0 ? FNumberOfPagesLst->findData(FNumberOfPages) : -1);
+    FNumberOfPagesLst->setCurrentIndex(FNumberOfPages != 0 ? FNumberOfPagesLst->findData(FNumberOfPages)
+                                                           : -1);
     --FLockCount;
     HelpButton()->setVisible(HasVideoTutorials());
 }
 
-void TAssistantCustomizeNumberOfPagesFrm::FormResize() { CenterContentPanel(*this, *FPanel); }
+void TAssistantCustomizeNumberOfPagesFrm::FormResize() {
+    CenterContentPanel(*this, *FPanel);
+}
 
 int TAssistantCustomizeNumberOfPagesFrm::SelectedNumber() const {
     return FNumberOfPagesLst->currentIndex() >= 0 ? FNumberOfPagesLst->currentData().toInt() : 0;
@@ -478,8 +488,8 @@ void TAssistantCustomizeNumberOfPagesFrm::NumberOfPagesLstChange() {
     const int n = SelectedNumber();
     if (n != OptimalNumberOfPages() && n > 0) {
         TMessageDlg question(this);
-        question.MessageLbl()->setText(
-            Format(GetResourceString(kTextOtherCount), {FOptimalRatio, static_cast<double>(FNumberOfFrames) / n}));
+        question.MessageLbl()->setText(Format(GetResourceString(kTextOtherCount),
+                                              {FOptimalRatio, static_cast<double>(FNumberOfFrames) / n}));
         if (Dialogs().Execute(question) != mrYes) {
             ++FLockCount;
             FNumberOfPagesLst->setCurrentIndex(FEnteredIndex);
@@ -506,16 +516,19 @@ void TAssistantCustomizeNumberOfPagesFrm::GoPreviousWithChoice() {
 // ---------------------------------------------------------------------------------------------------------
 // The image-enhancement page
 
-TAssistantRequestImageEnhancementFrm::TAssistantRequestImageEnhancementFrm(IAssistantHost& AHost, QWidget* AParent)
+TAssistantRequestImageEnhancementFrm::TAssistantRequestImageEnhancementFrm(IAssistantHost& AHost,
+                                                                           QWidget* AParent)
     : TCatalogStepPage(AHost, QStringLiteral("AssistantRequestImageEnhancementFrm"),
                        QStringLiteral("Nuevo proyecto: mejora de imagen"), spNav, AParent) {
     FPanel = MakeCentrePanel(this, QSize(640, 300));
     MakeText(FPanel, QStringLiteral("Infotitle"), QRect(0, 0, 640, 60),
-             QStringLiteral("Con nuestro software dispones de la mejor corrección automática de imágenes de la mano "
-                            "de Perfectly Clear."));
+             QStringLiteral(
+                 "Con nuestro software dispones de la mejor corrección automática de imágenes de la mano "
+                 "de Perfectly Clear."));
     MakeText(FPanel, QStringLiteral("Info"), QRect(0, 70, 640, 60),
-             QStringLiteral("Posteriormente puedes activar o desactivar esta mejora y corrección para cada una de tus "
-                            "imágenes pulsando el botón derecho del ratón."));
+             QStringLiteral(
+                 "Posteriormente puedes activar o desactivar esta mejora y corrección para cada una de tus "
+                 "imágenes pulsando el botón derecho del ratón."));
     FCheck = new QCheckBox(QStringLiteral("Aplicar mejora automática a sus imágenes"), FPanel);
     FCheck->setObjectName(QStringLiteral("RequestImageEnhancementChk"));
     FCheck->setTristate(true);
@@ -533,7 +546,9 @@ void TAssistantRequestImageEnhancementFrm::FormShow() {
     --FLockCount;
 }
 
-void TAssistantRequestImageEnhancementFrm::FormResize() { CenterContentPanel(*this, *FPanel); }
+void TAssistantRequestImageEnhancementFrm::FormResize() {
+    CenterContentPanel(*this, *FPanel);
+}
 
 void TAssistantRequestImageEnhancementFrm::CheckClick() {
     if (FLockCount > 0) {
