@@ -43,7 +43,7 @@ TLocalProductCode* MatchingLocalProductCode(TProduct& AProduct, TAlbum& AAlbum) 
 }
 
 QString ProductInfoSheetFile(TProduct& AProduct, const QString& ADocumentsFolder) {
-    return QDir(ADocumentsFolder).filePath(ProductSpecificationFileName(AProduct));
+    return QDir(ADocumentsFolder).filePath(ProductSheetFileName(AProduct));
 }
 
 void WriteProductInfoSheet(TProduct& AProduct, TAlbum& AAlbum, const QString& AFileName) {

@@ -21,7 +21,7 @@ class TSheet;
 // The first of the product's retail codes that matches the album's paper size, cover, colour, canvas
 // frame, fold, option and page count (a code's empty field matches anything); nullptr for none.
 TLocalProductCode* MatchingLocalProductCode(TProduct& AProduct, TAlbum& AAlbum);
-// The sheet's file: the product's specification name (see ProductSpecificationFileName) in ADocumentsFolder.
+// The sheet's file: the name ProductSheetFileName gives it, in ADocumentsFolder.
 QString ProductInfoSheetFile(TProduct& AProduct, const QString& ADocumentsFolder);
 // Writes the sheet of the album's variant to AFileName (the variant's pages when a code matches, an empty
 // sheet otherwise). Errors of the writer reach the caller, and no unfinished file stays.

@@ -326,6 +326,16 @@ void TAssistantDlg::ChangeState(TState AValue) {
         FState = AValue;
         OnState(AValue);
     };
+    // A list step: entered when it offers a choice; else its field takes the only entry (or nil) and it is
+    // passed over.
+    const auto offerOrTake = [&](const auto& AList, auto& AField) {
+        if (AList.size() >= 2) {
+            enter();
+        } else {
+            AField = AList.empty() ? nullptr : AList.front();
+            skip();
+        }
+    };
     // A failing entry action leaves the machine where it was, with the page that is still shown.
     try {
         switch (AValue) {
@@ -343,28 +353,13 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 }
                 break;
             case TState::CatalogCover:
-                if (CoverList().size() >= 2) {
-                    enter();
-                } else {
-                    FCover = CoverList().empty() ? nullptr : CoverList().front();
-                    skip();
-                }
+                offerOrTake(CoverList(), FCover);
                 break;
             case TState::CatalogColor:
-                if (ColorList().size() >= 2) {
-                    enter();
-                } else {
-                    FProductColor = ColorList().empty() ? nullptr : ColorList().front();
-                    skip();
-                }
+                offerOrTake(ColorList(), FProductColor);
                 break;
             case TState::CatalogCanvasFrame:
-                if (CanvasFrameList().size() >= 2) {
-                    enter();
-                } else {
-                    FCanvasFrame = CanvasFrameList().empty() ? nullptr : CanvasFrameList().front();
-                    skip();
-                }
+                offerOrTake(CanvasFrameList(), FCanvasFrame);
                 break;
             case TState::CatalogLeafletFold: {
                 const int folds = FProduct != nullptr ? int(FProduct->Folds().size()) : 0;
@@ -377,12 +372,7 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             }
             case TState::CatalogOptionA:
-                if (OptionAList().size() >= 2) {
-                    enter();
-                } else {
-                    FOptionA = OptionAList().empty() ? nullptr : OptionAList().front();
-                    skip();
-                }
+                offerOrTake(OptionAList(), FOptionA);
                 break;
             case TState::CatalogNumberOfPages:
                 if (NumberOfPagesPageNeeded()) {

@@ -232,7 +232,7 @@ void TCatalogProductView::ApplyFrame(const TCatalogProductModel::TFrameRequest& 
             if (created) {
                 grid->OnValidate = [](TCustomEntity* AItem) { return TCatalogProductModel::IsValid(AItem); };
                 grid->OnRequestInfo = [this](TCustomEntity* ASender) {
-                    Guarded([this, ASender] { SpecificationSheet(ASender); });
+                    Guarded([this, ASender] { InformationSheet(ASender); });
                 };
             }
             grid->SetRoot(ARequest.Node);
@@ -271,7 +271,7 @@ void TCatalogProductView::FormShow() {
 
 void TCatalogProductView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign(true)); }
 
-QString TCatalogProductView::SpecificationSheet(TCustomEntity* ATile) {
+QString TCatalogProductView::InformationSheet(TCustomEntity* ATile) {
     if (auto* node = dynamic_cast<TNode*>(ATile)) {
         SetNode(node);
     }
@@ -283,8 +283,8 @@ QString TCatalogProductView::SpecificationSheet(TCustomEntity* ATile) {
     if (!InstallFileResource(templateFile != nullptr ? templateFile->ID() : 0, 0)) {
         return QString();
     }
-    const QString fileName = QDir(DocumentsFolder).filePath(ProductSpecificationFileName(*product));
-    WriteProductSpecification(*product, fileName);
+    const QString fileName = QDir(DocumentsFolder).filePath(ProductSheetFileName(*product));
+    WriteProductSheet(*product, fileName);
     Shell().OpenURL(QUrl::fromLocalFile(fileName).toString(QUrl::FullyEncoded));
     return fileName;
 }

@@ -96,7 +96,7 @@ public:
     void UpdateButtons() override;
     // A tile's information button: the product's information sheet, written into the documents folder and
     // opened. Returns the file written (empty when nothing was written).
-    QString SpecificationSheet(TCustomEntity* ATile);
+    QString InformationSheet(TCustomEntity* ATile);
 
 protected:
     void FormShow() override;

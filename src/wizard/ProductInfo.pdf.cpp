@@ -469,7 +469,7 @@ QString SanitizeFileName(const QString& AName) {
     return result.isEmpty() ? QStringLiteral("producto") : result;
 }
 
-QString ProductSpecificationFileName(TProduct& AProduct) {
+QString ProductSheetFileName(TProduct& AProduct) {
     if (TFileResource* file = AProduct.Template()) {
         QString name = file->Name();
         name = name.mid(name.lastIndexOf(u'\\') + 1);
@@ -480,7 +480,7 @@ QString ProductSpecificationFileName(TProduct& AProduct) {
     return SanitizeFileName(AProduct.Name() + QStringLiteral(".pdf"));
 }
 
-void WriteProductSpecification(TProduct& AProduct, const QString& AFileName) {
+void WriteProductSheet(TProduct& AProduct, const QString& AFileName) {
     TProductInfoPDF writer;
     try {
         writer.Open(AFileName);

@@ -75,7 +75,7 @@ private:
 // The file name of a product's sheet: the template's file name with the extension ".pdf", or the product's
 // name with ".pdf" added when it has no template; characters that a file name cannot hold, or that would
 // name another folder, are replaced.
-QString ProductSpecificationFileName(TProduct& AProduct);
+QString ProductSheetFileName(TProduct& AProduct);
 // Makes a name from catalogue text safe as a file name: separators, control characters and the characters
 // ':*?"<>|' become "_", leading dots and blanks go; an empty result becomes "producto".
 QString SanitizeFileName(const QString& AName);
@@ -83,6 +83,6 @@ QString SanitizeFileName(const QString& AName);
 // Writes the sheet of a product to AFileName: one variant for a product without folds (its default code),
 // else one per fold, in the order of the product's folds, with the first of its codes of that fold (a fold
 // without a code adds nothing). A failure removes the unfinished file and reaches the caller.
-void WriteProductSpecification(TProduct& AProduct, const QString& AFileName);
+void WriteProductSheet(TProduct& AProduct, const QString& AFileName);
 
 }  // namespace brv

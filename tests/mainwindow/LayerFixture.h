@@ -20,14 +20,15 @@
 
 namespace brv {
 
-// The two-sheet project written into AFolder and opened in a new main window.
-inline std::unique_ptr<TmainView> OpenTwoSheetWindow(const QString& AFolder) {
+// A project of ASheets sheets 2000 x 1000, each with the pages (100,50 - 900,450) and (1000,0 - 2000,1000),
+// written into AFolder and opened in a new main window.
+inline std::unique_ptr<TmainView> OpenSheetsWindow(const QString& AFolder, int ASheets, int APixelsPerInch) {
     const QString name = AFolder + QStringLiteral("/libro.Qrv");
     {
         TCustomAlbumStorage store(name);
         TAlbum* album = store.Album();
-        album->SetPixelsPerInch(254);
-        for (int s = 0; s < 2; ++s) {
+        album->SetPixelsPerInch(APixelsPerInch);
+        for (int s = 0; s < ASheets; ++s) {
             TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
             album->Sheets()->Add(sheet);
             sheet->SetWidth(2000);
@@ -43,6 +44,11 @@ inline std::unique_ptr<TmainView> OpenTwoSheetWindow(const QString& AFolder) {
     auto window = std::make_unique<TmainView>();
     EXPECT_TRUE(window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
     return window;
+}
+
+// The two-sheet project at 254 pixels per inch.
+inline std::unique_ptr<TmainView> OpenTwoSheetWindow(const QString& AFolder) {
+    return OpenSheetsWindow(AFolder, 2, 254);
 }
 
 class LayerWindowTest : public ::testing::Test {

@@ -56,23 +56,8 @@ protected:
     std::unique_ptr<TmainView> Window;
 
     void SetUp() override {
-        const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
-        {
-            TCustomAlbumStorage store(name);
-            TAlbum* album = store.Album();
-            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
-            album->Sheets()->Add(sheet);
-            sheet->SetWidth(2000);
-            sheet->SetHeight(1000);
-            for (const TRect& bounds : {TRect(100, 50, 900, 450), TRect(1000, 0, 2000, 1000)}) {
-                TPage* page = TAlbumObject::Create<TPage>(&store);
-                sheet->Pages()->Add(page);
-                page->SetBoundRect(bounds);
-            }
-            store.Save();
-        }
-        Window = std::make_unique<TmainView>();
-        ASSERT_TRUE(Window->SetProject(std::make_unique<TCustomAlbumStorage>(name)));
+        Window = OpenSheetsWindow(Dir.path(), 1, 0);
+        ASSERT_NE(Window->Model().Project(), nullptr);
     }
     void TearDown() override { Window.reset(); }
 

@@ -132,14 +132,14 @@ TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonS
     EXPECT_EQ(page.ListBox()->Items().size(), 2u);
 }
 
-TEST_F(ProductPageTest, TheInformationButtonWritesAndOpensTheSpecificationSheet) {
+TEST_F(ProductPageTest, TheInformationButtonWritesAndOpensTheInformationSheet) {
     ResourceInstaller->Start();
     TRecordingShell shell;
     QDir().mkpath(DocumentsFolder);
     TCatalogProductView page(Host);
     page.SetRoot(Find<TNode>(2805));
     page.SetNode(Find<TNode>(2806));
-    const QString file = page.SpecificationSheet(Find<TNode>(2807));
+    const QString file = page.InformationSheet(Find<TNode>(2807));
     EXPECT_EQ(file, QDir(DocumentsFolder).filePath(QStringLiteral("Product0012.pdf")));
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(shell.Opened.size(), 1u);

@@ -1,6 +1,6 @@
 // The product information sheet: its measures, its pages per variant, its file name, and the tool
-// brevane-specpdf on the demo catalogue read back with pdfinfo and pdftotext.
-// labels: productpage specpdf
+// brevane-sheetpdf on the demo catalogue read back with pdfinfo and pdftotext.
+// labels: productpage sheetpdf
 // test-main: gui
 #include "WizardFixture.h"
 
@@ -15,11 +15,11 @@
 namespace brv {
 namespace {
 
-class SpecPdfTest : public TWizardTest {};
+class SheetPdfTest : public TWizardTest {};
 
 // The output of a program, or empty when it cannot run.
 QString RunProgram(const QString& AProgram, const QStringList& AArguments, int* AExitCode = nullptr,
-            const QProcessEnvironment& AEnvironment = QProcessEnvironment::systemEnvironment()) {
+                   const QProcessEnvironment& AEnvironment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(AEnvironment);
     process.start(AProgram, AArguments);
@@ -33,12 +33,12 @@ QString RunProgram(const QString& AProgram, const QStringList& AArguments, int* 
 }
 
 int PdfPages(const QString& AFile) {
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunProgram(QStringLiteral("pdfinfo"), {AFile}));
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(RunProgram(QStringLiteral("pdfinfo"), {AFile}));
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 
-TEST(SpecPdfMeasures, MillimetresAreRoundedToTheQuarter) {
+TEST(SheetPdfMeasures, MillimetresAreRoundedToTheQuarter) {
     // 2482 pixels at 300 pixels per inch are 210.14 mm: printed 210.25.
     EXPECT_DOUBLE_EQ(TProductInfoPDF::Millimetres(2482, 300), 210.25);
     EXPECT_DOUBLE_EQ(TProductInfoPDF::Millimetres(2480, 300), 210.0);
@@ -51,7 +51,7 @@ TEST(SpecPdfMeasures, MillimetresAreRoundedToTheQuarter) {
     EXPECT_EQ(TProductInfoPDF::ToPixels(40), 47);
 }
 
-TEST(SpecPdfNames, NamesFromTheCatalogueAreSafeFileNames) {
+TEST(SheetPdfNames, NamesFromTheCatalogueAreSafeFileNames) {
     const struct {
         const char* Name;
         const char* File;
@@ -67,11 +67,11 @@ TEST(SpecPdfNames, NamesFromTheCatalogueAreSafeFileNames) {
     }
 }
 
-TEST_F(SpecPdfTest, AFoldedProductGivesThreePagesPerFoldAndASingleSheetTemplateTwo) {
+TEST_F(SheetPdfTest, AFoldedProductGivesThreePagesPerFoldAndASingleSheetTemplateTwo) {
     TProduct* leaflet = Find<TProduct>(12);
-    EXPECT_EQ(ProductSpecificationFileName(*leaflet), QStringLiteral("Product0012.pdf"));
+    EXPECT_EQ(ProductSheetFileName(*leaflet), QStringLiteral("Product0012.pdf"));
     const QString file = UserDataFolder + QStringLiteral("/folleto.pdf");
-    WriteProductSpecification(*leaflet, file);
+    WriteProductSheet(*leaflet, file);
     EXPECT_EQ(PdfPages(file), 9);
     const QString text = RunProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     // The folds in the product's order, each on its information page.
@@ -94,7 +94,8 @@ TEST_F(SpecPdfTest, AFoldedProductGivesThreePagesPerFoldAndASingleSheetTemplateT
         sheets->Delete(1);
         store.Save();
     }
-    Sql(QStringLiteral("INSERT INTO FileResources (ID, Name, ContentFileCommit, CurrentFileCommit) VALUES "
+    Sql(
+        QStringLiteral("INSERT INTO FileResources (ID, Name, ContentFileCommit, CurrentFileCommit) VALUES "
                        "(990, 'uno.Qrv', 1, 1)"));
     Sql(QStringLiteral("UPDATE Products SET Template=990 WHERE ID=13"));
     FreeResourceInstaller();
@@ -102,39 +103,41 @@ TEST_F(SpecPdfTest, AFoldedProductGivesThreePagesPerFoldAndASingleSheetTemplateT
     InitEntityManager();
     CreateResourceInstaller();
     const QString single = UserDataFolder + QStringLiteral("/flyer.pdf");
-    WriteProductSpecification(*Find<TProduct>(13), single);
+    WriteProductSheet(*Find<TProduct>(13), single);
     EXPECT_EQ(PdfPages(single), 2);
 }
 
-TEST_F(SpecPdfTest, AFailedSheetLeavesNoFile) {
+TEST_F(SheetPdfTest, AFailedSheetLeavesNoFile) {
     // The mug's template is gone: nothing is written, and what was begun is removed.
     QFile::remove(UserDataFolder + QStringLiteral("/taza.pdf"));
     Sql(QStringLiteral("UPDATE Products SET Template=NULL WHERE ID=8"));
     const QString file = UserDataFolder + QStringLiteral("/puzzle.pdf");
-    EXPECT_ANY_THROW(WriteProductSpecification(*Find<TProduct>(8), file));
+    EXPECT_ANY_THROW(WriteProductSheet(*Find<TProduct>(8), file));
     EXPECT_FALSE(QFile::exists(file));
 }
 
-TEST(SpecPdfTool, TheDemoLeafletReadsBackWithTheSpanishDecimalComma) {
+TEST(SheetPdfTool, TheDemoLeafletReadsBackWithTheSpanishDecimalComma) {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("folleto.pdf"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     int exitCode = -1;
-    RunProgram(QStringLiteral(BRV_SPECPDF),
-        {QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR), QStringLiteral("--product"), QStringLiteral("12"),
-         QStringLiteral("--out"), file, QStringLiteral("--locale"), QStringLiteral("es_ES")},
-        &exitCode, environment);
+    RunProgram(QStringLiteral(BRV_SHEETPDF),
+               {QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR), QStringLiteral("--product"),
+                QStringLiteral("12"), QStringLiteral("--out"), file, QStringLiteral("--locale"),
+                QStringLiteral("es_ES")},
+               &exitCode, environment);
     ASSERT_EQ(exitCode, 0);
     EXPECT_EQ(PdfPages(file), 9);
     const QString text = RunProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("210,25"))) << text.left(2000).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Tamaño final cerrado: 99,50 x 210,25 mm."))) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tamaño final cerrado: 99,50 x 210,25 mm.")))
+        << text.left(2000).toStdString();
     // An unknown product is refused.
-    RunProgram(QStringLiteral(BRV_SPECPDF),
-        {QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR), QStringLiteral("--product"), QStringLiteral("999"),
-         QStringLiteral("--out"), file},
-        &exitCode, environment);
+    RunProgram(QStringLiteral(BRV_SHEETPDF),
+               {QStringLiteral("--catalogue"), QStringLiteral(BRV_SHARE_DIR), QStringLiteral("--product"),
+                QStringLiteral("999"), QStringLiteral("--out"), file},
+               &exitCode, environment);
     EXPECT_EQ(exitCode, 2);
 }
 

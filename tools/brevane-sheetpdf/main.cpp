@@ -1,6 +1,6 @@
-// brevane-specpdf: writes the information sheet of a product as a PDF, as the wizard's product page does.
+// brevane-sheetpdf: writes the information sheet of a product as a PDF, as the wizard's product page does.
 //
-//   brevane-specpdf --catalogue <install folder> --product <id> --out <file.pdf> [--locale <name>]
+//   brevane-sheetpdf --catalogue <install folder> --product <id> --out <file.pdf> [--locale <name>]
 //
 // The catalogue folder holds the catalogue database (Brevane.db) and its files, as the program's install
 // folder does (the product's template among them). Measures are written with the decimal separator of the
@@ -32,7 +32,7 @@ namespace {
 
 using namespace brv;
 
-void Fail(const QString& AText) { std::fprintf(stderr, "brevane-specpdf: %s\n", qPrintable(AText)); }
+void Fail(const QString& AText) { std::fprintf(stderr, "brevane-sheetpdf: %s\n", qPrintable(AText)); }
 
 int Run(QCommandLineParser& AArgs) {
     const QString catalogue = QDir(AArgs.value(QStringLiteral("catalogue"))).absolutePath();
@@ -61,7 +61,7 @@ int Run(QCommandLineParser& AArgs) {
         Fail(QStringLiteral("the catalogue has no product %1").arg(productID));
         return 2;
     }
-    WriteProductSpecification(*product, AArgs.value(QStringLiteral("out")));
+    WriteProductSheet(*product, AArgs.value(QStringLiteral("out")));
     return 0;
 }
 
