@@ -98,7 +98,10 @@ QString TempFile(const char* AName) {
 
 class UpdateThreadTest : public ::testing::Test {
 protected:
-    UpdateThreadTest() : FSavedURL(URLVersion), FSavedKey(UpdatePublicKey) {
+    UpdateThreadTest() : FSavedURL(URLVersion), FSavedKey(UpdatePublicKey), FSavedTemp(qgetenv("TMPDIR")) {
+        // The setup is downloaded into the temporary folder under a name made of the version; the tests of
+        // this program run side by side, so each gets a folder of its own.
+        qputenv("TMPDIR", FTemp.path().toLocal8Bit());
         THTTPManager::SetTimeouts(2000, 3000);
         QFile file(FFiles.filePath("77"));
         file.open(QIODevice::WriteOnly);
@@ -110,6 +113,11 @@ protected:
         URLVersion = FSavedURL;
         UpdatePublicKey = FSavedKey;
         THTTPManager::SetTimeouts(30000, 60000);
+        if (FSavedTemp.isEmpty()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", FSavedTemp);
+        }
     }
 
     struct TEvents {
@@ -157,8 +165,10 @@ protected:
     qsizetype FPeerRequests = 0;
 
 private:
+    QTemporaryDir FTemp;
     QString FSavedURL;
     QString FSavedKey;
+    QByteArray FSavedTemp;
 };
 
 TEST_F(UpdateThreadTest, TheSameVersionEndsWithoutClosing) {
