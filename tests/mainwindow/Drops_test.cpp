@@ -314,7 +314,6 @@ TEST_F(DropsTest, TheDropRulesByItemAndTarget) {
 
     Show(0);
     TLayer* derecha = Old("derecha");
-    TLayer* fija = Old("fija");
     TMultiSelectedLayerDrag multi;
     multi.Layer = {derecha, Old("izquierda")};
     multi.Count = 2;
