@@ -46,8 +46,8 @@ TEST(Morphology, MatchesTheBruteForceFilterForEveryTypeAndWindow) {
     struct TCase {
         int Type;
         int Window;
-    } cases[] = {{mtMaximum, 2}, {mtMaximum, 3}, {mtMinimum, 4}, {mtMinimum, 7},
-                 {mtOpen, 3},    {mtOpen, 5},    {mtClose, 3},   {mtClose, 6}};
+    } cases[] = {{mtMaximum, 2}, {mtMaximum, 3}, {mtMinimum, 4}, {mtMinimum, 7}, {mtOpen, 3},
+                 {mtOpen, 5},    {mtClose, 3},   {mtClose, 6},   {mtMaximum, 40}};
     for (const TCase& test : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << test.Type << ", window " << test.Window);
         auto picture = testing::MakeNoise(37, 23, ie24RGB, 7);
@@ -160,9 +160,11 @@ TEST(GaussianBlur, SmallRadiusMatchesTheExactConvolution) {
             for (int c = 0; c < 3; ++c) {
                 double v = 0;
                 for (int i = -half; i <= half; ++i) {
-                    v += k[i + half] / sum * rows[(static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
+                    v += k[i + half] / sum *
+                         rows[(static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
                 }
-                worst = std::max(worst, std::abs(Channel(*picture, x, y, c) - static_cast<int>(std::lround(v))));
+                worst =
+                    std::max(worst, std::abs(Channel(*picture, x, y, c) - static_cast<int>(std::lround(v))));
             }
         }
     }
@@ -212,11 +214,11 @@ TEST(RedEyes, TakesTheRedOutOfPupilsInsideTheArea) {
         TRGB In;
         TRGB Out;
     } cases[] = {
-        {{30, 30, 200}, {30, 30, 30}},     // red pupil: red takes the mean of green and blue
-        {{20, 40, 180}, {20, 40, 30}},     //
+        {{30, 30, 200}, {30, 30, 30}},       // red pupil: red takes the mean of green and blue
+        {{20, 40, 180}, {20, 40, 30}},       //
         {{150, 150, 200}, {150, 150, 200}},  // skin: red does not dominate enough
-        {{10, 10, 50}, {10, 10, 50}},      // too dark to be a red eye
-        {{200, 30, 30}, {200, 30, 30}},    // blue
+        {{10, 10, 50}, {10, 10, 50}},        // too dark to be a red eye
+        {{200, 30, 30}, {200, 30, 30}},      // blue
     };
     TIEBitmap picture(std::size(cases), 2, ie24RGB);
     for (int x = 0; x < static_cast<int>(std::size(cases)); ++x) {

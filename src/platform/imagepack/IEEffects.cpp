@@ -83,11 +83,21 @@ template <class TIn, class TOut>
 void PadRow(const TIn* ARow, int n, int APad, std::vector<TOut>& APadded, int AShift = 0) {
     APadded.resize(static_cast<size_t>(n + 2 * APad) * 3);
     TOut* out = APadded.data();
-    for (int i = -APad; i < n + APad; ++i) {
-        const TIn* p = ARow + 3 * ClampIndex(i, n);
-        *out++ = static_cast<TOut>(p[0] << AShift);
-        *out++ = static_cast<TOut>(p[1] << AShift);
-        *out++ = static_cast<TOut>(p[2] << AShift);
+    const TOut first[3] = {static_cast<TOut>(ARow[0] << AShift), static_cast<TOut>(ARow[1] << AShift),
+                           static_cast<TOut>(ARow[2] << AShift)};
+    const TIn* end = ARow + 3 * (n - 1);
+    const TOut last[3] = {static_cast<TOut>(end[0] << AShift), static_cast<TOut>(end[1] << AShift),
+                          static_cast<TOut>(end[2] << AShift)};
+    for (int i = 0; i < APad; ++i, out += 3) {
+        std::copy(first, first + 3, out);
+    }
+    // The row itself in one run, which the compiler vectorises.
+    for (int i = 0; i < 3 * n; ++i) {
+        out[i] = static_cast<TOut>(ARow[i] << AShift);
+    }
+    out += 3 * n;
+    for (int i = 0; i < APad; ++i, out += 3) {
+        std::copy(last, last + 3, out);
     }
 }
 
@@ -267,7 +277,8 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
         second.resize(size);
         uint8_t* band = ABitmap.Scanline(0) + AFirst;
         BoxDownColumns(band, step, 8, first.data(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
-        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false, sums);
+        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false,
+                       sums);
         BoxDownColumns(second.data(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
     });
 }
@@ -289,27 +300,33 @@ void MorphRow(uint8_t* ARow, int n, int AWindow, std::vector<uint8_t>& APadded, 
     // Padded with the edges: left pixels before, AWindow - 1 - left after.
     const int m = n + AWindow - 1;
     APadded.resize(static_cast<size_t>(3) * m);
-    for (int j = 0; j < m; ++j) {
-        const uint8_t* p = ARow + 3 * ClampIndex(j - left, n);
-        APadded[3 * j] = p[0];
-        APadded[3 * j + 1] = p[1];
-        APadded[3 * j + 2] = p[2];
+    uint8_t* p = APadded.data();
+    for (int j = 0; j < left; ++j) {
+        std::memcpy(p + 3 * j, ARow, 3);
+    }
+    std::memcpy(p + 3 * left, ARow, static_cast<size_t>(3) * n);
+    for (int j = left + n; j < m; ++j) {
+        std::memcpy(p + 3 * j, ARow + 3 * (n - 1), 3);
     }
     AG.resize(APadded.size());
     AH.resize(APadded.size());
-    const uint8_t* p = APadded.data();
     uint8_t* g = AG.data();
     uint8_t* h = AH.data();
-    // k is j's place in its block of AWindow values, counted along rather than divided out.
-    for (int j = 0, k = 0; j < m; ++j, k = k + 1 == AWindow ? 0 : k + 1) {
-        for (int c = 0; c < 3; ++c) {
-            g[3 * j + c] = k == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
+    // Block by block of AWindow values: g runs from each block's start, h back from its end (or the row's),
+    // the three channels' running values kept apart.
+    for (int start = 0; start < m; start += AWindow) {
+        const int end = std::min(m, start + AWindow);
+        uint8_t c0 = p[3 * start], c1 = p[3 * start + 1], c2 = p[3 * start + 2];
+        for (int j = start; j < end; ++j) {
+            g[3 * j] = c0 = Pick<Maximum>(c0, p[3 * j]);
+            g[3 * j + 1] = c1 = Pick<Maximum>(c1, p[3 * j + 1]);
+            g[3 * j + 2] = c2 = Pick<Maximum>(c2, p[3 * j + 2]);
         }
-    }
-    for (int j = m - 1, k = (m - 1) % AWindow; j >= 0; --j, k = k == 0 ? AWindow - 1 : k - 1) {
-        const bool blockEnd = k == AWindow - 1 || j == m - 1;
-        for (int c = 0; c < 3; ++c) {
-            h[3 * j + c] = blockEnd ? p[3 * j + c] : Pick<Maximum>(h[3 * j + 3 + c], p[3 * j + c]);
+        c0 = p[3 * end - 3], c1 = p[3 * end - 2], c2 = p[3 * end - 1];
+        for (int j = end - 1; j >= start; --j) {
+            h[3 * j] = c0 = Pick<Maximum>(c0, p[3 * j]);
+            h[3 * j + 1] = c1 = Pick<Maximum>(c1, p[3 * j + 1]);
+            h[3 * j + 2] = c2 = Pick<Maximum>(c2, p[3 * j + 2]);
         }
     }
     for (int i = 0; i < 3 * n; ++i) {
