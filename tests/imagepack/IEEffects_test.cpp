@@ -131,6 +131,45 @@ TEST(GaussianBlur, SpreadsAStepByItsDeviation) {
     }
 }
 
+// Each channel is blurred on its own, and a picture turned left to right or upside down is blurred into the
+// same picture turned, to the byte: every value is the rounded mean of a window centred on it.
+TEST(GaussianBlur, ChannelsAloneAndTheSameWhicheverWayRound) {
+    for (const double sigma : {3.0, 12.0}) {
+        SCOPED_TRACE(sigma);
+        auto picture = testing::MakeNoise(61, 37, ie24RGB, 5);
+        const int w = picture->Width(), h = picture->Height();
+        TIEBitmap turned(w, h, ie24RGB);
+        std::unique_ptr<TIEBitmap> greys[3];
+        for (auto& grey : greys) {
+            grey = std::make_unique<TIEBitmap>(w, h, ie24RGB);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                turned.SetPixel(w - 1 - x, h - 1 - y, picture->Pixel(x, y));
+                for (int c = 0; c < 3; ++c) {
+                    const auto v = static_cast<uint8_t>(Channel(*picture, x, y, c));
+                    greys[c]->SetPixel(x, y, TRGB{v, v, v});
+                }
+            }
+        }
+        ASSERT_TRUE(GaussianBlur(*picture, sigma));
+        ASSERT_TRUE(GaussianBlur(turned, sigma));
+        for (auto& grey : greys) {
+            ASSERT_TRUE(GaussianBlur(*grey, sigma));
+        }
+        int differ = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                differ += !(turned.Pixel(w - 1 - x, h - 1 - y) == picture->Pixel(x, y));
+                for (int c = 0; c < 3; ++c) {
+                    differ += Channel(*greys[c], x, y, 0) != Channel(*picture, x, y, c);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(GaussianBlur, SmallRadiusMatchesTheExactConvolution) {
     auto picture = testing::MakeNoise(31, 17, ie24RGB, 3);
     const double sigma = 1.0;

@@ -79,9 +79,10 @@ inline int ClampIndex(int i, int n) {
 }
 
 // A row of n interleaved pixels copied into APadded with APad edge pixels repeated on either side.
+// One value more is kept past the end, for BoxAlongRow.
 template <class TIn, class TOut>
 void PadRow(const TIn* ARow, int n, int APad, std::vector<TOut>& APadded, int AShift = 0) {
-    APadded.resize(static_cast<size_t>(n + 2 * APad) * 3);
+    APadded.resize(static_cast<size_t>(n + 2 * APad) * 3 + 1);
     TOut* out = APadded.data();
     const TOut first[3] = {static_cast<TOut>(ARow[0] << AShift), static_cast<TOut>(ARow[1] << AShift),
                            static_cast<TOut>(ARow[2] << AShift)};
@@ -192,26 +193,30 @@ struct TBoxWidths {
 };
 
 // One running box of odd width AWidth along a padded interleaved row (AWidth / 2 pixels of padding each
-// side) into n pixels of AOut.
+// side, and one value more) into n pixels of AOut (and one value more). The three channels run in the first
+// three lanes of a vector of four: the fourth takes the next pixel's first channel, and is written where
+// that pixel's value goes next.
 void BoxAlongRow(const int32_t* APadded, int n, int AWidth, int32_t* AOut) {
+    typedef int32_t TInts __attribute__((vector_size(16)));
+    typedef float TFloats __attribute__((vector_size(16)));
+    auto load = [](const int32_t* p) {
+        TInts v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     const float inv = 1.0f / AWidth;
-    int32_t s0 = 0, s1 = 0, s2 = 0;
+    TInts sum = {0, 0, 0, 0};
     for (int t = 0; t < AWidth; ++t) {
-        s0 += APadded[3 * t];
-        s1 += APadded[3 * t + 1];
-        s2 += APadded[3 * t + 2];
+        sum += load(APadded + 3 * t);
     }
     const int32_t* add = APadded + 3 * AWidth;
     const int32_t* sub = APadded;
     for (int i = 0; i < n; ++i) {
-        AOut[0] = static_cast<int32_t>(s0 * inv + 0.5f);
-        AOut[1] = static_cast<int32_t>(s1 * inv + 0.5f);
-        AOut[2] = static_cast<int32_t>(s2 * inv + 0.5f);
+        const TInts out = __builtin_convertvector(__builtin_convertvector(sum, TFloats) * inv + 0.5f, TInts);
+        std::memcpy(AOut, &out, sizeof out);
         AOut += 3;
         if (i + 1 < n) {
-            s0 += add[0] - sub[0];
-            s1 += add[1] - sub[1];
-            s2 += add[2] - sub[2];
+            sum += load(add) - load(sub);
             add += 3;
             sub += 3;
         }
@@ -253,7 +258,7 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
     const TBoxWidths boxes(ASigma);
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
         thread_local std::vector<int32_t> padded, out;
-        out.resize(static_cast<size_t>(3 * n));
+        out.resize(static_cast<size_t>(3 * n) + 1);
         PadRow(ARow, n, boxes.Widths[0] / 2, padded, 8);
         BoxAlongRow(padded.data(), n, boxes.Widths[0], out.data());
         for (int pass = 1; pass < 3; ++pass) {
