@@ -69,7 +69,7 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
     // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
     // act on each pixel alone: each row of the reduction is read once and turned and finished into the four
     // quarters' rows; bands of rows on the parallel loop.
-    const THSVShift turn(0, 0, 0, true);
+    const THSVShift turn(0, 0, 0);
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
     constexpr int kRows = 16;

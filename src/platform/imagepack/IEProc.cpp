@@ -284,7 +284,7 @@ void THSVShift::TurnsRowFinished(const TRGB* AIn, int ACount, const int* AHues, 
     // finish's value and factor, and its maximum and minimum, are the same for every turn of a pixel. A turn
     // is taken as a rest of under 60 degrees and whole sixths of a full turn: the turns with one rest share
     // the remainder, and with it the two middle channels (see TIntegerHue::Turn), each finished once; the
-    // sixths only move the sector. The turns of the editor are whole sixths all.
+    // sixths only move the sector. The editor's own turns (-120, -60, 60 and 120) share the rest 0.
     int rests[kMaxTurns];
     int restOf[kMaxTurns];
     int sixths[kMaxTurns];
