@@ -152,19 +152,23 @@ void TStartUpFrm::paintEvent(QPaintEvent* AEvent) {
     background.setColorAt(1, QColor(0x0b, 0x22, 0x33));
     painter.fillRect(rect(), background);
     try {
-        if (TIEBitmap* logo = GetDealerLogo()) {
-            const QImage image = logo->ToQImage();
-            if (!image.isNull()) {
-                // The dealer's logo on a light card, whatever colours it has.
-                const QRect card(24, 16, width() - 48, 124);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor(0xf7, 0xf9, 0xfb));
-                painter.drawRoundedRect(card, 10, 10);
-                const QImage scaled = image.scaled(card.size() - QSize(32, 24), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                painter.drawImage(QPoint(card.center().x() - scaled.width() / 2, card.center().y() - scaled.height() / 2),
-                                  scaled);
-            }
+        TIEBitmap* logo = GetDealerLogo();
+        const QRect card(24, 16, width() - 48, 124);
+        if (logo != FLogoSource) {
+            const QImage image = logo != nullptr ? logo->ToQImage() : QImage();
+            FLogo = image.isNull() ? QImage()
+                                   : image.scaled(card.size() - QSize(32, 24), Qt::KeepAspectRatio,
+                                                  Qt::SmoothTransformation);
+            FLogoSource = logo;
+        }
+        if (!FLogo.isNull()) {
+            // The dealer's logo on a light card, whatever colours it has.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xf7, 0xf9, 0xfb));
+            painter.drawRoundedRect(card, 10, 10);
+            painter.drawImage(QPoint(card.center().x() - FLogo.width() / 2, card.center().y() - FLogo.height() / 2),
+                              FLogo);
         }
     } catch (const Exception&) {
         WriteLogException();  // an unreadable logo leaves the space empty
@@ -319,7 +323,9 @@ void TStartUpFrm::RequestDealerData() {
     Show(QStringLiteral("RequestDealerData()"));
     TRequestDealerDataDlg dialog(this);
     if (Dialogs().Execute(dialog) == mrOk) {
-        update();  // the new logo
+        FLogo = QImage();  // the new shop's logo is scaled afresh
+        FLogoSource = nullptr;
+        update();
         SetState(TState::CheckUpdates);
     } else {
         done(mrCancel);

@@ -5,6 +5,7 @@
 
 #include "skin/SkinForm.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -116,6 +117,9 @@ private:
     QLabel* FProgramNameLabel;
     QLabel* FSoftwareVersionLabel;
     QLabel* FMessageTextLbl;
+    // The dealer's logo as painted, scaled once: every step's text repaints the splash.
+    QImage FLogo;
+    const void* FLogoSource = nullptr;
 };
 
 }  // namespace brv

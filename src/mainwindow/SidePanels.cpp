@@ -117,12 +117,12 @@ TSidePanels::~TSidePanels() {
 TCustomStocker* TSidePanels::CreateStocker(const QString& AName, const QString& ACaption) {
     std::unique_ptr<TCustomStocker> stocker;
     if (AName == QLatin1String("Frames")) {
-        auto frames = std::make_unique<TFrameStocker>();
+        auto frames = std::make_unique<TFrameStocker>(nullptr, FHost, FStrip);
         FFramesStocker = frames.get();
         frames->SetFrames(&FFrames);
         stocker = std::move(frames);
     } else {
-        stocker = std::make_unique<TStocker>();
+        stocker = std::make_unique<TStocker>(nullptr, FHost, FStrip);
     }
     stocker->SetNames(AName);
     const TStockerConfig config = StockerConfig(AName);
@@ -134,13 +134,11 @@ TCustomStocker* TSidePanels::CreateStocker(const QString& AName, const QString& 
     stocker->InitThumbnails(config.ZoomStep);
     TCustomStocker* raw = stocker.get();
     QFrame* panel = raw->Panel();
-    panel->setParent(FHost);
     panel->hide();
     raw->Caption()->setText(ACaption);
     panel->installEventFilter(this);
     connect(raw->Tack(), &QCheckBox::clicked, this, [this, raw] { StockerBtnDblClick(raw); });
     QToolButton* button = raw->Button();
-    button->setParent(FStrip);
     button->setText(ACaption);
     button->adjustSize();
     button->show();

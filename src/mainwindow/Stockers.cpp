@@ -281,8 +281,8 @@ TRect StockerStyleGlyph(const QString& AStyleName) {
 
 // ---- TCustomStocker
 
-TCustomStocker::TCustomStocker(QObject* AParent) : QObject(AParent) {
-    FPanel = new QFrame();
+TCustomStocker::TCustomStocker(QObject* AParent, QWidget* AHost, QWidget* AButtonStrip) : QObject(AParent) {
+    FPanel = new QFrame(AHost);
     FPanel->setObjectName(QStringLiteral("Panel"));
     FPanel->setFrameShape(QFrame::Box);
     FPanel->setAutoFillBackground(true);
@@ -375,7 +375,7 @@ TCustomStocker::TCustomStocker(QObject* AParent) : QObject(AParent) {
     connect(FZoomPlusButton, &QToolButton::clicked, this,
             [this] { FThumbSize->setValue(std::min(FThumbSize->maximum(), FThumbSize->value() + 1)); });
 
-    FButton = new QToolButton();
+    FButton = new QToolButton(AButtonStrip);
     FButton->setObjectName(QStringLiteral("Button"));
     FButton->setCheckable(true);
     FButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -681,7 +681,8 @@ void TCustomStocker::ThumbnailsHover(const QPoint& APoint) {
 
 // ---- TFrameStocker
 
-TFrameStocker::TFrameStocker(QObject* AParent) : TStocker(AParent) {
+TFrameStocker::TFrameStocker(QObject* AParent, QWidget* AHost, QWidget* AButtonStrip)
+    : TStocker(AParent, AHost, AButtonStrip) {
     TreeView()->hide();
     connect(OrderBy(), &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     connect(DeleteBtn(), &QToolButton::clicked, this, [this] { DeleteBtnClick(); });

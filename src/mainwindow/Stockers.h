@@ -128,7 +128,9 @@ public:
         Frames::TFrame* Photo = nullptr;
     };
 
-    explicit TCustomStocker(QObject* AParent = nullptr);
+    // The panel is made inside AHost and the tab button inside AButtonStrip when they are given, so that
+    // neither is styled once on its own and again when it moves into the window.
+    explicit TCustomStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr, QWidget* AButtonStrip = nullptr);
     ~TCustomStocker() override;
 
     // Names the side bar, its panel and its tab after ANodeName.
@@ -246,7 +248,7 @@ class TFrameStocker : public TStocker {
     Q_OBJECT
 
 public:
-    explicit TFrameStocker(QObject* AParent = nullptr);
+    explicit TFrameStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr, QWidget* AButtonStrip = nullptr);
 
     Frames::TFrameList* Frames() const { return FFrames; }
     void SetFrames(Frames::TFrameList* AFrames);
