@@ -167,8 +167,8 @@ void TStartUpFrm::paintEvent(QPaintEvent* AEvent) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0xf7, 0xf9, 0xfb));
             painter.drawRoundedRect(card, 10, 10);
-            painter.drawImage(QPoint(card.center().x() - FLogo.width() / 2, card.center().y() - FLogo.height() / 2),
-                              FLogo);
+            painter.drawImage(
+                QPoint(card.center().x() - FLogo.width() / 2, card.center().y() - FLogo.height() / 2), FLogo);
         }
     } catch (const Exception&) {
         WriteLogException();  // an unreadable logo leaves the space empty

@@ -70,8 +70,8 @@ const TCurl& Curl() {
         return result;
     }();
     if (!curl.Error.isEmpty()) {
-        throw EHTTPTransportError(QStringLiteral("No se puede cargar la biblioteca de red: %1").arg(curl.Error),
-                                  true);
+        throw EHTTPTransportError(
+            QStringLiteral("No se puede cargar la biblioteca de red: %1").arg(curl.Error), true);
     }
     return curl;
 }

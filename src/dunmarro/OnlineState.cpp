@@ -138,8 +138,8 @@ bool NetworkManagerState(unsigned& state) {
     GVariant* reply = gio.dbus_connection_call_sync(
         bus, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
         "org.freedesktop.DBus.Properties", "Get",
-        gio.variant_new("(ss)", "org.freedesktop.NetworkManager", "State"), reinterpret_cast<const GVariantType*>("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
+        gio.variant_new("(ss)", "org.freedesktop.NetworkManager", "State"),
+        reinterpret_cast<const GVariantType*>("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
     gio.object_unref(bus);
     if (reply == nullptr) {
         gio.clear_error(&error);

@@ -65,8 +65,7 @@ public:
             return false;
         }
         GError* error = nullptr;
-        gchar* stored =
-            secrets.lookup(KeySchema(), nullptr, &error, "purpose", KeyPurpose, nullptr);
+        gchar* stored = secrets.lookup(KeySchema(), nullptr, &error, "purpose", KeyPurpose, nullptr);
         if (error != nullptr) {
             secrets.error_free(error);
             return false;
@@ -89,8 +88,8 @@ public:
         randombytes_buf(fresh.data(), ProtectKeySize);
         QByteArray text = fresh.toBase64();
         const gboolean saved =
-            secrets.store(KeySchema(), SECRET_COLLECTION_DEFAULT, "Brevane", text.constData(),
-                                       nullptr, &error, "purpose", KeyPurpose, nullptr);
+            secrets.store(KeySchema(), SECRET_COLLECTION_DEFAULT, "Brevane", text.constData(), nullptr,
+                          &error, "purpose", KeyPurpose, nullptr);
         sodium_memzero(text.data(), static_cast<size_t>(text.size()));
         if (error != nullptr) {
             secrets.error_free(error);

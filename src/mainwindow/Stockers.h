@@ -130,7 +130,8 @@ public:
 
     // The panel is made inside AHost and the tab button inside AButtonStrip when they are given, so that
     // neither is styled once on its own and again when it moves into the window.
-    explicit TCustomStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr, QWidget* AButtonStrip = nullptr);
+    explicit TCustomStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr,
+                            QWidget* AButtonStrip = nullptr);
     ~TCustomStocker() override;
 
     // Names the side bar, its panel and its tab after ANodeName.
@@ -248,7 +249,8 @@ class TFrameStocker : public TStocker {
     Q_OBJECT
 
 public:
-    explicit TFrameStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr, QWidget* AButtonStrip = nullptr);
+    explicit TFrameStocker(QObject* AParent = nullptr, QWidget* AHost = nullptr,
+                           QWidget* AButtonStrip = nullptr);
 
     Frames::TFrameList* Frames() const { return FFrames; }
     void SetFrames(Frames::TFrameList* AFrames);
