@@ -23,14 +23,15 @@
 
 namespace brv::testkills {
 
-inline QString ProgressPath(const QString& AFolder) {
-    return AFolder + QStringLiteral("/progress");
+inline QString ProgressPath(const QString& AFolder, const char* AName = "progress") {
+    return AFolder + QLatin1Char('/') + QLatin1String(AName);
 }
 
-// One 4-byte write in place: a kill leaves the old or the new step, never an empty file.
-inline void WriteProgress(const QString& AFolder, int AStep) {
+// One 4-byte write in place: a kill leaves the old or the new step, never an empty file. AName: the file
+// of another figure the writer notes the same way.
+inline void WriteProgress(const QString& AFolder, int AStep, const char* AName = "progress") {
     const int fd =
-        ::open(ProgressPath(AFolder).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ::open(ProgressPath(AFolder, AName).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
         (void)::pwrite(fd, &AStep, 4, 0);
         ::close(fd);
@@ -38,9 +39,9 @@ inline void WriteProgress(const QString& AFolder, int AStep) {
 }
 
 // The step the writer noted last; -1 when the file cannot be read.
-inline int ReadProgress(const QString& AFolder) {
+inline int ReadProgress(const QString& AFolder, const char* AName = "progress") {
     int step = -1;
-    QFile progress(ProgressPath(AFolder));
+    QFile progress(ProgressPath(AFolder, AName));
     if (!progress.open(QIODevice::ReadOnly) || progress.read(reinterpret_cast<char*>(&step), 4) != 4) {
         return -1;
     }
