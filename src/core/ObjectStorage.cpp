@@ -764,10 +764,17 @@ void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool A
     });
     TFileStreamEx& stream = Stream();
     const int64_t at = ARelease->Position - kBlockHeaderSize;
+    const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
+    if (!AFlush && FReleaseInBackground && !OrderEveryWrite()) {
+        // The header of a block about to be written behind goes the same way, ahead of the block: written
+        // here it would wait for the thread's write in progress, which holds the file.
+        stream.WriteBehind(at, nullptr, 0, at,
+                           QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
+        return;
+    }
     if (stream.Seek(at, TSeekOrigin::soBeginning) != at) {
         throw Exception(QStringLiteral("Error at TObjectStorage.WriteFreeBlock() seek fail"));
     }
-    const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
     stream.WriteBuffer(&header, sizeof header);
     if (AFlush) {
         SyncFile();

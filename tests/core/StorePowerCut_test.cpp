@@ -168,7 +168,9 @@ public:
     void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
                      int64_t AHeaderOffset, const QByteArray& AHeader) override {
         Seek(Offset, TSeekOrigin::soBeginning);
-        AData->ForEachPart([&](const void* part, int64_t size) { WriteBuffer(part, size); });
+        if (AData) {
+            AData->ForEachPart([&](const void* part, int64_t size) { WriteBuffer(part, size); });
+        }
         Write(QByteArray(static_cast<qsizetype>(AZeros), '\0').constData(), AZeros);
         Seek(AHeaderOffset, TSeekOrigin::soBeginning);
         Write(AHeader.constData(), AHeader.size());
