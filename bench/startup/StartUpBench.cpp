@@ -1,17 +1,22 @@
 // bench_startup [runs]: the time from process start to the main window's first paint of the demo project,
 // warm and offline with the demo catalogue, next to the time a bare Qt program takes to paint one window (the
-// floor), both measured in this run, alternately, after one warm-up run each. Medians are printed.
+// floor), both measured in this run, alternately, after warm-up runs. Medians, the fastest and the slowest
+// runs are printed.
 //
 // The program runs in a fresh home whose settings name no service hosts, so no request is made and the
-// machine's network does not enter the figure; the first (warm-up) start makes the demo project. The
-// program's first paint of a sheet is the line "TmainView.FirstSheetPaint()" of its run log; the floor writes
-// its line to a file of its own; both files are watched the same way. The splash's closing pause after
-// "Inicio completado" (500 ms, a timer) is part of the program's figure; the figure without it is printed as
-// well.
+// machine's network does not enter the figure. Its first start finds no project: it makes the demo project
+// in the projects folder (the run log's line "MakeDemoProject(AFileName=...)" names it) and shows the
+// new-project wizard. Every later start names the demo project on the command line, as opening it from the
+// file manager does. The main window's first paint of a sheet is the line "TmainView.FirstSheetPaint()" of
+// the run log; the floor writes its line to a file of its own; both files are watched the same way. The
+// splash's closing pause after "Inicio completado" (500 ms, a timer) is part of the program's figure; the
+// figure without it is printed as well.
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -26,11 +31,12 @@ namespace {
 constexpr double SplashPauseMs = 500;
 constexpr int TimeOutMs = 120000;
 
-// Milliseconds from the start of AProgram until AFile holds a line containing AMarker; -1 when the program
-// ends or the time runs out first. AFile is removed before the start (the program begins a new run log on
-// every start), and the program is ended afterwards.
+// Milliseconds from the start of AProgram until AFile holds a line containing AMarker (the line is stored in
+// ALine when given); -1 when the program ends or the time runs out first. AFile is removed before the start
+// (the program begins a new run log on every start), and the program is ended afterwards.
 double TimeToMarker(const QString& AProgram, const QStringList& AArguments, const QString& AFile,
-                    const QByteArray& AMarker, const QProcessEnvironment& AEnvironment) {
+                    const QByteArray& AMarker, const QProcessEnvironment& AEnvironment,
+                    QByteArray* ALine = nullptr) {
     QFile::remove(AFile);
     QProcess process;
     process.setProcessEnvironment(AEnvironment);
@@ -43,8 +49,15 @@ double TimeToMarker(const QString& AProgram, const QStringList& AArguments, cons
     while (timer.elapsed() < TimeOutMs) {
         QFile file(AFile);
         if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
-            if (file.readAll().contains(AMarker)) {
+            const QByteArray text = file.readAll();
+            const qsizetype at = text.indexOf(AMarker);
+            // A whole line: the program may be half way through writing it.
+            const qsizetype end = at < 0 ? -1 : text.indexOf('\n', at);
+            if (end >= 0) {
                 result = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+                if (ALine != nullptr) {
+                    *ALine = text.mid(at, end - at).trimmed();
+                }
                 break;
             }
         }
@@ -70,6 +83,24 @@ double Median(std::vector<double> AValues) {
     return AValues.empty() ? 0 : AValues[AValues.size() / 2];
 }
 
+// The median, the fastest and the slowest of AValues.
+void PrintRow(const char* AName, const std::vector<double>& AValues, double AFloor) {
+    const auto [least, most] = std::minmax_element(AValues.begin(), AValues.end());
+    const double median = Median(AValues);
+    std::printf("%-52s %8.1f ms  (%.1f to %.1f)", AName, median, *least, *most);
+    if (AFloor >= 0) {
+        std::printf("  +%.1f ms over the floor", median - AFloor);
+    }
+    std::printf("\n");
+}
+
+// The file named by a log line "Name(AFileName=<file>)".
+QString FileOfLogLine(const QByteArray& ALine) {
+    static const QRegularExpression file(QStringLiteral("AFileName=(.*)\\)$"));
+    const QRegularExpressionMatch match = file.match(QString::fromUtf8(ALine));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,26 +123,42 @@ int main(int argc, char** argv) {
     settings.close();
     const QString log = home.filePath("data/Dunmarro/Brevane/brevane.log");
     const QString floorFile = home.filePath("floor.txt");
-    const QByteArray marker = "TmainView.FirstSheetPaint()";
 
-    // Warm-up: the working copy of the catalogue and the demo project are made on the first start, and the
-    // files are cached.
-    const double first = TimeToMarker(BRV_PROGRAM, {}, log, marker, environment);
+    // The first start: the working copy of the catalogue and the demo project are made, and the files are
+    // cached. Then one warm-up start of each program with the demo project.
+    QByteArray made;
+    const double first =
+        TimeToMarker(BRV_PROGRAM, {}, log, "MakeDemoProject(AFileName=", environment, &made);
+    const QString demo = FileOfLogLine(made);
+    if (first < 0 || demo.isEmpty() || !QFileInfo::exists(demo)) {
+        std::fprintf(stderr, "the first start made no demo project\n");
+        return 1;
+    }
+    const QByteArray marker = "TmainView.FirstSheetPaint()";
+    if (TimeToMarker(BRV_PROGRAM, {demo}, log, marker, environment) < 0) {
+        return 1;
+    }
     TimeToMarker(BRV_FLOOR, {floorFile}, floorFile, "painted", environment);
     std::vector<double> program;
     std::vector<double> floor;
     for (int i = 0; i < runs; ++i) {
-        program.push_back(TimeToMarker(BRV_PROGRAM, {}, log, marker, environment));
+        const double painted = TimeToMarker(BRV_PROGRAM, {demo}, log, marker, environment);
+        if (painted < 0) {
+            return 1;
+        }
+        program.push_back(painted);
         floor.push_back(TimeToMarker(BRV_FLOOR, {floorFile}, floorFile, "painted", environment));
     }
-    const double painted = Median(program);
+    std::vector<double> withoutPause;
+    for (double value : program) {
+        withoutPause.push_back(value - SplashPauseMs);
+    }
     const double window = Median(floor);
-    std::printf("platform %s, %d runs each, medians\n", environment.value("QT_QPA_PLATFORM").toUtf8().constData(), runs);
-    std::printf("first start (catalogue copy and demo project made)  %8.1f ms\n", first);
-    std::printf("floor (bare Qt program, one window painted)         %8.1f ms\n", window);
-    std::printf("start to the first paint of the demo                %8.1f ms  (+%.1f ms over the floor)\n",
-                painted, painted - window);
-    std::printf("the same without the splash's closing pause         %8.1f ms  (+%.1f ms over the floor)\n",
-                painted - SplashPauseMs, painted - SplashPauseMs - window);
+    std::printf("platform %s, %d runs each: median (fastest to slowest)\n",
+                environment.value("QT_QPA_PLATFORM").toUtf8().constData(), runs);
+    std::printf("%-52s %8.1f ms\n", "first start (catalogue copy and demo project made)", first);
+    PrintRow("floor (bare Qt program, one window painted)", floor, -1);
+    PrintRow("start to the first paint of the demo", program, window);
+    PrintRow("the same without the splash's closing pause", withoutPause, window);
     return 0;
 }

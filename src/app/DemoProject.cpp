@@ -196,6 +196,7 @@ void MakeDemoProject(const QString& AFileName) {
     }
     album->ReNumberPages(0);
     store.Save();
+    WriteLogFmt(QStringLiteral("MakeDemoProject(AFileName=%s)"), {AFileName}, 1);
 }
 
 }  // namespace brv

@@ -52,7 +52,8 @@ void LoadRows(TIEBitmap& ABitmap, TStream& AStream, int width, int height, TIEPi
     if (rowLen * height > AStream.Size() - AStream.Position()) {
         throw EReadError(QStringLiteral("Stream read error"));
     }
-    ABitmap.Allocate(width, height, pixelFormat);
+    // Every byte of the rows comes from the stream: the pixels are not cleared first.
+    ABitmap.AllocateForOverwrite(width, height, pixelFormat);
     AStream.ReadBuffer(ABitmap.Bits(), rowLen * height);
 }
 

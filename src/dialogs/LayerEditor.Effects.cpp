@@ -15,6 +15,12 @@ public:
     // A row of ACount pixels, in place.
     void Apply(TRGB* APixels, int ACount) const { FSaturation.ApplyRow(APixels, ACount, FContrast); }
 
+    // The turns of a row of the reduction by AHues into the quarters' rows, finished.
+    void Turns(const THSVShift& ATurn, const TRGB* AIn, int ACount, const std::array<int, 4>& AHues,
+               TRGB* const* AOut) const {
+        ATurn.TurnsRowFinished(AIn, ACount, AHues.data(), 4, AOut, FContrast, FSaturation);
+    }
+
     // The same on a rectangle of the picture, in place.
     void Apply(TIEBitmap& ABitmap, int x, int y, int w, int h) const {
         for (int row = y; row < y + h; ++row) {
@@ -61,9 +67,9 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
         return;
     }
     // Quarter i (0 to 3) at top-left, bottom-left, top-right, bottom-right. The hue, contrast and saturation
-    // act on each pixel alone: each row of the reduction is read once and turned into the four quarters'
-    // rows, which are then finished while they are in the cache; bands of rows on the parallel loop.
-    const THSVShift turn(0, 0, 0, true);
+    // act on each pixel alone: each row of the reduction is read once and turned and finished into the four
+    // quarters' rows; bands of rows on the parallel loop.
+    const THSVShift turn(0, 0, 0);
     const int left[4] = {0, 0, qw, qw};
     const int top[4] = {0, qh, 0, qh};
     constexpr int kRows = 16;
@@ -77,10 +83,7 @@ void MakePopArt(TIEBitmap& ABitmap, const std::array<int, 4>& AHues, const TEffe
             for (int i = 0; i < 4; ++i) {
                 out[i] = reinterpret_cast<TRGB*>(ABitmap.Scanline(top[i] + y)) + left[i];
             }
-            turn.TurnsRow(in, qw, AHues.data(), 4, out);
-            for (TRGB* quarter : out) {
-                finish.Apply(quarter, qw);
-            }
+            finish.Turns(turn, in, qw, AHues, out);
         }
     });
     // The last column and row of an odd size keep the picture's pixels, raised like the rest.

@@ -171,7 +171,7 @@ TMotorRandom& TLayoutRepository::RandomSource() {
 }
 
 template <class TFilter>
-TLayoutRepositoryItem* TLayoutRepository::RequestWhere(TFilter AFilter) {
+std::vector<TLayoutRepositoryItem*> TLayoutRepository::CandidatesWhere(TFilter AFilter) {
     std::vector<TLayoutRepositoryItem*> candidates;
     for (const auto& item : FList) {
         // The installation is tested first: the filter may read the template, and an item that is not
@@ -183,6 +183,12 @@ TLayoutRepositoryItem* TLayoutRepository::RequestWhere(TFilter AFilter) {
             candidates.push_back(item.get());
         }
     }
+    return candidates;
+}
+
+template <class TFilter>
+TLayoutRepositoryItem* TLayoutRepository::RequestWhere(TFilter AFilter) {
+    std::vector<TLayoutRepositoryItem*> candidates = CandidatesWhere(AFilter);
     return Request(candidates);
 }
 
@@ -207,10 +213,15 @@ TLayoutRepositoryItem* TLayoutRepository::RequestMonth(const QString& ACategory,
     });
 }
 
-TLayoutRepositoryItem* TLayoutRepository::RequestCategory(const QString& ACategory) {
-    return RequestWhere([&](TLayoutRepositoryItem& AItem) {
+std::vector<TLayoutRepositoryItem*> TLayoutRepository::CategoryCandidates(const QString& ACategory) {
+    return CandidatesWhere([&](TLayoutRepositoryItem& AItem) {
         return AItem.PageNumber().isEmpty() && AItem.Month() == 0 && CategoryMatches(ACategory, AItem);
     });
+}
+
+TLayoutRepositoryItem* TLayoutRepository::RequestCategory(const QString& ACategory) {
+    std::vector<TLayoutRepositoryItem*> candidates = CategoryCandidates(ACategory);
+    return Request(candidates);
 }
 
 TLayoutRepositoryItem* TLayoutRepository::Request(std::vector<TLayoutRepositoryItem*>& ACandidates) {

@@ -106,6 +106,8 @@ public:
     // The templates of that page-category combination, without page number or month. An empty combination,
     // or an item without category, matches any.
     TLayoutRepositoryItem* RequestCategory(const QString& ACategory);
+    // The installed items RequestCategory chooses from, in list order, without handing any out.
+    std::vector<TLayoutRepositoryItem*> CategoryCandidates(const QString& ACategory);
     // Chooses among ACandidates (which it empties as it drops entries): a lone candidate at once and
     // uncounted; otherwise one not handed out for this sheet yet, the least used at random or the next in
     // turn. nullptr when nothing is left.
@@ -127,7 +129,9 @@ public:
     void SetRandomSource(TMotorRandom* AValue) { FRandomSource = AValue; }
 
 private:
-    // The installed items that pass AFilter, in list order, handed to Request.
+    // The installed items that pass AFilter, in list order; RequestWhere hands them to Request.
+    template <class TFilter>
+    std::vector<TLayoutRepositoryItem*> CandidatesWhere(TFilter AFilter);
     template <class TFilter>
     TLayoutRepositoryItem* RequestWhere(TFilter AFilter);
     TMotorRandom& RandomSource();

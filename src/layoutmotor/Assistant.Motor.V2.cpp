@@ -142,6 +142,7 @@ void TAssistantv2::Execute() {
             FAlbum->SetNumberOfPages(planned, templateFile);
         }
         sheetCount = FAlbum->Sheets()->Count();
+        PlanFill(sheetCount);
     }
 
     // No photo at all: with a free page count there is nothing to lay out, and the album keeps the least
@@ -162,6 +163,9 @@ void TAssistantv2::Execute() {
                 FPages->IndexOf(QString::number(pages->Get(0)->Number())) < 0) {
                 continue;
             }
+            FSheetIndex = index;
+            FSheetOwnFills = FPlan.Sheet(index).OwnFills;
+            FPlanOpen = FPlan.Placeable(index, static_cast<int>(FFrames.size()), FCurrent.Frames);
             InitSheet();
             for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
                 TLayer* layer = FSheet->Layers()->Get(i);
@@ -302,6 +306,72 @@ int TAssistantv2::PlannedNumberOfPages() const {
     return count;
 }
 
+void TAssistantv2::PlanFill(int ASheetCount) {
+    std::map<TLayoutRepositoryItem*, TTemplateCounts> templates;
+    std::vector<TSheetOutlook> sheets;
+    for (int index = 0; index < ASheetCount; ++index) {
+        TSheet* sheet = FAlbum->Sheets()->Get(index);
+        TPageList* pages = sheet->Pages();
+        TSheetOutlook outlook;
+        outlook.Skipped = FPages->Count() > 0 && pages->Count() == 1 &&
+                          FPages->IndexOf(QString::number(pages->Get(0)->Number())) < 0;
+        outlook.LastSheet = index == ASheetCount - 1;
+        const QString categories = pages->GetCategories();
+        outlook.Listed = FCategory->IndexOf(categories) >= 0;
+        outlook.Pages = pages->Count();
+        for (int i = 0; i < pages->Count(); ++i) {
+            outlook.CountedPages += PageCounted(pages->Get(i)) ? 1 : 0;
+        }
+        for (int i = 0; i < sheet->Layers()->Count(); ++i) {
+            outlook.OwnFills += IsFillableFrameBox(*sheet->Layers()->Get(i)) ? 1 : 0;
+        }
+        if (!outlook.Skipped && SheetHasArea(*pages)) {
+            const std::vector<TLayoutRepositoryItem*> candidates = FLayouts->CategoryCandidates(categories);
+            outlook.Lone = candidates.size() == 1;
+            for (TLayoutRepositoryItem* item : candidates) {
+                auto known = templates.find(item);
+                if (known == templates.end()) {
+                    // Read for the counts only: the sheet that takes it reads it again.
+                    const bool held = item->OwnsLayout();
+                    TLayout* layout = item->Layout();
+                    known =
+                        templates
+                            .emplace(item, layout != nullptr ? TemplateCounts(*layout) : TTemplateCounts{})
+                            .first;
+                    if (!held) {
+                        item->FreeResources();
+                    }
+                }
+                outlook.Offers.push_back(known->second.On(outlook.Pages, outlook.OwnFills));
+            }
+        }
+        sheets.push_back(std::move(outlook));
+    }
+    FPlan = TFillPlan(Ratio(), std::move(sheets));
+    if (!FPlan.Placeable(0, static_cast<int>(FFrames.size()), 0)) {
+        Trace(QStringLiteral("TAssistantv2.PlanFill() the pages cannot take all %1 photos")
+                  .arg(FFrames.size()));
+    }
+}
+
+TV2Ratio TAssistantv2::Ratio() const {
+    return {FRatioMin, FRatioMax, FFixedNumberOfFrames, FFixedNumberOfPages};
+}
+
+TTemplateCounts TAssistantv2::TemplateCounts(TLayout& ALayout) {
+    TTemplateCounts result;
+    result.Pages = static_cast<int>(ALayout.Pages().size());
+    for (const auto& layer : ALayout.Layers()) {
+        if (IsLayoutFrameBox(*layer)) {
+            ++result.Boxes;
+            const QString& name = layer->Name();
+            result.Fills += name.startsWith(QLatin1Char('%')) && name.endsWith(QLatin1Char('%')) ? 0 : 1;
+        }
+    }
+    result.Area = ALayout.Width() > 0 && ALayout.Height() > 0;
+    return result;
+}
+
 std::unique_ptr<TCustomAssistant::TCustomFrame> TAssistantv2::TakeFrame(TFrameBox& ABox, int AIndex,
                                                                         int ACount) {
     const bool landscape = BoxLandscape(ABox);
@@ -395,82 +465,39 @@ bool TAssistantv2::IsFillableFrameBox(TLayer& ALayer) {
 
 bool TAssistantv2::CheckValidLayout(TLayout& ALayout) {
     Trace(QStringLiteral("TAssistantv2.CheckValidLayout() >>>"));
-    const bool singlePage = ALayout.Pages().size() == 1;
-    Trace(QStringLiteral("SinglePage=%1").arg(BoolText(singlePage)));
+    const TTemplateCounts counts = TemplateCounts(ALayout);
+    Trace(QStringLiteral("SinglePage=%1").arg(BoolText(counts.Pages == 1)));
     const int pages = FSheet->Pages()->Count();
-    bool result = true;
-    if (!singlePage && pages == 1) {
-        result = false;
-    }
+    const TTemplateOffer offer = counts.On(pages, FSheetOwnFills);
+    bool result = offer.Fits;
     if (result) {
-        int boxes = 0;
-        for (const auto& layer : ALayout.Layers()) {
-            boxes += IsLayoutFrameBox(*layer) ? 1 : 0;
-        }
-        if (singlePage && pages == 2) {
-            boxes *= 2;
-        }
-        Trace(QStringLiteral("FrameBoxCount=%1").arg(boxes));
-        result = CheckValidLayoutExR1(boxes, pages) && CheckValidLayoutExR2(boxes, pages) &&
+        Trace(QStringLiteral("FrameBoxCount=%1").arg(offer.Boxes));
+        result = CheckValidLayoutExR1(offer.Boxes, pages) && CheckValidLayoutExR2(offer.Boxes, pages) &&
                  (!FR3 || CheckValidLayoutExR3(ALayout, pages));
+    }
+    // A template the rules accept must not leave photos that the sheets to come cannot take.
+    if (result && FPlanOpen &&
+        !FPlan.PlaceableAfter(FSheetIndex, offer.Fills, static_cast<int>(FFrames.size()), FCurrent.Frames)) {
+        Trace(QStringLiteral("TAssistantv2.CheckValidLayout() the photos left could not all be placed"));
+        result = false;
     }
     Trace(QStringLiteral("TAssistantv2.CheckValidLayout() <<< Result=%1").arg(BoolText(result)));
     return result;
 }
 
 bool TAssistantv2::CheckValidLayoutExR1(int AValue, int APage) {
-    if (!CategoryListed()) {
-        return true;
-    }
-    return (FRatioMin == 0 || AValue >= FRatioMin * APage) && (FRatioMax == 0 || AValue <= FRatioMax * APage);
+    return Ratio().Density(CategoryListed(), AValue, APage);
 }
 
 int TAssistantv2::ExpectedFrames(int AValue) const {
-    if (FFixedNumberOfPages == 0) {
-        return -1;
-    }
-    return MulDiv(FFixedNumberOfFrames, AValue, FFixedNumberOfPages);
+    return Ratio().ExpectedFrames(AValue);
 }
 
 bool TAssistantv2::CheckValidLayoutExR2(int AValue, int APage) {
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2(AValue=%1,APage=%2) >>>").arg(AValue).arg(APage));
-    const auto result = [&]() {
-        const int left = static_cast<int>(FFrames.size());
-        if (left == 0) {
-            return true;
-        }
-        if (FAlbum->Sheets()->Last() == FSheet) {
-            return left == AValue;
-        }
-        if (!CategoryListed()) {
-            return true;
-        }
-        if (AValue == 0) {
-            return false;
-        }
-        const int frames = FCurrent.Frames + AValue;
-        const int pages = FCurrent.Pages + APage;
-        if (pages == FFixedNumberOfPages) {
-            return frames == FFixedNumberOfFrames;
-        }
-        const int expected = ExpectedFrames(pages);
-        Trace(QStringLiteral("Ratio Frames=%1 Pages=%2 | Current Frames=%3 Pages=%4 Expected=%5 Diff=%6")
-                  .arg(FCurrent.Frames)
-                  .arg(FCurrent.Pages)
-                  .arg(frames)
-                  .arg(pages)
-                  .arg(expected)
-                  .arg(frames - expected));
-        if (AValue < FRatioMax * APage && frames < ExpectedFrames(pages - 1)) {
-            return false;
-        }
-        if (AValue > FRatioMin * APage && frames >= ExpectedFrames(pages + 1)) {
-            return false;
-        }
-        const int pagesLeft = FFixedNumberOfPages - pages;
-        const int framesLeft = FFixedNumberOfFrames - frames;
-        return !(FRatioMin * pagesLeft > framesLeft || framesLeft > FRatioMax * pagesLeft);
-    }();
+    const TV2Ratio::TState state{static_cast<int>(FFrames.size()), FAlbum->Sheets()->Last() == FSheet,
+                                 CategoryListed(), FCurrent.Frames, FCurrent.Pages};
+    const bool result = Ratio().Distribution(state, AValue, APage, Trace);
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2()=%1 <<<").arg(BoolText(result)));
     return result;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "layoutmotor/Assistant.Motor.Repository.h"
+#include "layoutmotor/Assistant.Motor.V2.Plan.h"
 #include "layoutmotor/Assistant.Motor.h"
 
 #include <map>
@@ -80,6 +81,12 @@ protected:
     std::unique_ptr<TCustomFrame> TakeFrame(TFrameBox& ABox, int AIndex, int ACount);
     // Puts the photo into the box; the box is drawn afterwards.
     void PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame);
+    // The style's ratio rules with the run's targets.
+    TV2Ratio Ratio() const;
+    // The template's pages and photo boxes (IsLayoutFrameBox).
+    TTemplateCounts TemplateCounts(TLayout& ALayout);
+    // Looks over the album's sheets, as they are before the loop, for what each can take.
+    void PlanFill(int ASheetCount);
 
     bool FR3 = true;
     std::unique_ptr<TCoverRepository> FCovers;
@@ -97,6 +104,12 @@ private:
     // The photos of the run and those placed, for the photo events.
     int FTotalFrames = 0;
     int FPlacedFrames = 0;
+    // The look ahead over the sheets; while a way to place every photo is open (FPlanOpen), a template is
+    // accepted only when it keeps one open. The current sheet's index and the photos its own layers take.
+    TFillPlan FPlan;
+    bool FPlanOpen = false;
+    int FSheetIndex = 0;
+    int FSheetOwnFills = 0;
 };
 
 }  // namespace brv

@@ -2,6 +2,7 @@
 
 #include "catalog/Entities.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/main.ImagesPopUp.h"
 #include "mainwindow/main.Skin.h"
 #include "openimages/Thumbnails.h"
 #include "rtl/Exceptions.h"
@@ -154,6 +155,15 @@ TCustomStocker* TSidePanels::CreateStocker(const QString& AName, const QString& 
     });
     if (AName == QLatin1String("Frames")) {
         connect(raw->AddBtn(), &QToolButton::clicked, this, [this] { FramesAddBtnClick(); });
+    }
+    if (StockerHasImagesPopUp(AName)) {
+        TThumbnailGrid* grid = raw->Thumbnails();
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& APoint) {
+            if (OpenImagesPopUp) {
+                OpenImagesPopUp(grid->viewport()->mapToGlobal(APoint));
+            }
+        });
     }
     button->setProperty("StyleName", AName + QStringLiteral("Style"));
     FStockers.push_back(std::move(stocker));

@@ -106,6 +106,8 @@ public:
     std::function<TCustomEntity*(TCustomStocker*)> AlbumChoice;
     // Item filter of the catalogue side bars.
     std::function<bool(TCustomEntity*)> CheckItem;
+    // A right click on the grid of the photos or the maps: the window opens its photo pop-up there.
+    std::function<void(const QPoint& AScreenPoint)> OpenImagesPopUp;
     // Moves the mouse pointer to a screen point (tests replace it).
     std::function<void(const QPoint&)> MoveCursor;
 

@@ -242,6 +242,10 @@ const std::vector<TMenuDef>& MenuDefs() {
           {"LayerBoxExportFrameMnu", "ExportFrame"},
           Separator(),
           Runs("LayerBoxDeleteMnu", "ActionDelete")}},
+        // The photo pop-up of a drop on empty area (main.View.ImagesPopUp.cpp).
+        {"ImagesPopUp",
+         "",
+         {{"ImageAsBackgroundMnu", "Usar como fondo"}, {"NewImageBox2Mnu", "Nueva capa de imagen"}}},
     };
     return menus;
 }

@@ -19,6 +19,7 @@
 #include "mainwindow/SidePanels.h"
 #include "mainwindow/Stockers.h"
 #include "mainwindow/main.Model.h"
+#include "openimages/Thumbnails.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
@@ -332,19 +333,24 @@ void TCanvasDrops::DragDrop(const TDragItem& AItem, int x, int y, bool ACtrl) {
             if (draggedBox == nullptr || !IsTextOrPhotoBox(target) || target->Locked()) {
                 break;
             }
-            if (auto* text = dynamic_cast<TRTFBox*>(target)) {
-                TFrameBox* converted = ConvertTextBoxToPhotoBox ? ConvertTextBoxToPhotoBox(text) : nullptr;
-                FModel.SetLayer(converted);
-                if (converted != nullptr) {
-                    target = converted;
-                }
-            }
             if (target == dragged) {
                 return;
             }
-            if (auto* box = dynamic_cast<TFrameBox*>(target); box != nullptr && !dragged->InvalidContent()) {
-                FrameExchange(draggedBox, box);
-            }
+            // A text box made a photo box and the exchange that follows are one undo point.
+            TBusy busy(FModel);
+            FModel.Edit([&] {
+                if (auto* text = dynamic_cast<TRTFBox*>(target)) {
+                    TFrameBox* converted = BoxFor(text);
+                    FModel.SetLayer(converted);
+                    if (converted == nullptr) {
+                        return;
+                    }
+                    target = converted;
+                }
+                if (!dragged->InvalidContent()) {
+                    FrameExchange(draggedBox, static_cast<TFrameBox*>(target));
+                }
+            });
             break;
         }
         case TDragItem::dkFiles:
@@ -361,15 +367,37 @@ void TCanvasDrops::DragDrop(const TDragItem& AItem, int x, int y, bool ACtrl) {
 // ---------------------------------------------------------------------------------------------------------
 // Photos, maps and masks
 
+void TCanvasDrops::LoadFailed(const QString& AFileName) {
+    if (ShowMessage) {
+        ShowMessage(Format(LoadFailedText, {AFileName}));
+    }
+}
+
 bool TCanvasDrops::LoadIntoBox(TFrameBox* ABox, const QString& AFileName) {
     // The box keeps its photo unless the new one loads: a file that cannot be read changes nothing.
     if (ABox->LoadFromFile(AFileName)) {
         return true;
     }
-    if (ShowMessage) {
-        ShowMessage(Format(LoadFailedText, {AFileName}));
-    }
+    LoadFailed(AFileName);
     return false;
+}
+
+bool TCanvasDrops::Readable(const QString& AFileName) {
+    try {
+        CheckPictureFile(AFileName);
+        return true;
+    } catch (const std::exception&) {
+        WriteLogException();
+    }
+    LoadFailed(AFileName);
+    return false;
+}
+
+TFrameBox* TCanvasDrops::BoxFor(TLayer* ALayer) {
+    if (auto* text = dynamic_cast<TRTFBox*>(ALayer)) {
+        return ConvertTextBoxToPhotoBox ? ConvertTextBoxToPhotoBox(text) : nullptr;
+    }
+    return dynamic_cast<TFrameBox*>(ALayer);
 }
 
 void TCanvasDrops::PhotoDrop(int x, int y, const QString& AFileName, int ARotation, bool ACtrl) {
@@ -385,7 +413,7 @@ void TCanvasDrops::PhotoDrop(int x, int y, const QString& AFileName, int ARotati
     }
     if (layer == nullptr) {
         if (OfferImagesPopUp) {
-            OfferImagesPopUp(AFileName, ARotation);
+            OfferImagesPopUp(x, y, AFileName, ARotation);
         } else {
             NewBox(ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y), AFileName, ARotation);
         }
@@ -394,20 +422,22 @@ void TCanvasDrops::PhotoDrop(int x, int y, const QString& AFileName, int ARotati
     if (layer->Locked()) {
         return;
     }
-    if (auto* text = dynamic_cast<TRTFBox*>(layer)) {
-        TFrameBox* converted = ConvertTextBoxToPhotoBox ? ConvertTextBoxToPhotoBox(text) : nullptr;
-        if (converted == nullptr) {
-            return;
-        }
-        layer = converted;
+    const bool text = dynamic_cast<TRTFBox*>(layer) != nullptr;
+    if (text && !Readable(AFileName)) {
+        return;
     }
-    auto* box = dynamic_cast<TFrameBox*>(layer);
-    if (layer->Background() && SetImageBackgroundFile) {
+    if (layer->Background() && !text && SetImageBackgroundFile) {
         SetImageBackgroundFile(AFileName, ARotation);
-    } else if (box != nullptr) {
+    } else if (text || dynamic_cast<TFrameBox*>(layer) != nullptr) {
         TBusy busy(FModel);
+        TFrameBox* box = nullptr;
         bool loaded = false;
+        // A text box made a photo box and the photo loaded into it are one undo point.
         FModel.Edit([&] {
+            box = BoxFor(layer);
+            if (box == nullptr) {
+                return;
+            }
             QElapsedTimer lap;
             lap.start();
             loaded = LoadIntoBox(box, AFileName);
@@ -426,6 +456,9 @@ void TCanvasDrops::PhotoDrop(int x, int y, const QString& AFileName, int ARotati
             box->Update();
             laps[2] = lap.restart();
         });
+        if (box == nullptr) {
+            return;  // the user kept the text box
+        }
         if (loaded) {
             FModel.SetLayer(box);
             if (RepaintPhotos) {
@@ -550,24 +583,25 @@ void TCanvasDrops::FilesOntoCanvas(const QStringList& AFiles, int x, int y, bool
             return;
         }
         if (layer == nullptr) {
-            OfferImagesPopUp(file, 0);
+            OfferImagesPopUp(x, y, file, 0);
             return;
         }
-        if (layer->Locked()) {
+        if (layer->Locked() || !IsTextOrPhotoBox(layer)) {
             return;
         }
-        if (auto* text = dynamic_cast<TRTFBox*>(layer)) {
-            layer = ConvertTextBoxToPhotoBox ? ConvertTextBoxToPhotoBox(text) : nullptr;
-        }
-        auto* box = dynamic_cast<TFrameBox*>(layer);
-        if (box == nullptr) {
+        if (dynamic_cast<TRTFBox*>(layer) != nullptr && !Readable(file)) {
             return;
         }
         TBusy busy(FModel);
-        if (box == FModel.Layer()) {
-            InvalidateFrameRender();
-        }
+        TFrameBox* box = nullptr;
         FModel.Edit([&] {
+            box = BoxFor(layer);
+            if (box == nullptr) {
+                return;
+            }
+            if (box == FModel.Layer()) {
+                InvalidateFrameRender();
+            }
             const bool hadPhoto = box->Frame() != nullptr;
             if (!LoadIntoBox(box, file)) {
                 return;
@@ -578,6 +612,9 @@ void TCanvasDrops::FilesOntoCanvas(const QStringList& AFiles, int x, int y, bool
             }
             box->Update();
         });
+        if (box == nullptr) {
+            return;
+        }
         if (box == FModel.Layer()) {
             if (SetControlsVisibility) {
                 SetControlsVisibility();

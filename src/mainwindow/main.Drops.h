@@ -125,9 +125,9 @@ public:
     std::function<void(const QString& AText)> ShowMessage;
     // Files added to the project's photo list (nullptr: there is no photo side bar).
     std::function<void(const QStringList& AFiles)> AddPhotoFiles;
-    // The image pop-up offered for a photo dropped on empty area of a sheet whose background runs to the
-    // bleed ("Usar como fondo", "Nueva capa de imagen").
-    std::function<void(const QString& AFileName, int ARotation)> OfferImagesPopUp;
+    // The image pop-up offered at a client point for a photo dropped on empty area of a sheet whose
+    // background runs to the bleed ("Usar como fondo", "Nueva capa de imagen").
+    std::function<void(int x, int y, const QString& AFileName, int ARotation)> OfferImagesPopUp;
     // The actions of other parts of the window; a drop whose action is missing is refused.
     std::function<void(TCustomEntity* AOption)> ApplyProductOption;
     std::function<void(TBackground* ABackground)> ApplyBackground;
@@ -138,8 +138,10 @@ public:
     std::function<TFrameBox*(const TPoint& ASheetPoint, const QString& AFileName, int ARotation)>
         NewFrameBoxFromFile;
     // A text box offered for conversion into a photo box: the new box, or nullptr when the user declined.
+    // The drops call it inside their own edit, so that the conversion and what follows are one undo point.
     std::function<TFrameBox*(TRTFBox* ABox)> ConvertTextBoxToPhotoBox;
-    // A photo dropped on a background layer becomes the sheet's background.
+    // A photo dropped on a background layer becomes the sheet's background (one undo point; a picture that
+    // does not decode leaves the old background and says so).
     std::function<void(const QString& AFileName, int ARotation)> SetImageBackgroundFile;
     // The text shown when a dropped file cannot be read; "%s" is the file.
     QString LoadFailedText = QStringLiteral("No se ha podido cargar la imagen %s");
@@ -175,6 +177,13 @@ private:
     void NewBox(const TPoint& ASheetPoint, const QString& AFileName, int ARotation);
     // Loads AFileName into ABox; on failure the box keeps its photo and the user is told.
     bool LoadIntoBox(TFrameBox* ABox, const QString& AFileName);
+    // Whether AFileName reads as a picture; the user is told when it does not. Checked before a text box
+    // is given up for the photo, so that a file that cannot be read leaves the text box.
+    bool Readable(const QString& AFileName);
+    // The photo box a picture dropped on ALayer goes into: the layer itself when it is a photo box, a text
+    // box made one when the user agrees; nullptr otherwise.
+    TFrameBox* BoxFor(TLayer* ALayer);
+    void LoadFailed(const QString& AFileName);
     int Millimetres(int ATenths) const;
 
     TMainModel& FModel;

@@ -378,13 +378,10 @@ void TmainView::Stocker2ItemSelected(TCustomEntity* AEntity, Frames::TFrame* APh
             TYesMessageDlg::Execute(needsPhotoBox);
             return;
         }
-        // The photo goes into the current box; one that does not decode leaves the box as it was.
-        FModel.Edit([&] {
-            if (!box->LoadFromFile(APhoto->FileName())) {
-                TYesMessageDlg::Execute(QStringLiteral("No se puede leer la imagen %1")
-                                            .arg(QFileInfo(APhoto->FileName()).fileName()));
-            }
-        });
+        // The photo is dropped in the middle of the current box, as a drop from the photo side bar would be.
+        const TPoint centre = box->BoundRect().CenterPoint();
+        const TPoint client = FViewer->SheetToClient(centre.X, centre.Y);
+        FDrops->PhotoDrop(client.X, client.Y, APhoto->FileName(), APhoto->Rotation(), false);
     } else if (auto* paper = dynamic_cast<TProductPaperSize*>(AEntity)) {
         FProductOptions->ApplyPaperSize(paper);
     } else if (auto* cover = dynamic_cast<TProductCover*>(AEntity)) {

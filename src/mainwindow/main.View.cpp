@@ -122,6 +122,7 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     CreateOrderCommands();
     CreateLayoutCommands();
     CreateSideBarDrops();
+    CreateImagesPopUp();
     FModel.OnReleaseLoaded = [this](TStoredObject* AObject) { ProjectReleaseLoaded(AObject); };
     // A commit that drew a sheet's thumbnail again shows it in the navigator.
     FModel.OnThumbnailRefreshed = [this](TSheet* ASheet) { FSheetList->RefreshSheetThumbnail(ASheet); };

@@ -34,6 +34,7 @@ class TCustomEntity;
 class TSidePanels;
 class TStocker2View;
 class TFrameMask;
+class TFileResource;
 class TFrameBox;
 class TImageBox;
 class TPageNumberStyle;
@@ -226,6 +227,18 @@ public:
     // "Usar como fondo": the current photo box's photo file becomes the sheet's background; the box stays.
     void LayerBoxAsBackgroundMnuClick();
 
+    // ---- the photo pop-up (main.View.ImagesPopUp.cpp)
+    // Opens the pop-up at a client point of the canvas for a photo dropped on empty area of a sheet whose
+    // background runs to the bleed; the photo stays offered until the next offer.
+    void OfferImagesPopUp(int x, int y, const QString& AFileName, int ARotation);
+    // The pop-up opens at a screen point: over a side bar it offers the picture under the point.
+    void ImagesPopUpPopup(const QPoint& AScreenPos);
+    // "Usar como fondo": the offered photo becomes the sheet's background.
+    void ImageAsBackgroundMnuClick();
+    // "Nueva capa de imagen": a new photo box of the offered photo where the pop-up opened over the canvas,
+    // else in the middle of the canvas.
+    void NewImageBox2MnuClick();
+
     // ---- the editing dialogs (main.View.Dialogs.cpp)
     // "Editar capa" (also a double click on an unlocked layer): the layer editor for a photo box, the text
     // editor for a text box; a confirmed edit is one undo point.
@@ -395,6 +408,13 @@ private:
     std::unique_ptr<TCanvasDrops> FDrops;
     void CreateBackgroundCommands();
     void CreateLayerPopup();
+    void CreateImagesPopUp();
+    // The photo under the photo pop-up, and where it opened (screen position, the control under it).
+    QPoint FImagesPopUpPos;
+    QWidget* FImagesPopUpControl = nullptr;
+    QString FImagesPopUpFileName;
+    int FImagesPopUpRotation = 0;
+    TFileResource* FImagesPopUpResource = nullptr;
     // The layer menu's states that the rules do not set by name: its sub-menus without a rule, and its items
     // that run another command (TLayerMenuProxy).
     void SyncLayerMenu(const TAvailability& ARules);

@@ -436,9 +436,7 @@ TEST(PhotoBookRoad, FilledMovedSavedAndReopened) {
     settings.close();
     const QString photos = home.Path(QStringLiteral("home/Imágenes/Lisboa"));
     MakePhotos(photos);
-    // "Moderno" (24 pages) takes the 60 photos. The demo's "Clásico" lets 60 through the photo page (its
-    // 18 free pages at up to 4 photos make 74) but its motor places 53 of them: the road is the wizard's, not
-    // that motor's.
+    // "Moderno" (24 pages) takes the 60 photos.
     const QString style = QStringLiteral("Moderno");
 
     const TRun first = RunStart("DISABLED_MakeTheBook", photos, style);

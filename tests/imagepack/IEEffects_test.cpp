@@ -46,8 +46,8 @@ TEST(Morphology, MatchesTheBruteForceFilterForEveryTypeAndWindow) {
     struct TCase {
         int Type;
         int Window;
-    } cases[] = {{mtMaximum, 2}, {mtMaximum, 3}, {mtMinimum, 4}, {mtMinimum, 7},
-                 {mtOpen, 3},    {mtOpen, 5},    {mtClose, 3},   {mtClose, 6}};
+    } cases[] = {{mtMaximum, 2}, {mtMaximum, 3}, {mtMinimum, 4}, {mtMinimum, 7}, {mtOpen, 3},
+                 {mtOpen, 5},    {mtClose, 3},   {mtClose, 6},   {mtMaximum, 40}};
     for (const TCase& test : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << test.Type << ", window " << test.Window);
         auto picture = testing::MakeNoise(37, 23, ie24RGB, 7);
@@ -131,6 +131,45 @@ TEST(GaussianBlur, SpreadsAStepByItsDeviation) {
     }
 }
 
+// Each channel is blurred on its own, and a picture turned left to right or upside down is blurred into the
+// same picture turned, to the byte: every value is the rounded mean of a window centred on it.
+TEST(GaussianBlur, ChannelsAloneAndTheSameWhicheverWayRound) {
+    for (const double sigma : {3.0, 12.0}) {
+        SCOPED_TRACE(sigma);
+        auto picture = testing::MakeNoise(61, 37, ie24RGB, 5);
+        const int w = picture->Width(), h = picture->Height();
+        TIEBitmap turned(w, h, ie24RGB);
+        std::unique_ptr<TIEBitmap> greys[3];
+        for (auto& grey : greys) {
+            grey = std::make_unique<TIEBitmap>(w, h, ie24RGB);
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                turned.SetPixel(w - 1 - x, h - 1 - y, picture->Pixel(x, y));
+                for (int c = 0; c < 3; ++c) {
+                    const auto v = static_cast<uint8_t>(Channel(*picture, x, y, c));
+                    greys[c]->SetPixel(x, y, TRGB{v, v, v});
+                }
+            }
+        }
+        ASSERT_TRUE(GaussianBlur(*picture, sigma));
+        ASSERT_TRUE(GaussianBlur(turned, sigma));
+        for (auto& grey : greys) {
+            ASSERT_TRUE(GaussianBlur(*grey, sigma));
+        }
+        int differ = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                differ += !(turned.Pixel(w - 1 - x, h - 1 - y) == picture->Pixel(x, y));
+                for (int c = 0; c < 3; ++c) {
+                    differ += Channel(*greys[c], x, y, 0) != Channel(*picture, x, y, c);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(GaussianBlur, SmallRadiusMatchesTheExactConvolution) {
     auto picture = testing::MakeNoise(31, 17, ie24RGB, 3);
     const double sigma = 1.0;
@@ -160,9 +199,11 @@ TEST(GaussianBlur, SmallRadiusMatchesTheExactConvolution) {
             for (int c = 0; c < 3; ++c) {
                 double v = 0;
                 for (int i = -half; i <= half; ++i) {
-                    v += k[i + half] / sum * rows[(static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
+                    v += k[i + half] / sum *
+                         rows[(static_cast<size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3 + c];
                 }
-                worst = std::max(worst, std::abs(Channel(*picture, x, y, c) - static_cast<int>(std::lround(v))));
+                worst =
+                    std::max(worst, std::abs(Channel(*picture, x, y, c) - static_cast<int>(std::lround(v))));
             }
         }
     }
@@ -212,11 +253,11 @@ TEST(RedEyes, TakesTheRedOutOfPupilsInsideTheArea) {
         TRGB In;
         TRGB Out;
     } cases[] = {
-        {{30, 30, 200}, {30, 30, 30}},     // red pupil: red takes the mean of green and blue
-        {{20, 40, 180}, {20, 40, 30}},     //
+        {{30, 30, 200}, {30, 30, 30}},       // red pupil: red takes the mean of green and blue
+        {{20, 40, 180}, {20, 40, 30}},       //
         {{150, 150, 200}, {150, 150, 200}},  // skin: red does not dominate enough
-        {{10, 10, 50}, {10, 10, 50}},      // too dark to be a red eye
-        {{200, 30, 30}, {200, 30, 30}},    // blue
+        {{10, 10, 50}, {10, 10, 50}},        // too dark to be a red eye
+        {{200, 30, 30}, {200, 30, 30}},      // blue
     };
     TIEBitmap picture(std::size(cases), 2, ie24RGB);
     for (int x = 0; x < static_cast<int>(std::size(cases)); ++x) {

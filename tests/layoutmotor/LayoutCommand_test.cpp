@@ -30,15 +30,18 @@ namespace {
 
 class LayoutCommandTest : public ::testing::Test {
 protected:
-    LayoutCommandTest() {
-        QDir(Dir.path()).mkpath(QStringLiteral("fotos"));
-        // Landscape and portrait photos, four of five landscape.
-        for (int i = 0; i < 30; ++i) {
+    LayoutCommandTest() { WritePhotos(QStringLiteral("fotos"), 30); }
+
+    // ACount landscape and portrait photos, four of five landscape, in the test folder's AFolder.
+    void WritePhotos(const QString& AFolder, int ACount) {
+        QDir(Dir.path()).mkpath(AFolder);
+        for (int i = 0; i < ACount; ++i) {
             const bool landscape = i % 5 != 4;
             TIEBitmap bitmap(landscape ? 60 : 40, landscape ? 40 : 60);
             TImageEnIO io(&bitmap);
-            TFileStreamEx file(Dir.filePath(QStringLiteral("fotos/foto%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
-                               fmCreate);
+            TFileStreamEx file(
+                Dir.filePath(AFolder + QStringLiteral("/foto%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                fmCreate);
             io.SaveToStream(file, 3);
         }
     }
@@ -207,6 +210,53 @@ TEST_F(LayoutCommandTest, PhotosLeftOutFailTheRun) {
         EXPECT_GT(left.captured(1).toInt(), 0);
         EXPECT_FALSE(QFile::exists(Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".Qrv"))));
         EXPECT_FALSE(QFile::exists(Dir.filePath(QLatin1String(c.Name) + QStringLiteral(".json"))));
+    }
+}
+
+// The demo styles' fixed books take every photo exactly once whenever their templates add up to the photos:
+// "Clásico" has 20 pages (the first and the last page with one photo each, nine spreads of 2, 4, 5, 6 or 8),
+// "Moderno" 24 (eleven spreads). Choosing each spread on its own used to strand photos: 60 in "Clásico" left
+// 7 out. 73 photos in "Clásico" would need a spread of 7, and 75 are more than its 74 places: those runs
+// fail.
+TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
+    const struct {
+        const char* Style;
+        int Photos;
+        bool Placed;
+    } cases[] = {
+        {"clasico", 20, true}, {"clasico", 45, true},  {"clasico", 60, true},  {"clasico", 61, true},
+        {"clasico", 74, true}, {"clasico", 73, false}, {"clasico", 75, false}, {"moderno", 24, true},
+        {"moderno", 60, true}, {"moderno", 90, true},
+    };
+    for (const auto& c : cases) {
+        const QString folder = QStringLiteral("fotos%1").arg(c.Photos);
+        if (!QDir(Dir.filePath(folder)).exists()) {
+            WritePhotos(folder, c.Photos);
+        }
+        const QString seed = QString::number(c.Photos % 7);
+        const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.Style)).arg(c.Photos);
+        SCOPED_TRACE(name.toStdString());
+        QStringList args = Book(name, seed);
+        args[3] = QStringLiteral("Styles\\%1.xml").arg(QLatin1String(c.Style));
+        args[5] = Dir.filePath(folder);
+        QString errors;
+        const int code = Run(args, &errors);
+        if (!c.Placed) {
+            EXPECT_EQ(code, 1);
+            EXPECT_TRUE(errors.contains(QStringLiteral("de las %1 fotos").arg(c.Photos)))
+                << errors.toStdString();
+            continue;
+        }
+        ASSERT_EQ(code, 0) << errors.toStdString();
+        QStringList placed;
+        for (const QJsonValue& sheet : Summary(name).value(QStringLiteral("sheets")).toArray()) {
+            for (const QJsonValue& photo : sheet.toObject().value(QStringLiteral("photos")).toArray()) {
+                placed << photo.toString();
+            }
+        }
+        EXPECT_EQ(placed.size(), c.Photos);
+        placed.removeDuplicates();
+        EXPECT_EQ(placed.size(), c.Photos);
     }
 }
 

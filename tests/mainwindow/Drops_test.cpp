@@ -1,8 +1,11 @@
 // Dropping onto the main window's canvas: the drop rules by item and target, photos into boxes or as new
-// boxes (a file that cannot be read changes nothing and says so), the exchange of two boxes' photos, files
-// of the file manager (text/uri-list) placed 5 mm apart as one undo point, and layout templates dropped
-// onto a page or a spread.
+// boxes (a file that cannot be read changes nothing and says so), a text box made a photo box when the user
+// agrees, a photo on the background or, on empty area of a sheet whose background runs to the bleed, the
+// pop-up's choice between background and new layer, the options browser's photo, the exchange of two
+// boxes' photos, files of the file manager (text/uri-list) placed 5 mm apart as one undo point, and layout
+// templates dropped onto a page or a spread.
 // labels: drops layouts
+#include "BrevaneVersion.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.RTFBox.h"
@@ -13,6 +16,7 @@
 #include "album/Frames.h"
 #include "catalog/Entities.h"
 #include "catalog/Layout.h"
+#include "core/StringResources.h"
 #include "mainwindow/SidePanels.h"
 #include "mainwindow/Stockers.h"
 #include "mainwindow/main.Canvas.h"
@@ -21,6 +25,8 @@
 #include "mainwindow/main.View.h"
 #include "rtl/Exceptions.h"
 #include "skin/SkinForm.h"
+#include "skin/TaskDialogEx.h"
+#include "skin/YesMessage.h"
 #include "view/Album.View.h"
 
 #include <QAbstractScrollArea>
@@ -28,6 +34,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -66,6 +74,9 @@ protected:
     }
 
     void SetUp() override {
+        // The question dialog's buttons read their captions from the text table.
+        StringTable().SetLanguageID(3082);
+        StringTable().LoadFromFile(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
         const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
         {
             TCustomAlbumStorage store(name);
@@ -141,8 +152,21 @@ protected:
         };
         Drops().ShowMessage = [this](const QString& AText) { Messages << AText; };
         Window->SidePanels()->ShowMessage = [this](const QString& AText) { PhotoMessages << AText; };
-        // No real modal dialog ever waits here.
-        Scripted = std::make_unique<TScriptedDialogs>([](QDialog&) { return int(mrOk); });
+        // No real modal dialog ever waits here: a question gets Answer, a message is kept in Said.
+        Scripted = std::make_unique<TScriptedDialogs>([this](QDialog& ADialog) {
+            if (dynamic_cast<TTaskDialogEx*>(&ADialog) != nullptr) {
+                ++Asked;
+                return Answer;
+            }
+            if (dynamic_cast<TYesMessageDlg*>(&ADialog) != nullptr) {
+                for (QLabel* label : ADialog.findChildren<QLabel*>()) {
+                    if (!label->text().isEmpty()) {
+                        Said << label->text();
+                    }
+                }
+            }
+            return int(mrOk);
+        });
         // A photo loaded into a box names the box after its file, and a freed layer's memory may hold a new
         // one: the layers of the start are told apart by a transparency of their own (200 and up).
         int mark = 200;
@@ -157,6 +181,9 @@ protected:
     }
     QStringList PhotoMessages;
     std::unique_ptr<TScriptedDialogs> Scripted;
+    int Answer = mrOk;
+    int Asked = 0;
+    QStringList Said;
     std::map<QString, int> Was;
     void TearDown() override {
         Window.reset();
@@ -207,6 +234,54 @@ protected:
         }
         return nullptr;
     }
+    // The drops see the sheet through the window's real canvas, shown and fitted.
+    TAlbumViewer* UseCanvas() {
+        Window->resize(1100, 760);
+        Window->show();
+        QApplication::processEvents();
+        Window->FitCanvas();
+        auto* viewer = qobject_cast<TAlbumViewer*>(Window->Canvas()->Widget());
+        viewer->Relayout();
+        QApplication::processEvents();
+        Drops().LayerAt = [this](int x, int y) { return Window->Canvas()->LayerAt(x, y); };
+        Drops().ClientToSheet = [this](int x, int y) { return Window->Canvas()->ClientToSheet(x, y); };
+        return viewer;
+    }
+    // Drags AData onto the canvas at the sheet point APoint with the canvas's own drag events; false when
+    // the canvas refused it.
+    bool DropAt(QMimeData& AData, const TPoint& APoint) {
+        auto* viewer = qobject_cast<TAlbumViewer*>(Window->Canvas()->Widget());
+        const QPoint client(viewer->XBmp2Scr(APoint.X), viewer->YBmp2Scr(APoint.Y));
+        QDragEnterEvent enter(client, Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer->viewport(), &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(QPointF(client), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer->viewport(), &drop);
+        return true;
+    }
+    // The sheet point that a drop at APoint reaches after the round trip through the canvas's pixels.
+    TPoint Reached(const TPoint& APoint) {
+        auto* viewer = qobject_cast<TAlbumViewer*>(Window->Canvas()->Widget());
+        return Window->Canvas()->ClientToSheet(viewer->XBmp2Scr(APoint.X), viewer->YBmp2Scr(APoint.Y));
+    }
+    QMenu* ImagesPopUp() { return Window->FindMenu(QStringLiteral("ImagesPopUp")); }
+    // The text box "texto" while it is on the current sheet.
+    TRTFBox* Text() {
+        const std::vector<TLayer*> found = Named(QStringLiteral("texto"));
+        return found.size() == 1 ? dynamic_cast<TRTFBox*>(found.front()) : nullptr;
+    }
+    // The photo box that stands where the text box stood (1700, 100, 1900, 300), or nullptr.
+    TFrameBox* BoxInTextsPlace() {
+        for (int i = 0; i < Model().Layers()->Count(); ++i) {
+            auto* box = dynamic_cast<TFrameBox*>(Model().Layers()->Get(i));
+            if (box != nullptr && box->BoundRect() == TRect(1700, 100, 1900, 300)) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
     static TDragItem Item(TDragItem::TKind AKind, TCustomEntity* AEntity = nullptr,
                           TLayer* ALayer = nullptr) {
         TDragItem item;
@@ -239,7 +314,6 @@ TEST_F(DropsTest, TheDropRulesByItemAndTarget) {
 
     Show(0);
     TLayer* derecha = Old("derecha");
-    TLayer* fija = Old("fija");
     TMultiSelectedLayerDrag multi;
     multi.Layer = {derecha, Old("izquierda")};
     multi.Count = 2;
@@ -438,6 +512,197 @@ TEST_F(DropsTest, FilesDroppedOnThePhotoSideBarJoinThePhotosOnly) {
     // Anywhere else: nothing.
     Drops().ShellDrop({Picture(QStringLiteral("dos.png"), 40, 30)}, 0, 0, false, false, false);
     EXPECT_EQ(Window->SidePanels()->Frames().Count(), 1);
+}
+
+TEST_F(DropsTest, APhotoOnATextBoxAsksAndTheConversionWithThePhotoIsOneUndoPoint) {
+    Show(0);
+    const QString newPhoto = Picture(QStringLiteral("nueva.png"), 400, 300);
+    Frames::TFrame photo(newPhoto);
+    photo.SetRotation(90);
+    enum TSource { sPhoto, sFile, sBox };
+    // The drag of each source, made again for every drop (an undo reloads the layers).
+    auto drag = [&](TSource ASource) {
+        switch (ASource) {
+            case sPhoto: {
+                TDragItem item = Item(TDragItem::dkPhoto);
+                item.Photo = &photo;
+                return item;
+            }
+            case sFile: {
+                TDragItem item = Item(TDragItem::dkFiles);
+                item.Files = {newPhoto};
+                return item;
+            }
+            case sBox:
+                break;
+        }
+        return Item(TDragItem::dkLayer, nullptr, Old("derecha"));
+    };
+    const struct {
+        const char* What;
+        TSource Source;
+        TSize Photo;  // the photo of the box in the text box's place
+        int Rotation;
+    } cases[] = {
+        {"a photo of the photo list, turned as the list says", sPhoto, {400, 300}, 90},
+        {"a file of the file manager", sFile, {400, 300}, 0},
+        {"the photo box \"derecha\" exchanging its photo", sBox, {200, 100}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        // No: the text box stays.
+        Answer = mrNo;
+        Asked = 0;
+        Drops().DragDrop(drag(c.Source), 1800, 200, false);
+        EXPECT_EQ(Asked, 1);
+        EXPECT_NE(Text(), nullptr);
+        EXPECT_EQ(BoxInTextsPlace(), nullptr);
+        // Yes: a photo box in its place holds the photo.
+        Answer = mrYes;
+        Drops().DragDrop(drag(c.Source), 1800, 200, false);
+        EXPECT_EQ(Asked, 2);
+        EXPECT_EQ(Text(), nullptr);
+        TFrameBox* box = BoxInTextsPlace();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(PhotoSize(box), c.Photo);
+        EXPECT_EQ(box->FrameRotation(), c.Rotation);
+        EXPECT_EQ(PhotoSize(Old("derecha")), (c.Source == sBox ? TSize{0, 0} : TSize{200, 100}));
+        // One undo takes back the photo and the conversion together.
+        Model().UndoRedo(false);
+        EXPECT_NE(Text(), nullptr);
+        EXPECT_EQ(BoxInTextsPlace(), nullptr);
+        EXPECT_EQ(PhotoSize(Old("derecha")), (TSize{200, 100}));
+    }
+
+    // A file that cannot be read leaves the text box without asking, and says so.
+    Asked = 0;
+    const QString junk = Junk(QStringLiteral("rota.png"));
+    Drops().PhotoDrop(1800, 200, junk, 0, false);
+    Drops().FilesOntoCanvas({junk}, 1800, 200, false);
+    EXPECT_EQ(Asked, 0);
+    EXPECT_NE(Text(), nullptr);
+    EXPECT_EQ(BoxInTextsPlace(), nullptr);
+    EXPECT_EQ(Messages, QStringList(2, QStringLiteral("No se ha podido cargar la imagen ") + junk));
+}
+
+TEST_F(DropsTest, APhotoOnTheBackgroundBecomesTheBackgroundAndOneThatDoesNotDecodeKeepsIt) {
+    Show(2);
+    const QString file = Picture(QStringLiteral("nueva.png"), 400, 300);
+    Drops().PhotoDrop(500, 500, file, 90, false);
+    auto* background = dynamic_cast<TFrameBox*>(Sheet(2)->GetBackground());
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(Model().Layers()->Get(0), background);
+    EXPECT_EQ(Model().Layers()->Count(), 1);
+    EXPECT_EQ(PhotoSize(background), (TSize{400, 300}));
+    EXPECT_EQ(background->Rotation() + background->FrameRotation(), 90);
+    // One undo point: the empty background is back.
+    Model().UndoRedo(false);
+    ASSERT_NE(Sheet(2)->GetBackground(), nullptr);
+    EXPECT_EQ(PhotoSize(dynamic_cast<TFrameBox*>(Sheet(2)->GetBackground())), (TSize{0, 0}));
+
+    // A file that does not decode leaves the background as it was and says so.
+    Drops().PhotoDrop(500, 500, Junk(QStringLiteral("rota.png")), 0, false);
+    ASSERT_NE(Sheet(2)->GetBackground(), nullptr);
+    EXPECT_EQ(PhotoSize(dynamic_cast<TFrameBox*>(Sheet(2)->GetBackground())), (TSize{0, 0}));
+    EXPECT_EQ(Model().Layers()->Count(), 1);
+    EXPECT_TRUE(Said.contains(QStringLiteral("No se puede leer la imagen rota.png")))
+        << Said.join(u'|').toStdString();
+}
+
+TEST_F(DropsTest, APhotoOnEmptyAreaOfASheetWithABleedBackgroundOffersBackgroundOrNewLayer) {
+    Show(0);
+    Model().Edit([&] { Sheet(0)->SetFlags(TSheetFlags(Sheet(0)->Flags() | sfBleedBackground)); });
+    UseCanvas();
+    const QString file = Picture(QStringLiteral("nueva.png"), 400, 300);
+    Frames::TFrame photo(file);
+    photo.SetRotation(90);
+    TDragEntityObject fromList;
+    fromList.FFrame = &photo;
+    fromList.setData(TDragEntityObject::MimeType(), QByteArray());
+    QMimeData fromFiles;
+    fromFiles.setUrls({QUrl::fromLocalFile(file)});
+    const TPoint at(700, 650);  // empty area of the left page
+    enum TChoice { cBackground, cNewLayer, cClose };
+    const struct {
+        const char* What;
+        QMimeData* Data;
+        TChoice Choice;
+        int Rotation;
+    } cases[] = {
+        {"a photo of the list as the background", &fromList, cBackground, 90},
+        {"a photo of the list as a new layer", &fromList, cNewLayer, 90},
+        {"a file of the file manager as a new layer", &fromFiles, cNewLayer, 0},
+        {"the pop-up closed without a choice", &fromList, cClose, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int layers = Model().Layers()->Count();
+        ASSERT_TRUE(DropAt(*c.Data, at));
+        // The drop itself changes nothing: the pop-up offers its two items.
+        ASSERT_TRUE(ImagesPopUp()->isVisible());
+        EXPECT_EQ(Model().Layers()->Count(), layers);
+        QStringList offered;
+        for (QAction* item : ImagesPopUp()->actions()) {
+            if (item->isVisible() && item->isEnabled()) {
+                offered << item->text();
+            }
+        }
+        EXPECT_EQ(offered,
+                  (QStringList{QStringLiteral("Usar como fondo"), QStringLiteral("Nueva capa de imagen")}));
+        if (c.Choice == cClose) {
+            ImagesPopUp()->hide();
+            QApplication::processEvents();
+            EXPECT_EQ(Model().Layers()->Count(), layers);
+            EXPECT_EQ(Sheet(0)->GetBackground(), nullptr);
+            EXPECT_TRUE(NewBoxes().empty());
+            continue;
+        }
+        Window
+            ->FindAction(QLatin1String(c.Choice == cBackground ? "ImageAsBackgroundMnu" : "NewImageBox2Mnu"))
+            ->trigger();
+        ImagesPopUp()->hide();
+        ASSERT_EQ(Model().Layers()->Count(), layers + 1);
+        if (c.Choice == cBackground) {
+            auto* background = dynamic_cast<TFrameBox*>(Sheet(0)->GetBackground());
+            ASSERT_NE(background, nullptr);
+            EXPECT_EQ(Model().Layers()->Get(0), background);
+            EXPECT_EQ(PhotoSize(background), (TSize{400, 300}));
+            EXPECT_EQ(background->Rotation() + background->FrameRotation(), c.Rotation);
+        } else {
+            // A photo of 400 x 300 fits a 50 mm square (500 x 375 at 254 ppi, turned 375 x 500), centred on
+            // the point where the pop-up opened.
+            ASSERT_EQ(NewBoxes().size(), 1u);
+            TFrameBox* box = NewBoxes().front();
+            const int width = c.Rotation == 90 ? 375 : 500;
+            const int height = c.Rotation == 90 ? 500 : 375;
+            const TPoint point = Reached(at);
+            EXPECT_EQ(box->BoundRect(), TRect(point.X - width / 2, point.Y - height / 2,
+                                              point.X - width / 2 + width, point.Y - height / 2 + height));
+            EXPECT_EQ(box->FrameRotation(), c.Rotation);
+            EXPECT_EQ(PhotoSize(box), (TSize{400, 300}));
+        }
+        // One undo point takes the choice back.
+        Model().UndoRedo(false);
+        EXPECT_EQ(Model().Layers()->Count(), layers);
+        EXPECT_EQ(Sheet(0)->GetBackground(), nullptr);
+        EXPECT_TRUE(NewBoxes().empty());
+    }
+}
+
+TEST_F(DropsTest, APhotoChosenInTheOptionsBrowserIsDroppedInTheMiddleOfTheCurrentBox) {
+    Show(0);
+    UseCanvas();
+    Model().SetLayer(Old("derecha"));
+    Frames::TFrame photo(Picture(QStringLiteral("nueva.png"), 400, 300));
+    photo.SetRotation(90);
+    Window->Stocker2ItemSelected(nullptr, &photo);
+    // The box takes the photo turned as the photo list says, as a drop onto it would.
+    EXPECT_EQ(PhotoSize(Old("derecha")), (TSize{400, 300}));
+    EXPECT_EQ(Old("derecha")->FrameRotation(), 90);
+    EXPECT_EQ(Model().Layer(), Old("derecha"));
+    Model().UndoRedo(false);
+    EXPECT_EQ(PhotoSize(Old("derecha")), (TSize{200, 100}));
+    EXPECT_EQ(Old("derecha")->FrameRotation(), 0);
 }
 
 // ---- layout templates

@@ -239,19 +239,17 @@ protected:
     QAction* Action(const char* AName) { return Window().FindAction(QLatin1String(AName)); }
 
     QStringList Failures;
+    friend void ExpectTheDemoUntouched(NewcomerTest& ATest);
 };
 
-// ---------------------------------------------------------------------------------------------------------
-// The demo project and the files the user opens
-
-// The first start shows the demo without a message, as a valid book of its product that needs no save.
-TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
-    Start();
-    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
-    ASSERT_NE(Model().Project(), nullptr);
-    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
-    TAlbum* album = Model().Album();
-    TProduct* product = Model().Product();
+// The demo as it must open however it is reached: without a message, as a valid book of its product, and
+// looking at every sheet leaves nothing to save.
+void ExpectTheDemoUntouched(NewcomerTest& ATest) {
+    EXPECT_TRUE(ATest.Shown.empty()) << ATest.Shown.front().Texts.toStdString();
+    ASSERT_NE(ATest.Model().Project(), nullptr);
+    EXPECT_EQ(ATest.Model().FileName(), DemoProjectFileName());
+    TAlbum* album = ATest.Model().Album();
+    TProduct* product = ATest.Model().Product();
     ASSERT_NE(product, nullptr);
     EXPECT_GE(album->NumberOfPages(), product->NumberOfPagesMin());
     EXPECT_LE(album->NumberOfPages(), product->NumberOfPagesMax());
@@ -259,15 +257,40 @@ TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
     EXPECT_EQ(album->HORZSIZE(), product->HORZSIZE());
     EXPECT_EQ(album->VERTSIZE(), product->VERTSIZE());
     // The page-count list shows the book's count.
-    EXPECT_EQ(Control<QComboBox>("NumberOfPages")->currentText(), QString::number(album->NumberOfPages()));
+    EXPECT_EQ(ATest.Control<QComboBox>("NumberOfPages")->currentText(), QString::number(album->NumberOfPages()));
     // Looking at every sheet changes nothing: closing asks nothing.
-    for (int i = 0; i < Model().Sheets()->Count(); ++i) {
-        Action("ActionNextPage")->trigger();
-        Paint();
+    for (int i = 0; i < ATest.Model().Sheets()->Count(); ++i) {
+        ATest.Action("ActionNextPage")->trigger();
+        ATest.Paint();
     }
-    EXPECT_FALSE(Model().NeedsSaving());
-    EXPECT_TRUE(Window().close());
-    EXPECT_TRUE(Shown.empty());
+    EXPECT_FALSE(ATest.Model().NeedsSaving());
+    EXPECT_TRUE(ATest.Window().close());
+    EXPECT_TRUE(ATest.Shown.empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The demo project and the files the user opens
+
+// The first start shows the demo without a message, as a valid book of its product that needs no save.
+TEST_F(NewcomerTest, TheDemoOpensWithoutAMessageAsAValidBookOfItsProduct) {
+    Start();
+    ExpectTheDemoUntouched(*this);
+}
+
+// The demo named on the command line (as the file manager opens it) opens the same way.
+TEST_F(NewcomerTest, TheDemoNamedOnTheCommandLineOpensWithoutAMessage) {
+    if (!QFileInfo::exists(DemoProjectFileName())) {
+        MakeDemoProject(DemoProjectFileName());
+    }
+    const TStartUpResult result =
+        TStartUpFrm::Execute({QCoreApplication::applicationFilePath(), DemoProjectFileName()});
+    EXPECT_FALSE(result.Terminate);
+    EXPECT_TRUE(result.WindowShown);
+    EXPECT_EQ(AssistantDlg, nullptr) << "the new-project wizard showed";
+    ASSERT_NE(mainView, nullptr);
+    EXPECT_TRUE(Window().isVisible());
+    Paint();
+    ExpectTheDemoUntouched(*this);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -79,15 +79,26 @@ inline int ClampIndex(int i, int n) {
 }
 
 // A row of n interleaved pixels copied into APadded with APad edge pixels repeated on either side.
+// One value more is kept past the end, for BoxAlongRow.
 template <class TIn, class TOut>
 void PadRow(const TIn* ARow, int n, int APad, std::vector<TOut>& APadded, int AShift = 0) {
-    APadded.resize(static_cast<size_t>(n + 2 * APad) * 3);
+    APadded.resize(static_cast<size_t>(n + 2 * APad) * 3 + 1);
     TOut* out = APadded.data();
-    for (int i = -APad; i < n + APad; ++i) {
-        const TIn* p = ARow + 3 * ClampIndex(i, n);
-        *out++ = static_cast<TOut>(p[0] << AShift);
-        *out++ = static_cast<TOut>(p[1] << AShift);
-        *out++ = static_cast<TOut>(p[2] << AShift);
+    const TOut first[3] = {static_cast<TOut>(ARow[0] << AShift), static_cast<TOut>(ARow[1] << AShift),
+                           static_cast<TOut>(ARow[2] << AShift)};
+    const TIn* end = ARow + 3 * (n - 1);
+    const TOut last[3] = {static_cast<TOut>(end[0] << AShift), static_cast<TOut>(end[1] << AShift),
+                          static_cast<TOut>(end[2] << AShift)};
+    for (int i = 0; i < APad; ++i, out += 3) {
+        std::copy(first, first + 3, out);
+    }
+    // The row itself in one run, which the compiler vectorises.
+    for (int i = 0; i < 3 * n; ++i) {
+        out[i] = static_cast<TOut>(ARow[i] << AShift);
+    }
+    out += 3 * n;
+    for (int i = 0; i < APad; ++i, out += 3) {
+        std::copy(last, last + 3, out);
     }
 }
 
@@ -182,26 +193,30 @@ struct TBoxWidths {
 };
 
 // One running box of odd width AWidth along a padded interleaved row (AWidth / 2 pixels of padding each
-// side) into n pixels of AOut.
+// side, and one value more) into n pixels of AOut (and one value more). The three channels run in the first
+// three lanes of a vector of four: the fourth takes the next pixel's first channel, and is written where
+// that pixel's value goes next.
 void BoxAlongRow(const int32_t* APadded, int n, int AWidth, int32_t* AOut) {
+    typedef int32_t TInts __attribute__((vector_size(16)));
+    typedef float TFloats __attribute__((vector_size(16)));
+    auto load = [](const int32_t* p) {
+        TInts v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     const float inv = 1.0f / AWidth;
-    int32_t s0 = 0, s1 = 0, s2 = 0;
+    TInts sum = {0, 0, 0, 0};
     for (int t = 0; t < AWidth; ++t) {
-        s0 += APadded[3 * t];
-        s1 += APadded[3 * t + 1];
-        s2 += APadded[3 * t + 2];
+        sum += load(APadded + 3 * t);
     }
     const int32_t* add = APadded + 3 * AWidth;
     const int32_t* sub = APadded;
     for (int i = 0; i < n; ++i) {
-        AOut[0] = static_cast<int32_t>(s0 * inv + 0.5f);
-        AOut[1] = static_cast<int32_t>(s1 * inv + 0.5f);
-        AOut[2] = static_cast<int32_t>(s2 * inv + 0.5f);
+        const TInts out = __builtin_convertvector(__builtin_convertvector(sum, TFloats) * inv + 0.5f, TInts);
+        std::memcpy(AOut, &out, sizeof out);
         AOut += 3;
         if (i + 1 < n) {
-            s0 += add[0] - sub[0];
-            s1 += add[1] - sub[1];
-            s2 += add[2] - sub[2];
+            sum += load(add) - load(sub);
             add += 3;
             sub += 3;
         }
@@ -243,7 +258,7 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
     const TBoxWidths boxes(ASigma);
     const bool rows = ForRows(ABitmap, AStop, [&](uint8_t* ARow, int n) {
         thread_local std::vector<int32_t> padded, out;
-        out.resize(static_cast<size_t>(3 * n));
+        out.resize(static_cast<size_t>(3 * n) + 1);
         PadRow(ARow, n, boxes.Widths[0] / 2, padded, 8);
         BoxAlongRow(padded.data(), n, boxes.Widths[0], out.data());
         for (int pass = 1; pass < 3; ++pass) {
@@ -267,7 +282,8 @@ bool BoxGaussian(TIEBitmap& ABitmap, double ASigma, const TEffectStop& AStop) {
         second.resize(size);
         uint8_t* band = ABitmap.Scanline(0) + AFirst;
         BoxDownColumns(band, step, 8, first.data(), ABytes, h, ABytes, boxes.Widths[0], false, sums);
-        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false, sums);
+        BoxDownColumns(first.data(), ABytes, 0, second.data(), ABytes, h, ABytes, boxes.Widths[1], false,
+                       sums);
         BoxDownColumns(second.data(), ABytes, 0, band, step, h, ABytes, boxes.Widths[2], true, sums);
     });
 }
@@ -289,27 +305,33 @@ void MorphRow(uint8_t* ARow, int n, int AWindow, std::vector<uint8_t>& APadded, 
     // Padded with the edges: left pixels before, AWindow - 1 - left after.
     const int m = n + AWindow - 1;
     APadded.resize(static_cast<size_t>(3) * m);
-    for (int j = 0; j < m; ++j) {
-        const uint8_t* p = ARow + 3 * ClampIndex(j - left, n);
-        APadded[3 * j] = p[0];
-        APadded[3 * j + 1] = p[1];
-        APadded[3 * j + 2] = p[2];
+    uint8_t* p = APadded.data();
+    for (int j = 0; j < left; ++j) {
+        std::memcpy(p + 3 * j, ARow, 3);
+    }
+    std::memcpy(p + 3 * left, ARow, static_cast<size_t>(3) * n);
+    for (int j = left + n; j < m; ++j) {
+        std::memcpy(p + 3 * j, ARow + 3 * (n - 1), 3);
     }
     AG.resize(APadded.size());
     AH.resize(APadded.size());
-    const uint8_t* p = APadded.data();
     uint8_t* g = AG.data();
     uint8_t* h = AH.data();
-    // k is j's place in its block of AWindow values, counted along rather than divided out.
-    for (int j = 0, k = 0; j < m; ++j, k = k + 1 == AWindow ? 0 : k + 1) {
-        for (int c = 0; c < 3; ++c) {
-            g[3 * j + c] = k == 0 ? p[3 * j + c] : Pick<Maximum>(g[3 * j - 3 + c], p[3 * j + c]);
+    // Block by block of AWindow values: g runs from each block's start, h back from its end (or the row's),
+    // the three channels' running values kept apart.
+    for (int start = 0; start < m; start += AWindow) {
+        const int end = std::min(m, start + AWindow);
+        uint8_t c0 = p[3 * start], c1 = p[3 * start + 1], c2 = p[3 * start + 2];
+        for (int j = start; j < end; ++j) {
+            g[3 * j] = c0 = Pick<Maximum>(c0, p[3 * j]);
+            g[3 * j + 1] = c1 = Pick<Maximum>(c1, p[3 * j + 1]);
+            g[3 * j + 2] = c2 = Pick<Maximum>(c2, p[3 * j + 2]);
         }
-    }
-    for (int j = m - 1, k = (m - 1) % AWindow; j >= 0; --j, k = k == 0 ? AWindow - 1 : k - 1) {
-        const bool blockEnd = k == AWindow - 1 || j == m - 1;
-        for (int c = 0; c < 3; ++c) {
-            h[3 * j + c] = blockEnd ? p[3 * j + c] : Pick<Maximum>(h[3 * j + 3 + c], p[3 * j + c]);
+        c0 = p[3 * end - 3], c1 = p[3 * end - 2], c2 = p[3 * end - 1];
+        for (int j = end - 1; j >= start; --j) {
+            h[3 * j] = c0 = Pick<Maximum>(c0, p[3 * j]);
+            h[3 * j + 1] = c1 = Pick<Maximum>(c1, p[3 * j + 1]);
+            h[3 * j + 2] = c2 = Pick<Maximum>(c2, p[3 * j + 2]);
         }
     }
     for (int i = 0; i < 3 * n; ++i) {

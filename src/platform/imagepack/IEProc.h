@@ -38,6 +38,11 @@ public:
     // Turns on each of the ACount pixels of a row, pixel i's results going to AOut[0][i] ... AOut[AHueCount
     // - 1][i]: the same results, without a call per pixel.
     void TurnsRow(const TRGB* AIn, int ACount, const int* AHues, int AHueCount, TRGB* const* AOut) const;
+    // TurnsRow, each result then taken through the channel table ATable and the shift AFinish, which keeps
+    // the hue (made with hue 0): the same as AFinish.ApplyRow(AOut[i], ACount, ATable) on each row after
+    // TurnsRow, in one pass.
+    void TurnsRowFinished(const TRGB* AIn, int ACount, const int* AHues, int AHueCount, TRGB* const* AOut,
+                          const std::array<uint8_t, 256>& ATable, const THSVShift& AFinish) const;
     // The shift of each of the ACount pixels of a row in place, after the channel table ATable.
     void ApplyRow(TRGB* APixels, int ACount, const std::array<uint8_t, 256>& ATable) const;
 
@@ -46,6 +51,8 @@ private:
     TRGB KeepHue(TRGB APixel, int AMax, int ADelta) const;
     // Turns of one pixel into AOut[0][AIndex] ... AOut[ACount - 1][AIndex].
     void TurnPixel(TRGB APixel, const int* AHues, int ACount, TRGB* const* AOut, int AIndex) const;
+    // The turn of a pixel that is no grey by AHue, in doubles.
+    TRGB TurnInDoubles(TRGB APixel, int AMax, int ADelta, int AHue) const;
 
     // The saturation (0..1) of a pixel of that maximum and spread after the shift.
     double Saturation(int AMax, int ADelta) const {
@@ -54,6 +61,8 @@ private:
 
     int FHue;
     int FSaturation;
+    // Saturation and value unchanged: the turns are worked out in integers.
+    bool FIntegerTurns;
     // The new value of each maximum, and, for the hue-keeping case, the factor k of each (maximum, spread)
     // pair: every channel becomes v - k (max - c), that is v (1 - s (max - c) / delta).
     std::vector<float> FValue;
