@@ -218,6 +218,12 @@ int SyncData(int AHandle) {
 }  // namespace
 
 void TFileStreamEx::WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) {
+    {
+        // One completion in flight at most: the one before has written its closing bytes before this one
+        // is handed over, so a process that ends now loses no more than the completion it was writing.
+        std::unique_lock lock(FJobLock);
+        FJobsChanged.wait(lock, [&] { return FCompletionsInFlight == 0 || FJobError != 0; });
+    }
     RaiseJobFailure();
     WaitFlushAsync();
     auto job = std::make_unique<TJob>();
@@ -250,6 +256,7 @@ void TFileStreamEx::Queue(std::unique_ptr<TJob> AJob, int64_t ABegin, int64_t AE
         std::unique_lock lock(FJobLock);
         FJobsChanged.wait(lock, [&] { return FQueuedBytes <= kMaxQueuedBytes || !FJobsPending.load(); });
         FQueuedBytes += AJob->Data ? AJob->Data->Size() : 0;
+        FCompletionsInFlight += AJob->Completion ? 1 : 0;
         if (!FJobsPending.load()) {
             FPendingRanges.clear();
             FPendingEnd = 0;
@@ -299,6 +306,7 @@ void TFileStreamEx::RunJobs() {
         if (FJobError != 0) {
             FJobs.clear();
             FQueuedBytes = 0;
+            FCompletionsInFlight = 0;
         }
         FJobRunning = false;
         if (FJobs.empty()) {
@@ -312,7 +320,7 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
     static const char zeros[65536] = {};
     // Strictly in their order: a completion flushes everything before it, its own blocks and the previous
     // completion's bytes, so the blocks queued behind it reach the file only once the completion before it
-    // is on disk. The file thus never shows more than two releases above the one its header names.
+    // is on disk.
     for (const auto& job : AJobs) {
         int error = 0;
         if (job->Completion) {
@@ -340,6 +348,14 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
         }
         if (error != 0) {
             return error;
+        }
+        if (job->Completion) {
+            // The next completion may be handed over now.
+            {
+                std::lock_guard lock(FJobLock);
+                --FCompletionsInFlight;
+            }
+            FJobsChanged.notify_all();
         }
     }
     return 0;

@@ -92,9 +92,10 @@ public:
     virtual void FlushAsync();
     // Completes a write in the background, ordered behind everything written so far: flushes the file,
     // writes the Count bytes at Offset and flushes again, on the stream's writing thread, and returns at
-    // once. Completions queue behind each other without waiting; the flush after a completion's write is
-    // left to the next one's flush while more jobs wait. A read or write that touches bytes still to be
-    // written, a cut below them, Flush and closing wait for the queue, and Flush raises its failure.
+    // once. One completion is in flight at a time: a second waits until the thread has written the first
+    // one's bytes (not for their flush, which is left to the second's own flush while more jobs wait). A
+    // read or write that touches bytes still to be written, a cut below them, Flush and closing wait for
+    // the queue, and Flush raises its failure.
     virtual void WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count);
     // Writes, on the same thread and in the same order as the completions, the bytes of AData at Offset,
     // AZeros zero bytes after them, and then AHeader at AHeaderOffset; returns at once, owning AData. Until
@@ -145,7 +146,8 @@ private:
     // The bytes that queued or running jobs write, [begin, end) each, and where the last of them ends.
     std::vector<std::pair<int64_t, int64_t>> FPendingRanges;
     int64_t FPendingEnd = 0;
-    int64_t FQueuedBytes = 0;  // data of the jobs not yet run: past kMaxQueuedBytes, Queue waits
+    int64_t FQueuedBytes = 0;      // data of the jobs not yet run: past kMaxQueuedBytes, Queue waits
+    int FCompletionsInFlight = 0;  // completions queued or running whose bytes are not yet written
 };
 
 // A memory stream made of 4 MiB fragments: no contiguous block is needed, and growing copies only while the

@@ -244,12 +244,11 @@ public:
     // every edit) run on the file stream's writing thread: the blocks that Save writes are copied into the
     // file there, and a completing save (Save (True)) of a durable store leaves the release's flush and the
     // header that names it completed to the same thread, which keeps their order: blocks, flush, header.
-    // A power cut still finds a sound file. A process that ends before the thread has written a header
-    // loses the releases it had not yet named, as if it had stopped during their saves; releases that
-    // complete while the thread flushes queue behind it without waiting, and the thread writes the blocks
-    // of a release only after the completion queued before them, so the file never shows more than two
-    // releases above the one its header names. Reading a block still to be written, a commit, a flush and
-    // closing wait for the thread. Off by default.
+    // A power cut still finds a sound file. A completing save waits until the thread has written the
+    // header of the release before it, so a process that ends before the thread has written a header loses
+    // that one release, as if it had stopped during its save; the blocks of the next release may queue
+    // behind that header meanwhile. Reading a block still to be written, a commit, a flush and closing
+    // wait for the thread. Off by default.
     bool ReleaseInBackground() const { return FReleaseInBackground; }
     void SetReleaseInBackground(bool Value) { FReleaseInBackground = Value; }
 

@@ -24,11 +24,6 @@ constexpr const char* kBackgroundChildEnv = "BRV_CRASH_BACKGROUND_CHILD";
 QString StorePath(const QString& folder) {
     return folder + QStringLiteral("/crash.qrv");
 }
-// With releases completing in the background: the step below which a kill may not take the file back,
-// noted when the writer knows every release before it named in the file (a commit or a copy waits for
-// them, and so does opening).
-constexpr const char* kFloor = "floor";
-
 // The writer: runs until it is killed.
 [[noreturn]] void RunWriter(const QString& folder, int readyFd, bool background) {
     TManifest manifest;
@@ -37,15 +32,12 @@ constexpr const char* kFloor = "floor";
         [&](TTestStorage& store) {
             store.SetReleaseInBackground(background);
             manifest = TManifest::From(*Load(store, 1));
-            testkills::WriteProgress(folder, manifest.Step, kFloor);
             return manifest.Step;
         },
         [&](TTestStorage& store, std::mt19937& random) {
-            if (WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release) {
-                return manifest.Step;
-            }
-            testkills::WriteProgress(folder, manifest.Step, kFloor);
-            return -1;
+            return WriterStep(store, manifest, random, StorePath(folder)) == TWriterStep::Release
+                       ? manifest.Step
+                       : -1;
         });
 }
 
@@ -55,15 +47,13 @@ const bool kIsWriter =
     testkills::RunAsWriter(kBackgroundChildEnv, [](const QString& f, int fd) { RunWriter(f, fd, true); });
 
 // The file must hold the step the writer noted last, or the one after it (a save that returned just
-// before the kill); with releases completed in the background also an earlier one whose header was still
-// to be written, never one below the floor.
+// before the kill); with releases completed in the background also the one before it (its header was
+// still to be written), never an older one.
 void CheckKilledStore(const QString& folder, int kill, int completed, bool background = false) {
     const int step = CheckStore(StorePath(folder), "kill " + std::to_string(kill));
-    const int floor = background ? testkills::ReadProgress(folder, kFloor) : completed;
-    ASSERT_GE(floor, 0) << "kill " << kill << ": no floor";
-    ASSERT_TRUE(step >= std::min(floor, completed) && step <= completed + 1)
-        << "kill " << kill << ": file at step " << step << ", writer saw " << completed << " (floor " << floor
-        << ")";
+    ASSERT_TRUE(step == completed || step == completed + 1 ||
+                (background && step >= 0 && step == completed - 1))
+        << "kill " << kill << ": file at step " << step << ", writer saw " << completed;
     // A Save As that the kill cut short left its copy; the opening removed it.
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/crash.$$$"))) << "kill " << kill;
 }
@@ -80,7 +70,7 @@ TEST(StoreCrash, KilledWritersLeaveACompleteRelease) {
         [&](int kill, int completed) { CheckKilledStore(folder, kill, completed); });
 }
 
-TEST(StoreCrash, KilledWritersLoseOnlyTheReleasesStillCompletingInTheBackground) {
+TEST(StoreCrash, KilledWritersLoseAtMostTheReleaseCompletingInTheBackground) {
     ASSERT_FALSE(kIsWriter);
     QTemporaryDir dir;
     const QString folder = dir.path();

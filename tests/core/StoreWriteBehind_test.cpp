@@ -5,7 +5,9 @@
 // leaves the file at the last release whose blocks all reached it.
 #include "ObjectStorageFixture.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -116,6 +118,35 @@ TEST_F(StoreWriteBehind, ReleasesReadBackAsWrittenWithoutTheCallerCopyingTheirBl
     for (int generation : expected) {
         reopened.Undo();
         ExpectGeneration(reopened, generation, "reopened, undone");
+    }
+}
+
+// The release number that the file's header names now, as another process opening it would read it.
+int32_t NamedRelease(const QString& path) {
+    int32_t named = -1;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::pread(fd, &named, sizeof named, 16) != sizeof named) {
+            named = -1;
+        }
+        ::close(fd);
+    }
+    return named;
+}
+
+TEST_F(StoreWriteBehind, AReleaseReturnsOnlyOnceTheFileNamesTheOneBeforeIt) {
+    CreateStore();
+    TTestStorage store;
+    store.LoadFromFile(Path, false);
+    store.SetReleaseInBackground(true);
+    // Releases of a megabyte each, back to back: the thread flushes each before naming it, far slower
+    // than the caller hands the next one over.
+    for (int generation = 1; generation <= 24; ++generation) {
+        SetGeneration(store, generation);
+        store.Save(true);
+        // A process killed now may lose this release, never the one before it.
+        EXPECT_GE(NamedRelease(Path), store.ReleaseNumbersAssigned() - 1)
+            << "release of generation " << generation;
     }
 }
 
