@@ -134,6 +134,7 @@ TEST(ThreadPools, JoinReturnsOnceTheTasksThreadsAreGone) {
             ++destroyed;
         }
     };
+    destroyed = 0;
     constexpr int kTasks = 3;
     TThreadPool pool;
     for (int i = 0; i < kTasks; ++i) {
