@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace brv {
 
@@ -25,9 +26,16 @@ struct TThreadPool::TState {
     TEvent FEvent{true, true};
     int FNumberOfThreads = 1;
     std::vector<TTaskThread*> FThreadList;
+    // The system threads of the running tasks, and those of the ended tasks not joined yet: after its end
+    // notice a thread still destroys its thread-local objects (Qt's data of the thread among them), and a
+    // process that ends meanwhile tears down what they use. Join and Add join the ended ones.
+    std::unordered_map<TTaskThread*, std::thread> FRunning;
+    std::vector<std::thread> FEnded;
 
     // End notice of a task thread, on that thread.
     void ThreadTerminated(TTaskThread* AThread);
+    // Waits until the threads of the ended tasks are gone.
+    void JoinEnded();
 };
 
 // One task on a thread of its own. It owns its task and frees itself when the task has run.
@@ -57,6 +65,10 @@ private:
 void TThreadPool::TState::ThreadTerminated(TTaskThread* AThread) {
     std::lock_guard lock(FCriticalSection);
     std::erase(FThreadList, AThread);
+    if (const auto running = FRunning.find(AThread); running != FRunning.end()) {
+        FEnded.push_back(std::move(running->second));
+        FRunning.erase(running);
+    }
     if (static_cast<int>(FThreadList.size()) < FNumberOfThreads) {
         FEvent.SetEvent();
     }
@@ -66,7 +78,28 @@ TThreadPool::TThreadPool() : FState(std::make_shared<TState>()) {
     SetNumberOfTheads(ProcessorCount());
 }
 
-TThreadPool::~TThreadPool() = default;
+void TThreadPool::TState::JoinEnded() {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(FCriticalSection);
+        ended.swap(FEnded);
+    }
+    for (std::thread& thread : ended) {
+        thread.join();
+    }
+}
+
+TThreadPool::~TThreadPool() {
+    {
+        // Tasks still running end on their own: nobody joins them any more.
+        std::lock_guard lock(FState->FCriticalSection);
+        for (auto& [task, thread] : FState->FRunning) {
+            thread.detach();
+        }
+        FState->FRunning.clear();
+    }
+    FState->JoinEnded();
+}
 
 int TThreadPool::NumberOfTheads() const {
     std::lock_guard lock(FState->FCriticalSection);
@@ -81,6 +114,7 @@ void TThreadPool::SetNumberOfTheads(int AValue) {
 
 void TThreadPool::Add(std::unique_ptr<TCustomTask> ATask) {
     TState& s = *FState;
+    s.JoinEnded();
     for (;;) {
         s.FEvent.WaitFor(INFINITE);
         std::lock_guard lock(s.FCriticalSection);
@@ -96,7 +130,7 @@ void TThreadPool::Add(std::unique_ptr<TCustomTask> ATask) {
             s.FEvent.ResetEvent();
         }
         try {
-            std::thread(&TTaskThread::Execute, thread.get()).detach();
+            s.FRunning.emplace(thread.get(), std::thread(&TTaskThread::Execute, thread.get()));
         } catch (const std::system_error& e) {
             s.FThreadList.pop_back();
             s.FEvent.SetEvent();
@@ -117,11 +151,15 @@ void TThreadPool::Join() {
     TState& s = *FState;
     for (;;) {
         s.FEvent.WaitFor(INFINITE);
-        std::lock_guard lock(s.FCriticalSection);
-        if (s.FThreadList.empty()) {
-            return;
+        {
+            std::lock_guard lock(s.FCriticalSection);
+            if (!s.FThreadList.empty()) {
+                s.FEvent.ResetEvent();
+                continue;
+            }
         }
-        s.FEvent.ResetEvent();
+        s.JoinEnded();
+        return;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Lock.h"
+#include "layoutmotor/Assistant.Motor.V2.Plan.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
@@ -419,49 +420,13 @@ bool TAssistantCalendar::CheckValidLayout(TLayout& ALayout) {
     if (b == 0) {
         return false;
     }
-    return CheckValidLayoutExR1(b, p) && CheckValidLayoutExR2(b, p) &&
-           (!FR3 || CheckValidLayoutExR3(ALayout));
-}
-
-bool TAssistantCalendar::CheckValidLayoutExR1(int AFrames, int APages) {
-    return (FRatioMin == 0 || AFrames >= FRatioMin * APages) &&
-           (FRatioMax == 0 || AFrames <= FRatioMax * APages);
-}
-
-int TAssistantCalendar::ExpectedFrames(int APages) {
-    return MulDiv(FFixedNumberOfFrames, APages, FFixedNumberOfPages);
-}
-
-bool TAssistantCalendar::CheckValidLayoutExR2(int AValue, int APage) {
-    const int left = static_cast<int>(FFrames.size());
-    if (left == 0) {
-        return true;
-    }
+    // The density and distribution rules of motor v2; every page of a week calendar is listed.
+    const TV2Ratio rules = RatioRules();
     const int count = FAlbum->Sheets()->Count();
-    if (count > 0 && FAlbum->Sheets()->Get(count - 1) == FSheet) {
-        return left == AValue;
-    }
-    if (AValue == 0) {
-        return false;
-    }
-    const int frames = FCurrent.Frames + AValue;
-    const int pages = FCurrent.Pages + APage;
-    if (pages == FFixedNumberOfPages) {
-        return frames == FFixedNumberOfFrames;
-    }
-    if (FRatioMax * APage > AValue && frames < ExpectedFrames(pages - 1)) {
-        return false;
-    }
-    if (AValue > FRatioMin * APage && frames >= ExpectedFrames(pages + 1)) {
-        return false;
-    }
-    if (FRatioMin * (FFixedNumberOfPages - pages) > FFixedNumberOfFrames - frames) {
-        return false;
-    }
-    if (FFixedNumberOfFrames - frames > FRatioMax * (FFixedNumberOfPages - pages)) {
-        return false;
-    }
-    return true;
+    const TV2Ratio::TState state{left, count > 0 && FAlbum->Sheets()->Get(count - 1) == FSheet, true,
+                                 FCurrent.Frames, FCurrent.Pages};
+    return rules.Density(true, b, p) && rules.Distribution(state, b, p) &&
+           (!FR3 || CheckValidLayoutExR3(ALayout));
 }
 
 bool TAssistantCalendar::CheckValidLayoutExR3(TLayout& ALayout) {

@@ -154,10 +154,7 @@ protected:
     // month, else of its page categories; then its background. Under the store's lock.
     void InitSheet(int AMonth);
     bool CheckValidLayout(TLayout& ALayout);
-    bool CheckValidLayoutExR1(int AFrames, int APages);
-    bool CheckValidLayoutExR2(int AValue, int APage);
     bool CheckValidLayoutExR3(TLayout& ALayout);
-    int ExpectedFrames(int APages);
     // A template layer that takes a photo.
     static bool IsLayoutFrameBox(TLLayer& ALayer);
     // A sheet layer that takes a photo.

@@ -10,6 +10,7 @@
 #include "catalog/Layout.h"
 #include "layoutmotor/Assistant.Motor.Lock.h"
 #include "layoutmotor/Assistant.Motor.Repository.h"
+#include "layoutmotor/Assistant.Motor.V2.Plan.h"
 #include "platform/imagepack/IEIOParams.h"
 #include "rtl/Math.h"
 #include "rtl/Streams.h"
@@ -85,6 +86,10 @@ void TCustomAssistant::CheckEveryFramePlaced(int ATotal) const {
                 .arg(FFrames.size())
                 .arg(ATotal));
     }
+}
+
+TV2Ratio TCustomAssistant::RatioRules() const {
+    return {FRatioMin, FRatioMax, FFixedNumberOfFrames, FFixedNumberOfPages};
 }
 
 bool TCustomAssistant::PageCounted(TPage& APage) {

@@ -347,15 +347,11 @@ void TAssistantv2::PlanFill(int ASheetCount) {
         }
         sheets.push_back(std::move(outlook));
     }
-    FPlan = TFillPlan(Ratio(), std::move(sheets));
+    FPlan = TFillPlan(RatioRules(), std::move(sheets));
     if (!FPlan.Placeable(0, static_cast<int>(FFrames.size()), 0)) {
         Trace(QStringLiteral("TAssistantv2.PlanFill() the pages cannot take all %1 photos")
                   .arg(FFrames.size()));
     }
-}
-
-TV2Ratio TAssistantv2::Ratio() const {
-    return {FRatioMin, FRatioMax, FFixedNumberOfFrames, FFixedNumberOfPages};
 }
 
 TTemplateCounts TAssistantv2::TemplateCounts(TLayout& ALayout) {
@@ -486,18 +482,18 @@ bool TAssistantv2::CheckValidLayout(TLayout& ALayout) {
 }
 
 bool TAssistantv2::CheckValidLayoutExR1(int AValue, int APage) {
-    return Ratio().Density(CategoryListed(), AValue, APage);
+    return RatioRules().Density(CategoryListed(), AValue, APage);
 }
 
 int TAssistantv2::ExpectedFrames(int AValue) const {
-    return Ratio().ExpectedFrames(AValue);
+    return RatioRules().ExpectedFrames(AValue);
 }
 
 bool TAssistantv2::CheckValidLayoutExR2(int AValue, int APage) {
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2(AValue=%1,APage=%2) >>>").arg(AValue).arg(APage));
     const TV2Ratio::TState state{static_cast<int>(FFrames.size()), FAlbum->Sheets()->Last() == FSheet,
                                  CategoryListed(), FCurrent.Frames, FCurrent.Pages};
-    const bool result = Ratio().Distribution(state, AValue, APage, Trace);
+    const bool result = RatioRules().Distribution(state, AValue, APage, Trace);
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2()=%1 <<<").arg(BoolText(result)));
     return result;
 }

@@ -81,8 +81,6 @@ protected:
     std::unique_ptr<TCustomFrame> TakeFrame(TFrameBox& ABox, int AIndex, int ACount);
     // Puts the photo into the box; the box is drawn afterwards.
     void PlaceFrame(TFrameBox& ABox, TCustomFrame& AFrame);
-    // The style's ratio rules with the run's targets.
-    TV2Ratio Ratio() const;
     // The template's pages and photo boxes (IsLayoutFrameBox).
     TTemplateCounts TemplateCounts(TLayout& ALayout);
     // Looks over the album's sheets, as they are before the loop, for what each can take.

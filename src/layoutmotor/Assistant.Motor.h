@@ -67,6 +67,7 @@ enum TResampleFilter : int32_t;
 class TSheet;
 class TStream;
 class TStringList;
+struct TV2Ratio;
 namespace Frames {
 class TFrameList;
 }
@@ -324,6 +325,8 @@ protected:
     // A run never ends as done with photos left out: raises "No se han podido colocar %d de las %d fotos"
     // when photos are left of the ATotal given.
     void CheckEveryFramePlaced(int ATotal) const;
+    // The style's density and distribution rules with the run's planned photos and pages.
+    TV2Ratio RatioRules() const;
     // A page counts towards the planned pages and photos when its category, as decimal text, is an entry of
     // Category and its number lies in no range of ExcludePages.
     bool PageCounted(TPage& APage);

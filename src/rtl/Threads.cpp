@@ -319,10 +319,37 @@ struct TThread::TState {
     bool Ended = false;
     int ThreadID = 0;
     std::thread::id Id;
+    // The system thread, joinable until it has been joined, or detached by a thread that frees itself.
+    std::thread Thread;
+    // Held while the system thread is joined, so that every waiter returns only once it is gone.
+    std::mutex JoinLock;
 
     bool HasEnded() {
         std::lock_guard lock(Lock);
         return Ended;
+    }
+
+    // After Ended: waits until the system thread is gone. Ended is set before the thread's last steps (the
+    // wake-up of the main thread, the destruction of its thread-local objects, among them Qt's data of
+    // the thread): a process that ends meanwhile tears down what those steps still use.
+    void Join() {
+        std::lock_guard join(JoinLock);
+        std::thread thread;
+        {
+            std::lock_guard lock(Lock);
+            thread = std::move(Thread);
+        }
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    // On the thread itself, which cannot join itself: nobody waits for it any more.
+    void Detach() {
+        std::lock_guard lock(Lock);
+        if (Thread.joinable()) {
+            Thread.detach();
+        }
     }
 };
 
@@ -330,9 +357,11 @@ TThread::TThread() : FState(std::make_shared<TState>()) {}
 
 TThread::~TThread() {
     bool running;
+    bool self;
     {
         std::lock_guard lock(FState->Lock);
-        running = FState->Started && !FState->Ended && FState->Id != std::this_thread::get_id();
+        self = FState->Id == std::this_thread::get_id();
+        running = FState->Started && !FState->Ended && !self;
     }
     if (running) {
         Terminate();
@@ -341,6 +370,11 @@ TThread::~TThread() {
         } catch (...) {
             // Nothing to report from a destructor: the thread has ended or cannot be waited for.
         }
+    }
+    if (!self && FState->HasEnded()) {
+        FState->Join();
+    } else {
+        FState->Detach();  // on the thread itself, or one that could not be waited for: it ends on its own
     }
     RemoveQueuedEvents(this);
 }
@@ -352,7 +386,7 @@ void TThread::Start() {
         throw EThread(QStringLiteral("Cannot call Start on a running or terminated thread"));
     }
     try {
-        std::thread(&TThread::ThreadProc, this, state).detach();
+        state->Thread = std::thread(&TThread::ThreadProc, this, state);
     } catch (const std::system_error& e) {
         throw EThread(QStringLiteral("Thread creation error: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -386,6 +420,7 @@ void TThread::ThreadProc(TThread* self, std::shared_ptr<TState> state) {
         ForceQueue(nullptr, [error = std::current_exception()] { std::rethrow_exception(error); });
     }
     if (freeThread) {
+        state->Detach();
         delete self;
     }
     {
@@ -431,6 +466,7 @@ int TThread::WaitFor() {
         std::unique_lock lock(state->Lock);
         state->Changed.wait(lock, [&] { return state->Ended; });
     }
+    state->Join();
     return FReturnValue;
 }
 

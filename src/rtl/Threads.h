@@ -69,9 +69,10 @@ public:
     // Asks the thread to stop: sets Terminated, which Execute checks between units of work, and calls
     // TerminatedSet.
     void Terminate();
-    // Waits until the thread has ended (Execute returned or raised and OnTerminate ran) and returns
-    // ReturnValue. On the main thread the main queue keeps running meanwhile. Raises EThread when the
-    // thread was not started or waits for itself.
+    // Waits until the thread has ended (Execute returned or raised and OnTerminate ran) and is gone from
+    // the system, its thread-local objects destroyed, and returns ReturnValue: once it returns, nothing of
+    // the thread runs any more, so the process may end. On the main thread the main queue keeps running
+    // meanwhile. Raises EThread when the thread was not started or waits for itself.
     int WaitFor();
 
     bool Terminated() const { return FTerminated; }

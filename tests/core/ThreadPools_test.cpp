@@ -123,6 +123,30 @@ TEST(ThreadPools, JoinWaitsForTasksEndingInAnyOrder) {
     pool.Join();  // and again, with nothing left
 }
 
+// Once Join returned, nothing of the tasks' threads runs any more, their thread-local objects included, so
+// that a process ending right after cannot tear down what those still use. The slow destructor leaves each
+// thread's last steps running long after its task ended.
+TEST(ThreadPools, JoinReturnsOnceTheTasksThreadsAreGone) {
+    static std::atomic<int> destroyed{0};
+    struct TSlowToGo {
+        ~TSlowToGo() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ++destroyed;
+        }
+    };
+    destroyed = 0;
+    constexpr int kTasks = 3;
+    TThreadPool pool;
+    for (int i = 0; i < kTasks; ++i) {
+        pool.Add([] {
+            thread_local TSlowToGo local;
+            static_cast<void>(&local);
+        });
+    }
+    pool.Join();
+    EXPECT_EQ(destroyed.load(), kTasks);
+}
+
 TEST(ThreadPools, ALimitOfOneRunsTasksOneAfterTheOtherOffTheCaller) {
     for (const int limit : {1, 0, -3}) {  // below 1 counts as 1
         TThreadPool pool;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -181,6 +182,36 @@ TEST(Threads, MisuseRaisesAndTerminateIsSeenByTheBody) {
     selfWaiter.Start();
     selfWaiter.WaitFor();
     EXPECT_TRUE(waitedForItself);
+}
+
+// Once WaitFor or the destructor returned, nothing of the thread runs any more: its thread-local objects
+// are gone too, so that a process ending right after cannot tear down what they still use. The slow
+// destructor leaves the thread's last steps running long after its body ended.
+TEST(Threads, AThreadIsGoneWhenItHasBeenAwaited) {
+    static std::atomic<bool> destroyed{false};
+    struct TSlowToGo {
+        ~TSlowToGo() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            destroyed = true;
+        }
+    };
+    const auto body = [](TTestThread&) {
+        thread_local TSlowToGo local;
+        static_cast<void>(&local);
+    };
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "WaitFor");
+        destroyed = false;
+        auto thread = std::make_unique<TTestThread>(body);
+        thread->Start();
+        if (byDestructor) {
+            ASSERT_TRUE(TThread::WaitWhileSynchronizing([&] { return thread->Finished(); }, 10000));
+            thread.reset();
+        } else {
+            thread->WaitFor();
+        }
+        EXPECT_TRUE(destroyed.load());
+    }
 }
 
 TEST(Threads, FreeOnTerminateDeletesTheThreadAfterOnTerminate) {
