@@ -66,6 +66,14 @@ TFileStreamEx::~TFileStreamEx() {
     } catch (...) {
         WriteLogException();
     }
+    if (FWriter.joinable()) {
+        {
+            std::lock_guard lock(FJobLock);
+            FStopping = true;
+        }
+        FJobsChanged.notify_all();
+        FWriter.join();
+    }
     try {
         WaitFlushAsync();
     } catch (...) {
@@ -80,7 +88,7 @@ int64_t TFileStreamEx::Read(void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;
     }
-    if (FCompleting.joinable()) {
+    if (FJobsPending.load()) {
         WaitCompletionAt(Position(), Count);
     }
     ssize_t n;
@@ -106,7 +114,7 @@ int64_t TFileStreamEx::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0) {
         return 0;
     }
-    if (FCompleting.joinable()) {
+    if (FJobsPending.load()) {
         WaitCompletionAt(Position(), Count);
     }
     ssize_t n;
@@ -124,6 +132,14 @@ int64_t TFileStreamEx::Seek(int64_t Offset, TSeekOrigin Origin) {
     const int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
+    if (whence == SEEK_END && FJobsPending.load()) {
+        // Blocks still to be written by the writing thread belong to the file already.
+        const int64_t end = ::lseek(FHandle, 0, SEEK_END);
+        std::lock_guard lock(FJobLock);
+        if (end >= 0 && FPendingEnd > end) {
+            return ::lseek(FHandle, FPendingEnd + Offset, SEEK_SET);
+        }
+    }
     return ::lseek(FHandle, Offset, whence);
 }
 
@@ -166,41 +182,216 @@ void TFileStreamEx::FlushAsync() {
     FModified = false;
 }
 
+// One job of the writing thread: data with zeros after it, then the closing bytes; a completion flushes the
+// file before its closing bytes.
+struct TFileStreamEx::TJob {
+    bool Completion = false;
+    int64_t Offset = 0;
+    std::unique_ptr<TFragmentMemoryStream> Data;
+    int64_t Zeros = 0;
+    int64_t ClosingOffset = 0;
+    QByteArray Closing;
+};
+
+namespace {
+
+int WriteFully(int AHandle, const char* ABuffer, int64_t ACount, int64_t AOffset) {
+    while (ACount > 0) {
+        const ssize_t n = ::pwrite(AHandle, ABuffer, static_cast<size_t>(ACount), AOffset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        ABuffer += n;
+        ACount -= n;
+        AOffset += n;
+    }
+    return 0;
+}
+
+int SyncData(int AHandle) {
+    return ::fdatasync(AHandle) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 void TFileStreamEx::WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) {
-    WaitCompletion();
+    {
+        // One completion in flight at most: the one before has written its closing bytes before this one
+        // is handed over, so a process that ends now loses no more than the completion it was writing.
+        std::unique_lock lock(FJobLock);
+        FJobsChanged.wait(lock, [&] { return FCompletionsInFlight == 0 || FJobError != 0; });
+    }
+    RaiseJobFailure();
     WaitFlushAsync();
-    FCompletingOffset = Offset;
-    FCompletingCount = Count;
-    FCompletingError = 0;
+    auto job = std::make_unique<TJob>();
+    job->Completion = true;
+    job->ClosingOffset = Offset;
+    job->Closing = QByteArray(static_cast<const char*>(Buffer), Count);
     // Everything written so far is flushed by the job; writes from here on mark the file again.
     FModified = false;
-    FCompleting = std::thread([this, Offset, bytes = QByteArray(static_cast<const char*>(Buffer), Count)] {
-        const auto sync = [this] { return ::fdatasync(FHandle) == 0 ? 0 : errno; };
-        int error = sync();
-        if (error == 0) {
-            ssize_t n;
-            do {
-                n = ::pwrite(FHandle, bytes.constData(), static_cast<size_t>(bytes.size()), Offset);
-            } while (n < 0 && errno == EINTR);
-            error = n == bytes.size() ? 0 : n < 0 ? errno : EIO;
+    Queue(std::move(job), Offset, Offset + Count);
+}
+
+void TFileStreamEx::WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
+                                int64_t AHeaderOffset, const QByteArray& AHeader) {
+    RaiseJobFailure();
+    auto job = std::make_unique<TJob>();
+    const int64_t end = Offset + (AData ? AData->Size() : 0) + AZeros;
+    job->Offset = Offset;
+    job->Data = std::move(AData);
+    job->Zeros = AZeros;
+    job->ClosingOffset = AHeaderOffset;
+    job->Closing = AHeader;
+    // The next Flush must cover these bytes, whenever the thread writes them.
+    FModified = true;
+    Queue(std::move(job), std::min(Offset, AHeaderOffset),
+          std::max<int64_t>(end, AHeaderOffset + AHeader.size()));
+}
+
+void TFileStreamEx::Queue(std::unique_ptr<TJob> AJob, int64_t ABegin, int64_t AEnd) {
+    {
+        std::unique_lock lock(FJobLock);
+        FJobsChanged.wait(lock, [&] { return FQueuedBytes <= kMaxQueuedBytes || !FJobsPending.load(); });
+        FQueuedBytes += AJob->Data ? AJob->Data->Size() : 0;
+        FCompletionsInFlight += AJob->Completion ? 1 : 0;
+        if (!FJobsPending.load()) {
+            FPendingRanges.clear();
+            FPendingEnd = 0;
         }
-        FCompletingError = error != 0 ? error : sync();
-    });
+        FPendingRanges.emplace_back(ABegin, AEnd);
+        FPendingEnd = std::max(FPendingEnd, AEnd);
+        FJobs.push_back(std::move(AJob));
+        FJobsPending.store(true);
+    }
+    if (!FWriter.joinable()) {
+        FWriter = std::thread([this] { RunJobs(); });
+    }
+    FJobsChanged.notify_all();
+}
+
+void TFileStreamEx::RunJobs() {
+    std::unique_lock lock(FJobLock);
+    bool flushOwed = false;
+    for (;;) {
+        FJobsChanged.wait(lock, [&] { return FStopping || !FJobs.empty(); });
+        if (FJobs.empty()) {
+            return;
+        }
+        std::vector<std::unique_ptr<TJob>> jobs = std::move(FJobs);
+        FJobs.clear();
+        FJobRunning = true;
+        const bool failed = FJobError != 0;
+        lock.unlock();
+        int error = failed ? 0 : RunBatch(jobs, flushOwed);
+        int64_t written = 0;
+        for (const auto& job : jobs) {
+            written += job->Data ? job->Data->Size() : 0;
+        }
+        jobs.clear();
+        lock.lock();
+        FQueuedBytes -= written;
+        if (error == 0 && flushOwed && FJobs.empty() && !failed) {
+            // The last completion's bytes reach the disk too, unless a next batch flushes before its own.
+            lock.unlock();
+            error = SyncData(FHandle);
+            flushOwed = false;
+            lock.lock();
+        }
+        if (error != 0 && FJobError == 0) {
+            FJobError = error;
+        }
+        if (FJobError != 0) {
+            FJobs.clear();
+            FQueuedBytes = 0;
+            FCompletionsInFlight = 0;
+        }
+        FJobRunning = false;
+        if (FJobs.empty()) {
+            FJobsPending.store(false);
+        }
+        FJobsChanged.notify_all();
+    }
+}
+
+int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed) {
+    static const char zeros[65536] = {};
+    // Strictly in their order: a completion flushes everything before it, its own blocks and the previous
+    // completion's bytes, so the blocks queued behind it reach the file only once the completion before it
+    // is on disk.
+    for (const auto& job : AJobs) {
+        int error = 0;
+        if (job->Completion) {
+            error = SyncData(FHandle);
+            AFlushOwed = true;
+        }
+        if (job->Data) {
+            int64_t at = job->Offset;
+            job->Data->ForEachPart([&](const void* part, int64_t size) {
+                if (error == 0) {
+                    error = WriteFully(FHandle, static_cast<const char*>(part), size, at);
+                }
+                at += size;
+            });
+        }
+        for (int64_t left = job->Zeros, at = job->Offset + (job->Data ? job->Data->Size() : 0);
+             error == 0 && left > 0;) {
+            const int64_t n = std::min<int64_t>(left, sizeof zeros);
+            error = WriteFully(FHandle, zeros, n, at);
+            left -= n;
+            at += n;
+        }
+        if (error == 0) {
+            error = WriteFully(FHandle, job->Closing.constData(), job->Closing.size(), job->ClosingOffset);
+        }
+        if (error != 0) {
+            return error;
+        }
+        if (job->Completion) {
+            // The next completion may be handed over now.
+            {
+                std::lock_guard lock(FJobLock);
+                --FCompletionsInFlight;
+            }
+            FJobsChanged.notify_all();
+        }
+    }
+    return 0;
+}
+
+void TFileStreamEx::RaiseJobFailure() {
+    int error = 0;
+    if (FJobsPending.load() || FWriter.joinable()) {
+        std::lock_guard lock(FJobLock);
+        error = FJobError;
+    }
+    if (error != 0) {
+        RaiseLastOSError(error);
+    }
 }
 
 void TFileStreamEx::WaitCompletion() {
-    if (!FCompleting.joinable()) {
-        return;
+    if (FJobsPending.load()) {
+        std::unique_lock lock(FJobLock);
+        FJobsChanged.wait(lock, [&] { return FJobs.empty() && !FJobRunning; });
     }
-    FCompleting.join();
-    if (FCompletingError != 0) {
-        RaiseLastOSError(FCompletingError);
-    }
+    RaiseJobFailure();
 }
 
 void TFileStreamEx::WaitCompletionAt(int64_t Offset, int64_t Count) {
-    if (FCompleting.joinable() && Offset < FCompletingOffset + FCompletingCount &&
-        FCompletingOffset < Offset + Count) {
+    if (!FJobsPending.load()) {
+        return;
+    }
+    bool touches;
+    {
+        std::lock_guard lock(FJobLock);
+        touches = std::any_of(FPendingRanges.begin(), FPendingRanges.end(), [&](const auto& range) {
+            return Offset < range.second && range.first < Offset + Count;
+        });
+    }
+    if (touches) {
         WaitCompletion();
     }
 }

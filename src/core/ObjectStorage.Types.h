@@ -13,9 +13,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct aiocb;
@@ -65,6 +69,8 @@ enum : int32_t {
 
 namespace ObjectStorageTypes {
 
+class TFragmentMemoryStream;
+
 // An unbuffered file stream over a file descriptor that it owns. Read and Write report failures only
 // as short counts (0 bytes); Flush is where the system reports lost writes, as an exception.
 class TFileStreamEx : public TStream {
@@ -85,10 +91,22 @@ public:
     // failure; closing waits for it and logs its failure.
     virtual void FlushAsync();
     // Completes a write in the background, ordered behind everything written so far: flushes the file,
-    // writes the Count bytes at Offset and flushes again, on a thread of its own, and returns at once.
-    // One completion runs at a time (a second waits for the first); a read or write that touches its
-    // bytes, a cut below them, Flush and closing wait for it, and Flush raises its failure.
+    // writes the Count bytes at Offset and flushes again, on the stream's writing thread, and returns at
+    // once. One completion is in flight at a time: a second waits until the thread has written the first
+    // one's bytes (not for their flush, which is left to the second's own flush while more jobs wait). A
+    // read or write that touches bytes still to be written, a cut below them, Flush and closing wait for
+    // the queue, and Flush raises its failure.
     virtual void WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count);
+    // Writes, on the same thread and in the same order as the completions, the bytes of AData at Offset,
+    // AZeros zero bytes after them, and then AHeader at AHeaderOffset; returns at once, owning AData. Until
+    // it has run, a read or write touching those bytes waits for it, and the end of the file counts them.
+    // After a failure of the thread nothing more is written and every later call, Flush among them, raises
+    // it: a completion never names bytes that did not reach the file.
+    virtual void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
+                             int64_t AHeaderOffset, const QByteArray& AHeader);
+    // Waits until the writing thread has written everything handed to it, and raises its failure (which
+    // it keeps raising): what must not act on bytes that never reached the file asks here first.
+    void WaitWritten() { WaitCompletion(); }
     // Reads at Offset without moving the position: one system call (opening a store reads every block
     // header this way). Gives the count read, 0 on an error.
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
@@ -97,21 +115,39 @@ public:
     const QString& FileName() const { return FFileName; }
 
 private:
+    struct TJob;
     // Waits for the background flush, if one runs, and raises its failure.
     void WaitFlushAsync();
-    // Waits for the background completion, if one runs, and raises its failure.
+    // Waits until the writing thread has run every queued job, and raises its failure.
     void WaitCompletion();
-    // Waits for it when it touches the bytes [Offset, Offset + Count).
+    // Waits for it when a queued job touches the bytes [Offset, Offset + Count).
     void WaitCompletionAt(int64_t Offset, int64_t Count);
+    void RaiseJobFailure();
+    // What the writing thread may have still to write before a caller waits for it: a slow disk costs
+    // memory only up to here.
+    static constexpr int64_t kMaxQueuedBytes = 256 << 20;
+    void Queue(std::unique_ptr<TJob> AJob, int64_t ABegin, int64_t AEnd);
+    // The writing thread: runs the queued jobs in their order until the stream closes.
+    void RunJobs();
+    int RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed);
 
     int FHandle = -1;
     QString FFileName;
     bool FModified = false;
     std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
-    std::thread FCompleting;           // the background completion, not joinable when none runs
-    int64_t FCompletingOffset = 0;
-    int64_t FCompletingCount = 0;
-    int FCompletingError = 0;  // its errno, read once it has been joined
+    std::thread FWriter;               // the writing thread, not joinable until the first job
+    std::mutex FJobLock;
+    std::condition_variable FJobsChanged;
+    std::vector<std::unique_ptr<TJob>> FJobs;  // queued, not yet taken by the thread
+    bool FJobRunning = false;
+    bool FStopping = false;
+    int FJobError = 0;                      // the errno of the thread's first failure
+    std::atomic<bool> FJobsPending{false};  // jobs queued or running
+    // The bytes that queued or running jobs write, [begin, end) each, and where the last of them ends.
+    std::vector<std::pair<int64_t, int64_t>> FPendingRanges;
+    int64_t FPendingEnd = 0;
+    int64_t FQueuedBytes = 0;      // data of the jobs not yet run: past kMaxQueuedBytes, Queue waits
+    int FCompletionsInFlight = 0;  // completions queued or running whose bytes are not yet written
 };
 
 // A memory stream made of 4 MiB fragments: no contiguous block is needed, and growing copies only while the

@@ -764,10 +764,17 @@ void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool A
     });
     TFileStreamEx& stream = Stream();
     const int64_t at = ARelease->Position - kBlockHeaderSize;
+    const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
+    if (!AFlush && FReleaseInBackground && !OrderEveryWrite()) {
+        // The header of a block about to be written behind goes the same way, ahead of the block: written
+        // here it would wait for the thread's write in progress, which holds the file.
+        stream.WriteBehind(at, nullptr, 0, at,
+                           QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
+        return;
+    }
     if (stream.Seek(at, TSeekOrigin::soBeginning) != at) {
         throw Exception(QStringLiteral("Error at TObjectStorage.WriteFreeBlock() seek fail"));
     }
-    const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
     stream.WriteBuffer(&header, sizeof header);
     if (AFlush) {
         SyncFile();
@@ -1094,8 +1101,30 @@ void TObjectStorage::ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARele
     }
 }
 
+void TObjectStorage::WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock,
+                                   TStream& AData, const void* AHeader) {
+    const int64_t dataSize = AData.Size();
+    AStream.Seek(ABlock.Position, TSeekOrigin::soBeginning);
+    AData.SetPosition(0);
+    if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AData)) {
+        // Serialised objects go from their fragments to the file as they are.
+        fragments->ForEachPart([&](const void* part, int64_t size) { AStream.WriteBuffer(part, size); });
+    } else if (dataSize > 0) {
+        AStream.CopyFrom(AData, dataSize);
+    }
+    WriteZeros(AStream, ABlock.Size - dataSize);
+    if (OrderEveryWrite()) {
+        SyncFile();
+    }
+    AStream.Seek(ABlock.Position - kBlockHeaderSize, TSeekOrigin::soBeginning);
+    AStream.WriteBuffer(AHeader, sizeof(TBlockHeader));
+    if (OrderEveryWrite()) {
+        SyncFile();
+    }
+}
+
 void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion,
-                                TStream& AData) {
+                                TStream& AData, std::unique_ptr<TFragmentMemoryStream>* AOwner) {
     Assert(AVersion >= 0 && AVersion <= 0x7FFF,
            QStringLiteral("Object version %1 out of range").arg(AVersion));
     const int64_t dataSize = AData.Size();
@@ -1107,24 +1136,23 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
     try {
         // Data first, header last: until the header is written the block reads as free.
         TFileStreamEx& stream = Stream();
-        stream.Seek(block->Position, TSeekOrigin::soBeginning);
-        AData.SetPosition(0);
-        if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AData)) {
-            // Serialised objects go from their fragments to the file as they are.
-            fragments->ForEachPart([&](const void* part, int64_t size) { stream.WriteBuffer(part, size); });
-        } else if (dataSize > 0) {
-            stream.CopyFrom(AData, dataSize);
-        }
-        WriteZeros(stream, block->Size - dataSize);
-        if (OrderEveryWrite()) {
-            SyncFile();
-        }
         const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (AVersion << 16) | AClassID,
                                   static_cast<int32_t>(block->Size)};
-        stream.Seek(block->Position - kBlockHeaderSize, TSeekOrigin::soBeginning);
-        stream.WriteBuffer(&header, sizeof header);
-        if (OrderEveryWrite()) {
-            SyncFile();
+        if (FReleaseInBackground && !OrderEveryWrite()) {
+            // The editing window's release: the stream's thread writes the block, in order with the
+            // completions of the releases before it, so the window does not wait for the copy into the file.
+            std::unique_ptr<TFragmentMemoryStream> copy;
+            if (AOwner == nullptr || !*AOwner) {
+                copy = std::make_unique<TFragmentMemoryStream>();
+                AData.SetPosition(0);
+                copy->CopyFrom(AData, dataSize);
+                AOwner = &copy;
+            }
+            stream.WriteBehind(block->Position, std::move(*AOwner), block->Size - dataSize,
+                               block->Position - kBlockHeaderSize,
+                               QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
+        } else {
+            WriteBlockNow(stream, *block, AData, &header);
         }
     } catch (...) {
         try {
@@ -1161,12 +1189,13 @@ void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
     if (!AItem->ObjectRef && !AItem->Destroyed) {
         throw Exception(QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_OBJECTREFNIL"));
     }
-    TFragmentMemoryStream buffer;
+    auto buffer = std::make_unique<TFragmentMemoryStream>();
+    TFragmentMemoryStream& data = *buffer;
     int version = 0;
     if (AItem->ObjectRef) {
-        WriteObject(buffer, AItem->ObjectRef.get(), version);
+        WriteObject(data, AItem->ObjectRef.get(), version);
     }
-    WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, buffer);
+    WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, data, &buffer);
     Trace([&] {
         return BlockText(*AItem->Current) +
                QStringLiteral("\nTObjectStorage.SaveObject() <<< Lap=%1").arg(lap.elapsed());
@@ -1465,6 +1494,10 @@ void TObjectStorage::Save() {
     QElapsedTimer lap;
     lap.start();
     SaveRelease(true);
+    // Blocks written behind must all be in the file before older states are freed in their favour.
+    if (FStream) {
+        FStream->WaitWritten();
+    }
     Trace([&] { return QStringLiteral("Lap1 =%1").arg(lap.elapsed()); });
     // Redo history goes first, through the header, so that no crash can open a half-dropped release.
     FreeReleaseFromEx(FReleaseNumber);

@@ -240,12 +240,15 @@ public:
     // opening another, SaveToFile among them) makes the store durable.
     bool Durable() const { return FDurable; }
     void SetDurable(bool Value);
-    // Whether a completing release save (Save (True)) of a durable store leaves the release's flush and
-    // the header that names it completed to a background thread and returns once its blocks are written
-    // (an editing window, which must not wait for the disk at every edit). The header follows the blocks
-    // to disk as before, so a power cut still finds a sound file; a process that ends before the thread
-    // has written the header loses that one release, as if it had stopped during the save. The next
-    // completing save, a commit, an undo, a flush and closing wait for it. Off by default.
+    // Whether the writes of a release save (an editing window's, which must not wait for the disk at
+    // every edit) run on the file stream's writing thread: the blocks that Save writes are copied into the
+    // file there, and a completing save (Save (True)) of a durable store leaves the release's flush and the
+    // header that names it completed to the same thread, which keeps their order: blocks, flush, header.
+    // A power cut still finds a sound file. A completing save waits until the thread has written the
+    // header of the release before it, so a process that ends before the thread has written a header loses
+    // that one release, as if it had stopped during its save; the blocks of the next release may queue
+    // behind that header meanwhile. Reading a block still to be written, a commit, a flush and closing
+    // wait for the thread. Off by default.
     bool ReleaseInBackground() const { return FReleaseInBackground; }
     void SetReleaseInBackground(bool Value) { FReleaseInBackground = Value; }
 
@@ -328,7 +331,13 @@ private:
     void FreeReleaseFromEx(int ARelease);
     void SaveObject(TObjectStorageItem* AItem, int ARelease);
     void LoadObject(TObjectStorageItem* AItem);
-    void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData);
+    // Writes AData as the item's block of ARelease. With AOwner (the owner of AData) the bytes may be handed
+    // to the stream's writing thread instead (ReleaseInBackground).
+    void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData,
+                    std::unique_ptr<TFragmentMemoryStream>* AOwner = nullptr);
+    // Writes the block on this thread: AData, zeros up to the block's size, then the 16 header bytes.
+    void WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock, TStream& AData,
+                       const void* AHeader);
     void ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease);
     // While no release is completed, opening keeps every block: each block then reaches the disk data
     // first and header last, with a flush after each. Afterwards only the release's end is flushed.

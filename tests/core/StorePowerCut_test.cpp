@@ -164,6 +164,17 @@ public:
         Write(Buffer, Count);
         Seek(at, TSeekOrigin::soBeginning);
     }
+    // The writing thread's block in its order: data, zeros, header; when it runs is the disk's business.
+    void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
+                     int64_t AHeaderOffset, const QByteArray& AHeader) override {
+        Seek(Offset, TSeekOrigin::soBeginning);
+        if (AData) {
+            AData->ForEachPart([&](const void* part, int64_t size) { WriteBuffer(part, size); });
+        }
+        Write(QByteArray(static_cast<qsizetype>(AZeros), '\0').constData(), AZeros);
+        Seek(AHeaderOffset, TSeekOrigin::soBeginning);
+        Write(AHeader.constData(), AHeader.size());
+    }
 
 private:
     TDisk& FDisk;

@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -99,14 +101,28 @@ inline bool RunAsWriter(const char* AEnv, const std::function<void(const QString
     std::_Exit(3);
 }
 
+// How a writer that never got ready ended, from its wait status.
+inline std::string WriterEnd(int AStatus) {
+    if (WIFEXITED(AStatus)) {
+        const int code = WEXITSTATUS(AStatus);
+        return "it ended with " + std::to_string(code) +
+               (code == 3   ? " (it failed)"
+                : code == 4 ? " (it could not be started)"
+                            : "");
+    }
+    if (WTERMSIG(AStatus) != SIGKILL) {
+        return "it died of signal " + std::to_string(WTERMSIG(AStatus));
+    }
+    return "it was not ready within 20 s";
+}
+
 // AKills times: starts a writer on AFolder, kills it after a delay below AMaxDelayUs once it is ready, and
 // calls ACheck with the kill's number. Stops at the first failure.
 inline void KillWriters(const char* AEnv, const QString& AFolder, int AKills, std::mt19937& ARandom,
                         unsigned AMaxDelayUs, const std::function<void(int)>& ACheck) {
-    char exe[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(length, 0);
-    exe[length] = '\0';
+    // The writer is this very program, started through the kernel's link to it: a rebuild that replaces
+    // the file on disk meanwhile (the linker removes it and writes it anew) cannot make the start fail.
+    char exe[] = "/proc/self/exe";
     for (int kill = 0; kill < AKills; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
@@ -124,7 +140,11 @@ inline void KillWriters(const char* AEnv, const QString& AFolder, int AKills, st
         ::close(ready[1]);
         pollfd waitReady{ready[0], POLLIN, 0};
         char byte = 0;
-        const bool started = ::poll(&waitReady, 1, 20000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        int polled;
+        do {
+            polled = ::poll(&waitReady, 1, 20000);
+        } while (polled < 0 && errno == EINTR);
+        const bool started = polled == 1 && ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
         if (started) {
             ::usleep(static_cast<useconds_t>(ARandom() % AMaxDelayUs));
@@ -132,7 +152,7 @@ inline void KillWriters(const char* AEnv, const QString& AFolder, int AKills, st
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(started) << "the writer did not start (kill " << kill << ")";
+        ASSERT_TRUE(started) << "the writer did not start (kill " << kill << "): " << WriterEnd(status);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
         ACheck(kill);
         if (::testing::Test::HasFailure()) {
