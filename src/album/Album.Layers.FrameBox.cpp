@@ -537,6 +537,35 @@ void TPhotoDecodeAhead::Decode() {
     } catch (const Exception&) {
         // The drawing decodes the file itself and reports what is wrong with it.
     }
+    const int scale = 1 << Reduction;
+    if (!Drawing || Picture == nullptr || Picture->Width() != (Width + scale - 1) / scale ||
+        Picture->Height() != (Height + scale - 1) / scale) {
+        return;  // the box's drawing takes it from here
+    }
+    try {
+        TFrameRender render;
+        Drawing->Setup(render);
+        render.SetReducedFrame(Picture.get(), Width, Height);
+        if (Picture->PixelFormat() != ie24RGB) {
+            Picture->SetPixelFormat(ie24RGB);
+        }
+        auto drawn = std::make_unique<TIEBitmap>();
+        Drawing->Paint(*drawn, *Picture, render);
+        Drawn = std::move(drawn);
+    } catch (const Exception&) {
+        // The box draws the photo itself.
+    }
+}
+
+uint64_t TPhotoDecodeAhead::Bytes() const {
+    const int scale = 1 << Reduction;
+    uint64_t bytes = uint64_t((Width + scale - 1) / scale) * uint64_t((Height + scale - 1) / scale) * 3;
+    if (Drawing) {
+        // The drawing's bitmap with its alpha channel, and the renderer's working bitmaps of about its size.
+        bytes += uint64_t(std::max(0, Drawing->M.Width())) * uint64_t(std::max(0, Drawing->M.Height())) * 4 +
+                 uint64_t(std::max(0, Drawing->F.Width())) * uint64_t(std::max(0, Drawing->F.Height())) * 6;
+    }
+    return bytes;
 }
 
 TFrameBox::TRenderRects TFrameBox::RenderRects(int dxDst, int dyDst) {
@@ -554,26 +583,77 @@ TFrameBox::TRenderRects TFrameBox::RenderRects(int dxDst, int dyDst) {
     return r;
 }
 
-void TFrameBox::SetupRender(TFrameRender& ARender, const TRenderRects& ARects, TResampleFilter AFilter,
-                            bool AAntiAlias) {
-    ARender.SetWidth(ARects.F.Width());
-    ARender.SetHeight(ARects.F.Height());
-    ARender.SetAlphaColor(AlphaColor());
-    ARender.SetBorder(ARects.border);
-    ARender.SetTrim(Trim());
-    ARender.SetAutoRotate(FrameAutoRotate());
-    ARender.SetRotation(FrameRotation());
-    ARender.SetImageFillFlag(ImageFillFlag());
-    ARender.SetRed(Red());
-    ARender.SetGreen(Green());
-    ARender.SetBlue(Blue());
-    ARender.SetContrast(Contrast());
-    ARender.SetSaturation(Saturation());
-    ARender.SetMonocrome(Monocrome());
-    ARender.SetNegative(Negative());
-    ARender.SetUpdRect(ARects.R2);
-    ARender.SetResampleFilter(AFilter);
-    ARender.SetAntiAlias(AAntiAlias);
+TPhotoDrawing TFrameBox::Drawing(const TRenderRects& ARects, TResampleFilter AFilter, bool AAntiAlias) {
+    TPhotoDrawing drawing;
+    drawing.M = ARects.M;
+    drawing.F = ARects.F;
+    drawing.R2 = ARects.R2;
+    drawing.Border = ARects.border;
+    drawing.AlphaColor = AlphaColor();
+    drawing.Trim = Trim();
+    drawing.AutoRotate = FrameAutoRotate();
+    drawing.Rotation = FrameRotation();
+    drawing.ImageFillFlag = ImageFillFlag();
+    drawing.Red = Red();
+    drawing.Green = Green();
+    drawing.Blue = Blue();
+    drawing.Contrast = Contrast();
+    drawing.Saturation = Saturation();
+    drawing.Monocrome = Monocrome();
+    drawing.Negative = Negative();
+    drawing.Filter = AFilter;
+    drawing.AntiAlias = AAntiAlias;
+    return drawing;
+}
+
+void TPhotoDrawing::Setup(TFrameRender& ARender) const {
+    ARender.SetWidth(F.Width());
+    ARender.SetHeight(F.Height());
+    ARender.SetAlphaColor(AlphaColor);
+    ARender.SetBorder(Border);
+    ARender.SetTrim(Trim);
+    ARender.SetAutoRotate(AutoRotate);
+    ARender.SetRotation(Rotation);
+    ARender.SetImageFillFlag(ImageFillFlag);
+    ARender.SetRed(Red);
+    ARender.SetGreen(Green);
+    ARender.SetBlue(Blue);
+    ARender.SetContrast(Contrast);
+    ARender.SetSaturation(Saturation);
+    ARender.SetMonocrome(Monocrome);
+    ARender.SetNegative(Negative);
+    ARender.SetUpdRect(R2);
+    ARender.SetResampleFilter(Filter);
+    ARender.SetAntiAlias(AntiAlias);
+}
+
+void TPhotoDrawing::Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender) const {
+    if (M != F) {
+        ATarget.Allocate(M.Width(), M.Height(), ie24RGB);
+        ATarget.AlphaChannel()->Fill(0);
+    } else {
+        // The photo window is the whole bitmap: the render below writes every pixel.
+        ATarget.AllocateForOverwrite(M.Width(), M.Height(), ie24RGB);
+    }
+    ARender.Paint();
+    TIEBitmap* output = ARender.IEBitmap();
+    const int x = F.Left + R2.Left;
+    const int y = F.Top + R2.Top;
+    if (output != nullptr && output->Width() < R2.Right) {
+        // The adaptive placement renders narrower than the window: the rest shows the box colour.
+        ATarget.FillRect(x, y, x + R2.Width() - 1, y + R2.Height() - 1, AlphaColorToColor(AlphaColor));
+    }
+    if (APhoto.HasAlphaChannel() && output != nullptr && output->HasAlphaChannel()) {
+        CopyRectInBands(*output->AlphaChannel(), *ATarget.AlphaChannel(), R2.Left, R2.Top, x, y, R2.Width(),
+                        R2.Height());
+    } else if (ATarget.HasAlphaChannel()) {
+        ATarget.AlphaChannel()->FillRect(x, y, x + R2.Width(), y + R2.Height(), RGBToColor(255, 255, 255));
+    }
+    if (output != nullptr) {
+        CopyRectInBands(*output, ATarget, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
+    } else if (M == F) {
+        ATarget.Fill(0);
+    }
 }
 
 bool TFrameBox::PhotoKeptUnloaded() {
@@ -590,7 +670,7 @@ std::unique_ptr<TMemoryStream> TFrameBox::KeptJpegFile(int& AWidth, int& AHeight
     return nullptr;
 }
 
-std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead() {
+std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead(bool AWithDrawing) {
     LoadResources();
     // The own picture is drawn (RenderOwnBitmap) only when modified and not empty. A turned box is left to
     // its drawing: fixing its size once more here could move it.
@@ -603,12 +683,16 @@ std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead() {
         return nullptr;
     }
     const TRenderRects rects = RenderRects(Right() - Left(), Bottom() - Top());
+    const TPhotoDrawing drawing = Drawing(rects, RenderFilter(), true);
     TFrameRender render;
-    SetupRender(render, rects, RenderFilter(), true);
+    drawing.Setup(render);
     render.SetReducedFrame(nullptr, plan->Width, plan->Height);
     plan->Reduction = render.PhotoReduction();
     plan->Photo = FFrame;
     plan->Format = ioJPEG;
+    if (AWithDrawing) {
+        plan->Drawing = drawing;
+    }
     return plan;
 }
 
@@ -636,8 +720,6 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     const TRenderRects rects = RenderRects(dxDst, dyDst);
     const TRect& d = rects.d;
     const TRect& M = rects.M;
-    const TRect& F = rects.F;
-    const TRect& R2 = rects.R2;
     // A photo the store keeps as an encoded JPEG and has not loaded is decoded for this picture alone,
     // reduced in the decoder as far as the picture allows; the photo object stays unloaded.
     TIEBitmap reducedPhoto;
@@ -645,14 +727,13 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     int photoWidth = 0;
     int photoHeight = 0;
     std::unique_ptr<TFrameRender> ownRender;
-    const auto setup = [&](TFrameRender& render) {
-        SetupRender(render, rects, Filter, &ABitmap == FBitmap.get() || Filter != rfNone);
-    };
+    std::unique_ptr<TIEBitmap> drawn;
     if (FFrame == nullptr) {
         FBitmap->FreeImage();
         drawCache();
         return;
     }
+    const TPhotoDrawing drawing = Drawing(rects, Filter, &ABitmap == FBitmap.get() || Filter != rfNone);
     // A paint within 2 pixels of the last render size draws the bitmap it has.
     const auto nearCache = [&] {
         return &ABitmap != FBitmap.get() && !FBitmap->IsEmpty() &&
@@ -667,7 +748,7 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptJpegFile(photoWidth, photoHeight);
     if (file != nullptr) {
         ownRender = std::make_unique<TFrameRender>();
-        setup(*ownRender);
+        drawing.Setup(*ownRender);
         ownRender->SetReducedFrame(nullptr, photoWidth, photoHeight);
         const int reduction = ownRender->PhotoReduction();
         const int scale = 1 << reduction;
@@ -676,6 +757,9 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
             ahead->Width == photoWidth && ahead->Height == photoHeight && ahead->Picture != nullptr) {
             reduced = ahead->Picture.get();  // the very decode below, made ahead
             decoded = true;
+            if (ahead->Drawn != nullptr && ahead->Drawing == drawing) {
+                drawn = std::move(ahead->Drawn);  // and the very drawing below
+            }
         } else {
             try {
                 int32_t format = ioJPEG;
@@ -690,6 +774,7 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
             ownRender->SetReducedFrame(reduced, photoWidth, photoHeight);
         } else {
             ownRender.reset();
+            drawn.reset();
             reducedPhoto.FreeImage();
             reduced = &reducedPhoto;
         }
@@ -711,49 +796,30 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     }
     QElapsedTimer lap;
     lap.start();
-    if (M != F) {
-        FBitmap->Allocate(M.Width(), M.Height(), ie24RGB);
-        FBitmap->AlphaChannel()->Fill(0);
-    } else {
-        // The photo window is the whole bitmap: the render below writes every pixel.
-        FBitmap->AllocateForOverwrite(M.Width(), M.Height(), ie24RGB);
-    }
     if (photo->PixelFormat() != ie24RGB) {
         photo->SetPixelFormat(ie24RGB);
     }
-    const auto take = [&](TFrameRender& render) {
-        render.Paint();
-        TIEBitmap* output = render.IEBitmap();
-        const int x = F.Left + R2.Left;
-        const int y = F.Top + R2.Top;
-        if (output != nullptr && output->Width() < R2.Right) {
-            // The adaptive placement renders narrower than the window: the rest shows the box colour.
-            FBitmap->FillRect(x, y, x + R2.Width() - 1, y + R2.Height() - 1, AlphaColorToColor(AlphaColor()));
+    if (drawn != nullptr) {
+        FBitmap->MovePixelsFrom(*drawn);
+        if (drawn->HasAlphaChannel()) {
+            FBitmap->ReplaceAlphaChannel(drawn->DetachAlphaChannel());
+        } else {
+            FBitmap->RemoveAlphaChannel();
         }
-        if (photo->HasAlphaChannel() && output != nullptr && output->HasAlphaChannel()) {
-            CopyRectInBands(*output->AlphaChannel(), *FBitmap->AlphaChannel(), R2.Left, R2.Top, x, y,
-                            R2.Width(), R2.Height());
-        } else if (FBitmap->HasAlphaChannel()) {
-            FBitmap->AlphaChannel()->FillRect(x, y, x + R2.Width(), y + R2.Height(),
-                                              RGBToColor(255, 255, 255));
-        }
-        if (output != nullptr) {
-            CopyRectInBands(*output, *FBitmap, R2.Left, R2.Top, x, y, R2.Width(), R2.Height());
-        } else if (M == F) {
-            FBitmap->Fill(0);
-        }
-    };
-    if (ownRender) {
-        take(*ownRender);
-        ownRender.reset();
-        reducedPhoto.FreeImage();
-        ahead.reset();
+        drawn.reset();
+    } else if (ownRender) {
+        drawing.Paint(*FBitmap, *photo, *ownRender);
     } else {
         std::lock_guard lock(FrameRenderLock());
         TFrameRender& render = SharedFrameRender();
-        setup(render);
+        drawing.Setup(render);
         render.SetFrame(photo);
-        take(render);
+        drawing.Paint(*FBitmap, *photo, render);
+    }
+    if (ownRender) {
+        ownRender.reset();
+        reducedPhoto.FreeImage();
+        ahead.reset();
     }
     if (TFrameBoxMask* mask = Mask()) {
         TIEBitmap* shape = mask->Alpha();

@@ -6,7 +6,7 @@
 // Rendering goes through the one renderer all photo boxes share (SharedFrameRender) under FrameRenderLock,
 // at the destination's size; the mask, rotation and shadow run on the box's own bitmap outside the lock. A
 // photo the store keeps as a JPEG and has not loaded is decoded for the drawing alone (or handed to the box
-// decoded ahead) and drawn by a renderer of the drawing's own.
+// decoded, and drawn, ahead) and drawn by a renderer of the drawing's own.
 // Every fresh render recomputes TrimInfo (the photo does not cover the box) and LowResInfo (the effective
 // resolution class: 1 below 96 ppi, 2 below 120, 3 below 180, 4 from 180; 0 without a photo).
 //
@@ -21,15 +21,46 @@
 
 #include <QRectF>
 
+#include <optional>
+
 namespace brv {
 
 class TErrorList;
 class TFrameRender;
 class TMemoryStream;
 
+// How a photo box draws the photo into its own picture: the mask area M, the photo window F and the part R2
+// of F inside M (in F's coordinates), and every setting of the renderer. Two drawings of one photo with
+// equal settings give the same picture.
+struct TPhotoDrawing {
+    TRect M, F, R2;
+    int Border = 0;
+    TAlphaColor AlphaColor = 0;
+    TRect Trim;
+    bool AutoRotate = false;
+    int Rotation = 0;
+    int ImageFillFlag = 0;
+    int Red = 0;
+    int Green = 0;
+    int Blue = 0;
+    int Contrast = 0;
+    int Saturation = 0;
+    bool Monocrome = false;
+    bool Negative = false;
+    TResampleFilter Filter = rfNone;
+    bool AntiAlias = false;
+
+    bool operator==(const TPhotoDrawing&) const = default;
+    void Setup(TFrameRender& ARender) const;
+    // Draws the rendered photo into ATarget, made the size of M: transparent outside the window where a
+    // mask makes M larger than F. APhoto is the picture the renderer was given.
+    void Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender) const;
+};
+
 // A box's photo decoded ahead of the box's next drawing: the JPEG file the store keeps for the photo and the
-// reduction that drawing decodes it at (0: whole). Decode touches neither the box nor the store, so several
-// may run at once on other threads.
+// reduction that drawing decodes it at (0: whole); with Drawing set, the photo is drawn as well, as that
+// drawing draws it. Decode touches neither the box nor the store, so several may run at once on other
+// threads.
 struct TPhotoDecodeAhead {
     TPhotoDecodeAhead();
     ~TPhotoDecodeAhead();
@@ -41,8 +72,12 @@ struct TPhotoDecodeAhead {
     int Width = 0;  // the photo's full size
     int Height = 0;
     std::unique_ptr<TIEBitmap> Picture;  // the decoded picture; empty when the decode failed
+    std::optional<TPhotoDrawing> Drawing;
+    std::unique_ptr<TIEBitmap> Drawn;  // the photo drawn with Drawing from Picture; empty when not drawn
 
     void Decode();
+    // The bytes the decoded picture and the drawing hold.
+    uint64_t Bytes() const;
 };
 
 class TFrameBox : public TLayer {
@@ -135,12 +170,14 @@ public:
     void Fit(const TRect& ARect, int AThreshold) override;
 
     // The decode ahead for the next drawing of the box's own picture (as Update makes it): the photo at the
-    // reduction that drawing decodes it at, or whole where it would load the photo. nil where the photo is
-    // not a JPEG the store keeps and has not loaded, there is nothing to draw or the box is turned.
-    std::unique_ptr<TPhotoDecodeAhead> PlanDecodeAhead();
+    // reduction that drawing decodes it at, or whole where it would load the photo; AWithDrawing has the
+    // decode draw the photo as well, as that drawing would. nil where the photo is not a JPEG the store
+    // keeps and has not loaded, there is nothing to draw or the box is turned.
+    std::unique_ptr<TPhotoDecodeAhead> PlanDecodeAhead(bool AWithDrawing = false);
     // Handed the decoded picture, the next drawing of the box's own picture draws from it in place of its
     // own decode (or of loading a whole photo, which then stays unloaded) when it is the picture that
-    // drawing would decode; any drawing of the own picture drops it.
+    // drawing would decode, and takes the photo drawn ahead when its drawing has the same settings; any
+    // drawing of the own picture drops it.
     void SetDecodedAhead(std::unique_ptr<TPhotoDecodeAhead> ADecode);
 
     // The problems the project check reports for this box, in order: no photo (1, 1); resolution classes
@@ -183,8 +220,7 @@ private:
         int border = 0;
     };
     TRenderRects RenderRects(int dxDst, int dyDst);
-    void SetupRender(TFrameRender& ARender, const TRenderRects& ARects, TResampleFilter AFilter,
-                     bool AAntiAlias);
+    TPhotoDrawing Drawing(const TRenderRects& ARects, TResampleFilter AFilter, bool AAntiAlias);
     // The photo is in the store, which keeps it and has not loaded it.
     bool PhotoKeptUnloaded();
     // The JPEG file the store keeps for the photo it has not loaded, with the photo's full size; nil when

@@ -31,7 +31,7 @@ namespace brv {
 
 namespace {
 
-// The most bytes of photos decoded ahead that a sheet's drawing holds at once.
+// The most bytes of photos decoded and drawn ahead that a sheet's drawing holds at once.
 constexpr uint64_t kDecodeAheadBytes = 256ull << 20;
 
 }  // namespace
@@ -174,9 +174,10 @@ void TAssistantv2::Execute() {
                 }
             }
         }
-        // The photos go into their boxes first; then the boxes' photos are decoded side by side, without the
-        // store's lock (the decodes touch neither the boxes nor the store), and each box is drawn with its
-        // decoded photo. The decoded pictures held at once stay within kDecodeAheadBytes.
+        // The photos go into their boxes first; then the boxes' photos are decoded and drawn side by side,
+        // without the store's lock (each decode draws into a bitmap of its own and touches neither the boxes
+        // nor the store), and each box takes its drawing on this thread. The decoded pictures and drawings
+        // held at once stay within kDecodeAheadBytes.
         const int count = static_cast<int>(boxes.size());
         std::vector<TFrameBox*> placed;
         for (int k = 0; k < count && !FFrames.empty(); ++k) {
@@ -191,16 +192,11 @@ void TAssistantv2::Execute() {
         {
             TStorageLock lock(*FStorage);
             for (size_t i = 0; i < placed.size(); ++i) {
-                decoded[i] = placed[i]->PlanDecodeAhead();
+                decoded[i] = placed[i]->PlanDecodeAhead(true);
             }
         }
         const auto decodedBytes = [&](size_t i) -> uint64_t {
-            if (decoded[i] == nullptr) {
-                return 0;
-            }
-            const int scale = 1 << decoded[i]->Reduction;
-            return uint64_t((decoded[i]->Width + scale - 1) / scale) *
-                   uint64_t((decoded[i]->Height + scale - 1) / scale) * 3;
+            return decoded[i] != nullptr ? decoded[i]->Bytes() : 0;
         };
         for (size_t first = 0; first < placed.size();) {
             size_t end = first;

@@ -3,8 +3,8 @@
 // one photo box over and over while the main thread loads, renders, clears and frees the photos of
 // another, and invalidates the renderer. Meant for the ThreadSanitizer build, where any access to the
 // shared renderer outside its lock is reported; in the ordinary build it checks that both keep working.
-// Photos decoded ahead side by side, as the layout decodes a sheet's photos, converting through the one
-// shared output transform.
+// Photos decoded and drawn ahead side by side, as the layout decodes and draws a sheet's photos, converting
+// through the one shared output transform.
 #include "PhotoBoxTestPictures.h"
 
 #include "album/FrameRender.h"
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(DecodeAheadThreads, PhotosDecodedSideBySideGiveWhatOneDecodeGives) {
+TEST_F(DecodeAheadThreads, PhotosDecodedAndDrawnSideBySideGiveWhatOneDecodeGives) {
     TIEBitmap picture(640, 480, ie24RGB);
     for (int y = 0; y < picture.Height(); ++y) {
         for (int x = 0; x < picture.Width(); ++x) {
@@ -107,6 +107,17 @@ TEST_F(DecodeAheadThreads, PhotosDecodedSideBySideGiveWhatOneDecodeGives) {
         decode->Reduction = AReduction;
         decode->Width = 640;
         decode->Height = 480;
+        // Drawn as well, as the layout draws its boxes, colour-corrected into a window of 200 x 150.
+        TPhotoDrawing drawing;
+        drawing.M = drawing.F = drawing.R2 = TRect(0, 0, 200, 150);
+        drawing.AlphaColor = 0xFFFFFFFF;
+        drawing.ImageFillFlag = 1;
+        drawing.Red = 10;
+        drawing.Contrast = 15;
+        drawing.Saturation = 20;
+        drawing.Filter = rfLanczos3;
+        drawing.AntiAlias = true;
+        decode->Drawing = drawing;
         return decode;
     };
     std::vector<std::unique_ptr<TPhotoDecodeAhead>> decodes;
@@ -122,6 +133,8 @@ TEST_F(DecodeAheadThreads, PhotosDecodedSideBySideGiveWhatOneDecodeGives) {
             ASSERT_NE(decodes[i]->Picture, nullptr);
             EXPECT_TRUE(brv::testing::SameBitmaps("side by side", *alone->Picture, *decodes[i]->Picture))
                 << i;
+            ASSERT_NE(decodes[i]->Drawn, nullptr);
+            EXPECT_TRUE(brv::testing::SameBitmaps("drawn side by side", *alone->Drawn, *decodes[i]->Drawn)) << i;
         }
     }
 }

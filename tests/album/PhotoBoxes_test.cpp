@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,38 @@ protected:
         return data.ReadBytes(data.Size());
     }
 };
+
+// A photo of 1600 x 1200 with gradients and diagonal stripes, as a JPEG of quality 90.
+void WriteStripedPhoto(TMemoryStream& AJpeg) {
+    TIEBitmap picture(1600, 1200, ie24RGB);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* row = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            row[3 * x] = uint8_t(x * 255 / 1600);
+            row[3 * x + 1] = uint8_t(((x + 2 * y) / 80) % 2 != 0 ? 200 : 60);
+            row[3 * x + 2] = uint8_t(y * 200 / 1200);
+        }
+    }
+    TImageEnIO io(&picture);
+    io.Params().JPEG_Quality = 90;
+    io.SaveToStream(AJpeg, ioJPEG);
+}
+
+// A mask image of 100 x 100 whose box part is the middle 80 x 80 and whose photo window is 40 x 40, its
+// shape transparent in a top strip of 5 rows, as a mask container.
+void WriteMask(TMemoryStream& AData) {
+    TLayerMask container;
+    container.SetWidth(100);
+    container.SetHeight(100);
+    container.SetBoundsRect(TRect(10, 10, 90, 90));
+    container.SetFrameRect(TRect(30, 30, 70, 70));
+    container.SetImageCount(1);
+    TIEBitmap shape(100, 100, ie8g);
+    shape.Fill(RGBToColor(255, 255, 255));
+    shape.FillRect(0, 0, 99, 4, 0);
+    container.SetAlpha(&shape);
+    container.Write(AData);
+}
 
 int32_t Int32At(const QByteArray& ABytes, int AOffset) {
     int32_t value;
@@ -385,19 +419,8 @@ TEST_F(PhotoBoxTest, ReducedDecodeDrawsWhatTheFullPhotoDraws) {
 // the one the drawing makes (the box grew past any reduction since) is dropped. Nothing is planned for a box
 // without photo, with its photo in memory, turned, or already drawn.
 TEST_F(PhotoBoxTest, APhotoDecodedAheadDrawsWhatTheBoxsOwnDecodeDraws) {
-    TIEBitmap picture(1600, 1200, ie24RGB);
-    for (int y = 0; y < picture.Height(); ++y) {
-        uint8_t* row = picture.Scanline(y);
-        for (int x = 0; x < picture.Width(); ++x) {
-            row[3 * x] = uint8_t(x * 255 / 1600);
-            row[3 * x + 1] = uint8_t(((x + 2 * y) / 80) % 2 != 0 ? 200 : 60);
-            row[3 * x + 2] = uint8_t(y * 200 / 1200);
-        }
-    }
     TMemoryStream jpeg;
-    TImageEnIO io(&picture);
-    io.Params().JPEG_Quality = 90;
-    io.SaveToStream(jpeg, ioJPEG);
+    WriteStripedPhoto(jpeg);
     const auto keptPhotoBox = [&](const TRect& ABox) {
         TFrameBox* box = PhotoBox(ABox, nullptr);
         jpeg.SetPosition(0);
@@ -462,6 +485,97 @@ TEST_F(PhotoBoxTest, APhotoDecodedAheadDrawsWhatTheBoxsOwnDecodeDraws) {
     }
 }
 
+// The layout draws its boxes' photos ahead as well, each into a bitmap of its own on another thread. A box
+// handed that drawing shows exactly the picture it draws itself, its marks included, and its photo stays
+// unloaded: plain, whole, colour-corrected with a border, fitted, placed adaptively (narrower than the
+// window) and cut by a mask whose image overhangs the box.
+TEST_F(PhotoBoxTest, APhotoDrawnAheadIsThePictureTheBoxDraws) {
+    TMemoryStream jpeg;
+    WriteStripedPhoto(jpeg);
+    TMemoryStream maskData;
+    WriteMask(maskData);
+
+    struct TCase {
+        const char* Name;
+        TRect Box;
+        std::function<void(TFrameBox&)> Set;
+    };
+    const std::vector<TCase> cases = {
+        {"plain", {0, 0, 300, 200}, [](TFrameBox&) {}},
+        {"whole", {0, 0, 1200, 900}, [](TFrameBox&) {}},
+        {"corrected",
+         {0, 0, 300, 200},
+         [](TFrameBox& ABox) {
+             ABox.SetColorCorrection(20, -10, 5);
+             ABox.SetContrastCorrection(15);
+             ABox.SetBorder(6);
+             ABox.SetAlphaColor(0xFF336699);
+         }},
+        {"fitted", {0, 0, 200, 300}, [](TFrameBox& ABox) { ABox.SetImageFillFlag(0); }},
+        {"adaptive", {0, 0, 300, 120}, [](TFrameBox& ABox) { ABox.SetImageFillFlag(2); }},
+        {"masked",
+         {0, 0, 160, 160},
+         [&](TFrameBox& ABox) {
+             auto* mask = New<TFrameBoxMask>();
+             maskData.SetPosition(0);
+             ASSERT_TRUE(mask->LoadFromStream(maskData));
+             ABox.SetMask(mask);
+         }},
+    };
+    const auto keptPhotoBox = [&](const TCase& ACase) {
+        TFrameBox* box = PhotoBox(ACase.Box, nullptr);
+        jpeg.SetPosition(0);
+        EXPECT_TRUE(box->LoadFromStream(jpeg));
+        ACase.Set(*box);
+        return box;
+    };
+    for (const TCase& c : cases) {
+        TFrameBox* own = keptPhotoBox(c);
+        TFrameBox* ahead = keptPhotoBox(c);
+        std::unique_ptr<TPhotoDecodeAhead> plan = ahead->PlanDecodeAhead(true);
+        ASSERT_NE(plan, nullptr) << c.Name;
+        std::thread([&] { plan->Decode(); }).join();
+        ASSERT_NE(plan->Drawn, nullptr) << c.Name;
+        ahead->SetDecodedAhead(std::move(plan));
+        TIEBitmap& expected = *own->Bitmap();
+        TIEBitmap& actual = *ahead->Bitmap();
+        EXPECT_TRUE(brv::testing::SameBitmaps(c.Name, expected, actual));
+        ASSERT_EQ(expected.HasAlphaChannel(), actual.HasAlphaChannel()) << c.Name;
+        if (expected.HasAlphaChannel()) {
+            EXPECT_TRUE(brv::testing::SameBitmaps(c.Name, *expected.AlphaChannel(), *actual.AlphaChannel()));
+        }
+        EXPECT_EQ(ahead->XSrc(), own->XSrc()) << c.Name;
+        EXPECT_EQ(ahead->LowResInfo(), own->LowResInfo()) << c.Name;
+        EXPECT_EQ(ahead->TrimInfo(), own->TrimInfo()) << c.Name;
+        EXPECT_FALSE(Store->IsLoaded(ahead->FrameRef())) << c.Name;
+    }
+
+    // The drawing made ahead is what the box shows (a flat drawing shows) while nothing it depends on has
+    // changed; a setting changed after the plan has the box draw the photo anew.
+    for (const bool changed : {false, true}) {
+        TFrameBox* box = keptPhotoBox(cases[0]);
+        std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead(true);
+        ASSERT_NE(plan, nullptr);
+        plan->Decode();
+        ASSERT_NE(plan->Drawn, nullptr);
+        plan->Drawn->Fill(RGBToColor(0, 255, 0));
+        box->SetDecodedAhead(std::move(plan));
+        if (changed) {
+            box->SetContrastCorrection(10);
+        }
+        const TIEBitmap& drawn = *box->Bitmap();
+        const TRGB centre = drawn.Pixel(drawn.Width() / 2, drawn.Height() / 2);
+        EXPECT_EQ(centre == (TRGB{0, 255, 0}), !changed) << changed;
+    }
+    // Planned without the drawing, the decode draws nothing.
+    TFrameBox* decodeOnly = keptPhotoBox(cases[0]);
+    std::unique_ptr<TPhotoDecodeAhead> plan = decodeOnly->PlanDecodeAhead();
+    ASSERT_NE(plan, nullptr);
+    plan->Decode();
+    EXPECT_NE(plan->Picture, nullptr);
+    EXPECT_EQ(plan->Drawn, nullptr);
+}
+
 TEST(TFrameBox, FitTrimShowsTheWholePhotoAndLeavesTheBoxUncovered) {
     TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
     box->SetBoundRect(TRect(0, 0, 100, 100));
@@ -520,19 +634,8 @@ TEST(TFrameBox, RotatedBoxWithShadowFillsItsBoundsAndKeepsItsCorners) {
 }
 
 TEST(TFrameBox, MaskWindowAndShape) {
-    // A mask image of 100 x 100 whose box part is the middle 80 x 80 and whose photo window is 40 x 40.
-    TLayerMask container;
-    container.SetWidth(100);
-    container.SetHeight(100);
-    container.SetBoundsRect(TRect(10, 10, 90, 90));
-    container.SetFrameRect(TRect(30, 30, 70, 70));
-    container.SetImageCount(1);
-    TIEBitmap shape(100, 100, ie8g);
-    shape.Fill(RGBToColor(255, 255, 255));
-    shape.FillRect(0, 0, 99, 4, 0);  // a transparent top strip
-    container.SetAlpha(&shape);
     TMemoryStream data;
-    container.Write(data);
+    WriteMask(data);
 
     TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
     box->SetBoundRect(TRect(0, 0, 80, 80));
