@@ -3,7 +3,6 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
-#include "rtl/SharedLibrary.h"
 #include "rtl/SysUtils.h"
 
 #include <QDir>
@@ -31,49 +30,9 @@ std::atomic<int> StallTimeoutMs{60000};
 std::mutex CAFileLock;
 QString CAFile;
 
-// The network library's functions: the library is opened on the first request, not at every start.
-struct TCurl {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_easy_reset) easy_reset = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_perform) easy_perform = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_slist_append) slist_append = nullptr;
-    decltype(&curl_slist_free_all) slist_free_all = nullptr;
-    QString Error;
-};
-
-// The loaded functions, the library initialised once; a library that cannot be opened fails the request
-// as a connection that could not be made.
-const TCurl& Curl() {
-    static const TCurl curl = [] {
-        static TSharedLibrary library("libcurl.so.4");
-        TCurl result;
-        library.Bind(result.global_init, "curl_global_init");
-        library.Bind(result.easy_init, "curl_easy_init");
-        library.Bind(result.easy_cleanup, "curl_easy_cleanup");
-        library.Bind(result.easy_reset, "curl_easy_reset");
-        library.Bind(result.easy_setopt, "curl_easy_setopt");
-        library.Bind(result.easy_perform, "curl_easy_perform");
-        library.Bind(result.easy_getinfo, "curl_easy_getinfo");
-        library.Bind(result.easy_strerror, "curl_easy_strerror");
-        library.Bind(result.slist_append, "curl_slist_append");
-        library.Bind(result.slist_free_all, "curl_slist_free_all");
-        if (library.Loaded()) {
-            result.global_init(CURL_GLOBAL_DEFAULT);
-        } else {
-            result.Error = library.Error();
-        }
-        return result;
-    }();
-    if (!curl.Error.isEmpty()) {
-        throw EHTTPTransportError(
-            QStringLiteral("No se puede cargar la biblioteca de red: %1").arg(curl.Error), true);
-    }
-    return curl;
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // What the callbacks of one transfer share.
@@ -178,14 +137,15 @@ QByteArray FormEncoded(const TStringList& ARequest) {
 // THTTPManager
 
 THTTPManager::THTTPManager() {
-    http = Curl().easy_init();
+    GlobalInit();
+    http = curl_easy_init();
     if (http == nullptr) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
 }
 
 THTTPManager::~THTTPManager() {
-    Curl().easy_cleanup(static_cast<CURL*>(http));
+    curl_easy_cleanup(static_cast<CURL*>(http));
 }
 
 void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
@@ -213,7 +173,7 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
                        const std::atomic<bool>* ACancel) {
     CheckURL(AURL);
     CURL* curl = static_cast<CURL*>(http);
-    Curl().easy_reset(curl);
+    curl_easy_reset(curl);
     TTransfer transfer;
     transfer.Receiver = &AReceiver;
     transfer.Cancel = ACancel;
@@ -221,58 +181,58 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     transfer.SinceProgress.start();
     char error[CURL_ERROR_SIZE] = {};
     const QByteArray url = AURL.toUtf8();
-    Curl().easy_setopt(curl, CURLOPT_URL, url.constData());
-    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // The reason text of a status exists only up to HTTP/1.1.
-    Curl().easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Loopback is never reached through a proxy of the environment.
-    Curl().easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs.load()));
     QByteArray caFile;
     {
         std::lock_guard lock(CAFileLock);
         caFile = QFile::encodeName(CAFile);
     }
     if (!caFile.isEmpty()) {
-        Curl().easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     }
-    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
-    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
-    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_slist* headers = nullptr;
     if (AMethod == "POST") {
-        Curl().easy_setopt(curl, CURLOPT_POST, 1L);
-        Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
-        Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
-        headers = Curl().slist_append(headers, ("Content-Type: " + AContentType).constData());
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
+        headers = curl_slist_append(headers, ("Content-Type: " + AContentType).constData());
         // No "Expect: 100-continue" round trip.
-        headers = Curl().slist_append(headers, "Expect:");
-        Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     } else {
-        Curl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    const CURLcode code = Curl().easy_perform(curl);
-    Curl().slist_free_all(headers);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
     if (code != CURLE_OK) {
         if (transfer.Cancelled) {
             throw EAbort(QStringLiteral("Operation aborted"));
         }
         long requestSize = 0;
-        Curl().easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
         const bool nothingSent = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                                  code == CURLE_COULDNT_RESOLVE_PROXY || requestSize == 0;
         QString message = transfer.Stalled
                               ? QStringLiteral("Tiempo de espera agotado")
-                              : QString::fromUtf8(error[0] != 0 ? error : Curl().easy_strerror(code));
+                              : QString::fromUtf8(error[0] != 0 ? error : curl_easy_strerror(code));
         if (transfer.Refused) {
             message = QStringLiteral("La respuesta no se pudo guardar");
         }
@@ -280,7 +240,7 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
                                   nothingSent);
     }
     long status = 0;
-    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     FStatusCode = static_cast<int>(status);
     FStatusText = transfer.Reason;
     LastHTTPStatusCode = FStatusCode;

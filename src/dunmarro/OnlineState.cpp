@@ -2,7 +2,6 @@
 #include <gio/gio.h>
 
 #include "dunmarro/OnlineState.h"
-#include "rtl/SharedLibrary.h"
 
 #include <QFile>
 #include <QList>
@@ -88,71 +87,33 @@ bool InterfaceIsUp(const QString& name) {
     return ok && (flags & IFF_UP) != 0;
 }
 
-// The desktop bus functions of GLib: the library is opened when the state is first asked for, not at every
-// start.
-struct TGio {
-    decltype(&g_bus_get_sync) bus_get_sync = nullptr;
-    decltype(&g_clear_error) clear_error = nullptr;
-    decltype(&g_dbus_connection_call_sync) dbus_connection_call_sync = nullptr;
-    decltype(&g_variant_new) variant_new = nullptr;
-    decltype(&g_object_unref) object_unref = nullptr;
-    decltype(&g_variant_get) variant_get = nullptr;
-    decltype(&g_variant_is_of_type) variant_is_of_type = nullptr;
-    decltype(&g_variant_get_uint32) variant_get_uint32 = nullptr;
-    decltype(&g_variant_unref) variant_unref = nullptr;
-    bool Loaded = false;
-};
-
-const TGio& Gio() {
-    static const TGio gio = [] {
-        static TSharedLibrary library("libgio-2.0.so.0");
-        TGio result;
-        library.Bind(result.bus_get_sync, "g_bus_get_sync");
-        library.Bind(result.clear_error, "g_clear_error");
-        library.Bind(result.dbus_connection_call_sync, "g_dbus_connection_call_sync");
-        library.Bind(result.variant_new, "g_variant_new");
-        library.Bind(result.object_unref, "g_object_unref");
-        library.Bind(result.variant_get, "g_variant_get");
-        library.Bind(result.variant_is_of_type, "g_variant_is_of_type");
-        library.Bind(result.variant_get_uint32, "g_variant_get_uint32");
-        library.Bind(result.variant_unref, "g_variant_unref");
-        result.Loaded = library.Loaded();
-        return result;
-    }();
-    return gio;
-}
-
 // NetworkManager's overall state (its "State" property) over the system bus; false when it does not answer
-// within half a second or the bus library is missing.
+// within half a second.
 bool NetworkManagerState(unsigned& state) {
-    const TGio& gio = Gio();
-    if (!gio.Loaded) {
-        return false;
-    }
     GError* error = nullptr;
-    GDBusConnection* bus = gio.bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (bus == nullptr) {
-        gio.clear_error(&error);
+        g_clear_error(&error);
         return false;
     }
-    GVariant* reply = gio.dbus_connection_call_sync(
+    GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
         "org.freedesktop.DBus.Properties", "Get",
-        gio.variant_new("(ss)", "org.freedesktop.NetworkManager", "State"),
-        reinterpret_cast<const GVariantType*>("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
-    gio.object_unref(bus);
+        g_variant_new("(ss)", "org.freedesktop.NetworkManager", "State"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
+    g_object_unref(bus);
     if (reply == nullptr) {
-        gio.clear_error(&error);
+        g_clear_error(&error);
         return false;
     }
     GVariant* value = nullptr;
-    gio.variant_get(reply, "(v)", &value);
-    const bool known = gio.variant_is_of_type(value, G_VARIANT_TYPE_UINT32);
+    g_variant_get(reply, "(v)", &value);
+    const bool known = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32);
     if (known) {
-        state = gio.variant_get_uint32(value);
+        state = g_variant_get_uint32(value);
     }
-    gio.variant_unref(value);
-    gio.variant_unref(reply);
+    g_variant_unref(value);
+    g_variant_unref(reply);
     return known;
 }
 

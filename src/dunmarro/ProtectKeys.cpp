@@ -2,7 +2,6 @@
 #include <libsecret/secret.h>
 
 #include "dunmarro/ProtectKeys.h"
-#include "rtl/SharedLibrary.h"
 
 #include <sodium.h>
 
@@ -32,47 +31,20 @@ const SecretSchema* KeySchema() {
 
 constexpr const char* KeyPurpose = "protected-texts";
 
-// The secret store's functions: its library (and the desktop libraries it needs) is opened when a key is
-// first asked for, not at every start. Without it no key can be had.
-struct TSecretStore {
-    decltype(&secret_password_lookup_sync) lookup = nullptr;
-    decltype(&secret_password_store_sync) store = nullptr;
-    decltype(&secret_password_free) free = nullptr;
-    decltype(&g_error_free) error_free = nullptr;
-    bool Loaded = false;
-};
-
-const TSecretStore& SecretStore() {
-    static const TSecretStore store = [] {
-        static TSharedLibrary library("libsecret-1.so.0");
-        TSecretStore result;
-        library.Bind(result.lookup, "secret_password_lookup_sync");
-        library.Bind(result.store, "secret_password_store_sync");
-        library.Bind(result.free, "secret_password_free");
-        library.Bind(result.error_free, "g_error_free");
-        result.Loaded = library.Loaded();
-        return result;
-    }();
-    return store;
-}
-
 // The key kept in the Secret Service as Base64 text (secrets there are texts).
 class TSecretServiceKeyProvider final : public TProtectKeyProvider {
 public:
     bool GetKey(bool create, QByteArray& key) override {
-        const TSecretStore& secrets = SecretStore();
-        if (!secrets.Loaded) {
-            return false;
-        }
         GError* error = nullptr;
-        gchar* stored = secrets.lookup(KeySchema(), nullptr, &error, "purpose", KeyPurpose, nullptr);
+        gchar* stored =
+            secret_password_lookup_sync(KeySchema(), nullptr, &error, "purpose", KeyPurpose, nullptr);
         if (error != nullptr) {
-            secrets.error_free(error);
+            g_error_free(error);
             return false;
         }
         if (stored != nullptr) {
             QByteArray text(stored);
-            secrets.free(stored);
+            secret_password_free(stored);
             const QByteArray decoded = QByteArray::fromBase64(text);
             sodium_memzero(text.data(), static_cast<size_t>(text.size()));
             if (decoded.size() != ProtectKeySize) {
@@ -88,11 +60,11 @@ public:
         randombytes_buf(fresh.data(), ProtectKeySize);
         QByteArray text = fresh.toBase64();
         const gboolean saved =
-            secrets.store(KeySchema(), SECRET_COLLECTION_DEFAULT, "Brevane", text.constData(), nullptr,
-                          &error, "purpose", KeyPurpose, nullptr);
+            secret_password_store_sync(KeySchema(), SECRET_COLLECTION_DEFAULT, "Brevane", text.constData(),
+                                       nullptr, &error, "purpose", KeyPurpose, nullptr);
         sodium_memzero(text.data(), static_cast<size_t>(text.size()));
         if (error != nullptr) {
-            secrets.error_free(error);
+            g_error_free(error);
         }
         if (!saved) {
             sodium_memzero(fresh.data(), ProtectKeySize);

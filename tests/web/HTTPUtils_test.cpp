@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,18 +39,6 @@ protected:
 };
 
 }  // namespace
-
-// The network library and its dependencies are not loaded with the program: only the first request's
-// manager opens it.
-TEST_F(HTTPUtilsTest, NetworkLibraryIsOpenedByTheFirstManager) {
-    const auto mapped = [] {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcurl");
-    };
-    EXPECT_FALSE(mapped());
-    THTTPManager http;
-    EXPECT_TRUE(mapped());
-}
 
 TEST_F(HTTPUtilsTest, ErrorStatusIsAResultWithoutRetry) {
     TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
