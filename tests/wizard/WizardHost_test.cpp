@@ -190,6 +190,24 @@ TEST_F(TWizardHostTest, ManualPathHandsOverASavedProjectOfTheProduct) {
     EXPECT_EQ(reopened.Album()->ID(), 3);
 }
 
+TEST_F(TWizardHostTest, TheFilledProjectTakesTheCatalogueChoices) {
+    // The padded book: its fabric and an option chosen in the catalogue steps are the project's once the
+    // filling hands its project over, as they are of an empty project.
+    Open();
+    ToProduct(1);
+    Dlg->SetCover(Find<TProductCover>(3));
+    Dlg->NewAlbum();
+    TAlbum* album = Dlg->Album();
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->ColorID(), 0);
+    Dlg->SetProductColor(Find<TProductColor>(3));
+    Dlg->SetOptionA(Find<TProductOption>(2));
+    Dlg->SetAlbum(album);
+    EXPECT_EQ(album->ColorID(), 3);
+    EXPECT_EQ(album->OptionA(), 2);
+    EXPECT_EQ(album->CoverID(), 3);
+}
+
 TEST_F(TWizardHostTest, CopyFailureLeavesNoTarget) {
     Open();
     const QString target = QDir(UserDataFolder).filePath(QStringLiteral("copia.Qrv"));
