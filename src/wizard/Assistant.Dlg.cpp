@@ -814,15 +814,13 @@ void TAssistantDlg::SetAlbum(TAlbum* AValue) {
         FProject.reset(store);
     }
     // The motor lays out the product, its paper size and cover; the other choices of the catalogue steps
-    // are the project's too, so that the order starts from them.
+    // are the project's too, so that the order starts from them. A fold is not one of them: it lays out the
+    // sheets anew, which only an empty project can take.
     if (FProductColor != nullptr) {
         AValue->SetColor(FProductColor);
     }
     if (FCanvasFrame != nullptr) {
         AValue->SetCanvasFrame(FCanvasFrame);
-    }
-    if (FFold != nullptr) {
-        AValue->SetFold(FFold);
     }
     if (FOptionA != nullptr) {
         AValue->SetOptionA(FOptionA);
