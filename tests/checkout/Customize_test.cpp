@@ -548,5 +548,19 @@ TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
     }
 }
 
+TEST_F(Customize, TheLeafletAndTheFlyerHaveAWorkToCustomise) {
+    StartPeer({});
+    for (const int product : {12, 13}) {
+        SCOPED_TRACE(product);
+        Order = std::make_unique<TOrder>();
+        Store->Album()->SetID(product);
+        BuildOrder(*Order, *Store->Album(), Find<TProduct>(product));
+        ASSERT_GT(Order->Works().Count(), 0);
+        EXPECT_NE(dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0)), nullptr);
+        TOrderCustomize model;
+        EXPECT_NO_THROW(model.SetOrder(Order.get()));
+    }
+}
+
 }  // namespace
 }  // namespace brv
