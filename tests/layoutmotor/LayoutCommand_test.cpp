@@ -2,6 +2,8 @@
 // The headless layout command end to end on the demo catalogue of the build: a photo book of the demo
 // style "Clásico" from generated photos, the same again with the same seed, the same style run by the other
 // photo-book motors, and the failures it reports.
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +82,63 @@ protected:
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(style).replace(AFrom, ATo));
         return file;
+    }
+    // The photo boxes of a made project that could take a photo and have none (placeholders and
+    // backgrounds aside).
+    int EmptyPhotoBoxes(const QString& AName) {
+        TCustomAlbumStorage project;
+        project.LoadFromFile(Dir.filePath(AName + QStringLiteral(".Qrv")), true);
+        project.SetPreview(true);
+        int empty = 0;
+        for (int i = 0; i < project.Album()->Sheets()->Count(); ++i) {
+            TLayerList* layers = project.Album()->Sheets()->Get(i)->Layers();
+            for (int j = 0; j < layers->Count(); ++j) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
+                if (box == nullptr) {
+                    continue;
+                }
+                (void)box->Name();  // reading the name loads the box
+                if (!box->Background() && !box->IsNamed() && box->FrameRef() == nullptr) {
+                    ++empty;
+                }
+            }
+        }
+        return empty;
+    }
+    // The photos of a made project whose box lies over two pages of its sheet, as "sheet:photo".
+    QStringList PhotosAcrossTheFold(const QString& AName) {
+        TCustomAlbumStorage project;
+        project.LoadFromFile(Dir.filePath(AName + QStringLiteral(".Qrv")), true);
+        project.SetPreview(true);
+        QStringList across;
+        for (int i = 0; i < project.Album()->Sheets()->Count(); ++i) {
+            TSheet* sheet = project.Album()->Sheets()->Get(i);
+            if (sheet == project.Album()->Cover()) {
+                continue;
+            }
+            TLayerList* layers = sheet->Layers();
+            for (int j = 0; j < layers->Count(); ++j) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
+                if (box == nullptr) {
+                    continue;
+                }
+                const QString name = box->Name();
+                if (box->Background() || box->FrameRef() == nullptr) {
+                    continue;
+                }
+                const TRect rect = box->BoundRect();
+                int pages = 0;
+                for (TPage* page : *sheet->Pages()) {
+                    const TRect area = page->BoundRect();
+                    pages += std::max(area.Left, rect.Left) < std::min(area.Right, rect.Right) &&
+                             std::max(area.Top, rect.Top) < std::min(area.Bottom, rect.Bottom);
+                }
+                if (pages > 1) {
+                    across << QStringLiteral("%1:%2").arg(i).arg(QFileInfo(name).fileName());
+                }
+            }
+        }
+        return across;
     }
     QJsonObject Summary(const QString& AName) {
         QFile file(Dir.filePath(AName + QStringLiteral(".json")));
@@ -216,16 +276,17 @@ TEST_F(LayoutCommandTest, PhotosLeftOutFailTheRun) {
 // The demo styles' fixed books take every photo exactly once whenever their templates add up to the photos:
 // "Clásico" has 20 pages (the first and the last page with one photo each, nine spreads of 2, 4, 5, 6 or 8),
 // "Moderno" 24 (eleven spreads). Choosing each spread on its own used to strand photos: 60 in "Clásico" left
-// 7 out. 73 photos in "Clásico" would need a spread of 7, and 75 are more than its 74 places: those runs
-// fail.
+// 7 out. 73 photos in "Clásico" would need a spread of 7: they go into its 74 places with one box left
+// empty. 75 are more than its 74 places: that run fails.
 TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
     const struct {
         const char* Style;
         int Photos;
         bool Placed;
+        int Empty = 0;  // photo boxes left without a photo
     } cases[] = {
-        {"clasico", 20, true}, {"clasico", 45, true},  {"clasico", 60, true},  {"clasico", 61, true},
-        {"clasico", 74, true}, {"clasico", 73, false}, {"clasico", 75, false}, {"moderno", 24, true},
+        {"clasico", 20, true}, {"clasico", 45, true},    {"clasico", 60, true},  {"clasico", 61, true},
+        {"clasico", 74, true}, {"clasico", 73, true, 1}, {"clasico", 75, false}, {"moderno", 24, true},
         {"moderno", 60, true}, {"moderno", 90, true},
     };
     for (const auto& c : cases) {
@@ -257,6 +318,10 @@ TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
         EXPECT_EQ(placed.size(), c.Photos);
         placed.removeDuplicates();
         EXPECT_EQ(placed.size(), c.Photos);
+        if (c.Photos >= 73) {
+            EXPECT_EQ(EmptyPhotoBoxes(name), c.Empty);
+        }
+        EXPECT_EQ(PhotosAcrossTheFold(name), QStringList());
     }
 }
 

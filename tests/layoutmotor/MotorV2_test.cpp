@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace brv {
@@ -188,6 +189,8 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
     Layout(7002, QStringLiteral("tres-verticales"), {4}, {{10, 10, 30, 50}, {40, 10, 60, 50}, {70, 10, 90, 50}});
     Layout(7003, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
     Layout(7004, QStringLiteral("doble"), {4, 4}, {{10, 10, 60, 40}, {110, 10, 160, 40}, {110, 50, 160, 90}});
+    Layout(7005, QStringLiteral("cruzada"), {4, 4},
+           {{10, 10, 90, 90}, {110, 10, 190, 40}, {80, 50, 120, 90}});
     const struct {
         const char* name;
         QStringList layouts;
@@ -215,6 +218,9 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         {"two-pages-on-one", {"doble", "una"}, "", {{1, 4}}, "L", "una", 1},
         // A one-page template on a two-page sheet counts its boxes twice and is mirrored.
         {"one-page-mirrored", {"doble", "una"}, "", {{1, 4}, {2, 4}}, "LL", "una", 2},
+        // A box over both pages of a template would put a photo across the fold: the template that the
+        // other rules take for three photos is not offered, and the mirrored one of two boxes is too few.
+        {"across-the-fold", {"cruzada", "una"}, "", {{1, 4}, {2, 4}}, "LLL", "", 0},
         // Density: at most RatioMax boxes per page on a listed sheet.
         {"density", {"dos-apaisadas", "una"}, "<RatioMax>1</RatioMax><R3>0</R3>", {{1, 4}}, "L", "una", 1},
     };
@@ -229,7 +235,8 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         if (c.boxes == 0) {
             EXPECT_EQ(
                 motor.FatalExceptionMessage(),
-                QStringLiteral("No se han podido colocar 2 de las 2 fotos: la maquetación no se ha hecho."));
+                QStringLiteral("No se han podido colocar %1 de las %1 fotos: la maquetación no se ha hecho.")
+                    .arg(std::strlen(c.photos)));
             continue;
         }
         ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
@@ -332,6 +339,46 @@ TEST_F(MotorV2Test, PageCountReachedSetsTheAlbum) {
             ProductTemplate(sheets(c.sheetPages), c.min, c.max, c.mul));
         ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
         EXPECT_EQ(motor.Album()->NumberOfPages(), c.expected);
+    }
+}
+
+// A free page count grows by the product's step until the sheets take every photo: a book of 4 to 10 pages
+// in steps of 2 whose sheets hold 1, 2, 2, 2, 2 and 1 boxes takes 4 photos on 4 pages (1 + 2 + 1), 7 on 8
+// (1 + 2 + 2 + 2 and the last page's box empty) and 10 on 10; 11 are more than its largest count holds, and
+// the run names the photo left out.
+TEST_F(MotorV2Test, AFreePageCountGrowsUntilEveryPhotoIsPlaced) {
+    // The spreads are the inner sheets that the page count adds and removes.
+    std::vector<TSheetSpec> sheets = {{{{1, 4}}, {kLandscape}, sfBleedBackground}};
+    for (int number = 2; number < 10; number += 2) {
+        sheets.push_back({{{number, 4}, {number + 1, 4}}, {kLandscape, {1100, 100, 1700, 500}}});
+    }
+    sheets.push_back({{{10, 4}}, {kLandscape}, sfBleedBackground});
+    const QString product = ProductTemplate(sheets, 4, 10, 2);
+    const struct {
+        int Photos;
+        int Pages;  // 0: the run fails
+        int Placed;
+    } cases[] = {{4, 4, 4}, {7, 8, 7}, {10, 10, 10}, {11, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Photos);
+        TAssistantv2 motor;
+        Photos(motor, QString(c.Photos, u'L'));
+        Run(motor, Style(), product);
+        if (c.Pages == 0) {
+            EXPECT_EQ(
+                motor.FatalExceptionMessage(),
+                QStringLiteral("No se han podido colocar 1 de las %1 fotos: la maquetación no se ha hecho.")
+                    .arg(c.Photos));
+            continue;
+        }
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_EQ(motor.Album()->NumberOfPages(), c.Pages);
+        QStringList placed;
+        for (int i = 0; i < motor.Album()->Sheets()->Count(); ++i) {
+            placed << BoxPhotos(motor, i);
+        }
+        placed.removeAll(QStringLiteral("-"));
+        EXPECT_EQ(placed.size(), c.Placed);
     }
 }
 

@@ -63,6 +63,13 @@ protected:
         Dlg->SetProduct(Find<TProduct>(AProduct));
     }
     void Next() { Dlg->GoNext(Dlg->CurrentForm()); }
+    // Product 3 as a product of one page without styles, whose paper sizes are chosen on the catalogue's
+    // page (the demo's prints have a style and choose their size after the photos).
+    static void PlainProduct3() {
+        Sql(QStringLiteral(
+            "UPDATE Products SET Flags = 0, PageNumberFirst = 0, NumberOfPagesMax = 1 WHERE ID = 3"));
+        Sql(QStringLiteral("DELETE FROM ProductsStyles WHERE Product = 3"));
+    }
     void Previous() { Dlg->GoPrevious(Dlg->CurrentForm()); }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QStringList TemporaryProjects() const {
@@ -149,6 +156,7 @@ TEST_F(TWizardHostTest, FailedEntryLeavesTheMachineWhereItWas) {
     // is missing, so the project cannot be made.
     Sql(QStringLiteral("INSERT INTO FileResources (ID, Name) VALUES (99001, 'Templates\\NoExiste.Qrv')"));
     Sql(QStringLiteral("UPDATE Products SET Template = 99001 WHERE ID = 3"));
+    PlainProduct3();
     Open();
     ToProduct(3);
     Next();
@@ -166,6 +174,7 @@ TEST_F(TWizardHostTest, FailedEntryLeavesTheMachineWhereItWas) {
 // The new project and the close
 
 TEST_F(TWizardHostTest, ManualPathHandsOverASavedProjectOfTheProduct) {
+    PlainProduct3();
     Open();
     ToProduct(3);
     Next();
@@ -361,7 +370,7 @@ TEST_F(TWizardHostTest, OptionListsFollowCodesAndRestrictions) {
 
 TEST_F(TWizardHostTest, StyleModeAndMotor) {
     Open();
-    ToProduct(3);
+    ToProduct(7);
     EXPECT_EQ(Dlg->StyleMode(), 0);
     ToProduct(1);
     EXPECT_EQ(Dlg->StyleMode(), 2);
