@@ -73,11 +73,13 @@ TEST_F(ZuvoSenderTest, AFreshBatchIsNumberedSentAndRemoved) {
 
     const QJsonArray batches = Batches(peer);
     ASSERT_EQ(batches.size(), 2);
-    const QString folder = PictureFolder() + QLatin1Char('/');
-    EXPECT_EQ(FrameIDs(batches[0]), (QStringList{folder + QStringLiteral("0047110010001.jpg"),
-                                                 folder + QStringLiteral("0047110010002.jpg")}));
-    EXPECT_EQ(FrameIDs(batches[1]),
-              (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
+    // Both descriptions name the pictures by their file names alone: no folder of this machine goes out.
+    for (const QJsonValue& batch : batches) {
+        EXPECT_EQ(FrameIDs(batch),
+                  (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
+        const QByteArray text = QJsonDocument(batch.toObject()).toJson(QJsonDocument::Compact);
+        EXPECT_FALSE(text.contains(QFileInfo(UserDataFolder).fileName().toUtf8())) << text.toStdString();
+    }
     QStringList events;
     for (const QJsonValue& event : batches[1][QLatin1String("events")].toArray()) {
         events << QStringLiteral("%1 %2")
