@@ -40,6 +40,8 @@ struct TTransfer {
     const THTTPManager::TReceiver* Receiver = nullptr;
     const std::atomic<bool>* Cancel = nullptr;
     QString Reason;
+    int Status = 0;         // of the last status line
+    bool Location = false;  // the answer names another address
     QElapsedTimer SinceProgress;
     curl_off_t LastCount = -1;
     int StallMs = 0;
@@ -48,9 +50,27 @@ struct TTransfer {
     bool Refused = false;  // the receiver declined the bytes
 };
 
+bool IsRedirection(const TTransfer& ATransfer) {
+    const int status = ATransfer.Status;
+    return ATransfer.Location &&
+           (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+}
+
+// Scheme, host and port of an address, the port made explicit.
+QString Origin(const QString& AURL) {
+    const QUrl url(AURL);
+    const QString scheme = url.scheme().toLower();
+    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
     const size_t bytes = size * count;
+    // The body of a redirection is not the answer.
+    if (IsRedirection(*transfer)) {
+        return bytes;
+    }
     try {
         if ((*transfer->Receiver)(data, bytes)) {
             return bytes;
@@ -68,9 +88,13 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
         const QList<QByteArray> parts = line.split(' ');
+        transfer->Status = parts.size() > 1 ? parts[1].toInt() : 0;
+        transfer->Location = false;
         transfer->Reason = parts.size() > 2
                                ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2))
                                : QString();
+    } else if (line.toLower().startsWith("location:")) {
+        transfer->Location = true;
     }
     return bytes;
 }
@@ -131,50 +155,11 @@ QByteArray FormEncoded(const TStringList& ARequest) {
     return body;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// THTTPManager
-
-THTTPManager::THTTPManager() {
-    GlobalInit();
-    http = curl_easy_init();
-    if (http == nullptr) {
-        throw EOutOfMemory(QStringLiteral("Out of memory"));
-    }
-}
-
-THTTPManager::~THTTPManager() {
-    curl_easy_cleanup(static_cast<CURL*>(http));
-}
-
-void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
-    ConnectTimeoutMs = AConnectMs;
-    StallTimeoutMs = AStallMs;
-}
-
-void THTTPManager::SetCAFile(const QString& AFileName) {
-    std::lock_guard lock(CAFileLock);
-    CAFile = AFileName;
-}
-
-void THTTPManager::CheckURL(const QString& AURL) {
-    const QUrl url(AURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        !(scheme == QLatin1String("https") ||
-          (scheme == QLatin1String("http") && IsLoopbackHost(url.host())))) {
-        throw EHTTPInsecureURL(QStringLiteral("Dirección no permitida: %1").arg(AURL));
-    }
-}
-
-int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
-                       const QByteArray& AContentType, const TReceiver& AReceiver,
-                       const std::atomic<bool>* ACancel) {
-    CheckURL(AURL);
-    CURL* curl = static_cast<CURL*>(http);
+// One request without following a redirection; the status code of its answer.
+int Perform(CURL* curl, const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+            const QByteArray& AContentType, const THTTPManager::TReceiver& AReceiver,
+            const std::atomic<bool>* ACancel, TTransfer& transfer) {
     curl_easy_reset(curl);
-    TTransfer transfer;
     transfer.Receiver = &AReceiver;
     transfer.Cancel = ACancel;
     transfer.StallMs = StallTimeoutMs;
@@ -185,9 +170,7 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // The reason text of a status exists only up to HTTP/1.1.
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Loopback is never reached through a proxy of the environment.
@@ -241,11 +224,82 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    FStatusCode = static_cast<int>(status);
-    FStatusText = transfer.Reason;
-    LastHTTPStatusCode = FStatusCode;
-    LastHTTPStatusText = FStatusText;
-    return FStatusCode;
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// THTTPManager
+
+THTTPManager::THTTPManager() {
+    GlobalInit();
+    http = curl_easy_init();
+    if (http == nullptr) {
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    }
+}
+
+THTTPManager::~THTTPManager() {
+    curl_easy_cleanup(static_cast<CURL*>(http));
+}
+
+void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
+    ConnectTimeoutMs = AConnectMs;
+    StallTimeoutMs = AStallMs;
+}
+
+void THTTPManager::SetCAFile(const QString& AFileName) {
+    std::lock_guard lock(CAFileLock);
+    CAFile = AFileName;
+}
+
+void THTTPManager::CheckURL(const QString& AURL) {
+    const QUrl url(AURL, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        !(scheme == QLatin1String("https") ||
+          (scheme == QLatin1String("http") && IsLoopbackHost(url.host())))) {
+        throw EHTTPInsecureURL(QStringLiteral("Dirección no permitida: %1").arg(AURL));
+    }
+}
+
+int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+                       const QByteArray& AContentType, const TReceiver& AReceiver,
+                       const std::atomic<bool>* ACancel, bool ACarriesSecrets) {
+    // Redirections are followed here, not by libcurl, so that every address is checked before it is asked.
+    QString url = AURL;
+    QByteArray method = AMethod;
+    for (int redirections = 0;; ++redirections) {
+        CheckURL(url);
+        TTransfer transfer;
+        const int status =
+            Perform(static_cast<CURL*>(http), method, url, ABody, AContentType, AReceiver, ACancel, transfer);
+        if (!IsRedirection(transfer)) {
+            FStatusCode = status;
+            FStatusText = transfer.Reason;
+            LastHTTPStatusCode = FStatusCode;
+            LastHTTPStatusText = FStatusText;
+            return FStatusCode;
+        }
+        char* target = nullptr;
+        curl_easy_getinfo(static_cast<CURL*>(http), CURLINFO_REDIRECT_URL, &target);
+        const QString next = target != nullptr ? QString::fromUtf8(target) : QString();
+        if (redirections == 5 || next.isEmpty()) {
+            throw EHTTPTransportError(QStringLiteral("Demasiadas redirecciones (%1)").arg(url), false);
+        }
+        CheckURL(next);
+        // A password or a session goes to no other server than the one it was meant for.
+        if (ACarriesSecrets && Origin(next) != Origin(url)) {
+            throw EHTTPInsecureURL(QStringLiteral("Redirección a otro servidor no permitida: %1").arg(next));
+        }
+        WriteLog(QStringLiteral("THTTPManager: %1 -> %2").arg(status).arg(next), 0);
+        // As browsers do: 303 always, and 301 and 302 of a POST, continue as GET without the form.
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            method = "GET";
+        }
+        url = next;
+    }
 }
 
 int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
@@ -307,6 +361,10 @@ int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes
 
 int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
     const QByteArray body = FormEncoded(ARequest);
+    bool secrets = false;
+    for (int i = 0; i < ARequest.Count(); ++i) {
+        secrets = secrets || IsSecretField(ARequest.Names(i));
+    }
     const TReceiver receiver = [&AResponse](const char* data, size_t count) {
         AResponse.WriteBuffer(data, static_cast<int64_t>(count));
         return true;
@@ -314,7 +372,10 @@ int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream
     // A later attempt starts from what the stream held before the first.
     const int64_t start = AResponse.Size();
     return Attempts(
-        "Post", AURL, [&] { return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver); },
+        "Post", AURL,
+        [&] {
+            return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver, nullptr, secrets);
+        },
         [&AResponse, start] {
             if (AResponse.Size() != start) {
                 AResponse.SetSize(start);

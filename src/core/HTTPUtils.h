@@ -62,15 +62,18 @@ public:
     // (not retried): no more than AMaxBytes bytes are ever kept.
     int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
     // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
-    // written into AResponse after what it holds.
+    // written into AResponse after what it holds. A form with a secret field (IsSecretField) carries secrets.
     int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
 
     // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
     // bytes go to AReceiver. When ACancel becomes true the transfer stops within a fraction of a second and
     // EAbort is raised; so does a receiver that answers false.
+    // Up to five redirections are followed, each address checked like the first (EHTTPInsecureURL); 303, and
+    // 301 or 302 of a POST, continue as GET. A request that carries a secret (ACarriesSecrets) follows no
+    // redirection to another scheme, host or port: EHTTPInsecureURL.
     int Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
              const QByteArray& AContentType, const TReceiver& AReceiver,
-             const std::atomic<bool>* ACancel = nullptr);
+             const std::atomic<bool>* ACancel = nullptr, bool ACarriesSecrets = false);
 
     int StatusCode() const { return FStatusCode; }
     const QString& StatusText() const { return FStatusText; }

@@ -47,6 +47,7 @@ number or "*". It does one thing ("action"):
   truncate      declare the full length, send the first "bytes" bytes, then close
   short         answer with the body shortened by "missing" bytes (the length header agrees)
   close         close the connection without an answer
+  redirect      answer "status" (default 302) with the header Location: "location" and an empty body
   flood         answer 200 declaring "bytes" bytes (default 1 GiB) and send zeros until they are sent or the
                 client stops reading; then log {"route": "flood", "sent": <bytes written>}
   wrong_commit  (Files) the header of the file at position "index" (from 1) names commit + 1
@@ -208,6 +209,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "status":
             self.answer(int(rule["status"]), rule.get("body", "").encode("utf-8"), "text/plain",
                         rule.get("reason"))
+            return
+        if action == "redirect":
+            self.send_response(int(rule.get("status", 302)))
+            self.send_header("Location", rule["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         if action == "raw":
             self.answer(200, rule.get("body", "").encode("utf-8"), rule.get("content_type", "text/xml"))
