@@ -10,6 +10,7 @@
 #include "skin/TaskDialogEx.h"
 #include "zuvo/Order.h"
 #include "zuvo/OrderBuilder.h"
+#include "zuvo/SheetPicture.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -230,6 +231,7 @@ void TCustomOrderView::done(int AResult) {
     if (!FClosed) {
         FClosed = true;
         FEnvelopeNumbers.ReleaseUnused();
+        RemoveDebugThumbnails();
     }
     TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);
 }

@@ -128,7 +128,8 @@ public:
     // The step form with that object name, or nullptr.
     TOrderStepForm* StepForm(const QString& AName) const;
 
-    // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and not used are given back.
+    // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and not used are given back,
+    // and the debug thumbnails of the order's pictures are removed.
     void done(int AResult) override;
 
 protected:

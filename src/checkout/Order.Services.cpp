@@ -15,7 +15,9 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 namespace brv {
 
@@ -66,10 +68,67 @@ TStringList Form(std::initializer_list<std::pair<const char*, QString>> AFields)
     return form;
 }
 
-// The session of a login answer replaced, for the debug copy.
+// Replaces the content of every element and the value of every attribute that AMasked names by "***".
+class TMaskingWalker : public pugi::xml_tree_walker {
+public:
+    explicit TMaskingWalker(std::function<bool(const pugi::xml_node&)> AMasked)
+        : FMasked(std::move(AMasked)) {}
+    bool for_each(pugi::xml_node& ANode) override {
+        if (ANode.type() == pugi::node_element) {
+            for (pugi::xml_attribute attribute : ANode.attributes()) {
+                if (FMasked(ANode) || IsSecretField(QString::fromUtf8(attribute.name()))) {
+                    attribute.set_value("***");
+                }
+            }
+            if (FMasked(ANode)) {
+                FElements.push_back(ANode);
+            }
+        }
+        return true;
+    }
+    // The content is replaced after the walk, which must not see the tree change under it.
+    void Finish() {
+        for (pugi::xml_node& node : FElements) {
+            while (node.first_child()) {
+                node.remove_child(node.first_child());
+            }
+            node.append_child(pugi::node_pcdata).set_value("***");
+        }
+    }
+
+private:
+    std::function<bool(const pugi::xml_node&)> FMasked;
+    std::vector<pugi::xml_node> FElements;
+};
+
+// The answer with every element and attribute that AMasked names masked, for a debug copy. An answer that is
+// not well-formed XML is not copied: what it holds cannot be told apart.
+QByteArray MaskedXML(const QByteArray& AAnswer, const std::function<bool(const pugi::xml_node&)>& AMasked) {
+    pugi::xml_document document;
+    if (!document.load_buffer(AAnswer.constData(), static_cast<size_t>(AAnswer.size()), pugi::parse_full,
+                              pugi::encoding_utf8)) {
+        return QStringLiteral("(respuesta no legible de %1 bytes)").arg(AAnswer.size()).toUtf8();
+    }
+    TMaskingWalker walker(AMasked);
+    document.traverse(walker);
+    walker.Finish();
+    std::ostringstream text;
+    document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray::fromStdString(text.str());
+}
+
+// The login answer for its debug copy: every element and attribute of a secret's name (the session, in
+// whatever form the XML carries it: text, CDATA, character references) masked.
 QByteArray WithoutSession(const QByteArray& AAnswer) {
-    static const QRegularExpression session(QStringLiteral("(<PHPSession[^>]*>)[^<]*(</PHPSession>)"));
-    return QString::fromUtf8(AAnswer).replace(session, QStringLiteral("\\1***\\2")).toUtf8();
+    return MaskedXML(
+        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
+}
+
+// A data packet for its debug copy: the rows' values masked, the fields kept.
+QByteArray WithoutRowValues(const QByteArray& AAnswer) {
+    return MaskedXML(AAnswer, [](const pugi::xml_node& ANode) {
+        return QByteArray(ANode.name()).compare("ROW", Qt::CaseInsensitive) == 0;
+    });
 }
 
 QByteArray Utf16Bytes(const QString& AText) {
@@ -427,7 +486,7 @@ TCustomerData RequestCustomerData(int ADealerNumber, const QString& ASession) {
     const QByteArray answer = Post(
         URLCustomerData,
         Form({{"DealerNumber", IntToStr(ADealerNumber)}, {"PHPSession", ASession}, {"SessionID", ASession}}));
-    WriteDebugDump(QStringLiteral("URLCustomerData(Response).XML"), answer);
+    WriteDebugDump(QStringLiteral("URLCustomerData(Response).XML"), WithoutRowValues(answer));
     return ParseCustomerData(answer);
 }
 

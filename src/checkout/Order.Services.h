@@ -8,7 +8,7 @@
 // apply it afterwards, so a bad answer never leaves an order or the settings half changed.
 //
 // At log level 0 the answers are saved in the user data folder under the names of their services; the
-// password and the session id never reach those copies.
+// password, the session id and the customer's details in an answer never reach those copies.
 //
 // Main thread only.
 #pragma once
@@ -125,7 +125,8 @@ TStringList LoginForm(const TLoginRequest& ARequest);
 // Raises ECheckoutAnswer for malformed XML.
 TLoginAnswer ParseLoginAnswer(const QByteArray& AAnswer);
 // Posts the login. At log level 0 the form is saved as "URLUserLogin(Request).XML" (UTF-16, the password
-// and session replaced by "***") and the answer as "URLUserLogin(Response).XML" (the session replaced).
+// and session replaced by "***") and the answer as "URLUserLogin(Response).XML" (every element and
+// attribute of a session or password replaced, whatever form the XML gives it).
 TLoginAnswer RequestLogin(const TLoginRequest& ARequest);
 
 struct TCustomerData {
@@ -136,7 +137,8 @@ struct TCustomerData {
 // The first row of the customer data packet; all empty when it has none. A field the packet lacks raises
 // EDatabaseError "Field '%s' not found".
 TCustomerData ParseCustomerData(const QByteArray& AAnswer);
-// Posts DealerNumber, PHPSession and SessionID to URLCustomerData.
+// Posts DealerNumber, PHPSession and SessionID to URLCustomerData. The copy of the answer at log level 0
+// keeps the packet's fields, not the customer's values.
 TCustomerData RequestCustomerData(int ADealerNumber, const QString& ASession);
 // The order's customer fields from the data.
 void ApplyCustomerData(const TCustomerData& AData, TOrder& AOrder);

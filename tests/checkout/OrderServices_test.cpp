@@ -361,6 +361,79 @@ TEST_F(CheckoutServices, TheDebugCopiesHoldNeitherPasswordNorSession) {
     EXPECT_TRUE(log.Lines(QStringLiteral("SESSION-77")).isEmpty());
 }
 
+// The session as the login answer may carry it: each form is read as the session, and none reaches the
+// copy of the answer.
+TEST_F(CheckoutServices, TheLoginAnswersCopyHidesTheSessionInEveryForm) {
+    TLogCapture log;  // level 0: the copies are written
+    const struct {
+        const char* Name;
+        const char* Body;
+        const char* Session;
+    } cases[] = {
+        {"text", "<Login login=\"OK\"><PHPSession>SESSION-77</PHPSession></Login>", "SESSION-77"},
+        {"CDATA", "<Login login=\"OK\"><PHPSession><![CDATA[SESSION-77]]></PHPSession></Login>",
+         "SESSION-77"},
+        {"CDATA holding markup",
+         "<Login login=\"OK\"><PHPSession><![CDATA[SE<b>SS</PHPSession>ION]]>"
+         "</PHPSession></Login>",
+         "SE<b>SS</PHPSession>ION"},
+        {"character references",
+         "<Login login=\"OK\"><PHPSession>&#83;&#69;&#x53;&#x53;ION-77</PHPSession>"
+         "</Login>",
+         "SESSION-77"},
+        {"attribute too",
+         "<Login login=\"OK\" PHPSession=\"SESSION-77\"><PHPSession a=\"&gt;\">SESSION-77"
+         "</PHPSession></Login>",
+         "SESSION-77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(CheckoutPlan({Fault(LoginResource, {{"action", "raw"}, {"body", QLatin1String(c.Body)}})}));
+        const TLoginAnswer answer =
+            RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082});
+        ASSERT_TRUE(answer.Accepted);
+        EXPECT_EQ(answer.Session, QString::fromUtf8(c.Session));
+        const QByteArray copy =
+            F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLUserLogin(Response).XML")));
+        EXPECT_TRUE(copy.contains("login=\"OK\"")) << copy.constData();
+        // Neither the session nor a piece of it as written in the answer.
+        for (const char* piece : {"SESSION", "ION-77", "SS</PHPSession>", "&#83;", "&#x53;"}) {
+            EXPECT_FALSE(copy.contains(piece)) << piece << " in " << copy.constData();
+        }
+    }
+}
+
+TEST_F(CheckoutServices, TheCustomerDataCopyHoldsNoCustomerDetails) {
+    TLogCapture log;
+    StartPeer(CheckoutPlan());
+    const TCustomerData data = RequestCustomerData(99, QStringLiteral("SESSION-77"));
+    ASSERT_EQ(data.LastName, QStringLiteral("Núñez"));
+    const QByteArray copy =
+        F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLCustomerData(Response).XML")));
+    EXPECT_TRUE(copy.contains("attrname=\"LastName\"")) << "the packet's fields stay";
+    const QJsonObject customer = Account().value(QLatin1String("customer")).toObject();
+    for (const QString& field : customer.keys()) {
+        const QString value = customer.value(field).toString();
+        if (value.size() < 4) {
+            continue;  // "ES" is in "FIELDS"
+        }
+        EXPECT_FALSE(copy.contains(value.toUtf8())) << field.toStdString() << " in " << copy.constData();
+    }
+}
+
+// The thumbnails of the order's pictures kept at log level 0 go when the checkout ends.
+TEST_F(CheckoutServices, TheDebugThumbnailsGoWithTheCheckout) {
+    const QDir folder(QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
+    folder.mkpath(QStringLiteral("."));
+    for (const char* name : {"EXIF_0000000000001.jpg", "EXIF_0000000000002.png", "other.jpg"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TRecordingHost host;
+    host.Cancel();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("other.jpg")});
+}
+
 TEST_F(CheckoutServices, CustomerDataFillsTheOrder) {
     StartPeer(CheckoutPlan());
     const TCustomerData data = RequestCustomerData(99, QStringLiteral("SESSION-77"));
