@@ -43,18 +43,25 @@ std::optional<QString> ChildText(const pugi::xml_node& ARoot, const char* AName)
     return QString::fromUtf8(node.child_value()).trimmed();
 }
 
-// A form post to a service whose status must be 200; the answer's body.
-QByteArray Post(const QString& AURL, const TStringList& AForm) {
+// The longest answers taken: a login, a customer, a shipping price, an envelope number or the dealer's tax
+// data are a few hundred bytes; the country list and the dealer table grow with the chain.
+constexpr int64_t MaxSmallAnswer = 64 << 10;
+constexpr int64_t MaxCountriesAnswer = 1 << 20;
+constexpr int64_t MaxDealersAnswer = 16 << 20;
+
+// A form post to a service whose status must be 200; the answer's body, at most AMaxBytes long
+// (EHTTPTooLarge).
+QByteArray Post(const QString& AURL, const TStringList& AForm, int64_t AMaxBytes = MaxSmallAnswer) {
     TBytesStream answer;
-    if (HTTPPost(AURL, AForm, answer) != 200) {
+    if (HTTPPost(AURL, AForm, answer, AMaxBytes) != 200) {
         RaiseHTTPError();
     }
     return answer.Bytes();
 }
 
-QByteArray Get(const QString& AURL) {
+QByteArray Get(const QString& AURL, int64_t AMaxBytes) {
     TBytesStream answer;
-    if (HTTPGet(AURL, answer) != 200) {
+    if (HTTPGet(AURL, answer, AMaxBytes) != 200) {
         RaiseHTTPError();
     }
     return answer.Bytes();
@@ -273,7 +280,7 @@ std::vector<TCountryRow> ParseCountries(const QByteArray& AAnswer) {
 }
 
 std::vector<TCountryRow> RequestCountries() {
-    const QByteArray answer = Get(URLCountry);
+    const QByteArray answer = Get(URLCountry, MaxCountriesAnswer);
     WriteDebugDump(QStringLiteral("URLCountry(Response).xml"), answer);
     return ParseCountries(answer);
 }
@@ -358,7 +365,7 @@ QByteArray RequestDealerList(int ARelease) {
     if (ARelease > 0) {
         url += QStringLiteral("?Release=") + IntToStr(ARelease);
     }
-    return Get(url);
+    return Get(url, MaxDealersAnswer);
 }
 
 bool MergeDealers(const QByteArray& AAnswer) {

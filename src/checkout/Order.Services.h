@@ -4,8 +4,11 @@
 //
 // Each request is a plain function that posts (or gets) through the HTTP layer, so every address must be
 // https unless it is a loopback one. A status other than 200 raises "Error HTTP %d - %s"; an answer that
-// cannot be read raises before anything is changed. The readers take the whole answer first and the callers
-// apply it afterwards, so a bad answer never leaves an order or the settings half changed.
+// cannot be read raises before anything is changed, and so does one longer than its service ever answers
+// (EHTTPTooLarge, as soon as the limit is passed: a few kilobytes for a login, a customer, a shipping price,
+// an envelope number or the dealer's tax data, 1 MiB for the countries, 16 MiB for the dealer table). The
+// readers take the whole answer first and the callers apply it afterwards, so a bad answer never leaves an
+// order or the settings half changed.
 //
 // At log level 0 the answers are saved in the user data folder under the names of their services; the
 // password, the session id and the customer's details in an answer never reach those copies.

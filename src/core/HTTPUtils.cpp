@@ -328,30 +328,47 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
     return result;
 }
 
-int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
-    bool tooLarge = false;
-    const TReceiver receiver = [&AResponse, &tooLarge, AMaxBytes](const char* data, size_t count) {
-        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - AResponse.Size()) {
-            tooLarge = true;
+namespace {
+
+// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart
+// (no limit when AMaxBytes is below 0).
+THTTPManager::TReceiver LimitedReceiver(TStream& AResponse, int64_t AStart, int64_t AMaxBytes,
+                                        bool& ATooLarge) {
+    return [&AResponse, AStart, AMaxBytes, &ATooLarge](const char* data, size_t count) {
+        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
+            ATooLarge = true;
             return false;
         }
         AResponse.WriteBuffer(data, static_cast<int64_t>(count));
         return true;
     };
-    const auto attempt = [&] {
-        tooLarge = false;
-        try {
-            return Send("GET", AURL, QByteArray(), QByteArray(), receiver);
-        } catch (const EHTTPTransportError&) {
-            if (tooLarge) {
-                throw EHTTPTooLarge(
-                    QStringLiteral("La respuesta supera los %1 bytes permitidos").arg(AMaxBytes));
-            }
-            throw;
+}
+
+// One attempt whose answer was refused for its size raises EHTTPTooLarge, which is not retried.
+int LimitedAttempt(const std::function<int()>& AAttempt, bool& ATooLarge, int64_t AMaxBytes) {
+    ATooLarge = false;
+    try {
+        return AAttempt();
+    } catch (const EHTTPTransportError&) {
+        if (ATooLarge) {
+            throw EHTTPTooLarge(
+                QStringLiteral("La respuesta del servidor supera los %1 bytes permitidos").arg(AMaxBytes));
         }
-    };
+        throw;
+    }
+}
+
+}  // namespace
+
+int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
+    bool tooLarge = false;
+    const TReceiver receiver = LimitedReceiver(AResponse, 0, AMaxBytes, tooLarge);
     return Attempts(
-        "Get", AURL, attempt,
+        "Get", AURL,
+        [&] {
+            return LimitedAttempt([&] { return Send("GET", AURL, QByteArray(), QByteArray(), receiver); },
+                                  tooLarge, AMaxBytes);
+        },
         [&AResponse] {
             AResponse.SetSize(0);
             AResponse.SetPosition(0);
@@ -359,22 +376,26 @@ int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes
         true);
 }
 
-int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
+                       int64_t AMaxBytes) {
     const QByteArray body = FormEncoded(ARequest);
     bool secrets = false;
     for (int i = 0; i < ARequest.Count(); ++i) {
         secrets = secrets || IsSecretField(ARequest.Names(i));
     }
-    const TReceiver receiver = [&AResponse](const char* data, size_t count) {
-        AResponse.WriteBuffer(data, static_cast<int64_t>(count));
-        return true;
-    };
     // A later attempt starts from what the stream held before the first.
     const int64_t start = AResponse.Size();
+    bool tooLarge = false;
+    const TReceiver receiver = LimitedReceiver(AResponse, start, AMaxBytes, tooLarge);
     return Attempts(
         "Post", AURL,
         [&] {
-            return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver, nullptr, secrets);
+            return LimitedAttempt(
+                [&] {
+                    return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver, nullptr,
+                                secrets);
+                },
+                tooLarge, AMaxBytes);
         },
         [&AResponse, start] {
             if (AResponse.Size() != start) {
@@ -390,9 +411,9 @@ int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
     return manager.Get(AURL, AResponse, AMaxBytes);
 }
 
-int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes) {
     THTTPManager manager;
-    return manager.Post(AURL, ARequest, AResponse);
+    return manager.Post(AURL, ARequest, AResponse, AMaxBytes);
 }
 
 void RaiseHTTPError() {
@@ -522,7 +543,7 @@ TPriceItemList GetPriceMatrix(const QString& ACodes) {
     const QString url = URLRestService + QStringLiteral("/PriceMatrix?dealernumber=") +
                         quoted(QString::number(DealerNumber)) + QStringLiteral("&code=") + quoted(ACodes);
     TBytesStream response;
-    if (HTTPGet(url, response) != 200) {
+    if (HTTPGet(url, response, MaxPriceMatrixBytes) != 200) {
         RaiseHTTPError();
     }
     TPriceItemList items = ReadPriceMatrix(response.Bytes());

@@ -63,7 +63,8 @@ public:
     int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
     // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
     // written into AResponse after what it holds. A form with a secret field (IsSecretField) carries secrets.
-    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+    // AMaxBytes as for Get, counted from what AResponse held.
+    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
 
     // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
     // bytes go to AReceiver. When ACancel becomes true the transfer stops within a fraction of a second and
@@ -97,7 +98,7 @@ private:
 
 // A manager per call.
 int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
-int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
 
 // Raises Exception "Error HTTP %d - %s" with the calling thread's last status code and reason.
 [[noreturn]] void RaiseHTTPError();
@@ -134,9 +135,13 @@ TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
 // Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
 void SortPriceItems(TPriceItemList& AItems);
 
+// The largest price-matrix answer taken (about half a million tiers).
+constexpr int64_t MaxPriceMatrixBytes = 16 << 20;
+
 // Downloads the tiers of the comma-separated item codes for DealerNumber from URLRestService; empty codes
-// make no request and give an empty list. A status other than 200 raises "Error HTTP %d - %s". At log level
-// 0 the list is written to "PriceMatrix.txt" in UserDataFolder.
+// make no request and give an empty list. A longer answer than MaxPriceMatrixBytes raises EHTTPTooLarge. A
+// status other than 200 raises "Error HTTP %d - %s". At log level 0 the list is written to "PriceMatrix.txt"
+// in UserDataFolder.
 TPriceItemList GetPriceMatrix(const QString& ACodes);
 // Adds to APrices (which must be given) the tiers of the codes it does not hold yet, and sorts it.
 void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);
