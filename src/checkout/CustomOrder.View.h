@@ -7,10 +7,13 @@
 // shows), Cancel or Terminate to end, ShowForm to show a sibling (the delivery pages switch among themselves
 // so).
 //
+// The checkout's requests run on a worker thread (RunRequest): the window stays responsive, shows that a
+// request runs and can cancel it.
+//
 // The window keeps the envelope numbers the checkout took: whatever was taken and not used by a sent order is
 // given back when the window closes.
 //
-// Main thread only.
+// Main thread only, but for the work RunRequest hands to its worker.
 #pragma once
 
 #include "checkout/Order.Services.h"
@@ -18,6 +21,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -128,6 +132,17 @@ public:
     // The step form with that object name, or nullptr.
     TOrderStepForm* StepForm(const QString& AName) const;
 
+    // Runs AWork, which makes requests and touches no window and no catalogue, on a worker thread while the
+    // window goes on answering; a busy row shows AText with a moving bar and "Cancelar", which ends the
+    // request at once (EAbort), as closing the window does. AWork's exception comes back here. Requests do
+    // not nest: one asked while another runs raises.
+    void RunRequest(const QString& AText, const std::function<void()>& AWork);
+    // Ends the running request, if any.
+    void CancelRequest();
+    bool RequestRunning() const { return FRequestCancel != nullptr; }
+    QWidget* BusyRow() const { return FBusyRow; }
+    QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
+
     // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and not used are given back,
     // and the debug thumbnails of the order's pictures are removed.
     void done(int AResult) override;
@@ -150,6 +165,10 @@ private:
     int FLockCount = 0;
     TOrderStepForm* FCurrentForm = nullptr;
     QLabel* FMessageLbl;
+    QWidget* FBusyRow;
+    QLabel* FBusyLbl;
+    QPushButton* FBusyCancelBtn;
+    std::atomic<bool>* FRequestCancel = nullptr;
     TEnvelopeNumbers FEnvelopeNumbers;
 };
 
@@ -177,5 +196,7 @@ QString CheckoutErrorText(const std::exception_ptr& AError);
 void ShowPlainMessage(const QString& AText);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
+// AWork through the host's RunRequest when AForm has a host, else on the calling thread.
+void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
 
 }  // namespace brv

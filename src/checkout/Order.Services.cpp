@@ -246,14 +246,21 @@ void ApplyDealerTaxData(const TDealerTaxData& AData) {
     AData.TaxIncludedFlag ? void(TaxIncludedFlag = *AData.TaxIncludedFlag) : missing("TaxIncludedFlag");
 }
 
-bool RequestDealerTaxData() {
+std::optional<TDealerTaxData> FetchDealerTaxData() {
     if (URLDealerData.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     const QByteArray answer = Post(URLDealerData, Form({{"DealerNumber", IntToStr(DealerNumber)}}));
     WriteDebugDump(QStringLiteral("URLDealerData(Response).xml"), answer);
-    ApplyDealerTaxData(ParseDealerTaxData(answer));
-    return true;
+    return ParseDealerTaxData(answer);
+}
+
+bool RequestDealerTaxData() {
+    const std::optional<TDealerTaxData> data = FetchDealerTaxData();
+    if (data) {
+        ApplyDealerTaxData(*data);
+    }
+    return data.has_value();
 }
 
 void RefreshOrderTaxSettings(TOrder& AOrder) {

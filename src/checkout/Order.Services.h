@@ -10,10 +10,11 @@
 // readers take the whole answer first and the callers apply it afterwards, so a bad answer never leaves an
 // order or the settings half changed.
 //
+// The requests and readers run on any thread (the checkout runs them on a worker); what applies an answer to
+// the settings, the catalogue or an order runs on the main thread.
+//
 // At log level 0 the answers are saved in the user data folder under the names of their services; the
 // password, the session id and the customer's details in an answer never reach those copies.
-//
-// Main thread only.
 #pragma once
 
 #include "core/DataPacket.h"
@@ -57,8 +58,10 @@ TDealerTaxData ParseDealerTaxData(const QByteArray& AAnswer);
 // Replaces the settings PriceCurrency, TaxRate, TaxDescription and TaxIncludedFlag by the values the answer
 // holds; a value it lacks keeps the setting as it was (logged).
 void ApplyDealerTaxData(const TDealerTaxData& AData);
-// Posts DealerNumber to URLDealerData and applies the answer. False, without a request, when that address is
-// empty.
+// Posts DealerNumber to URLDealerData and reads the answer; nothing, without a request, when that address is
+// empty. Any thread.
+std::optional<TDealerTaxData> FetchDealerTaxData();
+// FetchDealerTaxData, then applies the answer. False, without a request, when that address is empty.
 bool RequestDealerTaxData();
 // The order's currency and tax settings from the settings (after the dealer data changed them).
 void RefreshOrderTaxSettings(TOrder& AOrder);

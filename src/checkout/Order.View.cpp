@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 namespace brv {
@@ -278,6 +279,9 @@ void TOrderView::OnStatus() {
                 throw Exception(Format(QStringLiteral("TOrderAlbumDlg.OnStatus() Unknow status %s"),
                                        {StatusName(FStatus)}));
         }
+    } catch (const EAbort&) {
+        // The customer cancelled a request: the checkout ends without a message.
+        Cancel();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         WriteLogException();
@@ -289,7 +293,14 @@ void TOrderView::OnStatus() {
 void TOrderView::RequestDealerData() {
     MessageLbl()->setText(QStringLiteral("RequestDealerData"));
     ProcessMessages();
-    if (RequestDealerTaxData() && FOrder) {
+    std::optional<TDealerTaxData> data;
+    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
+               [&data] { data = FetchDealerTaxData(); });
+    if (!data) {
+        return;
+    }
+    ApplyDealerTaxData(*data);
+    if (FOrder) {
         // The order was built with the settings as they were; it takes the dealer's data now.
         RefreshOrderTaxSettings(*FOrder);
         RefreshWorksTaxType(*FOrder);
@@ -300,7 +311,8 @@ void TOrderView::RequestDealerData() {
 void TOrderView::RequestCountry() {
     MessageLbl()->setText(QStringLiteral("RequestCountry"));
     ProcessMessages();
-    const std::vector<TCountryRow> rows = RequestCountries();
+    std::vector<TCountryRow> rows;
+    RunRequest(QStringLiteral("Actualizando la lista de países…"), [&rows] { rows = RequestCountries(); });
     MergeCountries(rows, CatalogueManager->List<TCountry>());
 }
 
@@ -313,7 +325,10 @@ void TOrderView::RequestDealers() {
     MessageLbl()->setText(QStringLiteral("RequestDealers"));
     ProcessMessages();
     const int release = LargestDealerRelease(CatalogueManager->List<TDealer>());
-    MergeDealers(RequestDealerList(release));
+    QByteArray list;
+    RunRequest(QStringLiteral("Actualizando la lista de tiendas…"),
+               [&list, release] { list = RequestDealerList(release); });
+    MergeDealers(list);
 }
 
 void TOrderView::CreateForms() {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -27,6 +28,9 @@ namespace {
 
 std::atomic<int> ConnectTimeoutMs{30000};
 std::atomic<int> StallTimeoutMs{60000};
+std::atomic<int> TotalTimeoutMs{300000};
+// The cancel flag of the calling thread's requests (THTTPCancelScope).
+thread_local const std::atomic<bool>* ThreadCancel = nullptr;
 std::mutex CAFileLock;
 QString CAFile;
 
@@ -43,8 +47,10 @@ struct TTransfer {
     int Status = 0;         // of the last status line
     bool Location = false;  // the answer names another address
     QElapsedTimer SinceProgress;
+    QElapsedTimer SinceStart;
     curl_off_t LastCount = -1;
     int StallMs = 0;
+    int TotalMs = 0;
     bool Cancelled = false;
     bool Stalled = false;
     bool Refused = false;  // the receiver declined the bytes
@@ -99,13 +105,18 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Stops a cancelled transfer, and one during which nothing moved for longer than the stall limit.
+// Stops a cancelled transfer, one during which nothing moved for longer than the stall limit, and one that
+// has taken longer than the total limit however much it moved.
 int ProgressCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     (void)dltotal;
     (void)ultotal;
     auto* transfer = static_cast<TTransfer*>(user);
     if (transfer->Cancel != nullptr && transfer->Cancel->load()) {
         transfer->Cancelled = true;
+        return 1;
+    }
+    if (transfer->SinceStart.elapsed() > transfer->TotalMs) {
+        transfer->Stalled = true;
         return 1;
     }
     const curl_off_t moved = dlnow + ulnow;
@@ -155,15 +166,51 @@ QByteArray FormEncoded(const TStringList& ARequest) {
     return body;
 }
 
+// Runs the transfer and looks at the cancel flag and the time limits at least ten times a second, so that a
+// cancel or a time-out ends it at once even while nothing arrives.
+CURLcode PerformWatched(CURL* curl, TTransfer& transfer) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    code = message->data.result;
+                }
+            }
+            break;
+        }
+        if (ProgressCallback(&transfer, 0, transfer.LastCount, 0, 0) != 0) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
+}
+
 // One request without following a redirection; the status code of its answer.
 int Perform(CURL* curl, const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
             const QByteArray& AContentType, const THTTPManager::TReceiver& AReceiver,
             const std::atomic<bool>* ACancel, TTransfer& transfer) {
     curl_easy_reset(curl);
     transfer.Receiver = &AReceiver;
-    transfer.Cancel = ACancel;
+    transfer.Cancel = ACancel != nullptr ? ACancel : ThreadCancel;
     transfer.StallMs = StallTimeoutMs;
     transfer.SinceProgress.start();
+    transfer.SinceStart.start();
     char error[CURL_ERROR_SIZE] = {};
     const QByteArray url = AURL.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -203,7 +250,7 @@ int Perform(CURL* curl, const QByteArray& AMethod, const QString& AURL, const QB
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = PerformWatched(curl, transfer);
     curl_slist_free_all(headers);
     if (code != CURLE_OK) {
         if (transfer.Cancelled) {
@@ -244,9 +291,18 @@ THTTPManager::~THTTPManager() {
     curl_easy_cleanup(static_cast<CURL*>(http));
 }
 
-void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
+void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs, int ATotalMs) {
     ConnectTimeoutMs = AConnectMs;
     StallTimeoutMs = AStallMs;
+    TotalTimeoutMs = ATotalMs;
+}
+
+THTTPCancelScope::THTTPCancelScope(const std::atomic<bool>* AFlag) : FPrevious(ThreadCancel) {
+    ThreadCancel = AFlag;
+}
+
+THTTPCancelScope::~THTTPCancelScope() {
+    ThreadCancel = FPrevious;
 }
 
 void THTTPManager::SetCAFile(const QString& AFileName) {
@@ -270,9 +326,20 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     // Redirections are followed here, not by libcurl, so that every address is checked before it is asked.
     QString url = AURL;
     QByteArray method = AMethod;
+    // The total limit covers the redirections, and the attempts when Get or Post runs several.
+    const bool ownDeadline = FDeadline.isForever();
+    if (ownDeadline) {
+        FDeadline.setRemainingTime(TotalTimeoutMs.load());
+    }
+    const auto restore = qScopeGuard([this, ownDeadline] {
+        if (ownDeadline) {
+            FDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+    });
     for (int redirections = 0;; ++redirections) {
         CheckURL(url);
         TTransfer transfer;
+        transfer.TotalMs = static_cast<int>(std::max<qint64>(FDeadline.remainingTime(), 0));
         const int status =
             Perform(static_cast<CURL*>(http), method, url, ABody, AContentType, AReceiver, ACancel, transfer);
         if (!IsRedirection(transfer)) {
@@ -309,6 +376,8 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
     int attemptsLeft = 3;
     QElapsedTimer lap;
     lap.start();
+    FDeadline.setRemainingTime(TotalTimeoutMs.load());
+    const auto restore = qScopeGuard([this] { FDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
     for (;;) {
         ABeforeAttempt();
         try {
@@ -319,7 +388,7 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
             --attemptsLeft;
             WriteLog(QStringLiteral("RetryCount=%1").arg(attemptsLeft), 0);
             // A request that may have reached the server is sent again only when repeating it is harmless.
-            if (attemptsLeft == 0 || !(AIdempotent || e.NothingSent())) {
+            if (attemptsLeft == 0 || FDeadline.hasExpired() || !(AIdempotent || e.NothingSent())) {
                 throw;
             }
         }

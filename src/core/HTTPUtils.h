@@ -4,7 +4,8 @@
 // store, or the file SetCAFile names); plain http is allowed only to loopback addresses. A request that
 // fails in transport is sent again, up to three attempts, only when it cannot have reached the server
 // (refused connection, unknown host) or when it is a GET: a POST that may have arrived (a login, an
-// envelope number) is never sent twice. Connecting and a stalled transfer have time limits.
+// envelope number) is never sent twice. Connecting, a stalled transfer and the whole request have time
+// limits, and a request can be cancelled from another thread.
 //
 // Every completed request returns its status code, whatever it is; only a failure to complete it raises
 // EHTTPTransportError. The status and reason of the last completed request are kept per thread, so a
@@ -16,6 +17,7 @@
 #include "rtl/StringList.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <atomic>
@@ -67,8 +69,9 @@ public:
     int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
 
     // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
-    // bytes go to AReceiver. When ACancel becomes true the transfer stops within a fraction of a second and
-    // EAbort is raised; so does a receiver that answers false.
+    // bytes go to AReceiver. When ACancel (by default the thread's, THTTPCancelScope) becomes true the
+    // transfer stops within a tenth of a second and EAbort is raised; a receiver that answers false ends it
+    // as a failed transfer.
     // Up to five redirections are followed, each address checked like the first (EHTTPInsecureURL); 303, and
     // 301 or 302 of a POST, continue as GET. A request that carries a secret (ACarriesSecrets) follows no
     // redirection to another scheme, host or port: EHTTPInsecureURL.
@@ -79,9 +82,10 @@ public:
     int StatusCode() const { return FStatusCode; }
     const QString& StatusText() const { return FStatusText; }
 
-    // Limits of every manager created afterwards: connecting (milliseconds) and a transfer during which
-    // nothing arrives (milliseconds). Defaults 30000 and 60000.
-    static void SetTimeouts(int AConnectMs, int AStallMs);
+    // Limits of every request started afterwards, in milliseconds: connecting, a transfer during which
+    // nothing arrives, and the whole of one request (its attempts and redirections) however slowly it moves.
+    // Defaults 30000, 60000 and 300000.
+    static void SetTimeouts(int AConnectMs, int AStallMs, int ATotalMs = 300000);
     // Certificates of trusted authorities in a PEM file, in place of the system's store; empty restores it.
     static void SetCAFile(const QString& AFileName);
     // Raises EHTTPInsecureURL unless AURL is https, or http to 127.0.0.0/8, ::1 or localhost.
@@ -91,9 +95,23 @@ private:
     int Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
                  const std::function<void()>& ABeforeAttempt, bool AIdempotent);
 
-    void* http;  // the libcurl handle
+    void* http;                                         // the libcurl handle
+    QDeadlineTimer FDeadline{QDeadlineTimer::Forever};  // the end of the request's total time
     int FStatusCode = 0;
     QString FStatusText;
+};
+
+// While it lives, the requests of the thread that made it, at any depth of calls, stop with EAbort as soon
+// as AFlag becomes true.
+class THTTPCancelScope {
+public:
+    explicit THTTPCancelScope(const std::atomic<bool>* AFlag);
+    ~THTTPCancelScope();
+    THTTPCancelScope(const THTTPCancelScope&) = delete;
+    THTTPCancelScope& operator=(const THTTPCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* FPrevious;
 };
 
 // A manager per call.

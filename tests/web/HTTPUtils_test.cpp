@@ -329,3 +329,42 @@ TEST_F(HTTPUtilsTest, RedirectionsAreFollowedOnlyToAddressesThatPassTheChecks) {
     EXPECT_THROW(HTTPGet(loop.URL(QStringLiteral("/Brevane/Products")), response), EHTTPTransportError);
     EXPECT_EQ(loop.Requests().size(), 3 * 6) << "the first address and five redirections, three attempts";
 }
+
+// One byte now and then keeps the stall limit from firing: the total limit ends the request, and a cancel
+// from another thread ends it at once.
+TEST_F(HTTPUtilsTest, ADripEndsAtTheTotalLimitAndACancelAtOnce) {
+    THTTPManager::SetTimeouts(2000, 1000, 2500);
+    TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+                                {{QStringLiteral("action"), QStringLiteral("drip")},
+                                 {QStringLiteral("bytes"), 40},
+                                 {QStringLiteral("seconds"), 0.3}})}));
+    const QString url = peer.URL(QStringLiteral("/Brevane/ResourceStrings"));
+    TStringList form;
+    TBytesStream response;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        HTTPPost(url, form, response);
+        ADD_FAILURE() << "the drip was taken whole";
+    } catch (const EHTTPTransportError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Tiempo de espera agotado")))
+            << e.Message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 2400);
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    THTTPManager::SetTimeouts(2000, 1000, 60000);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    timer.restart();
+    {
+        const THTTPCancelScope scope(&cancel);
+        EXPECT_THROW(HTTPPost(url, form, response), EAbort);
+    }
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 500 + 400) << "ended at once";
+    EXPECT_EQ(peer.Requests().size(), 2);
+}
