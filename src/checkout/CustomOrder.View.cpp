@@ -3,6 +3,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Products.h"
+#include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Format.h"
@@ -10,13 +11,18 @@
 #include "skin/TaskDialogEx.h"
 #include "zuvo/Order.h"
 #include "zuvo/OrderBuilder.h"
+#include "zuvo/SheetPicture.h"
 #include "zuvo/ZuvoSender.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 namespace brv {
 
@@ -118,6 +124,27 @@ TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FMessageLbl, 0, Qt::AlignCenter);
+    // Shown at the bottom while a request runs.
+    FBusyRow = new QWidget(this);
+    FBusyRow->setObjectName(QStringLiteral("BusyRow"));
+    auto* row = new QHBoxLayout(FBusyRow);
+    row->setContentsMargins(16, 4, 16, 4);
+    FBusyLbl = new QLabel(FBusyRow);
+    FBusyLbl->setObjectName(QStringLiteral("BusyLbl"));
+    auto* bar = new QProgressBar(FBusyRow);
+    bar->setObjectName(QStringLiteral("BusyBar"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    FBusyCancelBtn = new QPushButton(QStringLiteral("Cancelar"), FBusyRow);
+    FBusyCancelBtn->setObjectName(QStringLiteral("BusyCancelBtn"));
+    FBusyCancelBtn->setAutoDefault(false);
+    row->addWidget(FBusyLbl);
+    row->addWidget(bar, 1);
+    row->addWidget(FBusyCancelBtn);
+    layout->addWidget(FBusyRow);
+    FBusyRow->hide();
+    connect(FBusyCancelBtn, &QPushButton::clicked, this, [this] { CancelRequest(); });
 }
 
 TCustomOrderView::~TCustomOrderView() {
@@ -228,6 +255,7 @@ TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {
 }
 
 void TCustomOrderView::done(int AResult) {
+    CancelRequest();
     if (!FClosed) {
         FClosed = true;
         // A number that a batch waiting in the data folder carries belongs to that batch: given back, the
@@ -240,8 +268,58 @@ void TCustomOrderView::done(int AResult) {
             }
         }
         FEnvelopeNumbers.ReleaseUnused();
+        RemoveDebugThumbnails();
     }
     TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);
+}
+
+void TCustomOrderView::RunRequest(const QString& AText, const std::function<void()>& AWork) {
+    if (FRequestCancel != nullptr) {
+        throw Exception(QStringLiteral("Ya hay una petición en curso"));
+    }
+    std::atomic<bool> cancel{false};
+    FRequestCancel = &cancel;
+    FBusyLbl->setText(AText);
+    FBusyCancelBtn->setEnabled(true);
+    FBusyRow->show();
+    QEventLoop loop;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        {
+            const THTTPCancelScope scope(&cancel);
+            try {
+                AWork();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    FRequestCancel = nullptr;
+    FBusyRow->hide();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void TCustomOrderView::CancelRequest() {
+    if (FRequestCancel != nullptr) {
+        *FRequestCancel = true;
+        FBusyCancelBtn->setEnabled(false);
+    }
+}
+
+void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork) {
+    for (QWidget* parent = AForm != nullptr ? AForm->parentWidget() : nullptr; parent != nullptr;
+         parent = parent->parentWidget()) {
+        if (auto* host = qobject_cast<TCustomOrderView*>(parent)) {
+            host->RunRequest(AText, AWork);
+            return;
+        }
+    }
+    AWork();
 }
 
 void TCustomOrderView::ProcessMessages() {

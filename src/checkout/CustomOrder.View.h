@@ -7,11 +7,14 @@
 // shows), Cancel or Terminate to end, ShowForm to show a sibling (the delivery pages switch among themselves
 // so).
 //
+// The checkout's requests run on a worker thread (RunRequest): the window stays responsive, shows that a
+// request runs and can cancel it.
+//
 // The window keeps the envelope numbers the checkout took: a number is the order's for good once a batch
 // carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
 // window closes.
 //
-// Main thread only.
+// Main thread only, but for the work RunRequest hands to its worker.
 #pragma once
 
 #include "checkout/Order.Services.h"
@@ -19,6 +22,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -129,8 +133,19 @@ public:
     // The step form with that object name, or nullptr.
     TOrderStepForm* StepForm(const QString& AName) const;
 
+    // Runs AWork, which makes requests and touches no window and no catalogue, on a worker thread while the
+    // window goes on answering; a busy row shows AText with a moving bar and "Cancelar", which ends the
+    // request at once (EAbort), as closing the window does. AWork's exception comes back here. Requests do
+    // not nest: one asked while another runs raises.
+    void RunRequest(const QString& AText, const std::function<void()>& AWork);
+    // Ends the running request, if any.
+    void CancelRequest();
+    bool RequestRunning() const { return FRequestCancel != nullptr; }
+    QWidget* BusyRow() const { return FBusyRow; }
+    QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
+
     // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and carried by no batch are
-    // given back.
+    // given back, and the debug thumbnails of the order's pictures are removed.
     void done(int AResult) override;
 
 protected:
@@ -151,6 +166,10 @@ private:
     int FLockCount = 0;
     TOrderStepForm* FCurrentForm = nullptr;
     QLabel* FMessageLbl;
+    QWidget* FBusyRow;
+    QLabel* FBusyLbl;
+    QPushButton* FBusyCancelBtn;
+    std::atomic<bool>* FRequestCancel = nullptr;
     TEnvelopeNumbers FEnvelopeNumbers;
 };
 
@@ -178,5 +197,7 @@ QString CheckoutErrorText(const std::exception_ptr& AError);
 void ShowPlainMessage(const QString& AText);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
+// AWork through the host's RunRequest when AForm has a host, else on the calling thread.
+void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
 
 }  // namespace brv

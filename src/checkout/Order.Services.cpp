@@ -15,7 +15,9 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 namespace brv {
 
@@ -41,18 +43,25 @@ std::optional<QString> ChildText(const pugi::xml_node& ARoot, const char* AName)
     return QString::fromUtf8(node.child_value()).trimmed();
 }
 
-// A form post to a service whose status must be 200; the answer's body.
-QByteArray Post(const QString& AURL, const TStringList& AForm) {
+// The longest answers taken: a login, a customer, a shipping price, an envelope number or the dealer's tax
+// data are a few hundred bytes; the country list and the dealer table grow with the chain.
+constexpr int64_t MaxSmallAnswer = 64 << 10;
+constexpr int64_t MaxCountriesAnswer = 1 << 20;
+constexpr int64_t MaxDealersAnswer = 16 << 20;
+
+// A form post to a service whose status must be 200; the answer's body, at most AMaxBytes long
+// (EHTTPTooLarge).
+QByteArray Post(const QString& AURL, const TStringList& AForm, int64_t AMaxBytes = MaxSmallAnswer) {
     TBytesStream answer;
-    if (HTTPPost(AURL, AForm, answer) != 200) {
+    if (HTTPPost(AURL, AForm, answer, AMaxBytes) != 200) {
         RaiseHTTPError();
     }
     return answer.Bytes();
 }
 
-QByteArray Get(const QString& AURL) {
+QByteArray Get(const QString& AURL, int64_t AMaxBytes) {
     TBytesStream answer;
-    if (HTTPGet(AURL, answer) != 200) {
+    if (HTTPGet(AURL, answer, AMaxBytes) != 200) {
         RaiseHTTPError();
     }
     return answer.Bytes();
@@ -66,10 +75,67 @@ TStringList Form(std::initializer_list<std::pair<const char*, QString>> AFields)
     return form;
 }
 
-// The session of a login answer replaced, for the debug copy.
+// Replaces the content of every element and the value of every attribute that AMasked names by "***".
+class TMaskingWalker : public pugi::xml_tree_walker {
+public:
+    explicit TMaskingWalker(std::function<bool(const pugi::xml_node&)> AMasked)
+        : FMasked(std::move(AMasked)) {}
+    bool for_each(pugi::xml_node& ANode) override {
+        if (ANode.type() == pugi::node_element) {
+            for (pugi::xml_attribute attribute : ANode.attributes()) {
+                if (FMasked(ANode) || IsSecretField(QString::fromUtf8(attribute.name()))) {
+                    attribute.set_value("***");
+                }
+            }
+            if (FMasked(ANode)) {
+                FElements.push_back(ANode);
+            }
+        }
+        return true;
+    }
+    // The content is replaced after the walk, which must not see the tree change under it.
+    void Finish() {
+        for (pugi::xml_node& node : FElements) {
+            while (node.first_child()) {
+                node.remove_child(node.first_child());
+            }
+            node.append_child(pugi::node_pcdata).set_value("***");
+        }
+    }
+
+private:
+    std::function<bool(const pugi::xml_node&)> FMasked;
+    std::vector<pugi::xml_node> FElements;
+};
+
+// The answer with every element and attribute that AMasked names masked, for a debug copy. An answer that is
+// not well-formed XML is not copied: what it holds cannot be told apart.
+QByteArray MaskedXML(const QByteArray& AAnswer, const std::function<bool(const pugi::xml_node&)>& AMasked) {
+    pugi::xml_document document;
+    if (!document.load_buffer(AAnswer.constData(), static_cast<size_t>(AAnswer.size()), pugi::parse_full,
+                              pugi::encoding_utf8)) {
+        return QStringLiteral("(respuesta no legible de %1 bytes)").arg(AAnswer.size()).toUtf8();
+    }
+    TMaskingWalker walker(AMasked);
+    document.traverse(walker);
+    walker.Finish();
+    std::ostringstream text;
+    document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray::fromStdString(text.str());
+}
+
+// The login answer for its debug copy: every element and attribute of a secret's name (the session, in
+// whatever form the XML carries it: text, CDATA, character references) masked.
 QByteArray WithoutSession(const QByteArray& AAnswer) {
-    static const QRegularExpression session(QStringLiteral("(<PHPSession[^>]*>)[^<]*(</PHPSession>)"));
-    return QString::fromUtf8(AAnswer).replace(session, QStringLiteral("\\1***\\2")).toUtf8();
+    return MaskedXML(
+        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
+}
+
+// A data packet for its debug copy: the rows' values masked, the fields kept.
+QByteArray WithoutRowValues(const QByteArray& AAnswer) {
+    return MaskedXML(AAnswer, [](const pugi::xml_node& ANode) {
+        return QByteArray(ANode.name()).compare("ROW", Qt::CaseInsensitive) == 0;
+    });
 }
 
 QByteArray Utf16Bytes(const QString& AText) {
@@ -180,14 +246,21 @@ void ApplyDealerTaxData(const TDealerTaxData& AData) {
     AData.TaxIncludedFlag ? void(TaxIncludedFlag = *AData.TaxIncludedFlag) : missing("TaxIncludedFlag");
 }
 
-bool RequestDealerTaxData() {
+std::optional<TDealerTaxData> FetchDealerTaxData() {
     if (URLDealerData.isEmpty()) {
-        return false;
+        return std::nullopt;
     }
     const QByteArray answer = Post(URLDealerData, Form({{"DealerNumber", IntToStr(DealerNumber)}}));
     WriteDebugDump(QStringLiteral("URLDealerData(Response).xml"), answer);
-    ApplyDealerTaxData(ParseDealerTaxData(answer));
-    return true;
+    return ParseDealerTaxData(answer);
+}
+
+bool RequestDealerTaxData() {
+    const std::optional<TDealerTaxData> data = FetchDealerTaxData();
+    if (data) {
+        ApplyDealerTaxData(*data);
+    }
+    return data.has_value();
 }
 
 void RefreshOrderTaxSettings(TOrder& AOrder) {
@@ -214,7 +287,7 @@ std::vector<TCountryRow> ParseCountries(const QByteArray& AAnswer) {
 }
 
 std::vector<TCountryRow> RequestCountries() {
-    const QByteArray answer = Get(URLCountry);
+    const QByteArray answer = Get(URLCountry, MaxCountriesAnswer);
     WriteDebugDump(QStringLiteral("URLCountry(Response).xml"), answer);
     return ParseCountries(answer);
 }
@@ -299,7 +372,7 @@ QByteArray RequestDealerList(int ARelease) {
     if (ARelease > 0) {
         url += QStringLiteral("?Release=") + IntToStr(ARelease);
     }
-    return Get(url);
+    return Get(url, MaxDealersAnswer);
 }
 
 bool MergeDealers(const QByteArray& AAnswer) {
@@ -427,7 +500,7 @@ TCustomerData RequestCustomerData(int ADealerNumber, const QString& ASession) {
     const QByteArray answer = Post(
         URLCustomerData,
         Form({{"DealerNumber", IntToStr(ADealerNumber)}, {"PHPSession", ASession}, {"SessionID", ASession}}));
-    WriteDebugDump(QStringLiteral("URLCustomerData(Response).XML"), answer);
+    WriteDebugDump(QStringLiteral("URLCustomerData(Response).XML"), WithoutRowValues(answer));
     return ParseCustomerData(answer);
 }
 

@@ -4,13 +4,17 @@
 //
 // Each request is a plain function that posts (or gets) through the HTTP layer, so every address must be
 // https unless it is a loopback one. A status other than 200 raises "Error HTTP %d - %s"; an answer that
-// cannot be read raises before anything is changed. The readers take the whole answer first and the callers
-// apply it afterwards, so a bad answer never leaves an order or the settings half changed.
+// cannot be read raises before anything is changed, and so does one longer than its service ever answers
+// (EHTTPTooLarge, as soon as the limit is passed: a few kilobytes for a login, a customer, a shipping price,
+// an envelope number or the dealer's tax data, 1 MiB for the countries, 16 MiB for the dealer table). The
+// readers take the whole answer first and the callers apply it afterwards, so a bad answer never leaves an
+// order or the settings half changed.
+//
+// The requests and readers run on any thread (the checkout runs them on a worker); what applies an answer to
+// the settings, the catalogue or an order runs on the main thread.
 //
 // At log level 0 the answers are saved in the user data folder under the names of their services; the
-// password and the session id never reach those copies.
-//
-// Main thread only.
+// password, the session id and the customer's details in an answer never reach those copies.
 #pragma once
 
 #include "core/DataPacket.h"
@@ -54,8 +58,10 @@ TDealerTaxData ParseDealerTaxData(const QByteArray& AAnswer);
 // Replaces the settings PriceCurrency, TaxRate, TaxDescription and TaxIncludedFlag by the values the answer
 // holds; a value it lacks keeps the setting as it was (logged).
 void ApplyDealerTaxData(const TDealerTaxData& AData);
-// Posts DealerNumber to URLDealerData and applies the answer. False, without a request, when that address is
-// empty.
+// Posts DealerNumber to URLDealerData and reads the answer; nothing, without a request, when that address is
+// empty. Any thread.
+std::optional<TDealerTaxData> FetchDealerTaxData();
+// FetchDealerTaxData, then applies the answer. False, without a request, when that address is empty.
 bool RequestDealerTaxData();
 // The order's currency and tax settings from the settings (after the dealer data changed them).
 void RefreshOrderTaxSettings(TOrder& AOrder);
@@ -125,7 +131,8 @@ TStringList LoginForm(const TLoginRequest& ARequest);
 // Raises ECheckoutAnswer for malformed XML.
 TLoginAnswer ParseLoginAnswer(const QByteArray& AAnswer);
 // Posts the login. At log level 0 the form is saved as "URLUserLogin(Request).XML" (UTF-16, the password
-// and session replaced by "***") and the answer as "URLUserLogin(Response).XML" (the session replaced).
+// and session replaced by "***") and the answer as "URLUserLogin(Response).XML" (every element and
+// attribute of a session or password replaced, whatever form the XML gives it).
 TLoginAnswer RequestLogin(const TLoginRequest& ARequest);
 
 struct TCustomerData {
@@ -136,7 +143,8 @@ struct TCustomerData {
 // The first row of the customer data packet; all empty when it has none. A field the packet lacks raises
 // EDatabaseError "Field '%s' not found".
 TCustomerData ParseCustomerData(const QByteArray& AAnswer);
-// Posts DealerNumber, PHPSession and SessionID to URLCustomerData.
+// Posts DealerNumber, PHPSession and SessionID to URLCustomerData. The copy of the answer at log level 0
+// keeps the packet's fields, not the customer's values.
 TCustomerData RequestCustomerData(int ADealerNumber, const QString& ASession);
 // The order's customer fields from the data.
 void ApplyCustomerData(const TCustomerData& AData, TOrder& AOrder);

@@ -7,12 +7,12 @@
 #include "checkout/Order.Customize.View.h"
 #include "checkout/Order.RelatedProducts.Advertisement.View.h"
 #include "checkout/Order.RelatedProducts.View.h"
-#include "checkout/OrderAtHome.h"
-#include "checkout/OrderAtPickPoint.View.h"
-#include "checkout/OrderAtShop.h"
 #include "checkout/Order.Render.View.h"
 #include "checkout/Order.Send.View.h"
 #include "checkout/Order.Sumary.View.h"
+#include "checkout/OrderAtHome.h"
+#include "checkout/OrderAtPickPoint.View.h"
+#include "checkout/OrderAtShop.h"
 #include "checkout/UserLogin.View.h"
 #include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
@@ -26,12 +26,21 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
-#include <QUrl>
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <thread>
 
 namespace brv {
 
@@ -270,6 +279,9 @@ void TOrderView::OnStatus() {
                 throw Exception(Format(QStringLiteral("TOrderAlbumDlg.OnStatus() Unknow status %s"),
                                        {StatusName(FStatus)}));
         }
+    } catch (const EAbort&) {
+        // The customer cancelled a request: the checkout ends without a message.
+        Cancel();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         WriteLogException();
@@ -281,7 +293,14 @@ void TOrderView::OnStatus() {
 void TOrderView::RequestDealerData() {
     MessageLbl()->setText(QStringLiteral("RequestDealerData"));
     ProcessMessages();
-    if (RequestDealerTaxData() && FOrder) {
+    std::optional<TDealerTaxData> data;
+    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
+               [&data] { data = FetchDealerTaxData(); });
+    if (!data) {
+        return;
+    }
+    ApplyDealerTaxData(*data);
+    if (FOrder) {
         // The order was built with the settings as they were; it takes the dealer's data now.
         RefreshOrderTaxSettings(*FOrder);
         RefreshWorksTaxType(*FOrder);
@@ -292,7 +311,8 @@ void TOrderView::RequestDealerData() {
 void TOrderView::RequestCountry() {
     MessageLbl()->setText(QStringLiteral("RequestCountry"));
     ProcessMessages();
-    const std::vector<TCountryRow> rows = RequestCountries();
+    std::vector<TCountryRow> rows;
+    RunRequest(QStringLiteral("Actualizando la lista de países…"), [&rows] { rows = RequestCountries(); });
     MergeCountries(rows, CatalogueManager->List<TCountry>());
 }
 
@@ -305,7 +325,10 @@ void TOrderView::RequestDealers() {
     MessageLbl()->setText(QStringLiteral("RequestDealers"));
     ProcessMessages();
     const int release = LargestDealerRelease(CatalogueManager->List<TDealer>());
-    MergeDealers(RequestDealerList(release));
+    QByteArray list;
+    RunRequest(QStringLiteral("Actualizando la lista de tiendas…"),
+               [&list, release] { list = RequestDealerList(release); });
+    MergeDealers(list);
 }
 
 void TOrderView::CreateForms() {
@@ -330,8 +353,8 @@ void TOrderView::Terminate() {
         return;
     }
     try {
-        const QString file = WriteLoginPage(URLWebSiteLogin, login->EmailAddress(), login->PasswordText());
-        OpenURL(QUrl::fromLocalFile(file).toString());
+        RemoveLoginPages();
+        OpenURL(ServeLoginPage(URLWebSiteLogin, login->EmailAddress(), login->PasswordText()));
     } catch (...) {
         WriteLogException();
     }
@@ -374,50 +397,172 @@ QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QStri
     return html;
 }
 
-QString LoginPageFolder() {
-    return UserDataFolder + QStringLiteral("/tmp/login");
+namespace {
+
+// One page served once on a loopback port by a thread of its own. The page lives only in this object's memory
+// and is wiped when it has been served, when its time is up, or when the object goes.
+class TLoginPageServer {
+public:
+    TLoginPageServer(QByteArray APage, int ALifetimeMs) : FPage(std::move(APage)) {
+        FToken = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+                 QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FListener < 0 || ::pipe2(FWake, O_CLOEXEC) != 0 ||
+            ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(FListener, 4) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            Close();
+            Wipe();
+            throw EOSError(QStringLiteral("No se puede abrir la página de acceso a la web"));
+        }
+        FAddress = QStringLiteral("http://127.0.0.1:%1/%2")
+                       .arg(ntohs(address.sin_port))
+                       .arg(QString::fromLatin1(FToken));
+        FThread = std::thread([this, ALifetimeMs] { Run(ALifetimeMs); });
+    }
+    ~TLoginPageServer() {
+        const char stop = 1;
+        (void)::write(FWake[1], &stop, 1);
+        FThread.join();
+        Close();
+        Wipe();
+    }
+    TLoginPageServer(const TLoginPageServer&) = delete;
+    TLoginPageServer& operator=(const TLoginPageServer&) = delete;
+
+    const QString& Address() const { return FAddress; }
+
+private:
+    void Run(int ALifetimeMs) {
+        QElapsedTimer lifetime;
+        lifetime.start();
+        for (;;) {
+            const qint64 left = ALifetimeMs - lifetime.elapsed();
+            if (left <= 0) {
+                break;
+            }
+            pollfd fds[2] = {{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+            if (::poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
+                break;
+            }
+            if (fds[1].revents != 0) {
+                break;
+            }
+            if ((fds[0].revents & POLLIN) == 0) {
+                continue;
+            }
+            const int connection = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0 && Answer(connection)) {
+                break;
+            }
+        }
+        // Nobody else gets through once the page went out or its time is up.
+        ::close(FListener);
+        FListener = -1;
+        Wipe();
+    }
+
+    // Answers one connection; true once the page went out.
+    bool Answer(int AConnection) {
+        // The request line is all that counts; a client that does not send it in time gets nothing.
+        QByteArray request;
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[2048];
+        while (!request.contains("\r\n") && request.size() < 8192 && timer.elapsed() < 2000) {
+            pollfd fd{AConnection, POLLIN, 0};
+            if (::poll(&fd, 1, 200) <= 0) {
+                continue;
+            }
+            const ssize_t count = ::recv(AConnection, buffer, sizeof buffer, 0);
+            if (count <= 0) {
+                break;
+            }
+            request.append(buffer, count);
+        }
+        const QByteArray expected = "GET /" + FToken + " ";
+        const bool ours = request.startsWith(expected);
+        const QByteArray body = ours ? FPage : QByteArray("Not Found");
+        const QByteArray head = QByteArray(ours ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                                "Content-Type: text/html; charset=utf-8\r\n"
+                                "Cache-Control: no-store\r\n"
+                                "Referrer-Policy: no-referrer\r\n"
+                                "Connection: close\r\n"
+                                "Content-Length: " +
+                                QByteArray::number(body.size()) + "\r\n\r\n";
+        for (const QByteArray* part : {&head, &body}) {
+            qsizetype at = 0;
+            while (at < part->size()) {
+                const ssize_t sent = ::send(AConnection, part->constData() + at,
+                                            static_cast<size_t>(part->size() - at), MSG_NOSIGNAL);
+                if (sent <= 0) {
+                    break;
+                }
+                at += sent;
+            }
+        }
+        ::shutdown(AConnection, SHUT_WR);
+        ::close(AConnection);
+        return ours;
+    }
+
+    void Wipe() {
+        FPage.fill(0);
+        FPage.clear();
+    }
+    void Close() {
+        for (int* fd : {&FListener, &FWake[0], &FWake[1]}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
+    QByteArray FPage;
+    QByteArray FToken;
+    QString FAddress;
+    int FListener = -1;
+    int FWake[2] = {-1, -1};
+    std::thread FThread;
+};
+
+std::unique_ptr<TLoginPageServer>& LoginPageServer() {
+    static std::unique_ptr<TLoginPageServer> server;
+    return server;
 }
+
+}  // namespace
 
 void RemoveLoginPages() {
-    QDir folder(LoginPageFolder());
-    for (const QString& name : folder.entryList({QStringLiteral("*.html")}, QDir::Files | QDir::Hidden)) {
-        folder.remove(name);
+    const QString folder = UserDataFolder + QStringLiteral("/tmp/login");
+    if (!UserDataFolder.isEmpty() && QFileInfo::exists(folder)) {
+        QDir(folder).removeRecursively();
     }
 }
 
-QString WriteLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
+void StopLoginPage() {
+    LoginPageServer().reset();
+}
+
+QString ServeLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
                        int ALifetimeMs) {
     THTTPManager::CheckURL(AAction);
-    RemoveLoginPages();
-    const QString folder = LoginPageFolder();
-    if (!QDir().mkpath(folder) ||
-        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        throw EFCreateError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+    StopLoginPage();
+    QString html = LoginPageHTML(AAction, AEmail, APassword);
+    QByteArray page = html.toUtf8();
+    html.fill(QChar(0));
+    LoginPageServer() = std::make_unique<TLoginPageServer>(std::move(page), ALifetimeMs);
+    static bool stopAtExit = false;
+    if (!stopAtExit && qApp != nullptr) {
+        stopAtExit = true;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { StopLoginPage(); });
     }
-    const QString fileName = folder + QStringLiteral("/login.html");
-    // Created private: only the user can read it, from its first byte on.
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw EFCreateError(QStringLiteral("No se puede crear el archivo %1").arg(fileName));
-    }
-    const QByteArray bytes = LoginPageHTML(AAction, AEmail, APassword).toUtf8();
-    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!written) {
-        QFile::remove(fileName);
-        throw EWriteError(QStringLiteral("No se puede escribir el archivo %1").arg(fileName));
-    }
-    static bool removeAtExit = false;
-    if (!removeAtExit && qApp != nullptr) {
-        removeAtExit = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { RemoveLoginPages(); });
-    }
-    QTimer::singleShot(ALifetimeMs, qApp, [fileName] { QFile::remove(fileName); });
-    return fileName;
+    return LoginPageServer()->Address();
 }
 
 }  // namespace brv

@@ -92,13 +92,15 @@ private:
 // The page that logs the customer into the web site: a form that posts email and password to AAction and
 // submits itself on load. The values are escaped for HTML.
 QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QString& APassword);
-// Writes the page into a folder of the user's own (mode 0700) as a file only the user can read (0600) and
-// returns its name; it is removed after ALifetimeMs, and any page left from before is removed first. An
-// action that is not https (unless to the loopback) writes nothing and raises EHTTPInsecureURL.
-QString WriteLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
+// Serves the page, from memory only, to one request on a loopback port and returns its address
+// (http://127.0.0.1:<port>/<random token>); the browser opened on it posts the form to the site. The page is
+// forgotten once served or after ALifetimeMs, and a page served before is forgotten first. An action that
+// is not https (unless to the loopback) serves nothing and raises EHTTPInsecureURL.
+QString ServeLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
                        int ALifetimeMs = 60000);
-// The folder of the login pages, and removing every page in it.
-QString LoginPageFolder();
+// Forgets the page being served, if any (the program's end does it too).
+void StopLoginPage();
+// Removes the login pages that older versions of the program left on disk.
 void RemoveLoginPages();
 
 }  // namespace brv

@@ -53,13 +53,17 @@ TUserLogin::TResult TUserLogin::Login(TOrder& AOrder, const QString& AUserName, 
     request.UserName = AUserName;
     request.Password = APassword;
     request.Language = AOrder.CustomerLanguage();
-    const TLoginAnswer answer = RequestLogin(request);
+    TLoginAnswer answer;
+    FRunRequest(QStringLiteral("Identificando…"), [&answer, &request] { answer = RequestLogin(request); });
     if (!answer.Accepted) {
         FMessage = answer.Message;
         return TResult::Refused;
     }
     WebSessionID = answer.Session;
-    const TCustomerData data = RequestCustomerData(AOrder.DealerNumber(), answer.Session);
+    TCustomerData data;
+    const int dealer = AOrder.DealerNumber();
+    FRunRequest(QStringLiteral("Leyendo los datos del cliente…"),
+                [&data, dealer, &answer] { data = RequestCustomerData(dealer, answer.Session); });
     ApplyCustomerData(data, AOrder);
     FUserName = data.Number;
     FEmailAddress = data.EmailAddress;
@@ -114,6 +118,9 @@ void TUserLogin::StoreCustomer(TOrder& AOrder, const QString& AUserName, const Q
 // --- TUserLoginView ----------------------------------------------------------------------------------------
 
 TUserLoginView::TUserLoginView(QWidget* AParent) : TOrderStepForm(AParent) {
+    FModel.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
+        RunCheckoutRequest(this, AText, AWork);
+    });
     setObjectName(QStringLiteral("UserLoginView"));
     setWindowTitle(QStringLiteral("Identificación de usuario"));
     auto* page = new QVBoxLayout(this);

@@ -2,11 +2,13 @@
 // login fetches the customer's data into the order and remembers the customer on this machine (one customer
 // record); the password is kept, encrypted under the user's key, only when "Recordarme" is ticked.
 //
-// TUserLogin decides and talks to the services; TUserLoginView is its window.
-// Main thread only.
+// TUserLogin decides and talks to the services; TUserLoginView is its window, which runs the requests off the
+// window's thread through the checkout window. Main thread only.
 #pragma once
 
 #include "checkout/CustomOrder.View.h"
+
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -30,6 +32,10 @@ public:
 
     enum class TResult { Accepted, Refused };
 
+    // Runs the requests of a login (a text to show, the work); by default on the calling thread.
+    using TRequestRunner = std::function<void(const QString& AText, const std::function<void()>& AWork)>;
+    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
+
     // Logs in with the typed name and password: on success the session is kept for the run, the order gets
     // the customer's data, the customer record is written and bit 0 of CustomerFlags follows ARemember.
     // Refused: Message() holds the service's text and nothing is stored. A failing request raises, with the
@@ -48,6 +54,7 @@ public:
 private:
     void StoreCustomer(TOrder& AOrder, const QString& AUserName, const QString& APassword, bool ARemember);
 
+    TRequestRunner FRunRequest = [](const QString&, const std::function<void()>& AWork) { AWork(); };
     QString FUserName;
     QString FEmailAddress;
     QString FMessage;

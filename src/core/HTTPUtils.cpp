@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -27,6 +28,9 @@ namespace {
 
 std::atomic<int> ConnectTimeoutMs{30000};
 std::atomic<int> StallTimeoutMs{60000};
+std::atomic<int> TotalTimeoutMs{300000};
+// The cancel flag of the calling thread's requests (THTTPCancelScope).
+thread_local const std::atomic<bool>* ThreadCancel = nullptr;
 std::mutex CAFileLock;
 QString CAFile;
 
@@ -40,17 +44,39 @@ struct TTransfer {
     const THTTPManager::TReceiver* Receiver = nullptr;
     const std::atomic<bool>* Cancel = nullptr;
     QString Reason;
+    int Status = 0;         // of the last status line
+    bool Location = false;  // the answer names another address
     QElapsedTimer SinceProgress;
+    QElapsedTimer SinceStart;
     curl_off_t LastCount = -1;
     int StallMs = 0;
+    int TotalMs = 0;
     bool Cancelled = false;
     bool Stalled = false;
     bool Refused = false;  // the receiver declined the bytes
 };
 
+bool IsRedirection(const TTransfer& ATransfer) {
+    const int status = ATransfer.Status;
+    return ATransfer.Location &&
+           (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+}
+
+// Scheme, host and port of an address, the port made explicit.
+QString Origin(const QString& AURL) {
+    const QUrl url(AURL);
+    const QString scheme = url.scheme().toLower();
+    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
+}
+
 size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
     const size_t bytes = size * count;
+    // The body of a redirection is not the answer.
+    if (IsRedirection(*transfer)) {
+        return bytes;
+    }
     try {
         if ((*transfer->Receiver)(data, bytes)) {
             return bytes;
@@ -68,20 +94,29 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
     const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
         const QList<QByteArray> parts = line.split(' ');
+        transfer->Status = parts.size() > 1 ? parts[1].toInt() : 0;
+        transfer->Location = false;
         transfer->Reason = parts.size() > 2
                                ? QString::fromLatin1(line.mid(parts[0].size() + parts[1].size() + 2))
                                : QString();
+    } else if (line.toLower().startsWith("location:")) {
+        transfer->Location = true;
     }
     return bytes;
 }
 
-// Stops a cancelled transfer, and one during which nothing moved for longer than the stall limit.
+// Stops a cancelled transfer, one during which nothing moved for longer than the stall limit, and one that
+// has taken longer than the total limit however much it moved.
 int ProgressCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     (void)dltotal;
     (void)ultotal;
     auto* transfer = static_cast<TTransfer*>(user);
     if (transfer->Cancel != nullptr && transfer->Cancel->load()) {
         transfer->Cancelled = true;
+        return 1;
+    }
+    if (transfer->SinceStart.elapsed() > transfer->TotalMs) {
+        transfer->Stalled = true;
         return 1;
     }
     const curl_off_t moved = dlnow + ulnow;
@@ -131,63 +166,58 @@ QByteArray FormEncoded(const TStringList& ARequest) {
     return body;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// THTTPManager
-
-THTTPManager::THTTPManager() {
-    GlobalInit();
-    http = curl_easy_init();
-    if (http == nullptr) {
-        throw EOutOfMemory(QStringLiteral("Out of memory"));
+// Runs the transfer and looks at the cancel flag and the time limits at least ten times a second, so that a
+// cancel or a time-out ends it at once even while nothing arrives.
+CURLcode PerformWatched(CURL* curl, TTransfer& transfer) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr || curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
     }
-}
-
-THTTPManager::~THTTPManager() {
-    curl_easy_cleanup(static_cast<CURL*>(http));
-}
-
-void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs) {
-    ConnectTimeoutMs = AConnectMs;
-    StallTimeoutMs = AStallMs;
-}
-
-void THTTPManager::SetCAFile(const QString& AFileName) {
-    std::lock_guard lock(CAFileLock);
-    CAFile = AFileName;
-}
-
-void THTTPManager::CheckURL(const QString& AURL) {
-    const QUrl url(AURL, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        !(scheme == QLatin1String("https") ||
-          (scheme == QLatin1String("http") && IsLoopbackHost(url.host())))) {
-        throw EHTTPInsecureURL(QStringLiteral("Dirección no permitida: %1").arg(AURL));
+    CURLcode code = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE) {
+                    code = message->data.result;
+                }
+            }
+            break;
+        }
+        if (ProgressCallback(&transfer, 0, transfer.LastCount, 0, 0) != 0) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
-int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
-                       const QByteArray& AContentType, const TReceiver& AReceiver,
-                       const std::atomic<bool>* ACancel) {
-    CheckURL(AURL);
-    CURL* curl = static_cast<CURL*>(http);
+// One request without following a redirection; the status code of its answer.
+int Perform(CURL* curl, const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+            const QByteArray& AContentType, const THTTPManager::TReceiver& AReceiver,
+            const std::atomic<bool>* ACancel, TTransfer& transfer) {
     curl_easy_reset(curl);
-    TTransfer transfer;
     transfer.Receiver = &AReceiver;
-    transfer.Cancel = ACancel;
+    transfer.Cancel = ACancel != nullptr ? ACancel : ThreadCancel;
     transfer.StallMs = StallTimeoutMs;
     transfer.SinceProgress.start();
+    transfer.SinceStart.start();
     char error[CURL_ERROR_SIZE] = {};
     const QByteArray url = AURL.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // The reason text of a status exists only up to HTTP/1.1.
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Loopback is never reached through a proxy of the environment.
@@ -220,7 +250,7 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = PerformWatched(curl, transfer);
     curl_slist_free_all(headers);
     if (code != CURLE_OK) {
         if (transfer.Cancelled) {
@@ -241,11 +271,102 @@ int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QBy
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    FStatusCode = static_cast<int>(status);
-    FStatusText = transfer.Reason;
-    LastHTTPStatusCode = FStatusCode;
-    LastHTTPStatusText = FStatusText;
-    return FStatusCode;
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// THTTPManager
+
+THTTPManager::THTTPManager() {
+    GlobalInit();
+    http = curl_easy_init();
+    if (http == nullptr) {
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    }
+}
+
+THTTPManager::~THTTPManager() {
+    curl_easy_cleanup(static_cast<CURL*>(http));
+}
+
+void THTTPManager::SetTimeouts(int AConnectMs, int AStallMs, int ATotalMs) {
+    ConnectTimeoutMs = AConnectMs;
+    StallTimeoutMs = AStallMs;
+    TotalTimeoutMs = ATotalMs;
+}
+
+THTTPCancelScope::THTTPCancelScope(const std::atomic<bool>* AFlag) : FPrevious(ThreadCancel) {
+    ThreadCancel = AFlag;
+}
+
+THTTPCancelScope::~THTTPCancelScope() {
+    ThreadCancel = FPrevious;
+}
+
+void THTTPManager::SetCAFile(const QString& AFileName) {
+    std::lock_guard lock(CAFileLock);
+    CAFile = AFileName;
+}
+
+void THTTPManager::CheckURL(const QString& AURL) {
+    const QUrl url(AURL, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        !(scheme == QLatin1String("https") ||
+          (scheme == QLatin1String("http") && IsLoopbackHost(url.host())))) {
+        throw EHTTPInsecureURL(QStringLiteral("Dirección no permitida: %1").arg(AURL));
+    }
+}
+
+int THTTPManager::Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
+                       const QByteArray& AContentType, const TReceiver& AReceiver,
+                       const std::atomic<bool>* ACancel, bool ACarriesSecrets) {
+    // Redirections are followed here, not by libcurl, so that every address is checked before it is asked.
+    QString url = AURL;
+    QByteArray method = AMethod;
+    // The total limit covers the redirections, and the attempts when Get or Post runs several.
+    const bool ownDeadline = FDeadline.isForever();
+    if (ownDeadline) {
+        FDeadline.setRemainingTime(TotalTimeoutMs.load());
+    }
+    const auto restore = qScopeGuard([this, ownDeadline] {
+        if (ownDeadline) {
+            FDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        }
+    });
+    for (int redirections = 0;; ++redirections) {
+        CheckURL(url);
+        TTransfer transfer;
+        transfer.TotalMs = static_cast<int>(std::max<qint64>(FDeadline.remainingTime(), 0));
+        const int status =
+            Perform(static_cast<CURL*>(http), method, url, ABody, AContentType, AReceiver, ACancel, transfer);
+        if (!IsRedirection(transfer)) {
+            FStatusCode = status;
+            FStatusText = transfer.Reason;
+            LastHTTPStatusCode = FStatusCode;
+            LastHTTPStatusText = FStatusText;
+            return FStatusCode;
+        }
+        char* target = nullptr;
+        curl_easy_getinfo(static_cast<CURL*>(http), CURLINFO_REDIRECT_URL, &target);
+        const QString next = target != nullptr ? QString::fromUtf8(target) : QString();
+        if (redirections == 5 || next.isEmpty()) {
+            throw EHTTPTransportError(QStringLiteral("Demasiadas redirecciones (%1)").arg(url), false);
+        }
+        CheckURL(next);
+        // A password or a session goes to no other server than the one it was meant for.
+        if (ACarriesSecrets && Origin(next) != Origin(url)) {
+            throw EHTTPInsecureURL(QStringLiteral("Redirección a otro servidor no permitida: %1").arg(next));
+        }
+        WriteLog(QStringLiteral("THTTPManager: %1 -> %2").arg(status).arg(next), 0);
+        // As browsers do: 303 always, and 301 and 302 of a POST, continue as GET without the form.
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            method = "GET";
+        }
+        url = next;
+    }
 }
 
 int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
@@ -255,6 +376,8 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
     int attemptsLeft = 3;
     QElapsedTimer lap;
     lap.start();
+    FDeadline.setRemainingTime(TotalTimeoutMs.load());
+    const auto restore = qScopeGuard([this] { FDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
     for (;;) {
         ABeforeAttempt();
         try {
@@ -265,7 +388,7 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
             --attemptsLeft;
             WriteLog(QStringLiteral("RetryCount=%1").arg(attemptsLeft), 0);
             // A request that may have reached the server is sent again only when repeating it is harmless.
-            if (attemptsLeft == 0 || !(AIdempotent || e.NothingSent())) {
+            if (attemptsLeft == 0 || FDeadline.hasExpired() || !(AIdempotent || e.NothingSent())) {
                 throw;
             }
         }
@@ -274,30 +397,47 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
     return result;
 }
 
-int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
-    bool tooLarge = false;
-    const TReceiver receiver = [&AResponse, &tooLarge, AMaxBytes](const char* data, size_t count) {
-        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - AResponse.Size()) {
-            tooLarge = true;
+namespace {
+
+// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart
+// (no limit when AMaxBytes is below 0).
+THTTPManager::TReceiver LimitedReceiver(TStream& AResponse, int64_t AStart, int64_t AMaxBytes,
+                                        bool& ATooLarge) {
+    return [&AResponse, AStart, AMaxBytes, &ATooLarge](const char* data, size_t count) {
+        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
+            ATooLarge = true;
             return false;
         }
         AResponse.WriteBuffer(data, static_cast<int64_t>(count));
         return true;
     };
-    const auto attempt = [&] {
-        tooLarge = false;
-        try {
-            return Send("GET", AURL, QByteArray(), QByteArray(), receiver);
-        } catch (const EHTTPTransportError&) {
-            if (tooLarge) {
-                throw EHTTPTooLarge(
-                    QStringLiteral("La respuesta supera los %1 bytes permitidos").arg(AMaxBytes));
-            }
-            throw;
+}
+
+// One attempt whose answer was refused for its size raises EHTTPTooLarge, which is not retried.
+int LimitedAttempt(const std::function<int()>& AAttempt, bool& ATooLarge, int64_t AMaxBytes) {
+    ATooLarge = false;
+    try {
+        return AAttempt();
+    } catch (const EHTTPTransportError&) {
+        if (ATooLarge) {
+            throw EHTTPTooLarge(
+                QStringLiteral("La respuesta del servidor supera los %1 bytes permitidos").arg(AMaxBytes));
         }
-    };
+        throw;
+    }
+}
+
+}  // namespace
+
+int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
+    bool tooLarge = false;
+    const TReceiver receiver = LimitedReceiver(AResponse, 0, AMaxBytes, tooLarge);
     return Attempts(
-        "Get", AURL, attempt,
+        "Get", AURL,
+        [&] {
+            return LimitedAttempt([&] { return Send("GET", AURL, QByteArray(), QByteArray(), receiver); },
+                                  tooLarge, AMaxBytes);
+        },
         [&AResponse] {
             AResponse.SetSize(0);
             AResponse.SetPosition(0);
@@ -305,16 +445,27 @@ int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes
         true);
 }
 
-int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
+                       int64_t AMaxBytes) {
     const QByteArray body = FormEncoded(ARequest);
-    const TReceiver receiver = [&AResponse](const char* data, size_t count) {
-        AResponse.WriteBuffer(data, static_cast<int64_t>(count));
-        return true;
-    };
+    bool secrets = false;
+    for (int i = 0; i < ARequest.Count(); ++i) {
+        secrets = secrets || IsSecretField(ARequest.Names(i));
+    }
     // A later attempt starts from what the stream held before the first.
     const int64_t start = AResponse.Size();
+    bool tooLarge = false;
+    const TReceiver receiver = LimitedReceiver(AResponse, start, AMaxBytes, tooLarge);
     return Attempts(
-        "Post", AURL, [&] { return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver); },
+        "Post", AURL,
+        [&] {
+            return LimitedAttempt(
+                [&] {
+                    return Send("POST", AURL, body, "application/x-www-form-urlencoded", receiver, nullptr,
+                                secrets);
+                },
+                tooLarge, AMaxBytes);
+        },
         [&AResponse, start] {
             if (AResponse.Size() != start) {
                 AResponse.SetSize(start);
@@ -329,9 +480,9 @@ int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
     return manager.Get(AURL, AResponse, AMaxBytes);
 }
 
-int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse) {
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes) {
     THTTPManager manager;
-    return manager.Post(AURL, ARequest, AResponse);
+    return manager.Post(AURL, ARequest, AResponse, AMaxBytes);
 }
 
 void RaiseHTTPError() {
@@ -461,7 +612,7 @@ TPriceItemList GetPriceMatrix(const QString& ACodes) {
     const QString url = URLRestService + QStringLiteral("/PriceMatrix?dealernumber=") +
                         quoted(QString::number(DealerNumber)) + QStringLiteral("&code=") + quoted(ACodes);
     TBytesStream response;
-    if (HTTPGet(url, response) != 200) {
+    if (HTTPGet(url, response, MaxPriceMatrixBytes) != 200) {
         RaiseHTTPError();
     }
     TPriceItemList items = ReadPriceMatrix(response.Bytes());

@@ -4,7 +4,8 @@
 // store, or the file SetCAFile names); plain http is allowed only to loopback addresses. A request that
 // fails in transport is sent again, up to three attempts, only when it cannot have reached the server
 // (refused connection, unknown host) or when it is a GET: a POST that may have arrived (a login, an
-// envelope number) is never sent twice. Connecting and a stalled transfer have time limits.
+// envelope number) is never sent twice. Connecting, a stalled transfer and the whole request have time
+// limits, and a request can be cancelled from another thread.
 //
 // Every completed request returns its status code, whatever it is; only a failure to complete it raises
 // EHTTPTransportError. The status and reason of the last completed request are kept per thread, so a
@@ -16,6 +17,7 @@
 #include "rtl/StringList.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -64,22 +66,28 @@ public:
     // (not retried): no more than AMaxBytes bytes are ever kept.
     int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
     // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
-    // written into AResponse after what it holds.
-    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+    // written into AResponse after what it holds. A form with a secret field (IsSecretField) carries secrets.
+    // AMaxBytes as for Get, counted from what AResponse held.
+    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
 
     // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
-    // bytes go to AReceiver. When ACancel becomes true the transfer stops within a fraction of a second and
-    // EAbort is raised; so does a receiver that answers false.
+    // bytes go to AReceiver. When ACancel (by default the thread's, THTTPCancelScope) becomes true the
+    // transfer stops within a tenth of a second and EAbort is raised; a receiver that answers false ends it
+    // as a failed transfer.
+    // Up to five redirections are followed, each address checked like the first (EHTTPInsecureURL); 303, and
+    // 301 or 302 of a POST, continue as GET. A request that carries a secret (ACarriesSecrets) follows no
+    // redirection to another scheme, host or port: EHTTPInsecureURL.
     int Send(const QByteArray& AMethod, const QString& AURL, const QByteArray& ABody,
              const QByteArray& AContentType, const TReceiver& AReceiver,
-             const std::atomic<bool>* ACancel = nullptr);
+             const std::atomic<bool>* ACancel = nullptr, bool ACarriesSecrets = false);
 
     int StatusCode() const { return FStatusCode; }
     const QString& StatusText() const { return FStatusText; }
 
-    // Limits of every manager created afterwards: connecting (milliseconds) and a transfer during which
-    // nothing arrives (milliseconds). Defaults 30000 and 60000.
-    static void SetTimeouts(int AConnectMs, int AStallMs);
+    // Limits of every request started afterwards, in milliseconds: connecting, a transfer during which
+    // nothing arrives, and the whole of one request (its attempts and redirections) however slowly it moves.
+    // Defaults 30000, 60000 and 300000.
+    static void SetTimeouts(int AConnectMs, int AStallMs, int ATotalMs = 300000);
     // Certificates of trusted authorities in a PEM file, in place of the system's store; empty restores it.
     static void SetCAFile(const QString& AFileName);
     // Raises EHTTPInsecureURL unless AURL is https, or http to 127.0.0.0/8, ::1 or localhost.
@@ -89,14 +97,28 @@ private:
     int Attempts(const char* AName, const QString& AURL, const std::function<int()>& AAttempt,
                  const std::function<void()>& ABeforeAttempt, bool AIdempotent);
 
-    void* http;  // the libcurl handle
+    void* http;                                         // the libcurl handle
+    QDeadlineTimer FDeadline{QDeadlineTimer::Forever};  // the end of the request's total time
     int FStatusCode = 0;
     QString FStatusText;
 };
 
+// While it lives, the requests of the thread that made it, at any depth of calls, stop with EAbort as soon
+// as AFlag becomes true.
+class THTTPCancelScope {
+public:
+    explicit THTTPCancelScope(const std::atomic<bool>* AFlag);
+    ~THTTPCancelScope();
+    THTTPCancelScope(const THTTPCancelScope&) = delete;
+    THTTPCancelScope& operator=(const THTTPCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* FPrevious;
+};
+
 // A manager per call.
 int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
-int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse);
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
 
 // Raises Exception "Error HTTP %d - %s" with the calling thread's last status code and reason.
 [[noreturn]] void RaiseHTTPError();
@@ -133,9 +155,13 @@ TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
 // Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
 void SortPriceItems(TPriceItemList& AItems);
 
+// The largest price-matrix answer taken (about half a million tiers).
+constexpr int64_t MaxPriceMatrixBytes = 16 << 20;
+
 // Downloads the tiers of the comma-separated item codes for DealerNumber from URLRestService; empty codes
-// make no request and give an empty list. A status other than 200 raises "Error HTTP %d - %s". At log level
-// 0 the list is written to "PriceMatrix.txt" in UserDataFolder.
+// make no request and give an empty list. A longer answer than MaxPriceMatrixBytes raises EHTTPTooLarge. A
+// status other than 200 raises "Error HTTP %d - %s". At log level 0 the list is written to "PriceMatrix.txt"
+// in UserDataFolder.
 TPriceItemList GetPriceMatrix(const QString& ACodes);
 // Adds to APrices (which must be given) the tiers of the codes it does not hold yet, and sorts it.
 void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);

@@ -294,6 +294,16 @@ QString PictureFileName(const QString& AFileName, const TIEBitmap& ABitmap) {
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".png"));
 }
 
+void RemoveDebugThumbnails() {
+    if (UserDataFolder.isEmpty()) {
+        return;
+    }
+    QDir folder(QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
+    for (const QString& name : folder.entryList({QStringLiteral("EXIF_*")}, QDir::Files | QDir::Hidden)) {
+        folder.remove(name);
+    }
+}
+
 QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions) {
     const QString fileName = PictureFileName(AFileName, ABitmap);
     const bool png = ABitmap.HasAlphaChannel();

@@ -98,6 +98,9 @@ QString PictureFileName(const QString& AFileName, const TIEBitmap& ABitmap);
 // space) and forces it to disk; returns the name written (PictureFileName). A failure leaves no file and
 // passes on. At log level 0 the thumbnail is also saved as "tmp/EXIF_<name>" of the user data folder.
 QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions);
+// Removes the thumbnails WritePicture saved at log level 0: they show the customer's photos and live only as
+// long as the order's work.
+void RemoveDebugThumbnails();
 
 // Writes the bytes as the file and forces them to disk; a failure removes the file and passes on.
 void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize);

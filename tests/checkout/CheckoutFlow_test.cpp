@@ -1,7 +1,8 @@
 // The online checkout's machine with stub step forms: the three requests and the forms made, the steps
 // forwards and backwards with the states it passes over, a step form that is not shown cannot move it, the
 // resumption of a pending batch, a failing step reported and the checkout cancelled, the order taking the
-// dealer's data, envelope numbers given back on cancel, and the web site's login page after an order.
+// dealer's data, envelope numbers given back on cancel, and the web site's login page after an order, served
+// once from memory so that neither a completed order nor a kill leaves the password on disk.
 // labels: checkoutflow
 #include "CheckoutFixture.h"
 #include "album/Album.Storage.h"
@@ -10,14 +11,20 @@
 #include "checkout/Order.View.h"
 #include "checkout/UserLogin.View.h"
 
+#include "core/HTTPUtils.h"
+
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
-#include <sys/stat.h>
+#include <signal.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -308,60 +315,143 @@ TEST(LoginPage, ValuesAreEscapedForHTML) {
     EXPECT_TRUE(html.contains(QStringLiteral("getElementById(\"myForm\").submit()")));
 }
 
-class LoginPageFile : public TCheckoutTest {};
-
-TEST_F(LoginPageFile, IsPrivateAndGoesAway) {
-    const QString file = WriteLoginPage(QStringLiteral("https://www.brevane.example/users/login"),
-                                        QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>"), 100);
-    ASSERT_TRUE(QFile::exists(file));
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(file).path()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(F.ReadFile(file).contains("&lt;secreto&gt;"));
-    QElapsedTimer timer;
-    timer.start();
-    while (QFile::exists(file) && timer.elapsed() < 5000) {
-        ProcessEvents();
+// The files under AFolder, at any depth, that hold ASecret in UTF-8 or in UTF-16, joined by blanks.
+std::string FilesHolding(const QString& AFolder, const QString& ASecret) {
+    QByteArray utf16;
+    for (const QChar c : ASecret) {
+        utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
     }
-    EXPECT_FALSE(QFile::exists(file));
+    QStringList found;
+    QDirIterator files(AFolder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (bytes.contains(ASecret.toUtf8()) || bytes.contains(utf16)) {
+                found << file.fileName();
+            }
+        }
+    }
+    return found.join(QLatin1Char(' ')).toStdString();
+}
+
+const QString SitePassword = QStringLiteral("Clave-Secreta-4711");
+
+TEST(LoginPage, IsServedOnceFromMemoryOnly) {
+    const QString address = ServeLoginPage(QStringLiteral("https://www.brevane.example/users/login"),
+                                           QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>"));
+    const QUrl url(address);
+    EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_GE(url.path().size(), 17) << "a token no other program can guess";
+    TBytesStream page;
+    QUrl other = url;
+    other.setPath(QStringLiteral("/guess"));
+    EXPECT_EQ(HTTPGet(other.toString(), page), 404);
+    EXPECT_FALSE(page.Bytes().contains("secreto"));
+    EXPECT_EQ(HTTPGet(address, page), 200);
+    EXPECT_TRUE(page.Bytes().contains("name=\"password\" value=\"&lt;secreto&gt;\""));
+    EXPECT_THROW(HTTPGet(address, page), EHTTPTransportError) << "served once";
+
+    // Not fetched in time: gone.
+    const QString late =
+        ServeLoginPage(QStringLiteral("https://www.brevane.example/users/login"), QString(), QString(), 200);
+    QThread::msleep(600);
+    EXPECT_THROW(HTTPGet(late, page), EHTTPTransportError);
     EXPECT_THROW(
-        WriteLoginPage(QStringLiteral("http://www.brevane.example/users/login"), QString(), QString()),
+        ServeLoginPage(QStringLiteral("http://www.brevane.example/users/login"), QString(), QString()),
         EHTTPInsecureURL);
 }
 
-TEST_F(CheckoutFlow, TheEndOpensTheSiteLoginOnlyAfterALogin) {
-    QJsonObject plan = Plan();
-    plan["checkout"] = QJsonObject{
-        {"accounts", QJsonArray{QJsonObject{
-                         {"username", "ana@correo.es"},
-                         {"password", "p\"<&"},
-                         {"session", "S-1"},
-                         {"customer", QJsonObject{{"Number", "C-1"}, {"EmailAddress", "ana@correo.es"}}}}}}};
-    StartPeer(plan);
+// An order completed up to the web site's login: the checkout's last step opens the page.
+class CompletedOrder : public CheckoutFlow {
+protected:
+    void StartWith(const QString& APassword) {
+        QJsonObject plan = Plan();
+        plan["checkout"] = QJsonObject{
+            {"accounts",
+             QJsonArray{QJsonObject{
+                 {"username", "ana@correo.es"},
+                 {"password", APassword},
+                 {"session", "S-1"},
+                 {"customer", QJsonObject{{"Number", "C-1"}, {"EmailAddress", "ana@correo.es"}}}}}}};
+        StartPeer(plan);
+    }
+    // Logs in with APassword and ends the checkout; the address opened.
+    QString Complete(const QString& APassword = SitePassword) {
+        if (!Peer) {
+            StartWith(APassword);
+        }
+        DebugLevel = 0;  // every debug copy written too
+        Open(true, {QStringLiteral("UserLoginView")});
+        auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+        login->UserName()->setText(QStringLiteral("ana@correo.es"));
+        login->Password()->setText(APassword);
+        login->OkBtnClick();
+        ProcessEvents();
+        EXPECT_EQ(View->Status(), TStatus::CustomizeOrder);
+        URLWebSiteLogin = QStringLiteral("https://www.brevane.example/users/login");
+        View->Terminate();
+        EXPECT_EQ(Opened.Opened.size(), 1u);
+        return Opened.Opened.empty() ? QString() : Opened.Opened.front();
+    }
+};
+
+TEST_F(CompletedOrder, LeavesNoPasswordOnDisk) {
+    const QString address = Complete();
+    EXPECT_EQ(FilesHolding(QFileInfo(UserDataFolder).path(), SitePassword), "");
+    TBytesStream page;
+    ASSERT_EQ(HTTPGet(address, page), 200);
+    EXPECT_TRUE(page.Bytes().contains("value=\"" + SitePassword.toUtf8() + "\""));
+    EXPECT_TRUE(page.Bytes().contains("value=\"ana@correo.es\""));
+    EXPECT_EQ(FilesHolding(QFileInfo(UserDataFolder).path(), SitePassword), "");
+}
+
+// The child of the kill test: completes an order, says where its folders are and waits to be killed.
+TEST_F(CompletedOrder, DISABLED_WaitsToBeKilled) {
+    Complete();
+    std::printf("READY %s\n", QFileInfo(UserDataFolder).path().toLocal8Bit().constData());
+    std::fflush(stdout);
+    for (;;) {
+        ProcessEvents();
+        QThread::msleep(50);
+    }
+}
+
+TEST(CompletedOrderKilled, LeavesNoPasswordOnDisk) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=CompletedOrder.DISABLED_WaitsToBeKilled")});
+    QString folder;
+    while (folder.isEmpty() && child.waitForReadyRead(30000)) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("READY ")) {
+                folder = QString::fromLocal8Bit(line.mid(6));
+            }
+        }
+    }
+    ASSERT_FALSE(folder.isEmpty()) << "the child did not complete its order";
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    ASSERT_TRUE(QFileInfo(folder + QStringLiteral("/user")).isDir());
+    EXPECT_EQ(FilesHolding(folder, SitePassword), "");
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(CompletedOrder, TheEndOpensTheSiteLoginOnlyAfterALogin) {
+    StartWith(QStringLiteral("p\"<&"));
     Open(true, {QStringLiteral("UserLoginView")});
     View->Terminate();
     EXPECT_TRUE(Opened.Opened.empty()) << "no login in this checkout";
 
-    Open(true, {QStringLiteral("UserLoginView")});
-    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
-    ASSERT_NE(login, nullptr);
-    login->UserName()->setText(QStringLiteral("ana@correo.es"));
-    login->Password()->setText(QStringLiteral("p\"<&"));
-    login->OkBtnClick();
-    ProcessEvents();
-    ASSERT_EQ(View->Status(), TStatus::CustomizeOrder);
-    URLWebSiteLogin = QStringLiteral("https://www.brevane.example/users/login");
-    View->Terminate();
-    ASSERT_EQ(Opened.Opened.size(), 1u);
-    const QString file = QUrl(Opened.Opened.front()).toLocalFile();
-    EXPECT_TRUE(file.startsWith(LoginPageFolder()));
-    const QByteArray page = F.ReadFile(file);
-    EXPECT_TRUE(page.contains("value=\"p&quot;&lt;&amp;\""));
-    EXPECT_TRUE(page.contains("value=\"ana@correo.es\""));
-    RemoveLoginPages();
-    EXPECT_FALSE(QFile::exists(file));
+    const QString address = Complete(QStringLiteral("p\"<&"));
+    TBytesStream page;
+    ASSERT_EQ(HTTPGet(address, page), 200);
+    EXPECT_TRUE(page.Bytes().contains("value=\"p&quot;&lt;&amp;\""));
+    EXPECT_TRUE(page.Bytes().contains("action=\"https://www.brevane.example/users/login\""));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The checkout's web services against the chain peer: the fields each request sends and their order, the
 // answers read, the merges of countries and dealers, and bad answers (non-200, malformed, a missing field, a
-// value of the wrong type), each of which changes nothing. Secrets never reach the debug copies; plain http
-// goes only to the loopback.
+// value of the wrong type, an answer longer than its service gives), each of which changes nothing. Secrets
+// and customer details never reach the debug copies; plain http goes only to the loopback.
 // labels: checkoutws
 #include "CheckoutFixture.h"
 #include "catalog/Entities.h"
@@ -9,7 +9,10 @@
 #include "core/HTTPUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +362,161 @@ TEST_F(CheckoutServices, TheDebugCopiesHoldNeitherPasswordNorSession) {
     }
     EXPECT_TRUE(log.Lines(password).isEmpty());
     EXPECT_TRUE(log.Lines(QStringLiteral("SESSION-77")).isEmpty());
+}
+
+// The session as the login answer may carry it: each form is read as the session, and none reaches the
+// copy of the answer.
+TEST_F(CheckoutServices, TheLoginAnswersCopyHidesTheSessionInEveryForm) {
+    TLogCapture log;  // level 0: the copies are written
+    const struct {
+        const char* Name;
+        const char* Body;
+        const char* Session;
+    } cases[] = {
+        {"text", "<Login login=\"OK\"><PHPSession>SESSION-77</PHPSession></Login>", "SESSION-77"},
+        {"CDATA", "<Login login=\"OK\"><PHPSession><![CDATA[SESSION-77]]></PHPSession></Login>",
+         "SESSION-77"},
+        {"CDATA holding markup",
+         "<Login login=\"OK\"><PHPSession><![CDATA[SE<b>SS</PHPSession>ION]]>"
+         "</PHPSession></Login>",
+         "SE<b>SS</PHPSession>ION"},
+        {"character references",
+         "<Login login=\"OK\"><PHPSession>&#83;&#69;&#x53;&#x53;ION-77</PHPSession>"
+         "</Login>",
+         "SESSION-77"},
+        {"attribute too",
+         "<Login login=\"OK\" PHPSession=\"SESSION-77\"><PHPSession a=\"&gt;\">SESSION-77"
+         "</PHPSession></Login>",
+         "SESSION-77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(CheckoutPlan({Fault(LoginResource, {{"action", "raw"}, {"body", QLatin1String(c.Body)}})}));
+        const TLoginAnswer answer =
+            RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082});
+        ASSERT_TRUE(answer.Accepted);
+        EXPECT_EQ(answer.Session, QString::fromUtf8(c.Session));
+        const QByteArray copy =
+            F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLUserLogin(Response).XML")));
+        EXPECT_TRUE(copy.contains("login=\"OK\"")) << copy.constData();
+        // Neither the session nor a piece of it as written in the answer.
+        for (const char* piece : {"SESSION", "ION-77", "SS</PHPSession>", "&#83;", "&#x53;"}) {
+            EXPECT_FALSE(copy.contains(piece)) << piece << " in " << copy.constData();
+        }
+    }
+}
+
+TEST_F(CheckoutServices, TheCustomerDataCopyHoldsNoCustomerDetails) {
+    TLogCapture log;
+    StartPeer(CheckoutPlan());
+    const TCustomerData data = RequestCustomerData(99, QStringLiteral("SESSION-77"));
+    ASSERT_EQ(data.LastName, QStringLiteral("Núñez"));
+    const QByteArray copy =
+        F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLCustomerData(Response).XML")));
+    EXPECT_TRUE(copy.contains("attrname=\"LastName\"")) << "the packet's fields stay";
+    const QJsonObject customer = Account().value(QLatin1String("customer")).toObject();
+    for (const QString& field : customer.keys()) {
+        const QString value = customer.value(field).toString();
+        if (value.size() < 4) {
+            continue;  // "ES" is in "FIELDS"
+        }
+        EXPECT_FALSE(copy.contains(value.toUtf8())) << field.toStdString() << " in " << copy.constData();
+    }
+}
+
+// The thumbnails of the order's pictures kept at log level 0 go when the checkout ends.
+TEST_F(CheckoutServices, TheDebugThumbnailsGoWithTheCheckout) {
+    const QDir folder(QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
+    folder.mkpath(QStringLiteral("."));
+    for (const char* name : {"EXIF_0000000000001.jpg", "EXIF_0000000000002.png", "other.jpg"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TRecordingHost host;
+    host.Cancel();
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("other.jpg")});
+}
+
+// The largest resident size of the process since the last reset, in KiB.
+int64_t PeakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+            }
+        }
+    }
+    return -1;
+}
+
+void ResetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+// Every answer of a checkout service is bounded: 2 GiB streamed by the peer end the request as soon as the
+// service's limit is passed, with a clear message, without the memory to hold them, and nothing is kept.
+TEST_F(CheckoutServices, AnAnswerLongerThanItsServiceGivesFailsAtOnceAndKeepsNothing) {
+    TLogCapture log;  // level 0: a debug copy would be written
+    const QJsonObject flood{{"action", "flood"}, {"bytes", 2147483648.0}};
+    const auto route = [&flood](const char* ARoute) {
+        QJsonObject rule = flood;
+        rule["route"] = QLatin1String(ARoute);
+        return rule;
+    };
+    const struct {
+        const char* Name;
+        QJsonObject Rule;
+        std::function<void()> Request;
+    } cases[] = {
+        {"login", Fault(LoginResource, flood),
+         [] {
+             RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082});
+         }},
+        {"customer", Fault(CustomerResource, flood), [] { RequestCustomerData(99, QStringLiteral("S")); }},
+        {"shipping", Fault(ShippingResource, flood),
+         [] { RequestShippingPrice(99, QStringLiteral("ES"), QStringLiteral("28013"), 0); }},
+        {"envelope", Fault(EnvelopeResource, flood), [] { TEnvelopeNumbers().Request(99); }},
+        {"dealer data", Fault(DealerDataResource, flood), [] { RequestDealerTaxData(); }},
+        {"countries", Fault(CountryResource, flood), [] { RequestCountries(); }},
+        {"dealers", route("Dealers"), [] { RequestDealerList(0); }},
+        {"prices", route("PriceMatrix"), [] { GetPriceMatrix(QStringLiteral("A")); }},
+    };
+    const QDir folder(UserDataFolder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(CheckoutPlan({c.Rule}));
+        ResetPeakResident();
+        const int64_t start = PeakResidentKiB();
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            c.Request();
+            ADD_FAILURE() << "accepted";
+        } catch (const EHTTPTooLarge& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La respuesta del servidor supera los ")))
+                << e.Message().toStdString();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "read as an answer: " << e.Message().toStdString();
+        }
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(PeakResidentKiB() - start, 100 * 1024) << "KiB more at the peak";
+        EXPECT_EQ(
+            folder.entryList({QStringLiteral("*Response*"), QStringLiteral("PriceMatrix.txt")}, QDir::Files)
+                .join(QLatin1Char(' '))
+                .toStdString(),
+            "")
+            << "no copy of the answer";
+        EXPECT_EQ(Peer->Requests(QStringLiteral("index.php")).size() +
+                      Peer->Requests(QStringLiteral("Dealers")).size() +
+                      Peer->Requests(QStringLiteral("PriceMatrix")).size(),
+                  1)
+            << "not asked again";
+    }
+    EXPECT_EQ(PriceCurrency, QStringLiteral("EUR"));
 }
 
 TEST_F(CheckoutServices, CustomerDataFillsTheOrder) {

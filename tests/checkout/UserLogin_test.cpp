@@ -1,17 +1,21 @@
 // The login step against the chain peer: a login fills the order and remembers the customer, a refusal
 // stores nothing, "Recordarme" decides whether the password is kept (encrypted), a machine without a key
 // store still orders, a changed user name drops the filled-in password, a double click logs in once, and a
-// failing request leaves the order as it was.
+// failing request leaves the order as it was, and a slow login leaves the window answering until its time
+// limit or a cancel ends it.
 // labels: login
 #include "CheckoutFixture.h"
 #include "catalog/Entities.h"
 #include "checkout/Order.View.h"
 #include "checkout/UserLogin.View.h"
+#include "core/HTTPUtils.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +300,58 @@ TEST_F(UserLogin, VolverCancelsAndTheWebPagesOpenInTheUsersLanguage) {
     FHost->show();
     page.CancelBtnClick();
     EXPECT_EQ(FHost->result(), mrCancel);
+}
+
+// A login answer dripping one byte now and then: the request runs off the window's thread, so the window
+// goes on answering and shows that it is busy; the total limit ends it, and "Cancelar" ends it at once.
+TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
+    THTTPManager::SetTimeouts(2000, 1000, 2500);
+    Start({QJsonObject{{"route", "index.php"},
+                       {"resource", LoginResource},
+                       {"action", "drip"},
+                       {"bytes", 40},
+                       {"seconds", 0.3}}});
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "limit");
+        Errors.clear();
+        TUserLoginView& page = NewPage();
+        FHost->show();
+        page.UserName()->setText(QStringLiteral("ana@correo.es"));
+        page.Password()->setText(QStringLiteral("clave-ana"));
+        int ticks = 0;
+        bool busyShown = false;
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            ++ticks;
+            busyShown = busyShown || FHost->BusyRow()->isVisible();
+            if (cancel && ticks == 6) {
+                FHost->BusyCancelBtn()->click();
+            }
+        });
+        clock.start(50);
+        QElapsedTimer timer;
+        timer.start();
+        page.OkBtnClick();
+        const qint64 elapsed = timer.elapsed();
+        clock.stop();
+        EXPECT_TRUE(busyShown);
+        EXPECT_FALSE(FHost->BusyRow()->isVisible());
+        EXPECT_GE(ticks, elapsed / 50 / 2) << "the window answered while the request ran";
+        EXPECT_TRUE(FHost->Moves.isEmpty());
+        EXPECT_TRUE(page.OkBtn()->isEnabled());
+        if (cancel) {
+            EXPECT_LT(elapsed, 6 * 50 + 600);
+            ASSERT_EQ(Errors.size(), 1);
+            EXPECT_EQ(Errors[0], QStringLiteral("Operation aborted"));
+        } else {
+            EXPECT_GE(elapsed, 2400);
+            EXPECT_LT(elapsed, 5000);
+            ASSERT_EQ(Errors.size(), 1);
+            EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Tiempo de espera agotado")))
+                << Errors[0].toStdString();
+        }
+    }
+    THTTPManager::SetTimeouts(30000, 60000);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ number or "*". It does one thing ("action"):
   truncate      declare the full length, send the first "bytes" bytes, then close
   short         answer with the body shortened by "missing" bytes (the length header agrees)
   close         close the connection without an answer
+  drip          answer 200 declaring "bytes" bytes (default 1000) and send one of them every "seconds" (default
+                20) until they are sent or the client goes
+  redirect      answer "status" (default 302) with the header Location: "location" and an empty body
   flood         answer 200 declaring "bytes" bytes (default 1 GiB) and send zeros until they are sent or the
                 client stops reading; then log {"route": "flood", "sent": <bytes written>}
   wrong_commit  (Files) the header of the file at position "index" (from 1) names commit + 1
@@ -209,6 +212,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(int(rule["status"]), rule.get("body", "").encode("utf-8"), "text/plain",
                         rule.get("reason"))
             return
+        if action == "drip":
+            self.drip(int(rule.get("bytes", 1000)), float(rule.get("seconds", 20)))
+            return
+        if action == "redirect":
+            self.send_response(int(rule.get("status", 302)))
+            self.send_header("Location", rule["location"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if action == "raw":
             self.answer(200, rule.get("body", "").encode("utf-8"), rule.get("content_type", "text/xml"))
             return
@@ -295,6 +307,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body += struct.pack("<iii", echoed, 0, len(content)) + content
             return 200, body, "application/octet-stream"
         return 404, b"", "text/plain"
+
+    def drip(self, total, seconds):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(total))
+        self.end_headers()
+        try:
+            for _ in range(total):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(seconds)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
 
     def flood(self, total):
         self.send_response(200)

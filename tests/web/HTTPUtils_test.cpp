@@ -1,7 +1,7 @@
 // labels: web
 // The HTTP layer against the chain peer: statuses returned as results, the retry rule (GET or nothing sent),
-// time-outs, each thread's own status, certificate checks, addresses refused before any connection, form
-// encoding and the redaction of secrets.
+// time-outs, each thread's own status, certificate checks, addresses refused before any connection, the
+// redirections followed (never with a secret to another server), form encoding and the redaction of secrets.
 #include "core/HTTPUtils.h"
 
 #include "ChainPeer.h"
@@ -245,4 +245,126 @@ TEST_F(HTTPUtilsTest, DumpsHideSecrets) {
     UserDataFolder = saved;
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("URLUserLogin(Request).XML")});
+}
+
+TEST_F(HTTPUtilsTest, ALoginIsNeverRedirectedToAnotherServer) {
+    // Both servers speak https with a certificate the client trusts: only the redirection is wrong.
+    TSelfSignedCertificate certificate;
+    THTTPManager::SetCAFile(certificate.CertificateFile());
+    TChainPeer elsewhere(QJsonObject{{QStringLiteral("strings"), QStringLiteral("<Strings/>")}},
+                         &certificate);
+    const QString target =
+        elsewhere.URL(QStringLiteral("/index.php?resource=WEBSRV210060"), QStringLiteral("https"));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        TChainPeer peer(Plan({Fault(QStringLiteral("index.php"), QStringLiteral("*"),
+                                    {{QStringLiteral("action"), QStringLiteral("redirect")},
+                                     {QStringLiteral("status"), status},
+                                     {QStringLiteral("location"), target}})}),
+                        &certificate);
+        TStringList login;
+        login.Add(QStringLiteral("username=ana"));
+        login.Add(QStringLiteral("password=s3cret"));
+        TBytesStream response;
+        EXPECT_THROW(
+            HTTPPost(peer.URL(QStringLiteral("/index.php?resource=WEBSRV210060"), QStringLiteral("https")),
+                     login, response),
+            EHTTPInsecureURL);
+        EXPECT_EQ(peer.Requests().size(), 1) << "not sent again";
+    }
+    EXPECT_EQ(elsewhere.Requests().size(), 0);
+}
+
+TEST_F(HTTPUtilsTest, RedirectionsAreFollowedOnlyToAddressesThatPassTheChecks) {
+    TChainPeer elsewhere(QJsonObject{{QStringLiteral("products"), QJsonArray{QJsonArray{3, false}}}});
+    // A redirection of the index.php request for the resource, or of every request when it is empty.
+    const auto redirect = [](const QString& resource, int status, const QString& location) {
+        QJsonObject rule =
+            Fault(resource.isEmpty() ? QStringLiteral("*") : QStringLiteral("index.php"), QStringLiteral("*"),
+                  {{QStringLiteral("action"), QStringLiteral("redirect")},
+                   {QStringLiteral("status"), status},
+                   {QStringLiteral("location"), location}});
+        if (!resource.isEmpty()) {
+            rule[QStringLiteral("resource")] = resource;
+        }
+        return rule;
+    };
+    // A form without secrets may go to another server; one with a session may stay on its own server, where
+    // a 307 sends the form again.
+    {
+        TChainPeer peer(
+            Plan({redirect(QStringLiteral("A"), 302, elsewhere.URL(QStringLiteral("/Brevane/Products"))),
+                  redirect(QStringLiteral("B"), 307, QStringLiteral("/Brevane/ResourceStrings"))}));
+        TBytesStream response;
+        TStringList form;
+        form.Add(QStringLiteral("Version=1"));
+        EXPECT_EQ(HTTPPost(peer.URL(QStringLiteral("/index.php?resource=A")), form, response), 200);
+        EXPECT_EQ(response.Bytes(), QByteArray(R"([{"ID": 3, "Active": false}])"));
+        const QJsonArray moved = elsewhere.Requests();
+        ASSERT_EQ(moved.size(), 1);
+        EXPECT_EQ(moved[0].toObject().value(QLatin1String("method")).toString(), QStringLiteral("GET"));
+
+        TStringList session;
+        session.Add(QStringLiteral("PHPSession=S-1"));
+        EXPECT_EQ(HTTPPost(peer.URL(QStringLiteral("/index.php?resource=B")), session, response), 200);
+        const QJsonArray strings = peer.Requests(QStringLiteral("ResourceStrings"));
+        ASSERT_EQ(strings.size(), 1);
+        EXPECT_EQ(strings[0].toObject().value(QLatin1String("form")).toArray(),
+                  (QJsonArray{QJsonArray{QStringLiteral("PHPSession"), QStringLiteral("S-1")}}));
+    }
+    // Every address followed passes the checks of the first, and the chain ends after five.
+    {
+        TChainPeer peer(Plan({redirect(QStringLiteral("A"), 302, QStringLiteral("file:///etc/passwd")),
+                              redirect(QStringLiteral("B"), 302, QStringLiteral("ftp://127.0.0.1/x"))}));
+        TBytesStream response;
+        for (const char* resource : {"A", "B"}) {
+            EXPECT_THROW(
+                HTTPGet(peer.URL(QStringLiteral("/index.php?resource=") + QLatin1String(resource)), response),
+                EHTTPInsecureURL)
+                << resource;
+        }
+    }
+    TChainPeer loop(Plan({redirect(QString(), 302, QStringLiteral("/Brevane/Products"))}));
+    TBytesStream response;
+    EXPECT_THROW(HTTPGet(loop.URL(QStringLiteral("/Brevane/Products")), response), EHTTPTransportError);
+    EXPECT_EQ(loop.Requests().size(), 3 * 6) << "the first address and five redirections, three attempts";
+}
+
+// One byte now and then keeps the stall limit from firing: the total limit ends the request, and a cancel
+// from another thread ends it at once.
+TEST_F(HTTPUtilsTest, ADripEndsAtTheTotalLimitAndACancelAtOnce) {
+    THTTPManager::SetTimeouts(2000, 1000, 2500);
+    TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+                                {{QStringLiteral("action"), QStringLiteral("drip")},
+                                 {QStringLiteral("bytes"), 40},
+                                 {QStringLiteral("seconds"), 0.3}})}));
+    const QString url = peer.URL(QStringLiteral("/Brevane/ResourceStrings"));
+    TStringList form;
+    TBytesStream response;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        HTTPPost(url, form, response);
+        ADD_FAILURE() << "the drip was taken whole";
+    } catch (const EHTTPTransportError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Tiempo de espera agotado")))
+            << e.Message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 2400);
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    THTTPManager::SetTimeouts(2000, 1000, 60000);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    timer.restart();
+    {
+        const THTTPCancelScope scope(&cancel);
+        EXPECT_THROW(HTTPPost(url, form, response), EAbort);
+    }
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 500 + 400) << "ended at once";
+    EXPECT_EQ(peer.Requests().size(), 2);
 }
