@@ -10,6 +10,7 @@
 #include "skin/TaskDialogEx.h"
 #include "zuvo/Order.h"
 #include "zuvo/OrderBuilder.h"
+#include "zuvo/ZuvoSender.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -229,6 +230,15 @@ TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {
 void TCustomOrderView::done(int AResult) {
     if (!FClosed) {
         FClosed = true;
+        // A number that a batch waiting in the data folder carries belongs to that batch: given back, the
+        // chain could hand it to another order while this one still goes to the lab under it.
+        for (const QString& batch : FEnvelopeNumbers.Held().empty() ? QStringList() : PendingZuvoBatches()) {
+            try {
+                FEnvelopeNumbers.Consume(ZuvoBatchEnvelopeNumber(batch));
+            } catch (...) {
+                WriteLogException();
+            }
+        }
         FEnvelopeNumbers.ReleaseUnused();
     }
     TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);

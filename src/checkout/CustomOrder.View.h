@@ -7,8 +7,9 @@
 // shows), Cancel or Terminate to end, ShowForm to show a sibling (the delivery pages switch among themselves
 // so).
 //
-// The window keeps the envelope numbers the checkout took: whatever was taken and not used by a sent order is
-// given back when the window closes.
+// The window keeps the envelope numbers the checkout took: a number is the order's for good once a batch
+// carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
+// window closes.
 //
 // Main thread only.
 #pragma once
@@ -128,7 +129,8 @@ public:
     // The step form with that object name, or nullptr.
     TOrderStepForm* StepForm(const QString& AName) const;
 
-    // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and not used are given back.
+    // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and carried by no batch are
+    // given back.
     void done(int AResult) override;
 
 protected:

@@ -7,6 +7,7 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"
 #include "skin/TaskDialogEx.h"
+#include "zuvo/Order.h"
 #include "zuvo/ZuvoRender.h"
 
 #include <QLabel>
@@ -174,6 +175,10 @@ void TOrderRenderView::Stopped() {
 }
 
 void TOrderRenderView::Done() {
+    // The batch on disk carries the order's envelope number from now on: the number is never given back.
+    if (TCustomOrderView* host = Host(); host != nullptr && Order() != nullptr) {
+        host->EnvelopeNumbers().Consume(Order()->EnvelopeNumber());
+    }
     GoNext();
 }
 

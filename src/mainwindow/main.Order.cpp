@@ -6,9 +6,9 @@
 #include "checkout/Order.View.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"
+#include "rtl/Threads.h"
 #include "skin/Message.h"
-
-#include <QLabel>
+#include "skin/TaskDialogEx.h"
 #include "zuvo/ZuvoObjects.h"
 #include "zuvo/ZuvoRender.h"
 #include "zuvo/ZuvoSender.h"
@@ -16,8 +16,45 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 
 namespace brv {
+
+namespace {
+
+// The pictures of "DB/Pict" named after the batch number that the batch file's name carries.
+QStringList PicturesNamedAfter(const QString& ABatchFile) {
+    const QString number = QFileInfo(ABatchFile).fileName().left(6);
+    const QDir folder(ZuvoPictureFolder());
+    QStringList result;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        if (IsZuvoPictureName(name) && name.startsWith(number)) {
+            result << folder.filePath(name);
+        }
+    }
+    return result;
+}
+
+// Moves a file into AFolder under its own name, or with ".2", ".3" ... after it when that is taken.
+bool MoveInto(const QString& AFileName, const QDir& AFolder) {
+    const QString name = QFileInfo(AFileName).fileName();
+    QString target = AFolder.filePath(name);
+    for (int i = 2; QFileInfo::exists(target); ++i) {
+        target = AFolder.filePath(QStringLiteral("%1.%2").arg(name).arg(i));
+    }
+    return QFile::rename(AFileName, target);
+}
+
+void RemoveBatchFile(const QString& ABatchFile) {
+    if (QFile::remove(ABatchFile)) {
+        WriteLogFmt(QStringLiteral("Batch deleted: %s"), {ABatchFile}, 0);
+    } else {
+        WriteLogFmt(QStringLiteral("Cannot delete batch: %s"), {ABatchFile}, 0);
+    }
+}
+
+}  // namespace
 
 TPendingBatches::TPendingBatches() {
     Ask = [](const QString& AEnvelopeNumber) {
@@ -38,6 +75,28 @@ TPendingBatches::TPendingBatches() {
         view.SetBatchFile(ABatchFile);
         Dialogs().Execute(view);
     };
+    DeleteUnreadable = [](const QString& ABatchName) {
+        TTaskDialogEx dialog;
+        dialog.Label1()->setTextFormat(Qt::PlainText);
+        dialog.SetMessage(Format(
+            QStringLiteral(
+                "El pedido pendiente \"%s\" no se puede leer: el archivo está dañado y el pedido no se "
+                "podrá enviar. Puede apartarlo (se guardará con sus imágenes en la carpeta \"%s\") o "
+                "eliminarlo. Después se seguirá con el pedido nuevo."),
+            {ABatchName, AsideFolder()}));
+        dialog.SetIcon(2);
+        dialog.SetButtons(mbAbort | mbIgnore);
+        QPushButton* remove = dialog.AllButtons()[4];
+        QPushButton* aside = dialog.AllButtons()[6];
+        remove->setText(QStringLiteral("Eliminar"));
+        aside->setText(QStringLiteral("Apartar"));
+        aside->setDefault(true);
+        return Dialogs().Execute(dialog) == mrAbort;
+    };
+}
+
+QString TPendingBatches::AsideFolder() {
+    return QDir(ZuvoDataFolder()).filePath(QStringLiteral("Apartados"));
 }
 
 QString TPendingBatches::PictureName(const QString& AImageID) {
@@ -73,16 +132,48 @@ void TPendingBatches::Delete(const QString& ABatchFile) {
             }
         }
     }
-    if (QFile::remove(ABatchFile)) {
-        WriteLogFmt(QStringLiteral("Batch deleted: %s"), {ABatchFile}, 0);
-    } else {
-        WriteLogFmt(QStringLiteral("Cannot delete batch: %s"), {ABatchFile}, 0);
+    RemoveBatchFile(ABatchFile);
+}
+
+void TPendingBatches::SetAside(const QString& ABatchFile) {
+    const QDir aside(AsideFolder());
+    if (!aside.mkpath(QStringLiteral(".")) || !MoveInto(ABatchFile, aside)) {
+        WriteLogFmt(QStringLiteral("Cannot set batch aside: %s"), {ABatchFile}, 3);
+        return;
     }
+    WriteLogFmt(QStringLiteral("Batch set aside: %s"), {ABatchFile}, 0);
+    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+        if (!MoveInto(picture, aside)) {
+            WriteLogFmt(QStringLiteral("Cannot set image aside: %s"), {picture}, 3);
+        }
+    }
+}
+
+void TPendingBatches::DeleteUnreadableBatch(const QString& ABatchFile) {
+    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+        if (!QFile::remove(picture)) {
+            WriteLogFmt(QStringLiteral("Cannot delete image: %s"), {picture}, 0);
+        }
+    }
+    RemoveBatchFile(ABatchFile);
 }
 
 void TPendingBatches::Offer() {
     for (const QString& file : PendingZuvoBatches()) {
-        const QString envelope = ZuvoBatchEnvelopeNumber(file);
+        QString envelope;
+        try {
+            envelope = ZuvoBatchEnvelopeNumber(file);
+        } catch (...) {
+            // One damaged file must not block every order: the customer decides what becomes of it.
+            WriteLogFmt(QStringLiteral("Unreadable batch: %s (%s)"),
+                        {file, ExceptionMessage(std::current_exception())}, 3);
+            if (DeleteUnreadable(QFileInfo(file).fileName())) {
+                DeleteUnreadableBatch(file);
+            } else {
+                SetAside(file);
+            }
+            continue;
+        }
         const int answer = Ask(envelope);
         if (answer == mrYes) {
             Resume(file);

@@ -24,15 +24,24 @@ public:
     std::function<bool(const QString& AEnvelopeNumber)> ConfirmDelete;
     // Resumes the send of one batch (the online checkout on that batch by default).
     std::function<void(const QString& ABatchFile)> Resume;
+    // The answer for a batch file that cannot be read, named by its file name: true deletes it, false keeps
+    // it aside (a question by default; closing it keeps the batch aside).
+    std::function<bool(const QString& ABatchName)> DeleteUnreadable;
 
     TPendingBatches();
-    // Asks about every batch file of "DB/Data", one after the other, with its envelope number. A batch that cannot be read
-    // raises its reader's error.
+    // Asks about every batch file of "DB/Data", one after the other, with its envelope number. A batch that
+    // cannot be read is named to the customer, kept aside or deleted as he answers, and the offer goes on.
     void Offer();
 
     // Deletes the pictures the first roll's frames name in "DB/Pict" and then the batch file, logging what
     // cannot be deleted. A picture name that is not a plain file name of that folder is logged and skipped.
     static void Delete(const QString& ABatchFile);
+    // A batch that cannot be read, and the pictures named after its batch number: SetAside moves them into
+    // the folder AsideFolder beside it (never over another file), DeleteUnreadableBatch deletes them.
+    static void SetAside(const QString& ABatchFile);
+    static void DeleteUnreadableBatch(const QString& ABatchFile);
+    // "DB/Data/Apartados": the batches kept aside, with their pictures.
+    static QString AsideFolder();
     // The plain file name of a picture a frame names: a bare name, or a full path inside "DB/Pict"; empty for
     // anything else (separators, "..", another folder).
     static QString PictureName(const QString& AImageID);

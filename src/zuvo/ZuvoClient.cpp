@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -622,11 +623,22 @@ bool TZuvoClient::RequestBatchNumber(int& value) {
     if (!RequestText(QStringLiteral("bn"), 5, text)) {
         return false;
     }
-    bool ok = false;
-    value = text.toInt(&ok);
-    if (!ok) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(text).hasMatch()) {
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok || number < 1 || number > ZUVO_MAX_BATCH_NUMBER) {
+        const QString shown = text.size() > 20 ? text.left(20) + QStringLiteral("…") : text;
+        throw EZuvoBatchNumber(
+            QStringLiteral(
+                "El laboratorio ha dado al pedido el número de lote %1, que no es un número de lote "
+                "válido (de 1 a 999999). El pedido no se ha enviado: queda pendiente y podrá "
+                "reanudar su envío más adelante.")
+                .arg(shown));
+    }
+    value = static_cast<int>(number);
     return true;
 }
 

@@ -33,6 +33,11 @@ BRV_DECLARE_EXCEPTION(ENCPictureData, Exception)
 BRV_DECLARE_EXCEPTION(EZuvoReplyTooLarge, EFailedToParseMessage)
 // A reply that began but did not end within its overall deadline.
 BRV_DECLARE_EXCEPTION(EZuvoReplyTimeout, EZuvoReadTimeout)
+// A batch number from the server that does not fit the six digits batches travel and are named with.
+BRV_DECLARE_EXCEPTION(EZuvoBatchNumber, Exception)
+
+// The largest batch number: batches go out as "bn%.6d" and their files and pictures carry six digits.
+constexpr int ZUVO_MAX_BATCH_NUMBER = 999999;
 
 constexpr char ZUVO_RS = 0x1E;  // the separator around quoted values
 constexpr int ZUVO_KEY_COUNT = 21;
@@ -219,6 +224,8 @@ public:
     bool RequestTime(QDateTime& value);
     bool RequestWork(int batchNumber);
     bool RequestWork(std::vector<int>& batchNumbers);
+    // The reply's bn; a number outside 1 to 999999 raises EZuvoBatchNumber (0 is the number of a batch not
+    // numbered yet), a reply without one the integer conversion error.
     bool RequestBatchNumber(int& value);
     bool RequestImageID(QString& value);
     bool RequestOrderID(QString& value);

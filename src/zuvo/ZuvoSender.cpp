@@ -310,7 +310,16 @@ void TZuvoSender::RenamePictures() {
 void TZuvoSender::BatchData() {
     Traced(QStringLiteral("TZuvoSender.BatchData()"), [this] {
         FBMS->Clear();
-        FBMS->SetFileData(*FBatch);
+        // The lab gets every picture by its file name: the frames of the file on disk may still name the
+        // pictures to send by their path in the user's folders, which never leaves the machine.
+        TZuvoBatch wire;
+        wire.LoadFromBytes(FBatch->GetBytes());
+        for (TZuvoRoll* roll : wire.Rolls()) {
+            for (TZuvoFrame* frame : roll->Frames()) {
+                frame->SetImageID(QFileInfo(frame->ImageID()).fileName());
+            }
+        }
+        FBMS->SetFileData(wire);
         FBMS->SetBatchNumber(QString::asprintf("%06d", FBatchNumber));
         if (!FBMS->BatchData()) {
             SenderError(2, FBMS->ErrorCode());

@@ -24,7 +24,8 @@
 // step reached.
 //
 // Picture names read from a batch file are outside input: a frame may only name a picture
-// "NNNNNNRRRFFFF.jpg" or ".png" of "DB/Pict", by its full path or, once sent, by its bare name.
+// "NNNNNNRRRFFFF.jpg" or ".png" of "DB/Pict", by its full path or, once sent, by its bare name. The lab
+// gets bare names only: the description sent at step 3 names every picture by its file name as well.
 //
 // Threads: created suspended for one file. OnFrame and OnError run on the main thread through Synchronize
 // (the worker waits); they may read the counters. EnvelopeNumber is read after the thread ended.

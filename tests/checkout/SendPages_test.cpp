@@ -1,7 +1,7 @@
 // The render, send and completion pages: the render page's progress, its worker's end (next step, back to the
 // bill after Cancel, the error box after a failure) and its pictures in turn; the send page's progress; a
-// resumed send through the checkout to the lab peer, a resumption whose batch has gone, and the picture on
-// its way shown whatever its size.
+// resumed send through the checkout to the lab peer, a resumption whose batch has gone, the picture on its
+// way shown whatever its size, and the envelope number kept by the batch that carries it.
 // labels: sendpages
 #include "CheckoutFixture.h"
 #include "SenderFixtures.h"
@@ -79,7 +79,8 @@ protected:
                                                                          {"Name", "España"},
                                                                          {"PostalCodeMask", "00000"},
                                                                          {"UE", "true"}}})}}},
-            {"dealers", QJsonArray{}}});
+            {"dealers", QJsonArray{}},
+            {"checkout", QJsonObject{}}});
     }
     // Lets the checkout run until ADone holds (10 s at most).
     static bool RunUntil(const std::function<bool()>& ADone) {
@@ -135,6 +136,76 @@ TEST_F(SendPages, TheRenderPageFollowsItsWorker) {
         EXPECT_EQ(ShownTexts(), c.Shown);
         EXPECT_EQ(host.result(), c.Shown.isEmpty() ? 0 : int(mrCancel));
     }
+}
+
+// An envelope number is the order's for good once a batch carries it: after the render wrote the batch,
+// neither a send cut (the batch waits in the data folder) nor a completed send (the batch went to the lab)
+// gives it back when the checkout closes. A stopped render leaves no batch, and its number goes back.
+TEST_F(SendPages, AnEnvelopeNumberIsGivenBackOnlyWhenNoBatchCarriesIt) {
+    StartChain();
+    const auto released = [this] {
+        QStringList numbers;
+        for (const QJsonValue& request : Requests(ReleaseResource)) {
+            numbers << Field(request, QStringLiteral("ReusableNumber"));
+        }
+        return numbers;
+    };
+    const QString batch = QDir(DataFolder()).filePath(QStringLiteral("000000.b00"));
+    const struct {
+        const char* Road;
+        TStubRender::TEnd End;
+        bool Cancel;
+        bool Sent;
+        bool GivenBack;
+    } cases[] = {
+        {"send cut after the render", TStubRender::Ends, false, false, false},
+        {"order sent", TStubRender::Ends, false, true, false},
+        {"render stopped", TStubRender::Waits, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Road);
+        TRecordingHost host(Store->Album());
+        TOrder order;
+        order.SetEnvelopeNumber(host.EnvelopeNumbers().Request(99));
+        const QString number = order.EnvelopeNumber();
+        auto* page = new TOrderRenderView(&host);
+        page->CreateWorker = [&c, &order] {
+            // The worker's batch carries the order's number.
+            if (c.End == TStubRender::Ends) {
+                MakeBatch(1, order.EnvelopeNumber());
+            }
+            return new TStubRender(c.End);
+        };
+        page->SetAlbum(Store->Album());
+        page->SetOrder(&order);
+        host.show();
+        host.ShowForm(page);
+        page->Render();
+        if (c.Cancel) {
+            ASSERT_TRUE(RunUntil([&] { return page->ProgressBar()->value() == 50; }));
+            page->Nav().CancelBtn->click();
+        }
+        ASSERT_TRUE(RunUntil([&] { return !page->Running(); }));
+        if (c.Sent) {
+            DiscardZuvoBatch(batch);
+            host.Terminate();
+        } else {
+            host.Cancel();
+        }
+        EXPECT_EQ(released().contains(number), c.GivenBack) << number.toStdString();
+        QFile::remove(batch);
+        QDir(PictureFolder()).removeRecursively();
+        QDir().mkpath(PictureFolder());
+    }
+
+    // A batch waiting in the data folder keeps its number even when no page saw it written.
+    TRecordingHost host(Store->Album());
+    const QString carried = host.EnvelopeNumbers().Request(99);
+    const QString free = host.EnvelopeNumbers().Request(99);
+    MakeBatch(1, carried);
+    host.Cancel();
+    EXPECT_TRUE(released().contains(free));
+    EXPECT_FALSE(released().contains(carried));
 }
 
 TEST_F(SendPages, ThePicturesComeInTurnAndTheProgressIsAPercentage) {

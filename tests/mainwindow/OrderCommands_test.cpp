@@ -1,7 +1,8 @@
 // The main window's order and export commands: the unsent batches offered one after the other (resumed,
-// kept or deleted, picture names from the batch checked before anything is deleted), the project check that
-// stops an order and leads to the sheet of a clicked problem, the checkout opened straight for a clean
-// project, the sheet the window shows after a checkout changed the album, and the change of shop.
+// kept or deleted, picture names from the batch checked before anything is deleted, a batch that cannot be
+// read kept aside or deleted without stopping the order), the project check that stops an order and leads to
+// the sheet of a clicked problem, the checkout opened straight for a clean project, the sheet the window
+// shows after a checkout changed the album, and the change of shop.
 // labels: pending
 #include "SenderFixtures.h"
 #include "album/Album.Layers.ImageBox.h"
@@ -24,11 +25,14 @@
 #include "mainwindow/main.Shop.h"
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
+#include "skin/TaskDialogEx.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -203,6 +207,92 @@ TEST_F(OrderCommands, APictureNameFromABatchIsAPlainFileNameOrNothingIsDeleted) 
     const QStringList lines = trace.Take();
     EXPECT_TRUE(lines.contains(QStringLiteral("Invalid image name: ../../victim.txt")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Batch deleted: ") + file));
+}
+
+// A batch file that cannot be read is named to the customer, kept aside with its pictures or deleted with
+// them, and the offer goes on with the other batches.
+TEST_F(OrderCommands, ABatchThatCannotBeReadIsKeptAsideOrDeleted) {
+    const QByteArray contents[] = {
+        QByteArray(), QByteArray("esto no es un pedido"),
+        QByteArray::fromHex("0080040200821000000020800000"),  // a batch section longer than the file
+    };
+    const QString damaged = QDir(DataFolder()).filePath(QStringLiteral("004711.b05"));
+    const QString picture = QStringLiteral("0047110010001.jpg");
+    int keptBefore = 0;
+    for (const bool remove : {false, true}) {
+        for (const QByteArray& bytes : contents) {
+            SCOPED_TRACE(bytes.toHex().toStdString() + (remove ? " deleted" : " kept aside"));
+            Batch(QStringLiteral("000041.b04"), QStringLiteral("0099000001"));
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            QFile own(QDir(PictureFolder()).filePath(picture));
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write("picture of 4711");
+            own.close();
+
+            TPendingBatches pending;
+            QStringList events;
+            pending.Ask = [&](const QString& AEnvelope) {
+                events << QStringLiteral("ask ") + AEnvelope;
+                return int(mrNo);
+            };
+            pending.DeleteUnreadable = [&](const QString& AName) {
+                events << QStringLiteral("unreadable ") + AName;
+                return remove;
+            };
+            pending.Offer();
+            EXPECT_EQ(events, (QStringList{"ask 0099000001", "unreadable 004711.b05"}));
+            EXPECT_EQ(Files(DataFolder()), QStringList{"000041.b04"});
+            EXPECT_EQ(Files(PictureFolder()), QStringList{"0000000000001.jpg"})
+                << "the other batch's picture stays";
+            const QDir aside(TPendingBatches::AsideFolder());
+            if (remove) {
+                EXPECT_EQ(Files(aside.path()).size(), 2 * keptBefore) << "nothing more kept aside";
+            } else {
+                // Never over a batch kept aside before: the later one takes the next free name.
+                const QString suffix =
+                    keptBefore == 0 ? QString() : QStringLiteral(".%1").arg(keptBefore + 1);
+                EXPECT_EQ(ReadFile(aside.filePath(QStringLiteral("004711.b05") + suffix)), bytes);
+                EXPECT_EQ(ReadFile(aside.filePath(picture + suffix)), QByteArray("picture of 4711"));
+                ++keptBefore;
+            }
+
+            events.clear();
+            pending.Offer();
+            EXPECT_EQ(events, QStringList{"ask 0099000001"}) << "asked about once";
+            TPendingBatches::Delete(QDir(DataFolder()).filePath(QStringLiteral("000041.b04")));
+        }
+    }
+}
+
+// The order goes on after a damaged batch: the customer is told its name, closing the question keeps it
+// aside, and the checkout opens.
+TEST_F(OrderCommands, ADamagedBatchDoesNotStopTheOrder) {
+    OpenWindow(1);
+    QFile file(QDir(DataFolder()).filePath(QStringLiteral("004711.b05")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList shown;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        shown << ADialog.objectName();
+        if (auto* question = dynamic_cast<TTaskDialogEx*>(&ADialog)) {
+            EXPECT_TRUE(
+                question->Label1()->text().contains(QStringLiteral("\"004711.b05\" no se puede leer")))
+                << question->Label1()->text().toStdString();
+            QStringList buttons;
+            for (QPushButton* button : question->Buttons()) {
+                buttons << button->text();
+            }
+            EXPECT_EQ(buttons, (QStringList{"Eliminar", "Apartar"}));
+        }
+        return int(mrCancel);
+    });
+    Window->OrderProject();
+    EXPECT_EQ(shown, (QStringList{"TaskDialogEx", "OrderView"}));
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(TPendingBatches::AsideFolder()), QStringList{"004711.b05"});
 }
 
 TEST_F(OrderCommands, TheCheckStopsAnOrderAndLeadsToTheProblem) {

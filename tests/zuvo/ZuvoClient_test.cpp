@@ -565,6 +565,44 @@ TEST_F(ZuvoClientTest, RefusalsAndIdentityFromTheServer) {
     EXPECT_TRUE(client.RequestTime());
 }
 
+// Batch numbers go out as "bn%.6d" and name the batch's files with six digits: one that does not fit is
+// refused where it arrives.
+TEST_F(ZuvoClientTest, ABatchNumberMustFitSixDigits) {
+    const struct {
+        const char* Reply;
+        int Number;  // 0: refused
+    } cases[] = {
+        {"IDbn1EM", 1},       {"IDbn999999EM", 999999}, {"IDbn0000042EM", 42},
+        {"IDbn1000000EM", 0}, {"IDbn0EM", 0},           {"IDbn99999999999999999999999EM", 0},
+    };
+    QJsonArray faults;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        faults.append(
+            QJsonObject{{"command", "RI"}, {"nth", i + 1}, {"action", "raw"}, {"reply", cases[i].Reply}});
+    }
+    TLabPeer peer(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"faults", faults}}).toJson(QJsonDocument::Compact)));
+    TZuvoClient client;
+    Configure(client, peer);
+    for (const auto& c : cases) {
+        int number = -1;
+        if (c.Number != 0) {
+            EXPECT_TRUE(client.RequestBatchNumber(number)) << c.Reply;
+            EXPECT_EQ(number, c.Number) << c.Reply;
+            continue;
+        }
+        try {
+            client.RequestBatchNumber(number);
+            ADD_FAILURE() << c.Reply << " accepted as " << number;
+        } catch (const EZuvoBatchNumber& e) {
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("El laboratorio ha dado al pedido el número de lote ")))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(number, -1) << c.Reply;
+    }
+}
+
 TEST_F(ZuvoClientTest, RequestsTheProgramDoesNotUse) {
     TLabPeer peer;
     TZuvoClient client;

@@ -73,11 +73,13 @@ TEST_F(ZuvoSenderTest, AFreshBatchIsNumberedSentAndRemoved) {
 
     const QJsonArray batches = Batches(peer);
     ASSERT_EQ(batches.size(), 2);
-    const QString folder = PictureFolder() + QLatin1Char('/');
-    EXPECT_EQ(FrameIDs(batches[0]), (QStringList{folder + QStringLiteral("0047110010001.jpg"),
-                                                 folder + QStringLiteral("0047110010002.jpg")}));
-    EXPECT_EQ(FrameIDs(batches[1]),
-              (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
+    // Both descriptions name the pictures by their file names alone: no folder of this machine goes out.
+    for (const QJsonValue& batch : batches) {
+        EXPECT_EQ(FrameIDs(batch),
+                  (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
+        const QByteArray text = QJsonDocument(batch.toObject()).toJson(QJsonDocument::Compact);
+        EXPECT_FALSE(text.contains(QFileInfo(UserDataFolder).fileName().toUtf8())) << text.toStdString();
+    }
     QStringList events;
     for (const QJsonValue& event : batches[1][QLatin1String("events")].toArray()) {
         events << QStringLiteral("%1 %2")
@@ -212,6 +214,33 @@ TEST_F(ZuvoSenderTest, ARefusedBatchNumberEndsTheRunAndAStopEndsThePause) {
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left[0].endsWith(QLatin1String(".b04"))) << left[0].toStdString();
     EXPECT_EQ(Files(PictureFolder()), QStringList{left[0].left(6) + QStringLiteral("0010001.jpg")});
+}
+
+// A batch number of seven digits from the lab is refused where it arrives: the batch keeps its step, its name
+// and its pictures, and a later transfer with a number that fits sends it whole.
+TEST_F(ZuvoSenderTest, ABatchNumberThatDoesNotFitLeavesTheBatchResumable) {
+    TLabPeer wide(QStringLiteral("{}"), {QStringLiteral("--first-batch-number"), QStringLiteral("1000000")});
+    UsePeer(wide);
+    MakeBatch(2);
+    TZuvoSender refused(Batch("000000.b00"));
+    Configure(refused.BMS());
+    const QString failure = RunToEnd(refused);
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("El laboratorio ha dado al pedido el número de lote 1000000")))
+        << failure.toStdString();
+    EXPECT_EQ(wide.Commands(), QStringLiteral("ER RT RI"));
+    EXPECT_EQ(PendingZuvoBatches(), QStringList{Batch("000000.b01")});
+    EXPECT_EQ(Files(PictureFolder()), (QStringList{"0000000000001.jpg", "0000000000002.jpg"}));
+
+    TLabPeer lab(QStringLiteral("{}"), {QStringLiteral("--first-batch-number"), QStringLiteral("4711")});
+    UsePeer(lab);
+    TZuvoSender resumed(Batch("000000.b01"));
+    Configure(resumed.BMS());
+    EXPECT_EQ(RunToEnd(resumed), QString());
+    EXPECT_EQ(lab.Commands(), QStringLiteral("ER RI BD PD PD RT BD"));
+    EXPECT_EQ(PictureNames(lab), (QStringList{"0047110010001.jpg", "0047110010002.jpg"}));
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
 }
 
 TEST_F(ZuvoSenderTest, PictureNamesAndStepsABatchMayNotHoldAreRefused) {
