@@ -261,14 +261,19 @@ protected:
         return holds;
     }
 
-    // The batch ended at the lab with a picture for each sheet, named by its pages, each received with the
-    // same bytes every time it came; nothing of the order stays in the program's folders.
-    void ExpectOneCompleteBatch(const QStringList& ASheets) {
+    // The batch ended at the lab with a picture for each sheet, named by its pages (for books and calendars,
+    // ALabelled), each received with the same bytes every time it came; nothing of the order stays in the
+    // program's folders.
+    void ExpectOneCompleteBatch(const QStringList& ASheets, bool ALabelled = true) {
         const TLabHolds holds = Holds();
         ASSERT_EQ(holds.Numbers, QSet<QString>{QStringLiteral("004711")}) << "one batch";
         EXPECT_EQ(holds.Events().mid(holds.Events().size() - 2),
                   (QStringList{QStringLiteral("PHASE01"), QStringLiteral("PHASE02")}));
-        EXPECT_EQ(holds.FrameLabels(), ASheets) << "a picture for each sheet";
+        if (ALabelled) {
+            EXPECT_EQ(holds.FrameLabels(), ASheets) << "a picture for each sheet";
+        } else {
+            EXPECT_EQ(holds.FrameNames().size(), ASheets.size()) << "a picture for each sheet";
+        }
         for (const QString& name : holds.FrameNames()) {
             EXPECT_EQ(holds.Pictures.value(name).size(), 1)
                 << name.toStdString() << ": received, always the same bytes";
@@ -596,7 +601,8 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     // and, inside a book, at the product's.
     const QStringList labels = ordered.Values(QStringLiteral("SHEET"));
     ASSERT_EQ(labels.size(), sheets);
-    ExpectOneCompleteBatch(labels);
+    // The lab names the pictures of books and calendars by their pages.
+    ExpectOneCompleteBatch(labels, road.Family == kBooks || road.Family == kCalendars);
     const TLabHolds holds = Holds();
     for (const QJsonValue& batch : Descriptions()) {
         for (const QJsonValue& frame : batch[QLatin1String("rolls")][0][QLatin1String("frames")].toArray()) {
