@@ -419,6 +419,7 @@ struct TProductRoad {
     bool HasCover;   // the first sheet is the book's cover and has a size of its own
     bool PhotoStep;  // the wizard asks for the photos
     bool Export;     // the road of its family that also exports the project for a shop
+    int Sheets;      // the sheets the project has (0: they follow the style and the photos)
 };
 
 std::ostream& operator<<(std::ostream& AStream, const TProductRoad& ARoad) {
@@ -430,23 +431,23 @@ constexpr int kBooks = 2742, kPrints = 2771, kPrinting = 2805, kGifts = 2954, kC
 
 // clang-format off
 const TProductRoad kProductRoads[] = {
-    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export
-    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false},
-    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false},
-    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true},
-    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false},
-    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false},
-    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false},
-    {"Prints",                kPrints,    2772, 0, -1, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true},
-    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false},
-    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true},
-    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false},
-    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true},
-    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false},
-    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true},
-    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false},
-    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 0,    2482, 300, 29,  false, false, true},
-    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false},
+    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets
+    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0},
+    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0},
+    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true, 0},
+    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
+    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
+    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0},
+    {"Prints",                kPrints,    2772, 0, -1, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4},
+    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3},
+    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13},
+    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13},
+    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1},
+    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1},
+    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1},
+    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false,  1},
+    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 0,    2482, 300, 29,  false, false, true,   0},
+    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false,  1},
 };
 // clang-format on
 
@@ -536,6 +537,9 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     }
     const int sheets = made.Values(QStringLiteral("SHEETS")).value(0).toInt();
     ASSERT_GT(sheets, 0);
+    if (road.Sheets != 0) {
+        EXPECT_EQ(sheets, road.Sheets);
+    }
     const int pictured = made.Values(QStringLiteral("PICTURED")).value(0).toInt();
     if (road.PhotoStep) {
         EXPECT_GT(pictured, 0) << made.Output();
