@@ -135,6 +135,23 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (1, 'ACOLCHADO', 'Acolchado de tapa'), (2, 'ESTUCHE', 'Estuche de regalo'),
     (3, 'MARCO-NEGRO', 'Marco de madera negro'), (4, 'BARNIZ', 'Barniz protector');
+-- The material of each sellable variant: its own item, which the order prices and the bill names.
+INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
+    (1001, 'FL2020-TD', 'Fotolibro 20x20 tapa dura'), (1002, 'FL2020-TD', 'Fotolibro 20x20 tapa dura'),
+    (1003, 'FL2020-TB', 'Fotolibro 20x20 tapa blanda'), (1004, 'FL2020-TA', 'Fotolibro 20x20 tapa acolchada'),
+    (1005, 'FL2020-TA', 'Fotolibro 20x20 tapa acolchada'), (1011, 'FLA4-TD', 'Fotolibro A4 tapa dura'),
+    (1012, 'FLA4-TB', 'Fotolibro A4 tapa blanda'), (1013, 'FLA4-TD', 'Fotolibro A4 tapa dura'),
+    (1021, 'FLMINI', 'Fotolibro mini 10x10'),
+    (2001, 'C10X15', 'Copia 10x15'), (2002, 'C10X15', 'Copia 10x15'), (2003, 'C13X18', 'Copia 13x18'),
+    (2004, 'C15X20', 'Copia 15x20'), (2005, 'C20X30', 'Copia 20x30'), (2006, 'C20X30', 'Copia 20x30'),
+    (2011, 'CPAN10', 'Copia panorámica de 10 cm'), (2012, 'CLIBRE15', 'Copia de largo libre de 15 cm'),
+    (3001, 'CAL-A4', 'Calendario de pared A4'), (3002, 'CAL-A3', 'Calendario de pared A3'),
+    (3011, 'CAL-MESA', 'Calendario de sobremesa'),
+    (4001, 'TAZA', 'Taza personalizada'), (4002, 'TAZA', 'Taza personalizada'),
+    (4011, 'PUZZLE-500', 'Puzzle de 500 piezas'),
+    (5001, 'LIENZO-3040', 'Lienzo 30x40'), (5002, 'LIENZO-3040', 'Lienzo 30x40'),
+    (5003, 'LIENZO-5070', 'Lienzo 50x70'), (5004, 'LIENZO-5070', 'Lienzo 50x70'),
+    (5011, 'ALU-4060', 'Foto en aluminio 40x60');
 INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, OptionA, PaperSurface, NumberOfPages,
     ERPMaterial, ITEMID, Flags) VALUES
     (1, 1, NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, 1, 'ACOLCHADO', 3),

@@ -3,6 +3,7 @@
 #include "catalog/Products.CanvasFrames.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.PaperSurfaces.h"
 #include "catalog/Products.h"
 
@@ -45,7 +46,13 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
     TEntityManager& manager = *CatalogueManager;
     TProduct* product = manager.Find<TProduct>(FProduct);
     append(product);
-    append(PaperSize());
+    // A paper size's name is a caption template ("%1 x %2 cm"): its caption fills in the sizes.
+    if (const TProductPaperSize* paperSize = PaperSize()) {
+        const QString caption = GetPaperSizeCaption(paperSize);
+        if (!caption.isEmpty()) {
+            text += text.isEmpty() ? caption : QStringLiteral(" ") + caption;
+        }
+    }
     append(manager.Find<TProductCover>(FCover));
     append(manager.Find<TProductColor>(FColor));
     append(manager.Find<TProductCanvasFrame>(FCanvasFrame));

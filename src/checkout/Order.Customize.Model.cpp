@@ -76,6 +76,22 @@ void TChoiceList::Add(TCustomEntity* AEntity) {
     Items.push_back({DisplayText(AEntity), AEntity});
 }
 
+TERPMaterial& OrderedMaterial(int AERPMaterial) {
+    TERPMaterial* material = CatalogueManager->Find<TERPMaterial>(AERPMaterial);
+    if (material == nullptr) {
+        throw Exception(Format(QStringLiteral("No se encuentra el material %d en el catálogo."), {AERPMaterial}));
+    }
+    return *material;
+}
+
+TCurrency MaterialItemPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices) {
+    const std::optional<TCurrency> price = FindItemPrice(AMaterial.ITEMID(), AQuantity, &APrices);
+    if (!price) {
+        throw Exception(Format(QStringLiteral("No hay precio para %s (%s)."), {AMaterial.ITEMNAME(), AMaterial.ITEMID()}));
+    }
+    return *price;
+}
+
 TOrderCustomize::TOrderCustomize() = default;
 TOrderCustomize::~TOrderCustomize() = default;
 
@@ -642,11 +658,7 @@ TCurrency TOrderCustomize::RoundToCurrency(double AValue) {
 }
 
 TCurrency TOrderCustomize::MaterialPrice(int AERPMaterial) const {
-    const TERPMaterial* material = CatalogueManager->Find<TERPMaterial>(AERPMaterial);
-    if (material == nullptr) {
-        return 0;
-    }
-    const TCurrency price = GetItemPrice(material->ITEMID(), FQuantity, &FPriceMatrix);
+    const TCurrency price = MaterialItemPrice(OrderedMaterial(AERPMaterial), FQuantity, FPriceMatrix);
     if (FOrder->TaxIncludedFlag()) {
         return price;
     }

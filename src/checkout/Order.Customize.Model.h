@@ -60,6 +60,13 @@ struct TChoiceList {
     void Add(TCustomEntity* AEntity);
 };
 
+// The ERP material of a code or a bill-of-materials row that is priced into an order; raises when the
+// catalogue lacks it.
+TERPMaterial& OrderedMaterial(int AERPMaterial);
+// The price of AQuantity units of the material's item; raises when the prices hold no tier for it: a price
+// that cannot be found is never taken as 0.
+TCurrency MaterialItemPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices);
+
 // Whether a bill-of-materials row applies to the work: each of its columns is 0 or the work's value (APages
 // stands for the work's page count).
 bool BOMRowApplies(const TBOM& ARow, const TCustomAlbumWork& AWork, int APages);

@@ -116,24 +116,31 @@ TBill TBillBuilder::Build(TOrder& AOrder) {
         for (const TBOM* item : bom) {
             AddCode(codes, item->ITEMID());
         }
-        const TPriceItemList matrix = PriceMatrix(codes.join(QLatin1Char(',')));
+        // The breakdown (only with bill-of-materials rows): the code's own material and those of the priced
+        // rows. Their items are asked for too, so that a material whose item differs from its row's is still
+        // priced.
+        std::vector<TERPMaterial*> materials;
         if (!bom.empty()) {
-            const auto material = [&](int AERPMaterial) {
-                const TERPMaterial* found = CatalogueManager->Find<TERPMaterial>(AERPMaterial);
-                TCurrency price =
-                    found != nullptr ? GetItemPrice(found->ITEMID(), work->Quantity(), &matrix) : 0;
-                if (!AOrder.TaxIncludedFlag()) {
-                    price = TOrderCustomize::RoundToCurrency(static_cast<double>(price) /
-                                                             (1.0 + work->TaxType() / 100.0));
-                }
-                row(found != nullptr ? found->ITEMNAME() : QString(), work->Quantity(), MoneyText(price));
-            };
-            material(code->ERPMaterial());
+            materials.push_back(&OrderedMaterial(code->ERPMaterial()));
             for (const TBOM* item : bom) {
                 if ((item->Flags() & TBOM::bomPrice) != 0) {
-                    material(item->ERPMaterial());
+                    materials.push_back(&OrderedMaterial(item->ERPMaterial()));
                 }
             }
+        }
+        for (const TERPMaterial* material : materials) {
+            AddCode(codes, material->ITEMID());
+        }
+        const TPriceItemList matrix = PriceMatrix(codes.join(QLatin1Char(',')));
+        // The breakdown rows are details of the line above (indented, as the print sizes are): the line holds
+        // their sum, and the total counts the line only.
+        for (const TERPMaterial* material : materials) {
+            TCurrency price = MaterialItemPrice(*material, work->Quantity(), matrix);
+            if (!AOrder.TaxIncludedFlag()) {
+                price = TOrderCustomize::RoundToCurrency(static_cast<double>(price) /
+                                                         (1.0 + work->TaxType() / 100.0));
+            }
+            row(QStringLiteral("\t") + material->ITEMNAME(), work->Quantity(), MoneyText(price));
         }
         if (IsPrintProduct(album->Product())) {
             for (int p = 0; p < prints.Count(); ++p) {
@@ -143,10 +150,10 @@ TBill TBillBuilder::Build(TOrder& AOrder) {
                 }
                 TProductPaperSize* size = album->Product()->PaperSizes().Locate(
                     line->PrintLength, line->PrintAspectRatio, line->ImageFillFlag);
-                const QString text =
-                    size != nullptr ? QStringLiteral("\t") + size->Name()
-                                    : FormatPaperSizeCaption(QStringLiteral("\t%1 x %2 cm"), line->PrintWidth,
-                                                             line->PrintLength);
+                // A paper size's name is a caption template: the line's own sizes fill it in.
+                const QString text = FormatPaperSizeCaption(
+                    size != nullptr ? QStringLiteral("\t") + size->Name() : QStringLiteral("\t%1 x %2 cm"),
+                    line->PrintWidth, line->PrintLength);
                 row(text, line->Quantity, QString());
             }
         }

@@ -502,8 +502,12 @@ void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices) {
 }
 
 TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices) {
+    return FindItemPrice(ACode, AQuantity, APrices).value_or(0);
+}
+
+std::optional<TCurrency> FindItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices) {
     if (APrices == nullptr) {
-        return 0;
+        return std::nullopt;
     }
     const TPriceItem* tier = nullptr;
     for (const TPriceItem& item : *APrices) {
@@ -513,14 +517,12 @@ TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList
         }
     }
     if (tier == nullptr) {
-        return 0;
+        return std::nullopt;
     }
     return Round(UnroundedPrice(*tier, AQuantity));
 }
 
-namespace {
-
-bool LineApplies(const TPriceOptions& line, const TPriceOptions& code) {
+bool BOMLineApplies(const TPriceOptions& line, const TPriceOptions& code) {
     const auto matches = [](int lineValue, int codeValue) {
         return lineValue == 0 || lineValue == codeValue;
     };
@@ -531,13 +533,27 @@ bool LineApplies(const TPriceOptions& line, const TPriceOptions& code) {
            matches(line.NumberOfPages, code.NumberOfPages);
 }
 
-}  // namespace
+QStringList PricedItemCodes(const TPriceCode& ACode, const std::vector<TPriceBOMLine>& BOMLines) {
+    QStringList codes;
+    const auto add = [&codes](const QString& AItem) {
+        if (!AItem.isEmpty() && !codes.contains(AItem)) {
+            codes << AItem;
+        }
+    };
+    add(ACode.ITEMID);
+    for (const TPriceBOMLine& line : BOMLines) {
+        if (BOMLineApplies(line.Options, ACode.Options)) {
+            add(line.ITEMID);
+        }
+    }
+    return codes;
+}
 
 TCurrency GetLocalProductCodePrice(const TPriceCode& ACode, int AQuantity, const TPriceItemList* APrices,
                                    const std::vector<TPriceBOMLine>& BOMLines) {
     TCurrency result = GetItemPrice(ACode.ITEMID, AQuantity, APrices);
     for (const TPriceBOMLine& line : BOMLines) {
-        if (LineApplies(line.Options, ACode.Options)) {
+        if (BOMLineApplies(line.Options, ACode.Options)) {
             result += GetItemPrice(line.ITEMID, AQuantity, APrices);
         }
     }

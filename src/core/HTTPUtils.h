@@ -17,10 +17,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace brv {
@@ -139,6 +141,8 @@ TPriceItemList GetPriceMatrix(const QString& ACodes);
 void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);
 // The price of AQuantity units of ACode by the greatest tier not above AQuantity; 0 without one.
 TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
+// The same price, or nothing when ACode has no tier that applies (or there is no list).
+std::optional<TCurrency> FindItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
 
 // The option values that select a local product code's bill-of-materials lines (entity ids; in a line, 0
 // means any value).
@@ -167,6 +171,12 @@ struct TPriceCode {
     int ProductFlags = 0;
     int ProductHORZSIZE = 0;  // millimetres
 };
+
+// Whether a bill-of-materials line applies to a code: each of its options is 0 (any) or the code's.
+bool BOMLineApplies(const TPriceOptions& ALine, const TPriceOptions& ACode);
+// The item codes whose prices the price of a local product code reads: its own item, then those of the
+// applying bill-of-materials lines, each once.
+QStringList PricedItemCodes(const TPriceCode& ACode, const std::vector<TPriceBOMLine>& BOMLines);
 
 // The price of AQuantity units of a local product code: its own item plus every applying bill-of-materials
 // line; a large-format product (flag $40) whose paper is more than 1.15 times as wide as the product pays

@@ -89,14 +89,14 @@ TEST_F(Bill, APhotoBookShowsItsPricedMaterialsWithOrWithoutTax) {
     } cases[] = {
         {true,
          {{"Libro 30x30", "1", Money(15.73)},
-          {"Libro", "1", Money(12.10)},
-          {"Barniz", "1", Money(3.63)},
+          {"\tLibro", "1", Money(12.10)},
+          {"\tBarniz", "1", Money(3.63)},
           {"", "", Format(GetResourceString(5768), {15.73})}}},
         // 12.10 with 21 % tax is 10.00 without; 3.63 is 3.00.
         {false,
          {{"Libro 30x30", "1", Money(15.73)},
-          {"Libro", "1", Money(10.00)},
-          {"Barniz", "1", Money(3.00)},
+          {"\tLibro", "1", Money(10.00)},
+          {"\tBarniz", "1", Money(3.00)},
           {Format(GetResourceString(5769), {15.73}), Format(GetResourceString(5770), {"IVA", 3.3033}),
            Format(GetResourceString(5771), {19.0333})}}},
     };
@@ -166,7 +166,8 @@ TEST_F(Bill, OnlyATickedBoxGoesOn) {
     AddBook(20);
     Order->SetTaxIncludedFlag(true);
     Order->SetPrice(TMoney{157300});
-    StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 121000, 1}}}}}});
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 121000, 1}}},
+                                                 {"BARNIZ", QJsonArray{QJsonArray{1, 36300, 1}}}}}});
     TRecordingHost host;
     host.resize(640, 480);
     auto* bill = new TOrderSumaryView(&host);

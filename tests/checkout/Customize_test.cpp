@@ -13,6 +13,7 @@
 #include "checkout/Order.Customize.View.h"
 #include "checkout/Order.Giftbox.View.h"
 #include "checkout/Order.Option.View.h"
+#include "checkout/Order.Sumary.Model.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "zuvo/OrderBuilder.h"
@@ -280,9 +281,10 @@ TEST_F(Customize, WithoutAnOptionTheOptionalProductIsOfferedAndTaken) {
 
 TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
     StartPeer(QJsonObject{{"prices", QJsonObject{{"CAJA-N", QJsonArray{QJsonArray{1, 60500, 1}}},
-                                                 {"CAJA-C", QJsonArray{QJsonArray{1, 121000, 1}}}}}});
+                                                 {"CAJA-C", QJsonArray{QJsonArray{1, 121000, 1}}},
+                                                 {"LIBRO", QJsonArray{QJsonArray{1, 100000, 1}}}}}});
     AddProduct(922, 84, 0, 1, 99, 1);
-    AddCode({.ID = 9221, .Product = 922, .Code = "LIBRO"});
+    AddCode({.ID = 9221, .Product = 922, .Code = "LIBRO", .ItemID = "LIBRO", .ERPMaterial = 9420});
     Sql(
         QStringLiteral("INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES"
                        " (9901, 922, 8234, 2), (9902, 922, 8233, 1)"));
@@ -333,9 +335,9 @@ TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
 }
 
 TEST_F(Customize, WithoutRelatedMaterialsTheSaleLineGoes) {
-    StartPeer({});
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 100000, 1}}}}}});
     AddProduct(923, 84, 0, 1, 99, 1);
-    AddCode({.ID = 9231, .Product = 923, .Code = "LIBRO"});
+    AddCode({.ID = 9231, .Product = 923, .Code = "LIBRO", .ItemID = "LIBRO", .ERPMaterial = 9420});
     NewOrder<TQuorvelWork>(923);
     AppendProductSaleWork(*Order, QStringLiteral("03013"));
     TOrderCustomizeView& view = Show();
@@ -426,6 +428,70 @@ TEST_F(Customize, ChoicesWithoutASellableCodeStayOnThePage) {
         EXPECT_EQ(work->LocalProductCode(), QString());
         EXPECT_TRUE(view.OkBtn()->isEnabled());
     }
+}
+
+TEST_F(Customize, APriceThatCannotBeFoundIsToldAndNeverTakenAsZero) {
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{5, 100000, 1}}}}}});
+    AddProduct(935, 84, 0, 1, 99, 1);
+    // The material of the first code is not in the catalogue; the second one's item has a price only from
+    // five units on.
+    AddCode({.ID = 9351, .Product = 935, .Cover = 1, .Code = "SIN-MATERIAL", .ItemID = "LIBRO", .ERPMaterial = 9999});
+    AddCode({.ID = 9352, .Product = 935, .Cover = 2, .Code = "SIN-PRECIO", .ItemID = "LIBRO", .ERPMaterial = 9420});
+    const struct {
+        int Cover;
+        QString Error;
+    } cases[] = {
+        {1, QStringLiteral("No se encuentra el material 9999 en el catálogo.")},
+        {2, QStringLiteral("No hay precio para Libro (LIBRO).")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cover);
+        Errors.clear();
+        auto* work = NewOrder<TQuorvelWork>(935);
+        work->SetCover(Find<TProductCover>(c.Cover));
+        TOrderCustomizeView& view = Show();
+        view.OkBtnClick();
+        EXPECT_EQ(Errors, QStringList{c.Error});
+        EXPECT_TRUE(Host->Moves.isEmpty()) << "the order does not go on";
+        EXPECT_EQ(Order->Price().Value, 0);
+    }
+}
+
+TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
+    // The book 24.90, its padded cover 6.00: 30.90 on the options page, on the order's line and on the bill,
+    // whose breakdown names the book and the padding.
+    const auto price = [](double AAmount) { return QJsonArray{QJsonArray{1, qRound64(AAmount * 10000), 1}}; };
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"FL2020-TA", price(24.90)},
+                                                 {"PAG-FL2020", price(0.50)},
+                                                 {"ACOLCHADO", price(6.00)}}}});
+    auto* work = NewOrder<TQuorvelWork>(1);
+    work->SetPaperSize(Find<TProductPaperSize>(1));
+    work->SetCover(Find<TProductCover>(3));
+    work->SetColor(Find<TProductColor>(3));
+    work->SetPaperSurface(1);
+    work->SetNumberOfPages(20);
+    TOrderCustomize model;
+    model.SetOrder(Order.get());
+    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(309000));
+    ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    model.ApplyChoices();
+    model.PriceWork();
+    EXPECT_EQ(work->Price().Value, 309000);
+    EXPECT_EQ(Order->Price().Value, 309000);
+
+    const TBill bill = TBillBuilder().Build(*Order);
+    QStringList rows;
+    for (const TBillRow& row : bill.Rows) {
+        rows << QStringList{row.Cells.begin(), row.Cells.end()}.join(QLatin1Char('|'));
+    }
+    ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Fotolibro cuadrado 20x20 Cuadrado 20,0 x 20,0 cm")))
+        << rows[0].toStdString();
+    EXPECT_FALSE(rows[0].contains(QLatin1Char('%'))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|1|") + Money(30.90))) << rows[0].toStdString();
+    EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("\tFotolibro 20x20 tapa acolchada|1|") + Money(24.90),
+                                        QStringLiteral("\tAcolchado de tapa|1|") + Money(6.00),
+                                        QStringLiteral("||") + Format(GetResourceString(5768), {30.90})}));
 }
 
 }  // namespace
