@@ -557,30 +557,32 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     EXPECT_EQ(Cents(ordered.Values(QStringLiteral("OPTIONSPRICE")).value(0)), work)
         << "the options page's price: " << ordered.Output();
 
-    // The bill: the product's line, the breakdown of its items when it has a bill of materials, the
-    // delivery; every line described; the total their sum.
+    // The bill: the product's line, the breakdown of its items in indented details when it has a bill of
+    // materials, the delivery; every line described; the total the sum of the lines that are not details.
     const QStringList bill = ordered.Values(QStringLiteral("BILL"));
     ASSERT_GE(bill.size(), 3) << ordered.Output();
-    std::vector<int> expected{work};
+    std::vector<int> details;
     if (road.Items.size() > 1) {
         for (const char* item : road.Items) {
-            expected.push_back(kPlan.at(QLatin1String(item)) * road.Quantity);
+            details.push_back(kPlan.at(QLatin1String(item)) * road.Quantity);
         }
     }
-    expected.push_back(kShipping);
-    std::vector<int> amounts;
+    std::vector<int> lines;
+    std::vector<int> detailed;
     for (int i = 0; i + 1 < bill.size(); ++i) {
         const QStringList cells = bill[i].split(QStringLiteral(" | "));
         ASSERT_EQ(cells.size(), 3) << bill[i].toStdString();
-        EXPECT_FALSE(cells[0].isEmpty()) << "a line without description: " << bill[i].toStdString();
+        EXPECT_FALSE(cells[0].trimmed().isEmpty()) << "a line without description: " << bill[i].toStdString();
         EXPECT_FALSE(cells[0].contains(QRegularExpression(QStringLiteral("%\\d"))))
             << "a description with a placeholder: " << bill[i].toStdString();
         if (!cells[2].isEmpty()) {
-            amounts.push_back(Cents(cells[2]));
+            (cells[0].startsWith(QLatin1Char('\t')) ? detailed : lines).push_back(Cents(cells[2]));
         }
     }
-    EXPECT_EQ(amounts, expected) << bill.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Cents(bill.last()), total) << "the total: " << bill.last().toStdString();
+    const std::string shown = bill.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines, (std::vector<int>{work, kShipping})) << shown;
+    EXPECT_EQ(detailed, details) << shown;
+    EXPECT_EQ(Cents(bill.last()), total) << "the total: " << shown;
     EXPECT_TRUE(bill.first().contains(QStringLiteral(" | %1 | ").arg(road.Quantity)))
         << bill.first().toStdString();
 

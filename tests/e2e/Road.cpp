@@ -11,7 +11,8 @@
 //   WALKED <pages>          the wizard's pages in the order they were shown
 //   FRAMEPRICE <text>       the price the wizard's product frame showed for the chosen cover
 //   OPTIONSPRICE <text>     the price the checkout's options page showed
-//   BILL <a> | <b> | <c>    each row of the bill as shown (text, quantity, amount)
+//   BILL <a> | <b> | <c>    each row of the bill as shown (text, quantity, amount; a detail's text indented
+//                           with a tab)
 //   WORK <class> <code> <quantity> <price>   each work of the order when the bill shows, and
 //   ORDERPRICE <price>      the order's total (prices with four decimals, a point)
 //   SENDING <percent>       the send page's progress
@@ -479,8 +480,11 @@ private:
         for (int r = 0; r < grid.rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < grid.columnCount(); ++c) {
+                // A detail of the line above is indented with a tab, which stays.
                 const QTableWidgetItem* item = grid.item(r, c);
-                cells << (item != nullptr ? item->text().simplified() : QString());
+                const QString text = item != nullptr ? item->text() : QString();
+                cells << (text.startsWith(QLatin1Char('\t')) ? QStringLiteral("\t") : QString()) +
+                             text.simplified();
             }
             Say(QStringLiteral("BILL ") + cells.join(QStringLiteral(" | ")));
         }
