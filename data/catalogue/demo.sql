@@ -65,8 +65,8 @@ INSERT INTO ProductOptions (ID, Name, Description) VALUES (1, 'Estuche de regalo
     (2, 'Barniz protector', 20302);
 
 -- Products. WorkType is the lab's kind of work: 1 prints, 79 gifts, 84 books and calendars. Flags: bit 2
--- styles, bit 6 price by paper width, bit 9 product sheet, bit 10 kept out of the catalogue, bit 11 page
--- numbering.
+-- styles, bit 6 prints (a frame work and a quantity per print), bit 9 product sheet, bit 10 kept out of the
+-- catalogue, bit 11 page numbering.
 INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,
     PageNumberLast, NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template, DefaultLocalProductCode,
     QuantityMin, QuantityMax, QuantityMul, WorkType, ProcessPriority, Flags, Stockers, Border, Description,
@@ -75,7 +75,7 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
         2564, NULL, '0,4,6,8,10,15,20', 20101, NULL),
     (2, 'Fotolibro A4 apaisado', 594, 210, 7016, 2480, 300, 30, 1, 0, 24, 120, 4, NULL, NULL, 1, 99, 1, 84, 5,
         2564, NULL, '0,4,6,8,10,15,20', 20102, NULL),
-    (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 0, 0, 1, 1, 1, NULL, 9, 1, 999, 1, 1, 3, 0, NULL,
+    (3, 'Copias fotográficas', 152, 102, 1795, 1205, 300, 20, 1, 0, 1, 9999, 1, NULL, 9, 1, 999, 1, 1, 3, 64, NULL,
         '0,4,6,8,10', 20103, NULL),
     (4, 'Copias panorámicas', 381, 102, 4500, 1205, 300, 20, 1, 0, 1, 9999, 1, NULL, 15, 1, 999, 1, 1, 3, 64,
         NULL, '0,4,6,8,10', 20104, NULL),
@@ -98,7 +98,7 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
 -- cover) followed by a page 1, two sheets and two pictures for one product.
 UPDATE Products SET PageNumberFirst = 1 WHERE ID IN (8, 10);
 
--- Sellable variants. Flags: bit 0 enabled, bit 1 default.
+-- Sellable variants. Flags: bit 0 enabled, bit 1 default. Prints have no page count: their codes carry 0.
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
     NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
     ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
@@ -110,14 +110,14 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (6, 2, 1, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
     (7, 2, 2, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
     (8, 2, 1, NULL, NULL, NULL, 2, 1, 3, 24, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
-    (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 1, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
-    (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 1, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
-    (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 1, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
-    (12, 3, NULL, NULL, NULL, NULL, 5, NULL, 1, 1, 10, 'C15X20-B', NULL, 2004, NULL, 'C15X20', NULL, NULL, NULL, 1),
-    (13, 3, NULL, NULL, NULL, NULL, 6, NULL, 1, 1, 10, 'C20X30-B', NULL, 2005, NULL, 'C20X30', NULL, NULL, NULL, 1),
-    (14, 3, NULL, NULL, NULL, NULL, 6, NULL, 2, 1, 10, 'C20X30-M', NULL, 2006, NULL, 'C20X30', NULL, NULL, NULL, 0),
-    (15, 4, NULL, NULL, NULL, NULL, 7, NULL, 1, 1, 10, 'CPAN10-B', NULL, 2011, NULL, 'CPAN10', NULL, NULL, NULL, 3),
-    (16, 4, NULL, NULL, NULL, NULL, 8, NULL, 1, 1, 20, 'CLIBRE15-B', NULL, 2012, NULL, 'CLIBRE15', NULL, NULL, NULL, 1),
+    (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 0, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
+    (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 0, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
+    (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 0, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
+    (12, 3, NULL, NULL, NULL, NULL, 5, NULL, 1, 0, 10, 'C15X20-B', NULL, 2004, NULL, 'C15X20', NULL, NULL, NULL, 1),
+    (13, 3, NULL, NULL, NULL, NULL, 6, NULL, 1, 0, 10, 'C20X30-B', NULL, 2005, NULL, 'C20X30', NULL, NULL, NULL, 1),
+    (14, 3, NULL, NULL, NULL, NULL, 6, NULL, 2, 0, 10, 'C20X30-M', NULL, 2006, NULL, 'C20X30', NULL, NULL, NULL, 0),
+    (15, 4, NULL, NULL, NULL, NULL, 7, NULL, 1, 0, 10, 'CPAN10-B', NULL, 2011, NULL, 'CPAN10', NULL, NULL, NULL, 3),
+    (16, 4, NULL, NULL, NULL, NULL, 8, NULL, 1, 0, 20, 'CLIBRE15-B', NULL, 2012, NULL, 'CLIBRE15', NULL, NULL, NULL, 1),
     (17, 5, NULL, NULL, NULL, NULL, 9, NULL, 3, 13, 10, 'CALA4', NULL, 3001, NULL, 'CAL-A4', NULL, NULL, NULL, 3),
     (18, 5, NULL, NULL, NULL, NULL, 10, NULL, 3, 13, 10, 'CALA3', NULL, 3002, NULL, 'CAL-A3', NULL, NULL, NULL, 1),
     (19, 6, NULL, NULL, NULL, 1, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
@@ -174,13 +174,13 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
         NULL, 0, 'Nuestro álbum', 101),
     (2, 'Moderno', 21002, 1.5, 0.6, 2.5, 0.1, 24, 4, 2, 2, 0, 0, 'viaje', '', '99-', 'mosaico', NULL, 6, NULL, 1,
         NULL, 102),
-    (3, 'Calendario sencillo', 21003, 0.7, 0.5, 1.5, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
+    (3, 'Calendario sencillo', 21003, 1.0, 1.0, 1.0, 0.1, 13, 1, 1, 1, 1, 1, 'calendario', '', '', 'calendario',
         NULL, 0, NULL, 0, NULL, 201),
     (4, 'Clásico A4', 21004, 1.0, 1.0, 4.0, 0.1, 24, 0, 0, 0, 2, 2, '4', '', '', 'v2', NULL, 0, NULL, 0,
         'Nuestro álbum', 104),
     (5, 'Copias', 21005, 1.0, 1.0, 1.0, 0.1, 0, 0, 0, 0, 0, 0, '', '', '', 'OneOne', NULL, 0, NULL, 0, NULL, 105);
 INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3),
-    (6, 2, 4), (7, 4, 5);
+    (6, 2, 4), (7, 4, 5), (8, 3, 5);
 
 -- Page names of the wall calendar.
 INSERT INTO Pages (ID, Name, Product, Number) VALUES

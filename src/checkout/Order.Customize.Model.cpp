@@ -108,6 +108,10 @@ bool TOrderCustomize::IsPrintProduct() const {
     return FProduct != nullptr && (FProduct->Flags() & PrintProductFlag) != 0;
 }
 
+int TOrderCustomize::CodePages() const {
+    return IsPrintProduct() || FWork == nullptr ? 0 : FWork->NumberOfPages();
+}
+
 int TOrderCustomize::QuantityMin() const {
     return FProduct != nullptr ? FProduct->QuantityMin() : 1;
 }
@@ -417,7 +421,7 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
         const int fold = IDOf(selected(lsFolds));
         const int option = IDOf(selected(lsOptions));
         const int paperSurface = CurrentPaperSurface();
-        const int pages = FWork->NumberOfPages();
+        const int pages = CodePages();
         const int quantity = FQuantityValue;
 
         std::vector<TLocalProductCode*> candidates;
@@ -623,7 +627,7 @@ bool TOrderCustomize::OfferOption() {
             code->PaperSize() != FPaperSize || code->Cover() != IDOf(FCover) ||
             code->Color() != IDOf(FColor) || code->CanvasFrame() != IDOf(FCanvasFrame) ||
             code->Fold() != IDOf(FFold) || code->PaperSurface() != FPaperSurface ||
-            (code->NumberOfPages() != 0 && code->NumberOfPages() != FNumberOfPages)) {
+            (code->NumberOfPages() != 0 && code->NumberOfPages() != CodePages())) {
             continue;
         }
         TProductOption* option = CatalogueManager->Find<TProductOption>(code->OptionA());
@@ -666,7 +670,7 @@ TCurrency TOrderCustomize::MaterialPrice(int AERPMaterial) const {
 }
 
 void TOrderCustomize::PriceWork() {
-    const int pages = FWork->NumberOfPages();
+    const int pages = CodePages();
     TLocalProductCode* found = nullptr;
     for (TLocalProductCode* code : FProduct->LocalProductCodes()) {
         if (code->PaperSizeID() == IDOf(FWork->PaperSize()) && code->Cover() == IDOf(FWork->Cover()) &&
@@ -687,10 +691,9 @@ void TOrderCustomize::PriceWork() {
         throw Exception(QStringLiteral("Este producto no está disponible"));
     }
     FLocalProductCode = found;
-    const int bomPages = IsPrintProduct() ? 0 : pages;
     std::vector<TBOM*> rows;
     for (TBOM* row : FBOM) {
-        if (BOMRowApplies(*row, *FWork, bomPages)) {
+        if (BOMRowApplies(*row, *FWork, pages)) {
             rows.push_back(row);
         }
     }

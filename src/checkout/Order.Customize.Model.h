@@ -145,6 +145,9 @@ public:
     TLocalProductCode* LocalProductCode() const { return FLocalProductCode; }
     const TPriceItemList& PriceMatrix() const { return FPriceMatrix; }
     bool IsPrintProduct() const;
+    // The work's page count that codes and bill-of-materials rows are matched on: prints have none, as on
+    // the bill.
+    int CodePages() const;
     // Money rounded to the currency's decimals, halves to even.
     static TCurrency RoundToCurrency(double AValue);
 

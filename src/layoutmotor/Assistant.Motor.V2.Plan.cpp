@@ -26,7 +26,7 @@ bool TV2Ratio::Distribution(const TState& AState, int ABoxes, int APages,
         return true;
     }
     if (AState.LastSheet) {
-        return AState.Left == ABoxes;
+        return ABoxes >= AState.Left && ABoxes - AState.Left <= Slack;
     }
     if (!AState.Listed) {
         return true;
@@ -37,7 +37,7 @@ bool TV2Ratio::Distribution(const TState& AState, int ABoxes, int APages,
     const int frames = AState.CountedFrames + ABoxes;
     const int pages = AState.CountedPages + APages;
     if (pages == FixedPages) {
-        return frames == FixedFrames;
+        return frames >= FixedFrames && frames - FixedFrames <= Slack;
     }
     const int expected = ExpectedFrames(pages);
     if (ATrace) {
@@ -91,6 +91,13 @@ TFillPlan::TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets)
         sheet.Offers = std::move(distinct);
     }
     FPagesBefore.push_back(pages);
+}
+
+void TFillPlan::SetSlack(int AValue) {
+    if (AValue != FRatio.Slack) {
+        FRatio.Slack = AValue;
+        FKnown.clear();
+    }
 }
 
 int TFillPlan::Counted(int ASheet, int APlaced) const {

@@ -26,6 +26,10 @@ struct TV2Ratio {
     // The counted photos and pages the whole album aims at.
     int FixedFrames = 0;
     int FixedPages = 0;
+    // Photo boxes that may stay empty where no choice adds up to the photos exactly: the last counted sheet
+    // may reach up to Slack counted photos past the aim, and the album's last sheet may offer up to Slack
+    // boxes more than the photos left. 0 asks for the exact fill.
+    int Slack = 0;
 
     // APages pages' share of FixedFrames, rounded; -1 without planned pages.
     int ExpectedFrames(int APages) const;
@@ -89,6 +93,10 @@ class TFillPlan {
 public:
     TFillPlan() = default;
     TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets);
+
+    // Judges with the given slack (TV2Ratio::Slack) from now on.
+    void SetSlack(int AValue);
+    int Slack() const { return FRatio.Slack; }
 
     // Whether, from sheet ASheet on, ALeft photos can all be placed by the rules with ACountedFrames counted
     // photos so far (the counted pages so far follow from the sheets before ASheet).

@@ -134,15 +134,14 @@ void TAssistantv2::Execute() {
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
             FAlbum->SetNumberOfPages(FNumberOfPages, templateFile);
+            PlanFill(FAlbum->Sheets()->Count());
+            LeastSlack();
         } else {
-            // A free page count: the album starts at the pages the photos need, which the ratio rules then
+            // A free page count: the album gets the pages that take the photos, which the ratio rules then
             // plan for; the count is settled after the photos are used up.
-            const int planned = PlannedNumberOfPages();
-            FFixedNumberOfPages = planned - FFixNumberOfPages;
-            FAlbum->SetNumberOfPages(planned, templateFile);
+            ChoosePageCount(templateFile);
         }
         sheetCount = FAlbum->Sheets()->Count();
-        PlanFill(sheetCount);
     }
 
     // No photo at all: with a free page count there is nothing to lay out, and the album keeps the least
@@ -300,6 +299,41 @@ int TAssistantv2::PlannedNumberOfPages() const {
         count += step;
     }
     return count;
+}
+
+int TAssistantv2::LeastSlack() {
+    // Beyond this many empty boxes a book is not worth making; the run then says which photos stay out.
+    constexpr int kMostEmptyBoxes = 16;
+    const int photos = static_cast<int>(FFrames.size());
+    for (int slack = 0; slack <= kMostEmptyBoxes; ++slack) {
+        FPlan.SetSlack(slack);
+        if (FPlan.Placeable(0, photos, 0)) {
+            if (slack > 0) {
+                Trace(QStringLiteral("TAssistantv2.LeastSlack() no exact fill: up to %1 boxes stay empty")
+                          .arg(slack));
+            }
+            return slack;
+        }
+    }
+    FPlan.SetSlack(0);
+    return -1;
+}
+
+void TAssistantv2::ChoosePageCount(const QString& ATemplateFile) {
+    const int most = FAlbum->NumberOfPagesMax();
+    const int step = FAlbum->NumberOfPagesMul();
+    const bool growable = FAlbum->NumberOfPagesMin() != most && step > 0;
+    int count = PlannedNumberOfPages();
+    while (true) {
+        FFixedNumberOfPages = count - FFixNumberOfPages;
+        FAlbum->SetNumberOfPages(count, ATemplateFile);
+        PlanFill(FAlbum->Sheets()->Count());
+        if (LeastSlack() >= 0 || !growable || count + step > most) {
+            break;
+        }
+        count += step;
+    }
+    Trace(QStringLiteral("TAssistantv2.ChoosePageCount()=%1").arg(count));
 }
 
 void TAssistantv2::PlanFill(int ASheetCount) {
@@ -489,7 +523,9 @@ bool TAssistantv2::CheckValidLayoutExR2(int AValue, int APage) {
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2(AValue=%1,APage=%2) >>>").arg(AValue).arg(APage));
     const TV2Ratio::TState state{static_cast<int>(FFrames.size()), FAlbum->Sheets()->Last() == FSheet,
                                  CategoryListed(), FCurrent.Frames, FCurrent.Pages};
-    const bool result = RatioRules().Distribution(state, AValue, APage, Trace);
+    TV2Ratio rules = RatioRules();
+    rules.Slack = FPlan.Slack();
+    const bool result = rules.Distribution(state, AValue, APage, Trace);
     Trace(QStringLiteral("TAssistantv2.CheckValidLayoutExR2()=%1 <<<").arg(BoolText(result)));
     return result;
 }

@@ -85,6 +85,12 @@ protected:
     TTemplateCounts TemplateCounts(TLayout& ALayout);
     // Looks over the album's sheets, as they are before the loop, for what each can take.
     void PlanFill(int ASheetCount);
+    // The fewest photo boxes left empty with which the planned sheets take every photo (the plan keeps
+    // that slack); -1, with no slack, when no way takes them all.
+    int LeastSlack();
+    // A free page count: from the pages the photos need, the album grows by the product's step until its
+    // sheets take every photo or its largest count is reached; the album and the plan are left at that count.
+    void ChoosePageCount(const QString& ATemplateFile);
 
     bool FR3 = true;
     std::unique_ptr<TCoverRepository> FCovers;

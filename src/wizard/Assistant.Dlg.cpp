@@ -813,6 +813,20 @@ void TAssistantDlg::SetAlbum(TAlbum* AValue) {
     if (store != FProject.get()) {
         FProject.reset(store);
     }
+    // The motor lays out the product, its paper size and cover; the other choices of the catalogue steps
+    // are the project's too, so that the order starts from them.
+    if (FProductColor != nullptr) {
+        AValue->SetColor(FProductColor);
+    }
+    if (FCanvasFrame != nullptr) {
+        AValue->SetCanvasFrame(FCanvasFrame);
+    }
+    if (FFold != nullptr) {
+        AValue->SetFold(FFold);
+    }
+    if (FOptionA != nullptr) {
+        AValue->SetOptionA(FOptionA);
+    }
 }
 
 void TAssistantDlg::FillFailedBack() {

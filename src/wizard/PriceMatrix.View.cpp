@@ -138,11 +138,22 @@ void TPriceMatrixModel::SetProduct(TProduct* AValue) {
 
 QString TPriceMatrixModel::ItemIDs() const {
     QStringList ids;
+    const auto add = [&ids](const QString& AID) {
+        if (!AID.isEmpty() && !ids.contains(AID)) {
+            ids << AID;
+        }
+    };
     for (TLocalProductCode* code : FCodes) {
         for (const QString& id : {code->ITEMID(), code->ITEMID2(), code->ITEMID3(), code->ITEMID4()}) {
-            if (!id.isEmpty() && !ids.contains(id)) {
-                ids << id;
-            }
+            add(id);
+        }
+    }
+    // The items of the bill-of-materials rows that a variant's price adds: the table quotes what the checkout
+    // charges.
+    const std::vector<TPriceBOMLine> lines = PriceBOMLines(FBOM);
+    for (TLocalProductCode* code : FCodes) {
+        for (const QString& id : PricedItemCodes(code->PriceCode(FProduct), lines)) {
+            add(id);
         }
     }
     return ids.join(QLatin1Char(','));

@@ -252,6 +252,59 @@ TEST_F(Customize, ALongPrintCostsFourTimesTheUnitNetOfTax) {
     EXPECT_EQ(work->PrintsRequested(), 5);
 }
 
+TEST_F(Customize, TheDemoPrintsFindTheCodeTheBillFinds) {
+    // A prints work counts no pages: the panoramic prints of twelve sheets and the prints of two are sold
+    // by their paper size's code, the one the bill looks up.
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"CPAN10", QJsonArray{QJsonArray{1, 15000, 1}}},
+                                                 {"C10X15", QJsonArray{QJsonArray{1, 3500, 1}}}}}});
+    Sql(
+        QStringLiteral("INSERT OR IGNORE INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES (2011, 'CPAN10', "
+                       "'Panorámica'), (2001, 'C10X15', 'Copia 10x15')"));
+    const struct {
+        int Product, PaperSize, Sheets, Length;
+        QString Code;
+    } cases[] = {{4, 7, 12, 127, QStringLiteral("CPAN10-B")}, {3, 3, 2, 152, QStringLiteral("C10X15-B")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Product);
+        auto* work = NewOrder<TServicePrintWork>(c.Product);
+        work->SetWorkType(1);
+        work->SetPaperSize(Find<TProductPaperSize>(c.PaperSize));
+        work->SetPaperSurface(1);
+        work->SetNumberOfPages(c.Sheets);
+        work->SetQuantity(c.Sheets);
+        for (int i = 0; i < c.Sheets; ++i) {
+            auto frame = std::make_unique<TServicePrintWork>();
+            frame->Assign(work);
+            frame->SetParent(work);
+            frame->SetPrintLength(c.Length);
+            frame->SetQuantity(1);
+            frame->SetPrintsRequested(1);
+            Order->FrameWorks().Add(std::move(frame));
+        }
+        TOrderCustomize model;
+        model.SetOrder(Order.get());
+        ASSERT_TRUE(model.Check());
+        model.ApplyChoices();
+        ASSERT_NO_THROW(model.PriceWork());
+        EXPECT_EQ(work->LocalProductCode(), c.Code);
+        EXPECT_EQ(TBillBuilder::FindLocalProductCode(*work)->LocalProductCode(), c.Code);
+    }
+    // A prints code that carries a page count suits no prints work, here as on the bill, not even one of a
+    // single sheet.
+    AddProduct(945, 1, 0x40, 1, 999, 1);
+    AddCode({.ID = 9451, .Product = 945, .Code = "C1"});
+    Sql(QStringLiteral("UPDATE LocalProductCodes SET NumberOfPages = 1 WHERE ID = 9451"));
+    auto* one = NewOrder<TServicePrintWork>(945);
+    one->SetWorkType(1);
+    one->SetNumberOfPages(1);
+    TOrderCustomize model;
+    model.SetOrder(Order.get());
+    ASSERT_TRUE(model.Check());
+    model.ApplyChoices();
+    EXPECT_THROW(model.PriceWork(), Exception);
+    EXPECT_THROW(TBillBuilder::FindLocalProductCode(*one), Exception);
+}
+
 TEST_F(Customize, WithoutAnOptionTheOptionalProductIsOfferedAndTaken) {
     StartPeer(QJsonObject{{"prices", QJsonObject{{"07103", QJsonArray{QJsonArray{1, 20000, 1}}}}}});
     AddProduct(921, 84, 0, 1, 99, 1);

@@ -2,6 +2,7 @@
 // The headless layout command end to end on the demo catalogue of the build: a photo book of the demo
 // style "Clásico" from generated photos, the same again with the same seed, the same style run by the other
 // photo-book motors, and the failures it reports.
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -79,6 +80,28 @@ protected:
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(style).replace(AFrom, ATo));
         return file;
+    }
+    // The photo boxes of a made project that could take a photo and have none (placeholders and
+    // backgrounds aside).
+    int EmptyPhotoBoxes(const QString& AName) {
+        TCustomAlbumStorage project;
+        project.LoadFromFile(Dir.filePath(AName + QStringLiteral(".Qrv")), true);
+        project.SetPreview(true);
+        int empty = 0;
+        for (int i = 0; i < project.Album()->Sheets()->Count(); ++i) {
+            TLayerList* layers = project.Album()->Sheets()->Get(i)->Layers();
+            for (int j = 0; j < layers->Count(); ++j) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
+                if (box == nullptr) {
+                    continue;
+                }
+                (void)box->Name();  // reading the name loads the box
+                if (!box->Background() && !box->IsNamed() && box->FrameRef() == nullptr) {
+                    ++empty;
+                }
+            }
+        }
+        return empty;
     }
     QJsonObject Summary(const QString& AName) {
         QFile file(Dir.filePath(AName + QStringLiteral(".json")));
@@ -216,16 +239,17 @@ TEST_F(LayoutCommandTest, PhotosLeftOutFailTheRun) {
 // The demo styles' fixed books take every photo exactly once whenever their templates add up to the photos:
 // "Clásico" has 20 pages (the first and the last page with one photo each, nine spreads of 2, 4, 5, 6 or 8),
 // "Moderno" 24 (eleven spreads). Choosing each spread on its own used to strand photos: 60 in "Clásico" left
-// 7 out. 73 photos in "Clásico" would need a spread of 7, and 75 are more than its 74 places: those runs
-// fail.
+// 7 out. 73 photos in "Clásico" would need a spread of 7: they go into its 74 places with one box left
+// empty. 75 are more than its 74 places: that run fails.
 TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
     const struct {
         const char* Style;
         int Photos;
         bool Placed;
+        int Empty = 0;  // photo boxes left without a photo
     } cases[] = {
-        {"clasico", 20, true}, {"clasico", 45, true},  {"clasico", 60, true},  {"clasico", 61, true},
-        {"clasico", 74, true}, {"clasico", 73, false}, {"clasico", 75, false}, {"moderno", 24, true},
+        {"clasico", 20, true}, {"clasico", 45, true},    {"clasico", 60, true},  {"clasico", 61, true},
+        {"clasico", 74, true}, {"clasico", 73, true, 1}, {"clasico", 75, false}, {"moderno", 24, true},
         {"moderno", 60, true}, {"moderno", 90, true},
     };
     for (const auto& c : cases) {
@@ -257,6 +281,9 @@ TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
         EXPECT_EQ(placed.size(), c.Photos);
         placed.removeDuplicates();
         EXPECT_EQ(placed.size(), c.Photos);
+        if (c.Photos >= 73) {
+            EXPECT_EQ(EmptyPhotoBoxes(name), c.Empty);
+        }
     }
 }
 

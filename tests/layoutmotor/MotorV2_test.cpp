@@ -335,6 +335,46 @@ TEST_F(MotorV2Test, PageCountReachedSetsTheAlbum) {
     }
 }
 
+// A free page count grows by the product's step until the sheets take every photo: a book of 4 to 10 pages
+// in steps of 2 whose sheets hold 1, 2, 2, 2, 2 and 1 boxes takes 4 photos on 4 pages (1 + 2 + 1), 7 on 8
+// (1 + 2 + 2 + 2 and the last page's box empty) and 10 on 10; 11 are more than its largest count holds, and
+// the run names the photo left out.
+TEST_F(MotorV2Test, AFreePageCountGrowsUntilEveryPhotoIsPlaced) {
+    // The spreads are the inner sheets that the page count adds and removes.
+    std::vector<TSheetSpec> sheets = {{{{1, 4}}, {kLandscape}, sfBleedBackground}};
+    for (int number = 2; number < 10; number += 2) {
+        sheets.push_back({{{number, 4}, {number + 1, 4}}, {kLandscape, {1100, 100, 1700, 500}}});
+    }
+    sheets.push_back({{{10, 4}}, {kLandscape}, sfBleedBackground});
+    const QString product = ProductTemplate(sheets, 4, 10, 2);
+    const struct {
+        int Photos;
+        int Pages;  // 0: the run fails
+        int Placed;
+    } cases[] = {{4, 4, 4}, {7, 8, 7}, {10, 10, 10}, {11, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Photos);
+        TAssistantv2 motor;
+        Photos(motor, QString(c.Photos, u'L'));
+        Run(motor, Style(), product);
+        if (c.Pages == 0) {
+            EXPECT_EQ(
+                motor.FatalExceptionMessage(),
+                QStringLiteral("No se han podido colocar 1 de las %1 fotos: la maquetación no se ha hecho.")
+                    .arg(c.Photos));
+            continue;
+        }
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_EQ(motor.Album()->NumberOfPages(), c.Pages);
+        QStringList placed;
+        for (int i = 0; i < motor.Album()->Sheets()->Count(); ++i) {
+            placed << BoxPhotos(motor, i);
+        }
+        placed.removeAll(QStringLiteral("-"));
+        EXPECT_EQ(placed.size(), c.Placed);
+    }
+}
+
 // Unusual runs end cleanly, with a message for the caller; a failed run leaves no temporary project.
 TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
     {

@@ -58,9 +58,9 @@ TEST_F(OptionsBrowserTest, PageButtonsFollowTheProduct) {
         // The photo book: one paper size and no folds; its category nodes in tree order (the empty clip-art
         // node left out).
         {1, {"Frames", "Layouts", "Covers", "Colors", "Backgrounds", "Masks"}},
-        // Prints: several paper sizes and no "PaperSizes" node: the plain page.
-        {3, {"Frames", "PaperSizes", "Layouts", "Backgrounds", "Masks"}},
-        // One paper size per sheet (flag $40): no templates page.
+        // Prints: several paper sizes and no "PaperSizes" node: the plain page; one paper size per sheet
+        // (flag $40): no templates page.
+        {3, {"Frames", "PaperSizes", "Backgrounds", "Masks"}},
         {4, {"Frames", "PaperSizes", "Backgrounds", "Masks"}},
         // One fold, one frame, no option A and one paper size: the photos and the category buttons only.
         {6, {"Frames", "Layouts", "Backgrounds", "Masks"}},
@@ -202,12 +202,13 @@ TEST_F(OptionsBrowserTest, ChoosingHidesAndReopeningShowsTheSamePage) {
     EXPECT_EQ(view.CurrentMenuButton(), Button(view, QStringLiteral("PaperSizes")));
     EXPECT_EQ(view.Items().size(), 4u);
     // On a category page the same category stays.
-    view.MenuButtonClick(Button(view, QStringLiteral("Layouts")));
+    ASSERT_NE(Button(view, QStringLiteral("Masks")), nullptr);
+    view.MenuButtonClick(Button(view, QStringLiteral("Masks")));
     TNode* node = view.Node();
     view.ChooseItem(0);
     view.Open();
     EXPECT_EQ(view.Node(), node);
-    EXPECT_EQ(view.Root(), Find<TProduct>(3)->Stockers()->NodeByName(QStringLiteral("Layouts")));
+    EXPECT_EQ(view.Root(), Find<TProduct>(3)->Stockers()->NodeByName(QStringLiteral("Masks")));
     // Another product: its own buttons, from the photos page.
     view.SetProduct(Find<TProduct>(1));
     view.Open();

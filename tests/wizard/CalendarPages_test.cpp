@@ -14,6 +14,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
 #include "skin/SkinForm.h"
+#include "skin/YesMessage.h"
 #include "wizard/Assistant.CustomizeCalendar.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.FillQuorvel.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -302,17 +304,42 @@ TEST_F(TCalendarPagesTest, CalendarRoadThroughTheWizard) {
         dlg->GoNext(dlg->CurrentForm());
     }
     ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stCalendarOpenMedia);
+    // The calendar takes a photo a sheet, the cover's and a month's each: the page offers exactly that.
+    TAssistantOpenMediaFrm& photos = *dlg->OpenMediaPage();
+    EXPECT_EQ(photos.Rules().PickerMin(), 13);
+    EXPECT_EQ(photos.Rules().PickerMax(), 13);
     QTemporaryDir folder;
     QStringList files;
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 39; ++i) {
         const QString file = folder.filePath(QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
         QImage image(300, 200, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(i * 25, 200, 200));
+        image.fill(QColor::fromHsv(i * 9, 200, 200));
         image.save(file, "JPG");
         files << file;
     }
-    dlg->OpenMediaPage()->AppendImages(files);
-    dlg->OpenMediaPage()->NextButtonClick();
+    QStringList told;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        told << dynamic_cast<TYesMessageDlg&>(ADialog).Text();
+        return mrOk;
+    });
+    // 39 photos are 26 more than the sheets take: the page says so and stays, with the ratio box red.
+    photos.AppendImages(files);
+    photos.NextButtonClick();
+    EXPECT_EQ(dlg->State(), TAssistantDlg::TState::stCalendarOpenMedia);
+    EXPECT_EQ(told, QStringList{OpenMediaText(6771, 26, 0)});
+    EXPECT_TRUE(photos.Rules().Info(&photos.Frames()).Red);
+    // 13 photos: white box, no text, and the page goes on.
+    for (int row = 13; row < photos.Thumbnails()->count(); ++row) {
+        photos.Thumbnails()->item(row)->setSelected(true);
+    }
+    photos.DeleteSelected();
+    ASSERT_EQ(photos.Frames().Count(), 13);
+    const TOpenMediaRules::TInfo info = photos.Rules().Info(&photos.Frames());
+    EXPECT_FALSE(info.Red);
+    EXPECT_EQ(info.TextID, 0);
+    EXPECT_EQ(photos.Info()->text(), QString());
+    photos.NextButtonClick();
+    EXPECT_EQ(told.size(), 1);
 
     ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stCalendarCustomize);
     TAssistantCustomizeCalendarFrm& calendar = *dlg->CalendarPage();

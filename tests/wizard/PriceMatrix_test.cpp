@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <map>
 
 namespace brv {
 namespace {
@@ -38,7 +39,8 @@ TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
     EXPECT_EQ(model.Column(TModel::fOptionA), 0);
     EXPECT_EQ(model.QuantityColumn(), 6);
     EXPECT_EQ(model.Header().mid(6), (QStringList{QStringLiteral("Cantidad"), QStringLiteral("Precio/ud.")}));
-    EXPECT_EQ(model.ItemIDs(), QStringLiteral("FL2020-TD,PAG-FL2020,FL2020-TB,FL2020-TA"));
+    // The padding's item, which the padded cover's price adds, is asked for too.
+    EXPECT_EQ(model.ItemIDs(), QStringLiteral("FL2020-TD,PAG-FL2020,FL2020-TB,FL2020-TA,ACOLCHADO"));
 }
 
 TEST_F(TPriceMatrixTest, RowsPerVariantAndQuantityWithFilters) {
@@ -64,6 +66,37 @@ TEST_F(TPriceMatrixTest, RowsPerVariantAndQuantityWithFilters) {
     EXPECT_TRUE(model.Rows(prices).empty());
     model.Filter[TModel::fCover] = 0;
     EXPECT_EQ(model.Rows(prices).size(), 2u);
+}
+
+TEST_F(TPriceMatrixTest, TheTableQuotesWhatTheCheckoutCharges) {
+    // The square book's items; the service answers only the items it is asked for.
+    const TPriceItemList plan = {{QStringLiteral("FL2020-TD"), 1, 199000, 1}, {QStringLiteral("FL2020-TB"), 1, 179000, 1},
+                                 {QStringLiteral("FL2020-TA"), 1, 249000, 1}, {QStringLiteral("PAG-FL2020"), 1, 5000, 1},
+                                 {QStringLiteral("ACOLCHADO"), 1, 60000, 1}};
+    TPriceMatrixView view;
+    view.FetchPrices = [plan](const QString& AIDs) {
+        TPriceItemList answer;
+        for (const TPriceItem& item : plan) {
+            if (AIDs.split(QLatin1Char(',')).contains(item.Code)) {
+                answer.push_back(item);
+            }
+        }
+        return answer;
+    };
+    view.SetProduct(Find<TProduct>(1));
+    ASSERT_TRUE(WaitFor([&] { return view.PricesLoaded(); }));
+    const TModel& model = view.Model();
+    const int coverColumn = model.Column(TModel::fCover);
+    const int priceColumn = model.QuantityColumn() + 1;
+    std::map<QString, QString> prices;
+    for (int row = 0; row < view.Grid()->rowCount(); ++row) {
+        const QString price = view.Grid()->item(row, priceColumn)->text();
+        EXPECT_FALSE(price.contains(QLatin1Char('?'))) << row;
+        prices[view.Grid()->item(row, coverColumn)->text()] = price;
+    }
+    EXPECT_EQ(prices[QStringLiteral("Tapa dura")], QStringLiteral("19,90 €"));
+    EXPECT_EQ(prices[QStringLiteral("Tapa blanda")], QStringLiteral("17,90 €"));
+    EXPECT_EQ(prices[QStringLiteral("Tapa acolchada")], QStringLiteral("30,90 €"));
 }
 
 TEST_F(TPriceMatrixTest, AFailedRequestSaysSoAndAClosedViewIsLeftAlone) {

@@ -19,6 +19,8 @@
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "zuvo/Order.h"
+#include "zuvo/OrderBuilder.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -275,62 +277,87 @@ TEST_F(TPrintPagesTest, ProductWithoutBorderWidthsGivesNoBorder) {
 }
 
 TEST_F(TPrintPagesTest, PrintsRoadThroughTheWizard) {
-    // The panoramic prints: one style, automatic; the photo page, the paper size, the border, the filling.
-    std::unique_ptr<TCustomAlbumStorage> handed;
-    int handedFrames = -1;
-    TAssistantExits exits;
-    exits.HandOver = [&](std::unique_ptr<TCustomAlbumStorage> AProject, Frames::TFrameList* AFrames) {
-        handed = std::move(AProject);
-        handedFrames = AFrames != nullptr ? AFrames->Count() : -1;
-    };
-    exits.MainViewHasProject = [] { return false; };
-    QPointer<TAssistantDlg> dlg = new TAssistantDlg(exits);
-    dlg->resize(1280, 800);
-    dlg->show();
-    dlg->SetState(dlg->CurrentForm(), TAssistantState::CatalogProduct);
-    dlg->SetProduct(Find<TProduct>(4));
-    dlg->GoNext(dlg->CurrentForm());
-    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stPrintsOpenMedia);
-    TAssistantOpenMediaFrm& photos = *dlg->OpenMediaPage();
-    QStringList files;
-    for (int i = 0; i < 6; ++i) {
-        files << Photo(QStringLiteral("p%1.jpg").arg(i), i % 2 == 0 ? 400 : 300, i % 2 == 0 ? 300 : 400);
+    // Both prints of the demo: one style, automatic; the photo page, the paper size, the border, the
+    // filling; the project that comes out is ordered as one print a photo at the paper size chosen.
+    const struct {
+        int Product;
+        int PaperSize;  // the default, whose length is the same for both orientations: no question
+        int Length;     // of every print, in millimetres
+    } cases[] = {{4, 7, 136}, {3, 3, 152}};  // panoramic: 102 mm wide, 4:3 photos give 102 x 4 / 3
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Product);
+        std::unique_ptr<TCustomAlbumStorage> handed;
+        int handedFrames = -1;
+        TAssistantExits exits;
+        exits.HandOver = [&](std::unique_ptr<TCustomAlbumStorage> AProject, Frames::TFrameList* AFrames) {
+            handed = std::move(AProject);
+            handedFrames = AFrames != nullptr ? AFrames->Count() : -1;
+        };
+        exits.MainViewHasProject = [] { return false; };
+        QPointer<TAssistantDlg> dlg = new TAssistantDlg(exits);
+        dlg->resize(1280, 800);
+        dlg->show();
+        dlg->SetState(dlg->CurrentForm(), TAssistantState::CatalogProduct);
+        dlg->SetProduct(Find<TProduct>(c.Product));
+        dlg->GoNext(dlg->CurrentForm());
+        ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stPrintsOpenMedia);
+        TAssistantOpenMediaFrm& photos = *dlg->OpenMediaPage();
+        QStringList files;
+        for (int i = 0; i < 6; ++i) {
+            files << Photo(QStringLiteral("p%1-%2.jpg").arg(c.Product).arg(i), i % 2 == 0 ? 400 : 300,
+                           i % 2 == 0 ? 300 : 400);
+        }
+        photos.AppendImages(files);
+        photos.NextButtonClick();
+
+        ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsPaperSize);
+        ASSERT_EQ(dlg->CurrentForm(), dlg->PrintSizePage());
+        TAssistantCustomizePrintSizeFrm& size = *dlg->PrintSizePage();
+        EXPECT_EQ(size.ProductPaperSize(), Find<TProductPaperSize>(c.PaperSize));
+        size.NextButtonClick();
+        EXPECT_EQ(dlg->PaperSize(), Find<TProductPaperSize>(c.PaperSize));
+
+        // The photos are fitted whole on their prints.
+        ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsImageFillFlag);
+        dlg->ImageFillPage()->ImageFillFlag0()->click();
+        dlg->ImageFillPage()->NextButtonClick();
+        EXPECT_EQ(dlg->ImageFillFlag(), 0);
+
+        ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stPrintsCustomizePrint);
+        TAssistantCustomizePrintFrm& border = *dlg->CustomizePrintPage();
+        ASSERT_EQ(border.BorderLst()->count(), 5);
+        border.BorderLst()->setCurrentIndex(1);
+        border.NextButtonClick();
+        EXPECT_EQ(dlg->Border(), 4);
+
+        ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stFillQuorvel);
+        EXPECT_EQ(dlg->NumberOfPages(), 6);
+        TAssistantFillQuorvelFrm& fill = *dlg->FillPage();
+        ASSERT_TRUE(WaitFor(
+            [&] { return handed != nullptr || fill.Label1()->text() == GetResourceString(8218); }, 120000));
+        ASSERT_NE(handed, nullptr) << fill.Label2()->text().toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(handedFrames, 6);
+        // One print a photo.
+        TAlbum& album = *handed->Album();
+        EXPECT_EQ(album.Sheets()->Count(), 6);
+
+        // Ordered: one frame work a print, and for the bill one line of six prints of the size.
+        TOrder order;
+        ASSERT_NO_THROW(BuildOrder(order, album, Find<TProduct>(c.Product)));
+        ASSERT_EQ(order.FrameWorks().Count(), 6);
+        TSUMServicePrintWork lines;
+        for (TWork* frame : order.FrameWorks()) {
+            lines.Add(*static_cast<TServicePrintWork*>(frame));
+        }
+        ASSERT_EQ(lines.Count(), 1);
+        EXPECT_EQ(lines.Get(0)->Quantity, 6);
+        EXPECT_EQ(lines.Get(0)->PrintLength, c.Length);
+        auto* main = static_cast<TServicePrintWork*>(order.Works()[0]);
+        EXPECT_EQ(main->Quantity(), 6);
+        EXPECT_EQ(main->PaperSize(), Find<TProductPaperSize>(c.PaperSize));
+        delete dlg.data();
     }
-    photos.AppendImages(files);
-    photos.NextButtonClick();
-
-    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsPaperSize);
-    ASSERT_EQ(dlg->CurrentForm(), dlg->PrintSizePage());
-    TAssistantCustomizePrintSizeFrm& size = *dlg->PrintSizePage();
-    // The panoramic paper gives both orientations the same length: no question.
-    EXPECT_EQ(size.ProductPaperSize(), Find<TProductPaperSize>(7));
-    size.NextButtonClick();
-    EXPECT_EQ(dlg->PaperSize(), Find<TProductPaperSize>(7));
-
-    // The photos are fitted whole on their prints.
-    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsImageFillFlag);
-    dlg->ImageFillPage()->ImageFillFlag0()->click();
-    dlg->ImageFillPage()->NextButtonClick();
-    EXPECT_EQ(dlg->ImageFillFlag(), 0);
-
-    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stPrintsCustomizePrint);
-    TAssistantCustomizePrintFrm& border = *dlg->CustomizePrintPage();
-    ASSERT_EQ(border.BorderLst()->count(), 5);
-    border.BorderLst()->setCurrentIndex(1);
-    border.NextButtonClick();
-    EXPECT_EQ(dlg->Border(), 4);
-
-    ASSERT_EQ(dlg->State(), TAssistantDlg::TState::stFillQuorvel);
-    EXPECT_EQ(dlg->NumberOfPages(), 6);
-    TAssistantFillQuorvelFrm& fill = *dlg->FillPage();
-    ASSERT_TRUE(WaitFor([&] { return handed != nullptr || fill.Label1()->text() == GetResourceString(8218); },
-                        120000));
-    ASSERT_NE(handed, nullptr) << fill.Label2()->text().toStdString();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(handedFrames, 6);
-    // One print a photo.
-    EXPECT_EQ(handed->Album()->Sheets()->Count(), 6);
-    delete dlg.data();
 }
 
 }  // namespace

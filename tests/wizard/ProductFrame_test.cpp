@@ -257,6 +257,40 @@ TEST_F(ProductFrameTest, TheOptionRulesKeepSwitchOrClearTheColour) {
               QStringList{QStringLiteral("No existe un localproductcode para esta combinación")});
 }
 
+TEST_F(ProductFrameTest, ThePaddedBookIsQuotedWithItsPaddingAndEveryChoiceHasACode) {
+    // The square book: hard cover 19.90, padded cover 24.90 plus the padding, 6.00.
+    TChainPeer peer(Prices({{QStringLiteral("FL2020-TD"), Tier(1, 199000, 1)},
+                            {QStringLiteral("FL2020-TA"), Tier(1, 249000, 1)},
+                            {QStringLiteral("PAG-FL2020"), Tier(1, 5000, 1)},
+                            {QStringLiteral("ACOLCHADO"), Tier(1, 60000, 1)}}));
+    UsePeer(peer);
+    TAssistantProductFrame frame;
+    frame.SetProduct(Find<TProduct>(1));
+    ASSERT_TRUE(WaitFor([&] { return Settled(frame); }));
+    QComboBox* cover = frame.ComboBox(TProductCalculator::coCover);
+    QComboBox* colour = frame.ComboBox(TProductCalculator::coColor);
+    // The default code, a hard cover, has no colour: none is chosen, and the button prices that code.
+    EXPECT_EQ(cover->currentText(), QStringLiteral("Tapa dura"));
+    EXPECT_EQ(colour->currentIndex(), -1);
+    EXPECT_EQ(frame.PriceString()->text(), QStringLiteral("19,90 €"));
+    const auto price = [&] {
+        const QStringList messages = Messages([&] { frame.GetPriceBtnClick(); });
+        EXPECT_TRUE(WaitFor([&] { return Settled(frame); }));
+        return messages.isEmpty() ? frame.PriceString()->text() : messages.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(price(), QStringLiteral("19,90 €"));
+    // The padded cover takes the only fabric and finish it is sold with; its price holds the padding.
+    cover->setCurrentIndex(cover->findText(QStringLiteral("Tapa acolchada")));
+    frame.ComboBoxChange(TProductCalculator::coCover);
+    EXPECT_EQ(colour->currentText(), QStringLiteral("Lino gris"));
+    EXPECT_EQ(price(), QStringLiteral("30,90 €"));
+    // Back to the hard cover: the fabric goes.
+    cover->setCurrentIndex(cover->findText(QStringLiteral("Tapa dura")));
+    frame.ComboBoxChange(TProductCalculator::coCover);
+    EXPECT_EQ(colour->currentIndex(), -1);
+    EXPECT_EQ(price(), QStringLiteral("19,90 €"));
+}
+
 TEST_F(ProductFrameTest, ProductsWithOneCodeNoCodeOrNoStep) {
     // One code: every list has at most one entry, chosen and disabled.
     TAssistantProductFrame frame;

@@ -62,6 +62,13 @@ protected:
         Dlg->SetProduct(Find<TProduct>(AProduct));
     }
     void Next() { Dlg->GoNext(Dlg->CurrentForm()); }
+    // Product 3 as a product of one page without styles, whose paper sizes are chosen on the catalogue's
+    // page (the demo's prints have a style and choose their size after the photos).
+    static void PlainProduct3() {
+        Sql(QStringLiteral(
+            "UPDATE Products SET Flags = 0, PageNumberFirst = 0, NumberOfPagesMax = 1 WHERE ID = 3"));
+        Sql(QStringLiteral("DELETE FROM ProductsStyles WHERE Product = 3"));
+    }
     void Previous() { Dlg->GoPrevious(Dlg->CurrentForm()); }
     static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     QStringList TemporaryProjects() const {
@@ -148,6 +155,7 @@ TEST_F(TWizardHostTest, FailedEntryLeavesTheMachineWhereItWas) {
     // is missing, so the project cannot be made.
     Sql(QStringLiteral("INSERT INTO FileResources (ID, Name) VALUES (99001, 'Templates\\NoExiste.Qrv')"));
     Sql(QStringLiteral("UPDATE Products SET Template = 99001 WHERE ID = 3"));
+    PlainProduct3();
     Open();
     ToProduct(3);
     Next();
@@ -165,6 +173,7 @@ TEST_F(TWizardHostTest, FailedEntryLeavesTheMachineWhereItWas) {
 // The new project and the close
 
 TEST_F(TWizardHostTest, ManualPathHandsOverASavedProjectOfTheProduct) {
+    PlainProduct3();
     Open();
     ToProduct(3);
     Next();
@@ -188,6 +197,24 @@ TEST_F(TWizardHostTest, ManualPathHandsOverASavedProjectOfTheProduct) {
     Handed.reset();
     TCustomAlbumStorage reopened(HandedFile);
     EXPECT_EQ(reopened.Album()->ID(), 3);
+}
+
+TEST_F(TWizardHostTest, TheFilledProjectTakesTheCatalogueChoices) {
+    // The padded book: its fabric and an option chosen in the catalogue steps are the project's once the
+    // filling hands its project over, as they are of an empty project.
+    Open();
+    ToProduct(1);
+    Dlg->SetCover(Find<TProductCover>(3));
+    Dlg->NewAlbum();
+    TAlbum* album = Dlg->Album();
+    ASSERT_NE(album, nullptr);
+    ASSERT_EQ(album->ColorID(), 0);
+    Dlg->SetProductColor(Find<TProductColor>(3));
+    Dlg->SetOptionA(Find<TProductOption>(2));
+    Dlg->SetAlbum(album);
+    EXPECT_EQ(album->ColorID(), 3);
+    EXPECT_EQ(album->OptionA(), 2);
+    EXPECT_EQ(album->CoverID(), 3);
 }
 
 TEST_F(TWizardHostTest, CopyFailureLeavesNoTarget) {
@@ -305,7 +332,7 @@ TEST_F(TWizardHostTest, OptionListsFollowCodesAndRestrictions) {
 
 TEST_F(TWizardHostTest, StyleModeAndMotor) {
     Open();
-    ToProduct(3);
+    ToProduct(7);
     EXPECT_EQ(Dlg->StyleMode(), 0);
     ToProduct(1);
     EXPECT_EQ(Dlg->StyleMode(), 2);

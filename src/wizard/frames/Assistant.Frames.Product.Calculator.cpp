@@ -30,18 +30,14 @@ TCustomEntity* CodeOption(TLocalProductCode* ACode, TOption AOption) {
     return nullptr;
 }
 
-// Whether a code carries a value of an option as the rules compare it: the paper size by its entity, the
-// other options by their id (no value counting as id 0).
-bool Carries(TLocalProductCode* ACode, TOption AOption, TCustomEntity* AValue) {
-    const int id = AValue != nullptr ? AValue->ID() : 0;
-    switch (AOption) {
-        case TProductCalculator::coPaperSize: return ACode->PaperSize() == AValue;
-        case TProductCalculator::coColor: return ACode->Color() == id;
-        case TProductCalculator::coCanvasFrame: return ACode->CanvasFrame() == id;
-        case TProductCalculator::coOptionA: return ACode->OptionA() == id;
-        case TProductCalculator::coPaperSurface: return ACode->PaperSurface() == id;
-        default: return false;
+// The value a code has for an option as the rules compare it: the id of its entity (0 for none), for the
+// number of pages the number.
+int CodeValue(TLocalProductCode* ACode, TOption AOption) {
+    if (AOption == TProductCalculator::coNumberOfPages) {
+        return ACode->NumberOfPages();
     }
+    const TCustomEntity* entity = CodeOption(ACode, AOption);
+    return entity != nullptr ? entity->ID() : 0;
 }
 
 QString EntryText(TCustomEntity* AEntity, TOption AOption) {
@@ -147,63 +143,70 @@ void TProductCalculator::SetProduct(TProduct* AValue) {
         }
     }
 
-    // The choices of the default code.
+    // The choices of the default code; an option it has no value for is left without a choice, so that the
+    // lists start on a combination that exists.
     if (TLocalProductCode* code = AValue->DefaultLocalProductCode()) {
         for (int option = 0; option < OptionCount; ++option) {
-            if (option == coNumberOfPages) {
-                continue;
-            }
-            if (TCustomEntity* entity = CodeOption(code, static_cast<TOption>(option))) {
-                FCombos[static_cast<size_t>(option)].Select(entity);
-            }
+            SelectValue(static_cast<TOption>(option), CodeValue(code, static_cast<TOption>(option)));
         }
-        if (code->NumberOfPages() > 0) {
-            TCombo& pages = Combo(coNumberOfPages);
-            pages.ItemIndex = -1;
-            const QString text = QString::number(code->NumberOfPages());
-            for (size_t i = 0; i < pages.Entries.size(); ++i) {
-                if (pages.Entries[i].Text == text) {
-                    pages.ItemIndex = static_cast<int>(i);
-                }
-            }
+    }
+}
+
+int TProductCalculator::SelectedValue(TOption AOption) const {
+    const TCombo& combo = Combo(AOption);
+    if (AOption == coNumberOfPages) {
+        return combo.ItemIndex >= 0 ? combo.Entries[static_cast<size_t>(combo.ItemIndex)].Text.toInt() : 0;
+    }
+    const TCustomEntity* entity = combo.Selected();
+    return entity != nullptr ? entity->ID() : 0;
+}
+
+void TProductCalculator::SelectValue(TOption AOption, int AValue) {
+    TCombo& combo = Combo(AOption);
+    combo.ItemIndex = -1;
+    if (AValue == 0) {
+        return;
+    }
+    for (size_t i = 0; i < combo.Entries.size(); ++i) {
+        const TEntry& entry = combo.Entries[i];
+        const int value = AOption == coNumberOfPages ? entry.Text.toInt()
+                                                     : (entry.Object != nullptr ? entry.Object->ID() : 0);
+        if (value == AValue) {
+            combo.ItemIndex = static_cast<int>(i);
+            return;
         }
     }
 }
 
 void TProductCalculator::OptionChanged(TOption AOption) {
-    if (AOption != coPaperSize && AOption != coColor && AOption != coCanvasFrame && AOption != coOptionA &&
-        AOption != coPaperSurface) {
-        return;
-    }
-    TCustomEntity* value = Combo(AOption).Selected();
+    // Every list takes part, and only the codes the lists offer, so that no choice leads to a combination
+    // that is not sold.
+    const int value = SelectedValue(AOption);
     std::vector<TLocalProductCode*> codes;
     for (TLocalProductCode* code : FLocalProductCodes) {
-        if (Carries(code, AOption, value)) {
+        if (code->IsEnabled() && code->Active() && CodeValue(code, AOption) == value) {
             codes.push_back(code);
         }
     }
-    for (TOption other : {coPaperSize, coCanvasFrame, coColor, coOptionA, coPaperSurface}) {
+    for (TOption other : {coPaperSize, coCover, coCanvasFrame, coColor, coFold, coOptionA, coPaperSurface,
+                          coNumberOfPages}) {
         if (other == AOption) {
             continue;
         }
-        TCombo& combo = Combo(other);
-        TCustomEntity* selected = combo.Selected();
+        const int selected = SelectedValue(other);
         const bool kept = std::any_of(codes.begin(), codes.end(),
-                                      [&](TLocalProductCode* ACode) { return Carries(ACode, other, selected); });
+                                      [&](TLocalProductCode* ACode) { return CodeValue(ACode, other) == selected; });
         if (kept) {
             continue;
         }
-        std::vector<TCustomEntity*> values;
+        std::vector<int> values;
         for (TLocalProductCode* code : codes) {
-            TCustomEntity* carried = CodeOption(code, other);
+            const int carried = CodeValue(code, other);
             if (std::find(values.begin(), values.end(), carried) == values.end()) {
                 values.push_back(carried);
             }
         }
-        combo.ItemIndex = values.size() == 1 ? combo.IndexOf(values.front()) : -1;
-        if (values.size() == 1 && values.front() == nullptr) {
-            combo.ItemIndex = -1;
-        }
+        SelectValue(other, values.size() == 1 ? values.front() : 0);
     }
 }
 
@@ -287,6 +290,13 @@ uint64_t TPriceRequests::Request(TLocalProductCode* ACode, int AQuantity, const 
     };
     auto job = std::make_shared<TJob>(TJob{request, FProduct, PriceItemCodes(*ACode), ACode->PriceCode(FProduct),
                                            PriceBOMLines(ABOM), AQuantity <= 0 ? 1 : AQuantity, *FPrices});
+    // The items of the bill-of-materials rows that the price adds are fetched too: the frame quotes what the
+    // checkout charges for the same choices.
+    for (const QString& item : PricedItemCodes(job->Code, job->Lines)) {
+        if (!job->Codes.contains(item)) {
+            job->Codes << item;
+        }
+    }
     QPointer<QObject> receiver = FReceiver;
     TPriceRequests* self = this;
     FTasks.push_back(TTask::Run([job, receiver, self] {

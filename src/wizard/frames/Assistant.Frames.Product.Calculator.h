@@ -73,9 +73,8 @@ public:
     TCombo& Combo(TOption AOption) { return FCombos[static_cast<size_t>(AOption)]; }
     const TCombo& Combo(TOption AOption) const { return FCombos[static_cast<size_t>(AOption)]; }
 
-    // The user chose an entry of AOption's combo box (paper size, colour, canvas frame, option A or paper
-    // surface): the other four of these keep their choice when a code with the new value has it, take the
-    // only value such codes offer, or lose their choice. Other combo boxes have no rules.
+    // The user chose an entry of AOption's combo box: every other one keeps its choice when a code with the
+    // new value has it, takes the only value such codes offer, or loses its choice.
     void OptionChanged(TOption AOption);
 
     // The quantity the edit asks for: its text as a whole number (a text that is not one counts as the
@@ -95,6 +94,11 @@ public:
     TLocalProductCode* FindCode(bool& APagesChosen) const;
 
 private:
+    // The value chosen in a combo box: its entity's id, for the number of pages the number; 0 for none.
+    int SelectedValue(TOption AOption) const;
+    // Selects the entry of that value; none for 0 or a value without an entry.
+    void SelectValue(TOption AOption, int AValue);
+
     TProduct* FProduct = nullptr;
     std::vector<TLocalProductCode*> FLocalProductCodes;
     std::vector<TBOM*> FBOM;
