@@ -405,7 +405,7 @@ struct TProductRoad {
     int Family;  // the family's node of the wizard's catalogue
     int Node;    // the product's node
     int Cover;   // 0: a product without covers
-    int Style;   // 0: the wizard's empty project filled by hand; -1: automatic without a style
+    int Style;   // 0: the wizard's empty project filled by hand
     int Photos;
     bool Panoramic;  // panoramic photos
     // The items of the retail code the choices select: its own item, then the items of the bill-of-materials
@@ -438,7 +438,7 @@ const TProductRoad kProductRoads[] = {
     {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
     {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
     {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0},
-    {"Prints",                kPrints,    2772, 0, -1, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4},
+    {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4},
     {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3},
     {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13},
     {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13},

@@ -26,8 +26,7 @@
 //   make:<family>:<node>:<cover>:<style>:<photos>[:pano]
 //            start without a project: the wizard walked page by page for the product of catalogue node
 //            <node> of the family node <family> (its price asked on the product frame with the cover
-//            <cover>, 0 for none), the style <style> (0: the empty project, -1: automatic without a
-//            style), <photos> generated photos
+//            <cover>, 0 for none), the style <style> (0: the empty project), <photos> generated photos
 //            (panoramic ones with "pano") on the photo step or, without one, dropped on every photo box of
 //            the project; saved as "Mi proyecto"
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
