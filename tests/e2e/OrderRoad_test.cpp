@@ -413,13 +413,15 @@ struct TProductRoad {
     std::vector<const char*> Items;
     int FrameQuantity;  // the product's least quantity, which the product frame prices
     int Quantity;       // the quantity the order carries
-    // An inner sheet's picture in pixels without the bleed (0: its width follows the photos or the fold),
-    // the resolution and the bleed in tenths of a millimetre.
+    // An inner sheet's picture in pixels without the bleed (a folded product's: one panel's; 0: its width
+    // follows the photos), the resolution and the bleed in tenths of a millimetre.
     int Width, Height, PixelsPerInch, Bleed;
     bool HasCover;   // the first sheet is the book's cover and has a size of its own
     bool PhotoStep;  // the wizard asks for the photos
     bool Export;     // the road of its family that also exports the project for a shop
     int Sheets;      // the sheets the project has (0: they follow the style and the photos)
+    // A folded product's sheet: the panels across and down (0: not folded).
+    int FoldColumns, FoldRows;
 };
 
 std::ostream& operator<<(std::ostream& AStream, const TProductRoad& ARoad) {
@@ -431,23 +433,23 @@ constexpr int kBooks = 2742, kPrints = 2771, kPrinting = 2805, kGifts = 2954, kC
 
 // clang-format off
 const TProductRoad kProductRoads[] = {
-    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets
-    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0},
-    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0},
-    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true, 0},
-    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
-    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0},
-    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0},
-    {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4},
-    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3},
-    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13},
-    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13},
-    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1},
-    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1},
-    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1},
-    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false,  1},
-    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 0,    2482, 300, 29,  false, false, true,   0},
-    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false,  1},
+    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets fold
+    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true, 0, 0, 0},
+    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0, 0, 0},
+    {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4, 0, 0},
+    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3, 0, 0},
+    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13, 0, 0},
+    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 1, 2},
+    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1, 0, 0},
+    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1, 0, 0},
+    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1, 0, 0},
+    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false,  1, 0, 0},
+    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,   0, 3, 1},
+    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false,  1, 0, 0},
 };
 // clang-format on
 
@@ -472,6 +474,12 @@ int Cents(const QString& AText) {
     digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
     const int cents = digits.toInt() * 100 + (decimals + QStringLiteral("00")).left(2).toInt();
     return run.captured(1).isEmpty() ? cents : -cents;
+}
+
+// A side of a folded sheet with its bleeds, in pixels: brought to the nearest half millimetre.
+int HalfMillimetres(int APixels, int APixelsPerInch) {
+    const double halves = std::nearbyint(APixels * 50.8 / APixelsPerInch);
+    return static_cast<int>(std::nearbyint(halves * 5 * APixelsPerInch / 254));
 }
 
 // The bleed in pixels: tenths of a millimetre at the resolution, to the nearest pixel.
@@ -633,7 +641,11 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
         if (road.HasCover && i == 0) {
             continue;
         }
-        const QSize pixels(road.Width + 2 * bleed, road.Height + 2 * bleed);
+        QSize pixels(road.Width + 2 * bleed, road.Height + 2 * bleed);
+        if (road.FoldColumns != 0) {
+            pixels = QSize(HalfMillimetres(road.Width * road.FoldColumns + 2 * bleed, road.PixelsPerInch),
+                           HalfMillimetres(road.Height * road.FoldRows + 2 * bleed, road.PixelsPerInch));
+        }
         const bool fits =
             (road.Width == 0 || size.width() == pixels.width()) && size.height() == pixels.height();
         const bool fitsTurned =
