@@ -29,7 +29,8 @@ INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerIn
     (13, 'Puzzle %1 x %2 cm', 400, 300, 4724, 3543, 300, 0, 0, 10, 1),
     (14, 'Lienzo %1 x %2 cm', 400, 300, 4724, 3543, 150, 0, 0, 10, 1),
     (15, 'Lienzo %1 x %2 cm', 700, 500, 4134, 2953, 150, 0, 0, 20, 0),
-    (16, 'Aluminio %1 x %2 cm', 600, 400, 7087, 4724, 300, 0, 0, 10, 1);
+    (16, 'Aluminio %1 x %2 cm', 600, 400, 7087, 4724, 300, 0, 0, 10, 1),
+    (19, 'Mini 10 x 10 cm', 200, 100, 2362, 1181, 300, 0, 0, 10, 1);
 
 -- Covers of the photo books (CoverType 1 hard, 2 soft, 3 padded; Flags bit 1 visible) and their spine
 -- widths in tenths of a millimetre by page count.
@@ -120,7 +121,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (16, 4, NULL, NULL, NULL, NULL, 8, NULL, 1, 0, 20, 'CLIBRE15-B', NULL, 2012, NULL, 'CLIBRE15', NULL, NULL, NULL, 1),
     (17, 5, NULL, NULL, NULL, NULL, 9, NULL, 3, 13, 10, 'CALA4', NULL, 3001, NULL, 'CAL-A4', NULL, NULL, NULL, 3),
     (18, 5, NULL, NULL, NULL, NULL, 10, NULL, 3, 13, 10, 'CALA3', NULL, 3002, NULL, 'CAL-A3', NULL, NULL, NULL, 1),
-    (19, 6, NULL, NULL, NULL, 1, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
+    (19, 6, NULL, NULL, NULL, NULL, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
     (20, 7, NULL, 1, NULL, NULL, 12, NULL, NULL, 1, 10, 'TAZA-BL', NULL, 4001, NULL, 'TAZA', NULL, NULL, NULL, 3),
     (21, 7, NULL, 2, NULL, NULL, 12, 1, NULL, 1, 10, 'TAZA-NE-EST', NULL, 4002, NULL, 'TAZA', 'TAZA-NEGRA', 'ESTUCHE-TAZA', NULL, 1),
     (22, 8, NULL, NULL, NULL, NULL, 13, NULL, 3, 1, 10, 'PUZ3040', NULL, 4011, NULL, 'PUZZLE-500', NULL, NULL, NULL, 3),
@@ -129,7 +130,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', 'BASTIDOR-2', NULL, NULL, 1),
     (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', 'MARCO-NEGRO', 'BARNIZ', NULL, 1),
     (27, 10, NULL, NULL, NULL, NULL, 16, NULL, NULL, 1, 10, 'ALU4060', NULL, 5011, NULL, 'ALU-4060', NULL, NULL, NULL, 3),
-    (28, 11, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+    (28, 11, 2, NULL, NULL, NULL, 19, NULL, 1, 20, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
 
 -- Materials that bills of materials add to the variants they match (0 matches anything).
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES

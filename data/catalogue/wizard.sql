@@ -32,15 +32,15 @@ INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerIn
     (17, 'Panel de %1 x %2 cm', 99, 210, 1169, 2482, 300, 0, 0, 10, 1),
     (18, 'A5 %1 x %2 cm', 148, 210, 1748, 2480, 300, 0, 0, 10, 1);
 
--- Folded leaflets (prices from 10 to 100 copies in steps of 5) and flyers printed on one or both sides.
--- Flags: bit 9 product sheet.
+-- Folded leaflets (prices from 10 to 100 copies in steps of 5) and flyers printed on one or both sides,
+-- ordered as the lab's books are (work type 84): pages, a fold. Flags: bit 9 product sheet.
 INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, Bleed, PageNumberFirst,
     PageNumberLast, NumberOfPagesMin, NumberOfPagesMax, NumberOfPagesMul, Template, DefaultLocalProductCode,
     QuantityMin, QuantityMax, QuantityMul, WorkType, ProcessPriority, Flags, Stockers, Border, Description,
     Properties) VALUES
-    (12, 'Folleto plegado', 99, 210, 1169, 2482, 300, 29, 1, 0, 2, 2, 0, 22003, 29, 10, 100, 5, 6, 3, 512, NULL,
+    (12, 'Folleto plegado', 99, 210, 1169, 2482, 300, 29, 1, 0, 2, 2, 0, 22003, 29, 10, 100, 5, 84, 3, 512, NULL,
         '0', 20111, 20113),
-    (13, 'Flyer A5', 148, 210, 1748, 2480, 300, 30, 1, 0, 1, 2, 1, 22004, 32, 25, 1000, 25, 6, 3, 512, NULL,
+    (13, 'Flyer A5', 148, 210, 1748, 2480, 300, 30, 1, 0, 1, 2, 1, 22004, 32, 25, 1000, 25, 84, 3, 512, NULL,
         '0', 20112, 20114);
 UPDATE Products SET Template = 22001 WHERE ID = 7;
 UPDATE Products SET Template = 22002 WHERE ID = 9;

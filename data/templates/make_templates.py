@@ -224,10 +224,17 @@ def photo_book(folder, label, pw, ph):
     layout(relative_json(folder, 'ultima-pagina'), '%s · Última página' % label, pw, ph, [([0, 0, pw, ph], 5)],
            [box([pw * 0.25, ph * 0.2, pw * 0.75, ph * 0.6]), text([m, ph * 0.7, pw - m, ph * 0.85], 'Fin', 28)])
     sw = 2 * pw
+
+    def three(x):
+        # Three photos on the page from x: a tall one and two stacked beside it, all off the fold.
+        iw = pw - 2 * m
+        return [box([x + m, m, x + m + iw * 0.6, ph - m])] + grid(x + m + iw * 0.6 + m / 2, m,
+                                                                   iw * 0.4 - m / 2, ph - 2 * m, 1, 2, m / 2)
+
     spreads = [
         ('doble-panoramica', 'Panorámica a doble página', [box([0, 0, sw, ph], fill=1)]),
         ('doble-1-y-4', '1 + 4 fotos', [box([m, m, pw - m, ph - m])] + grid(pw + m, m, pw - 2 * m, ph - 2 * m, 2, 2, m / 2)),
-        ('doble-6-fotos', '6 fotos', grid(m, m, sw - 2 * m, ph - 2 * m, 3, 2, m / 2)),
+        ('doble-6-fotos', '6 fotos', three(0) + three(pw)),
     ]
     for name, title, layers in spreads:
         layout(relative_json(folder, name), '%s · %s' % (label, title), sw, ph,

@@ -217,21 +217,67 @@ void TOrderCustomize::LoadProduct(TProduct* AProduct) {
     }
 }
 
+int TOrderCustomize::CodeValue(TLocalProductCode& ACode, TList AList) {
+    switch (AList) {
+        case lsPaperSizes:
+            return IDOf(ACode.PaperSize());
+        case lsCovers:
+            return ACode.Cover();
+        case lsCanvasFrames:
+            return ACode.CanvasFrame();
+        case lsColors:
+            return ACode.Color();
+        case lsFolds:
+            return ACode.Fold();
+        case lsOptions:
+            return ACode.OptionA();
+        default:
+            return ACode.PaperSurface();
+    }
+}
+
+bool TOrderCustomize::Fits(TLocalProductCode& ACode, TList AList) const {
+    // The work's values; 0 is a choice not made yet (the paper surface, which the wizard does not ask
+    // for), which every code fits.
+    const std::pair<TList, int> work[] = {{lsPaperSizes, IDOf(FPaperSize)},     {lsCovers, IDOf(FCover)},
+                                          {lsCanvasFrames, IDOf(FCanvasFrame)}, {lsColors, IDOf(FWork->Color())},
+                                          {lsFolds, IDOf(FFold)},               {lsOptions, IDOf(FOptionA)},
+                                          {lsPaperSurfaces, FPaperSurface}};
+    const bool surfaceList = AList == lsPapers || AList == lsSurfaces || AList == lsPaperSurfaces;
+    for (const auto& [list, value] : work) {
+        if (list == AList || (surfaceList && list == lsPaperSurfaces)) {
+            continue;
+        }
+        if (value != 0 && CodeValue(ACode, list) != value) {
+            return false;
+        }
+    }
+    const int pages = IsPrintProduct() ? 0 : FNumberOfPages;
+    return ACode.NumberOfPages() == 0 || pages == 0 || ACode.NumberOfPages() == pages;
+}
+
 void TOrderCustomize::FillLists() {
     for (int i = lsPaperSizes; i <= lsOptions; ++i) {
-        FLists[static_cast<size_t>(i)].Items.clear();
-        FLists[static_cast<size_t>(i)].Selected = -1;
+        FLists[static_cast<size_t>(i)] = TChoiceList();
     }
-    // An entity of a code offered to the customer, or the current choice even from a code that is not.
+    // A list offers the entities of the codes that are offered to the customer and fit the work's other
+    // choices, and the current choice even from a code that is neither. When such a code has no value for
+    // the list, none is a valid choice; a list whose one entry is the only valid choice has it selected.
     const auto walk = [this](TList AList, TCustomEntity* ACurrent, auto AEntityOf, auto AOffered) {
         TChoiceList& list = FLists[AList];
         for (TLocalProductCode* code : FLocalProductCodes) {
+            const bool offered = AOffered(code) && Fits(*code, AList);
             TCustomEntity* entity = AEntityOf(code);
-            if (entity != nullptr && (AOffered(code) || entity == ACurrent)) {
+            if (entity == nullptr) {
+                list.NoneAllowed = list.NoneAllowed || offered;
+            } else if (offered || entity == ACurrent) {
                 list.Add(entity);
             }
         }
         list.Select(ACurrent);
+        if (list.Selected < 0 && !list.NoneAllowed && list.Count() == 1) {
+            list.Selected = 0;
+        }
     };
     const auto usable = [](const TLocalProductCode* ACode) { return ACode->Usable(); };
     walk(
@@ -258,7 +304,9 @@ void TOrderCustomize::FillLists() {
             return CatalogueManager->Find<TProductColor>(ACode->Color());
         },
         usable);
-    FLists[lsColors].Select(FColor);
+    if (FColor != FWork->Color()) {
+        FLists[lsColors].Select(FColor);
+    }
     walk(
         lsCanvasFrames, FCanvasFrame,
         [](TLocalProductCode* ACode) -> TCustomEntity* {
@@ -289,7 +337,7 @@ void TOrderCustomize::FillPaperSurfaceLists() {
     pairs = TChoiceList();
     std::vector<int> seen;
     for (TLocalProductCode* code : FLocalProductCodes) {
-        if (!code->Usable() && code->PaperSurface() != FPaperSurface) {
+        if ((!code->Usable() || !Fits(*code, lsPaperSurfaces)) && code->PaperSurface() != FPaperSurface) {
             continue;
         }
         const int id = code->PaperSurface();
@@ -424,12 +472,20 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
         const int pages = CodePages();
         const int quantity = FQuantityValue;
 
+        // A list left without a choice where none is a valid one asks for a code without that option: the
+        // price shown is the one the work will get.
+        const auto agrees = [this](TLocalProductCode* ACode, TList AList, int ASelected) {
+            const TChoiceList& list = FLists[AList];
+            if (ASelected == 0) {
+                return !(list.Count() > 0 && list.NoneAllowed) || CodeValue(*ACode, AList) == 0;
+            }
+            return CodeValue(*ACode, AList) == ASelected;
+        };
         std::vector<TLocalProductCode*> candidates;
         for (TLocalProductCode* code : FLocalProductCodes) {
-            if ((paperSize != nullptr && code->PaperSize() != paperSize) ||
-                (cover != 0 && code->Cover() != cover) || (color != 0 && code->Color() != color) ||
-                (canvasFrame != 0 && code->CanvasFrame() != canvasFrame) ||
-                (fold != 0 && code->Fold() != fold) || (option != 0 && code->OptionA() != option) ||
+            if ((paperSize != nullptr && code->PaperSize() != paperSize) || !agrees(code, lsCovers, cover) ||
+                !agrees(code, lsColors, color) || !agrees(code, lsCanvasFrames, canvasFrame) ||
+                !agrees(code, lsFolds, fold) || !agrees(code, lsOptions, option) ||
                 (paperSurface != 0 && code->PaperSurface() != paperSurface) ||
                 (pages != 0 && code->NumberOfPages() != 0 && code->NumberOfPages() != pages)) {
                 continue;
@@ -478,7 +534,7 @@ bool TOrderCustomize::CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool
     if (list.Count() == 0) {
         return true;
     }
-    if (list.Selection() == nullptr) {
+    if (list.Selection() == nullptr && !list.NoneAllowed) {
         throw EValidateError(GetResourceString(5621));
     }
     ACurrent = static_cast<T*>(list.Selection());

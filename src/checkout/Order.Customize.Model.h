@@ -47,6 +47,8 @@ struct TChoiceList {
     };
     std::vector<TEntry> Items;
     int Selected = -1;
+    // A code that fits the work's other choices has no value for this list: no selection is a valid choice.
+    bool NoneAllowed = false;
     bool Visible = false;
     bool Enabled = false;
 
@@ -153,6 +155,10 @@ public:
 
 private:
     void LoadProduct(TProduct* AProduct);
+    // The ID a code has for a list's option (the paper surface for the three paper lists), 0 for none.
+    static int CodeValue(TLocalProductCode& ACode, TList AList);
+    // Whether a code agrees with the work's choices other than AList's (the page count included).
+    bool Fits(TLocalProductCode& ACode, TList AList) const;
     void FillLists();
     void FillPaperSurfaceLists();
     void UpdateVisibility();

@@ -62,7 +62,7 @@ bool TV2Ratio::Distribution(const TState& AState, int ABoxes, int APages,
 
 TTemplateOffer TTemplateCounts::On(int ASheetPages, int AOwnFills) const {
     TTemplateOffer result;
-    result.Fits = Pages == 1 || ASheetPages != 1;
+    result.Fits = (Pages == 1 || ASheetPages != 1) && !AcrossFold;
     const int times = Pages == 1 && ASheetPages == 2 ? 2 : 1;
     result.Boxes = Boxes * times;
     result.Fills = Area ? Fills * times : AOwnFills;

@@ -68,6 +68,9 @@ struct TTemplateCounts {
     int Fills = 0;
     // A template without area is not applied: the sheet keeps its own layers.
     bool Area = true;
+    // A photo box lies over two of the template's pages: its photo would sit across the fold, and the
+    // filling does not offer the template.
+    bool AcrossFold = false;
 
     // On a sheet of ASheetPages pages whose own layers take AOwnFills photos: a one-page template on a
     // two-page sheet is mirrored, so its boxes count twice.

@@ -52,6 +52,14 @@ bool BoxLandscape(TBox& ABox) {
     return ABox.Width() >= ABox.Height();
 }
 
+// The pages a box covers some of.
+int OverPages(const std::vector<TRect>& APages, const TRect& ABox) {
+    return static_cast<int>(std::count_if(APages.begin(), APages.end(), [&](const TRect& APage) {
+        return std::max(APage.Left, ABox.Left) < std::min(APage.Right, ABox.Right) &&
+               std::max(APage.Top, ABox.Top) < std::min(APage.Bottom, ABox.Bottom);
+    }));
+}
+
 // A name that is a catalogue file still to be installed: such a box waits for its file.
 bool AwaitsInstallation(const QString& AName) {
     if (AName.isEmpty() || ResourceInstaller == nullptr) {
@@ -392,6 +400,7 @@ TTemplateCounts TAssistantv2::TemplateCounts(TLayout& ALayout) {
             ++result.Boxes;
             const QString& name = layer->Name();
             result.Fills += name.startsWith(QLatin1Char('%')) && name.endsWith(QLatin1Char('%')) ? 0 : 1;
+            result.AcrossFold = result.AcrossFold || OverPages(ALayout.Pages(), layer->BoundRect()) > 1;
         }
     }
     result.Area = ALayout.Width() > 0 && ALayout.Height() > 0;

@@ -134,11 +134,22 @@ const std::vector<TProductCanvasFrame*>& TAssistantDlg::CanvasFrameList() {
 const std::vector<TProductOption*>& TAssistantDlg::OptionAList() {
     if (!FOptionAList) {
         FOptionAList = std::make_unique<std::vector<TProductOption*>>();
+        FOptionANone = false;
         if (FProduct != nullptr) {
+            // The options sold with the choices made so far: the cover and the colour count as well as the
+            // paper size and the canvas frame, so that the option taken makes a code with them.
             const int frame = FCanvasFrame != nullptr ? FCanvasFrame->ID() : 0;
+            const int cover = FCover != nullptr ? FCover->ID() : 0;
+            const int color = FProductColor != nullptr ? FProductColor->ID() : 0;
             for (TLocalProductCode* code : FProduct->LocalProductCodes()) {
-                if (PaperSizeOf(code) == FPaperSize && code->CanvasFrame() == frame) {
-                    AddOnce(*FOptionAList, CatalogueManager->Find<TProductOption>(code->OptionA()));
+                if (PaperSizeOf(code) == FPaperSize && code->CanvasFrame() == frame && code->Cover() == cover &&
+                    code->Color() == color) {
+                    TProductOption* option = CatalogueManager->Find<TProductOption>(code->OptionA());
+                    if (option != nullptr) {
+                        AddOnce(*FOptionAList, option);
+                    } else {
+                        FOptionANone = true;
+                    }
                 }
             }
         }

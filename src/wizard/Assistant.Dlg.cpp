@@ -372,7 +372,13 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             }
             case TState::CatalogOptionA:
-                offerOrTake(OptionAList(), FOptionA);
+                // One option besides none is no option forced on the project.
+                if (OptionAList().size() == 1 && FOptionANone) {
+                    FOptionA = nullptr;
+                    skip();
+                } else {
+                    offerOrTake(OptionAList(), FOptionA);
+                }
                 break;
             case TState::CatalogNumberOfPages:
                 if (NumberOfPagesPageNeeded()) {
@@ -746,7 +752,15 @@ void TAssistantDlg::SetPaperSize(TProductPaperSize* AValue) {
 void TAssistantDlg::SetCover(TProductCover* AValue) {
     if (AValue != FCover) {
         FCover = AValue;
-        FreeLists(false, true, false, false, false);
+        FreeLists(false, true, false, true, false);
+    }
+}
+
+void TAssistantDlg::SetProductColor(TProductColor* AValue) {
+    if (AValue != FProductColor) {
+        FProductColor = AValue;
+        // The option list depends on the colour.
+        FreeLists(false, false, false, true, false);
     }
 }
 
@@ -814,15 +828,13 @@ void TAssistantDlg::SetAlbum(TAlbum* AValue) {
         FProject.reset(store);
     }
     // The motor lays out the product, its paper size and cover; the other choices of the catalogue steps
-    // are the project's too, so that the order starts from them.
+    // are the project's too, so that the order starts from them. A fold is not one of them: it lays out the
+    // sheets anew, which only an empty project can take.
     if (FProductColor != nullptr) {
         AValue->SetColor(FProductColor);
     }
     if (FCanvasFrame != nullptr) {
         AValue->SetCanvasFrame(FCanvasFrame);
-    }
-    if (FFold != nullptr) {
-        AValue->SetFold(FFold);
     }
     if (FOptionA != nullptr) {
         AValue->SetOptionA(FOptionA);

@@ -161,7 +161,7 @@ public:
     void SetProduct(TProduct* AValue) override;
     void SetPaperSize(TProductPaperSize* AValue) override;
     void SetCover(TProductCover* AValue) override;
-    void SetProductColor(TProductColor* AValue) override { FProductColor = AValue; }
+    void SetProductColor(TProductColor* AValue) override;
     void SetCanvasFrame(TProductCanvasFrame* AValue) override;
     void SetFold(TLeafletFold* AValue) override { FFold = AValue; }
     void SetOptionA(TProductOption* AValue) override { FOptionA = AValue; }
@@ -325,6 +325,8 @@ private:
     std::unique_ptr<std::vector<TProductColor*>> FColorList;
     std::unique_ptr<std::vector<TProductCanvasFrame*>> FCanvasFrameList;
     std::unique_ptr<std::vector<TProductOption*>> FOptionAList;
+    // A code of the option list's choices has no option: none is a choice too.
+    bool FOptionANone = false;
     std::unique_ptr<std::vector<TProductStyle*>> FStyleList;
     TFileResource* FCoverLayout = nullptr;
     std::unique_ptr<TStringList> FCoverFrames;

@@ -87,7 +87,9 @@ TEST_F(ShippedCatalogueTest, EveryFamilyListsItsProductsWithTheirOptions) {
     EXPECT_GT(Find<TProduct>(1)->Styles().Count(), 0);
     EXPECT_GE(Find<TProduct>(3)->PaperSizes().Count(), 4);
     EXPECT_EQ(Find<TProduct>(9)->CanvasFrames().size(), 3u);
-    EXPECT_EQ(Find<TProduct>(6)->Folds().size(), 1u);
+    // The folded leaflet offers its three folds; the desk calendar stands without one.
+    EXPECT_EQ(Find<TProduct>(12)->Folds().size(), 3u);
+    EXPECT_TRUE(Find<TProduct>(6)->Folds().empty());
 
     // Some variants are not offered: disabled codes stay out of the paper sizes.
     EXPECT_GT(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes WHERE Flags & 1=0")).toInt(), 0);

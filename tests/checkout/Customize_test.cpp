@@ -6,6 +6,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Entities.ERP.h"
+#include "catalog/Products.CanvasFrames.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.PaperSizes.h"
@@ -457,7 +458,8 @@ TEST_F(Customize, ChoicesWithoutASellableCodeStayOnThePage) {
         int ChosenColor;  // list index chosen, -1 for none
         QString Error;
     } cases[] = {
-        {933, 1, 1,
+        // The page offers no colour the cover is not sold with, but a project may hold one.
+        {933, 2, -1,
          QStringLiteral(
              "Este producto no existe para esta selección, por favor seleccione una combinación valida.")},
         {934, 2, -1, QStringLiteral("Este producto no está disponible")},
@@ -545,6 +547,72 @@ TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
     EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("\tFotolibro 20x20 tapa acolchada|1|") + Money(24.90),
                                         QStringLiteral("\tAcolchado de tapa|1|") + Money(6.00),
                                         QStringLiteral("||") + Format(GetResourceString(5768), {30.90})}));
+}
+
+TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
+    // Every item of the catalogue at 1.00.
+    QJsonObject prices;
+    const auto items = Manager().Connection().Query(QStringLiteral(
+        "SELECT ITEMID FROM LocalProductCodes UNION SELECT ITEMID FROM BOM UNION SELECT ITEMID FROM ERPMaterials"));
+    for (items->First(); !items->Eof(); items->Next()) {
+        prices[items->FieldByName(QStringLiteral("ITEMID")).AsString()] = QJsonArray{QJsonArray{1, 10000, 1}};
+    }
+    StartPeer(QJsonObject{{"prices", prices}});
+    // The works the wizard makes (the paper surface is chosen on the page unless the product has one), and
+    // the code each one orders when the customer takes the first entry of every list left to choose.
+    const struct {
+        const char* Name;
+        int Product, PaperSize, Cover, CanvasFrame, PaperSurface, Pages;
+        const char* Code;
+    } cases[] = {
+        {"square, hard cover", 1, 1, 1, 0, 0, 20, "FL2020-TD-B"},
+        {"square, soft cover", 1, 1, 2, 0, 0, 20, "FL2020-TB-B"},
+        {"A4, hard cover", 2, 2, 1, 0, 0, 24, "FLA4-TD-B"},
+        {"A4, soft cover", 2, 2, 2, 0, 0, 24, "FLA4-TB-B"},
+        {"canvas", 9, 14, 0, 1, 4, 1, "LZ3040-2"},
+        {"desk calendar", 6, 11, 0, 0, 3, 13, "CALMESA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        TCustomAlbumWork* work = Find<TProduct>(c.Product)->WorkType() == 79
+                                     ? static_cast<TCustomAlbumWork*>(NewOrder<TGiftWork>(c.Product))
+                                     : NewOrder<TQuorvelWork>(c.Product);
+        work->SetPaperSize(Find<TProductPaperSize>(c.PaperSize));
+        work->SetCover(Find<TProductCover>(c.Cover));
+        work->SetCanvasFrame(Find<TProductCanvasFrame>(c.CanvasFrame));
+        work->SetPaperSurface(c.PaperSurface);
+        work->SetNumberOfPages(c.Pages);
+        TOrderCustomize model;
+        model.SetOrder(Order.get());
+        for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+            TChoiceList& list = model.List(TOrderCustomize::TList(i));
+            // A list without a choice that the customer cannot change would keep the order on the page.
+            EXPECT_FALSE(list.Selected < 0 && list.Count() == 1 && !list.NoneAllowed) << "list " << i;
+            if (list.Selected < 0 && list.Count() > 1) {
+                list.Selected = 0;
+            }
+        }
+        ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        model.ApplyChoices();
+        model.PriceWork();
+        EXPECT_EQ(work->LocalProductCode(), QLatin1String(c.Code));
+        EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+    }
+}
+
+TEST_F(Customize, TheLeafletAndTheFlyerHaveAWorkToCustomise) {
+    StartPeer({});
+    for (const int product : {12, 13}) {
+        SCOPED_TRACE(product);
+        Order = std::make_unique<TOrder>();
+        Store->Album()->SetID(product);
+        BuildOrder(*Order, *Store->Album(), Find<TProduct>(product));
+        ASSERT_GT(Order->Works().Count(), 0);
+        EXPECT_NE(dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0)), nullptr);
+        TOrderCustomize model;
+        EXPECT_NO_THROW(model.SetOrder(Order.get()));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // style "Clásico" from generated photos, the same again with the same seed, the same style run by the other
 // photo-book motors, and the failures it reports.
 #include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,6 +104,41 @@ protected:
             }
         }
         return empty;
+    }
+    // The photos of a made project whose box lies over two pages of its sheet, as "sheet:photo".
+    QStringList PhotosAcrossTheFold(const QString& AName) {
+        TCustomAlbumStorage project;
+        project.LoadFromFile(Dir.filePath(AName + QStringLiteral(".Qrv")), true);
+        project.SetPreview(true);
+        QStringList across;
+        for (int i = 0; i < project.Album()->Sheets()->Count(); ++i) {
+            TSheet* sheet = project.Album()->Sheets()->Get(i);
+            if (sheet == project.Album()->Cover()) {
+                continue;
+            }
+            TLayerList* layers = sheet->Layers();
+            for (int j = 0; j < layers->Count(); ++j) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(j));
+                if (box == nullptr) {
+                    continue;
+                }
+                const QString name = box->Name();
+                if (box->Background() || box->FrameRef() == nullptr) {
+                    continue;
+                }
+                const TRect rect = box->BoundRect();
+                int pages = 0;
+                for (TPage* page : *sheet->Pages()) {
+                    const TRect area = page->BoundRect();
+                    pages += std::max(area.Left, rect.Left) < std::min(area.Right, rect.Right) &&
+                             std::max(area.Top, rect.Top) < std::min(area.Bottom, rect.Bottom);
+                }
+                if (pages > 1) {
+                    across << QStringLiteral("%1:%2").arg(i).arg(QFileInfo(name).fileName());
+                }
+            }
+        }
+        return across;
     }
     QJsonObject Summary(const QString& AName) {
         QFile file(Dir.filePath(AName + QStringLiteral(".json")));
@@ -284,6 +321,7 @@ TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
         if (c.Photos >= 73) {
             EXPECT_EQ(EmptyPhotoBoxes(name), c.Empty);
         }
+        EXPECT_EQ(PhotosAcrossTheFold(name), QStringList());
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace brv {
@@ -188,6 +189,8 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
     Layout(7002, QStringLiteral("tres-verticales"), {4}, {{10, 10, 30, 50}, {40, 10, 60, 50}, {70, 10, 90, 50}});
     Layout(7003, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
     Layout(7004, QStringLiteral("doble"), {4, 4}, {{10, 10, 60, 40}, {110, 10, 160, 40}, {110, 50, 160, 90}});
+    Layout(7005, QStringLiteral("cruzada"), {4, 4},
+           {{10, 10, 90, 90}, {110, 10, 190, 40}, {80, 50, 120, 90}});
     const struct {
         const char* name;
         QStringList layouts;
@@ -215,6 +218,9 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         {"two-pages-on-one", {"doble", "una"}, "", {{1, 4}}, "L", "una", 1},
         // A one-page template on a two-page sheet counts its boxes twice and is mirrored.
         {"one-page-mirrored", {"doble", "una"}, "", {{1, 4}, {2, 4}}, "LL", "una", 2},
+        // A box over both pages of a template would put a photo across the fold: the template that the
+        // other rules take for three photos is not offered, and the mirrored one of two boxes is too few.
+        {"across-the-fold", {"cruzada", "una"}, "", {{1, 4}, {2, 4}}, "LLL", "", 0},
         // Density: at most RatioMax boxes per page on a listed sheet.
         {"density", {"dos-apaisadas", "una"}, "<RatioMax>1</RatioMax><R3>0</R3>", {{1, 4}}, "L", "una", 1},
     };
@@ -229,7 +235,8 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
         if (c.boxes == 0) {
             EXPECT_EQ(
                 motor.FatalExceptionMessage(),
-                QStringLiteral("No se han podido colocar 2 de las 2 fotos: la maquetación no se ha hecho."));
+                QStringLiteral("No se han podido colocar %1 de las %1 fotos: la maquetación no se ha hecho.")
+                    .arg(std::strlen(c.photos)));
             continue;
         }
         ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();

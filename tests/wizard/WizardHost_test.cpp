@@ -3,6 +3,7 @@
 // style's motor, the new empty project, the close actions and the clean-up of a project never handed over.
 #include "WizardFixture.h"
 
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Products.Colors.h"
@@ -215,6 +216,43 @@ TEST_F(TWizardHostTest, TheFilledProjectTakesTheCatalogueChoices) {
     EXPECT_EQ(album->ColorID(), 3);
     EXPECT_EQ(album->OptionA(), 2);
     EXPECT_EQ(album->CoverID(), 3);
+}
+
+TEST_F(TWizardHostTest, TheMugTakesOnlyAnOptionSoldWithItsColour) {
+    // The white mug is sold without an option, the black one only with the gift box.
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}};
+    for (const auto& [colour, option] : cases) {
+        SCOPED_TRACE(colour);
+        Open();
+        ToProduct(7);
+        Next();
+        ASSERT_EQ(Dlg->State(), TState::CatalogColor);
+        Dlg->SetProductColor(Find<TProductColor>(colour));
+        Next();
+        FlushDeletes();
+        ASSERT_TRUE(Handed);
+        EXPECT_EQ(Handed->Album()->ColorID(), colour);
+        EXPECT_EQ(Handed->Album()->OptionA(), option);
+        Handed.reset();
+    }
+}
+
+TEST_F(TWizardHostTest, TheMiniBooksInnerSheetsAreItsSpreads) {
+    // Two pages of 10 x 10 cm side by side: 20 x 10 cm at 300 pixels an inch.
+    Open();
+    ToProduct(11);
+    Dlg->NewAlbum();
+    TAlbum* album = Dlg->Album();
+    ASSERT_NE(album, nullptr);
+    int inner = 0;
+    for (TSheet* sheet : *album->Sheets()) {
+        if (sheet != album->Cover()) {
+            ++inner;
+            EXPECT_EQ(sheet->Width(), 2362) << album->Sheets()->IndexOf(sheet);
+            EXPECT_EQ(sheet->Height(), 1181) << album->Sheets()->IndexOf(sheet);
+        }
+    }
+    EXPECT_GT(inner, 0);
 }
 
 TEST_F(TWizardHostTest, CopyFailureLeavesNoTarget) {
