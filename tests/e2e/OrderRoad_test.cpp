@@ -443,7 +443,7 @@ const TProductRoad kProductRoads[] = {
     {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4, 0, 0},
     {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3, 0, 0},
     {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13, 0, 0},
-    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 1, 2},
+    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 0, 0},
     {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1, 0, 0},
     {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1, 0, 0},
     {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1, 0, 0},
@@ -615,8 +615,10 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     // and, inside a book, at the product's.
     const QStringList labels = ordered.Values(QStringLiteral("SHEET"));
     ASSERT_EQ(labels.size(), sheets);
-    // The lab names the pictures of books and calendars by their pages.
-    ExpectOneCompleteBatch(labels, road.Family == kBooks || road.Family == kCalendars);
+    // The lab names the pictures of the works it takes as books (books, calendars, leaflets and flyers) by
+    // their pages.
+    ExpectOneCompleteBatch(labels,
+                           road.Family == kBooks || road.Family == kCalendars || road.Family == kPrinting);
     const TLabHolds holds = Holds();
     for (const QJsonValue& batch : Descriptions()) {
         for (const QJsonValue& frame : batch[QLatin1String("rolls")][0][QLatin1String("frames")].toArray()) {
