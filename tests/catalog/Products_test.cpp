@@ -139,7 +139,9 @@ TEST_F(ProductsTest, DefaultLocalProductCodeFallsBack) {
 TEST_F(ProductsTest, OptionListsOfTheDemoProducts) {
     EXPECT_EQ(IDs(Find<TProduct>(9)->CanvasFrames()), (Ids{2, 1, 3}));  // by sequence
     EXPECT_EQ(IDs(Find<TProduct>(1)->PaperSurfaces()), (Ids{1, 2}));    // first appearance
-    EXPECT_EQ(IDs(Find<TProduct>(6)->Folds()), (Ids{1}));
+    // The leaflet's folds in the order of its codes; the desk calendar stands without one.
+    EXPECT_EQ(IDs(Find<TProduct>(12)->Folds()), (Ids{22, 21, 23}));
+    EXPECT_TRUE(Find<TProduct>(6)->Folds().empty());
     EXPECT_EQ(IDs(Find<TProduct>(9)->OptionsA()), (Ids{2}));
     EXPECT_EQ(IDs(Find<TProduct>(1)->Covers()), (Ids{1, 2, 3}));
     EXPECT_EQ(Find<TProduct>(1)->Covers().FindByCoverType(3), Find<TProductCover>(3));

@@ -9,6 +9,7 @@
 #include "catalog/Products.CanvasFrames.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/Products.LocalProductCodes.h"
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "checkout/Order.Customize.View.h"
@@ -26,6 +27,10 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <map>
 
 namespace brv {
 namespace {
@@ -613,6 +618,170 @@ TEST_F(Customize, TheLeafletAndTheFlyerHaveAWorkToCustomise) {
         TOrderCustomize model;
         EXPECT_NO_THROW(model.SetOrder(Order.get()));
     }
+}
+
+// The choices the wizard can make for a product, by its rules: each paper size; each cover a sold code has;
+// the colours sold with the paper size and cover; the canvas frames sold with the paper size; each fold;
+// the options of the codes with these choices (none where a code has none and there is one option only, or
+// no option at all). A list without entries leaves its choice empty. The row IDs, 0 for none.
+struct TWizardChoice {
+    int PaperSize, Cover, Color, CanvasFrame, Fold, OptionA;
+};
+
+std::vector<TWizardChoice> WizardChoices(TProduct& AProduct) {
+    const auto usable = [&AProduct]() {
+        std::vector<TLocalProductCode*> codes;
+        for (TLocalProductCode* code : AProduct.LocalProductCodes()) {
+            if (code->Usable()) {
+                codes.push_back(code);
+            }
+        }
+        return codes;
+    }();
+    const auto values = [](std::vector<int> AValues) {
+        std::sort(AValues.begin(), AValues.end());
+        AValues.erase(std::unique(AValues.begin(), AValues.end()), AValues.end());
+        return AValues.empty() ? std::vector<int>{0} : AValues;
+    };
+    std::vector<int> papers;
+    for (TProductPaperSize* size : AProduct.PaperSizes()) {
+        papers.push_back(size->ID());
+    }
+    std::vector<TWizardChoice> result;
+    for (const int paper : values(papers)) {
+        std::vector<int> covers;
+        for (TLocalProductCode* code : usable) {
+            TProductCover* cover = CatalogueManager->Find<TProductCover>(code->Cover());
+            if (cover != nullptr && (cover->Flags() & TProductCover::cfNone) == 0) {
+                covers.push_back(cover->ID());
+            }
+        }
+        for (const int cover : values(covers)) {
+            std::vector<int> colors, frames;
+            for (TLocalProductCode* code : usable) {
+                if (code->PaperSizeID() == paper && code->Cover() == cover && code->Color() != 0) {
+                    colors.push_back(code->Color());
+                }
+                if (code->PaperSizeID() == paper && code->CanvasFrame() != 0) {
+                    frames.push_back(code->CanvasFrame());
+                }
+            }
+            std::vector<int> folds;
+            for (TLeafletFold* fold : AProduct.Folds()) {
+                folds.push_back(fold->ID());
+            }
+            for (const int color : values(colors)) {
+                for (const int frame : values(frames)) {
+                    for (const int fold : values(folds)) {
+                        std::vector<int> options;
+                        bool none = false;
+                        for (TLocalProductCode* code : AProduct.LocalProductCodes()) {
+                            if (code->PaperSizeID() == paper && code->CanvasFrame() == frame &&
+                                code->Cover() == cover && code->Color() == color) {
+                                (code->OptionA() != 0 ? options.push_back(code->OptionA()) : void(none = true));
+                            }
+                        }
+                        options = values(options);
+                        if (none && options.size() == 1) {
+                            options = {0};
+                        }
+                        for (const int option : options) {
+                            result.push_back({paper, cover, color, frame, fold, option});
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return result;
+}
+
+TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems) {
+    // Every item of the catalogue has a price of its own: the n-th costs n euros and n cents.
+    std::map<QString, TCurrency> plan;
+    QJsonObject prices;
+    const auto items = Manager().Connection().Query(QStringLiteral(
+        "SELECT ITEMID FROM LocalProductCodes UNION SELECT ITEMID FROM BOM UNION SELECT ITEMID FROM "
+        "ERPMaterials ORDER BY 1"));
+    for (items->First(); !items->Eof(); items->Next()) {
+        const QString item = items->FieldByName(QStringLiteral("ITEMID")).AsString();
+        if (!item.isEmpty()) {
+            const TCurrency amount = TCurrency(plan.size() + 1) * 10100;
+            plan[item] = amount;
+            prices[item] = QJsonArray{QJsonArray{1, qint64(amount), 1}};
+        }
+    }
+    StartPeer(QJsonObject{{"prices", prices}});
+    int walked = 0;
+    const auto products = Manager().Connection().Query(QStringLiteral("SELECT ID FROM Products ORDER BY ID"));
+    for (products->First(); !products->Eof(); products->Next()) {
+        TProduct* product = Find<TProduct>(products->FieldByName(QStringLiteral("ID")).AsInteger());
+        // Prints are ordered print by print, not by these choices.
+        if (product->WorkType() == 1) {
+            continue;
+        }
+        for (const TWizardChoice& choice : WizardChoices(*product)) {
+            SCOPED_TRACE(QStringLiteral("%1 paper %2 cover %3 colour %4 frame %5 fold %6 option %7")
+                             .arg(product->Name())
+                             .arg(choice.PaperSize)
+                             .arg(choice.Cover)
+                             .arg(choice.Color)
+                             .arg(choice.CanvasFrame)
+                             .arg(choice.Fold)
+                             .arg(choice.OptionA)
+                             .toStdString());
+            ++walked;
+            Shown.clear();
+            Errors.clear();
+            // The order the checkout builds from a project with these choices.
+            TAlbum& album = *Store->Album();
+            album.SetID(product->ID());
+            album.SetPaperSize(choice.PaperSize);
+            album.SetCoverID(choice.Cover);
+            album.SetColorID(choice.Color);
+            album.SetCanvasFrameID(choice.CanvasFrame);
+            album.SetFoldID(choice.Fold);
+            album.SetOptionA(choice.OptionA);
+            album.SetPaperSurface(0);
+            Order = std::make_unique<TOrder>();
+            BuildOrder(*Order, album, product);
+            ASSERT_GT(Order->Works().Count(), 0) << "no main work";
+            auto* work = dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0));
+            ASSERT_NE(work, nullptr) << "no main work";
+            work->SetNumberOfPages(product->NumberOfPagesMin());
+            TOrderCustomize model;
+            model.SetOrder(Order.get());
+            // The customer takes the first entry of every list left to choose.
+            for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+                TChoiceList& list = model.List(TOrderCustomize::TList(i));
+                if (list.Selected < 0 && list.Count() > 0 && !list.NoneAllowed) {
+                    list.Selected = 0;
+                }
+            }
+            ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+            model.ApplyChoices();
+            EXPECT_NO_THROW(model.PriceWork());
+            TLocalProductCode* code = model.LocalProductCode();
+            ASSERT_NE(code, nullptr) << "no local product code";
+            ASSERT_EQ(work->LocalProductCode(), code->LocalProductCode());
+            // The plan's sum: the code's own item and every bill-of-materials row of the product that names
+            // nothing the work does not have.
+            TCurrency expected = plan.at(code->ITEMID());
+            const auto rows = Manager().Connection().Query(
+                QStringLiteral("SELECT ITEMID FROM BOM WHERE Product=? AND IFNULL(PaperSize,0) IN (0,?) AND "
+                               "IFNULL(Cover,0) IN (0,?) AND IFNULL(Color,0) IN (0,?) AND IFNULL(CanvasFrame,0) "
+                               "IN (0,?) AND IFNULL(Fold,0) IN (0,?) AND IFNULL(OptionA,0) IN (0,?) AND "
+                               "IFNULL(PaperSurface,0) IN (0,?) AND IFNULL(NumberOfPages,0) IN (0,?)"),
+                {product->ID(), code->PaperSizeID(), code->Cover(), code->Color(), code->CanvasFrame(),
+                 code->Fold(), code->OptionA(), code->PaperSurface(), work->NumberOfPages()});
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                expected += plan.at(rows->FieldByName(QStringLiteral("ITEMID")).AsString());
+            }
+            EXPECT_EQ(work->Price().Value, expected * work->Quantity());
+            EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+        }
+    }
+    EXPECT_GE(walked, 11);
 }
 
 }  // namespace

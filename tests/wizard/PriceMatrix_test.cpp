@@ -99,6 +99,31 @@ TEST_F(TPriceMatrixTest, TheTableQuotesWhatTheCheckoutCharges) {
     EXPECT_EQ(prices[QStringLiteral("Tapa acolchada")], QStringLiteral("30,90 €"));
 }
 
+TEST_F(TPriceMatrixTest, EveryDemoProductsPriceColumnHoldsAmounts) {
+    // Every item priced: each row's last column is an amount, never a placeholder.
+    TPriceItemList plan;
+    const auto items = CatalogueManager->Connection().Query(QStringLiteral(
+        "SELECT ITEMID FROM LocalProductCodes UNION SELECT ITEMID FROM BOM UNION SELECT ITEMID FROM ERPMaterials"));
+    for (items->First(); !items->Eof(); items->Next()) {
+        plan.push_back(TPriceItem{items->FieldByName(QStringLiteral("ITEMID")).AsString(), 1, 10000, 1});
+    }
+    SortPriceItems(plan);
+    const auto products = CatalogueManager->Connection().Query(QStringLiteral("SELECT ID FROM Products"));
+    for (products->First(); !products->Eof(); products->Next()) {
+        TModel model;
+        model.SetProduct(Find<TProduct>(products->FieldByName(QStringLiteral("ID")).AsInteger()));
+        SCOPED_TRACE(model.Product()->Name().toStdString());
+        const std::vector<QStringList> rows = model.Rows(plan);
+        // A product whose every variant has a length that follows the photo has no rows.
+        EXPECT_EQ(rows.empty(), model.Codes().empty());
+        for (const QStringList& row : rows) {
+            const QString price = row[model.QuantityColumn() + 1];
+            EXPECT_TRUE(price.endsWith(QStringLiteral("€")) && !price.contains(QLatin1Char('?')))
+                << price.toStdString();
+        }
+    }
+}
+
 TEST_F(TPriceMatrixTest, AFailedRequestSaysSoAndAClosedViewIsLeftAlone) {
     {
         TPriceMatrixView view;

@@ -147,7 +147,10 @@ void TProductCalculator::SetProduct(TProduct* AValue) {
     // lists start on a combination that exists.
     if (TLocalProductCode* code = AValue->DefaultLocalProductCode()) {
         for (int option = 0; option < OptionCount; ++option) {
-            SelectValue(static_cast<TOption>(option), CodeValue(code, static_cast<TOption>(option)));
+            // A code of no particular number of pages leaves that list as it is.
+            if (option != coNumberOfPages || code->NumberOfPages() > 0) {
+                SelectValue(static_cast<TOption>(option), CodeValue(code, static_cast<TOption>(option)));
+            }
         }
     }
 }
