@@ -94,6 +94,10 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
         '0', 20110, NULL),
     (11, 'Fotolibro mini 10x10', 200, 100, 2362, 1181, 300, 30, 1, 0, 20, 40, 2, NULL, 28, 1, 99, 1, 84, 5,
         1024, NULL, '0,4,6', NULL, NULL);
+-- The puzzle and the aluminium print are one page, numbered 1 as the pages of the single-page templates
+-- are: counted from 0 with nothing after the last numbered page they would be a page 0 (unnumbered, as a
+-- cover) followed by a page 1, two sheets and two pictures for one product.
+UPDATE Products SET PageNumberFirst = 1 WHERE ID IN (8, 10);
 
 -- Sellable variants. Flags: bit 0 enabled, bit 1 default. Prints have no page count: their codes carry 0.
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,

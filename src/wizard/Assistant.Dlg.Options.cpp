@@ -431,11 +431,13 @@ void TAssistantDlg::NewAlbum() {
     if (FCanvasFrame != nullptr) {
         album.SetCanvasFrame(FCanvasFrame);
     }
-    if (FFold != nullptr) {
-        album.SetFold(FFold);
-    }
+    // The paper size before the fold: a paper size gives every sheet its own size, which would undo the
+    // panels that the fold lays side by side on a sheet.
     if (FPaperSize != nullptr) {
         album.SetPaperSize(FPaperSize);
+    }
+    if (FFold != nullptr) {
+        album.SetFold(FFold);
     }
     if (FOptionA != nullptr) {
         album.SetOptionA(FOptionA);

@@ -2,7 +2,8 @@
 // the loopback: a photo book made through the wizard is ordered online and reaches the lab as one complete
 // batch of its sheets; the same order with the program killed in the middle of the send is offered again at
 // the next order command and reaches the lab once; without the lab the book is exported onto a removable
-// drive.
+// drive. Then every product of the demo catalogue with every cover it offers, side by side: made, saved,
+// reopened, ordered at the chain's price plan and received by the lab, and once per family exported.
 // labels: e2e
 #include "ChainPeer.h"
 #include "UserEnvironment.h"
@@ -13,15 +14,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace brv {
 namespace {
@@ -45,6 +52,22 @@ struct TRoadRun {
     std::string Output() const { return Lines.join(QLatin1Char('\n')).toStdString(); }
 };
 
+// The chain's price plan: every item that the demo catalogue's codes and bills of materials name, each at a
+// price of its own (in cents, for one unit from the first unit on), so that an item priced 0, left out or
+// counted twice shows in every sum.
+const std::map<QString, int> kPlan{
+    {"FL2020-TD", 2740},  {"FL2020-TB", 1970},   {"FL2020-TA", 2490},   {"PAG-FL2020", 55},
+    {"ACOLCHADO", 600},   {"ESTUCHE", 950},      {"FLA4-TD", 3480},     {"FLA4-TB", 2630},
+    {"PAG-FLA4", 65},     {"ESTUCHE-A4", 1120},  {"C10X15", 29},        {"C13X18", 41},
+    {"C15X20", 58},       {"C20X30", 195},       {"CPAN10", 115},       {"CLIBRE15", 235},
+    {"CAL-A4", 1790},     {"CAL-A3", 2360},      {"CAL-MESA", 1245},    {"TAZA", 995},
+    {"TAZA-NEGRA", 1185}, {"ESTUCHE-TAZA", 325}, {"PUZZLE-500", 2140},  {"LIENZO-3040", 2990},
+    {"BASTIDOR-2", 410},  {"BASTIDOR-4", 730},   {"LIENZO-5070", 4450}, {"MARCO-NEGRO", 1560},
+    {"BARNIZ", 545},      {"ALU-4060", 4980},    {"FLMINI", 1290},      {"FOLLETO-TRI", 87},
+    {"FOLLETO-DIP", 74},  {"FOLLETO-CUA", 99},   {"FLYER-A5", 17},      {"REVERSO-A5", 6}};
+// The shipping price of the plan, in cents.
+constexpr int kShipping = 450;
+
 // The customer's account at the chain and the answers of the checkout's services.
 QJsonObject ChainPlan() {
     const QJsonObject customer{{"Number", "C-1"},
@@ -65,6 +88,11 @@ QJsonObject ChainPlan() {
         {"rows",
          QJsonArray{QJsonObject{
              {"CountryCode", "ES"}, {"Name", "España"}, {"PostalCodeMask", "00000"}, {"UE", "true"}}}}};
+    QJsonObject prices;
+    for (const auto& [item, cents] : kPlan) {
+        // One tier from the first unit on: the amount in ten-thousandths for one unit.
+        prices[item] = QJsonArray{QJsonArray{1, cents * 100, 1}};
+    }
     return QJsonObject{
         {"xml", QJsonObject{{"WEBSRV250230",
                              "<Dealer><PriceCurrency>EUR</PriceCurrency><TaxType>21</TaxType>"
@@ -72,10 +100,7 @@ QJsonObject ChainPlan() {
                              "<TaxIncludedFlag>true</TaxIncludedFlag></Dealer>"}}},
         {"packets", QJsonObject{{"WEBSRV050280", country}}},
         {"dealers", QJsonArray{}},
-        {"prices", QJsonObject{{"FL2020-TA", QJsonArray{QJsonArray{1, 249000, 1}}},
-                               {"PAG-FL2020", QJsonArray{QJsonArray{1, 5000, 1}}},
-                               {"ACOLCHADO", QJsonArray{QJsonArray{1, 60000, 1}}},
-                               {"ESTUCHE", QJsonArray{QJsonArray{1, 95000, 1}}}}},
+        {"prices", prices},
         {"checkout",
          QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
                                                          {"password", "clave-ana"},
@@ -84,13 +109,36 @@ QJsonObject ChainPlan() {
                      {"shipping", QJsonArray{QJsonObject{{"method", 0},
                                                          {"Code", "ENV-28"},
                                                          {"Description", "Envío a domicilio"},
-                                                         {"Price", "4.5"},
+                                                         {"Price", QString::number(kShipping / 100.0)},
                                                          {"ShippingMethod", 3},
                                                          {"ShippingMethodDescription", "Mensajero"}}}}}}};
 }
 
 QStringList FilesIn(const QString& AFolder) {
     return QDir(AFolder).entryList(QDir::Files, QDir::Name);
+}
+
+// The drive holds the order's document and a picture for each sheet that it names: the number of pictures
+// it names, each of which must be there.
+int ExportedImages(const QString& ADrive) {
+    QFile document(QDir(ADrive).filePath(QStringLiteral("Album.XML")));
+    if (!document.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no order document: " << FilesIn(ADrive).join(QLatin1Char(' ')).toStdString();
+        return 0;
+    }
+    QXmlStreamReader xml(&document);
+    QStringList images;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("ImageID")) {
+            images << xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    for (const QString& image : images) {
+        EXPECT_GT(QFileInfo(QDir(ADrive).filePath(image)).size(), 0) << image.toStdString();
+    }
+    return static_cast<int>(images.size());
 }
 
 // What the lab holds: the batch numbers of every batch description, the last description, and the pictures
@@ -213,14 +261,19 @@ protected:
         return holds;
     }
 
-    // The batch ended at the lab with a picture for each sheet, named by its pages, each received with the
-    // same bytes every time it came; nothing of the order stays in the program's folders.
-    void ExpectOneCompleteBatch(const QStringList& ASheets) {
+    // The batch ended at the lab with a picture for each sheet, named by its pages (for books and calendars,
+    // ALabelled), each received with the same bytes every time it came; nothing of the order stays in the
+    // program's folders.
+    void ExpectOneCompleteBatch(const QStringList& ASheets, bool ALabelled = true) {
         const TLabHolds holds = Holds();
         ASSERT_EQ(holds.Numbers, QSet<QString>{QStringLiteral("004711")}) << "one batch";
         EXPECT_EQ(holds.Events().mid(holds.Events().size() - 2),
                   (QStringList{QStringLiteral("PHASE01"), QStringLiteral("PHASE02")}));
-        EXPECT_EQ(holds.FrameLabels(), ASheets) << "a picture for each sheet";
+        if (ALabelled) {
+            EXPECT_EQ(holds.FrameLabels(), ASheets) << "a picture for each sheet";
+        } else {
+            EXPECT_EQ(holds.FrameNames().size(), ASheets.size()) << "a picture for each sheet";
+        }
         for (const QString& name : holds.FrameNames()) {
             EXPECT_EQ(holds.Pictures.value(name).size(), 1)
                 << name.toStdString() << ": received, always the same bytes";
@@ -228,6 +281,19 @@ protected:
         EXPECT_EQ(holds.Pictures.size(), ASheets.size()) << "no other picture";
         EXPECT_EQ(FilesIn(DataFolder()), QStringList());
         EXPECT_EQ(FilesIn(PictureFolder()), QStringList());
+    }
+
+    // The saved project exported for a shop onto a removable drive: the drive holds the order's document and
+    // a picture for each of its ASheets sheets.
+    void ExpectExported(int ASheets) {
+        QTemporaryDir drives;
+        const QString drive = QDir(drives.path()).filePath(QStringLiteral("PEDIDO"));
+        QDir().mkpath(drive);
+        const TRoadRun run = Run({QStringLiteral("export"), drive});
+        ASSERT_EQ(run.ExitCode, 0) << run.Output();
+        EXPECT_EQ(run.Lines.count(QStringLiteral("EXPORTED")), 1) << run.Output();
+        EXPECT_EQ(ExportedImages(drive), ASheets);
+        EXPECT_EQ(FilesIn(QDir(drive).filePath(QStringLiteral("Pict"))).size(), ASheets);
     }
 
     QString DataFolder() const { return QDir(Home.UserDataFolder()).filePath(QStringLiteral("DB/Data")); }
@@ -325,33 +391,306 @@ TEST_F(OrderRoad, WithoutTheLabTheBookIsExportedOntoARemovableDrive) {
     const int sheets = MakeBook();
     ASSERT_GT(sheets, 0);
     // No lab answers (the settings name a closed port): the chain's prices still serve the bill.
-    QTemporaryDir drives;
-    const QString drive = QDir(drives.path()).filePath(QStringLiteral("PEDIDO"));
-    QDir().mkpath(drive);
-    const TRoadRun run = Run({QStringLiteral("export"), drive});
-    ASSERT_EQ(run.ExitCode, 0) << run.Output();
-    EXPECT_EQ(run.Lines.count(QStringLiteral("EXPORTED")), 1) << run.Output();
-
-    // The drive holds the order's document and a picture for each sheet that it names.
-    QFile document(QDir(drive).filePath(QStringLiteral("Album.XML")));
-    ASSERT_TRUE(document.open(QIODevice::ReadOnly)) << FilesIn(drive).join(QLatin1Char(' ')).toStdString();
-    QXmlStreamReader xml(&document);
-    QStringList images;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("ImageID")) {
-            images << xml.readElementText();
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(images.size(), sheets);
-    for (const QString& image : images) {
-        EXPECT_GT(QFileInfo(QDir(drive).filePath(image)).size(), 0) << image.toStdString();
-    }
-    EXPECT_EQ(FilesIn(QDir(drive).filePath(QStringLiteral("Pict"))).size(), sheets);
+    ExpectExported(sheets);
     // Nothing went to the lab's folders.
     EXPECT_EQ(FilesIn(DataFolder()), QStringList());
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// One road for every product of the demo catalogue and every cover it offers
+
+// A product as the customer makes and orders it, with what the catalogue says it costs and measures.
+struct TProductRoad {
+    const char* Name;
+    int Family;  // the family's node of the wizard's catalogue
+    int Node;    // the product's node
+    int Cover;   // 0: a product without covers
+    int Style;   // 0: the wizard's empty project filled by hand
+    int Photos;
+    bool Panoramic;  // panoramic photos
+    // The items of the retail code the choices select: its own item, then the items of the bill-of-materials
+    // rows that match it.
+    std::vector<const char*> Items;
+    int FrameQuantity;  // the product's least quantity, which the product frame prices
+    int Quantity;       // the quantity the order carries
+    // An inner sheet's picture in pixels without the bleed (a folded product's: one panel's; 0: its width
+    // follows the photos), the resolution and the bleed in tenths of a millimetre.
+    int Width, Height, PixelsPerInch, Bleed;
+    bool HasCover;   // the first sheet is the book's cover and has a size of its own
+    bool PhotoStep;  // the wizard asks for the photos
+    bool Export;     // the road of its family that also exports the project for a shop
+    int Sheets;      // the sheets the project has (0: they follow the style and the photos)
+    // A folded product's sheet: the panels across and down (0: not folded).
+    int FoldColumns, FoldRows;
+};
+
+std::ostream& operator<<(std::ostream& AStream, const TProductRoad& ARoad) {
+    return AStream << ARoad.Name;
+}
+
+// Families of the wizard's catalogue.
+constexpr int kBooks = 2742, kPrints = 2771, kPrinting = 2805, kGifts = 2954, kCalendars = 3171, kWall = 7866;
+
+// clang-format off
+const TProductRoad kProductRoads[] = {
+    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets fold
+    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true, 0, 0, 0},
+    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
+    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0, 0, 0},
+    {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4, 0, 0},
+    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3, 0, 0},
+    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13, 0, 0},
+    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 0, 0},
+    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1, 0, 0},
+    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1, 0, 0},
+    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1, 0, 0},
+    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false,  1, 0, 0},
+    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,   0, 3, 1},
+    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false,  1, 0, 0},
+};
+// clang-format on
+
+// The first amount of a text as the program shows it ("30,90 €", "1.234,50 €", "30.90€") or as the batch
+// holds it ("30,9"), in cents; -1 without digits.
+int Cents(const QString& AText) {
+    // The first run of digits and separators; its last point or comma is the decimal one when one or two
+    // digits follow it, any other groups thousands.
+    const QRegularExpressionMatch run =
+        QRegularExpression(QStringLiteral("(-?)(\\d[\\d.,]*\\d|\\d)")).match(AText);
+    if (!run.hasMatch()) {
+        return -1;
+    }
+    QString digits = run.captured(2);
+    const qsizetype separator =
+        std::max(digits.lastIndexOf(QLatin1Char('.')), digits.lastIndexOf(QLatin1Char(',')));
+    QString decimals;
+    if (separator >= 0 && digits.size() - separator - 1 <= 2) {
+        decimals = digits.mid(separator + 1);
+        digits.truncate(separator);
+    }
+    digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+    const int cents = digits.toInt() * 100 + (decimals + QStringLiteral("00")).left(2).toInt();
+    return run.captured(1).isEmpty() ? cents : -cents;
+}
+
+// A side of a folded sheet with its bleeds, in pixels: brought to the nearest half millimetre.
+int HalfMillimetres(int APixels, int APixelsPerInch) {
+    const double halves = std::nearbyint(APixels * 50.8 / APixelsPerInch);
+    return static_cast<int>(std::nearbyint(halves * 5 * APixelsPerInch / 254));
+}
+
+// The bleed in pixels: tenths of a millimetre at the resolution, to the nearest pixel.
+int BleedPixels(int ATenths, int APixelsPerInch) {
+    return static_cast<int>(std::lround(ATenths * APixelsPerInch / 254.0));
+}
+
+class ProductRoad : public OrderRoad, public ::testing::WithParamInterface<TProductRoad> {
+protected:
+    // Every BD of the lab, in order.
+    QJsonArray Descriptions() const {
+        QJsonArray batches;
+        for (const QJsonValue& entry : Lab->Entries()) {
+            if (entry[QLatin1String("command")].toString() == QLatin1String("BD")) {
+                batches.append(entry[QLatin1String("batch")]);
+            }
+        }
+        return batches;
+    }
+    // The size of each picture the lab received, by its name.
+    QMap<QString, QSize> PictureSizes() const {
+        QMap<QString, QSize> sizes;
+        for (const QJsonValue& entry : Lab->Entries()) {
+            if (entry[QLatin1String("command")].toString() == QLatin1String("PD")) {
+                const QJsonArray size = entry[QLatin1String("image_size")].toArray();
+                sizes[entry[QLatin1String("keys")][QLatin1String("id")].toString()] =
+                    QSize(size.at(0).toInt(), size.at(1).toInt());
+            }
+        }
+        return sizes;
+    }
+};
+
+TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
+    const TProductRoad& road = GetParam();
+    // The plan's arithmetic: the price of one unit is the sum of its items' prices.
+    int unit = 0;
+    for (const char* item : road.Items) {
+        ASSERT_EQ(kPlan.count(QLatin1String(item)), 1u) << item;
+        unit += kPlan.at(QLatin1String(item));
+    }
+    const int work = unit * road.Quantity;
+    const int total = work + kShipping;
+
+    // Made through the wizard and saved.
+    QStringList make{QStringLiteral("make"),      QString::number(road.Family), QString::number(road.Node),
+                     QString::number(road.Cover), QString::number(road.Style),  QString::number(road.Photos)};
+    if (road.Panoramic) {
+        make << QStringLiteral("pano");
+    }
+    const TRoadRun made = Run({make.join(QLatin1Char(':'))});
+    ASSERT_EQ(made.ExitCode, 0) << made.Output();
+    const QString walked = made.Values(QStringLiteral("WALKED")).value(0);
+    EXPECT_EQ(walked.contains(QLatin1String("OpenMedia")), road.PhotoStep) << walked.toStdString();
+    EXPECT_EQ(Cents(made.Values(QStringLiteral("FRAMEPRICE")).value(0)), unit * road.FrameQuantity)
+        << "the product frame's price: " << made.Output();
+    const QStringList madeBoxes = made.Values(QStringLiteral("BOXES")).value(0).split(QLatin1Char(' '));
+    ASSERT_EQ(madeBoxes.size(), 2) << made.Output();
+    if (road.PhotoStep) {
+        EXPECT_EQ(madeBoxes[0].toInt(), std::min(road.Photos, madeBoxes[1].toInt())) << "every photo placed";
+    } else {
+        EXPECT_EQ(madeBoxes[0], madeBoxes[1]) << "every photo box holds a photo";
+    }
+    const int sheets = made.Values(QStringLiteral("SHEETS")).value(0).toInt();
+    ASSERT_GT(sheets, 0);
+    if (road.Sheets != 0) {
+        EXPECT_EQ(sheets, road.Sheets);
+    }
+    const int pictured = made.Values(QStringLiteral("PICTURED")).value(0).toInt();
+    if (road.PhotoStep) {
+        EXPECT_GT(pictured, 0) << made.Output();
+    } else {
+        EXPECT_EQ(pictured, sheets) << "a photo on every sheet: " << made.Output();
+    }
+
+    // Opened again and ordered online.
+    StartLab({});
+    const TRoadRun ordered = Run({QStringLiteral("order")});
+    ASSERT_EQ(ordered.ExitCode, 0) << ordered.Output();
+    EXPECT_EQ(ordered.Values(QStringLiteral("SHEETS")).value(0).toInt(), sheets) << "the project reopened";
+    EXPECT_EQ(ordered.Values(QStringLiteral("BOXES")).value(0), madeBoxes.join(QLatin1Char(' ')));
+    EXPECT_EQ(ordered.Values(QStringLiteral("PICTURED")).value(0).toInt(), pictured);
+    EXPECT_EQ(Cents(ordered.Values(QStringLiteral("OPTIONSPRICE")).value(0)), work)
+        << "the options page's price: " << ordered.Output();
+
+    // The bill: the product's line, the breakdown of its items in indented details when it has a bill of
+    // materials, the delivery; every line described; the total the sum of the lines that are not details.
+    const QStringList bill = ordered.Values(QStringLiteral("BILL"));
+    ASSERT_GE(bill.size(), 3) << ordered.Output();
+    std::vector<int> details;
+    if (road.Items.size() > 1) {
+        for (const char* item : road.Items) {
+            details.push_back(kPlan.at(QLatin1String(item)) * road.Quantity);
+        }
+    }
+    std::vector<int> lines;
+    std::vector<int> detailed;
+    for (int i = 0; i + 1 < bill.size(); ++i) {
+        const QStringList cells = bill[i].split(QStringLiteral(" | "));
+        ASSERT_EQ(cells.size(), 3) << bill[i].toStdString();
+        EXPECT_FALSE(cells[0].trimmed().isEmpty()) << "a line without description: " << bill[i].toStdString();
+        EXPECT_FALSE(cells[0].contains(QRegularExpression(QStringLiteral("%\\d"))))
+            << "a description with a placeholder: " << bill[i].toStdString();
+        if (!cells[2].isEmpty()) {
+            (cells[0].startsWith(QLatin1Char('\t')) ? detailed : lines).push_back(Cents(cells[2]));
+        }
+    }
+    const std::string shown = bill.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines, (std::vector<int>{work, kShipping})) << shown;
+    EXPECT_EQ(detailed, details) << shown;
+    EXPECT_EQ(Cents(bill.last()), total) << "the total: " << shown;
+    EXPECT_TRUE(bill.first().contains(QStringLiteral(" | %1 | ").arg(road.Quantity)))
+        << bill.first().toStdString();
+
+    // The order's works carry the same prices.
+    const QStringList works = ordered.Values(QStringLiteral("WORK"));
+    ASSERT_FALSE(works.isEmpty());
+    int worksTotal = 0;
+    bool shipped = false;
+    for (const QString& line : works) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        const int price = static_cast<int>(std::lround(parts.last().toDouble() * 100));
+        worksTotal += price;
+        shipped = shipped || (parts.first().contains(QLatin1String("Shipping")) && price == kShipping);
+    }
+    EXPECT_EQ(std::lround(works.first().split(QLatin1Char(' ')).last().toDouble() * 100), work)
+        << works.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shipped) << works.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(worksTotal, total) << works.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(std::lround(ordered.Values(QStringLiteral("ORDERPRICE")).value(0).toDouble() * 100), total);
+
+    // At the lab: one complete batch of every sheet's picture, named without folders, at the sheet's size
+    // and, inside a book, at the product's.
+    const QStringList labels = ordered.Values(QStringLiteral("SHEET"));
+    ASSERT_EQ(labels.size(), sheets);
+    // The lab names the pictures of the works it takes as books (books, calendars, leaflets and flyers) by
+    // their pages.
+    ExpectOneCompleteBatch(labels,
+                           road.Family == kBooks || road.Family == kCalendars || road.Family == kPrinting);
+    const TLabHolds holds = Holds();
+    for (const QJsonValue& batch : Descriptions()) {
+        for (const QJsonValue& frame : batch[QLatin1String("rolls")][0][QLatin1String("frames")].toArray()) {
+            const QString name = frame[QLatin1String("description")][QLatin1String("48")].toString();
+            EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+                << "a picture named with its folder: " << name.toStdString();
+        }
+    }
+    const QMap<QString, QSize> sizes = PictureSizes();
+    const QStringList names = holds.FrameNames();
+    const QStringList sheetSizes = ordered.Values(QStringLiteral("SHEETSIZE"));
+    ASSERT_EQ(names.size(), sheets);
+    ASSERT_EQ(sheetSizes.size(), sheets);
+    const int bleed = BleedPixels(road.Bleed, road.PixelsPerInch);
+    for (int i = 0; i < sheets; ++i) {
+        const QSize size = sizes.value(names[i]);
+        const QStringList sheet = sheetSizes[i].split(QLatin1Char(' '));
+        const bool turned = sheet.value(2).toInt() % 180 != 0;
+        const QSize ofSheet(sheet.value(0).toInt(), sheet.value(1).toInt());
+        EXPECT_EQ(size, turned ? ofSheet.transposed() : ofSheet)
+            << "sheet " << i << " " << names[i].toStdString();
+        if (road.HasCover && i == 0) {
+            continue;
+        }
+        QSize pixels(road.Width + 2 * bleed, road.Height + 2 * bleed);
+        if (road.FoldColumns != 0) {
+            pixels = QSize(HalfMillimetres(road.Width * road.FoldColumns + 2 * bleed, road.PixelsPerInch),
+                           HalfMillimetres(road.Height * road.FoldRows + 2 * bleed, road.PixelsPerInch));
+        }
+        const bool fits =
+            (road.Width == 0 || size.width() == pixels.width()) && size.height() == pixels.height();
+        const bool fitsTurned =
+            (road.Width == 0 || size.height() == pixels.width()) && size.width() == pixels.height();
+        EXPECT_TRUE(fits || (road.Width != 0 && fitsTurned))
+            << "sheet " << i << " is " << size.width() << " x " << size.height() << ", the product "
+            << pixels.width() << " x " << pixels.height();
+    }
+    // The roll and its product work at the plan's prices.
+    const QJsonObject roll = holds.Last[QLatin1String("rolls")][0].toObject();
+    EXPECT_EQ(Cents(roll[QLatin1String("description")][QLatin1String("54")].toString()), total);
+    EXPECT_EQ(Cents(roll[QLatin1String("works")][0][QLatin1String("54")].toString()), work);
+
+    // The envelope number the chain handed out reached the lab and was never given back.
+    const QStringList completed = ordered.Values(QStringLiteral("COMPLETED"));
+    ASSERT_EQ(completed.size(), 1) << ordered.Output();
+    EXPECT_TRUE(completed.first().contains(kEnvelope)) << completed.first().toStdString();
+    EXPECT_EQ(roll[QLatin1String("description")][QLatin1String("18")].toString(), kEnvelope);
+    int handedOut = 0;
+    for (const QJsonValue& request : Chain.Requests(QStringLiteral("index.php"))) {
+        const QString resource = request[QLatin1String("resource")].toString();
+        handedOut += resource == QLatin1String("WEBSRV050230") ? 1 : 0;
+        if (resource == QLatin1String("WEBSRV050235")) {
+            for (const QJsonValue& field : request[QLatin1String("form")].toArray()) {
+                EXPECT_NE(field[1].toString(), kEnvelope) << "the envelope number was handed back";
+            }
+        }
+    }
+    EXPECT_EQ(handedOut, 1) << "one envelope number for one order";
+
+    if (!road.Export) {
+        return;
+    }
+    // Without the lab, exported for a shop onto a removable drive.
+    Lab.reset();
+    SetServices(Chain.URL(QString()), ClosedPort());
+    ExpectExported(sheets);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoCatalogue, ProductRoad, ::testing::ValuesIn(kProductRoads),
+                         [](const ::testing::TestParamInfo<TProductRoad>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 }  // namespace
 }  // namespace brv

@@ -5,6 +5,16 @@
 //   DIALOG <class> <text>   a dialog the program showed (and how it was answered)
 //   SHEETS <n>              the sheets of the project in the window
 //   SHEET <label>           before an order: the pages of each sheet as the lab names them
+//   SHEETSIZE <w> <h> <r>   before an order: each sheet's size with its bleed in pixels and its rotation
+//   BOXES <filled> <all>    the photo boxes of the project in the window that hold a photo, and all of them
+//   PICTURED <n>            the sheets of the project that show a photo (in a box or as their background)
+//   WALKED <pages>          the wizard's pages in the order they were shown
+//   FRAMEPRICE <text>       the price the wizard's product frame showed for the chosen cover
+//   OPTIONSPRICE <text>     the price the checkout's options page showed
+//   BILL <a> | <b> | <c>    each row of the bill as shown (text, quantity, amount; a detail's text indented
+//                           with a tab)
+//   WORK <class> <code> <quantity> <price>   each work of the order when the bill shows, and
+//   ORDERPRICE <price>      the order's total (prices with four decimals, a point)
 //   SENDING <percent>       the send page's progress
 //   COMPLETED <text>        the completion page's text
 //   EXPORTED                the copy for the shop ended
@@ -13,19 +23,29 @@
 // Usage: e2e_road <road> [drive]   with <road> one or more of these, joined with "+":
 //   book     start without a project: the wizard makes a square photo book with a padded cover from
 //            generated photos, which is saved as "Mi fotolibro"
+//   make:<family>:<node>:<cover>:<style>:<photos>[:pano]
+//            start without a project: the wizard walked page by page for the product of catalogue node
+//            <node> of the family node <family> (its price asked on the product frame with the cover
+//            <cover>, 0 for none), the style <style> (0: the empty project), <photos> generated photos
+//            (panoramic ones with "pano") on the photo step or, without one, dropped on every photo box of
+//            the project; saved as "Mi proyecto"
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
 //   resume   the order command: the pending batch offered is resumed and sent; the new checkout is declined
 //   export   the export command for a shop: customer data, customisation, bill, agreement, render and the
 //            copy to the removable drive [drive] (a folder that shows as a volume once the copy page waits)
-// A start that shows the wizard instead of a project opens "Mi fotolibro" from it before a command. The
+// A start that shows the wizard instead of a project opens "Mi proyecto" (or else "Mi fotolibro") from it
+// before a command. The
 // chain's services and the lab come from the settings of the home the test gives.
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "album/Frames.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
+#include "catalog/Entities.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
@@ -46,6 +66,8 @@
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.Drops.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.View.h"
 #include "platform/desktop/Desktop.h"
@@ -53,10 +75,21 @@
 #include "platform/richtext/PrivateFonts.h"
 #include "rtl/Threads.h"
 #include "skin/SkinForm.h"
+#include "view/Album.View.h"
+#include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
 #include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.FillQuorvel.h"
+#include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
 #include "wizard/Assistant.SelectCover.h"
+#include "wizard/Catalog.Cover.View.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
+#include "zuvo/Order.h"
+#include "zuvo/Works.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,8 +104,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -154,12 +190,13 @@ QString TextsOf(QWidget& AWidget, bool AOnlyVisible = true) {
     return texts.join(QStringLiteral(" | "));
 }
 
-// Photos of a holiday: landscape and portrait pictures of their own colours, as a camera leaves them.
-QStringList MakePhotos(const QString& AFolder, int ACount) {
+// Photos of a holiday: landscape and portrait pictures of their own colours, as a camera leaves them, or
+// panoramas three times as wide as high.
+QStringList MakePhotos(const QString& AFolder, int ACount, bool APanoramic = false) {
     QDir().mkpath(AFolder);
     QStringList files;
     for (int i = 0; i < ACount; ++i) {
-        const QSize size = i % 4 == 0 ? QSize(1200, 1800) : QSize(1800, 1200);
+        const QSize size = APanoramic ? QSize(2700, 900) : i % 4 == 0 ? QSize(1200, 1800) : QSize(1800, 1200);
         QImage image(size, QImage::Format_RGB32);
         image.fill(QColor::fromHsv(i * 37 % 360, 160, 220));
         QPainter painter(&image);
@@ -192,10 +229,10 @@ public:
         }
         if (auto* saveAs = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog)) {
             saveAs->show();
-            Type(saveAs->NameEdit(), QStringLiteral("Mi fotolibro"));
+            Type(saveAs->NameEdit(), FProjectName);
             QTest::keyClick(saveAs->NameEdit(), Qt::Key_Return);
             saveAs->hide();
-            Say(QStringLiteral("DIALOG TSaveAlbumAsDlg Mi fotolibro"));
+            Say(QStringLiteral("DIALOG TSaveAlbumAsDlg ") + FProjectName);
             return saveAs->result();
         }
         const QString kind = QString::fromLatin1(ADialog.metaObject()->className());
@@ -224,6 +261,8 @@ public:
     bool FDeclineCheckout = false;
     // Why a checkout failed, empty while none did.
     QString Failure;
+    // The name the project is saved under.
+    QString FProjectName = QStringLiteral("Mi fotolibro");
 
     void Book() {
         Say(QStringLiteral("STEP wizard"));
@@ -261,22 +300,109 @@ public:
             wizard.SheetPage()->NextButton()->click();
         }
         Say(QStringLiteral("STEP fill"));
-        RunUntil(
-            [] {
-                return AssistantDlg == nullptr && mainView != nullptr &&
-                       mainView->Model().Project() != nullptr;
-            },
-            300, QStringLiteral("the filled book"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Say(QStringLiteral("SHEETS %1").arg(mainView->Model().Sheets()->Count()));
+        WaitForProject();
         // The cover's fabric, chosen in the window's options browser.
         mainView->Stocker2ItemSelected(CatalogueManager->Find<TProductColor>(3), nullptr);
         Say(QStringLiteral("STEP colour %1").arg(mainView->Model().Album()->ColorID()));
-        mainView->FindAction(QStringLiteral("ActionSaveAlbumAs"))->trigger();
-        if (!QFileInfo(mainView->Model().FileName()).fileName().startsWith(QLatin1String("Mi fotolibro"))) {
-            Fail(QStringLiteral("the book was not saved: ") + mainView->Model().FileName());
+        SaveAs();
+    }
+
+    // What a "make" road builds (see the usage above).
+    struct TMake {
+        int Family = 0;
+        int Node = 0;
+        int Cover = 0;
+        int Style = 0;
+        int Photos = 0;
+        bool Panoramic = false;
+    };
+
+    void Make(const TMake& AMake) {
+        Say(QStringLiteral("STEP wizard"));
+        RunUntil([] { return AssistantDlg != nullptr && AssistantDlg->isVisible(); }, 30,
+                 QStringLiteral("the wizard"));
+        TAssistantDlg& wizard = *AssistantDlg;
+        const QStringList files = MakePhotos(QDir(DocumentsFolder).filePath(QStringLiteral("Vacaciones")),
+                                             AMake.Photos, AMake.Panoramic);
+        FProjectName = QStringLiteral("Mi proyecto");
+        QStringList walked;
+        bool photoPage = false;
+        for (int step = 0; step < 40 && AssistantDlg != nullptr && AssistantDlg->isVisible(); ++step) {
+            QWidget* page = wizard.CurrentForm();
+            if (page == nullptr) {
+                Fail(QStringLiteral("the wizard shows no page after ") + walked.join(QStringLiteral(" > ")));
+            }
+            walked << page->objectName();
+            const auto state = wizard.State();
+            if (auto* family = qobject_cast<TCatalogProductFamilyView*>(page)) {
+                family->FamilyClick(AMake.Family);
+            } else if (auto* products = qobject_cast<TCatalogProductView*>(page)) {
+                ShowProduct(*products, AMake);
+                Next(*products);
+            } else if (qobject_cast<TCatalogCoverView*>(page) != nullptr) {
+                // The cover of the road, as its row's click and "Siguiente" give it.
+                wizard.SetCover(CatalogueManager->Find<TProductCover>(AMake.Cover));
+                wizard.GoNext(page);
+            } else if (auto* mode = qobject_cast<TAssistantAutoManualFrm*>(page)) {
+                Click(AMake.Style != 0 ? mode->AutoButton() : mode->ManualButton(),
+                      AMake.Style != 0 ? "AutoButton" : "ManualButton");
+            } else if (qobject_cast<TAssistantSelectStyleFrm*>(page) != nullptr) {
+                if (AMake.Style <= 0) {
+                    Fail(QStringLiteral("the wizard offers styles to a product without"));
+                }
+                wizard.SetStyle(CatalogueManager->Find<TProductStyle>(AMake.Style));
+                wizard.GoNext(page);
+            } else if (auto* cover = qobject_cast<TAssistantSelectCoverBackgroundFrm*>(page)) {
+                cover->Tittle()->setText(QStringLiteral("Vacaciones"));
+                Next(*cover);
+            } else if (auto* media = qobject_cast<TAssistantOpenMediaFrm*>(page)) {
+                photoPage = true;
+                media->RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+                media->OpenImages();
+                RunUntil([&] { return media->Frames().Count() == files.size(); }, 60,
+                         QStringLiteral("the photos on the photo page"));
+                Say(QStringLiteral("STEP photos ") + TextsOf(*media));
+                Next(*media);
+            } else if (auto* calendar = qobject_cast<TAssistantCustomizeCalendarFrm*>(page)) {
+                calendar->Year()->setCurrentText(QStringLiteral("2027"));
+                calendar->Month()->setCurrentIndex(0);
+                Next(*calendar);
+            } else if (auto* fill = qobject_cast<TAssistantCustomizeImageFillFlagView*>(page)) {
+                fill->ImageFillFlag0()->click();
+                Next(*fill);
+            } else if (auto* filling = qobject_cast<TAssistantFillQuorvelFrm*>(page)) {
+                const QPointer<TAssistantFillQuorvelFrm> watched(filling);
+                Say(QStringLiteral("STEP fill"));
+                RunUntil(
+                    [&] {
+                        return AssistantDlg == nullptr || !AssistantDlg->isVisible() ||
+                               (watched && watched->PreviousButton()->isVisible());
+                    },
+                    300, QStringLiteral("the filling"));
+                if (AssistantDlg != nullptr && AssistantDlg->isVisible()) {
+                    Fail(QStringLiteral("the filling failed: ") + TextsOf(*filling));
+                }
+                break;
+            } else if (auto* other = qobject_cast<TCatalogStepPage*>(page)) {
+                Next(*other);
+            } else {
+                Fail(QStringLiteral("an unknown page ") + page->objectName());
+            }
+            QApplication::processEvents();
+            if (AssistantDlg != nullptr && AssistantDlg->isVisible() && wizard.State() == state &&
+                wizard.CurrentForm() == page) {
+                Fail(QStringLiteral("the wizard stays on %1 after %2: %3")
+                         .arg(page->objectName(), walked.join(QStringLiteral(" > ")), TextsOf(*page)));
+            }
         }
-        Say(QStringLiteral("STEP saved"));
+        Say(QStringLiteral("WALKED ") + walked.join(QStringLiteral(" > ")));
+        WaitForProject();
+        if (!photoPage) {
+            // No photo step: the customer fills the empty project by hand.
+            DropPhotos(files);
+        }
+        SayBoxes();
+        SaveAs();
     }
 
     void Command(const char* AAction) {
@@ -287,7 +413,11 @@ public:
             if (OpenAlbumDlg == nullptr || !OpenAlbumDlg->isVisible()) {
                 Fail(QStringLiteral("the wizard did not open the project list"));
             }
-            OpenAlbumDlg->SelectFile(QStringLiteral("Mi fotolibro.Qrv"));
+            const QString name =
+                QFileInfo::exists(QDir(ProjectsFolder).filePath(QStringLiteral("Mi proyecto.Qrv")))
+                    ? QStringLiteral("Mi proyecto.Qrv")
+                    : QStringLiteral("Mi fotolibro.Qrv");
+            OpenAlbumDlg->SelectFile(name);
             Click(OpenAlbumDlg->OkBtn(), "OkBtn");
             QApplication::processEvents();
             Say(QStringLiteral("STEP opened"));
@@ -303,7 +433,12 @@ public:
                 pages.push_back(page->Number());
             }
             Say(QStringLiteral("SHEET ") + model.Product()->GetPageNumbersStr(pages, true));
+            Say(QStringLiteral("SHEETSIZE %1 %2 %3")
+                    .arg(sheet->Width() + sheet->BleedLeft() + sheet->BleedRight())
+                    .arg(sheet->Height() + sheet->BleedTop() + sheet->BleedBottom())
+                    .arg(sheet->Rotation()));
         }
+        SayBoxes();
         QAction* action = mainView->FindAction(QLatin1String(AAction));
         if (action == nullptr || !action->isEnabled()) {
             Fail(QStringLiteral("the command %1 is not available").arg(QLatin1String(AAction)));
@@ -317,6 +452,219 @@ public:
     }
 
 private:
+    // The wizard closed and its project in the window; its sheets said.
+    static void WaitForProject() {
+        RunUntil(
+            [] {
+                return AssistantDlg == nullptr && mainView != nullptr &&
+                       mainView->Model().Project() != nullptr;
+            },
+            300, QStringLiteral("the project in the window"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Say(QStringLiteral("SHEETS %1").arg(mainView->Model().Sheets()->Count()));
+    }
+
+    // "Guardar como" under the road's name.
+    void SaveAs() {
+        mainView->FindAction(QStringLiteral("ActionSaveAlbumAs"))->trigger();
+        if (!QFileInfo(mainView->Model().FileName()).fileName().startsWith(FProjectName)) {
+            Fail(QStringLiteral("the project was not saved: ") + mainView->Model().FileName());
+        }
+        Say(QStringLiteral("STEP saved"));
+    }
+
+    // The bill's rows as shown, and the order's works and total behind them.
+    static void SayBill(TOrderSumaryView& ABill) {
+        QTableWidget& grid = *ABill.Grid();
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                // A detail of the line above is indented with a tab, which stays.
+                const QTableWidgetItem* item = grid.item(r, c);
+                const QString text = item != nullptr ? item->text() : QString();
+                cells << (text.startsWith(QLatin1Char('\t')) ? QStringLiteral("\t") : QString()) +
+                             text.simplified();
+            }
+            Say(QStringLiteral("BILL ") + cells.join(QStringLiteral(" | ")));
+        }
+        if (TOrder* order = ABill.Order()) {
+            for (int i = 0; i < order->Works().Count(); ++i) {
+                const TWork* work = order->Works()[i];
+                Say(QStringLiteral("WORK %1 %2 %3 %4")
+                        .arg(work->ClassName(), work->LocalProductCode())
+                        .arg(work->Quantity())
+                        .arg(work->Price().ToDouble(), 0, 'f', 4));
+            }
+            Say(QStringLiteral("ORDERPRICE %1").arg(order->Price().ToDouble(), 0, 'f', 4));
+        }
+    }
+
+    // "Siguiente" of a wizard page as the customer clicks it.
+    static void Next(TCatalogStepPage& APage) {
+        QPushButton* next = APage.NextButton();
+        if (next == nullptr || !next->isVisible()) {
+            APage.NextButtonClick();
+        } else if (!next->isEnabled()) {
+            Fail(QStringLiteral("%1 offers no \"Siguiente\": %2").arg(APage.objectName(), TextsOf(APage)));
+        } else {
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+    }
+
+    // The member of ARoot's tree for which AWanted holds, and the node it is a member of; none when no member
+    // is.
+    static std::pair<TNode*, TNode*> FindBelow(TNode* ARoot, const std::function<bool(TNode*)>& AWanted) {
+        for (TCustomEntity* member : ARoot->GetEnumerator()) {
+            auto* node = dynamic_cast<TNode*>(member);
+            if (node == nullptr) {
+                continue;
+            }
+            if (AWanted(node)) {
+                return {node, ARoot};
+            }
+            if (const auto found = FindBelow(node, AWanted); found.first != nullptr) {
+                return found;
+            }
+        }
+        return {nullptr, nullptr};
+    }
+
+    // The product page: the road's product shown in the product frame (the family's row of the product when
+    // the road's node is a tile of a menu of buttons, which has no frame), the road's cover chosen in the
+    // frame's calculator and its price asked for; then the road's node chosen as its row or tile.
+    static void ShowProduct(TCatalogProductView& APage, const TMake& AMake) {
+        TNode* family = CatalogueManager->Find<TNode>(AMake.Family);
+        const auto [node, parent] =
+            FindBelow(family, [&](TNode* ANode) { return ANode->ID() == AMake.Node; });
+        if (node == nullptr) {
+            Fail(QStringLiteral("no catalogue node %1 in the family %2").arg(AMake.Node).arg(AMake.Family));
+        }
+        const bool tile = TCatalogProductModel::IsButtonMenu(parent);
+        const int product = node->ReadAttributeInteger(QStringLiteral("Product"), 0);
+        TNode* priced =
+            tile ? FindBelow(family,
+                             [&](TNode* ANode) {
+                                 return ANode->Name() == QLatin1String("Item") &&
+                                        ANode->ReadAttributeInteger(QStringLiteral("Product"), 0) == product;
+                             })
+                       .first
+                 : node;
+        if (priced == nullptr) {
+            Fail(QStringLiteral("no row of the product %1 in the family %2").arg(product).arg(AMake.Family));
+        }
+        APage.SetNode(priced);
+        QApplication::processEvents();
+        auto* frame = dynamic_cast<TAssistantProductFrame*>(APage.Frame());
+        if (frame == nullptr) {
+            Fail(QStringLiteral("the product page shows no product frame for node %1").arg(AMake.Node));
+        }
+        const auto answered = [frame] {
+            return !frame->PriceRequests().Running() && frame->GetPriceBtn()->isEnabled();
+        };
+        RunUntil(answered, 60, QStringLiteral("the product frame's first price"));
+        if (AMake.Cover != 0) {
+            const int index = frame->Calculator()
+                                  .Combo(TProductCalculator::coCover)
+                                  .IndexOf(CatalogueManager->Find<TProductCover>(AMake.Cover));
+            QComboBox* covers = frame->ComboBox(TProductCalculator::coCover);
+            if (index < 0) {
+                Fail(QStringLiteral("the product frame offers no cover %1").arg(AMake.Cover));
+            }
+            covers->setCurrentIndex(index);
+            frame->ComboBoxChange(TProductCalculator::coCover);
+        }
+        const uint64_t asked = frame->PriceRequests().Count();
+        Click(frame->GetPriceBtn(), "GetPriceBtn");
+        QApplication::processEvents();
+        if (frame->PriceRequests().Count() != asked) {
+            RunUntil(answered, 60, QStringLiteral("the product frame's price"));
+        }
+        Say(QStringLiteral("FRAMEPRICE ") + frame->PriceString()->text());
+        if (tile) {
+            // The menu's tiles, and the tile's click.
+            APage.SetNode(parent);
+            APage.SetNode(node);
+            QApplication::processEvents();
+        }
+    }
+
+    // The photo boxes of the sheet on show that a photo may be dropped on.
+    static std::vector<TFrameBox*> PhotoBoxes(TLayerList& ALayers) {
+        std::vector<TFrameBox*> boxes;
+        for (int i = 0; i < ALayers.Count(); ++i) {
+            auto* box = dynamic_cast<TFrameBox*>(ALayers.Get(i));
+            if (box != nullptr && !box->Background() && !box->Locked()) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    }
+
+    // Every empty photo box of the project gets a photo, dropped from the photo side bar onto its middle,
+    // sheet by sheet; the photos are taken in turn.
+    static void DropPhotos(const QStringList& AFiles) {
+        mainView->resize(1280, 900);
+        QApplication::processEvents();
+        auto* viewer = qobject_cast<TAlbumViewer*>(mainView->Canvas()->Widget());
+        if (viewer == nullptr) {
+            Fail(QStringLiteral("the window has no sheet view"));
+        }
+        TMainModel& model = mainView->Model();
+        mainView->FindAction(QStringLiteral("ActionFirstPage"))->trigger();
+        int next = 0;
+        for (int s = 0; s < model.Sheets()->Count(); ++s) {
+            if (s > 0) {
+                mainView->FindAction(QStringLiteral("ActionNextPage"))->trigger();
+            }
+            QApplication::processEvents();
+            viewer->Relayout();
+            const std::vector<TFrameBox*> boxes = PhotoBoxes(*model.Layers());
+            for (TFrameBox* box : boxes) {
+                if (!box->Empty()) {
+                    continue;
+                }
+                const TPoint centre = viewer->Bmp2Scr(box->GetCenter());
+                mainView->Drops().PhotoDrop(centre.X, centre.Y, AFiles[next % AFiles.size()], 0, false);
+                QApplication::processEvents();
+                ++next;
+            }
+            if (boxes.empty()) {
+                // A sheet without photo boxes: the photo dropped on its middle, onto the picture that covers
+                // the sheet (a gift's) or, with Ctrl held, as a new photo box.
+                TSheet* sheet = model.Sheet();
+                const TPoint centre = viewer->Bmp2Scr(TPoint(sheet->Width() / 2, sheet->Height() / 2));
+                TLayer* under = mainView->Canvas()->LayerAt(centre.X, centre.Y);
+                mainView->Drops().PhotoDrop(centre.X, centre.Y, AFiles[next % AFiles.size()], 0,
+                                            dynamic_cast<TFrameBox*>(under) == nullptr);
+                QApplication::processEvents();
+                ++next;
+            }
+        }
+        Say(QStringLiteral("STEP dropped %1").arg(next));
+    }
+
+    // How many photo boxes of the project hold a photo, of how many; how many sheets show a photo (in a
+    // photo box or as their background).
+    static void SayBoxes() {
+        int filled = 0;
+        int all = 0;
+        int pictured = 0;
+        for (TSheet* sheet : *mainView->Model().Sheets()) {
+            for (TFrameBox* box : PhotoBoxes(*sheet->Layers())) {
+                ++all;
+                filled += box->Empty() ? 0 : 1;
+            }
+            bool photo = false;
+            for (int i = 0; i < sheet->Layers()->Count() && !photo; ++i) {
+                auto* box = dynamic_cast<TFrameBox*>(sheet->Layers()->Get(i));
+                photo = box != nullptr && !box->Empty();
+            }
+            pictured += photo ? 1 : 0;
+        }
+        Say(QStringLiteral("BOXES %1 %2").arg(filled).arg(all));
+        Say(QStringLiteral("PICTURED %1").arg(pictured));
+    }
+
     // Walks the checkout page by page as the customer does, until the window closes.
     // A failure inside the checkout ends the checkout (Cancel) and, after it, the road.
     template <class TView>
@@ -387,6 +735,14 @@ private:
                             .arg(list->isEnabled() ? QString() : QStringLiteral(", disabled")));
                 }
             }
+            // The price the page shows for the choices (computed once the page is shown).
+            QElapsedTimer priced;
+            priced.start();
+            while (customize->PriceField()->text().isEmpty() && priced.elapsed() < 10000) {
+                TThread::CheckSynchronize(10);
+                QApplication::processEvents();
+            }
+            Say(QStringLiteral("OPTIONSPRICE ") + customize->PriceField()->text());
             Click(customize->OkBtn(), "OkBtn");
         } else if (auto* shop = dynamic_cast<TOrderAtShopView*>(AForm)) {
             // Home delivery instead of a shop.
@@ -402,6 +758,7 @@ private:
             Click(home->OkBtn(), "OkBtn");
         } else if (auto* bill = dynamic_cast<TOrderSumaryView*>(AForm)) {
             Say(QStringLiteral("STEP bill ") + TextsOf(*bill));
+            SayBill(*bill);
             if (bill->AgreeCheckBox()->isVisible() && !bill->AgreeCheckBox()->isChecked()) {
                 QTest::mouseClick(bill->AgreeCheckBox(), Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
                 bill->AgreeCheckBox()->setChecked(true);
@@ -505,6 +862,19 @@ int main(int argc, char** argv) {
         for (const QString& step : road) {
             if (step == QLatin1String("book")) {
                 driver.Book();
+            } else if (step.startsWith(QLatin1String("make:"))) {
+                const QStringList parts = step.split(QLatin1Char(':'));
+                if (parts.size() < 6) {
+                    Fail(QStringLiteral("a make road needs its family, node, cover, style and photos"));
+                }
+                TRoad::TMake make;
+                make.Family = parts[1].toInt();
+                make.Node = parts[2].toInt();
+                make.Cover = parts[3].toInt();
+                make.Style = parts[4].toInt();
+                make.Photos = parts[5].toInt();
+                make.Panoramic = parts.value(6) == QLatin1String("pano");
+                driver.Make(make);
             } else if (step == QLatin1String("order")) {
                 driver.Command("OrderAlbumMnu");
             } else if (step == QLatin1String("resume")) {

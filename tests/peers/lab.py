@@ -3,8 +3,8 @@
 
 It speaks the lab protocol (two capital letters, keyed fields, "EM"; quoted values between RS bytes; the
 payload "fd" RS count RS bytes), answers ER, RT, RI, BD, PD (and RB, UB, RP, RW with canned replies),
-reads every batch it receives with its own reader, writes a transcript (one JSON object per line) and
-follows a fault plan.
+reads every batch it receives with its own reader, writes a transcript (one JSON object per line; a
+picture's entry gives its width and height in "image_size") and follows a fault plan.
 
 Usage: lab.py --port 0 [--plan JSON | --plan-file FILE] [--transcript FILE] [--clock Y:M:D:h:m:s]
               [--first-batch-number N] [--lifetime SECONDS]
@@ -149,6 +149,33 @@ def read_batch(data):
 
 # ---------------------------------------------------------------------------------------------------------
 # Messages.
+
+def image_size(data):
+    """The width and height of a JPEG or PNG picture, or None for other bytes."""
+    if data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) >= 24:
+        return list(struct.unpack(">II", data[16:24]))
+    if data[:2] != b"\xff\xd8":
+        return None
+    pos = 2
+    while pos + 4 <= len(data):
+        if data[pos] != 0xFF:
+            return None
+        marker = data[pos + 1]
+        if marker == 0xFF:
+            pos += 1
+            continue
+        if marker in (0x01, 0xD8) or 0xD0 <= marker <= 0xD7:
+            pos += 2
+            continue
+        (length,) = struct.unpack(">H", data[pos + 2:pos + 4])
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            if pos + 9 > len(data):
+                return None
+            height, width = struct.unpack(">HH", data[pos + 5:pos + 9])
+            return [width, height]
+        pos += 2 + length
+    return None
+
 
 class Incomplete(Exception):
     pass
@@ -338,6 +365,9 @@ class Handler(socketserver.BaseRequestHandler):
             if payload is not None:
                 entry["payload_size"] = len(payload)
                 entry["payload_sha256"] = hashlib.sha256(payload).hexdigest()
+                size = image_size(payload)
+                if size:
+                    entry["image_size"] = size
             reply = lab.reply(command, keys, payload, entry)
             if rule and rule["action"] == "refuse":
                 reply = lab.refusal(command, rule.get("text", "refused"))
