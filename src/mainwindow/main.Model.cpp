@@ -112,11 +112,12 @@ bool TMainModel::NeedsSaving() const {
     return FProject && (FProject->SaveToFileNeeded() || IsTemporaryProject(FProject->FileName()));
 }
 
-bool TMainModel::QuerySaveProject() {
+bool TMainModel::QuerySaveProject(bool AReplacing) {
     if (!NeedsSaving()) {
         return true;
     }
-    switch (AskSaveChanges ? AskSaveChanges() : mrCancel) {
+    const std::function<int()>& ask = AReplacing && AskSaveBeforeReplace ? AskSaveBeforeReplace : AskSaveChanges;
+    switch (ask ? ask() : mrCancel) {
         case mrYes:
             return SaveCommand();
         case mrNo:
@@ -131,7 +132,7 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
     if (!AProject) {
         return false;
     }
-    if (FProject && !QuerySaveProject()) {
+    if (FProject && !QuerySaveProject(true)) {
         return false;
     }
     // Everything that can refuse the new project runs before the open one is let go.

@@ -75,6 +75,9 @@ public:
     ISheetCanvas* Canvas = nullptr;
     // The save question (TExitAdviceDlg): mrYes, mrNo or mrCancel.
     std::function<int()> AskSaveChanges;
+    // The save question before another project replaces the open one, as AskSaveChanges; AskSaveChanges
+    // is asked when this is not set.
+    std::function<int()> AskSaveBeforeReplace;
     // The save-as dialog: the chosen file name, or empty when the user cancelled. AFileName is the
     // project's file; ATemporary says that it is a temporary project.
     std::function<QString(const QString& AFileName, bool ATemporary)> AskSaveAsName;
@@ -226,8 +229,8 @@ private:
     void CorrectProject();
     void ForgetSheet();
     void ControlsChanged();
-    // Asks before the open project is closed or replaced; true when it may go.
-    bool QuerySaveProject();
+    // Asks before the open project is closed or replaced (AReplacing); true when it may go.
+    bool QuerySaveProject(bool AReplacing = false);
     void Repaint();
     // Runs AEdit with the release nesting raised and commits the result as one undo point.
     void Commit(const std::function<void()>& AEdit);

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -1191,6 +1192,51 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
     EXPECT_NE(Box()->BoundRect(), before);
     EXPECT_EQ(Box()->BoundRect().Width(), before.Width());
     EXPECT_TRUE(Model().CanUndo());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A new project from the wizard in place of the open one
+
+class NewProjectTest : public NewcomerTest {
+protected:
+    // The wizard's new empty project (the puzzle, a product without styles), asked for from the main
+    // window's "Nuevo".
+    void MakeEmptyProjectWithTheWizard() {
+        Action("ActionNewAlbum")->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(AssistantDlg, nullptr);
+        const QPointer<TAssistantDlg> wizard(AssistantDlg);
+        wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+        wizard->SetProduct(CatalogueManager->Find<TProduct>(8));
+        while (wizard && wizard->isVisible() && wizard->State() < TAssistantDlg::TState::stManual) {
+            wizard->GoNext(wizard->CurrentForm());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(wizard.isNull());
+    }
+};
+
+// The save question before the wizard's new project replaces the open one: not for the untouched demo; for
+// a book never saved, in words about closing that project (nobody leaves the program), and No lets the new
+// project in.
+TEST_F(NewProjectTest, ANewProjectReplacingTheOpenOneAsksOnlyWhenItNeedsSavingAndSaysSo) {
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    MakeEmptyProjectWithTheWizard();
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    ASSERT_NE(Model().Project(), nullptr);
+    const QString first = Model().FileName();
+    EXPECT_NE(first, DemoProjectFileName());
+    EXPECT_TRUE(Model().NeedsSaving());
+
+    Answer = [](QDialog&) { return int(mrNo); };
+    MakeEmptyProjectWithTheWizard();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_FALSE(Shown[0].Texts.contains(QStringLiteral("salir del programa"))) << Shown[0].Texts.toStdString();
+    EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("proyecto"))) << Shown[0].Texts.toStdString();
+    EXPECT_NE(Model().FileName(), first);
+    EXPECT_FALSE(QFileInfo::exists(first));
 }
 
 }  // namespace
