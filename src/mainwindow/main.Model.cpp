@@ -193,7 +193,7 @@ void TMainModel::Install() {
     ControlsChanged();
 }
 
-void TMainModel::ReleaseProject() {
+void TMainModel::ReleaseProject(bool AProgramEnd) {
     WriteLog(QStringLiteral("TmainView.ReleaseProject()"), kTraceLevel);
     if (!FProject) {
         return;
@@ -210,8 +210,11 @@ void TMainModel::ReleaseProject() {
     FAlbum = nullptr;
     FSheets = nullptr;
     FFileName.clear();
-    CurrentProject.clear();
-    if (IsTemporaryProject(fileName)) {
+    const bool temporary = IsTemporaryProject(fileName);
+    if (!AProgramEnd || temporary) {
+        CurrentProject.clear();
+    }
+    if (temporary) {
         DeleteProjectFiles(fileName);
     }
     SaveSettingsIfAny();

@@ -106,8 +106,10 @@ public:
     // first; Cancel or a failed save refuses the new one (it is freed) and returns false. A project that
     // fails to install is freed and the open one stays; the failure is raised.
     bool SetProject(std::unique_ptr<TCustomAlbumStorage> AProject);
-    // Frees the store; a temporary project's files are deleted.
-    void ReleaseProject();
+    // Frees the store; a temporary project's files are deleted. The setting of the current project is
+    // emptied, except at the program's end (AProgramEnd), where it keeps the project for the next start,
+    // unless its files went with it.
+    void ReleaseProject(bool AProgramEnd = false);
     const QString& FileName() const { return FFileName; }
     // The catalogue product applied to the window: the last installed project's (nullptr when the
     // catalogue lacks it).

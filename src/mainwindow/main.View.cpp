@@ -143,7 +143,8 @@ TmainView::~TmainView() {
     if (mainView == this) {
         mainView = nullptr;
     }
-    Run([this] { FModel.ReleaseProject(); });
+    // The program ends here: the next start opens the project again.
+    Run([this] { FModel.ReleaseProject(true); });
     FModel.Canvas = nullptr;
     FModel.OnControlsChanged = nullptr;
     FModel.OnBusy = nullptr;

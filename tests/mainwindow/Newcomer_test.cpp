@@ -1195,7 +1195,7 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// A new project from the wizard in place of the open one
+// A new project from the wizard in place of the open one, and the project of the last run
 
 class NewProjectTest : public NewcomerTest {
 protected:
@@ -1237,6 +1237,30 @@ TEST_F(NewProjectTest, ANewProjectReplacingTheOpenOneAsksOnlyWhenItNeedsSavingAn
     EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("proyecto"))) << Shown[0].Texts.toStdString();
     EXPECT_NE(Model().FileName(), first);
     EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// The program's end keeps the project for the next start, which opens it without the wizard; the project
+// closed while the program goes on is forgotten.
+TEST_F(NewcomerTest, TheNextStartReopensTheProjectOfTheLastRun) {
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    EXPECT_TRUE(Window().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mainView != nullptr) {
+        MainViewEntry().DestroyMainView();
+    }
+    ASSERT_EQ(mainView, nullptr);
+    EXPECT_EQ(CurrentProject, DemoProjectFileName());
+
+    const TStartUpResult result = TStartUpFrm::Execute({QCoreApplication::applicationFilePath()});
+    EXPECT_FALSE(result.Terminate);
+    EXPECT_TRUE(AssistantDlg == nullptr || !AssistantDlg->isVisible());
+    ASSERT_NE(mainView, nullptr);
+    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+
+    Model().ReleaseProject();
+    EXPECT_TRUE(CurrentProject.isEmpty());
 }
 
 }  // namespace
