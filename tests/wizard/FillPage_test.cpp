@@ -1,15 +1,19 @@
 // labels: fillpages wizardhost newcomer
 // The automatic road of the wizard on the demo catalogue: the photos chosen (damaged ones left out and
-// named), the style's motor filling the book with its progress on the filling page, and the filled project
-// handed over; a failed run offers the way back to the photos and leaves no temporary project.
+// named), the title typed on the cover page, the style's motor filling the book with its progress on the
+// filling page, and the filled project handed over with the title in its boxes; a failed run offers the way
+// back to the photos and leaves no temporary project.
 #include "WizardFixture.h"
 
+#include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "core/StringResources.h"
+#include "platform/richtext/RtfReader.h"
 #include "skin/SkinForm.h"
 #include "layoutmotor/Assistant.Motor.h"
 #include "wizard/Assistant.Dlg.h"
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace brv {
 namespace {
@@ -234,6 +239,42 @@ TEST_F(TFillPageTest, DamagedPhotosAreLeftOutNamedOnceAndTheBookGoesOn) {
     FillAndHandOver();
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(HandedFrames, 36);
+}
+
+// The title typed on the cover page reaches every box the designs mark for it: the front and the spine of
+// the cover and the first page's heading; no template wording is left in their place.
+TEST_F(TFillPageTest, TheTypedTitleReachesFrontSpineAndFirstPage) {
+    const QString title = QStringLiteral("Verano en Asturias");
+    ToPhotos(title);
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return MakePhotos(36); };
+    photos.OpenImages();
+    FillAndHandOver();
+    TAlbum* album = Handed->Album();
+    ASSERT_NE(album->Cover(), nullptr);
+    auto textOf = [](TRTFBox& ABox) {
+        QTextDocument document;
+        LoadRichText(ABox.Data(), document);
+        return document.toPlainText().trimmed();
+    };
+    // Per sheet: the names of the boxes that show the title.
+    std::vector<QStringList> titled(size_t(album->Sheets()->Count()));
+    for (int i = 0; i < album->Sheets()->Count(); ++i) {
+        TLayerList* layers = album->Sheets()->Get(i)->Layers();
+        for (int j = 0; j < layers->Count(); ++j) {
+            if (auto* text = dynamic_cast<TRTFBox*>(layers->Get(j))) {
+                EXPECT_NE(textOf(*text), QStringLiteral("Nuestro álbum")) << "sheet " << i;
+                if (textOf(*text) == title) {
+                    titled[size_t(i)] << text->Name();
+                }
+            }
+        }
+    }
+    const int coverIndex = album->Sheets()->IndexOf(album->Cover());
+    titled[size_t(coverIndex)].sort();
+    EXPECT_EQ(titled[size_t(coverIndex)], (QStringList{QStringLiteral("%BACK%"), QStringLiteral("%TITLE%")}));
+    // The first inner sheet holds the first page and its heading.
+    EXPECT_EQ(titled[size_t(coverIndex + 1)], QStringList{QStringLiteral("%TITLE%")});
 }
 
 }  // namespace
