@@ -1,8 +1,10 @@
-// The first start's wizard on a real X server (the test runs under xvfb-run at 1600x1000): the user clicks its
-// buttons where they are drawn, and each click reaches the button that is seen there.
+// Windows on a real X server (the tests run under xvfb-run at 1600x1000 and 1024x768): the first start's
+// wizard clicked where its buttons are drawn, each click reaching the button seen there, and the photo
+// editor fitted into a small screen.
 #include "FreshProgram.h"
 #include "app/DemoProject.h"
 #include "app/StartUp.h"
+#include "dialogs/LayerEditor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/main.Model.h"
@@ -85,6 +87,16 @@ TEST_F(WizardOnXServer, OpenProjectOpensTheProjectListAndEveryTopButtonIsReachab
         EXPECT_EQ(wizard.childAt(centre), button) << name;
         EXPECT_TRUE(wizard.rect().contains(QRect(button->mapTo(&wizard, QPoint(0, 0)), button->size()))) << name;
     }
+    // The page's own buttons stand clear of the wizard's minimise and close buttons.
+    for (const char* own : {"OpenProjectButton", "HelpButton"}) {
+        for (const char* windowButton : {"CloseButton", "MinimizeButton"}) {
+            auto* a = page->findChild<QAbstractButton*>(QLatin1String(own));
+            auto* b = page->findChild<QAbstractButton*>(QLatin1String(windowButton));
+            EXPECT_FALSE(QRect(a->mapTo(&wizard, QPoint(0, 0)), a->size())
+                             .intersects(QRect(b->mapTo(&wizard, QPoint(0, 0)), b->size())))
+                << own << " under " << windowButton;
+        }
+    }
     auto* open = page->findChild<QAbstractButton*>(QStringLiteral("OpenProjectButton"));
     ASSERT_NE(open, nullptr);
     // The clicks come while the program's message loop runs, as they do for the user: "Abrir proyecto",
@@ -110,6 +122,20 @@ TEST_F(WizardOnXServer, OpenProjectOpensTheProjectListAndEveryTopButtonIsReachab
     ASSERT_NE(mainView, nullptr);
     EXPECT_TRUE(mainView->isVisible());
     EXPECT_EQ(mainView->Model().FileName(), DemoProjectFileName());
+}
+
+
+// The photo editor on a screen of 1024 x 768: the editor and a window manager's frame around it fit into the
+// screen's free area.
+TEST_F(WizardOnXServer, ThePhotoEditorLeavesRoomForItsFrame) {
+    ASSERT_FALSE(TStartUpFrm::Execute({QCoreApplication::applicationFilePath()}).Terminate);
+    TLayerEditorDlg editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const QRect free = editor.screen()->availableGeometry();
+    EXPECT_LE(editor.width() + 2 * 8, free.width());
+    EXPECT_LE(editor.height() + 8 + 32, free.height());
+    editor.hide();
 }
 
 }  // namespace
