@@ -33,11 +33,12 @@ INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerIn
     (19, 'Mini 10 x 10 cm', 200, 100, 2362, 1181, 300, 0, 0, 10, 1);
 
 -- Covers of the photo books (CoverType 1 hard, 2 soft, 3 padded; Flags bit 1 visible) and their spine
--- widths in tenths of a millimetre by page count.
+-- widths in tenths of a millimetre by page count. Width and Height are one half of the cover (back or front
+-- board); the whole cover is two halves with the spine between them: 510 mm for the hard cover of 20 pages.
 INSERT INTO Covers (ID, Name, Description, Width, Height, Bleed, CoverType, Flags, NumberOfPages, ITEMID) VALUES
-    (1, 'Tapa dura', 20201, 5102, 2598, 150, 1, 2, 2, 'TAPA-DURA'),
-    (2, 'Tapa blanda', 20202, 4842, 2438, 30, 2, 2, 2, 'TAPA-BLANDA'),
-    (3, 'Tapa acolchada', 20203, 5102, 2598, 150, 3, 2, 2, 'TAPA-ACOLCHADA');
+    (1, 'Tapa dura', 20201, 2501, 2598, 150, 1, 2, 2, 'TAPA-DURA'),
+    (2, 'Tapa blanda', 20202, 2401, 2438, 30, 2, 2, 2, 'TAPA-BLANDA'),
+    (3, 'Tapa acolchada', 20203, 2501, 2598, 150, 3, 2, 2, 'TAPA-ACOLCHADA');
 INSERT INTO Backsizes (ID, Cover, Product, NumberOfPages, Value) VALUES
     (1, 1, 1, 20, 100), (2, 1, 1, 40, 140), (3, 1, 1, 60, 200), (4, 1, 1, 100, 280),
     (5, 2, 1, 20, 40), (6, 2, 1, 60, 90), (7, 2, 1, 100, 140),
@@ -183,11 +184,14 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
 INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3),
     (6, 2, 4), (7, 4, 5), (8, 3, 5);
 
--- Page names of the wall calendar.
+-- Page names of the wall calendar and of the photo books' covers.
 INSERT INTO Pages (ID, Name, Product, Number) VALUES
     (1, 'Portada', 5, 0), (2, 'Enero', 5, 1), (3, 'Febrero', 5, 2), (4, 'Marzo', 5, 3), (5, 'Abril', 5, 4),
     (6, 'Mayo', 5, 5), (7, 'Junio', 5, 6), (8, 'Julio', 5, 7), (9, 'Agosto', 5, 8), (10, 'Septiembre', 5, 9),
     (11, 'Octubre', 5, 10), (12, 'Noviembre', 5, 11), (13, 'Diciembre', 5, 12);
+INSERT INTO Pages (ID, Name, Product, Number) VALUES
+    (14, 'Tapas', 1, -1), (15, 'Tapas', 1, -2), (16, 'Tapas', 2, -1), (17, 'Tapas', 2, -2), (18, 'Tapas', 11, -1),
+    (19, 'Tapas', 11, -2);
 
 -- The catalogue tree: the root (node 300), one node per family with its products, and the common side-bar
 -- categories under node 223 (backgrounds and clip-arts; templates.sql adds the masks, the backgrounds'

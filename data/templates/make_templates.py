@@ -220,7 +220,8 @@ def photo_book(folder, label, pw, ph):
                [([0, 0, pw, ph], 4)], fix_mask_paths(layers))
     m = min(pw, ph) * 0.08
     layout(relative_json(folder, 'primera-pagina'), '%s · Primera página' % label, pw, ph, [([0, 0, pw, ph], 3)],
-           [text([m, ph * 0.1, pw - m, ph * 0.3], 'Nuestro álbum', 32), box([pw * 0.2, ph * 0.35, pw * 0.8, ph - m])])
+           [text([m, ph * 0.1, pw - m, ph * 0.3], 'Nuestro álbum', 32, name='%TITLE%'),
+            box([pw * 0.2, ph * 0.35, pw * 0.8, ph - m])])
     layout(relative_json(folder, 'ultima-pagina'), '%s · Última página' % label, pw, ph, [([0, 0, pw, ph], 5)],
            [box([pw * 0.25, ph * 0.2, pw * 0.75, ph * 0.6]), text([m, ph * 0.7, pw - m, ph * 0.85], 'Fin', 28)])
     sw = 2 * pw
@@ -247,7 +248,7 @@ def photo_book(folder, label, pw, ph):
                                 ('portada-oscura', 'Portada oscura', '#FF202428')):
         layers = [background(cw, ph, colour),
                   box([front + m, m, cw - m, ph * 0.75]),
-                  text([front + m, ph * 0.78, cw - m, ph - m], 'Nuestro álbum', 26),
+                  text([front + m, ph * 0.78, cw - m, ph - m], 'Nuestro álbum', 26, name='%TITLE%'),
                   text([pw, m, front, ph - m], '', 12, name='%BACK%', rotation=90),
                   {'type': 'barcode', 'name': '%ENVELOPENUMBER%', 'rect': [int(m), int(ph - m - 120), int(m + 500), int(ph - m)]}]
         if name == 'portada-oscura':

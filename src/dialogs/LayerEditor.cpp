@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -32,6 +34,9 @@
 namespace brv {
 
 namespace {
+
+// The room a window manager's frame takes on each side (the title bar counts as four of them).
+constexpr int kFrameAllowance = 8;
 
 // The section bar's texts and the morphing types, from the string table.
 constexpr int kSectionTexts[10] = {5791, 5792, 5793, 5794, 5795, 5796, 5799, 5800, 5801, 5802};
@@ -180,7 +185,14 @@ TLayerEditorDlg::TLayerEditorDlg(QWidget* AParent) : TSkinForm(AParent) {
             FWaitLbl->repaint();
         }
     };
-    resize(1024, 768);
+    // 1024 x 768 where the screen has room for it with the window's frame; on a screen of that size the
+    // editor keeps inside its free area, frame included.
+    QSize size(1024, 768);
+    if (const QScreen* screen = AParent != nullptr ? AParent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        size = size.boundedTo(QSize(free.width() - 2 * kFrameAllowance, free.height() - 5 * kFrameAllowance));
+    }
+    resize(size);
     SetPanel(TLayerEditorModel::lpColor);
     LoadSkin();
 }

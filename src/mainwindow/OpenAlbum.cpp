@@ -453,9 +453,17 @@ void ShowOpenAlbumDlg(TmainView* AMainView) {
         view->show();
         view->activateWindow();
     };
-    // The dialog stays over the window, which keeps showing its project meanwhile but takes no input.
-    OpenAlbumDlg->setParent(AMainView, OpenAlbumDlg->windowFlags());
-    OpenAlbumDlg->setWindowModality(Qt::WindowModal);
+    // The dialog stays over the window, which keeps showing its project meanwhile but takes no input. While
+    // the window is hidden (the wizard asked for the dialog) the dialog is a window of its own: the program
+    // then runs in it, and the wizard closing behind it is not taken for the last window closing, which
+    // would end the program.
+    if (AMainView != nullptr && AMainView->isVisible()) {
+        OpenAlbumDlg->setParent(AMainView, OpenAlbumDlg->windowFlags());
+        OpenAlbumDlg->setWindowModality(Qt::WindowModal);
+    } else {
+        OpenAlbumDlg->setParent(nullptr, OpenAlbumDlg->windowFlags());
+        OpenAlbumDlg->setWindowModality(Qt::NonModal);
+    }
     ShowOpenAlbumForm(*OpenAlbumDlg);
 }
 

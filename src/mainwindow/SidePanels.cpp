@@ -70,19 +70,6 @@ int AddPhotosTo(Frames::TFrameList& AList, std::vector<std::unique_ptr<Frames::T
     return added;
 }
 
-QStringList ReadablePhotoFiles(const QStringList& AFiles, QStringList& ARejected) {
-    QStringList readable;
-    for (const QString& file : AFiles) {
-        try {
-            CheckPictureFile(file);
-            readable.append(file);
-        } catch (const std::exception& AError) {
-            ARejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") + QString::fromUtf8(AError.what()));
-        }
-    }
-    return readable;
-}
-
 TSidePanels::TSidePanels(QWidget* AHost, QWidget* AStrip, QWidget* ASplitter, QWidget* ANavigatorBar,
                          QWidget* ANavigator, QWidget* AStocker2Button, QObject* AParent)
     : QObject(AParent),

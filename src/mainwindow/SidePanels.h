@@ -6,6 +6,7 @@
 
 #include "album/Frames.h"
 #include "mainwindow/Stockers.h"
+#include "openimages/Thumbnails.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,9 +32,6 @@ std::vector<int> StockerButtonLefts(const std::vector<int>& AWidths, int AClient
 // added.
 int AddPhotosTo(Frames::TFrameList& AList, std::vector<std::unique_ptr<Frames::TFrame>> APhotos,
                 const std::function<void(int)>& AProgress = {});
-// The files that can be read as photos: each is checked (its kind, its size against the pixel limit)
-// without decoding it. The others are named in ARejected with the reason.
-QStringList ReadablePhotoFiles(const QStringList& AFiles, QStringList& ARejected);
 
 class TSidePanels : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "mainwindow/main.Canvas.h"
 
 #include "album/Album.Sheets.h"
+#include "album/Album.h"
 #include "mainwindow/main.Viewer.h"
 #include "rtl/Math.h"
 
@@ -115,6 +116,8 @@ public:
         FViewer->SetPixelFormat(ASheet->PixelFormat());
         FViewer->SetPixelsPerInch(ASheet->PixelsPerInch());
         FViewer->SetPages(ASheet->Pages());
+        auto* album = dynamic_cast<TAlbum*>(ASheet->Parent());
+        FViewer->SetCoverSheet(album != nullptr && album->Cover() == ASheet);
         FViewer->SetLayers(ASheet->Layers());
         FViewer->Blank();
         FViewer->UnLockUpdateEx();

@@ -112,11 +112,12 @@ bool TMainModel::NeedsSaving() const {
     return FProject && (FProject->SaveToFileNeeded() || IsTemporaryProject(FProject->FileName()));
 }
 
-bool TMainModel::QuerySaveProject() {
+bool TMainModel::QuerySaveProject(bool AReplacing) {
     if (!NeedsSaving()) {
         return true;
     }
-    switch (AskSaveChanges ? AskSaveChanges() : mrCancel) {
+    const std::function<int()>& ask = AReplacing && AskSaveBeforeReplace ? AskSaveBeforeReplace : AskSaveChanges;
+    switch (ask ? ask() : mrCancel) {
         case mrYes:
             return SaveCommand();
         case mrNo:
@@ -131,7 +132,7 @@ bool TMainModel::SetProject(std::unique_ptr<TCustomAlbumStorage> AProject) {
     if (!AProject) {
         return false;
     }
-    if (FProject && !QuerySaveProject()) {
+    if (FProject && !QuerySaveProject(true)) {
         return false;
     }
     // Everything that can refuse the new project runs before the open one is let go.
@@ -192,7 +193,7 @@ void TMainModel::Install() {
     ControlsChanged();
 }
 
-void TMainModel::ReleaseProject() {
+void TMainModel::ReleaseProject(bool AProgramEnd) {
     WriteLog(QStringLiteral("TmainView.ReleaseProject()"), kTraceLevel);
     if (!FProject) {
         return;
@@ -209,8 +210,11 @@ void TMainModel::ReleaseProject() {
     FAlbum = nullptr;
     FSheets = nullptr;
     FFileName.clear();
-    CurrentProject.clear();
-    if (IsTemporaryProject(fileName)) {
+    const bool temporary = IsTemporaryProject(fileName);
+    if (!AProgramEnd || temporary) {
+        CurrentProject.clear();
+    }
+    if (temporary) {
         DeleteProjectFiles(fileName);
     }
     SaveSettingsIfAny();

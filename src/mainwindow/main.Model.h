@@ -75,6 +75,9 @@ public:
     ISheetCanvas* Canvas = nullptr;
     // The save question (TExitAdviceDlg): mrYes, mrNo or mrCancel.
     std::function<int()> AskSaveChanges;
+    // The save question before another project replaces the open one, as AskSaveChanges; AskSaveChanges
+    // is asked when this is not set.
+    std::function<int()> AskSaveBeforeReplace;
     // The save-as dialog: the chosen file name, or empty when the user cancelled. AFileName is the
     // project's file; ATemporary says that it is a temporary project.
     std::function<QString(const QString& AFileName, bool ATemporary)> AskSaveAsName;
@@ -103,8 +106,10 @@ public:
     // first; Cancel or a failed save refuses the new one (it is freed) and returns false. A project that
     // fails to install is freed and the open one stays; the failure is raised.
     bool SetProject(std::unique_ptr<TCustomAlbumStorage> AProject);
-    // Frees the store; a temporary project's files are deleted.
-    void ReleaseProject();
+    // Frees the store; a temporary project's files are deleted. The setting of the current project is
+    // emptied, except at the program's end (AProgramEnd), where it keeps the project for the next start,
+    // unless its files went with it.
+    void ReleaseProject(bool AProgramEnd = false);
     const QString& FileName() const { return FFileName; }
     // The catalogue product applied to the window: the last installed project's (nullptr when the
     // catalogue lacks it).
@@ -226,8 +231,8 @@ private:
     void CorrectProject();
     void ForgetSheet();
     void ControlsChanged();
-    // Asks before the open project is closed or replaced; true when it may go.
-    bool QuerySaveProject();
+    // Asks before the open project is closed or replaced (AReplacing); true when it may go.
+    bool QuerySaveProject(bool AReplacing = false);
     void Repaint();
     // Runs AEdit with the release nesting raised and commits the result as one undo point.
     void Commit(const std::function<void()>& AEdit);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 
@@ -46,8 +47,11 @@ std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
         }
     };
 
-int ExecuteExitAdvice(QWidget* AParent) {
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion) {
     TExitAdviceDlg dialog(AParent);
+    if (auto* info = dialog.findChild<QLabel*>(QStringLiteral("Info")); info != nullptr && !AQuestion.isEmpty()) {
+        info->setText(AQuestion);
+    }
     return Dialogs().Execute(dialog);
 }
 
@@ -75,6 +79,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     FViewer = CreateCanvas();
     FModel.Canvas = FViewer.get();
     FModel.AskSaveChanges = [this] { return ExecuteExitAdvice(this); };
+    FModel.AskSaveBeforeReplace = [this] {
+        return ExecuteExitAdvice(this, QStringLiteral("¿Desea guardar los cambios del proyecto abierto antes de cerrarlo?"));
+    };
     FModel.AskSaveAsName = [this](const QString& AFileName, bool ATemporary) {
         return ExecuteSaveAlbumAs(this, AFileName, ATemporary);
     };
@@ -136,7 +143,8 @@ TmainView::~TmainView() {
     if (mainView == this) {
         mainView = nullptr;
     }
-    Run([this] { FModel.ReleaseProject(); });
+    // The program ends here: the next start opens the project again.
+    Run([this] { FModel.ReleaseProject(true); });
     FModel.Canvas = nullptr;
     FModel.OnControlsChanged = nullptr;
     FModel.OnBusy = nullptr;

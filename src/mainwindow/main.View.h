@@ -451,7 +451,8 @@ extern TmainView* mainView;
 void ShowOpenAlbumDlg(TmainView* AMainView);
 
 // The save question and the save dialogs as the window shows them through Dialogs().
-int ExecuteExitAdvice(QWidget* AParent);
+// AQuestion replaces the question of leaving the program when given.
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion = QString());
 QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATemporary);
 bool ExecuteSaveAlbum(QWidget* AParent, TObjectStorage& AStore, const QString& AFileName);
 

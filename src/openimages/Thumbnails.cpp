@@ -6,6 +6,7 @@
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Exceptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -55,14 +57,80 @@ QImage DecodeThumbnail(const QString& AFileName, int AWidth, int AHeight) {
     return picture.scaled(AWidth, AHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+bool JpegDataComplete(const uchar* AData, qint64 ASize) {
+    if (ASize < 4 || AData[0] != 0xFF || AData[1] != 0xD8) {
+        return false;
+    }
+    qint64 at = 2;
+    for (;;) {
+        // A marker, after any number of fill bytes.
+        if (at >= ASize || AData[at] != 0xFF) {
+            return false;
+        }
+        while (at < ASize && AData[at] == 0xFF) {
+            ++at;
+        }
+        if (at >= ASize) {
+            return false;
+        }
+        const uchar marker = AData[at++];
+        if (marker == 0xD9) {
+            return true;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue;
+        }
+        if (marker == 0x00 || marker == 0xD8 || at + 2 > ASize) {
+            return false;
+        }
+        const qint64 length = qint64(AData[at]) << 8 | AData[at + 1];
+        if (length < 2 || at + length > ASize) {
+            return false;
+        }
+        at += length;
+        if (marker != 0xDA) {
+            continue;
+        }
+        // The scan's coded data run to the next marker that is neither a stuffed 0xFF nor a restart marker.
+        for (;;) {
+            const auto* next = static_cast<const uchar*>(memchr(AData + at, 0xFF, size_t(ASize - at)));
+            if (next == nullptr) {
+                return false;
+            }
+            at = next - AData;
+            qint64 after = at + 1;
+            while (after < ASize && AData[after] == 0xFF) {
+                ++after;
+            }
+            if (after >= ASize) {
+                return false;
+            }
+            if (AData[after] == 0x00 || (AData[after] >= 0xD0 && AData[after] <= 0xD7)) {
+                at = after + 1;
+                continue;
+            }
+            at = after - 1;
+            break;
+        }
+    }
+}
+
 void CheckPictureFile(const QString& AFileName) {
-    if (FindFileFormat(AFileName) != ioUnknown) {
+    const int format = FindFileFormat(AFileName);
+    if (format != ioUnknown) {
         TIEBitmap bitmap;
         TImageEnIO io(&bitmap);
         if (!io.ParamsFromFile(AFileName)) {
             throw EIEImageError(io.LastError().isEmpty() ? QStringLiteral("Error reading image") : io.LastError());
         }
         IECheckImageSize(io.Params().Width, io.Params().Height);
+        if (format == ioJPEG) {
+            QFile file(AFileName);
+            const uchar* data = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+            if (data == nullptr || !JpegDataComplete(data, file.size())) {
+                throw EIEImageError(QStringLiteral("La imagen está incompleta"));
+            }
+        }
         return;
     }
     // A raw dump: "TIEBITMAPRAW", version 1, width, height, pixel format, row length, palette entries, then
@@ -88,6 +156,19 @@ void CheckPictureFile(const QString& AFileName) {
     if (int64_t(rowLen) * height > stream.Size() - int64_t(sizeof(header)) - 39) {
         throw EIEImageError(QStringLiteral("La imagen está incompleta"));
     }
+}
+
+QStringList ReadablePhotoFiles(const QStringList& AFiles, QStringList& ARejected) {
+    QStringList readable;
+    for (const QString& file : AFiles) {
+        try {
+            CheckPictureFile(file);
+            readable.append(file);
+        } catch (const std::exception& AError) {
+            ARejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") + QString::fromUtf8(AError.what()));
+        }
+    }
+    return readable;
 }
 
 namespace {

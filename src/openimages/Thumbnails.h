@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -28,9 +29,16 @@ namespace brv {
 QImage DecodeThumbnail(const QString& AFileName, int AWidth, int AHeight);
 
 // Checks, without decoding the picture, that a file can be read as a photo: a known kind whose header gives
-// a size within the pixel limit, or a raw bitmap dump whose header agrees with the file's size. Raises
-// EIEImageError (or the file's error) saying why not.
+// a size within the pixel limit, or a raw bitmap dump whose header agrees with the file's size. A JPEG file
+// must also hold its picture data to the end (a file cut short, as an interrupted copy leaves it, is
+// refused). Raises EIEImageError (or the file's error) saying why not.
 void CheckPictureFile(const QString& AFileName);
+// Whether the JPEG data hold their segments and scans up to the end-of-image marker (data after it are
+// allowed). Only the markers are walked; nothing is decoded.
+bool JpegDataComplete(const uchar* AData, qint64 ASize);
+// The files that can be read as photos (CheckPictureFile). The others are named in ARejected, each as its
+// file name without folder and the reason.
+QStringList ReadablePhotoFiles(const QStringList& AFiles, QStringList& ARejected);
 
 // Decodes thumbnails on worker threads, the most recent request first. A request for a picture on screen
 // runs at the window's own scheduling priority; one asked for ahead of the view (Ahead) runs on workers of

@@ -964,13 +964,13 @@ void TAlbumViewer::PaintPages(TIEBitmap& ABitmap) {
     WriteLogFmt(QStringLiteral("PaintPages() Lap=%d"), {int(lap.elapsed())}, 0);
 }
 
-QString TAlbumViewer::PanelLabel(int ANumber, int APageCount) {
-    if (ANumber == 1) {
-        return Format(QStringLiteral("PORTADA (Página %d)"), {ANumber});
+QString TAlbumViewer::PanelLabel(int ANumber, int ACoverSide) {
+    // A cover's pages carry no page number of the book.
+    if (ACoverSide == 1) {
+        return QStringLiteral("PORTADA");
     }
-    // Twice the pages of the sheet: the back cover of a cover sheet.
-    if (ANumber == 2 * APageCount) {
-        return Format(QStringLiteral("CONTRAPORTADA (Página %d)"), {ANumber});
+    if (ACoverSide == 2) {
+        return QStringLiteral("CONTRAPORTADA");
     }
     return Format(QStringLiteral("(Página %d)"), {ANumber});
 }
@@ -983,15 +983,42 @@ QString TAlbumViewer::PanelWidthLabel(int AWidth, int APixelsPerInch) {
     return Format(QStringLiteral("%f mm"), {mm});
 }
 
+std::vector<int> TAlbumViewer::PanelPositions() const {
+    std::set<int> positions;
+    if (FPages != nullptr) {
+        for (TPage* page : *FPages) {
+            positions.insert(page->Left());
+            positions.insert(page->Right());
+        }
+    }
+    return {positions.begin(), positions.end()};
+}
+
+std::vector<TAlbumViewer::TPanelCaption> TAlbumViewer::PanelCaptions() const {
+    std::vector<TPanelCaption> captions;
+    if (FPages == nullptr || FPages->Count() < 2) {
+        return captions;
+    }
+    const std::vector<int> sorted = PanelPositions();
+    for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        TPanelCaption caption;
+        TPage* page = FPages->PageAtPt(sorted[i], 0);
+        if (page != nullptr) {
+            // On the cover the leftmost page is the back cover and the rightmost the front.
+            const int coverSide = !FCoverSheet ? 0 : i == 0 ? 2 : i + 2 == sorted.size() ? 1 : 0;
+            caption.Label = PanelLabel(page->Number(), coverSide);
+            caption.Size = PanelWidthLabel(page->Width(), FBoxes.PixelsPerInch());
+        }
+        captions.push_back(caption);
+    }
+    return captions;
+}
+
 void TAlbumViewer::PaintPalas(TIEBitmap& ABitmap, QPainter& APainter) {
     if (FPages == nullptr || FPages->Count() < 2) {
         return;
     }
-    std::set<int> positions;
-    for (TPage* page : *FPages) {
-        positions.insert(page->Left());
-        positions.insert(page->Right());
-    }
+    const std::vector<TPanelCaption> captions = PanelCaptions();
     const TRect all = PaintClip(ABitmap);
     const TRect media = FBoxes.MediaBox();
     const TRect bleed = FBoxes.BleedBox();
@@ -999,13 +1026,12 @@ void TAlbumViewer::PaintPalas(TIEBitmap& ABitmap, QPainter& APainter) {
     const int yBleedBottom = YBmp2Scr(bleed.Bottom);
     TPen blue{RGBToColor(0, 0, 0xFF), pmCopy, psSolid};
     PenLine(ABitmap, all, XBmp2Scr(media.Left) - 10, y0 - 50, XBmp2Scr(media.Right) + 10, y0 - 50, blue);
-    const std::vector<int> sorted(positions.begin(), positions.end());
+    const std::vector<int> sorted = PanelPositions();
     QFont labelFont(QStringLiteral("Arial"));
     labelFont.setPixelSize(12);
     labelFont.setBold(true);
     QFont sizeFont(QStringLiteral("Arial"));
     sizeFont.setPixelSize(11);
-    const int pageCount = FPages->Count();
     for (size_t i = 0; i < sorted.size(); ++i) {
         const int position = sorted[i];
         const int X = i == 0 ? XBmp2Scr(media.Left) : XBmp2Scr(position);
@@ -1020,12 +1046,11 @@ void TAlbumViewer::PaintPalas(TIEBitmap& ABitmap, QPainter& APainter) {
             continue;
         }
         const int X2 = XBmp2Scr(sorted[i + 1]);
-        TPage* page = FPages->PageAtPt(position, 0);
-        if (page == nullptr) {
+        const QString& label = captions[i].Label;
+        const QString& size = captions[i].Size;
+        if (label.isEmpty()) {
             continue;
         }
-        const QString label = PanelLabel(page->Number(), pageCount);
-        const QString size = PanelWidthLabel(page->Width(), FBoxes.PixelsPerInch());
         const QFontMetrics labelMetrics(labelFont);
         const QFontMetrics sizeMetrics(sizeFont);
         const int centre = (X + X2) / 2;

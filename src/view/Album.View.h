@@ -262,6 +262,9 @@ public:
     void SetLayers(TLayerList* AValue);
     TPageList* Pages() const { return FPages; }
     void SetPages(TPageList* AValue) { FPages = AValue; }
+    // The sheet shown is the album's cover: its left page is the back cover, its right page the front.
+    bool CoverSheet() const { return FCoverSheet; }
+    void SetCoverSheet(bool AValue) { FCoverSheet = AValue; }
     TLayer* CurrentLayer() const { return FCurrentLayer; }
     void SetCurrentLayer(TLayer* AValue);
     int MultiSelectedLayerCount() const { return static_cast<int>(FMultiSelectedLayers.size()); }
@@ -381,10 +384,19 @@ public:
     void DrawBackgroundToCanvas(QPainter& APainter, int AWidth, int AHeight);
     // The dotted frame of a selected layer.
     void DrawLayerBox(TIEBitmap& ABitmap, TLayer* ALayer);
-    // The labels of the dimension line above the sheet: the panel's caption by its page number, and the
-    // page width in millimetres rounded to a quarter ("%f mm").
-    static QString PanelLabel(int ANumber, int APageCount);
+    // The labels of the dimension line above the sheet: the panel's caption, and the page width in
+    // millimetres rounded to a quarter ("%f mm"). Only the cover sheet's pages are named for their side
+    // (ACoverSide 1 the front, 2 the back); every other page is captioned by its number.
+    static QString PanelLabel(int ANumber, int ACoverSide);
+    // The captions of the dimension line, one per panel from left to right (both empty where no page lies).
+    struct TPanelCaption {
+        QString Label;
+        QString Size;
+    };
+    std::vector<TPanelCaption> PanelCaptions() const;
     static QString PanelWidthLabel(int AWidth, int APixelsPerInch);
+    // The lefts and rights of the pages, in sheet pixels, ascending and each once.
+    std::vector<int> PanelPositions() const;
     // Drops the screen cache of one layer, or of all.
     void FreeLayerCache(TLayer* ALayer);
     void FreeLayerCaches();
@@ -567,6 +579,7 @@ private:
     TAlbumViewMouseInteractItems FCurrentTool = miNone;
     TLayerList* FLayers = nullptr;
     TPageList* FPages = nullptr;
+    bool FCoverSheet = false;
     TLayer* FCurrentLayer = nullptr;
     TLayer* FMouseOverLayer = nullptr;
     std::vector<TLayer*> FMultiSelectedLayers;

@@ -363,6 +363,7 @@ void TAssistantSelectStyleFrm::ShowFrame() {
     if (FFrame == nullptr) {
         FFrame = new TAssistantItemFrame(this);
         FFrame->setObjectName(QStringLiteral("Frame"));
+        FFrame->SetStyleTree(true);
         FFrame->show();
         FormResize();
     }

@@ -1,5 +1,7 @@
 #include "wizard/Assistant.Dlg.h"
 
+#include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/EntityManager.h"
@@ -8,6 +10,7 @@
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Calendar.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Exceptions.h"
 #include "rtl/StringList.h"
@@ -299,6 +302,7 @@ void TAssistantDlg::GoNext(QObject* ASender) {
             break;
         case TState::stGreeting:
             Assert(FProject != nullptr, QStringLiteral("TAssistantDlg: no project at the greeting"));
+            PutTitleOnPages();
             FAction = caHandOver;
             ChangeState(TState::Exit);
             break;
@@ -616,6 +620,7 @@ void TAssistantDlg::OnState(TState AValue) {
             break;
         case TState::stGreeting:
             Assert(FProject != nullptr, QStringLiteral("TAssistantDlg: no project at the greeting"));
+            PutTitleOnPages();
             FAction = caHandOver;
             ChangeState(TState::Exit);
             break;
@@ -838,6 +843,36 @@ void TAssistantDlg::SetAlbum(TAlbum* AValue) {
     }
     if (FOptionA != nullptr) {
         AValue->SetOptionA(FOptionA);
+    }
+}
+
+void TAssistantDlg::PutTitleOnPages() {
+    if (FAlbum == nullptr || FProject == nullptr || FCoverTitle.isEmpty()) {
+        return;
+    }
+    // The motor titles the cover; the title boxes of the other sheets (the first page's) are done here.
+    try {
+        TStorageLock lock(*FProject);
+        TSheetList* sheets = FAlbum->Sheets();
+        TSheet* cover = FAlbum->Cover();
+        bool changed = false;
+        for (int i = 0; sheets != nullptr && i < sheets->Count(); ++i) {
+            TSheet* sheet = sheets->Get(i);
+            TLayerList* layers = sheet != nullptr && sheet != cover ? sheet->Layers() : nullptr;
+            for (int j = 0; layers != nullptr && j < layers->Count(); ++j) {
+                auto* text = dynamic_cast<TRTFBox*>(layers->Get(j));
+                if (text != nullptr && text->Name().compare(QStringLiteral("%TITLE%"), Qt::CaseInsensitive) == 0) {
+                    SetBoxTitle(*text, FCoverTitle);
+                    changed = true;
+                }
+            }
+        }
+        if (changed) {
+            FProject->Save();
+        }
+    } catch (const std::exception&) {
+        // The book goes over with the template's words where the title could not be set.
+        WriteLogException();
     }
 }
 

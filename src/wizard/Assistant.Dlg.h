@@ -283,6 +283,8 @@ public:
 
     // The Back offered after a failed filling: the motor and its half-made project go and the wizard returns
     // to the photo step of the group.
+    // The title typed on the cover page into the title boxes of the filled book's inner sheets.
+    void PutTitleOnPages();
     void FillFailedBack();
 
 protected:

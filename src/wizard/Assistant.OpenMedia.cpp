@@ -6,6 +6,7 @@
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.h"
 #include "openimages/OpenImages.h"
+#include "openimages/Thumbnails.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
 #include "skin/SkinForm.h"
@@ -30,6 +31,8 @@ constexpr int kTextByDate = 5807;
 constexpr int kTextByName = 5808;
 constexpr int kTextOptimal = 6354;
 constexpr int kTextFixed = 6526;
+// The photos that could not be read and were left out.
+constexpr int kTextUnreadable = 5766;
 
 }  // namespace
 
@@ -353,20 +356,36 @@ void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
                                  : QStringLiteral("TAssistantOpenMediaFrm");
     WriteLog(form + QStringLiteral(".AppendImages()"), 0);
     WriteLog(QStringLiteral("AList.Count=%1").arg(AFiles.size()), 0);
-    for (const QString& file : AFiles) {
+    // A file that cannot be read as a photo (damaged, cut short, not a picture) is left out; the others go
+    // on, and the files left out are named together once the list is up to date.
+    QStringList rejected;
+    for (const QString& file : ReadablePhotoFiles(AFiles, rejected)) {
         WriteLog(form + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
         const int index = FFrames->Locate(file);
-        if (index < 0) {
-            FFrames->Add(std::make_unique<Frames::TFrame>(file));
-        } else {
+        if (index >= 0) {
             WriteLog(QStringLiteral("Located at Index %1 %2").arg(index).arg(file), 0);
+            continue;
         }
+        auto frame = std::make_unique<Frames::TFrame>(file);
+        try {
+            (void)frame->Date();
+        } catch (const std::exception& AError) {
+            WriteLogException();
+            rejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") + QString::fromUtf8(AError.what()));
+            continue;
+        }
+        FFrames->Add(std::move(frame));
     }
     WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
     FRules.NumberOfPages = 0;
     FRules.NumberOfFrames = 0;
     FRules.SaveControls(FFrames.get());
     ChangeOrderType(FOrderType);
+    if (!rejected.isEmpty()) {
+        WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);
+        TYesMessageDlg::Execute(GetResourceString(kTextUnreadable) + QLatin1Char('\n') +
+                                rejected.join(QLatin1Char('\n')));
+    }
 }
 
 void TAssistantOpenMediaFrm::OpenImages() {

@@ -352,7 +352,9 @@ void TCatalogStepPage::CenterButtonGroups() {
 void TCatalogStepPage::resizeEvent(QResizeEvent* AEvent) {
     QWidget::resizeEvent(AEvent);
     FTopPanel->setGeometry(0, 0, width(), 53);
-    FHelpButton->move(width() - FHelpButton->width() - 20, (53 - FHelpButton->height()) / 2);
+    // The wizard's own minimise and close buttons take the panel's right end (from 64 pixels before it);
+    // the page's buttons stand left of them.
+    FHelpButton->move(width() - FHelpButton->width() - 74, (53 - FHelpButton->height()) / 2);
     FOpenProjectButton->move(FHelpButton->x() - FOpenProjectButton->width() - 10,
                              (53 - FOpenProjectButton->height()) / 2);
     if (FMenuPanel != nullptr) {

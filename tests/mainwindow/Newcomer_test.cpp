@@ -10,9 +10,13 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "app/DemoProject.h"
+#include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
+#include "wizard/Assistant.OpenMedia.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
 #include "catalog/SQLite.h"
 #include "core/StringResources.h"
@@ -38,15 +42,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -1191,6 +1198,154 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
     EXPECT_NE(Box()->BoundRect(), before);
     EXPECT_EQ(Box()->BoundRect().Width(), before.Width());
     EXPECT_TRUE(Model().CanUndo());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A new project from the wizard in place of the open one, and the project of the last run
+
+class NewProjectTest : public NewcomerTest {
+protected:
+    // The wizard's new empty project (the puzzle, a product without styles), asked for from the main
+    // window's "Nuevo".
+    void MakeEmptyProjectWithTheWizard() {
+        Action("ActionNewAlbum")->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(AssistantDlg, nullptr);
+        const QPointer<TAssistantDlg> wizard(AssistantDlg);
+        wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+        wizard->SetProduct(CatalogueManager->Find<TProduct>(8));
+        while (wizard && wizard->isVisible() && wizard->State() < TAssistantDlg::TState::stManual) {
+            wizard->GoNext(wizard->CurrentForm());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(wizard.isNull());
+    }
+    // The square photo book with a hard cover, filled by the classic style's motor with simple photos
+    // and handed over to the window, as the wizard's automatic road makes it.
+    void MakeBookWithTheWizard() {
+        Action("ActionNewAlbum")->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(AssistantDlg, nullptr);
+        const QPointer<TAssistantDlg> wizard(AssistantDlg);
+        wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+        wizard->SetProduct(CatalogueManager->Find<TProduct>(1));
+        wizard->GoNext(wizard->CurrentForm());
+        wizard->SetCover(CatalogueManager->Find<TProductCover>(1));
+        wizard->GoNext(wizard->CurrentForm());
+        wizard->SetStyle(CatalogueManager->Find<TProductStyle>(1));
+        wizard->GoNext(wizard->CurrentForm());
+        wizard->GoNext(wizard->CurrentForm());
+        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumOpenMedia);
+        QStringList files;
+        for (int i = 0; i < 30; ++i) {
+            files << FPhotos.filePath(QStringLiteral("foto%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+            QImage image(i % 3 == 0 ? QSize(200, 300) : QSize(300, 200), QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 11 % 360, 200, 200));
+            ASSERT_TRUE(image.save(files.last(), "JPG"));
+        }
+        wizard->OpenMediaPage()->AppendImages(files);
+        wizard->OpenMediaPage()->NextButtonClick();
+        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumCustomizeSheet);
+        wizard->SheetPage()->NextButtonClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull() || !wizard->isVisible(); }, 120000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_NE(Model().Album(), nullptr);
+    }
+    QTemporaryDir FPhotos;
+};
+
+// The save question before the wizard's new project replaces the open one: not for the untouched demo; for
+// a book never saved, in words about closing that project (nobody leaves the program), and No lets the new
+// project in.
+TEST_F(NewProjectTest, ANewProjectReplacingTheOpenOneAsksOnlyWhenItNeedsSavingAndSaysSo) {
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    MakeEmptyProjectWithTheWizard();
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    ASSERT_NE(Model().Project(), nullptr);
+    const QString first = Model().FileName();
+    EXPECT_NE(first, DemoProjectFileName());
+    EXPECT_TRUE(Model().NeedsSaving());
+
+    Answer = [](QDialog&) { return int(mrNo); };
+    MakeEmptyProjectWithTheWizard();
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_FALSE(Shown[0].Texts.contains(QStringLiteral("salir del programa"))) << Shown[0].Texts.toStdString();
+    EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("proyecto"))) << Shown[0].Texts.toStdString();
+    EXPECT_NE(Model().FileName(), first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// The program's end keeps the project for the next start, which opens it without the wizard; the project
+// closed while the program goes on is forgotten.
+TEST_F(NewcomerTest, TheNextStartReopensTheProjectOfTheLastRun) {
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    EXPECT_TRUE(Window().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mainView != nullptr) {
+        MainViewEntry().DestroyMainView();
+    }
+    ASSERT_EQ(mainView, nullptr);
+    EXPECT_EQ(CurrentProject, DemoProjectFileName());
+
+    const TStartUpResult result = TStartUpFrm::Execute({QCoreApplication::applicationFilePath()});
+    EXPECT_FALSE(result.Terminate);
+    EXPECT_TRUE(AssistantDlg == nullptr || !AssistantDlg->isVisible());
+    ASSERT_NE(mainView, nullptr);
+    EXPECT_EQ(Model().FileName(), DemoProjectFileName());
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+
+    Model().ReleaseProject();
+    EXPECT_TRUE(CurrentProject.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The cover and the inner sheets: the dimension line and the page texts
+
+// The cover spread's dimension line names its two halves for their sides, and their widths add up to the
+// cover's; the navigator and the page box call the cover by its name, not by numbers below 0. The inner
+// sheets are pages by their numbers, whatever the number.
+TEST_F(NewProjectTest, TheCoverIsNamedAndMeasuredAsTheCoverAndInnerPagesByTheirNumbers) {
+    Start();
+    Answer = [](QDialog&) { return int(mrNo); };
+    MakeBookWithTheWizard();
+    Shown.clear();
+    TAlbum* album = Model().Album();
+    TSheet* cover = album->Cover();
+    ASSERT_NE(cover, nullptr);
+    Model().SetSheet(cover);
+    Paint();
+    // The panels that hold a page (the spine between them holds none).
+    std::vector<TAlbumViewer::TPanelCaption> captions;
+    for (const TAlbumViewer::TPanelCaption& caption : Viewer()->PanelCaptions()) {
+        if (!caption.Label.isEmpty()) {
+            captions.push_back(caption);
+        }
+    }
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0].Label, QStringLiteral("CONTRAPORTADA"));
+    EXPECT_EQ(captions[1].Label, QStringLiteral("PORTADA"));
+    // The halves read the same width, and the two with the spine make the catalogue's cover: 510 mm for
+    // the hard cover of a 20-page book (two boards of 250.1 mm and a spine of 10 mm).
+    auto millimetres = [](const QString& ALabel) {
+        return QString(ALabel).remove(QStringLiteral(" mm")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    };
+    EXPECT_EQ(captions[0].Size, captions[1].Size);
+    const double sheet = cover->Width() * 25.4 / cover->PixelsPerInch();
+    EXPECT_NEAR(sheet, 510.2, 0.5);
+    EXPECT_NEAR(millimetres(captions[0].Size) + millimetres(captions[1].Size) + 10.0, sheet, 0.6);
+    EXPECT_EQ(Window().SheetList()->ImageText(album->Sheets()->IndexOf(cover)), QStringLiteral("Tapas"));
+    EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("Tapas"));
+
+    // An inner spread: its pages by their numbers, neither "PORTADA" nor "CONTRAPORTADA".
+    Model().SetSheet(album->Sheets()->Get(album->Sheets()->IndexOf(cover) + 2));
+    Paint();
+    for (const TAlbumViewer::TPanelCaption& caption : Viewer()->PanelCaptions()) {
+        EXPECT_TRUE(caption.Label.startsWith(QStringLiteral("(Página "))) << caption.Label.toStdString();
+    }
 }
 
 }  // namespace

@@ -282,9 +282,12 @@ TEST_F(ViewPaint, DimensionLineLabels) {
     EXPECT_EQ(TAlbumViewer::PanelWidthLabel(1200, 254), QStringLiteral("120,00 mm"));
     // 1000 px at 300 ppi: 84.67 mm; x 4 = 338.67, rounded 339, a quarter: 84.75.
     EXPECT_EQ(TAlbumViewer::PanelWidthLabel(1000, 300), QStringLiteral("84,75 mm"));
-    EXPECT_EQ(TAlbumViewer::PanelLabel(1, 4), QStringLiteral("PORTADA (Página 1)"));
-    EXPECT_EQ(TAlbumViewer::PanelLabel(8, 4), QStringLiteral("CONTRAPORTADA (Página 8)"));
-    EXPECT_EQ(TAlbumViewer::PanelLabel(5, 4), QStringLiteral("(Página 5)"));
+    // Only a cover's pages are named for their side; the inner pages 1 and 4 are pages like any other.
+    EXPECT_EQ(TAlbumViewer::PanelLabel(-2, 1), QStringLiteral("PORTADA"));
+    EXPECT_EQ(TAlbumViewer::PanelLabel(-1, 2), QStringLiteral("CONTRAPORTADA"));
+    EXPECT_EQ(TAlbumViewer::PanelLabel(1, 0), QStringLiteral("(Página 1)"));
+    EXPECT_EQ(TAlbumViewer::PanelLabel(4, 0), QStringLiteral("(Página 4)"));
+    EXPECT_EQ(TAlbumViewer::PanelLabel(5, 0), QStringLiteral("(Página 5)"));
 }
 
 // The hatch styles lay the window library's 8 x 8 patterns from the buffer's origin: the lines in the

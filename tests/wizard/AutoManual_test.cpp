@@ -3,8 +3,11 @@
 // test-main: gui
 #include "WizardFixture.h"
 
+#include "catalog/Products.Covers.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/frames/Assistant.Frames.Item.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -146,6 +149,24 @@ TEST_F(AutoManualTest, ACategoryShowsOnlyWhenAllItsMembersDo) {
     model.SetRoot(Find<TNode>(3426));
     EXPECT_TRUE(model.Rows().empty());
     EXPECT_FALSE(model.IsVisible(Find<TNode>(3430)));
+}
+
+
+// The style page's picture frame shows the chosen style's node, whose "Cover" names a style: the text of the
+// cover with that number (the hard cover's) is not shown for it.
+TEST_F(AutoManualTest, TheStylePageShowsNoCoverTextForAStyle) {
+    TAssistantSelectStyleFrm page(Host);
+    page.resize(1280, 800);
+    page.SetProduct(Find<TProduct>(1));
+    page.show();
+    QApplication::processEvents();
+    auto* frame = page.findChild<TAssistantItemFrame*>(QStringLiteral("Frame"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Node(), nullptr);
+    ASSERT_EQ(frame->Node()->ReadAttributeInteger(QStringLiteral("Cover"), 0), 1);
+    const QString hardCover = Find<TProductCover>(1)->Description();
+    ASSERT_FALSE(hardCover.isEmpty());
+    EXPECT_FALSE(frame->Model().Description().contains(hardCover)) << frame->Model().Description().toStdString();
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
-// labels: fillpages wizardhost
-// The automatic road of the wizard on the demo catalogue: the photos chosen, the style's motor filling the
-// book with its progress on the filling page, and the filled project handed over; a failed run offers the
-// way back to the photos and leaves no temporary project.
+// labels: fillpages wizardhost newcomer
+// The automatic road of the wizard on the demo catalogue: the photos chosen (damaged ones left out and
+// named), the title typed on the cover page, the style's motor filling the book with its progress on the
+// filling page, and the filled project handed over with the title in its boxes; a failed run offers the way
+// back to the photos and leaves no temporary project.
 #include "WizardFixture.h"
 
+#include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "core/StringResources.h"
+#include "platform/richtext/RtfReader.h"
+#include "skin/SkinForm.h"
 #include "layoutmotor/Assistant.Motor.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.CustomizeSheet.h"
@@ -17,13 +22,16 @@
 #include "wizard/Assistant.OpenMedia.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace brv {
 namespace {
@@ -38,10 +46,19 @@ protected:
             HandedFrames = AFrames != nullptr ? AFrames->Count() : -1;
         };
         Exits.MainViewHasProject = [] { return false; };
+        Script = std::make_unique<TScriptedDialogs>([this](QDialog& ADialog) {
+            QStringList texts;
+            for (QLabel* label : ADialog.findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            Messages << texts.join(QLatin1Char('\n'));
+            return int(mrOk);
+        });
     }
     ~TFillPageTest() override {
         delete Dlg.data();
         Handed.reset();
+        Script.reset();
     }
 
     QStringList MakePhotos(int ACount) {
@@ -57,8 +74,34 @@ protected:
         return result;
     }
 
-    // The wizard on the photo page of the square photo book with the classic style.
-    void ToPhotos() {
+    // A photo cut short, as an interrupted copy leaves it: its header is whole, its picture data (detailed
+    // enough to be long) end early.
+    QString MakeCutPhoto(const QString& AName) {
+        const QString file = FPhotos.filePath(AName);
+        QImage image(600, 400, QImage::Format_RGB32);
+        QRandomGenerator random(5);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                image.setPixel(x, y, QColor::fromHsv(x / 4 % 360, 200, 100 + int(random.bounded(100))).rgb());
+            }
+        }
+        EXPECT_TRUE(image.save(file, "JPG", 90));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.resize(f.size() * 6 / 10));
+        return file;
+    }
+    QString MakeTextFile(const QString& AName) {
+        const QString file = FPhotos.filePath(AName);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Lista de la compra: pan, leche, huevos.\n");
+        return file;
+    }
+
+    // The wizard on the photo page of the square photo book with the classic style, the cover page passed
+    // with ATitle typed when one is given.
+    void ToPhotos(const QString& ATitle = QString()) {
         Dlg = new TAssistantDlg(Exits);
         Dlg->resize(1280, 800);
         Dlg->show();
@@ -71,8 +114,22 @@ protected:
         Dlg->SetStyle(Find<TProductStyle>(1));
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
+        if (!ATitle.isEmpty()) {
+            Dlg->SetCoverTitle(ATitle);
+        }
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
+    }
+    // From the photo page through the sheet page to the filled book handed over.
+    void FillAndHandOver() {
+        Dlg->OpenMediaPage()->NextButtonClick();
+        ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
+        Dlg->SheetPage()->NextButtonClick();
+        ASSERT_EQ(Dlg->State(), TState::stFillQuorvel);
+        TAssistantFillQuorvelFrm& fill = *Dlg->FillPage();
+        ASSERT_TRUE(WaitFor(
+            [&] { return Handed != nullptr || fill.Label1()->text() == GetResourceString(8218); }, 120000));
+        ASSERT_NE(Handed, nullptr) << fill.Label2()->text().toStdString();
     }
     QStringList TemporaryProjects() const {
         return QDir(QDir(UserDataFolder).filePath(QStringLiteral("tmp")))
@@ -83,6 +140,8 @@ protected:
     QPointer<TAssistantDlg> Dlg;
     std::unique_ptr<TCustomAlbumStorage> Handed;
     int HandedFrames = -1;
+    std::unique_ptr<TScriptedDialogs> Script;
+    QStringList Messages;
     QTemporaryDir FPhotos;
 };
 
@@ -153,6 +212,69 @@ TEST(FillPagePreview, FitsWideAndTallSheets) {
     EXPECT_EQ(SheetPreviewSize(4000, 1000, 410, 210), QSize(400, 100));
     EXPECT_EQ(SheetPreviewSize(1000, 4000, 410, 210), QSize(50, 200));
     EXPECT_EQ(SheetPreviewSize(0, 100, 410, 210), QSize());
+}
+
+// Damaged files among the chosen photos are left out and named together in one message; the others are
+// taken, and the book goes on to be filled with them.
+TEST_F(TFillPageTest, DamagedPhotosAreLeftOutNamedOnceAndTheBookGoesOn) {
+    ToPhotos();
+    QStringList files = MakePhotos(36);
+    files.insert(5, MakeCutPhoto(QStringLiteral("IMG_0100.jpg")));
+    files.insert(20, MakeTextFile(QStringLiteral("IMG_0041.jpg")));
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+    EXPECT_NO_THROW(photos.OpenImages());
+    EXPECT_EQ(photos.Frames().Count(), 36);
+    for (int i = 0; i < photos.Frames().Count(); ++i) {
+        const QString name = QFileInfo(photos.Frames().Get(i)->FileName()).fileName();
+        EXPECT_NE(name, QStringLiteral("IMG_0100.jpg"));
+        EXPECT_NE(name, QStringLiteral("IMG_0041.jpg"));
+    }
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(GetResourceString(5766))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("IMG_0100.jpg"))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("IMG_0041.jpg"))) << Messages[0].toStdString();
+    EXPECT_FALSE(Messages[0].contains(QStringLiteral("foto001.jpg")));
+    Messages.clear();
+    FillAndHandOver();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(HandedFrames, 36);
+}
+
+// The title typed on the cover page reaches every box the designs mark for it: the front and the spine of
+// the cover and the first page's heading; no template wording is left in their place.
+TEST_F(TFillPageTest, TheTypedTitleReachesFrontSpineAndFirstPage) {
+    const QString title = QStringLiteral("Verano en Asturias");
+    ToPhotos(title);
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return MakePhotos(36); };
+    photos.OpenImages();
+    FillAndHandOver();
+    TAlbum* album = Handed->Album();
+    ASSERT_NE(album->Cover(), nullptr);
+    auto textOf = [](TRTFBox& ABox) {
+        QTextDocument document;
+        LoadRichText(ABox.Data(), document);
+        return document.toPlainText().trimmed();
+    };
+    // Per sheet: the names of the boxes that show the title.
+    std::vector<QStringList> titled(size_t(album->Sheets()->Count()));
+    for (int i = 0; i < album->Sheets()->Count(); ++i) {
+        TLayerList* layers = album->Sheets()->Get(i)->Layers();
+        for (int j = 0; j < layers->Count(); ++j) {
+            if (auto* text = dynamic_cast<TRTFBox*>(layers->Get(j))) {
+                EXPECT_NE(textOf(*text), QStringLiteral("Nuestro álbum")) << "sheet " << i;
+                if (textOf(*text) == title) {
+                    titled[size_t(i)] << text->Name();
+                }
+            }
+        }
+    }
+    const int coverIndex = album->Sheets()->IndexOf(album->Cover());
+    titled[size_t(coverIndex)].sort();
+    EXPECT_EQ(titled[size_t(coverIndex)], (QStringList{QStringLiteral("%BACK%"), QStringLiteral("%TITLE%")}));
+    // The first inner sheet holds the first page and its heading.
+    EXPECT_EQ(titled[size_t(coverIndex + 1)], QStringList{QStringLiteral("%TITLE%")});
 }
 
 }  // namespace

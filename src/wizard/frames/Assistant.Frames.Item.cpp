@@ -202,7 +202,7 @@ bool TItemFrameModel::SetNode(TNode* AValue) {
         FDescription = GetResourceString(AValue->ReadAttributeInteger(QStringLiteral("text"), 0));
     }
     TCustomEntity* entity = CatalogueManager->Find<TProduct>(NodeInteger(AValue, QStringLiteral("Product")));
-    if (entity == nullptr) {
+    if (entity == nullptr && !FStyleTree) {
         entity = CatalogueManager->Find<TProductCover>(NodeInteger(AValue, QStringLiteral("Cover")));
     }
     if (auto* cover = dynamic_cast<TProductCover*>(entity); cover != nullptr && FDescription.isEmpty()) {

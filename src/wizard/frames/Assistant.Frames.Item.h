@@ -120,8 +120,11 @@ public:
     void NextImage();
     // The picture the page dots chose; an index beyond the pictures is kept within them.
     void SelectImage(int AIndex);
+    // In the style tree a node's "Cover" names a style, not a cover: no cover's text is shown for it.
+    void SetStyleTree(bool AValue) { FStyleTree = AValue; }
 
 private:
+    bool FStyleTree = false;
     TNode* FNode = nullptr;
     QString FDescription;
     std::vector<TFileResource*> FImages;
@@ -137,6 +140,7 @@ public:
     void SetNode(TNode* AValue);
     TNode* Node() const { return FModel.Node(); }
     const TItemFrameModel& Model() const { return FModel; }
+    void SetStyleTree(bool AValue) { FModel.SetStyleTree(AValue); }
 
     TPictureControl* Image() const { return FImage; }
     THTMLStaticText* DescriptionText() const { return FDescriptionText; }
