@@ -135,6 +135,12 @@ public:
         FViewer->Relayout();
     }
 
+    void SetSheetColor(TAlphaColor AColor) override {
+        FView.BackgroundColor = AColor;
+        FViewer->SetBackgroundColor(AColor);
+        FViewer->Relayout();
+    }
+
     void Fit() override { FViewer->Fit(); }
     void FitToWidth() override { FViewer->FitToWidth(); }
     void FitToHeight() override { FViewer->FitToHeight(); }

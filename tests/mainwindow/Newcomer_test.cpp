@@ -5,28 +5,39 @@
 #include "FreshProgram.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "app/DemoProject.h"
-#include "wizard/Assistant.Dlg.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
+#include "catalog/Entities.h"
 #include "catalog/Products.h"
 #include "catalog/SQLite.h"
 #include "core/StringResources.h"
+#include "dialogs/EditTextBox.h"
+#include "dialogs/SelectColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/SidePanels.h"
+#include "mainwindow/Stockers.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
+#include "openimages/ThumbnailGrid.h"
 #include "skin/SkinForm.h"
+#include "skin/TipsAndTricks.h"
+#include "skin/YesMessage.h"
 #include "view/Album.View.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Assistant.Dlg.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,6 +49,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,13 +61,18 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace brv {
@@ -237,6 +255,25 @@ protected:
         return Window().Control<T>(QLatin1String(AName));
     }
     QAction* Action(const char* AName) { return Window().FindAction(QLatin1String(AName)); }
+    // "Guardar como" with AName typed and Enter pressed, as the user saves.
+    void SaveAs(const QString& AName) {
+        Answer = [AName](QDialog& ADialog) {
+            auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
+            if (dialog == nullptr) {
+                // The save's progress: it runs while the dialog shows and closes it when done.
+                ADialog.show();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+                return ADialog.result();
+            }
+            dialog->show();
+            dialog->NameEdit()->setText(AName);
+            QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+            const int result = dialog->result();
+            dialog->hide();
+            return result;
+        };
+        Action("ActionSaveAlbumAs")->trigger();
+    }
 
     QStringList Failures;
     friend void ExpectTheDemoUntouched(NewcomerTest& ATest);
@@ -1156,22 +1193,7 @@ TEST_F(NewcomerTest, EnterInTheSaveAsNameSavesAndTheNavigatorFollows) {
     Action("ActionLastPage")->trigger();
     const int sheet = Model().SheetIndex();
     ASSERT_GT(sheet, 0);
-    Answer = [](QDialog& ADialog) {
-        auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
-        if (dialog == nullptr) {
-            // The save's progress: it runs while the dialog shows and closes it when done.
-            ADialog.show();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
-            return ADialog.result();
-        }
-        dialog->show();
-        dialog->NameEdit()->setText(QStringLiteral("Mi libro"));
-        QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
-        const int result = dialog->result();
-        dialog->hide();
-        return result;
-    };
-    Action("ActionSaveAlbumAs")->trigger();
+    SaveAs(QStringLiteral("Mi libro"));
     const QString saved = QDir(ProjectsFolder).filePath(QStringLiteral("Mi libro.Qrv"));
     EXPECT_EQ(Model().FileName(), saved);
     EXPECT_TRUE(QFileInfo::exists(saved));
@@ -1191,6 +1213,117 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
     EXPECT_NE(Box()->BoundRect(), before);
     EXPECT_EQ(Box()->BoundRect().Width(), before.Width());
     EXPECT_TRUE(Model().CanUndo());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Side bars and backgrounds
+
+// The side bar of the catalogue node named ANodeName; nullptr when the product has none.
+TCustomStocker* SideBar(TmainView& AWindow, const QString& ANodeName) {
+    for (const auto& stocker : AWindow.SidePanels()->Stockers()) {
+        if (stocker->Root() != nullptr &&
+            stocker->Root()->Name().compare(ANodeName, Qt::CaseInsensitive) == 0) {
+            return stocker.get();
+        }
+    }
+    return nullptr;
+}
+
+// The colour a demo colour background describes: its design beside the catalogue's files.
+TAlphaColor DesignedColour(TBackground& ABackground) {
+    QString name = ABackground.FileResource()->Name();
+    name.replace(u'\\', u'/');
+    QFile design(QStringLiteral(BRV_SOURCE_DIR "/data/templates/") + QFileInfo(name).path() + u'/' +
+                 QFileInfo(name).completeBaseName() + QStringLiteral(".json"));
+    EXPECT_TRUE(design.open(QIODevice::ReadOnly)) << design.fileName().toStdString();
+    const QString value =
+        QJsonDocument::fromJson(design.readAll()).object()[QStringLiteral("value")].toString();
+    return value.mid(1).toUInt(nullptr, 16);  // "#AARRGGBB"
+}
+
+// Each background category lists its own kind under its own label, the masks side bar its masks, and a
+// plain colour dragged onto the page paints the page in that colour at once.
+TEST_F(NewcomerTest, EachBackgroundCategoryShowsItsOwnItemsAndADroppedColourPaintsThePage) {
+    Start();
+    TCustomStocker* backgrounds = SideBar(Window(), QStringLiteral("Backgrounds"));
+    ASSERT_NE(backgrounds, nullptr);
+    const std::map<QString, TBackgroundKind> kinds = {
+        {QStringLiteral("Colores lisos"), TBackgroundKind::Color},
+        {QStringLiteral("Degradados"), TBackgroundKind::Gradient},
+        {QStringLiteral("Tramas"), TBackgroundKind::Pattern},
+        {QStringLiteral("Fotografías"), TBackgroundKind::Image}};
+    QTreeWidget* tree = backgrounds->TreeView();
+    ASSERT_EQ(tree->topLevelItemCount(), int(kinds.size()));
+    TBackground* colour = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString label = tree->topLevelItem(i)->text(0);
+        ASSERT_EQ(kinds.count(label), 1u) << label.toStdString();
+        tree->setCurrentItem(tree->topLevelItem(i));
+        ASSERT_FALSE(backgrounds->Items().empty()) << label.toStdString();
+        for (const auto& item : backgrounds->Items()) {
+            auto* background = dynamic_cast<TBackground*>(item.Entity);
+            ASSERT_NE(background, nullptr) << label.toStdString();
+            EXPECT_EQ(background->Kind(), kinds.at(label))
+                << label.toStdString() << ": " << background->Name().toStdString();
+            if (colour == nullptr && background->Kind() == TBackgroundKind::Color) {
+                colour = background;
+            }
+        }
+    }
+    TCustomStocker* masks = SideBar(Window(), QStringLiteral("Masks"));
+    ASSERT_NE(masks, nullptr);
+    EXPECT_EQ(masks->Button()->text(), QStringLiteral("Máscaras"));
+    ASSERT_FALSE(masks->Items().empty());
+    for (const auto& item : masks->Items()) {
+        EXPECT_NE(dynamic_cast<TFrameMask*>(item.Entity), nullptr);
+    }
+
+    // The first plain colour, dragged from its cell onto a spot of the page that no layer covers.
+    ASSERT_NE(colour, nullptr);
+    const TAlphaColor expected = DesignedColour(*colour);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("Colores lisos")) {
+            tree->setCurrentItem(tree->topLevelItem(i));
+        }
+    }
+    std::unique_ptr<TDragEntityObject> dragged;
+    backgrounds->StartDrag = [&](std::unique_ptr<TDragEntityObject> AData) { dragged = std::move(AData); };
+    const QPoint cell = backgrounds->Thumbnails()->ThumbRect(0).center();
+    backgrounds->ThumbnailsMouseDown(cell, Qt::LeftButton, false);
+    backgrounds->ThumbnailsMouseMove(cell + QPoint(20, 20));
+    ASSERT_TRUE(dragged != nullptr);
+    ASSERT_EQ(dragged->FEntity, colour);
+    TSheet* sheet = Model().Sheet();
+    const TRect trim = Viewer()->TrimBox();
+    std::optional<TPoint> free;
+    for (int y = trim.Top + 20; y < trim.Bottom && !free; y += 20) {
+        for (int x = trim.Left + 20; x < trim.Right && !free; x += 20) {
+            bool covered = false;
+            for (TLayer* layer : *sheet->Layers()) {
+                covered = covered || (!layer->Background() && layer->BoundRect().Contains(TPoint(x, y)));
+            }
+            if (!covered) {
+                free = TPoint(x, y);
+            }
+        }
+    }
+    ASSERT_TRUE(free.has_value());
+    const QPoint at = OnScreen(*free);
+    // As a drag arrives: it enters, moves and is dropped.
+    QDragEnterEvent enter(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted()) << "viewport accepts drops " << Viewer()->viewport()->acceptDrops();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &drop);
+    EXPECT_EQ(sheet->AlphaColor(), expected);
+    // The very next paint shows it, without changing page.
+    Viewer()->BackBuffer();
+    QApplication::processEvents();
+    const TRGB shown = Viewer()->BackBuffer().Pixel(at.x(), at.y());
+    EXPECT_EQ(shown, (TRGB{uint8_t(expected & 0xFF), uint8_t((expected >> 8) & 0xFF),
+                           uint8_t((expected >> 16) & 0xFF)}));
 }
 
 }  // namespace
