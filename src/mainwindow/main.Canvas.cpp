@@ -141,6 +141,13 @@ public:
         FViewer->Relayout();
     }
 
+    void SetSelectionShown(bool AShown) override {
+        if (FViewer->SelectionShown() != AShown) {
+            FViewer->SetSelectionShown(AShown);
+            FViewer->Relayout();
+        }
+    }
+
     void Fit() override { FViewer->Fit(); }
     void FitToWidth() override { FViewer->FitToWidth(); }
     void FitToHeight() override { FViewer->FitToHeight(); }

@@ -1215,6 +1215,62 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
     EXPECT_TRUE(Model().CanUndo());
 }
 
+// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, and
+// Delete asks before a sheet with content goes; No keeps it, Yes takes its content away.
+TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithContentGoes) {
+    Start();
+    Resize(1280, 900);
+    // An inner spread with photos, made one of the book's own pages (as a wizard's book has them): one that
+    // may be deleted.
+    TSheet* sheet = Model().Sheets()->Get(1);
+    sheet->SetFlags(sheet->Flags() | sfInsertableSheet | sfRepeatableSheet);
+    Model().SetSheet(sheet);
+    Paint();
+    ASSERT_FALSE(sheet->IsEmpty());
+    TLayer* box = nullptr;
+    for (TLayer* layer : *sheet->Layers()) {
+        if (layer->Selectable() && !layer->Background() && !layer->Locked()) {
+            box = layer;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    const int sheets = Model().Sheets()->Count();
+    Window().FitCanvas();
+    Paint();
+    const QImage unpicked = Viewer()->BackBuffer().ToQImage().copy();
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(box->GetCenter()));
+    Paint();
+    ASSERT_EQ(Model().Layer(), box);
+    ASSERT_NE(Viewer()->BackBuffer().ToQImage(), unpicked) << "the picked box is drawn picked";
+
+    auto* navigator = Window().findChild<TSheetNavigator*>();
+    ASSERT_NE(navigator, nullptr);
+    QTest::mouseClick(navigator->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      navigator->ThumbnailRect(Model().SheetIndex()).center());
+    Paint();
+    ASSERT_EQ(Model().Sheet(), sheet);
+    EXPECT_TRUE(navigator->hasFocus());
+    EXPECT_EQ(Viewer()->BackBuffer().ToQImage(), unpicked)
+        << "a box is drawn picked while the navigator has the keys";
+
+    const int layers = sheet->Layers()->Count();
+    Answer = [](QDialog&) { return int(mrNo); };
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_TRUE(Shown.back().Texts.contains(QStringLiteral("contenido"))) << Shown.back().Texts.toStdString();
+    EXPECT_EQ(Model().Sheets()->Count(), sheets);
+    EXPECT_EQ(Model().Sheets()->IndexOf(sheet), Model().SheetIndex());
+    EXPECT_EQ(sheet->Layers()->Count(), layers);
+    EXPECT_FALSE(sheet->IsEmpty());
+
+    Answer = [](QDialog&) { return int(mrYes); };
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_GE(Shown.size(), 2u);
+    EXPECT_TRUE(Model().Sheets()->IndexOf(sheet) < 0 || sheet->IsEmpty()) << "the sheet's content is gone";
+    Shown.clear();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
