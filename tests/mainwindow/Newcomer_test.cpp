@@ -1271,6 +1271,101 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
     Shown.clear();
 }
 
+// The text editor: Enter in the size box sets the size and leaves the editor open; a text too long for the
+// box is kept with a message however often OK is clicked; once it fits, OK stores text and colour once.
+TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
+    Start();
+    Resize(1280, 900);
+    Action("ActionFirstPage")->trigger();
+    Answer = [](QDialog&) { return int(mrCancel); };
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    ASSERT_NE(box, nullptr);
+    Model().SaveChanges();
+    TSheet* sheet = Model().Sheet();
+    const int index = sheet->Layers()->IndexOf(box);
+    const QByteArray before = box->Data();
+    const TAlphaColor red = 0xFFC00000;
+    int messages = 0;
+    bool openAfterEnter = false;
+    double sizeAfterEnter = 0;
+    QString keptText;
+    Answer = [&](QDialog& ADialog) -> int {
+        if (auto* picker = dynamic_cast<TSelectColorDlg*>(&ADialog)) {
+            picker->SetAlphaColor(red);
+            return int(mrOk);
+        }
+        if (dynamic_cast<TYesMessageDlg*>(&ADialog) != nullptr) {
+            ++messages;
+            return int(mrOk);
+        }
+        auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog);
+        if (editor == nullptr) {
+            return int(mrCancel);
+        }
+        editor->show();
+        QApplication::setActiveWindow(editor);
+        QApplication::processEvents();
+        QComboBox* size = editor->FontSizeBox();
+        size->setFocus();
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size, QStringLiteral("20"));
+        QTest::keyClick(size, Qt::Key_Return);
+        QApplication::processEvents();
+        openAfterEnter = editor->isVisible() && editor->result() == 0;
+        sizeAfterEnter = editor->Editor()->currentCharFormat().fontPointSize();
+        // The colour, then more text than the box holds, and OK clicked again and again.
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("FontColorBtn")), Qt::LeftButton);
+        QApplication::processEvents();
+        editor->Editor()->setFocus();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("palabra ").repeated(300));
+        auto* ok = editor->findChild<QPushButton*>(QStringLiteral("OkBtn"));
+        for (int i = 0; i < 3; ++i) {
+            ok->click();
+        }
+        keptText = editor->Editor()->toPlainText();
+        // Shortened so that it fits: OK, clicked as often, stores once.
+        editor->Editor()->selectAll();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("Hola"));
+        for (int i = 0; i < 3; ++i) {
+            ok->click();
+        }
+        editor->hide();
+        return editor->result();
+    };
+    Action("ActionEditLayer")->trigger();
+    EXPECT_TRUE(openAfterEnter) << "Enter in the size box closed the editor";
+    EXPECT_EQ(sizeAfterEnter, 20.0);
+    EXPECT_EQ(messages, 3) << "OK on a text that does not fit says why";
+    EXPECT_TRUE(keptText.startsWith(QStringLiteral("palabra palabra"))) << "the typed text was kept";
+    EXPECT_NE(box->Data(), before);
+
+    // The box gives the editor back the text in its colour and size.
+    QString text;
+    QColor colour;
+    double points = 0;
+    Answer = [&](QDialog& ADialog) -> int {
+        if (auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog)) {
+            text = editor->Editor()->toPlainText();
+            QTextCursor cursor(editor->Editor()->document());
+            cursor.setPosition(1);
+            colour = cursor.charFormat().foreground().color();
+            points = cursor.charFormat().fontPointSize();
+        }
+        return int(mrCancel);
+    };
+    Action("ActionEditLayer")->trigger();
+    EXPECT_EQ(text, QStringLiteral("Hola"));
+    EXPECT_EQ(colour, QColor(0xC0, 0, 0));
+    EXPECT_EQ(points, 20.0);
+    // One undo point for the whole edit.
+    Action("ActionUndo")->trigger();
+    auto* undone = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(index));
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->Data(), before);
+    Shown.clear();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
