@@ -1366,6 +1366,71 @@ TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
     Shown.clear();
 }
 
+// Shift+click and Ctrl+click add a box to the selection with every tool that selects, also with the move
+// tool a paste switches to; two boxes picked so make "Alinear" available.
+TEST_F(NewcomerTest, ShiftAndCtrlClickAddABoxWithEveryToolThatSelects) {
+    Start();
+    Resize(1280, 900);
+    // A sheet with two free boxes, each the one found at its own centre.
+    auto freeBoxes = [&] {
+        std::vector<TLayer*> found;
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            const QPoint at = OnScreen(layer->GetCenter());
+            if (found.size() < 2 && layer->Selectable() && layer->Movable() && !layer->Locked() &&
+                !layer->Background() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+                found.push_back(layer);
+            }
+        }
+        return found;
+    };
+    std::vector<TLayer*> boxes;
+    for (int i = 0; i < Model().Sheets()->Count() && boxes.size() < 2; ++i) {
+        Model().SetSheet(Model().Sheets()->Get(i));
+        Window().FitCanvas();
+        Paint();
+        boxes = freeBoxes();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    auto click = [&](TLayer* ALayer, Qt::KeyboardModifiers AKeys) {
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, AKeys, OnScreen(ALayer->GetCenter()));
+        Paint();
+    };
+    auto expectBoth = [&](const std::string& AWhat) {
+        std::vector<TLayer*> picked = Viewer()->MultiSelectedLayers();
+        std::sort(picked.begin(), picked.end());
+        std::vector<TLayer*> expected = boxes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(picked, expected) << AWhat;
+        EXPECT_TRUE(Action("ActionAlignLayers")->isEnabled()) << AWhat;
+    };
+    for (const char* tool :
+         {"ActionLayerSelection", "ActionMoveTrim", "ActionFreeImageRotation", "ActionMoveLayer"}) {
+        for (const Qt::KeyboardModifier key : {Qt::ShiftModifier, Qt::ControlModifier}) {
+            SCOPED_TRACE(std::string(tool) + (key == Qt::ShiftModifier ? " Shift" : " Ctrl"));
+            Action(tool)->trigger();
+            // A click beside the page picks nothing; then the first box.
+            QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            Paint();
+            click(boxes[0], Qt::NoModifier);
+            ASSERT_EQ(Model().Layer(), boxes[0]);
+            click(boxes[1], key);
+            expectBoth(std::string(tool) + (key == Qt::ShiftModifier ? " Shift" : " Ctrl"));
+        }
+    }
+    // After a paste (which switches to the move tool) Ctrl+click still adds.
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    click(boxes[0], Qt::NoModifier);
+    Action("ActionLayerCopy")->trigger();
+    Action("ActionLayerPaste")->trigger();
+    Paint();
+    boxes = freeBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    click(boxes[0], Qt::NoModifier);
+    click(boxes[1], Qt::ControlModifier);
+    expectBoth("after a paste");
+    Shown.clear();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
