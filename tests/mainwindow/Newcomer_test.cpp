@@ -1431,6 +1431,81 @@ TEST_F(NewcomerTest, ShiftAndCtrlClickAddABoxWithEveryToolThatSelects) {
     Shown.clear();
 }
 
+// Ctrl+Y redoes as Ctrl+Shift+Z does; a copy brings no empty tips window; after Save As the recent list
+// offers the project opened before at once.
+TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave) {
+    Start();
+    Resize(1280, 900);
+    QApplication::setActiveWindow(&Window());
+    TLayer* box = nullptr;
+    for (int i = 0; i < Model().Sheets()->Count() && box == nullptr; ++i) {
+        Model().SetSheet(Model().Sheets()->Get(i));
+        Window().FitCanvas();
+        Paint();
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            const QPoint at = OnScreen(layer->GetCenter());
+            if (box == nullptr && layer->Selectable() && layer->Movable() && !layer->Locked() &&
+                !layer->Background() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+                box = layer;
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    TSheet* sheet = Model().Sheet();
+    const int index = sheet->Layers()->IndexOf(box);
+    const TRect before = box->BoundRect();
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(box->GetCenter()));
+    Action("ActionMoveLayer")->trigger();
+    Viewer()->SetCurrentLayer(box);
+    Viewer()->setFocus();
+    QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
+    Paint();
+    const TRect moved = sheet->Layers()->Get(index)->BoundRect();
+    ASSERT_NE(moved, before);
+    QTest::keyClick(Viewer(), Qt::Key_Z, Qt::ControlModifier);
+    Paint();
+    ASSERT_EQ(sheet->Layers()->Get(index)->BoundRect(), before);
+    QTest::keyClick(Viewer(), Qt::Key_Y, Qt::ControlModifier);
+    Paint();
+    EXPECT_EQ(sheet->Layers()->Get(index)->BoundRect(), moved) << "Ctrl+Y did not redo";
+
+    // A copy: a tips window, when one shows, has something to say.
+    QString tip;
+    int tips = 0;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* dialog = dynamic_cast<TTipsAndTricksDlg*>(&ADialog)) {
+            ++tips;
+            tip = dialog->Editor()->toPlainText().trimmed();
+            EXPECT_FALSE(tip.isEmpty()) << "an empty tips window";
+        }
+        return int(mrCancel);
+    };
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      OnScreen(sheet->Layers()->Get(index)->GetCenter()));
+    QTest::keyClick(Viewer(), Qt::Key_C, Qt::ControlModifier);
+    Shown.clear();
+
+    // Save As under a new name: the recent list then holds the demo, which the menu offers.
+    SaveAs(QStringLiteral("Otro libro"));
+    ASSERT_EQ(Model().FileName(), QDir(ProjectsFolder).filePath(QStringLiteral("Otro libro.Qrv")));
+    QStringList others;
+    for (const QString& file : RecentFiles) {
+        if (file.compare(Model().FileName(), Qt::CaseInsensitive) != 0) {
+            others << file;
+        }
+    }
+    ASSERT_TRUE(others.contains(DemoProjectFileName())) << RecentFiles.join(u',').toStdString();
+    QMenu* recent = Window().FindMenu(QStringLiteral("RecentFileListMnu"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList offered;
+    for (QAction* item : recent->actions()) {
+        offered << item->text();
+    }
+    EXPECT_EQ(offered, others);
+    Shown.clear();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
