@@ -1506,6 +1506,33 @@ TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave
     Shown.clear();
 }
 
+// Dates and numbers follow the user's locale, Spanish where the system names none; Qt's own menus and
+// dialogs speak the program's language.
+TEST_F(NewcomerTest, DatesNumbersAndQtsOwnTextsAreInTheUsersLanguage) {
+    if (QLocale::system().language() == QLocale::C) {
+        static const QRegularExpression spanishDate(QStringLiteral("^0?1/0?1/(20)?27$"));
+        const QString date = ShortDateText(QDate(2027, 1, 1));
+        EXPECT_TRUE(spanishDate.match(date).hasMatch()) << date.toStdString();
+        EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
+    }
+    if ((UserLanguage & 0x3FF) == 9) {
+        return;  // an English desktop: Qt's own texts are English anyway
+    }
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().remove(u'&').section(u'\t', 0, 0);
+        }
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    if ((UserLanguage & 0x3FF) == 10) {
+        EXPECT_TRUE(texts.contains(QStringLiteral("Copiar"))) << texts.join(u'|').toStdString();
+    }
+    EXPECT_FALSE(texts.contains(QStringLiteral("Copy"))) << texts.join(u'|').toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
