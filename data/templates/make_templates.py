@@ -10,10 +10,12 @@ cover, 2 back cover, 3 first page, 4 inner page, 5 last page.
 """
 import json
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SQL = os.path.join(HERE, '..', 'catalogue', 'templates.sql')
+STRINGS = os.path.join(HERE, '..', 'catalogue', 'strings.xml')
 
 FIRST_FILE_ID = 20000
 FIRST_THUMB_FILE_ID = 60000
@@ -25,6 +27,7 @@ FIRST_BACKGROUND_ID = 100
 FIRST_NODE_ID = 400
 FIRST_NODE_MEMBER_ID = 40000
 FIRST_STRING_ID = 20020
+LAST_STRING_ID = 20099  # the side-bar texts' range of strings.xml, rewritten below
 
 files = []      # (id, catalogue name)
 thumbs = []     # (id, catalogue name)
@@ -590,6 +593,20 @@ with open(SQL, 'w', encoding='utf-8') as out:
                       for product, root in sorted(product_trees.items())))
     out.write('-- The texts of the side bars and their categories are in strings.xml: %s.\n'
               % ', '.join('%d %s' % (i, t) for t, i in sorted(strings.items(), key=lambda x: x[1])))
+
+# The side-bar texts go into the string table with the numbers the node rows above name, replacing the
+# range's old entries, so that a node added or taken away cannot leave a category with a neighbour's text.
+with open(STRINGS, encoding='utf-8') as source:
+    lines = source.read().split('\n')
+entry = re.compile(r'^\s*<String LanguageID="3082" ID="(\d+)" Value=')
+kept = [line for line in lines
+        if not (entry.match(line) and FIRST_STRING_ID <= int(entry.match(line).group(1)) <= LAST_STRING_ID)]
+at = next(k for k, line in enumerate(kept)
+          if (entry.match(line) and int(entry.match(line).group(1)) > LAST_STRING_ID) or line.strip() == '</Strings>')
+kept[at:at] = ['  <String LanguageID="3082" ID="%d" Value="%s"/>' % (i, t.replace('&', '&amp;').replace('"', '&quot;'))
+               for t, i in sorted(strings.items(), key=lambda x: x[1])]
+with open(STRINGS, 'w', encoding='utf-8') as target:
+    target.write('\n'.join(kept))
 print('%d files, %d thumbnails, %d layouts, %d frame masks, %d product masks, %d backgrounds, %d nodes' % (
     len(files), len(thumbs), len(layouts), len(frame_masks), len(product_masks), len(backgrounds), len(nodes)))
 print('texts: ' + ', '.join('%d=%s' % (i, t) for t, i in sorted(strings.items(), key=lambda x: x[1])))

@@ -27,9 +27,12 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -188,9 +191,51 @@ void Finalize() {
 
 }  // namespace
 
+namespace {
+
+// The locale of a language id's primary language; Spanish for any the program does not know.
+QLocale LanguageLocale(int ALanguageID) {
+    switch (ALanguageID & 0x3FF) {
+        case 3:
+            return QLocale(QLocale::Catalan, QLocale::Spain);
+        case 7:
+            return QLocale(QLocale::German, QLocale::Germany);
+        case 9:
+            return QLocale(QLocale::English, QLocale::UnitedStates);
+        case 12:
+            return QLocale(QLocale::French, QLocale::France);
+        case 19:
+            return QLocale(QLocale::Dutch, QLocale::Netherlands);
+        case 22:
+            return QLocale(QLocale::Portuguese, QLocale::Portugal);
+        default:
+            return QLocale(QLocale::Spanish, QLocale::Spain);
+    }
+}
+
+}  // namespace
+
+void LoadQtTranslations(int ALanguageID) {
+    static std::unique_ptr<QTranslator> translator;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator.get());
+    }
+    translator = std::make_unique<QTranslator>();
+    // Qt's own texts (its dialogs, a text field's menu, ...) in the program's language.
+    if (translator->load(LanguageLocale(ALanguageID), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+    } else {
+        WriteLog(
+            QStringLiteral("No translations of Qt's own texts for ") + LanguageLocale(ALanguageID).name(), 2);
+        translator.reset();
+    }
+}
+
 bool SetUpProgram(const QStringList& AArguments) {
     try {
         MainDefsInitialization(AArguments);
+        LoadQtTranslations(UserLanguage);
         SkinGlyphSheetFileName = InstallFolder + QStringLiteral("/skin/Resources/Glyphs.psd");
         InstallJpegStreamReader();
         RegisterUserFileTypes();

@@ -22,6 +22,8 @@ int RunProgram(const QStringList& AArguments, const TProgramOptions& AOptions = 
 // as a user does): the process set up (false when the settings unit refuses to start, the error shown), and
 // the main window and the process-wide objects freed.
 bool SetUpProgram(const QStringList& AArguments);
+// Qt's own texts (its dialogs and menus) in the language of ALanguageID, when the system has them.
+void LoadQtTranslations(int ALanguageID);
 void TearDownProgram();
 
 }  // namespace brv

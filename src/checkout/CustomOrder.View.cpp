@@ -183,6 +183,13 @@ void TCustomOrderView::Cancel() {
     done(mrCancel);
 }
 
+void TCustomOrderView::reject() {
+    // Escape and the window's close button would drop the whole checkout: only when the customer says so.
+    if (FClosed || ShowTaskDialogEx(QStringLiteral("¿Desea salir del pedido?"), 3, mbYes | mbNo) == mrYes) {
+        Cancel();
+    }
+}
+
 TProduct* AlbumProduct(TAlbum* AAlbum) {
     return AAlbum != nullptr && CatalogueManager != nullptr ? CatalogueManager->Find<TProduct>(AAlbum->ID())
                                                             : nullptr;
@@ -245,9 +252,23 @@ void TCustomOrderView::SetFold(TLeafletFold* AValue) {
 }
 
 void TCustomOrderView::OpenURL(const QString& AURL) {
-    if (!Shell().OpenURL(AURL)) {
-        WriteLogFmt(QStringLiteral("OpenURL: la dirección no se puede abrir: %s"), {AURL}, 3);
+    OpenAddress(AURL);
+}
+
+void OpenAddress(const QString& AURL) {
+    if (Shell().OpenURL(AURL)) {
+        return;
     }
+    WriteLogFmt(QStringLiteral("OpenURL: la dirección no se puede abrir: %s"), {AURL}, 3);
+    TTaskDialogEx dialog;
+    dialog.Label1()->setTextFormat(Qt::PlainText);
+    dialog.Label1()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    dialog.SetMessage(QStringLiteral("No se ha podido abrir el navegador de Internet. Copie esta dirección y "
+                                     "ábrala en su navegador:\r\n\r\n") +
+                      AURL);
+    dialog.SetIcon(2);
+    dialog.SetButtons(mbOK);
+    Dialogs().Execute(dialog);
 }
 
 TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {

@@ -118,7 +118,7 @@ public:
     void SetCover(TProductCover* AValue);
     void SetCanvasFrame(TProductCanvasFrame* AValue);
     void SetFold(TLeafletFold* AValue);
-    // Opens an address with the desktop (http, https and file only).
+    // Opens an address with the desktop (http, https and file only), as OpenAddress does.
     void OpenURL(const QString& AURL);
 
     TOrder* Order() const { return FOrder.get(); }
@@ -147,6 +147,8 @@ public:
     // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and carried by no batch are
     // given back, and the debug thumbnails of the order's pictures are removed.
     void done(int AResult) override;
+    // Escape and the window's close button: asks before the checkout is left.
+    void reject() override;
 
 protected:
     // The pending window messages, so that a text is painted before a request blocks.
@@ -195,6 +197,9 @@ QString ExceptionClassName(const std::exception_ptr& AError);
 QString CheckoutErrorText(const std::exception_ptr& AError);
 // A message box with a text shown as it is (a text from a service is never read as markup).
 void ShowPlainMessage(const QString& AText);
+// Opens AURL with the desktop; when nothing opens it (no browser answers) says so and shows the address for
+// the customer to copy.
+void OpenAddress(const QString& AURL);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
 // AWork through the host's RunRequest when AForm has a host, else on the calling thread.

@@ -177,6 +177,13 @@ TOrderAtPickerView::TOrderAtPickerView(int AShippingMethod, bool AWithDistrict,
     FListHeading = new QLabel(this);
     FListHeading->setObjectName(QStringLiteral("Label2"));
     lists->addWidget(FListHeading);
+    FNoDealersLbl = new QLabel(QStringLiteral("No hay ningún lugar de recogida disponible en este momento. "
+                                              "Elija otra forma de entrega en la barra superior."),
+                               this);
+    FNoDealersLbl->setObjectName(QStringLiteral("NoDealersLbl"));
+    FNoDealersLbl->setWordWrap(true);
+    FNoDealersLbl->hide();
+    lists->addWidget(FNoDealersLbl);
     const auto combo = [this, lists](const char* AName, int APlaceholder) {
         auto* field = new TDropDownComboBox(this);
         field->setObjectName(QLatin1String(AName));
@@ -269,6 +276,19 @@ void TOrderAtPickerView::FormShow() {
         FPicker.ClearStateOrProvince();
         ShowPicker();
         ClearChosen();
+    }
+    // Without a single place to pick the order up the lists have nothing to offer: the page says so and
+    // points to the other ways of delivery on its bar.
+    const bool none = FPicker.Dealers().empty();
+    FNoDealersLbl->setVisible(none);
+    for (QWidget* list :
+         std::initializer_list<QWidget*>{FProvinceField, FCityField, FDistritoField, FShopsField}) {
+        if (list != nullptr) {
+            list->setVisible(!none);
+        }
+    }
+    if (none) {
+        return;
     }
     if (FocusProvinceOnShow()) {
         FProvinceField->setFocus();

@@ -153,6 +153,8 @@ private:
     TOrderAtNavPanel* FNavChoices;
     QLabel* FHeading;
     QLabel* FListHeading;
+    // Shown instead of the lists when the chain has no place of this kind to pick the order up.
+    QLabel* FNoDealersLbl;
     TDropDownComboBox* FProvinceField;
     TDropDownComboBox* FCityField;
     TDropDownComboBox* FDistritoField = nullptr;

@@ -270,14 +270,14 @@ void TUserLoginView::RegisterUserBtnClick() {
     if (LockCount() > 0) {
         return;
     }
-    Shell().OpenURL(Format(URLRegisterUser, {GetWebLanguageCode(UserLanguage)}));
+    OpenAddress(Format(URLRegisterUser, {GetWebLanguageCode(UserLanguage)}));
 }
 
 void TUserLoginView::ForgotPasswordBtnClick() {
     if (LockCount() > 0) {
         return;
     }
-    Shell().OpenURL(Format(URLForgotPassword, {GetWebLanguageCode(UserLanguage)}));
+    OpenAddress(Format(URLForgotPassword, {GetWebLanguageCode(UserLanguage)}));
 }
 
 }  // namespace brv

@@ -426,6 +426,9 @@ TEditTextBoxDlg::TEditTextBoxDlg(QWidget* AParent) : TSkinForm(AParent) {
         FFontSize->addItem(QLatin1String(size));
     }
     FFontSize->setFixedWidth(64);
+    // Enter sets the size typed: the editable box hands its keys to its line edit itself, so both are
+    // watched, and the key never reaches the window's default button.
+    FFontSize->installEventFilter(this);
     FFontSize->lineEdit()->installEventFilter(this);
     connect(FFontSize, &QComboBox::activated, this, [this](int AIndex) {
         SetCurrentFontSize(FFontSize->itemText(AIndex).toDouble());
@@ -600,7 +603,17 @@ void TEditTextBoxDlg::ApplyPaperColor() {
 }
 
 void TEditTextBoxDlg::OkBtnClick() {
-    // A text that needs a second page does not fit the box: OK waits until it does.
+    if (FStored) {
+        return;
+    }
+    // A text that needs a second page does not fit the box: OK waits until it does, and says why, so that
+    // nobody gives up on the editor and loses what he typed.
+    if (FModel.PageCount() > 1) {
+        TYesMessageDlg::Execute(QStringLiteral(
+            "El texto no cabe en la capa. Acórtelo o elija una letra más pequeña para poder aceptarlo."));
+        FEditor->setFocus();
+        return;
+    }
     bool stored = false;
     auto store = [&] { stored = FModel.Store(); };
     if (CommitStore) {
@@ -609,6 +622,7 @@ void TEditTextBoxDlg::OkBtnClick() {
         store();
     }
     if (stored) {
+        FStored = true;
         done(mrOk);
     }
 }
@@ -746,7 +760,7 @@ void TEditTextBoxDlg::FontSizeExit() {
 }
 
 bool TEditTextBoxDlg::eventFilter(QObject* AWatched, QEvent* AEvent) {
-    if (FFontSize != nullptr && AWatched == FFontSize->lineEdit()) {
+    if (FFontSize != nullptr && (AWatched == FFontSize || AWatched == FFontSize->lineEdit())) {
         if (AEvent->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(AEvent);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

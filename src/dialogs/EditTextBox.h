@@ -82,7 +82,7 @@ public:
     TEditTextBoxModel& Model() { return FModel; }
     // Loads the box; false when it is too small for any text (the caller then ends with Cancel).
     bool SetLayer(TRTFBox* ABox);
-    // OK: stores and closes, unless the text overflows the box.
+    // OK: stores once and closes; a text that overflows the box is kept in the editor with a message.
     void OkBtnClick();
 
     QTextEdit* Editor() const { return FEditor; }
@@ -127,6 +127,8 @@ private:
     QToolButton* FFontColor = nullptr;
     QWidget* FRuler = nullptr;
     QWidget* FVertRuler = nullptr;
+    // Set once OK has stored: a further click while the window closes stores nothing again.
+    bool FStored = false;
 };
 
 }  // namespace brv

@@ -136,6 +136,13 @@ int PrimaryLanguage(int languageID) {
     return languageID & 0x3FF;
 }
 
+// The user's locale for dates and numbers: the system's, Spanish (Spain) where the system names none (C,
+// POSIX).
+QLocale UserLocale() {
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain) : system;
+}
+
 // The local date and time as the run time's date-time-to-text conversion gives it, in the process-wide
 // format settings.
 QString LogDateTimeText() {
@@ -718,7 +725,11 @@ void MainDefsInitialization(const QStringList& arguments) {
         RaiseLastOSError(errno);
     }
 
-    AppFormatSettings = TFormatSettings::Create();
+    // Dates and numbers as the user writes them; a system that names no locale gets Spanish, the program's
+    // own language, instead of the C locale's English months.
+    const QLocale userLocale = UserLocale();
+    QLocale::setDefault(userLocale);
+    AppFormatSettings = TFormatSettings::Create(userLocale.name());
     if (PriceCurrency == QLatin1String("EUR")) {
         AppFormatSettings.CurrencyString = QStringLiteral("€");
         AppFormatSettings.CurrencyDecimals = 2;

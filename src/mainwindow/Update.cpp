@@ -170,8 +170,9 @@ void TUpdateDlg::WorkDone(const QStringList& ALines, const std::exception_ptr& A
     DownloadBtn->setEnabled(FCheck.DownloadEnabled() && FCheck.VerifiedFile().isEmpty());
     if (AError) {
         WriteLog(QStringLiteral("TUpdateDlg: ") + ExceptionMessage(AError), 3);
+        // The technical detail stays in the log; the user reads what happened and what he can do.
         SetMemo({GetResourceString(5660)});
-        ShowTaskDialogEx(ExceptionMessage(AError), 1, mbOK);
+        ShowTaskDialogEx(GetResourceString(5660) + QStringLiteral("\n") + GetResourceString(5658), 1, mbOK);
         return;
     }
     SetMemo(ALines);

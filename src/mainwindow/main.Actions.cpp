@@ -321,6 +321,8 @@ void TmainView::CreateActions() {
     BindCommand(FActionSaveAlbumAs, [this] { ActionSaveAlbumAsExecute(); });
     BindCommand(FActionUndo, [this] { ActionUndoRedroExecute(false); });
     BindCommand(FActionRedro, [this] { ActionUndoRedroExecute(true); });
+    // Redo answers the desktop's usual key as well.
+    FActionRedro->setShortcuts({FActionRedro->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y"))});
     CreateMenus();
 }
 

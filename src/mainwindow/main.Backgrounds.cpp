@@ -24,6 +24,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
+#include "rtl/UIConsts.h"
 
 #include <QDir>
 #include <QFile>
@@ -301,9 +302,19 @@ void TBackgroundCommands::SetColorBackgroundFile(const QString& AFileName) {
     if (document.load_file(QFile::encodeName(file).constData())) {
         const pugi::xml_attribute value = document.document_element().attribute("Value");
         if (value) {
-            int parsed = 0;
-            if (TryStrToInt(QString::fromUtf8(value.value()), parsed)) {
+            // Colour files write "#AARRGGBB" (or a colour name) as the XML colour reader takes it; a plain
+            // decimal number is the colour's value itself.
+            const QString text = QString::fromUtf8(value.value()).trimmed();
+            bool decimal = false;
+            const int parsed = text.toInt(&decimal, 10);
+            if (decimal) {
                 colour = static_cast<TAlphaColor>(parsed);
+            } else {
+                try {
+                    colour = ReadAlphaColor(text);
+                } catch (const Exception&) {
+                    colour = 0xFF000000;
+                }
             }
         }
     }

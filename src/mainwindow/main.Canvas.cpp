@@ -138,6 +138,19 @@ public:
         FViewer->Relayout();
     }
 
+    void SetSheetColor(TAlphaColor AColor) override {
+        FView.BackgroundColor = AColor;
+        FViewer->SetBackgroundColor(AColor);
+        FViewer->Relayout();
+    }
+
+    void SetSelectionShown(bool AShown) override {
+        if (FViewer->SelectionShown() != AShown) {
+            FViewer->SetSelectionShown(AShown);
+            FViewer->Relayout();
+        }
+    }
+
     void Fit() override { FViewer->Fit(); }
     void FitToWidth() override { FViewer->FitToWidth(); }
     void FitToHeight() override { FViewer->FitToHeight(); }

@@ -30,6 +30,10 @@ public:
     virtual void SetCurrentLayer(TLayer* ALayer) = 0;
     // Paints the sheet again after a change of the model.
     virtual void Invalidate() = 0;
+    // The sheet's plain colour, shown at once (a colour background replaced the sheet's).
+    virtual void SetSheetColor(TAlphaColor /*AColor*/) {}
+    // Whether the current layer and the selection are drawn (not while another control has the keys).
+    virtual void SetSelectionShown(bool /*AShown*/) {}
     // Fits the whole sheet into the visible area; fits its width or its height.
     virtual void Fit() = 0;
     virtual void FitToWidth() { Fit(); }

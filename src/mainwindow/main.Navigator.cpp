@@ -308,10 +308,27 @@ void TSheetNavigator::keyPressEvent(QKeyEvent* AEvent) {
         return;
     }
     if (plain && AEvent->key() == Qt::Key_Delete) {
-        FCommands.DeleteSheet(FModel.Sheet());
+        // One key press must not lose a page's work unasked.
+        if (FCommands.ConfirmDeleteSheet(FModel.Sheet())) {
+            FCommands.DeleteSheet(FModel.Sheet());
+        }
         return;
     }
     QAbstractScrollArea::keyPressEvent(AEvent);
+}
+
+void TSheetNavigator::focusInEvent(QFocusEvent* AEvent) {
+    QAbstractScrollArea::focusInEvent(AEvent);
+    if (OnFocusChange) {
+        OnFocusChange(true);
+    }
+}
+
+void TSheetNavigator::focusOutEvent(QFocusEvent* AEvent) {
+    QAbstractScrollArea::focusOutEvent(AEvent);
+    if (OnFocusChange) {
+        OnFocusChange(false);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

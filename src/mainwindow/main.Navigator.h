@@ -48,6 +48,8 @@ public:
     TProduct* Product = nullptr;
     // The page-count box of the pages panel, which follows the album (may stay nullptr).
     QComboBox* NumberOfPagesBox = nullptr;
+    // The navigator took (true) or lost (false) the keyboard focus: its keys then act on sheets, not layers.
+    std::function<void(bool AFocused)> OnFocusChange;
     // The album values of the window changed (page count, page fields).
     std::function<void()> OnAlbumValuesChanged;
 
@@ -99,6 +101,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* AEvent) override;
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void focusInEvent(QFocusEvent* AEvent) override;
+    void focusOutEvent(QFocusEvent* AEvent) override;
     // Insert and Delete belong to the navigator while it has the focus, not to the window's layer commands.
     bool event(QEvent* AEvent) override;
     void dragEnterEvent(QDragEnterEvent* AEvent) override;

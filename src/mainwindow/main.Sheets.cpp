@@ -113,6 +113,15 @@ bool TSheetCommands::MayDeleteSheet(TMainModel& AModel, TSheet* ASheet) {
            sheets->Count() > 1 && sheets->IndexOf(ASheet) >= 0;
 }
 
+QString TSheetCommands::DeleteQuestion() {
+    return QStringLiteral(
+        "La hoja seleccionada tiene contenido. ¿Desea eliminarla con todo lo que contiene?");
+}
+
+bool TSheetCommands::ConfirmDeleteSheet(TSheet* ASheet) {
+    return MayDeleteSheet(FModel, ASheet) && (ASheet->IsEmpty() || Ask(DeleteQuestion()));
+}
+
 bool TSheetCommands::DeleteSheet(TSheet* ASheet) {
     if (!MayDeleteSheet(FModel, ASheet)) {
         return false;

@@ -41,6 +41,9 @@ public:
     // behind its run of repeatable sheets, and a whole page step of empty pages there may be removed after
     // the question. False when the sheet may not be deleted.
     bool DeleteSheet(TSheet* ASheet);
+    // Before a key press deletes ASheet: true when it may go and is empty, or the user agrees to lose what it
+    // holds.
+    bool ConfirmDeleteSheet(TSheet* ASheet);
     static bool MayDeleteSheet(TMainModel& AModel, TSheet* ASheet);
 
     // The page-count list's choice: asks (AGrowQuestion or AShrinkQuestion as the count grows or shrinks),
@@ -63,6 +66,8 @@ public:
     // The questions, as the window asks them (Yes/No).
     static QString GrowQuestion(int AStep);
     static QString ShrinkQuestion();
+    // Asked before a sheet that is not empty is deleted.
+    static QString DeleteQuestion();
 
 private:
     bool Ask(const QString& AQuestion);

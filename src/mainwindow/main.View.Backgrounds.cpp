@@ -114,6 +114,11 @@ void TmainView::CreateBackgroundCommands() {
             FSheetList->RefreshSheetThumbnail(ASheet);
         }
     };
+    backgrounds.OnCanvasColor = [this](TAlphaColor AColor) {
+        if (FViewer) {
+            FViewer->SetSheetColor(AColor);
+        }
+    };
     backgrounds.OnSheetSizeChanged = [this] {
         SetupSheetView();
         UpdateSheetControls();

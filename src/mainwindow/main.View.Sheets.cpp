@@ -42,6 +42,13 @@ void TmainView::CreateNavigator() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     FSheetList = new TSheetNavigator(FModel, *FSheetCommands, content);
+    // While the navigator has the keys (Delete and Insert act on sheets there) the canvas shows no layer as
+    // selected, so that nobody takes the sheet's deletion for a box's.
+    FSheetList->OnFocusChange = [this](bool AFocused) {
+        if (FViewer) {
+            FViewer->SetSelectionShown(!AFocused);
+        }
+    };
     layout->addWidget(FSheetList, 1);
     // Moving the selected sheet one place up or down.
     auto* buttons = new QWidget(content);

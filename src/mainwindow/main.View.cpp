@@ -342,6 +342,8 @@ void TmainView::ActionSaveAlbumExecute() {
     Run([this] { FModel.SaveCommand(); });
     // A temporary project is saved with Save As, which installs it again.
     FSheetList->FillSheetList(FModel.SheetIndex());
+    // The save put the project at the head of the recent list: the menu offers the others at once.
+    BuildRecentFileListMenu();
     UpdateControls();
 }
 
@@ -349,6 +351,7 @@ void TmainView::ActionSaveAlbumAsExecute() {
     Run([this] { FModel.SaveAsCommand(); });
     // The project was installed again on its new file: the navigator shows the sheet the canvas shows.
     FSheetList->FillSheetList(FModel.SheetIndex());
+    BuildRecentFileListMenu();
     UpdateControls();
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace brv {
 
@@ -54,6 +55,19 @@ int TTipsAndTricksDlg::Execute(int AIndex) {
     TTipsAndTricksDlg dialog;
     dialog.FNextBtn->hide();
     dialog.ShowTip(AIndex);
+    // A tip the catalogue does not provide (or that cannot be read) is never an empty window: the tip after a
+    // copy has its own words; any other is not shown.
+    if (dialog.FEditor->document()->isEmpty()) {
+        if (AIndex != 3) {
+            return mrCancel;
+        }
+        dialog.FEditor->setPlainText(QStringLiteral(
+            "Las capas copiadas se pueden pegar en cualquier página: vaya a la página que quiera y pulse "
+            "Ctrl+V, o elija \"Paste\" en el menú de la capa."));
+        dialog.FIndex = AIndex;
+        dialog.FFlag = 7;
+        dialog.FShowDialog->setChecked((dialog.FMessageBoxFlags & (1u << dialog.FFlag)) == 0);
+    }
     return Dialogs().Execute(dialog);
 }
 

@@ -20,7 +20,8 @@ class TTipsAndTricksDlg : public TSkinForm {
 public:
     // The tips are the catalogue files 9938, 9943, 9946 and 9945 in the user's language.
     explicit TTipsAndTricksDlg(QWidget* AParent = nullptr);
-    // Shows tip AIndex alone (no Next button) and returns the modal result.
+    // Shows tip AIndex alone (no Next button) and returns the modal result. A tip without text is not shown
+    // (Cancel), except the tip after a copy (3), which then has words of its own.
     static int Execute(int AIndex);
 
     QStringList& Tips() { return FTips; }

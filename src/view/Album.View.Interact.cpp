@@ -220,6 +220,10 @@ void TAlbumViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons,
         SetCurrentLayer(ALayer);
         NotifyLayer(ALayer, ielSelected);
     };
+    // Ctrl, and Shift as everywhere else on the desktop, add to the selection with every tool that selects:
+    // the tool's own gesture (moving a layer, the photo or its turn) then waits for a click without them.
+    const bool adding =
+        left && HasMouseInteract(miSelectLayer) && (AShift & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
 
     if (!(left && HasMouseInteract(miZoom))) {
         if (left && HasMouseInteract(miScroll)) {
@@ -240,27 +244,27 @@ void TAlbumViewer::MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons,
             if (rotate) {
                 SetAutoCursor(RotationCursor(x, y));
             }
-        } else if (left && HasMouseInteract(miMoveLayer) && target != nullptr && target->Movable() &&
-                   !target->Locked() && target->ClientAreaBox.Contains(TPoint{x, y})) {
+        } else if (!adding && left && HasMouseInteract(miMoveLayer) && target != nullptr &&
+                   target->Movable() && !target->Locked() && target->ClientAreaBox.Contains(TPoint{x, y})) {
             pick(target);
             FClientAreaBox = target->ClientAreaBox;
             FCurrentTool = miMoveLayer;
             FCurrentGrip = ieNone;
             SetAutoCursor(2006);
-        } else if (left && HasMouseInteract(miRotateFrame) && NonEmptyFrame(target) != nullptr) {
+        } else if (!adding && left && HasMouseInteract(miRotateFrame) && NonEmptyFrame(target) != nullptr) {
             pick(target);
             FLayerCenter = target->GetCenter();
             FLayerRotation = NonEmptyFrame(target)->FrameRotation();
             FCurrentTool = miRotateFrame;
             SetAutoCursor(2006);
-        } else if (left && HasMouseInteract(miMoveTrim) && NonEmptyFrame(target) != nullptr) {
+        } else if (!adding && left && HasMouseInteract(miMoveTrim) && NonEmptyFrame(target) != nullptr) {
             pick(target);
             FLayerBox = NonEmptyFrame(target)->Trim();
             FCurrentTool = miMoveTrim;
             SetAutoCursor(2002);
         } else if (!left || !HasMouseInteract(miSelectLayer)) {
             FCurrentTool = miNone;
-        } else if (AShift & Qt::ControlModifier) {
+        } else if (adding) {
             if (FCurrentLayer != nullptr && !inSelection(FCurrentLayer)) {
                 FMultiSelectedLayers.push_back(FCurrentLayer);
             }
@@ -648,7 +652,7 @@ void TAlbumViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
                 break;
             case miSelectLayer:
                 SetAutoCursor(FLastCursorId);
-                if (AShift & Qt::ControlModifier) {
+                if (AShift & (Qt::ControlModifier | Qt::ShiftModifier)) {
                     std::erase(FMultiSelectedLayers, FCurrentLayer);
                     SetCurrentLayer(FMultiSelectedLayers.empty() ? nullptr : FMultiSelectedLayers.back());
                 } else {

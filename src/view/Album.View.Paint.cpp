@@ -641,12 +641,12 @@ void TAlbumViewer::PaintToEx(TIEBitmap& ABitmap, const TRect* AUpdRect, bool ADr
         }
     }
 
-    // Selection.
-    if (!FMultiSelectedLayers.empty()) {
+    // Selection (not while another control has the keys).
+    if (FSelectionShown && !FMultiSelectedLayers.empty()) {
         for (TLayer* layer : FMultiSelectedLayers) {
             DrawLayerBox(ABitmap, layer);
         }
-    } else if (FCurrentLayer != nullptr) {
+    } else if (FSelectionShown && FCurrentLayer != nullptr) {
         DrawLayerBox(ABitmap, FCurrentLayer);
         // The call point of the grips unit: move gadget, grips or corner marks, then the delta.
         TLayer* current = FCurrentLayer;

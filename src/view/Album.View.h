@@ -328,6 +328,9 @@ public:
     void SetMediaBoxColor(TAlphaColor AValue) { FMediaBoxColor = AValue; }
     TAlphaColor BackgroundColor() const { return FBackgroundColor; }
     void SetBackgroundColor(TAlphaColor AValue) { FBackgroundColor = AValue; }
+    // Whether the current layer's box and grips and the multi-selection are drawn.
+    bool SelectionShown() const { return FSelectionShown; }
+    void SetSelectionShown(bool AValue) { FSelectionShown = AValue; }
     TResampleFilter ZoomFilter() const { return FZoomFilter; }
     void SetZoomFilter(TResampleFilter AValue);
     TAlbumViewDrawOptions DrawOptions;
@@ -541,6 +544,7 @@ private:
     TIEWallPaperStyle FWallPaperStyle = iewoNormal;
     TAlphaColor FMediaBoxColor = 0xFFFFFFFF;
     TAlphaColor FBackgroundColor = 0;
+    bool FSelectionShown = true;
     TResampleFilter FZoomFilter = rfNone;
     QString FStringResource[2];
     TIEBitmap* FLoResBmp[3] = {nullptr, nullptr, nullptr};

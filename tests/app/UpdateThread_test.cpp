@@ -361,6 +361,29 @@ TEST_F(UpdateThreadTest, TheDialogShowsTheVerifiedDownload) {
     QFile::remove(setup);
 }
 
+// A search that fails tells the user in his words; the technical text stays in the log.
+TEST_F(UpdateThreadTest, AFailedSearchIsToldInTheUsersWords) {
+    URLVersion = QStringLiteral("http://127.0.0.1:1/index.php?resource=WEBSRV250220");
+    QStringList shown;
+    TScriptedDialogs dialogs([&shown](QDialog& ADialog) {
+        shown << ADialog.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        return mrOk;
+    });
+    TUpdateDlg dialog(nullptr, QStringLiteral("2.1.0.7"));
+    dialog.show();
+    dialog.SearchBtn->click();
+    for (int i = 0; i < 500 && dialog.Busy(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().startsWith(GetResourceString(5660))) << shown.front().toStdString();
+    EXPECT_FALSE(shown.front().contains(QStringLiteral("127.0.0.1"))) << shown.front().toStdString();
+    EXPECT_FALSE(shown.front().contains(QStringLiteral("Error"))) << shown.front().toStdString();
+    dialog.close();
+}
+
 TEST_F(UpdateThreadTest, TheCommandOpensTheDialogOnlyWithAVersionService) {
     int opened = 0;
     TScriptedDialogs dialogs([&opened](QDialog& ADialog) {

@@ -10,8 +10,10 @@
 #include "checkout/OrderAtPickPoint.View.h"
 #include "core/StringResources.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -259,6 +261,34 @@ TEST_F(PickUp, AnAddressTooLongForThreeLinesIsRefused) {
               QStringList{QStringLiteral("La dirección del cliente es demasiado larga para el envío")});
     EXPECT_EQ(FOrder.Shipping(), nullptr);
     EXPECT_TRUE(Requests(ShippingResource).isEmpty());
+}
+
+// With no shop and no pick-up point at all both pages say so in place of empty lists, and the bar leads to
+// delivery at home.
+TEST_F(PickUp, WithoutAnyPlaceToPickUpThePageSaysSoAndTheBarLeadsHome) {
+    Start();
+    for (const bool shopPage : {true, false}) {
+        SCOPED_TRACE(shopPage ? "shop" : "pick-up point");
+        TOrderAtPickerView& page = shopPage ? static_cast<TOrderAtPickerView&>(Show<TOrderAtShopView>())
+                                            : static_cast<TOrderAtPickerView&>(Show<TOrderAtPickPointView>());
+        ASSERT_TRUE(page.Picker().Dealers().empty());
+        auto* notice = page.findChild<QLabel*>(QStringLiteral("NoDealersLbl"));
+        ASSERT_NE(notice, nullptr) << "nothing tells that there is no place to pick the order up";
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("No hay ningún lugar de recogida")));
+        EXPECT_FALSE(page.StateOrProvinceField()->isVisible());
+        EXPECT_FALSE(page.ShopsField()->isVisible());
+        EXPECT_FALSE(page.OkBtn()->isEnabled());
+        QFrame* home = page.OrderAtNavPanel()->Panel(TOrderAtNavPanel::ocHome);
+        const QPointF at(home->width() / 2.0, home->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, home->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, home->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(home, &press);
+        QApplication::sendEvent(home, &release);
+        EXPECT_EQ(FHost->CurrentForm(), FHost->findChild<TOrderAtHomeView*>());
+    }
 }
 
 TEST_F(PickUp, TheDeliveryBarSwitchesPagesWithTheOrder) {

@@ -268,6 +268,30 @@ TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
     EXPECT_FALSE(View->isVisible());
 }
 
+// The lab closing the connection in the middle of a send: the customer reads that the connection was lost
+// and that the order is kept and offered again; the batch stays on disk.
+TEST_F(SendPages, ASendCutInTheMiddleSaysTheOrderIsKept) {
+    StartChain();
+    TLabPeer lab(
+        QStringLiteral(R"({"faults": [{"command": "PD", "nth": 2, "action": "close_before_reply"}]})"));
+    UsePeer(lab);
+    MakeBatch(2, QStringLiteral("0099123456"));
+    View = std::make_unique<TOrderView>();
+    View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    View->show();
+    ASSERT_TRUE(RunUntil([&] { return !ShownTexts().isEmpty(); })) << Errors.join("|").toStdString();
+    ASSERT_EQ(ShownTexts().size(), 1);
+    const QString text = ShownTexts().front();
+    EXPECT_TRUE(text.contains(QStringLiteral("perdido la conexión con el laboratorio")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("guardado en este ordenador"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("próxima vez"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Fatal error"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("EZuvo"))) << text.toStdString();
+    RunUntil([&] { return !View->isVisible(); });
+    EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
+}
+
 TEST_F(SendPages, AResumptionWhoseBatchHasGoneEndsAtOnce) {
     StartChain();
     View = std::make_unique<TOrderView>();

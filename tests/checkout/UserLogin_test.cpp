@@ -10,8 +10,10 @@
 #include "checkout/UserLogin.View.h"
 #include "core/HTTPUtils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -352,6 +354,51 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         }
     }
     THTTPManager::SetTimeouts(30000, 60000);
+}
+
+// A desktop where no browser answers: the web buttons say so and show the address to copy. Enter in the
+// password box logs in; Escape asks before the checkout is left.
+TEST_F(UserLogin, WithoutABrowserTheAddressShowsEnterLogsInAndEscapeAsks) {
+    Start();
+    TUserLoginView& page = NewPage();
+    FHost->resize(800, 600);
+    FHost->show();
+    struct TNoBrowser : IShell {
+        bool OpenURL(const QString&) override { return false; }
+    } noBrowser;
+    SetShell(&noBrowser);
+    page.findChild<QPushButton*>(QStringLiteral("RegisterUserBtn"))->click();
+    page.findChild<QPushButton*>(QStringLiteral("ForgotPasswordBtn"))->click();
+    SetShell(&Opened);
+    ASSERT_EQ(ShownTexts().size(), 2);
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("navegador"))) << ShownTexts()[0].toStdString();
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("/es/index.php?resource=KRZM010040")));
+    EXPECT_TRUE(ShownTexts()[1].contains(QStringLiteral("/es/index.php?resource=KRZM010062")));
+    Shown.clear();
+
+    auto key = [](QWidget* AWidget, int AKey) {
+        QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QApplication::sendEvent(AWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
+        QApplication::sendEvent(AWidget, &release);
+    };
+    // Escape: the question, No keeps the checkout.
+    key(page.Password(), Qt::Key_Escape);
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_EQ(ShownTexts()[0], QStringLiteral("¿Desea salir del pedido?"));
+    EXPECT_TRUE(FHost->isVisible());
+    EXPECT_EQ(FHost->result(), 0);
+    // Enter in the password box logs in.
+    page.UserName()->setText(QStringLiteral("ana@correo.es"));
+    page.Password()->setText(QStringLiteral("clave-ana"));
+    page.Password()->setFocus();
+    key(page.Password(), Qt::Key_Return);
+    EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
+    // Escape answered Yes leaves the checkout.
+    Answers.push_back(mrYes);
+    key(page.Password(), Qt::Key_Escape);
+    EXPECT_FALSE(FHost->isVisible());
+    EXPECT_EQ(FHost->result(), int(mrCancel));
 }
 
 }  // namespace

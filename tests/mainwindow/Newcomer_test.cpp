@@ -5,6 +5,7 @@
 #include "FreshProgram.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
+#include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -17,20 +18,30 @@
 #include "app/StartUp.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
+#include "catalog/Entities.h"
 #include "catalog/Products.h"
 #include "catalog/SQLite.h"
 #include "core/StringResources.h"
+#include "dialogs/EditTextBox.h"
+#include "dialogs/SelectColor.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
+#include "mainwindow/SidePanels.h"
+#include "mainwindow/Stockers.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.Navigator.h"
+#include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
+#include "openimages/ThumbnailGrid.h"
 #include "skin/SkinForm.h"
+#include "skin/TipsAndTricks.h"
+#include "skin/YesMessage.h"
 #include "view/Album.View.h"
+#include "wizard/Assistant.CustomizeCalendar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,6 +54,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,13 +68,18 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace brv {
@@ -244,6 +262,25 @@ protected:
         return Window().Control<T>(QLatin1String(AName));
     }
     QAction* Action(const char* AName) { return Window().FindAction(QLatin1String(AName)); }
+    // "Guardar como" with AName typed and Enter pressed, as the user saves.
+    void SaveAs(const QString& AName) {
+        Answer = [AName](QDialog& ADialog) {
+            auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
+            if (dialog == nullptr) {
+                // The save's progress: it runs while the dialog shows and closes it when done.
+                ADialog.show();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+                return ADialog.result();
+            }
+            dialog->show();
+            dialog->NameEdit()->setText(AName);
+            QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
+            const int result = dialog->result();
+            dialog->hide();
+            return result;
+        };
+        Action("ActionSaveAlbumAs")->trigger();
+    }
 
     QStringList Failures;
     friend void ExpectTheDemoUntouched(NewcomerTest& ATest);
@@ -1163,22 +1200,7 @@ TEST_F(NewcomerTest, EnterInTheSaveAsNameSavesAndTheNavigatorFollows) {
     Action("ActionLastPage")->trigger();
     const int sheet = Model().SheetIndex();
     ASSERT_GT(sheet, 0);
-    Answer = [](QDialog& ADialog) {
-        auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog);
-        if (dialog == nullptr) {
-            // The save's progress: it runs while the dialog shows and closes it when done.
-            ADialog.show();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
-            return ADialog.result();
-        }
-        dialog->show();
-        dialog->NameEdit()->setText(QStringLiteral("Mi libro"));
-        QTest::keyClick(dialog->NameEdit(), Qt::Key_Return);
-        const int result = dialog->result();
-        dialog->hide();
-        return result;
-    };
-    Action("ActionSaveAlbumAs")->trigger();
+    SaveAs(QStringLiteral("Mi libro"));
     const QString saved = QDir(ProjectsFolder).filePath(QStringLiteral("Mi libro.Qrv"));
     EXPECT_EQ(Model().FileName(), saved);
     EXPECT_TRUE(QFileInfo::exists(saved));
@@ -1346,6 +1368,462 @@ TEST_F(NewProjectTest, TheCoverIsNamedAndMeasuredAsTheCoverAndInnerPagesByTheirN
     for (const TAlbumViewer::TPanelCaption& caption : Viewer()->PanelCaptions()) {
         EXPECT_TRUE(caption.Label.startsWith(QStringLiteral("(Página "))) << caption.Label.toStdString();
     }
+}
+
+// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, and
+// Delete asks before a sheet with content goes; No keeps it, Yes takes its content away.
+TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithContentGoes) {
+    Start();
+    Resize(1280, 900);
+    // An inner spread with photos, made one of the book's own pages (as a wizard's book has them): one that
+    // may be deleted.
+    TSheet* sheet = Model().Sheets()->Get(1);
+    sheet->SetFlags(sheet->Flags() | sfInsertableSheet | sfRepeatableSheet);
+    Model().SetSheet(sheet);
+    Paint();
+    ASSERT_FALSE(sheet->IsEmpty());
+    TLayer* box = nullptr;
+    for (TLayer* layer : *sheet->Layers()) {
+        if (layer->Selectable() && !layer->Background() && !layer->Locked()) {
+            box = layer;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    const int sheets = Model().Sheets()->Count();
+    Window().FitCanvas();
+    Paint();
+    const QImage unpicked = Viewer()->BackBuffer().ToQImage().copy();
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(box->GetCenter()));
+    Paint();
+    ASSERT_EQ(Model().Layer(), box);
+    ASSERT_NE(Viewer()->BackBuffer().ToQImage(), unpicked) << "the picked box is drawn picked";
+
+    auto* navigator = Window().findChild<TSheetNavigator*>();
+    ASSERT_NE(navigator, nullptr);
+    QTest::mouseClick(navigator->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      navigator->ThumbnailRect(Model().SheetIndex()).center());
+    Paint();
+    ASSERT_EQ(Model().Sheet(), sheet);
+    EXPECT_TRUE(navigator->hasFocus());
+    EXPECT_EQ(Viewer()->BackBuffer().ToQImage(), unpicked)
+        << "a box is drawn picked while the navigator has the keys";
+
+    const int layers = sheet->Layers()->Count();
+    Answer = [](QDialog&) { return int(mrNo); };
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_TRUE(Shown.back().Texts.contains(QStringLiteral("contenido"))) << Shown.back().Texts.toStdString();
+    EXPECT_EQ(Model().Sheets()->Count(), sheets);
+    EXPECT_EQ(Model().Sheets()->IndexOf(sheet), Model().SheetIndex());
+    EXPECT_EQ(sheet->Layers()->Count(), layers);
+    EXPECT_FALSE(sheet->IsEmpty());
+
+    Answer = [](QDialog&) { return int(mrYes); };
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_GE(Shown.size(), 2u);
+    EXPECT_TRUE(Model().Sheets()->IndexOf(sheet) < 0 || sheet->IsEmpty()) << "the sheet's content is gone";
+    Shown.clear();
+}
+
+// The text editor: Enter in the size box sets the size and leaves the editor open; a text too long for the
+// box is kept with a message however often OK is clicked; once it fits, OK stores text and colour once.
+TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
+    Start();
+    Resize(1280, 900);
+    Action("ActionFirstPage")->trigger();
+    Answer = [](QDialog&) { return int(mrCancel); };
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    ASSERT_NE(box, nullptr);
+    Model().SaveChanges();
+    TSheet* sheet = Model().Sheet();
+    const int index = sheet->Layers()->IndexOf(box);
+    const QByteArray before = box->Data();
+    const TAlphaColor red = 0xFFC00000;
+    int messages = 0;
+    bool openAfterEnter = false;
+    double sizeAfterEnter = 0;
+    QString keptText;
+    Answer = [&](QDialog& ADialog) -> int {
+        if (auto* picker = dynamic_cast<TSelectColorDlg*>(&ADialog)) {
+            picker->SetAlphaColor(red);
+            return int(mrOk);
+        }
+        if (dynamic_cast<TYesMessageDlg*>(&ADialog) != nullptr) {
+            ++messages;
+            return int(mrOk);
+        }
+        auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog);
+        if (editor == nullptr) {
+            return int(mrCancel);
+        }
+        editor->show();
+        QApplication::setActiveWindow(editor);
+        QApplication::processEvents();
+        QComboBox* size = editor->FontSizeBox();
+        size->setFocus();
+        size->lineEdit()->selectAll();
+        QTest::keyClicks(size, QStringLiteral("20"));
+        QTest::keyClick(size, Qt::Key_Return);
+        QApplication::processEvents();
+        openAfterEnter = editor->isVisible() && editor->result() == 0;
+        sizeAfterEnter = editor->Editor()->currentCharFormat().fontPointSize();
+        // The colour, then more text than the box holds, and OK clicked again and again.
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("FontColorBtn")), Qt::LeftButton);
+        QApplication::processEvents();
+        editor->Editor()->setFocus();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("palabra ").repeated(300));
+        auto* ok = editor->findChild<QPushButton*>(QStringLiteral("OkBtn"));
+        for (int i = 0; i < 3; ++i) {
+            ok->click();
+        }
+        keptText = editor->Editor()->toPlainText();
+        // Shortened so that it fits: OK, clicked as often, stores once.
+        editor->Editor()->selectAll();
+        QTest::keyClicks(editor->Editor(), QStringLiteral("Hola"));
+        for (int i = 0; i < 3; ++i) {
+            ok->click();
+        }
+        editor->hide();
+        return editor->result();
+    };
+    Action("ActionEditLayer")->trigger();
+    EXPECT_TRUE(openAfterEnter) << "Enter in the size box closed the editor";
+    EXPECT_EQ(sizeAfterEnter, 20.0);
+    EXPECT_EQ(messages, 3) << "OK on a text that does not fit says why";
+    EXPECT_TRUE(keptText.startsWith(QStringLiteral("palabra palabra"))) << "the typed text was kept";
+    EXPECT_NE(box->Data(), before);
+
+    // The box gives the editor back the text in its colour and size.
+    QString text;
+    QColor colour;
+    double points = 0;
+    Answer = [&](QDialog& ADialog) -> int {
+        if (auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog)) {
+            text = editor->Editor()->toPlainText();
+            QTextCursor cursor(editor->Editor()->document());
+            cursor.setPosition(1);
+            colour = cursor.charFormat().foreground().color();
+            points = cursor.charFormat().fontPointSize();
+        }
+        return int(mrCancel);
+    };
+    Action("ActionEditLayer")->trigger();
+    EXPECT_EQ(text, QStringLiteral("Hola"));
+    EXPECT_EQ(colour, QColor(0xC0, 0, 0));
+    EXPECT_EQ(points, 20.0);
+    // One undo point for the whole edit.
+    Action("ActionUndo")->trigger();
+    auto* undone = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(index));
+    ASSERT_NE(undone, nullptr);
+    EXPECT_EQ(undone->Data(), before);
+    Shown.clear();
+}
+
+// Shift+click and Ctrl+click add a box to the selection with every tool that selects, also with the move
+// tool a paste switches to; two boxes picked so make "Alinear" available.
+TEST_F(NewcomerTest, ShiftAndCtrlClickAddABoxWithEveryToolThatSelects) {
+    Start();
+    Resize(1280, 900);
+    // A sheet with two free boxes, each the one found at its own centre.
+    auto freeBoxes = [&] {
+        std::vector<TLayer*> found;
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            const QPoint at = OnScreen(layer->GetCenter());
+            if (found.size() < 2 && layer->Selectable() && layer->Movable() && !layer->Locked() &&
+                !layer->Background() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+                found.push_back(layer);
+            }
+        }
+        return found;
+    };
+    std::vector<TLayer*> boxes;
+    for (int i = 0; i < Model().Sheets()->Count() && boxes.size() < 2; ++i) {
+        Model().SetSheet(Model().Sheets()->Get(i));
+        Window().FitCanvas();
+        Paint();
+        boxes = freeBoxes();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    auto click = [&](TLayer* ALayer, Qt::KeyboardModifiers AKeys) {
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, AKeys, OnScreen(ALayer->GetCenter()));
+        Paint();
+    };
+    auto expectBoth = [&](const std::string& AWhat) {
+        std::vector<TLayer*> picked = Viewer()->MultiSelectedLayers();
+        std::sort(picked.begin(), picked.end());
+        std::vector<TLayer*> expected = boxes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(picked, expected) << AWhat;
+        EXPECT_TRUE(Action("ActionAlignLayers")->isEnabled()) << AWhat;
+    };
+    for (const char* tool :
+         {"ActionLayerSelection", "ActionMoveTrim", "ActionFreeImageRotation", "ActionMoveLayer"}) {
+        for (const Qt::KeyboardModifier key : {Qt::ShiftModifier, Qt::ControlModifier}) {
+            SCOPED_TRACE(std::string(tool) + (key == Qt::ShiftModifier ? " Shift" : " Ctrl"));
+            Action(tool)->trigger();
+            // A click beside the page picks nothing; then the first box.
+            QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+            Paint();
+            click(boxes[0], Qt::NoModifier);
+            ASSERT_EQ(Model().Layer(), boxes[0]);
+            click(boxes[1], key);
+            expectBoth(std::string(tool) + (key == Qt::ShiftModifier ? " Shift" : " Ctrl"));
+        }
+    }
+    // After a paste (which switches to the move tool) Ctrl+click still adds.
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    click(boxes[0], Qt::NoModifier);
+    Action("ActionLayerCopy")->trigger();
+    Action("ActionLayerPaste")->trigger();
+    Paint();
+    boxes = freeBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    click(boxes[0], Qt::NoModifier);
+    click(boxes[1], Qt::ControlModifier);
+    expectBoth("after a paste");
+    Shown.clear();
+}
+
+// Ctrl+Y redoes as Ctrl+Shift+Z does; a copy brings no empty tips window; after Save As the recent list
+// offers the project opened before at once.
+TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave) {
+    Start();
+    Resize(1280, 900);
+    QApplication::setActiveWindow(&Window());
+    TLayer* box = nullptr;
+    for (int i = 0; i < Model().Sheets()->Count() && box == nullptr; ++i) {
+        Model().SetSheet(Model().Sheets()->Get(i));
+        Window().FitCanvas();
+        Paint();
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            const QPoint at = OnScreen(layer->GetCenter());
+            if (box == nullptr && layer->Selectable() && layer->Movable() && !layer->Locked() &&
+                !layer->Background() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+                box = layer;
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    TSheet* sheet = Model().Sheet();
+    const int index = sheet->Layers()->IndexOf(box);
+    const TRect before = box->BoundRect();
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(box->GetCenter()));
+    Action("ActionMoveLayer")->trigger();
+    Viewer()->SetCurrentLayer(box);
+    Viewer()->setFocus();
+    QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
+    Paint();
+    const TRect moved = sheet->Layers()->Get(index)->BoundRect();
+    ASSERT_NE(moved, before);
+    QTest::keyClick(Viewer(), Qt::Key_Z, Qt::ControlModifier);
+    Paint();
+    ASSERT_EQ(sheet->Layers()->Get(index)->BoundRect(), before);
+    QTest::keyClick(Viewer(), Qt::Key_Y, Qt::ControlModifier);
+    Paint();
+    EXPECT_EQ(sheet->Layers()->Get(index)->BoundRect(), moved) << "Ctrl+Y did not redo";
+
+    // A copy: a tips window, when one shows, has something to say.
+    QString tip;
+    int tips = 0;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* dialog = dynamic_cast<TTipsAndTricksDlg*>(&ADialog)) {
+            ++tips;
+            tip = dialog->Editor()->toPlainText().trimmed();
+            EXPECT_FALSE(tip.isEmpty()) << "an empty tips window";
+        }
+        return int(mrCancel);
+    };
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      OnScreen(sheet->Layers()->Get(index)->GetCenter()));
+    QTest::keyClick(Viewer(), Qt::Key_C, Qt::ControlModifier);
+    Shown.clear();
+
+    // Save As under a new name: the recent list then holds the demo, which the menu offers.
+    SaveAs(QStringLiteral("Otro libro"));
+    ASSERT_EQ(Model().FileName(), QDir(ProjectsFolder).filePath(QStringLiteral("Otro libro.Qrv")));
+    QStringList others;
+    for (const QString& file : RecentFiles) {
+        if (file.compare(Model().FileName(), Qt::CaseInsensitive) != 0) {
+            others << file;
+        }
+    }
+    ASSERT_TRUE(others.contains(DemoProjectFileName())) << RecentFiles.join(u',').toStdString();
+    QMenu* recent = Window().FindMenu(QStringLiteral("RecentFileListMnu"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList offered;
+    for (QAction* item : recent->actions()) {
+        offered << item->text();
+    }
+    EXPECT_EQ(offered, others);
+    Shown.clear();
+}
+
+// Dates and numbers follow the user's locale, Spanish where the system names none; Qt's own menus and
+// dialogs speak the program's language.
+TEST_F(NewcomerTest, DatesNumbersAndQtsOwnTextsAreInTheUsersLanguage) {
+    if (QLocale::system().language() == QLocale::C) {
+        static const QRegularExpression spanishDate(QStringLiteral("^0?1/0?1/(20)?27$"));
+        const QString date = ShortDateText(QDate(2027, 1, 1));
+        EXPECT_TRUE(spanishDate.match(date).hasMatch()) << date.toStdString();
+        EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
+    }
+    if ((UserLanguage & 0x3FF) == 9) {
+        return;  // an English desktop: Qt's own texts are English anyway
+    }
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().remove(u'&').section(u'\t', 0, 0);
+        }
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    if ((UserLanguage & 0x3FF) == 10) {
+        EXPECT_TRUE(texts.contains(QStringLiteral("Copiar"))) << texts.join(u'|').toStdString();
+    }
+    EXPECT_FALSE(texts.contains(QStringLiteral("Copy"))) << texts.join(u'|').toStdString();
+}
+
+// "Añadir capa de texto" adds a text box and opens the editor on it at once.
+TEST_F(NewcomerTest, ANewTextBoxFromTheEditMenuOpensTheEditor) {
+    Start();
+    Resize(1280, 900);
+    Action("ActionFirstPage")->trigger();
+    TSheet* sheet = Model().Sheet();
+    const int layers = sheet->Layers()->Count();
+    int editors = 0;
+    Answer = [&](QDialog& ADialog) {
+        editors += dynamic_cast<TEditTextBoxDlg*>(&ADialog) != nullptr;
+        return int(mrCancel);
+    };
+    QAction* item = nullptr;
+    for (QAction* action : Window().findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Añadir capa de texto")) {
+            item = action;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Paint();
+    ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+    EXPECT_EQ(editors, 1) << "the editor opens on the new text box";
+    EXPECT_NE(dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers)), nullptr);
+    Shown.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Side bars and backgrounds
+
+// The side bar of the catalogue node named ANodeName; nullptr when the product has none.
+TCustomStocker* SideBar(TmainView& AWindow, const QString& ANodeName) {
+    for (const auto& stocker : AWindow.SidePanels()->Stockers()) {
+        if (stocker->Root() != nullptr &&
+            stocker->Root()->Name().compare(ANodeName, Qt::CaseInsensitive) == 0) {
+            return stocker.get();
+        }
+    }
+    return nullptr;
+}
+
+// The colour a demo colour background describes: its design beside the catalogue's files.
+TAlphaColor DesignedColour(TBackground& ABackground) {
+    QString name = ABackground.FileResource()->Name();
+    name.replace(u'\\', u'/');
+    QFile design(QStringLiteral(BRV_SOURCE_DIR "/data/templates/") + QFileInfo(name).path() + u'/' +
+                 QFileInfo(name).completeBaseName() + QStringLiteral(".json"));
+    EXPECT_TRUE(design.open(QIODevice::ReadOnly)) << design.fileName().toStdString();
+    const QString value =
+        QJsonDocument::fromJson(design.readAll()).object()[QStringLiteral("value")].toString();
+    return value.mid(1).toUInt(nullptr, 16);  // "#AARRGGBB"
+}
+
+// Each background category lists its own kind under its own label, the masks side bar its masks, and a
+// plain colour dragged onto the page paints the page in that colour at once.
+TEST_F(NewcomerTest, EachBackgroundCategoryShowsItsOwnItemsAndADroppedColourPaintsThePage) {
+    Start();
+    TCustomStocker* backgrounds = SideBar(Window(), QStringLiteral("Backgrounds"));
+    ASSERT_NE(backgrounds, nullptr);
+    const std::map<QString, TBackgroundKind> kinds = {
+        {QStringLiteral("Colores lisos"), TBackgroundKind::Color},
+        {QStringLiteral("Degradados"), TBackgroundKind::Gradient},
+        {QStringLiteral("Tramas"), TBackgroundKind::Pattern},
+        {QStringLiteral("Fotografías"), TBackgroundKind::Image}};
+    QTreeWidget* tree = backgrounds->TreeView();
+    ASSERT_EQ(tree->topLevelItemCount(), int(kinds.size()));
+    TBackground* colour = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString label = tree->topLevelItem(i)->text(0);
+        ASSERT_EQ(kinds.count(label), 1u) << label.toStdString();
+        tree->setCurrentItem(tree->topLevelItem(i));
+        ASSERT_FALSE(backgrounds->Items().empty()) << label.toStdString();
+        for (const auto& item : backgrounds->Items()) {
+            auto* background = dynamic_cast<TBackground*>(item.Entity);
+            ASSERT_NE(background, nullptr) << label.toStdString();
+            EXPECT_EQ(background->Kind(), kinds.at(label))
+                << label.toStdString() << ": " << background->Name().toStdString();
+            if (colour == nullptr && background->Kind() == TBackgroundKind::Color) {
+                colour = background;
+            }
+        }
+    }
+    TCustomStocker* masks = SideBar(Window(), QStringLiteral("Masks"));
+    ASSERT_NE(masks, nullptr);
+    EXPECT_EQ(masks->Button()->text(), QStringLiteral("Máscaras"));
+    ASSERT_FALSE(masks->Items().empty());
+    for (const auto& item : masks->Items()) {
+        EXPECT_NE(dynamic_cast<TFrameMask*>(item.Entity), nullptr);
+    }
+
+    // The first plain colour, dragged from its cell onto a spot of the page that no layer covers.
+    ASSERT_NE(colour, nullptr);
+    const TAlphaColor expected = DesignedColour(*colour);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("Colores lisos")) {
+            tree->setCurrentItem(tree->topLevelItem(i));
+        }
+    }
+    std::unique_ptr<TDragEntityObject> dragged;
+    backgrounds->StartDrag = [&](std::unique_ptr<TDragEntityObject> AData) { dragged = std::move(AData); };
+    const QPoint cell = backgrounds->Thumbnails()->ThumbRect(0).center();
+    backgrounds->ThumbnailsMouseDown(cell, Qt::LeftButton, false);
+    backgrounds->ThumbnailsMouseMove(cell + QPoint(20, 20));
+    ASSERT_TRUE(dragged != nullptr);
+    ASSERT_EQ(dragged->FEntity, colour);
+    TSheet* sheet = Model().Sheet();
+    const TRect trim = Viewer()->TrimBox();
+    std::optional<TPoint> free;
+    for (int y = trim.Top + 20; y < trim.Bottom && !free; y += 20) {
+        for (int x = trim.Left + 20; x < trim.Right && !free; x += 20) {
+            bool covered = false;
+            for (TLayer* layer : *sheet->Layers()) {
+                covered = covered || (!layer->Background() && layer->BoundRect().Contains(TPoint(x, y)));
+            }
+            if (!covered) {
+                free = TPoint(x, y);
+            }
+        }
+    }
+    ASSERT_TRUE(free.has_value());
+    const QPoint at = OnScreen(*free);
+    // As a drag arrives: it enters, moves and is dropped.
+    QDragEnterEvent enter(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted()) << "viewport accepts drops " << Viewer()->viewport()->acceptDrops();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewer()->viewport(), &drop);
+    EXPECT_EQ(sheet->AlphaColor(), expected);
+    // The very next paint shows it, without changing page.
+    Viewer()->BackBuffer();
+    QApplication::processEvents();
+    const TRGB shown = Viewer()->BackBuffer().Pixel(at.x(), at.y());
+    EXPECT_EQ(shown, (TRGB{uint8_t(expected & 0xFF), uint8_t((expected >> 8) & 0xFF),
+                           uint8_t((expected >> 16) & 0xFF)}));
 }
 
 }  // namespace
