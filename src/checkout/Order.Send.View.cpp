@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
@@ -275,6 +276,10 @@ TOrderTerminatedView::TOrderTerminatedView(QWidget* AParent) : TOrderStepForm(AP
     page->addStretch(1);
     FNav = MakeNavPanel(this, GetResourceString(6674), QString(), [this] { OkBtnClick(); }, [] {});
     FNav.CancelBtn->hide();
+    // "Finalizar" alone, in the middle of the panel.
+    if (auto* row = qobject_cast<QHBoxLayout*>(FNav.Panel->layout())) {
+        row->addStretch(1);
+    }
 }
 
 TOrderTerminatedView::~TOrderTerminatedView() {

@@ -13,6 +13,7 @@
 #include "checkout/OrderAt.Model.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+#include "rtl/CodePage.h"
 #include "rtl/Format.h"
 #include "zuvo/Order.h"
 #include "zuvo/OrderBuilder.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace brv {
 
@@ -279,6 +282,22 @@ const struct {
 
 }  // namespace
 
+QString CheckCustomerCharacters(const TCustomerEntry& AData) {
+    const QString* texts[] = {&AData.FirstName,  &AData.LastName,  &AData.Address,
+                              &AData.PostalCode, &AData.City,      &AData.StateOrProvince,
+                              &AData.TaxID,      &AData.Telephone, &AData.Email};
+    static_assert(std::size(texts) == std::size(kCustomerEdits));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const QString character = Win1252Unmappable(*texts[i]);
+        if (!character.isEmpty()) {
+            return Format(QStringLiteral("El carácter \"%s\" de \"%s\" no se puede enviar al laboratorio. "
+                                         "Escríbalo con letras latinas."),
+                          {character, QString::fromUtf8(kCustomerEdits[i].Label)});
+        }
+    }
+    return {};
+}
+
 TOrderCustomerDataView::TOrderCustomerDataView(QWidget* AParent) : TOrderStepForm(AParent) {
     setObjectName(QStringLiteral("OrderCustomerDataView"));
     setWindowTitle(QStringLiteral("Sus datos"));
@@ -405,6 +424,10 @@ void TOrderCustomerDataView::OkBtnClick() {
     const int failure = CheckCustomerData(Data(), GetSelectedCountry());
     if (failure != 0) {
         ShowPlainMessage(GetResourceString(failure));
+        return;
+    }
+    if (const QString message = CheckCustomerCharacters(Data()); !message.isEmpty()) {
+        ShowPlainMessage(message);
         return;
     }
     SaveCustomerData();

@@ -82,6 +82,10 @@ struct TCustomerEntry {
 // The string-table id of the first failing check of the customer data (lengths in bytes of UTF-8, the
 // country, the postal code against the country's mask), 0 when everything passes.
 int CheckCustomerData(const TCustomerEntry& AData, const TCountry* ACountry);
+// The message for the first character of the customer data that the lab's code page cannot carry even
+// without its accents (the lab would get "?"), naming the character and its box; empty when every
+// character can be sent.
+QString CheckCustomerCharacters(const TCustomerEntry& AData);
 
 class TOrderCustomerDataView : public TOrderStepForm {
     Q_OBJECT

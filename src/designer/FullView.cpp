@@ -5,9 +5,11 @@
 #include "album/Album.h"
 #include "core/Debug.h"
 #include "core/ObjectStorage.h"
+#include "core/maindefs.Pictures.h"
 #include "designer/SheetTexts.h"
 #include "dunmarro/maindefs.h"
 #include "platform/imagepack/IEIO.h"
+#include "qel/CMM.Classes.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 
@@ -163,11 +165,48 @@ void TFullView::SetSheet(TSheet* ASheet) {
             store->FreeResources();
         }
         FPicture = RenderFullView(*FSheet);
+        ConvertForMonitor();
         FPageNumberText = SheetPageNumbersText(*FSheet, FProduct, false);
     }
     if (OnSheetChanged) {
         OnSheetChanged();
     }
+}
+
+void TFullView::SetMonitorProfile(std::unique_ptr<TColorProfile> AMonitor) {
+    if (FColorTransform != nullptr) {
+        return;
+    }
+    FMonitorProfile = std::move(AMonitor);
+    // An sRGB monitor, or one with the output profile, shows the pixels as they are.
+    if (FMonitorProfile == nullptr || FMonitorProfile->IsSRGB() || OutputProfile == nullptr ||
+        OutputProfile->IsEqual(FMonitorProfile.get())) {
+        return;
+    }
+    try {
+        FColorTransform = TColorTransform::Create(OutputProfile, FMonitorProfile.get(),
+                                                  TRenderIntent::AbsoluteColorimetric, 8);
+        // A profile the engine cannot read, or not of RGB pixels, fails here rather than on a sheet.
+        TIEBitmap probe(1, 1, ie24RGB);
+        FColorTransform->TranslateBitmap(probe, ie24RGB);
+        if (FPicture != nullptr) {
+            ConvertForMonitor();
+        }
+    } catch (const Exception&) {
+        WriteLogException();
+        FColorTransform.reset();
+        FMonitorProfile.reset();
+    }
+}
+
+void TFullView::ConvertForMonitor() {
+    if (FColorTransform == nullptr || FPicture == nullptr) {
+        return;
+    }
+    if (FPicture->PixelFormat() != ie24RGB) {
+        FPicture->SetPixelFormat(ie24RGB);
+    }
+    FColorTransform->TranslateBitmap(*FPicture, ie24RGB);
 }
 
 void TFullView::FirstPage() {
@@ -303,9 +342,32 @@ void TFullViewDlg::ShowPicture() {
     ShowZoom();
 }
 
+void TFullViewDlg::SetupColorManagement() {
+    if (FColorManaged) {
+        return;
+    }
+    FColorManaged = true;
+    // The profile of the monitor that holds the middle of the dialog; sRGB when the monitor has none.
+    std::unique_ptr<TColorProfile> monitor;
+    try {
+        monitor = TColorProfile::Create();
+        const QPoint centre = mapToGlobal(rect().center());
+        monitor->GetMonitorProfile(TPoint{centre.x(), centre.y()});
+    } catch (const Exception&) {
+        try {
+            monitor = TColorProfile::sRGB();
+        } catch (const Exception&) {
+            WriteLogException();
+            monitor.reset();
+        }
+    }
+    FView.SetMonitorProfile(std::move(monitor));
+}
+
 void TFullViewDlg::showEvent(QShowEvent* AEvent) {
     WriteLog(QStringLiteral("TFullViewDlg.FormShow()"), 0);
     TSkinForm::showEvent(AEvent);
+    SetupColorManagement();
     if (FView.Sheet() != nullptr) {
         ShowPicture();
     } else if (FView.SheetCount() > 0) {

@@ -8,6 +8,7 @@
 
 #include "designer/ZoomScheme.h"
 #include "platform/imagepack/IEBitmap.h"
+#include "qel/CMM.Classes.h"
 #include "rtl/Types.h"
 #include "skin/SkinForm.h"
 
@@ -54,16 +55,27 @@ public:
     // Writes the picture as a Photoshop file; raises when it cannot be written.
     void SavePicture(const QString& AFileName);
 
+    // Colour management for the monitor, set up once: unless AMonitor (nullptr for none) says it is sRGB or
+    // is the output profile itself, the sheets are converted from the output profile into it from now on,
+    // the one shown included. A profile that gives no transform leaves the view without one. Nothing when
+    // a transform exists already.
+    void SetMonitorProfile(std::unique_ptr<TColorProfile> AMonitor);
+    TColorTransform* ColorTransform() const { return FColorTransform.get(); }
+
     TZoomScheme Zoom;
     // After every change of sheet.
     std::function<void()> OnSheetChanged;
 
 private:
+    void ConvertForMonitor();
+
     TAlbum* FAlbum = nullptr;
     TProduct* FProduct = nullptr;
     TSheet* FSheet = nullptr;
     std::unique_ptr<TIEBitmap> FPicture;
     QString FPageNumberText;
+    std::unique_ptr<TColorProfile> FMonitorProfile;
+    std::unique_ptr<TColorTransform> FColorTransform;  // freed before the profile it converts into
 };
 
 class TFullViewDlg : public TSkinForm {
@@ -87,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+    void SetupColorManagement();
     void ShowPicture();
     void ShowZoom();
 
@@ -97,6 +110,7 @@ private:
     QSlider* FZoomTrackBar = nullptr;
     QLabel* FZoomLbl = nullptr;
     QImage FShown;
+    bool FColorManaged = false;
 };
 
 }  // namespace brv

@@ -20,6 +20,7 @@
 #include "rtl/Format.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
+#include "rtl/AlphaColorText.h"
 #include "skin/SkinForm.h"
 
 #include <QCheckBox>
@@ -182,28 +183,20 @@ void FillFields(QMap<QString, QString>& ATexts, O& AObject, const std::vector<TI
     }
 }
 
-// Colours as "#AARRGGBB"; read back from that form, "$" hex or a number, an empty text being 0.
-QString ColorText(TAlphaColor AColor) {
-    return QStringLiteral("#%1")
-        .arg(AColor, 8, 16, QLatin1Char('0'))
-        .toUpper()
-        .replace(QLatin1Char('X'), QLatin1Char('x'));
-}
-
+// Colours are written in the alpha colour notation (AlphaColorToText) and read back from a name ("White",
+// "clWhite", "claWhite"), "#" and 6 or 8 hexadecimal digits, or a number (decimal, "$" or "0x" hexadecimal,
+// taken as written); an empty text is 0.
 TAlphaColor ParseColor(const QString& AText) {
     const QString text = AText.trimmed();
     if (text.isEmpty()) {
         return 0;
     }
-    if (text.startsWith(QLatin1Char('#'))) {
-        bool ok = false;
-        const uint value = text.mid(1).toUInt(&ok, 16);
-        if (!ok) {
-            throw EConvertError(Format(QStringLiteral("'%s' is not a valid integer value"), {text}));
-        }
-        return value;
+    const QChar first = text[0];
+    if (first.isDigit() || first == QLatin1Char('$') || first == QLatin1Char('-') ||
+        first == QLatin1Char('+')) {
+        return static_cast<TAlphaColor>(StrToInt(text));
     }
-    return static_cast<TAlphaColor>(StrToInt(text));
+    return ReadAlphaColor(text);
 }
 
 // The items of the barcode box's lists: the symbologies by their number, the slopes and an empty last item.
@@ -314,7 +307,7 @@ void TLayerInfo::FillSheet() {
         }
         FillFields(Texts, *FSheet, SheetFields());
         SheetPixelFormat = PixelFormatItem(FSheet->PixelFormat());
-        Texts[QStringLiteral("SheetColor")] = ColorText(FSheet->AlphaColor());
+        Texts[QStringLiteral("SheetColor")] = AlphaColorToText(FSheet->AlphaColor());
         Checks[QStringLiteral("SheetBackgroundChk")] = (FSheet->Flags() & 1) != 0;
         Checks[QStringLiteral("SheetMoveChk")] = (FSheet->Flags() & 2) != 0;
         Checks[QStringLiteral("SheetDeleteChk")] = (FSheet->Flags() & 4) != 0;
@@ -344,7 +337,7 @@ void TLayerInfo::FillLayer() {
         for (const auto& [name, flag] : LayerChecks()) {
             Checks[QString::fromLatin1(name)] = (FLayer->Flags() & flag) != 0;
         }
-        Texts[QStringLiteral("ColorBtn")] = ColorText(FLayer->AlphaColor());
+        Texts[QStringLiteral("ColorBtn")] = AlphaColorToText(FLayer->AlphaColor());
         FillKind();
     });
 }
@@ -555,11 +548,11 @@ void TLayerInfo::FillKind() {
         const QList<int> sizes = FontSizes ? FontSizes(font.Name) : FontSizeList(font.Name);
         const int points = FontPoints(font);
         Texts[QStringLiteral("FontSizeLst")] = sizes.contains(points) ? QString::number(points) : QString();
-        Texts[QStringLiteral("TextColorBtn")] = ColorText(ColorToAlphaColor(font.Color));
+        Texts[QStringLiteral("TextColorBtn")] = AlphaColorToText(ColorToAlphaColor(font.Color));
     } else if (auto* barcode = dynamic_cast<TBarCodeBox*>(FLayer)) {
         Texts[QStringLiteral("Angle")] = QString::number(barcode->Angle);
-        Texts[QStringLiteral("BackGroundBarcode")] = ColorText(barcode->AlphaBackground);
-        Texts[QStringLiteral("ColorBarBtn")] = ColorText(barcode->AlphaColorBar);
+        Texts[QStringLiteral("BackGroundBarcode")] = AlphaColorToText(barcode->AlphaBackground);
+        Texts[QStringLiteral("ColorBarBtn")] = AlphaColorToText(barcode->AlphaColorBar);
         Texts[QStringLiteral("BandWidth")] = QString::number(barcode->BandWidth);
         Texts[QStringLiteral("LineWidth")] = QString::number(barcode->LineWidth);
         Texts[QStringLiteral("Ratio")] = FloatToStr(barcode->Ratio);

@@ -7,6 +7,7 @@
 #include "album/Album.h"
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
+#include "dunmarro/maindefs.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -14,11 +15,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brv {
@@ -97,25 +102,40 @@ private:
     TRect FBleedBox;
 };
 
-// The earlier template goes to "<name>.bak", an older file of that name being deleted first, so that the
-// new one is made on a free name and the old one survives it.
-void KeepAsBackup(const QString& AFileName) {
-    const QString backup = ChangeFileExt(AFileName, QStringLiteral(".bak"));
-    const QByteArray backupName = QFile::encodeName(backup);
-    const QByteArray fileName = QFile::encodeName(AFileName);
-    if (::unlink(backupName.constData()) != 0 && errno != ENOENT) {
-        throw EWriteError(QStringLiteral("No se pudo borrar \"%1\": %2").arg(backup, SysErrorMessage(errno)));
-    }
-    if (::rename(fileName.constData(), backupName.constData()) != 0 && errno != ENOENT) {
-        throw EWriteError(QStringLiteral("No se pudo renombrar \"%1\" a \"%2\": %3")
-                              .arg(AFileName, backup, SysErrorMessage(errno)));
+// Raises when ABackup cannot be replaced by a file: a folder stands there.
+void CheckReplaceable(const QString& ABackup) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(ABackup).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        throw EWriteError(
+            QStringLiteral("No se pudo borrar \"%1\": %2").arg(ABackup, SysErrorMessage(EISDIR)));
     }
 }
 
-// Builds the template in the store file AStoreFile; the copy written as a template goes beside ATarget
-// under its name with "$" in front.
+void RenameFile(const QString& AFrom, const QString& ATo) {
+    if (::rename(QFile::encodeName(AFrom).constData(), QFile::encodeName(ATo).constData()) != 0) {
+        throw EWriteError(QStringLiteral("No se pudo renombrar \"%1\" a \"%2\": %3")
+                              .arg(AFrom, ATo, SysErrorMessage(errno)));
+    }
+}
+
+// The earlier file goes to ABackup in one step, an older backup being replaced; without an earlier file an
+// older backup is deleted. True when the earlier file was moved.
+bool StepAside(const QString& AFileName, const QString& ABackup) {
+    if (QFileInfo::exists(AFileName)) {
+        RenameFile(AFileName, ABackup);
+        return true;
+    }
+    if (::unlink(QFile::encodeName(ABackup).constData()) != 0 && errno != ENOENT) {
+        throw EWriteError(
+            QStringLiteral("No se pudo borrar \"%1\": %2").arg(ABackup, SysErrorMessage(errno)));
+    }
+    return false;
+}
+
+// Builds the template in the store file AStoreFile and writes it once more as a template to ACopyFile, by
+// way of a folder of its own beside it, so that no file of the folder is replaced yet.
 void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
-                          const QString& AStoreFile, const QFileInfo& ATarget) {
+                          const QString& AStoreFile, const QString& ACopyFile) {
     TProductPaperSize* paper = nullptr;
     if (APaperSize != nullptr) {
         for (TProductPaperSize* item : AProduct.PaperSizes().List()) {
@@ -246,7 +266,15 @@ void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int
     }
     store.Save();
     store.SetDurable(true);
-    store.SaveTemplate(ATarget.dir().filePath(QLatin1Char('$') + ATarget.fileName()));
+    const QFileInfo copy(ACopyFile);
+    QTemporaryDir work(copy.dir().filePath(QStringLiteral(".template-XXXXXX")));
+    if (!work.isValid()) {
+        throw EWriteError(
+            QStringLiteral("No se puede crear la carpeta \"%1\": %2").arg(work.path(), work.errorString()));
+    }
+    const QString written = work.filePath(QLatin1Char('$') + QFileInfo(AStoreFile).completeBaseName());
+    store.SaveTemplate(written);
+    RenameFile(written, ACopyFile);
 }
 
 }  // namespace
@@ -254,26 +282,57 @@ void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
                            const QString& AFileName) {
     Assert(AKind >= 0 && AKind <= 8, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
-    // The new template is made complete under a name of its own; only then does the earlier one step aside,
-    // so that a failure leaves the earlier template where it was.
+    const QFileInfo target(AFileName);
+    const QString copy = target.dir().filePath(QLatin1Char('$') + target.fileName());
+    const QString backup = ChangeFileExt(AFileName, QStringLiteral(".bak"));
+    const QString copyBackup = ChangeFileExt(copy, QStringLiteral(".bak"));
+    // The new template and its copy are made complete under names of their own; the earlier files are
+    // touched only once both are made and both backups can be replaced.
     const QString building = AFileName + QStringLiteral(".$$$");
-    const QString folder = QFileInfo(AFileName).absolutePath();
+    const QString buildingCopy = ChangeFileExt(copy, QStringLiteral(".$$$"));
+    const auto discard = [&] {
+        QFile::remove(building);
+        QFile::remove(buildingCopy);
+    };
+    const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder)) {
         throw EWriteError(QStringLiteral("No se puede crear la carpeta \"%1\".").arg(folder));
     }
-    QFile::remove(building);
+    discard();
     try {
-        BuildProductTemplate(AProduct, APaperSize, AKind, building, QFileInfo(AFileName));
+        BuildProductTemplate(AProduct, APaperSize, AKind, building, buildingCopy);
+        CheckReplaceable(backup);
+        CheckReplaceable(copyBackup);
     } catch (...) {
-        QFile::remove(building);
+        discard();
         throw;
     }
-    KeepAsBackup(AFileName);
-    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(AFileName).constData()) != 0) {
-        const QString error = SysErrorMessage(errno);
-        QFile::remove(building);
-        throw EWriteError(
-            QStringLiteral("No se pudo renombrar \"%1\" a \"%2\": %3").arg(building, AFileName, error));
+    // The earlier template and its copy step aside to their backups and the new ones take their names; a
+    // step that fails undoes the ones before it.
+    std::vector<std::function<void()>> undo;
+    try {
+        const bool hadTemplate = StepAside(AFileName, backup);
+        if (hadTemplate) {
+            undo.emplace_back([&] { RenameFile(backup, AFileName); });
+        }
+        if (StepAside(copy, copyBackup)) {
+            undo.emplace_back([&] { RenameFile(copyBackup, copy); });
+        }
+        RenameFile(building, AFileName);
+        if (!hadTemplate) {
+            undo.emplace_back([&] { QFile::remove(AFileName); });
+        }
+        RenameFile(buildingCopy, copy);
+    } catch (...) {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            try {
+                (*it)();
+            } catch (const Exception&) {
+                WriteLogException();
+            }
+        }
+        discard();
+        throw;
     }
 }
 

@@ -18,9 +18,10 @@ class TProductPaperSize;
 
 // Writes the template of AProduct in AKind (0..8) to AFileName, and the same album written as a template
 // to the same folder under the name with "$" in front. APaperSize counts only when it is one of the
-// product's paper sizes. An unknown kind raises an assertion failure. The new file is made complete under
-// the name with ".$$$" appended; only then is an existing file moved to the name with the extension ".bak"
-// (an older file of that name deleted), so that a failure leaves the existing file in place.
+// product's paper sizes. An unknown kind raises an assertion failure. Both files are made complete under
+// temporary names first; only then do the existing ones move to their names with the extension ".bak" (an
+// older file of that name replaced, or deleted when there is no existing file). A failure leaves the
+// existing files, their backups included, as they were, and no temporary file.
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
                            const QString& AFileName);
 // Gives the pages of a book template the page categories of the demo photo books' layouts: 3 the first

@@ -7,15 +7,11 @@
 #include "rtl/Exceptions.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace brv {
 
@@ -48,39 +44,6 @@ QIcon NavigationIcon(int AKind) {
     return icon;
 }
 
-
-// The _ICC_PROFILE property of the root window of the screen (by the ICC profiles in X convention: the
-// property _ICC_PROFILE_n for screen n above 0). Empty when the display is not X11 or has none.
-QByteArray X11MonitorProfile(int AScreen) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) {
-        return {};
-    }
-    const QByteArray name =
-        AScreen > 0 ? QByteArray("_ICC_PROFILE_") + QByteArray::number(AScreen) : QByteArray("_ICC_PROFILE");
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
-    if (atom == nullptr || atom->atom == XCB_ATOM_NONE) {
-        std::free(atom);
-        return {};
-    }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    QByteArray profile;
-    // A profile fits in 16 MiB (the length is counted in 32-bit words).
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, screen->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4u << 20),
-        nullptr);
-    if (reply != nullptr && reply->format == 8) {
-        profile = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                             xcb_get_property_value_length(reply));
-    }
-    std::free(reply);
-    std::free(atom);
-    return profile;
-}
-
 // The view of the photo: the picture fitted into it, centred.
 class TImageView : public QWidget {
 public:
@@ -107,14 +70,7 @@ protected:
 }  // namespace
 
 bool LoadMonitorProfile(TColorProfile& AProfile, const QPoint& APoint) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const QScreen* screen = QGuiApplication::screenAt(APoint);
-    const QByteArray x11 = X11MonitorProfile(screen != nullptr ? int(screens.indexOf(screen)) : 0);
     try {
-        if (!x11.isEmpty()) {
-            AProfile.LoadFromBuffer(x11);
-            return true;
-        }
         AProfile.GetMonitorProfile(TPoint{APoint.x(), APoint.y()});
         return true;
     } catch (const Exception&) {

@@ -23,8 +23,8 @@ namespace Frames {
 class TFrame;
 }
 
-// Loads into AProfile the profile of the monitor at APoint: the one the X server publishes on its root
-// window (_ICC_PROFILE), else the desktop colour manager's. False when neither has one.
+// Loads into AProfile the profile of the monitor at APoint (TColorProfile::GetMonitorProfile). False when
+// there is none.
 bool LoadMonitorProfile(TColorProfile& AProfile, const QPoint& APoint);
 
 class TZoomImageDlg : public TSkinForm {

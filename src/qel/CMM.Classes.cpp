@@ -9,7 +9,10 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusReply>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -29,6 +32,38 @@ const QStringList SRGBProfileNames = {
 };
 
 namespace {
+
+// The _ICC_PROFILE property of the root window of the screen (by the ICC profiles in X convention: the
+// property _ICC_PROFILE_n for screen n above 0). Empty when the display is not X11 or has none.
+QByteArray X11MonitorProfile(int AScreen) {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return {};
+    }
+    const QByteArray name =
+        AScreen > 0 ? QByteArray("_ICC_PROFILE_") + QByteArray::number(AScreen) : QByteArray("_ICC_PROFILE");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (atom == nullptr || atom->atom == XCB_ATOM_NONE) {
+        std::free(atom);
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    QByteArray profile;
+    // A profile fits in 16 MiB (the length is counted in 32-bit words).
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, screen->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4u << 20),
+        nullptr);
+    if (reply != nullptr && reply->format == 8) {
+        profile = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    std::free(atom);
+    return profile;
+}
 
 std::unique_ptr<TCMM> GCurrentCMM;
 
@@ -299,7 +334,6 @@ void TColorProfile::GetMonitorProfile() {
 }
 
 void TColorProfile::GetMonitorProfile(const TPoint& APoint) {
-    // The desktop's colour manager keeps a profile per output, found by the output's name.
     const QScreen* screen = QGuiApplication::screenAt(QPoint(APoint.X, APoint.Y));
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
@@ -307,6 +341,13 @@ void TColorProfile::GetMonitorProfile(const TPoint& APoint) {
     if (screen == nullptr) {
         RaiseLastOSError(ENODEV);
     }
+    // The profile the X server publishes for the screen comes first.
+    const QByteArray published = X11MonitorProfile(int(QGuiApplication::screens().indexOf(screen)));
+    if (!published.isEmpty()) {
+        LoadFromBuffer(published);
+        return;
+    }
+    // Else the desktop's colour manager, which keeps a profile per output, found by the output's name.
     const QString service = QStringLiteral("org.freedesktop.ColorManager");
     QDBusInterface manager(service, QStringLiteral("/org/freedesktop/ColorManager"), service,
                            QDBusConnection::systemBus());

@@ -110,8 +110,8 @@ public:
     bool IsSRGB() const;
 
     // The profile of the monitor under the centre of the primary screen, or under the point (the primary
-    // screen when no screen is there), as the desktop's colour manager assigns it. Raises EOSError when
-    // the screen has no profile or the colour manager cannot be asked.
+    // screen when no screen is there): the one the X server publishes for the screen (_ICC_PROFILE), else
+    // the one the desktop's colour manager assigns. Raises EOSError when neither has one.
     void GetMonitorProfile();
     void GetMonitorProfile(const TPoint& APoint);
 

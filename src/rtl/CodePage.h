@@ -19,4 +19,13 @@ int Win1252Byte(char16_t unit);
 // One UTF-16 unit per byte.
 QString Win1252Decode(QByteArrayView bytes);
 
+// The text with each character that the code page lacks replaced by the nearest text it has: the letter
+// with only the accents the code page can show ("ř" gives "r", "ǘ" gives "ü", "Ł" gives "L"), or the
+// compatibility form ("ﬁ" gives "fi"). A character with neither (a Cyrillic letter, an ideograph) stays
+// as it is, and Win1252Encode makes it '?'.
+QString Win1252Fallback(QStringView text);
+// The first character (one code point) of the text that has no byte even after Win1252Fallback; empty when
+// every one has.
+QString Win1252Unmappable(QStringView text);
+
 }  // namespace brv

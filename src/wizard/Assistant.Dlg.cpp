@@ -131,9 +131,9 @@ TBackgroundType BackgroundTypeOfMotor(int AValue, TBackgroundType ACurrent) {
 
 QString TAssistantDlg::StateName(TState AState) {
     static const char* const kNames[] = {"",
+                                         "BEGIN",
                                          "",
-                                         "",
-                                         "",
+                                         "SELECT PRODUCT",
                                          "",
                                          "CUSTOMIZE COVER",
                                          "",

@@ -16,6 +16,7 @@
 // and anything that does not raises EInvalidBatchFile before a byte is allocated for it.
 #include "zuvo/ZuvoObjects.h"
 
+#include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
 
 #include <QDir>
@@ -517,9 +518,17 @@ void TZuvoField::SetValue(const QVariant& value) {
             bytes = text.toLatin1();
             break;
         }
-        case ZUVO_TYPE_STRING:
-            bytes = Win1252Encode(VariantToText(value)).left(kMaxStringBytes);
+        case ZUVO_TYPE_STRING: {
+            // The lab reads code page 1252: a letter it lacks goes without its accent rather than as '?'.
+            const QString text = VariantToText(value);
+            bytes = Win1252Encode(Win1252Fallback(text));
+            if (const QString sent = Win1252Decode(bytes); sent != text) {
+                WriteLog(QStringLiteral("Atty %1: \"%2\" goes to the lab as \"%3\"").arg(FID).arg(text, sent),
+                         2);
+            }
+            bytes.truncate(kMaxStringBytes);
             break;
+        }
         case ZUVO_TYPE_BOOLEAN:
             bytes = QByteArray(1, value.toBool() ? '\1' : '\0');
             break;

@@ -106,6 +106,45 @@ TEST_F(OfflineExport, TheCustomerDataIsChecked) {
     }
 }
 
+TEST_F(OfflineExport, ACharacterTheLabCannotTakeIsNamedOnTheCustomerDataPage) {
+    const struct {
+        TCustomerEntry Data;
+        QString Message;
+    } cases[] = {
+        // Letters the lab's code page lacks go without their accents: nothing to tell.
+        {{.FirstName = "Dvořák", .LastName = "Şenol Ćosić", .City = "Łódź"}, {}},
+        {{.FirstName = "Иван"},
+         "El carácter \"И\" de \"Nombre\" no se puede enviar al laboratorio. Escríbalo con letras latinas."},
+        {{.FirstName = "Ana", .City = "Kraków 東"},
+         "El carácter \"東\" de \"Población\" no se puede enviar al laboratorio. Escríbalo con letras "
+         "latinas."},
+        {{.Telephone = "☎ 912", .Email = "ana@correo.es"},
+         "El carácter \"☎\" de \"Teléfono\" no se puede enviar al laboratorio. Escríbalo con letras "
+         "latinas."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckCustomerCharacters(c.Data), c.Message) << c.Data.FirstName.toStdString();
+    }
+
+    // On the page, OK tells the customer and stays.
+    TRecordingHost host;
+    TOrder order;
+    auto* page = new TOrderCustomerDataView(&host);
+    page->SetOrder(&order);
+    host.ShowForm(page);
+    page->CustomerCountry()->setCurrentIndex(page->CustomerCountry()->findText(QStringLiteral("Pruebas")));
+    ASSERT_GE(page->CustomerCountry()->currentIndex(), 0);
+    page->Edit(QStringLiteral("CustomerPostalCode"))->setText(QStringLiteral("28001"));
+    page->Edit(QStringLiteral("CustomerFirstName"))->setText(QStringLiteral("Иван"));
+    page->OkBtnClick();
+    EXPECT_EQ(ShownTexts(), QStringList{cases[1].Message});
+    EXPECT_TRUE(host.Moves.isEmpty());
+    page->Edit(QStringLiteral("CustomerFirstName"))->setText(QStringLiteral("Dvořák"));
+    page->OkBtnClick();
+    EXPECT_EQ(host.Moves, QStringList{QStringLiteral("next")});
+    EXPECT_EQ(order.CustomerFirstName(), QStringLiteral("Dvořák"));  // the order keeps what was typed
+}
+
 TEST_F(OfflineExport, TheExportIsCopiedToTheDriveWithItsProgress) {
     MakeExport();
     const QString old = Drive(QStringLiteral("OLD"));

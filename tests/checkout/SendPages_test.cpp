@@ -292,6 +292,23 @@ TEST_F(SendPages, ASendCutInTheMiddleSaysTheOrderIsKept) {
     EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
 }
 
+TEST_F(SendPages, TheCompletionPagesButtonIsCentred) {
+    TRecordingHost host;
+    auto* page = new TOrderTerminatedView(&host);
+    host.resize(640, 480);
+    host.show();
+    host.ShowForm(page);
+    for (const int width : {640, 1000}) {
+        host.resize(width, 480);
+        ProcessEvents();
+        const QPushButton* ok = page->Nav().OkBtn;
+        ASSERT_TRUE(ok->isVisible());
+        EXPECT_FALSE(page->Nav().CancelBtn->isVisible());
+        const int left = ok->mapTo(page, QPoint(0, 0)).x();
+        EXPECT_NEAR(left, (page->width() - ok->width()) / 2, 1) << width;
+    }
+}
+
 TEST_F(SendPages, AResumptionWhoseBatchHasGoneEndsAtOnce) {
     StartChain();
     View = std::make_unique<TOrderView>();

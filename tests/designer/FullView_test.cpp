@@ -1,9 +1,12 @@
 // The full view: the zoom steps shared with the print preview, the rendering of one sheet (trimmed
-// background, grey pages, decorations beyond the sheet), paging, and the sheet saved as a Photoshop file.
+// background, grey pages, decorations beyond the sheet), paging, the sheet saved as a Photoshop file, and
+// the conversion into the monitor's colour profile.
 // labels: fullview
 // test-main: gui
 #include "designer/FullView.h"
 #include "DesignerFixture.h"
+#include "cmm/CmmTestUtil.h"
+#include "core/maindefs.Pictures.h"
 #include "designer/ZoomScheme.h"
 #include "dunmarro/maindefs.h"
 
@@ -13,6 +16,9 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstdlib>
 
 namespace brv {
 namespace {
@@ -160,6 +166,105 @@ TEST_F(FullViewTest, SaveButtonIsADesignerFunctionAndWritesAReadablePhotoshopFil
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("PSD 80 60"));
+}
+
+// The monitor's profile: the rendered sheet goes from the output profile into the monitor's own, unless
+// the monitor is sRGB or its profile cannot serve; the expected pixels come from Little CMS directly.
+TEST_F(FullViewTest, SheetsAreConvertedIntoTheMonitorsProfile) {
+    cmmtest::TProfilesFolder profiles;
+    const QString savedInstall = InstallFolder;
+    InstallFolder = profiles.Path();
+    ColorManagement = true;
+    CreateColorVariables();
+    struct TRestore {
+        QString Install;
+        ~TRestore() {
+            FreeColorVariables();
+            InstallFolder = Install;
+        }
+    } restore{savedInstall};
+
+    using namespace iccprofiles;
+    const QByteArray wide = AdobeRGBCompatibleProfile(2.1, {{"en", "US", QStringLiteral("Monitor")}});
+    const TRGB colour = Rgb(0x20, 0xC0, 0x40);
+    TRGB expected{};
+    {
+        cmsHPROFILE from = cmsOpenProfileFromMem(OutputProfile->Buffer().constData(),
+                                                 cmsUInt32Number(OutputProfile->Buffer().size()));
+        cmsHPROFILE to = cmsOpenProfileFromMem(wide.constData(), cmsUInt32Number(wide.size()));
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+        ASSERT_NE(transform, nullptr);
+        const uint8_t in[3] = {colour.r, colour.g, colour.b};
+        uint8_t out[3] = {};
+        cmsDoTransform(transform, in, out, 1);
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(to);
+        cmsCloseProfile(from);
+        expected = Rgb(out[0], out[1], out[2]);
+    }
+    ASSERT_GT(std::abs(int(expected.r) - int(colour.r)) + std::abs(int(expected.g) - int(colour.g)), 10);
+
+    TSheet* sheet = Project.AddSheet(40, 30, 0xFF000000u | (colour.r << 16) | (colour.g << 8) | colour.b);
+    Project.AddPage(sheet, TRect(0, 0, 40, 30), 1);
+    const struct {
+        const char* Name;
+        QByteArray Monitor;  // empty: no profile at all
+        bool Converted;
+    } cases[] = {
+        {"a wide-gamut monitor", wide, true},
+        {"an sRGB monitor", SRGBProfile(2.1, {{"en", "US", QStringLiteral("sRGB IEC61966-2.1")}}), false},
+        {"the output profile itself", OutputProfile->Buffer(), false},
+        {"bytes that are no profile", QByteArray(200, 'x'), false},
+        {"a grey monitor", GrayProfile(2.1, {{"en", "US", QStringLiteral("Grey")}}), false},
+        {"no profile", QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool before : {false, true}) {  // the sheet shown before or after the set-up
+            TFullView view;
+            view.SetAlbum(Project.Album(), nullptr);
+            std::unique_ptr<TColorProfile> monitor;
+            if (!c.Monitor.isEmpty()) {
+                monitor = TColorProfile::Create();
+                monitor->LoadFromBuffer(c.Monitor);
+            }
+            if (before) {
+                view.SetSheet(sheet);
+            }
+            view.SetMonitorProfile(std::move(monitor));
+            if (!before) {
+                view.SetSheet(sheet);
+            }
+            EXPECT_EQ(view.ColorTransform() != nullptr, c.Converted);
+            ASSERT_NE(view.Picture(), nullptr);
+            const TRGB shown = view.Picture()->Pixel(20, 15);
+            const TRGB want = c.Converted ? expected : colour;
+            EXPECT_NEAR(shown.r, want.r, 1);
+            EXPECT_NEAR(shown.g, want.g, 1);
+            EXPECT_NEAR(shown.b, want.b, 1);
+        }
+    }
+}
+
+// Without any published profile the dialog takes sRGB and converts nothing.
+TEST_F(FullViewTest, TheDialogWithoutAMonitorProfileShowsTheSheetAsRendered) {
+    cmmtest::TProfilesFolder profiles;
+    const QString savedInstall = InstallFolder;
+    InstallFolder = profiles.Path();
+    CreateColorVariables();
+    TSheet* sheet = Project.AddSheet(40, 30, 0xFF2040C0);
+    Project.AddPage(sheet, TRect(0, 0, 40, 30), 1);
+    {
+        TFullViewDlg dialog;
+        dialog.SetAlbum(Project.Album(), nullptr);
+        dialog.SetSheet(sheet);
+        dialog.show();
+        EXPECT_EQ(dialog.View().ColorTransform(), nullptr);
+        EXPECT_EQ(dialog.View().Picture()->Pixel(20, 15), Rgb(0x20, 0x40, 0xC0));
+    }
+    FreeColorVariables();
+    InstallFolder = savedInstall;
 }
 
 }  // namespace

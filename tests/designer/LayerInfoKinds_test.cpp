@@ -118,7 +118,7 @@ TEST_F(LayerInfoKindsTest, ShowingEachKindFillsItsPanelAndWritesNothing) {
     const TCase cases[] = {
         {[this] { return AddText(); }, "RTFBoxPnl", "MarginRight", "7"},
         {[this] { return AddText(); }, "RTFBoxPnl", "FontSizeLst", "12"},
-        {[this] { return AddText(); }, "RTFBoxPnl", "TextColorBtn", "#FFFF0000"},
+        {[this] { return AddText(); }, "RTFBoxPnl", "TextColorBtn", "Red"},
         {[this] { return AddBarcode(); }, "BarcodeBoxPnl", "Angle", "90"},
         {[this] { return AddBarcode(); }, "BarcodeBoxPnl", "BarcodeCaption", "4006381333931"},
         {[this] { return Add<TBrushBox>(); }, "BrushBoxPnl", "LayerName", "Capa"},

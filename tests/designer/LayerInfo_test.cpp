@@ -153,6 +153,61 @@ TEST_F(LayerInfoTest, ProductMaskPlaceAssignmentAndRemoval) {
     EXPECT_EQ(Sheet->Layers()->Get(0)->Name(), QStringLiteral("Foto"));
 }
 
+// Colours are shown by their name where they have one, else as "#AARRGGBB"; a typed name, "#" digits or a
+// number is read back.
+TEST_F(LayerInfoTest, ColoursAreWrittenAndReadByNameDigitsOrNumber) {
+    const std::pair<TAlphaColor, const char*> shown[] = {
+        {0xFFFFFFFF, "White"},     {0xFF000000, "Black"},   {0xFF6495ED, "Cornflowerblue"},
+        {0xFF00FFFF, "Aqua"},      {0xFFA0A0A0, "MedGray"}, {0x80FF0000, "#80FF0000"},
+        {0xFF123456, "#FF123456"}, {0x00000000, "Null"},
+    };
+    for (const auto& [colour, text] : shown) {
+        Sheet->SetAlphaColor(colour);
+        Info.FillSheet();
+        EXPECT_EQ(Info.Texts.value(QStringLiteral("SheetColor")), QLatin1String(text)) << text;
+        Info.ApplySheet();  // what is shown reads back as the same colour
+        EXPECT_EQ(Sheet->AlphaColor(), colour) << text;
+    }
+    const std::pair<const char*, TAlphaColor> typed[] = {
+        {"White", 0xFFFFFFFF},
+        {"black", 0xFF000000},
+        {"claRed", 0xFFFF0000},
+        {"clNavy", 0xFF000080},
+        {" Cornflowerblue ", 0xFF6495ED},
+        {"#102030", 0xFF102030},
+        {"#80FF0000", 0x80FF0000},
+        {"16711680", 0x00FF0000},
+        {"-16776961", 0xFF0000FF},
+        {"$FF00FF00", 0xFF00FF00},
+        {"0x7F000000", 0x7F000000},
+        {"", 0},
+    };
+    for (const auto& [text, colour] : typed) {
+        Sheet->SetAlphaColor(0xFF010203);
+        Info.FillSheet();
+        Info.Texts[QStringLiteral("SheetColor")] = QLatin1String(text);
+        Info.ApplySheet();
+        EXPECT_EQ(Sheet->AlphaColor(), colour) << text;
+    }
+    // A name outside the table or a wrong count of digits changes nothing.
+    for (const char* text : {"Whiteish", "#FF00", "#GG0000"}) {
+        Sheet->SetAlphaColor(0xFF010203);
+        Info.FillSheet();
+        Info.Texts[QStringLiteral("SheetColor")] = QLatin1String(text);
+        EXPECT_THROW(Info.ApplySheet(), EConvertError) << text;
+        EXPECT_EQ(Sheet->AlphaColor(), 0xFF010203u) << text;
+    }
+
+    // The same notation in a layer's colour box.
+    TFrameBox* frame = AddFrame(TRect(10, 10, 110, 60));
+    frame->SetAlphaColor(0xFF000000);
+    Info.SetLayer(frame);
+    EXPECT_EQ(Info.Texts.value(QStringLiteral("ColorBtn")), QStringLiteral("Black"));
+    Info.Texts[QStringLiteral("ColorBtn")] = QStringLiteral("White");
+    Info.LayerChanged();
+    EXPECT_EQ(frame->AlphaColor(), 0xFFFFFFFFu);
+}
+
 TEST_F(LayerInfoTest, PixelFormatBoxesAndTheLayerChooser) {
     EXPECT_EQ(Info.SheetPixelFormat, 0);
     Sheet->SetPixelFormat(ie32RGB);
@@ -163,7 +218,7 @@ TEST_F(LayerInfoTest, PixelFormatBoxesAndTheLayerChooser) {
     Info.ApplySheet();
     EXPECT_EQ(Sheet->PixelFormat(), ie32RGB);  // a format the box does not offer stays
     EXPECT_EQ(Sheet->Width(), 300);
-    EXPECT_EQ(Info.Texts.value(QStringLiteral("SheetColor")), QStringLiteral("#FFFFFFFF"));
+    EXPECT_EQ(Info.Texts.value(QStringLiteral("SheetColor")), QStringLiteral("White"));
 
     TLayer* first = AddFrame(TRect(0, 0, 10, 10));
     TLayer* second = AddFrame(TRect(0, 0, 10, 10));

@@ -93,6 +93,47 @@ TEST_F(ProductTemplateToolTest, AFailedBuildLeavesTheEarlierTemplate) {
     EXPECT_EQ(Files(), (QStringList{"$Product0012.$$$", "Product0012.Qrv", "Product0012.bak"}));
 }
 
+// A backup that cannot be replaced (a folder stands at its name): the run fails before any earlier file
+// is touched, and leaves no temporary file.
+TEST_F(ProductTemplateToolTest, ABackupThatCannotBeReplacedLeavesEveryFileAsItWas) {
+    const auto write = [this](const char* AName, const QByteArray& ABytes) {
+        QFile f(Dir.filePath(QLatin1String(AName)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ABytes);
+    };
+    for (const char* blocked : {"Product0012.bak", "$Product0012.bak"}) {
+        SCOPED_TRACE(blocked);
+        QDir(Dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Dir.filePath(QLatin1String(blocked) + QStringLiteral("/x"))));
+        write("Product0012.Qrv", "earlier template");
+        write("$Product0012.Qrv", "earlier copy");
+        for (const char* backup : {"Product0012.bak", "$Product0012.bak"}) {
+            if (QLatin1String(backup) != QLatin1String(blocked)) {
+                write(backup, "older");
+            }
+        }
+        const QStringList before = Files();
+        EXPECT_ANY_THROW(
+            TProductTemplateTool::Create(QStringLiteral("12"), QStringLiteral("0"), 4, Dir.path()));
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Read(Dir.filePath(QStringLiteral("Product0012.Qrv"))), QByteArray("earlier template"));
+        EXPECT_EQ(Read(Dir.filePath(QStringLiteral("$Product0012.Qrv"))), QByteArray("earlier copy"));
+        for (const char* backup : {"Product0012.bak", "$Product0012.bak"}) {
+            if (QLatin1String(backup) != QLatin1String(blocked)) {
+                EXPECT_EQ(Read(Dir.filePath(QLatin1String(backup))), QByteArray("older"));
+            }
+        }
+        EXPECT_TRUE(QFile::exists(Dir.filePath(QLatin1String(blocked) + QStringLiteral("/x"))));
+    }
+    // Once the way is free, the run replaces both and keeps the earlier ones as backups.
+    ASSERT_TRUE(QDir(Dir.filePath(QStringLiteral("$Product0012.bak"))).removeRecursively());
+    TProductTemplateTool::Create(QStringLiteral("12"), QStringLiteral("0"), 4, Dir.path());
+    EXPECT_EQ(Files(),
+              (QStringList{"$Product0012.Qrv", "$Product0012.bak", "Product0012.Qrv", "Product0012.bak"}));
+    EXPECT_EQ(Read(Dir.filePath(QStringLiteral("Product0012.bak"))), QByteArray("earlier template"));
+    EXPECT_EQ(Read(Dir.filePath(QStringLiteral("$Product0012.bak"))), QByteArray("earlier copy"));
+}
+
 // The inspector's button makes the template of the product typed in its album panel, in the projects
 // folder; the album shown (none here) plays no part.
 TEST_F(ProductTemplateToolTest, TheInspectorsButtonMakesTheTemplate) {

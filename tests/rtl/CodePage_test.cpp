@@ -26,6 +26,30 @@ TEST(CodePage, EncodesOneBytePerUnit) {
     EXPECT_EQ(Win1252Encode(QString(QChar(0x0080))), QByteArray("?"));  // the C1 control 0x80 has no byte
 }
 
+TEST(CodePage, LettersTheCodePageLacksKeepTheirBaseLetter) {
+    const struct {
+        QString text;
+        QString fallback;
+        QString unmappable;  // the first character that cannot go even so
+    } cases[] = {
+        {u"Dvořák"_s, u"Dvorák"_s, u""_s},
+        {u"Şenol Ćosić"_s, u"Senol Cosic"_s, u""_s},
+        {u"Łukasz Wałęsa, İzmir, Đorđe"_s, u"Lukasz Walesa, Izmir, Dorde"_s, u""_s},
+        {u"ǘ ǖ"_s, u"ü ü"_s, u""_s},              // the marks the code page has in one letter stay
+        {u"ﬁn ①"_s, u"fin 1"_s, u""_s},           // compatibility forms
+        {u"Peña 5€ Œ"_s, u"Peña 5€ Œ"_s, u""_s},  // all in the code page already
+        {u"Иван Ñ"_s, u"Иван Ñ"_s, u"И"_s},
+        {u"ŕ東京"_s, u"r東京"_s, u"東"_s},
+        {u"a😀"_s, u"a😀"_s, u"😀"_s},  // a whole surrogate pair
+        {u""_s, u""_s, u""_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Win1252Fallback(c.text), c.fallback) << c.text.toStdString();
+        EXPECT_EQ(Win1252Unmappable(c.text), c.unmappable) << c.text.toStdString();
+    }
+    EXPECT_EQ(Win1252Encode(Win1252Fallback(u"Dvořák"_s)), QByteArray("Dvor\xE1k"));
+}
+
 TEST(CodePage, EveryByteRoundTrips) {
     QByteArray all;
     for (int b = 0; b < 256; ++b) {

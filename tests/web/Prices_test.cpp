@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 using namespace brv;
 
@@ -207,6 +208,39 @@ TEST_F(PricesTest, OnlyMissingCodesAreRequestedAndEncoded) {
               QStringLiteral("\"\"C&D \"\"x\"\"\"\""));
     EXPECT_EQ(GetItemPrice(QStringLiteral("C&D \"x\""), 2, &prices), 200);
     EXPECT_THROW(GetPriceMatrix(codes, nullptr), EAssertionFailed);
+}
+
+// Every character a query gives a meaning to stays inside the code's value: the request has its two
+// parameters and the chain reads back each code as it is.
+TEST_F(PricesTest, QueryCharactersOfAnItemIdTravelIntact) {
+    // The id and the value the chain reads: the comma text between double quotes (a code with a space is
+    // quoted in the comma text too).
+    const std::pair<const char*, const char*> ids[] = {
+        {"A+B", "\"A+B\""},     {"C=D", "\"C=D\""}, {"E F", "\"\"E F\"\""}, {"G&code=H", "\"G&code=H\""},
+        {"I%26J", "\"I%26J\""}, {"K#L", "\"K#L\""}, {"M?N", "\"M?N\""},     {"Ñ/€", "\"Ñ/€\""},
+    };
+    QJsonObject prices;
+    for (const auto& [id, sent] : ids) {
+        prices.insert(QString::fromUtf8(id), QJsonArray{QJsonArray{1, 700, 1}});
+    }
+    TChainPeer peer(QJsonObject{{QStringLiteral("prices"), prices}});
+    URLRestService = peer.URL(QStringLiteral("/Brevane"));
+    for (const auto& [id, sent] : ids) {
+        SCOPED_TRACE(id);
+        const QString code = QString::fromUtf8(id);
+        TPriceItemList items;
+        TStringList codes;
+        codes.Add(code);
+        GetPriceMatrix(codes, &items);
+        const QJsonObject query = peer.Requests(QStringLiteral("PriceMatrix"))
+                                      .last()
+                                      .toObject()
+                                      .value(QLatin1String("query"))
+                                      .toObject();
+        EXPECT_EQ(query.keys(), (QStringList{QStringLiteral("code"), QStringLiteral("dealernumber")}));
+        EXPECT_EQ(query.value(QLatin1String("code")).toString(), QString::fromUtf8(sent));
+        EXPECT_EQ(GetItemPrice(code, 1, &items), 700);
+    }
 }
 
 TEST_F(PricesTest, ErrorStatusAndBrokenAnswerRaise) {

@@ -404,5 +404,58 @@ TEST(WizardBackgroundType, MotorNumbersRoundTrip) {
     EXPECT_EQ(BackgroundTypeOfMotor(9, TBackgroundType::Gradient), TBackgroundType::Gradient);
 }
 
+// The names the run log gives the states, by state number; the states without one log an empty name.
+TEST(WizardStateNames, EveryStateLogsItsName) {
+    const char* const names[] = {"",
+                                 "BEGIN",
+                                 "",
+                                 "SELECT PRODUCT",
+                                 "",
+                                 "CUSTOMIZE COVER",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "AUTO MANUAL",
+                                 "NEW ALBUM",
+                                 "AUTO",
+                                 "SELECT STYLE",
+                                 "AUTO ENTRY POINT",
+                                 "Album : BEGIN",
+                                 "Album : SelectCoverBackground",
+                                 "Album : OpenMedia",
+                                 "Album : RequestImageEnhancement",
+                                 "Album : SelectNumberOfPages",
+                                 "Album : CustomizeSheet",
+                                 "Album : END",
+                                 "Prints : BEGIN",
+                                 "Prints : OpenMedia",
+                                 "Prints : RequestImageEnhancement",
+                                 "Prints : CustomizePrintSize",
+                                 "",
+                                 "Prints : CustomizePrint",
+                                 "Prints : END",
+                                 "Calendars : BEGIN",
+                                 "Calendars : SelectCoverBackground",
+                                 "Calendars : OpenMedia",
+                                 "Calendars : RequestImageEnhancement",
+                                 "Calendars : Customize",
+                                 "",
+                                 "Calendars : END",
+                                 "AUTO EXIT POINT",
+                                 "FILLQUORVEL",
+                                 "GREETING",
+                                 "END"};
+    static_assert(std::size(names) == size_t(TAssistantDlg::TState::Exit) + 1);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(TAssistantDlg::StateName(TAssistantDlg::TState(i)), QLatin1String(names[i])) << i;
+    }
+    EXPECT_EQ(TAssistantDlg::StateName(TAssistantDlg::TState::Init), QStringLiteral("BEGIN"));
+    EXPECT_EQ(TAssistantDlg::StateName(TAssistantDlg::TState::CatalogProduct),
+              QStringLiteral("SELECT PRODUCT"));
+}
+
 }  // namespace
 }  // namespace brv
