@@ -251,6 +251,8 @@ int main(int argc, char** argv) {
             }
             Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached",
                   Median(ours), Median(theirs));
+            std::printf("target: open %s within 10x SQLite: %s\n", cold ? "not cached" : "cached",
+                        Median(ours) <= 10 * Median(theirs) ? "target met" : "target missed");
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_objectstore: %s\n", e.what());

@@ -1,15 +1,18 @@
-// The order renderer on a 100-page photo book of the demo catalogue (product 1, 51 sheets at 300 pixels per
-// inch) laid out by the layout motor from 500 photos of 3000 x 2000, rendered into the lab's batch on 2 and
-// on 8 processors: seconds, pages a second and the peak memory of the process (also at half the sheets, to
-// show that it does not grow with the book). Beside it, measured in the same run on the same processors, the
-// floor: every photo decoded once, and one picture per sheet, of the sheet's size, written as the renderer
-// writes its pictures (JPEG quality 98 with its EXIF thumbnail).
+// The order renderer on photo books of the demo catalogue (product 1 at 300 pixels per inch) laid out by the
+// layout motor from photos of 3000 x 2000: a book of 100 pages (51 sheets, 500 photos) and one of 20 pages
+// (100 photos), rendered into the lab's batch on 2 and on 8 processors: seconds, pages a second, the share of
+// the processors kept busy and the peak memory of the process, which must not grow with the book. Beside it,
+// measured in the same run on the same processors, the floor: the least work the render cannot avoid, sheets
+// side by side: each sheet's photos decoded at the reduction the render decodes them at and scaled to their
+// boxes, and one picture per sheet, of the sheet's size, written as the renderer writes its pictures (JPEG
+// quality 98 with its EXIF thumbnail). The last lines say whether each target is met.
 // Each measurement runs in a process of its own, so that its peak memory is its own:
 //   bench_render                     everything, in a temporary folder
-//   bench_render prepare <folder>    photos and book
-//   bench_render render <folder> <processors> [times] | floor <folder> <processors>
+//   bench_render prepare <folder>    photos and books
+//   bench_render render <folder> <processors> <book> [times] | floor <folder> <processors> <book>
 #include "BenchPhotoBook.h"
 #include "BrevaneVersion.h"
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
@@ -17,7 +20,9 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "core/maindefs.Pictures.h"
+#include "ipp/ImagePackRoutes.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "zuvo/OrderBuilder.h"
 #include "zuvo/ZuvoRender.h"
 
@@ -33,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/resource.h>
 
 using namespace brv;
 using namespace brv::bench;
@@ -67,65 +74,94 @@ void StartCatalogue(const QString& AFolder) {
     CreateResourceInstaller();
 }
 
+// The processor time of the process so far, in seconds.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 int Prepare(const QString& AFolder) {
     StartCatalogue(AFolder);
     const QString style = WriteStyle(AFolder);
     std::printf("writing %d photos of 3000 x 2000...\n", kPhotos);
-    THeadlessLayout run;
-    run.Product = kProduct;
-    run.Style = style;
-    run.Seed = 1;
-    run.Photos = WritePhotos(QDir(AFolder).filePath(QStringLiteral("photos")), 3000, 2000);
-    run.Out = QDir(AFolder).filePath(QStringLiteral("libro.Qrv"));
-    std::printf("laying out the book...\n");
-    const QJsonObject summary = RunHeadlessLayout(run);
-    std::printf("%d sheets, %d photos placed\n",
-                int(summary.value(QStringLiteral("sheets")).toArray().size()),
-                summary.value(QStringLiteral("photosUsed")).toInt());
+    const QStringList photos = WritePhotos(QDir(AFolder).filePath(QStringLiteral("photos")), 3000, 2000);
+    for (const int pages : {100, 20}) {
+        THeadlessLayout run;
+        run.Product = kProduct;
+        run.Style = style;
+        run.Seed = 1;
+        run.Pages = pages;
+        run.Photos = photos.mid(0, kPhotos * pages / 100);
+        run.Out = QDir(AFolder).filePath(QStringLiteral("libro%1.Qrv").arg(pages));
+        std::printf("laying out the book of %d pages...\n", pages);
+        const QJsonObject summary = RunHeadlessLayout(run);
+        std::printf("%d sheets, %d photos placed\n",
+                    int(summary.value(QStringLiteral("sheets")).toArray().size()),
+                    summary.value(QStringLiteral("photosUsed")).toInt());
+    }
     FreeResourceInstaller();
     FreeEntityManager();
     return 0;
 }
 
-// The bleed box of every sheet of the book, in pixels.
-std::vector<std::pair<int, int>> SheetSizes(const QString& AFolder) {
-    TCustomAlbumStorage store;
-    store.LoadFromFile(QDir(AFolder).filePath(QStringLiteral("libro.Qrv")), true);
-    std::vector<std::pair<int, int>> sizes;
-    for (TSheet* sheet : *store.Album()->Sheets()) {
-        sizes.emplace_back(sheet->Width() + sheet->BleedLeft() + sheet->BleedRight(),
-                           sheet->Height() + sheet->BleedTop() + sheet->BleedBottom());
-    }
-    return sizes;
-}
-
-int Floor(const QString& AFolder) {
+// The floor: for every sheet, side by side, its photos decoded at the render's reduction and scaled to their
+// boxes, placed on a picture of the sheet's bleed box, and the picture written as the renderer writes it.
+int Floor(const QString& AFolder, const QString& ABook) {
     StartCatalogue(AFolder);
-    const std::vector<std::pair<int, int>> sizes = SheetSizes(AFolder);
-    const QStringList photos = LayoutPhotoFiles(QDir(AFolder).filePath(QStringLiteral("photos")));
+    TCustomAlbumStorage store;
+    store.LoadFromFile(QDir(AFolder).filePath(ABook), true);
+    const int count = store.Album()->Sheets()->Count();
     const QString out = QDir(AFolder).filePath(QStringLiteral("floor"));
     QDir().mkpath(out);
+    const TResampleFilter filter = RenderFilter();
+    const double processor = ProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
-    TIEBitmap tile;
-    TParallel::For(0, static_cast<int>(photos.size()) - 1, [&](int i) {
-        TIEBitmap photo;
-        int32_t type = 0;
-        TFileStreamEx file(photos[i], fmOpenRead);
-        LoadBitmapFromStream(photo, file, nullptr, type);
-        if (i == 0) {
-            tile.Assign(photo);
+    TParallel::For(0, count - 1, [&](int i) {
+        struct TPlaced {
+            std::unique_ptr<TPhotoDecodeAhead> Plan;
+            TRect Place;
+        };
+        std::vector<TPlaced> boxes;
+        int width = 0;
+        int height = 0;
+        {
+            TStorageLock lock(store);
+            TSheet* sheet = store.Album()->Sheets()->Get(i);
+            width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight();
+            height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom();
+            TLayerList* layers = sheet->Layers();
+            for (int k = 0; layers != nullptr && k < layers->Count(); ++k) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(k));
+                if (box == nullptr) {
+                    continue;
+                }
+                std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead();
+                if (plan != nullptr) {
+                    boxes.push_back({std::move(plan),
+                                     TRect(sheet->BleedLeft() + box->Left(), sheet->BleedTop() + box->Top(),
+                                           sheet->BleedLeft() + box->Right(), sheet->BleedTop() + box->Bottom())});
+                }
+            }
         }
-    });
-    const double decoded = clock.elapsed() / 1000.0;
-    TParallel::For(0, static_cast<int>(sizes.size()) - 1, [&](int i) {
-        TIEBitmap picture(sizes[size_t(i)].first, sizes[size_t(i)].second, ie24RGB);
-        for (int y = 0; y < picture.Height(); ++y) {
-            const uint8_t* from = tile.Scanline(y % tile.Height());
-            uint8_t* row = picture.Scanline(y);
-            for (int x = 0; x < picture.Width(); x += tile.Width()) {
-                std::memcpy(row + 3 * x, from,
-                            size_t(3) * size_t(std::min(tile.Width(), picture.Width() - x)));
+        TIEBitmap picture(width, height, ie24RGB);
+        picture.Fill(0xFFFFFF);
+        for (TPlaced& box : boxes) {
+            box.Plan->Decode();
+            const TRect place = box.Place;
+            if (box.Plan->Picture == nullptr || place.Width() <= 0 || place.Height() <= 0) {
+                continue;
+            }
+            TIEBitmap scaled(place.Width(), place.Height(), ie24RGB);
+            ResampleBitmap(*box.Plan->Picture, scaled, filter);
+            box.Plan.reset();
+            const int x0 = std::max(place.Left, 0);
+            const int x1 = std::min(place.Right, width);
+            for (int y = std::max(place.Top, 0); y < std::min(place.Bottom, height) && x1 > x0; ++y) {
+                std::memcpy(picture.PixelAddress(x0, y), scaled.PixelAddress(x0 - place.Left, y - place.Top),
+                            size_t(3) * size_t(x1 - x0));
             }
         }
         TPictureOptions options;
@@ -135,15 +171,15 @@ int Floor(const QString& AFolder) {
                      options);
     });
     const double seconds = clock.elapsed() / 1000.0;
+    const double busy = (ProcessorSeconds() - processor) / seconds;
     QDir(out).removeRecursively();
-    std::printf("RESULT %.2f %d %.0f %.0f decode %.2f\n", seconds, int(sizes.size()), PeakMegabytes(), 0.0,
-                decoded);
+    std::printf("RESULT %.2f %d %.0f %.0f busy %.2f\n", seconds, count, PeakMegabytes(), 0.0, busy);
     FreeResourceInstaller();
     FreeEntityManager();
     return 0;
 }
 
-int Render(const QString& AFolder, int ATimes) {
+int Render(const QString& AFolder, const QString& ABook, int ATimes) {
     StartCatalogue(AFolder);
     InitializeZuvoObjects(QStringLiteral(BRV_SHARE_DIR));
     MachineNumber = 1099;
@@ -163,7 +199,7 @@ int Render(const QString& AFolder, int ATimes) {
     BMSHost = QStringLiteral("127.0.0.1");
     BMSPort = port;
     QDir(UserDataFolder).mkpath(QStringLiteral("DB"));
-    TCustomAlbumStorage store(QDir(AFolder).filePath(QStringLiteral("libro.Qrv")));
+    TCustomAlbumStorage store(QDir(AFolder).filePath(ABook));
     TOrder order;
     BuildOrder(order, *store.Album(), CatalogueManager->Find<TProduct>(kProduct));
     order.SetEnvelopeNumber(QStringLiteral("0099123456"));
@@ -172,6 +208,7 @@ int Render(const QString& AFolder, int ATimes) {
     // The book rendered ATimes over in this process, as one book ATimes as long would be: the peak after
     // each shows whether memory grows with the length.
     double seconds = 0;
+    double busy = 0;
     double half = 0;
     double peak = 0;
     QString peaks;
@@ -194,6 +231,7 @@ int Render(const QString& AFolder, int ATimes) {
                 next += 10;
             }
         };
+        const double processor = ProcessorSeconds();
         QElapsedTimer clock;
         clock.start();
         render.Start();
@@ -204,6 +242,7 @@ int Render(const QString& AFolder, int ATimes) {
         }
         if (run == 0) {
             seconds = clock.elapsed() / 1000.0;
+            busy = (ProcessorSeconds() - processor) / seconds;
             peak = PeakMegabytes();
             for (const QFileInfo& picture : QDir(ZuvoPictureFolder()).entryInfoList(QDir::Files)) {
                 bytes += picture.size();
@@ -213,8 +252,8 @@ int Render(const QString& AFolder, int ATimes) {
     }
     std::printf("resident MB during the first render:%s\n", qPrintable(resident));
     std::printf("peak MB after each of %d renders:%s\n", ATimes, qPrintable(peaks));
-    std::printf("RESULT %.2f %d %.0f %.0f before %.0f pictures %.0f MB\n", seconds, pages, peak, half, before,
-                bytes / 1048576.0);
+    std::printf("RESULT %.2f %d %.0f %.0f busy %.2f before %.0f pictures %.0f MB\n", seconds, pages, peak, half,
+                busy, before, bytes / 1048576.0);
     peer.kill();
     peer.waitForFinished();
     FreeResourceInstaller();
@@ -249,34 +288,60 @@ int main(int argc, char** argv) {
     if (mode == QLatin1String("prepare") && argc > 2) {
         return Prepare(QString::fromLocal8Bit(argv[2]));
     }
-    if ((mode == QLatin1String("render") || mode == QLatin1String("floor")) && argc > 3) {
+    if ((mode == QLatin1String("render") || mode == QLatin1String("floor")) && argc > 4) {
         cpu_set_t all;
         sched_getaffinity(0, sizeof all, &all);
         UseProcessors(all, std::atoi(argv[3]));
-        return mode == QLatin1String("render")
-                   ? Render(QString::fromLocal8Bit(argv[2]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 1)
-                   : Floor(QString::fromLocal8Bit(argv[2]));
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        const QString book = QString::fromLocal8Bit(argv[4]);
+        return mode == QLatin1String("render") ? Render(folder, book, argc > 5 ? std::max(1, std::atoi(argv[5])) : 1)
+                                               : Floor(folder, book);
     }
     QTemporaryDir root;
-    std::printf("preparing the book in %s\n", qPrintable(root.path()));
+    std::printf("preparing the books in %s\n", qPrintable(root.path()));
     if (QProcess::execute(QCoreApplication::applicationFilePath(),
                           {QStringLiteral("prepare"), root.path()}) != 0) {
         return 1;
     }
-    std::printf("%-4s | %9s %9s %9s %9s | %9s %9s | %7s\n", "cpus", "render s", "pages/s", "peak MB",
-                "half MB", "floor s", "floor MB", "ratio");
-    for (const char* cpus : {"2", "8"}) {
-        const QStringList floor = Phase({QStringLiteral("floor"), root.path(), QLatin1String(cpus)});
+    const QString book100 = QStringLiteral("libro100.Qrv");
+    const QString book20 = QStringLiteral("libro20.Qrv");
+    std::printf("%-4s | %9s %9s %6s %9s %9s | %9s %6s | %7s\n", "cpus", "render s", "pages/s", "busy",
+                "peak 100", "peak 20", "floor s", "busy", "ratio");
+    struct TRow {
+        double Ratio = 0;
+        double Busy = 0;
+        double Peak100 = 0;
+        double Peak20 = 0;
+    };
+    std::vector<std::pair<int, TRow>> rows;
+    for (const int cpus : {2, 8}) {
+        const QString processors = QString::number(cpus);
+        const QStringList floor = Phase({QStringLiteral("floor"), root.path(), processors, book100});
         const QStringList render =
-            Phase({QStringLiteral("render"), root.path(), QLatin1String(cpus), QStringLiteral("3")});
-        if (floor.size() < 3 || render.size() < 4) {
-            std::printf("%-4s | a phase failed\n", cpus);
+            Phase({QStringLiteral("render"), root.path(), processors, book100, QStringLiteral("3")});
+        const QStringList small = Phase({QStringLiteral("render"), root.path(), processors, book20});
+        if (floor.size() < 6 || render.size() < 6 || small.size() < 6) {
+            std::printf("%-4d | a phase failed\n", cpus);
             continue;
         }
         const double seconds = render[0].toDouble();
-        std::printf("%-4s | %9.2f %9.2f %9.0f %9.0f | %9.2f %9.0f | %7.2f\n", cpus, seconds,
-                    render[1].toDouble() / seconds, render[2].toDouble(), render[3].toDouble(),
-                    floor[0].toDouble(), floor[2].toDouble(), seconds / floor[0].toDouble());
+        TRow row;
+        row.Ratio = seconds / floor[0].toDouble();
+        row.Busy = render[5].toDouble() / cpus;
+        row.Peak100 = render[2].toDouble();
+        row.Peak20 = small[2].toDouble();
+        std::printf("%-4d | %9.2f %9.2f %5.0f%% %9.0f %9.0f | %9.2f %5.0f%% | %7.2f\n", cpus, seconds,
+                    render[1].toDouble() / seconds, 100 * row.Busy, row.Peak100, row.Peak20, floor[0].toDouble(),
+                    100 * floor[5].toDouble() / cpus, row.Ratio);
+        rows.emplace_back(cpus, row);
+    }
+    const auto verdict = [](bool AMet) { return AMet ? "target met" : "target missed"; };
+    for (const auto& [cpus, row] : rows) {
+        std::printf("%d cpus: render within 1.5x the floor (%.2f): %s\n", cpus, row.Ratio, verdict(row.Ratio <= 1.5));
+        std::printf("%d cpus: at least 85%% of the processors busy (%.0f%%): %s\n", cpus, 100 * row.Busy,
+                    verdict(row.Busy >= 0.85));
+        std::printf("%d cpus: peak memory of 20 and 100 pages within 10%% (%.0f MB, %.0f MB): %s\n", cpus,
+                    row.Peak20, row.Peak100, verdict(row.Peak100 <= 1.1 * row.Peak20));
     }
     return 0;
 }

@@ -80,6 +80,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +283,71 @@ bool CompletedBlocksFollow(TFileStreamEx& stream, int64_t at, int64_t fileSize, 
     }
     return completed;
 }
+
+// Reading the block headers one after the other is a chain of dependent reads: a header's position is known
+// only once the header before it has been read, and on a cold file each costs a disk round trip. A project
+// store repeats block sizes (an object is rewritten at about its old size, and blocks are padded to pages),
+// so the headers ahead are asked for where the last block's stride puts them, many at a time, while the
+// walk reads the one it needs. A wrong guess costs one page read in the background and nothing else. Pages
+// already in memory when the walk began are not asked for, so that a cached open makes no extra calls. The
+// kernel's own read-ahead is off meanwhile: it would read the data behind each header, which opening never
+// needs.
+class THeaderReadAhead {
+public:
+    THeaderReadAhead(int AHandle, int64_t AFileSize) : FHandle(AHandle) {
+        ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_RANDOM);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        FPageSize = page > 0 ? page : 4096;
+        // Which pages the system holds: a map of the file that is never touched, only asked about.
+        if (AFileSize > 0) {
+            void* map = ::mmap(nullptr, static_cast<size_t>(AFileSize), PROT_READ, MAP_SHARED, FHandle, 0);
+            if (map != MAP_FAILED) {
+                FResident.resize(static_cast<size_t>((AFileSize + FPageSize - 1) / FPageSize));
+                if (::mincore(map, static_cast<size_t>(AFileSize), FResident.data()) != 0) {
+                    FResident.clear();
+                }
+                ::munmap(map, static_cast<size_t>(AFileSize));
+            }
+        }
+    }
+    ~THeaderReadAhead() { ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_NORMAL); }
+    THeaderReadAhead(const THeaderReadAhead&) = delete;
+    THeaderReadAhead& operator=(const THeaderReadAhead&) = delete;
+
+    // The walk is at the header at AAt of a block whose next header is at ANext.
+    void Advance(int64_t AAt, int64_t ANext, int64_t AFileSize) {
+        const int64_t stride = ANext - AAt;
+        if (stride <= 0) {
+            return;
+        }
+        if (stride != FStride || FAhead < ANext) {
+            FStride = stride;
+            FAhead = ANext;
+        }
+        // Keeps kDepth guesses in flight; with an unchanged stride each step adds one.
+        const int64_t limit = std::min(AFileSize, ANext + kDepth * stride);
+        while (FAhead + stride < limit) {
+            FAhead += stride;
+            if (!Resident(FAhead)) {
+                ::posix_fadvise(FHandle, FAhead, TObjectStorage::kBlockHeaderSize, POSIX_FADV_WILLNEED);
+            }
+        }
+    }
+
+private:
+    bool Resident(int64_t AOffset) const {
+        const auto first = static_cast<size_t>(AOffset / FPageSize);
+        const auto last = static_cast<size_t>((AOffset + TObjectStorage::kBlockHeaderSize - 1) / FPageSize);
+        return last < FResident.size() && (FResident[first] & 1) != 0 && (FResident[last] & 1) != 0;
+    }
+
+    static constexpr int64_t kDepth = 64;
+    int FHandle;
+    int64_t FPageSize = 4096;
+    std::vector<unsigned char> FResident;  // of each page of the file when the walk began; empty: unknown
+    int64_t FStride = 0;
+    int64_t FAhead = 0;  // the furthest header position asked for
+};
 
 // Checks of the blocks found against each other, before opening changes anything: an object keeps its
 // class id in every block but its deletion marks, and has one block per release. They use what the walk
@@ -584,11 +650,13 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     int maxVersion = 0;
     int maxRelease = 0;
     int maxObject = 0;
+    THeaderReadAhead readAhead(stream.Handle(), FFileSize);
     while (P < FFileSize) {
         auto block = std::make_unique<TObjectStorageReleaseItem>();
         if (!ReadBlock(stream, P, FFileSize, *block)) {
             throw Exception(QStringLiteral("EOF unexpected at read header"));
         }
+        readAhead.Advance(P, block->Position + block->Size, FFileSize);
         const TBlockKind kind = ClassifyBlock(*block, C);
         const bool free = kind == TBlockKind::Free;
         const bool open = kind == TBlockKind::Uncompleted;

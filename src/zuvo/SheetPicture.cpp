@@ -245,13 +245,13 @@ void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBy
             if (box == nullptr || box->InvalidContent() || (box->Flags() & lyMask) != 0) {
                 continue;
             }
-            std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead();
+            // The photo is drawn to its box in the same parallel step, so that drawing the sheet only
+            // places the finished pictures.
+            std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead(true);
             if (plan == nullptr) {
                 continue;
             }
-            const int scale = 1 << plan->Reduction;
-            const uint64_t size = uint64_t((plan->Width + scale - 1) / scale) *
-                                  uint64_t((plan->Height + scale - 1) / scale) * 3;
+            const uint64_t size = plan->Bytes();
             if (!plans.empty() && bytes + size > AMaxBytes) {
                 break;
             }

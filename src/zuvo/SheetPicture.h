@@ -67,9 +67,9 @@ struct TRenderSheetOptions {
 std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions& AOptions,
                                        bool& AEnhancement);
 
-// Decodes the photos the next drawing of the sheet's photo boxes needs, side by side and without the store's
-// lock, and hands each box its picture; at most AMaxBytes of decoded photos (the rest decode as they are
-// drawn). Boxes whose picture is current need none.
+// Decodes the photos the next drawing of the sheet's photo boxes needs and draws each to its box, side by side
+// and without the store's lock, and hands each box its pictures; at most AMaxBytes of decoded and drawn
+// photos (the rest decode as they are drawn). Boxes whose picture is current need none.
 void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes);
 
 // The save parameters every picture starts from: JPEG in YCbCr at quality 98, accurate integer DCT, medium

@@ -1,0 +1,120 @@
+// The lab batch does not depend on the processors the render runs on: a book of photo boxes rendered on one
+// processor and on all of them gives the same batch file and the same pictures, byte for byte.
+// test-main: gui
+// labels: orderrender
+#include "zuvo/ZuvoRender.h"
+#include "OrderFixtures.h"
+#include "album/Album.Layers.FrameBox.h"
+#include "platform/imagepack/IEIO.h"
+#include "rtl/Parallel.h"
+#include "zuvo/OrderBuilder.h"
+
+#include <QMap>
+
+#include <sched.h>
+
+#include <gtest/gtest.h>
+
+using namespace brv;
+
+namespace {
+
+// A photo of 1200 x 900 with gradients and diagonal stripes, as a JPEG of quality 90: scaled down, every
+// pixel of a box shows whether the photo was placed and scaled alike.
+void WriteStripedPhoto(TMemoryStream& AJpeg, int ASeed) {
+    TIEBitmap picture(1200, 900, ie24RGB);
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint8_t* row = picture.Scanline(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            row[3 * x] = uint8_t((x + ASeed * 40) * 255 / 1600);
+            row[3 * x + 1] = uint8_t(((x + 2 * y + ASeed * 13) / 60) % 2 != 0 ? 200 : 60);
+            row[3 * x + 2] = uint8_t(y * 200 / 900);
+        }
+    }
+    TImageEnIO io(&picture);
+    io.Params().JPEG_Quality = 90;
+    io.SaveToStream(AJpeg, ioJPEG);
+}
+
+class RenderThreadsTest : public TOrderTest {
+protected:
+    // Six sheets of two pages, each with three photo boxes (one with a border and colour corrections, one
+    // fitted) over a coloured area.
+    void MakeBook() {
+        TAlbum& album = NewAlbum(kBook);
+        for (int i = 0; i < 6; ++i) {
+            TSheet& sheet = AddSheet(800, 400, {2 * i + 1, 2 * i + 2});
+            AddArea(sheet, TRect(0, 0, 800, 400), 0xFF204060);
+            const TRect boxes[] = {{20, 20, 380, 380}, {420, 20, 780, 190}, {420, 210, 780, 380}};
+            for (int k = 0; k < 3; ++k) {
+                auto* box = TAlbumObject::Create<TFrameBox>(Store.get());
+                box->SetBoundRect(boxes[k]);
+                box->FixResizeLayer();
+                sheet.Layers()->Add(box);
+                TMemoryStream jpeg;
+                WriteStripedPhoto(jpeg, 3 * i + k);
+                jpeg.SetPosition(0);
+                ASSERT_TRUE(box->LoadFromStream(jpeg));
+                if (k == 1) {
+                    box->SetBorder(8);
+                    box->SetAlphaColor(0xFFEEDDCC);
+                    box->SetColorCorrection(15, -10, 5);
+                }
+                if (k == 2) {
+                    box->SetImageFillFlag(0);
+                }
+            }
+        }
+        Order = std::make_unique<TOrder>();
+        BuildOrder(*Order, album, Find<TProduct>(kBook));
+        Order->SetEnvelopeNumber(QStringLiteral("123"));
+    }
+
+    // The batch and its pictures, by name, after a render on the first ACount processors of the process;
+    // the folders are emptied afterwards.
+    QMap<QString, QByteArray> RenderOn(int ACount) {
+        cpu_set_t all;
+        sched_getaffinity(0, sizeof all, &all);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < ACount; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &set);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof set, &set);
+        TZuvoRender render;
+        Configure(render.BMS());
+        render.SetOrder(Order.get());
+        render.SetAlbum(Store->Album());
+        const QString failure = RunToEnd(render);
+        sched_setaffinity(0, sizeof all, &all);
+        EXPECT_EQ(failure, QString());
+        QMap<QString, QByteArray> files;
+        for (const QString& folder : {DataFolder(), PictureFolder()}) {
+            for (const QString& name : Files(folder)) {
+                files.insert(name, ReadFile(QDir(folder).filePath(name)));
+                QFile::remove(QDir(folder).filePath(name));
+            }
+        }
+        return files;
+    }
+
+    std::unique_ptr<TOrder> Order;
+};
+
+TEST_F(RenderThreadsTest, TheBatchIsTheSameOnOneProcessorAndOnAll) {
+    TLabPeer peer;
+    UsePeer(peer);
+    MakeBook();
+    const QMap<QString, QByteArray> one = RenderOn(1);
+    ASSERT_EQ(one.size(), 7) << "the batch and one picture a sheet";
+    const QMap<QString, QByteArray> many = RenderOn(std::max(ProcessorCount(), 8));
+    ASSERT_EQ(many.keys(), one.keys());
+    for (auto it = one.cbegin(); it != one.cend(); ++it) {
+        EXPECT_TRUE(many.value(it.key()) == it.value()) << it.key().toStdString();
+    }
+}
+
+}  // namespace
