@@ -358,17 +358,8 @@ TEST(PhotoBookRoadStart, DISABLED_MakeTheBook) {
 TEST(PhotoBookRoadStart, DISABLED_OpenTheBookAgain) {
     TProgramStart start(UserAnswer);
     ASSERT_TRUE(start.Ready);
-    // A closed window forgets its project: the wizard shows, and the user opens the book from it.
-    ASSERT_NE(AssistantDlg, nullptr);
-    ASSERT_TRUE(AssistantDlg->isVisible());
-    auto* page = qobject_cast<TCatalogStepPage*>(AssistantDlg->CurrentForm());
-    ASSERT_NE(page, nullptr);
-    Click(page->OpenProjectButton());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_NE(OpenAlbumDlg, nullptr);
-    ASSERT_TRUE(OpenAlbumDlg->isVisible());
-    OpenAlbumDlg->SelectFile(QStringLiteral("Viaje.Qrv"));
-    OpenAlbumDlg->OkBtnClick();
+    // The program's end kept the project of the run: the next start opens it again, without the wizard.
+    EXPECT_TRUE(AssistantDlg == nullptr || !AssistantDlg->isVisible());
     QApplication::processEvents();
     ASSERT_NE(mainView, nullptr);
     ASSERT_NE(mainView->Model().Project(), nullptr);
