@@ -101,17 +101,18 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
 UPDATE Products SET PageNumberFirst = 1 WHERE ID IN (8, 10);
 
 -- Sellable variants. Flags: bit 0 enabled, bit 1 default. Prints have no page count: their codes carry 0.
+-- The books' codes name no page count: a book is sold at any count its product allows.
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
     NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
     ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
-    (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 1),
-    (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 20, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 3),
-    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', 'PAG-FL2020', NULL, NULL, 1),
-    (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 1),
-    (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 0),
-    (6, 2, 1, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
-    (7, 2, 2, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
-    (8, 2, 1, NULL, NULL, NULL, 2, 1, 3, 24, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
+    (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 0, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 1),
+    (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 0, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 3),
+    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 0, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', 'PAG-FL2020', NULL, NULL, 1),
+    (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 1),
+    (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 0),
+    (6, 2, 1, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
+    (7, 2, 2, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
+    (8, 2, 1, NULL, NULL, NULL, 2, 1, 3, 0, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
     (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 0, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
     (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 0, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
     (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 0, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
@@ -131,7 +132,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', 'BASTIDOR-2', NULL, NULL, 1),
     (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', 'MARCO-NEGRO', 'BARNIZ', NULL, 1),
     (27, 10, NULL, NULL, NULL, NULL, 16, NULL, NULL, 1, 10, 'ALU4060', NULL, 5011, NULL, 'ALU-4060', NULL, NULL, NULL, 3),
-    (28, 11, 2, NULL, NULL, NULL, 19, NULL, 1, 20, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+    (28, 11, 2, NULL, NULL, NULL, 19, NULL, 1, 0, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
 
 -- Materials that bills of materials add to the variants they match (0 matches anything).
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES

@@ -33,7 +33,7 @@ void TLocalProductCode::Read(TDataSet& ADataSet) {
     FFlags = static_cast<uint8_t>(IntegerOf(ADataSet, "Flags") & 0xFF);
 }
 
-QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
+QString TLocalProductCode::GetLocalProductDescriptionFromFields(int ANumberOfPages) {
     QString text;
     auto append = [&text](const TNamedEntity* AEntity) {
         if (AEntity != nullptr) {
@@ -60,7 +60,7 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields() {
     append(manager.Find<TProductOption>(FOptionA));
     append(manager.Find<TProductPaperSurface>(FPaperSurface));
     if (product != nullptr && product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
-        text += QStringLiteral(" %1 pag.").arg(FNumberOfPages);
+        text += QStringLiteral(" %1 pag.").arg(FNumberOfPages != 0 ? FNumberOfPages : ANumberOfPages);
     }
     return text;
 }

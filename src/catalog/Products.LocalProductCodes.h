@@ -54,8 +54,8 @@ public:
     bool Usable() const { return IsEnabled() && Active(); }
 
     // The names of the product and of the chosen options, then "<n> pag." for a product whose page count
-    // varies.
-    QString GetLocalProductDescriptionFromFields();
+    // varies: the code's count, or ANumberOfPages (the work's) for a code sold at any count.
+    QString GetLocalProductDescriptionFromFields(int ANumberOfPages = 0);
 
     // The price of AQuantity units of this code, the code's own item plus each line of BOMLines that
     // applies to it, grown for a large-format AProduct (flag $40) whose paper is more than 1.15 times as

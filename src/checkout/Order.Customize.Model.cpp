@@ -756,7 +756,7 @@ void TOrderCustomize::PriceWork() {
     FWork->SetLocalProductCode(found->LocalProductCode());
     QString description = found->LocalProductDescription();
     if (description.isEmpty()) {
-        description = found->GetLocalProductDescriptionFromFields();
+        description = found->GetLocalProductDescriptionFromFields(pages);
     }
     FWork->SetLocalProductDescription(description);
     FWork->SetPrice(TMoney{});

@@ -720,8 +720,18 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
         if (product->WorkType() == 1) {
             continue;
         }
+        // The smallest, the next and the largest page count the product allows: a filled book takes
+        // whatever count its photos need.
+        std::vector<int> pageCounts{product->NumberOfPagesMin()};
+        if (product->NumberOfPagesMul() > 0 && product->NumberOfPagesMax() > product->NumberOfPagesMin()) {
+            pageCounts.push_back(
+                std::min(product->NumberOfPagesMin() + product->NumberOfPagesMul(), product->NumberOfPagesMax()));
+            pageCounts.push_back(product->NumberOfPagesMax());
+        }
+        pageCounts.erase(std::unique(pageCounts.begin(), pageCounts.end()), pageCounts.end());
+        for (const int pages : pageCounts) {
         for (const TWizardChoice& choice : WizardChoices(*product)) {
-            SCOPED_TRACE(QStringLiteral("%1 paper %2 cover %3 colour %4 frame %5 fold %6 option %7")
+            SCOPED_TRACE(QStringLiteral("%1 paper %2 cover %3 colour %4 frame %5 fold %6 option %7 pages %8")
                              .arg(product->Name())
                              .arg(choice.PaperSize)
                              .arg(choice.Cover)
@@ -729,6 +739,7 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                              .arg(choice.CanvasFrame)
                              .arg(choice.Fold)
                              .arg(choice.OptionA)
+                             .arg(pages)
                              .toStdString());
             ++walked;
             Shown.clear();
@@ -748,7 +759,7 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
             ASSERT_GT(Order->Works().Count(), 0) << "no main work";
             auto* work = dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0));
             ASSERT_NE(work, nullptr) << "no main work";
-            work->SetNumberOfPages(product->NumberOfPagesMin());
+            work->SetNumberOfPages(pages);
             TOrderCustomize model;
             model.SetOrder(Order.get());
             // The customer takes the first entry of every list left to choose.
@@ -779,6 +790,12 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
             }
             EXPECT_EQ(work->Price().Value, expected * work->Quantity());
             EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+            if (product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
+                EXPECT_TRUE(work->LocalProductDescription().contains(QStringLiteral(" %1 pag.").arg(pages)) ||
+                            !code->LocalProductDescription().isEmpty())
+                    << work->LocalProductDescription().toStdString();
+            }
+        }
         }
     }
     EXPECT_GE(walked, 11);
