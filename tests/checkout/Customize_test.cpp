@@ -724,78 +724,81 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
         // whatever count its photos need.
         std::vector<int> pageCounts{product->NumberOfPagesMin()};
         if (product->NumberOfPagesMul() > 0 && product->NumberOfPagesMax() > product->NumberOfPagesMin()) {
-            pageCounts.push_back(
-                std::min(product->NumberOfPagesMin() + product->NumberOfPagesMul(), product->NumberOfPagesMax()));
+            pageCounts.push_back(std::min(product->NumberOfPagesMin() + product->NumberOfPagesMul(),
+                                          product->NumberOfPagesMax()));
             pageCounts.push_back(product->NumberOfPagesMax());
         }
         pageCounts.erase(std::unique(pageCounts.begin(), pageCounts.end()), pageCounts.end());
         for (const int pages : pageCounts) {
-        for (const TWizardChoice& choice : WizardChoices(*product)) {
-            SCOPED_TRACE(QStringLiteral("%1 paper %2 cover %3 colour %4 frame %5 fold %6 option %7 pages %8")
-                             .arg(product->Name())
-                             .arg(choice.PaperSize)
-                             .arg(choice.Cover)
-                             .arg(choice.Color)
-                             .arg(choice.CanvasFrame)
-                             .arg(choice.Fold)
-                             .arg(choice.OptionA)
-                             .arg(pages)
-                             .toStdString());
-            ++walked;
-            Shown.clear();
-            Errors.clear();
-            // The order the checkout builds from a project with these choices.
-            TAlbum& album = *Store->Album();
-            album.SetID(product->ID());
-            album.SetPaperSize(choice.PaperSize);
-            album.SetCoverID(choice.Cover);
-            album.SetColorID(choice.Color);
-            album.SetCanvasFrameID(choice.CanvasFrame);
-            album.SetFoldID(choice.Fold);
-            album.SetOptionA(choice.OptionA);
-            album.SetPaperSurface(0);
-            Order = std::make_unique<TOrder>();
-            BuildOrder(*Order, album, product);
-            ASSERT_GT(Order->Works().Count(), 0) << "no main work";
-            auto* work = dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0));
-            ASSERT_NE(work, nullptr) << "no main work";
-            work->SetNumberOfPages(pages);
-            TOrderCustomize model;
-            model.SetOrder(Order.get());
-            // The customer takes the first entry of every list left to choose.
-            for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
-                TChoiceList& list = model.List(TOrderCustomize::TList(i));
-                if (list.Selected < 0 && list.Count() > 0 && !list.NoneAllowed) {
-                    list.Selected = 0;
+            for (const TWizardChoice& choice : WizardChoices(*product)) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1 paper %2 cover %3 colour %4 frame %5 fold %6 option %7 pages %8")
+                        .arg(product->Name())
+                        .arg(choice.PaperSize)
+                        .arg(choice.Cover)
+                        .arg(choice.Color)
+                        .arg(choice.CanvasFrame)
+                        .arg(choice.Fold)
+                        .arg(choice.OptionA)
+                        .arg(pages)
+                        .toStdString());
+                ++walked;
+                Shown.clear();
+                Errors.clear();
+                // The order the checkout builds from a project with these choices.
+                TAlbum& album = *Store->Album();
+                album.SetID(product->ID());
+                album.SetPaperSize(choice.PaperSize);
+                album.SetCoverID(choice.Cover);
+                album.SetColorID(choice.Color);
+                album.SetCanvasFrameID(choice.CanvasFrame);
+                album.SetFoldID(choice.Fold);
+                album.SetOptionA(choice.OptionA);
+                album.SetPaperSurface(0);
+                Order = std::make_unique<TOrder>();
+                BuildOrder(*Order, album, product);
+                ASSERT_GT(Order->Works().Count(), 0) << "no main work";
+                auto* work = dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0));
+                ASSERT_NE(work, nullptr) << "no main work";
+                work->SetNumberOfPages(pages);
+                TOrderCustomize model;
+                model.SetOrder(Order.get());
+                // The customer takes the first entry of every list left to choose.
+                for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
+                    TChoiceList& list = model.List(TOrderCustomize::TList(i));
+                    if (list.Selected < 0 && list.Count() > 0 && !list.NoneAllowed) {
+                        list.Selected = 0;
+                    }
+                }
+                ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+                model.ApplyChoices();
+                EXPECT_NO_THROW(model.PriceWork());
+                TLocalProductCode* code = model.LocalProductCode();
+                ASSERT_NE(code, nullptr) << "no local product code";
+                ASSERT_EQ(work->LocalProductCode(), code->LocalProductCode());
+                // The plan's sum: the code's own item and every bill-of-materials row of the product that
+                // names nothing the work does not have.
+                TCurrency expected = plan.at(code->ITEMID());
+                const auto rows = Manager().Connection().Query(
+                    QStringLiteral(
+                        "SELECT ITEMID FROM BOM WHERE Product=? AND IFNULL(PaperSize,0) IN (0,?) AND "
+                        "IFNULL(Cover,0) IN (0,?) AND IFNULL(Color,0) IN (0,?) AND IFNULL(CanvasFrame,0) "
+                        "IN (0,?) AND IFNULL(Fold,0) IN (0,?) AND IFNULL(OptionA,0) IN (0,?) AND "
+                        "IFNULL(PaperSurface,0) IN (0,?) AND IFNULL(NumberOfPages,0) IN (0,?)"),
+                    {product->ID(), code->PaperSizeID(), code->Cover(), code->Color(), code->CanvasFrame(),
+                     code->Fold(), code->OptionA(), code->PaperSurface(), work->NumberOfPages()});
+                for (rows->First(); !rows->Eof(); rows->Next()) {
+                    expected += plan.at(rows->FieldByName(QStringLiteral("ITEMID")).AsString());
+                }
+                EXPECT_EQ(work->Price().Value, expected * work->Quantity());
+                EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+                if (product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
+                    EXPECT_TRUE(
+                        work->LocalProductDescription().contains(QStringLiteral(" %1 pag.").arg(pages)) ||
+                        !code->LocalProductDescription().isEmpty())
+                        << work->LocalProductDescription().toStdString();
                 }
             }
-            ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-            model.ApplyChoices();
-            EXPECT_NO_THROW(model.PriceWork());
-            TLocalProductCode* code = model.LocalProductCode();
-            ASSERT_NE(code, nullptr) << "no local product code";
-            ASSERT_EQ(work->LocalProductCode(), code->LocalProductCode());
-            // The plan's sum: the code's own item and every bill-of-materials row of the product that names
-            // nothing the work does not have.
-            TCurrency expected = plan.at(code->ITEMID());
-            const auto rows = Manager().Connection().Query(
-                QStringLiteral("SELECT ITEMID FROM BOM WHERE Product=? AND IFNULL(PaperSize,0) IN (0,?) AND "
-                               "IFNULL(Cover,0) IN (0,?) AND IFNULL(Color,0) IN (0,?) AND IFNULL(CanvasFrame,0) "
-                               "IN (0,?) AND IFNULL(Fold,0) IN (0,?) AND IFNULL(OptionA,0) IN (0,?) AND "
-                               "IFNULL(PaperSurface,0) IN (0,?) AND IFNULL(NumberOfPages,0) IN (0,?)"),
-                {product->ID(), code->PaperSizeID(), code->Cover(), code->Color(), code->CanvasFrame(),
-                 code->Fold(), code->OptionA(), code->PaperSurface(), work->NumberOfPages()});
-            for (rows->First(); !rows->Eof(); rows->Next()) {
-                expected += plan.at(rows->FieldByName(QStringLiteral("ITEMID")).AsString());
-            }
-            EXPECT_EQ(work->Price().Value, expected * work->Quantity());
-            EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
-            if (product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
-                EXPECT_TRUE(work->LocalProductDescription().contains(QStringLiteral(" %1 pag.").arg(pages)) ||
-                            !code->LocalProductDescription().isEmpty())
-                    << work->LocalProductDescription().toStdString();
-            }
-        }
         }
     }
     EXPECT_GE(walked, 11);
