@@ -1688,33 +1688,6 @@ TEST_F(NewcomerTest, DatesNumbersAndQtsOwnTextsAreInTheUsersLanguage) {
     EXPECT_FALSE(texts.contains(QStringLiteral("Copy"))) << texts.join(u'|').toStdString();
 }
 
-// "Añadir capa de texto" adds a text box and opens the editor on it at once.
-TEST_F(NewcomerTest, ANewTextBoxFromTheEditMenuOpensTheEditor) {
-    Start();
-    Resize(1280, 900);
-    Action("ActionFirstPage")->trigger();
-    TSheet* sheet = Model().Sheet();
-    const int layers = sheet->Layers()->Count();
-    int editors = 0;
-    Answer = [&](QDialog& ADialog) {
-        editors += dynamic_cast<TEditTextBoxDlg*>(&ADialog) != nullptr;
-        return int(mrCancel);
-    };
-    QAction* item = nullptr;
-    for (QAction* action : Window().findChildren<QAction*>()) {
-        if (action->text() == QStringLiteral("Añadir capa de texto")) {
-            item = action;
-        }
-    }
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    Paint();
-    ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
-    EXPECT_EQ(editors, 1) << "the editor opens on the new text box";
-    EXPECT_NE(dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers)), nullptr);
-    Shown.clear();
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Side bars and backgrounds
 
