@@ -53,7 +53,9 @@ TLocalProductCode* TBillBuilder::FindLocalProductCode(TCustomAlbumWork& AWork) {
             if (code->PaperSizeID() == IDOf(AWork.PaperSize()) && code->Cover() == IDOf(AWork.Cover()) &&
                 code->Color() == IDOf(AWork.Color()) && code->CanvasFrame() == IDOf(AWork.CanvasFrame()) &&
                 code->Fold() == IDOf(AWork.Fold()) && code->OptionA() == IDOf(AWork.OptionA()) &&
-                code->PaperSurface() == AWork.PaperSurface() && code->NumberOfPages() == pages) {
+                code->PaperSurface() == AWork.PaperSurface() &&
+                // A code of no page count is sold at every count, as the options page finds it.
+                (code->NumberOfPages() == 0 || code->NumberOfPages() == pages)) {
                 return code;
             }
         }

@@ -44,7 +44,7 @@ public:
     TBill Build(TOrder& AOrder);
 
     // The first code of the work's product whose paper size, options, paper surface and page count (0 for a
-    // prints product) are the work's; raises "LocalProductCode not exists".
+    // prints product; a code of no page count fits any) are the work's; raises "LocalProductCode not exists".
     static TLocalProductCode* FindLocalProductCode(TCustomAlbumWork& AWork);
     // The bill-of-materials rows of the work's product whose columns are 0 or the work's value.
     static std::vector<TBOM*> GetBOMItems(TCustomAlbumWork& AWork);

@@ -776,6 +776,8 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                 TLocalProductCode* code = model.LocalProductCode();
                 ASSERT_NE(code, nullptr) << "no local product code";
                 ASSERT_EQ(work->LocalProductCode(), code->LocalProductCode());
+                // The bill finds the very code the options page priced.
+                EXPECT_EQ(TBillBuilder::FindLocalProductCode(*work), code);
                 // The plan's sum: the code's own item and every bill-of-materials row of the product that
                 // names nothing the work does not have.
                 TCurrency expected = plan.at(code->ITEMID());

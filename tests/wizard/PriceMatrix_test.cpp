@@ -26,7 +26,7 @@ class TPriceMatrixTest : public TWizardTest {};
 TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
     TModel model;
     // The square photo book's enabled variants: one paper size, three covers, one colour, two paper
-    // surfaces, one page count; no canvas frame, fold or option. A field with a value has a column.
+    // surfaces; no page count (sold at any), canvas frame, fold or option. A field with a value has a column.
     model.SetProduct(Find<TProduct>(1));
     EXPECT_EQ(model.Column(TModel::fPaperSize), 1);
     EXPECT_EQ(model.Column(TModel::fCover), 2);
@@ -35,10 +35,10 @@ TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
     EXPECT_EQ(model.Column(TModel::fCanvasFrame), 0);
     EXPECT_EQ(model.Column(TModel::fFold), 0);
     EXPECT_EQ(model.Column(TModel::fPaperSurface), 4);
-    EXPECT_EQ(model.Column(TModel::fNumberOfPages), 5);
+    EXPECT_EQ(model.Column(TModel::fNumberOfPages), 0);
     EXPECT_EQ(model.Column(TModel::fOptionA), 0);
-    EXPECT_EQ(model.QuantityColumn(), 6);
-    EXPECT_EQ(model.Header().mid(6), (QStringList{QStringLiteral("Cantidad"), QStringLiteral("Precio/ud.")}));
+    EXPECT_EQ(model.QuantityColumn(), 5);
+    EXPECT_EQ(model.Header().mid(5), (QStringList{QStringLiteral("Cantidad"), QStringLiteral("Precio/ud.")}));
     // The padding's item, which the padded cover's price adds, is asked for too.
     EXPECT_EQ(model.ItemIDs(), QStringLiteral("FL2020-TD,PAG-FL2020,FL2020-TB,FL2020-TA,ACOLCHADO"));
 }
