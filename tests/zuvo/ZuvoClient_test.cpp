@@ -481,7 +481,12 @@ TEST_F(ZuvoClientTest, HostilePeersEndInBoundedTimeAndMemory) {
     // The fast peers are ended by the size caps alone: they get read time-outs long enough that the deadline
     // cannot end them first, even in a slow sanitizer build.
     constexpr int kCapReadTimeout = 5000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Reading a mebibyte of two-letter tokens costs ten times more under a sanitizer.
+    constexpr qint64 kCapMs = 30000;
+#else
     constexpr qint64 kCapMs = 10000;
+#endif
     const Case cases[] = {
         {"a byte every 50 ms without end",
          R"({"action": "stream", "reply": "TD", "pattern": "ab:", "chunk": 1, "interval": 0.05})", Overdue,
