@@ -259,13 +259,56 @@ TEST(LayerEditor, RedEyeRemovalMarksThePictureChanged) {
     editor.Picture->SetPixel(10, 10, TRGB{20, 20, 220});
     editor.Model.SetBitmap(editor.Picture.get());
     editor.Model.SetPanel(TLayerEditorModel::lpRedEyes);
-    EXPECT_EQ(editor.Model.ViewPicture(), editor.Model.WorkingCopy());
+    // The box has the photo's proportions: the view is the photo at its own resolution.
+    ASSERT_NE(editor.Model.ViewPicture(), nullptr);
+    EXPECT_EQ(editor.Model.ViewPicture()->Width(), 600);
+    EXPECT_EQ(editor.Model.ViewPicture()->Height(), 400);
     editor.Model.RemoveRedEyes(TRect(5, 5, 15, 15));
     EXPECT_TRUE(editor.Model.Modified());
     EXPECT_EQ(editor.Model.WorkingCopy()->Pixel(10, 10), (TRGB{20, 20, 20}));
     editor.Model.WaitForThreads();
     EXPECT_EQ(editor.Model.Bitmap()->Pixel(10, 10), (TRGB{20, 20, 20}));
     EXPECT_TRUE(editor.Model.Modified());
+}
+
+// The red-eye view shows the box with the photo turned inside it: an area chosen where the eye shows there
+// reaches the eye in the photo.
+TEST(LayerEditor, RedEyeRemovalFindsTheEyeInATurnedPhoto) {
+    TEditor editor;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            editor.Picture->SetPixel(x, y, TRGB{100, 100, 100});
+        }
+    }
+    for (int y = 188; y < 193; ++y) {
+        for (int x = 258; x < 263; ++x) {
+            editor.Picture->SetPixel(x, y, TRGB{20, 20, 220});
+        }
+    }
+    editor.Model.SetBitmap(editor.Picture.get());
+    editor.Model.SetFrameRotation(90);
+    editor.Model.SetPanel(TLayerEditorModel::lpRedEyes);
+    const TIEBitmap* view = editor.Model.ViewPicture();
+    ASSERT_NE(view, nullptr);
+    // Where the eye shows in the view.
+    TRect eye;
+    for (int y = 0; y < view->Height(); ++y) {
+        for (int x = 0; x < view->Width(); ++x) {
+            const TRGB p = view->Pixel(x, y);
+            if (p.r > p.g + 60) {
+                eye = eye.IsEmpty() ? TRect(x, y, x + 1, y + 1)
+                                    : TRect(std::min(eye.Left, x), std::min(eye.Top, y),
+                                            std::max(eye.Right, x + 1), std::max(eye.Bottom, y + 1));
+            }
+        }
+    }
+    ASSERT_FALSE(eye.IsEmpty());
+    eye.Inflate(4, 4);
+    editor.Model.RemoveRedEyes(eye);
+    const TRGB fixed = editor.Model.WorkingCopy()->Pixel(260, 190);
+    EXPECT_LT(fixed.r, 100) << int(fixed.r);
+    EXPECT_EQ(editor.Model.WorkingCopy()->Pixel(100, 100), (TRGB{100, 100, 100}));
+    editor.Model.WaitForThreads();
 }
 
 // ---- The effect thread seen from the editor

@@ -5,13 +5,16 @@
 #include "dialogs/LayerEditor.h"
 
 #include "DialogTexts.h"
+#include "dialogs/ColorControls.h"
 #include "dialogs/ImageView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QStackedWidget>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,62 @@ TEST(LayerEditorNewcomer, TheRedEyeStepsShowWholeOnASmallScreen) {
     EXPECT_GE(first->height(), first->heightForWidth(first->width()));
     const QRect shown(first->mapTo(&dialog, QPoint(0, 0)), first->size());
     EXPECT_TRUE(dialog.rect().contains(shown));
+}
+
+// Negative of the red half (cyan) or of the black half (white), or a blend of the two along their edge,
+// not the photo's own red or black.
+bool Negated(const TRGB& APixel) {
+    return APixel.g > 200 && APixel.b > 200;
+}
+
+// The colours, the border, the turn and an effect chosen in one session show in the framing and red-eye
+// views that come after them.
+TEST(LayerEditorNewcomer, TheFramingAndRedEyeViewsShowTheEditsMadeBefore) {
+    auto photo = HalfRedPhoto();
+    TEditorOnScreen screen(*photo, 300, 200);
+    TLayerEditorDlg& dialog = screen.Dialog;
+    screen.Choose(TLayerEditorModel::lpColor);
+    dialog.ColorRows()->NegativeToggle()->click();
+    screen.Choose(TLayerEditorModel::lpBorder);
+    const QList<QListWidgetItem*> green =
+        dialog.BorderColor()->ColorList()->findItems(QStringLiteral("Verde"), Qt::MatchExactly);
+    ASSERT_EQ(green.size(), 1);
+    dialog.BorderColor()->ColorList()->setCurrentItem(green.front());
+    dialog.BorderWidthLst()->setCurrentRow(2);  // 2 mm: 20 box pixels at 254 pixels per inch
+    screen.Choose(TLayerEditorModel::lpRotation);
+    dialog.findChild<QPushButton*>(QStringLiteral("RotateLeft90Btn"))->click();
+    screen.Choose(TLayerEditorModel::lpBlur);
+    dialog.findChild<QCheckBox*>(QStringLiteral("BlurActive"))->setChecked(true);
+    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("Radius"))->setValue(10);
+    RunEvents(100);
+
+    // Framing: the whole photo a quarter turned, negated, its halves' edge (now across the middle) blurred.
+    screen.Choose(TLayerEditorModel::lpTrim);
+    TIEBitmap* view = dialog.Editor().ViewPicture();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Width(), 400);
+    EXPECT_EQ(view->Height(), 600);
+    for (const int y : {10, 150, 450, 590}) {
+        EXPECT_TRUE(Negated(view->Pixel(200, y))) << "y " << y;
+    }
+    const TRGB edge = view->Pixel(200, 300);
+    EXPECT_TRUE(edge.r > 40 && edge.r < 215) << int(edge.r);
+
+    // Red eyes: the box as it will look, at the photo's resolution: the green border of 20 box pixels
+    // (40 of the 600-pixel view), inside it the turned, negated and blurred photo.
+    screen.Choose(TLayerEditorModel::lpRedEyes);
+    view = dialog.Editor().ViewPicture();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Width(), 600);
+    EXPECT_EQ(view->Height(), 400);
+    for (const TPoint at : {TPoint(5, 200), TPoint(300, 5), TPoint(594, 394)}) {
+        EXPECT_EQ(view->Pixel(at.X, at.Y), (TRGB{0, 128, 0})) << at.X << "," << at.Y;
+    }
+    for (const int y : {60, 120, 280, 340}) {
+        EXPECT_TRUE(Negated(view->Pixel(300, y))) << "y " << y;
+    }
+    const TRGB middle = view->Pixel(300, 200);
+    EXPECT_TRUE(middle.r > 40 && middle.r < 215) << int(middle.r);
 }
 
 }  // namespace
