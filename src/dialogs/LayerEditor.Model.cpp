@@ -19,6 +19,9 @@ namespace {
 // The text of the border-width entry that means no border.
 constexpr int kTextNoBorder = 6891;
 
+// How far a click of a move button moves the frame, in screen pixels: a step the eye follows.
+constexpr int kMoveStep = 5;
+
 std::unique_ptr<TIEBitmap> RGBCopy(const TIEBitmap& ASource) {
     auto copy = std::make_unique<TIEBitmap>();
     copy->Assign(ASource);
@@ -586,24 +589,25 @@ void TLayerEditorModel::TrimToSelection() {
 }
 
 void TLayerEditorModel::MoveTrim(int dx, int dy, double AScreenPixel) {
-    if (FBmpBuffer1 == nullptr) {
+    if (FBmpBuffer1 == nullptr || FPanel != lpTrim || FSelection.IsEmpty()) {
         return;
     }
-    const QPointF corner(FSelection.Left, FSelection.Top);
-    const TPoint p0 = ViewToImage(corner);
-    const TPoint p1 = ViewToImage(corner + QPointF(dx * AScreenPixel, dy * AScreenPixel));
-    TPoint d = p1 - p0;
-    if (dx != 0 && d.X == 0) {
-        d.X = dx;
+    // The frame moves as a whole and stays on the view's picture, as a drag moves it, so that the box shows
+    // the part of the photo the frame stands on; the trim follows the frame.
+    const int step = std::max(1, RoundInt(kMoveStep * AScreenPixel));
+    const int mx =
+        std::clamp(dx * step, std::min(0, -FSelection.Left), std::max(0, FTurnedWidth - FSelection.Right));
+    const int my =
+        std::clamp(dy * step, std::min(0, -FSelection.Top), std::max(0, FTurnedHeight - FSelection.Bottom));
+    if (mx == 0 && my == 0) {
+        return;
     }
-    if (dy != 0 && d.Y == 0) {
-        d.Y = dy;
+    TRect selection = FSelection;
+    selection.Offset(mx, my);
+    SelectionChange(selection);
+    if (OnPreview) {
+        OnPreview();
     }
-    if (FTrim.IsEmpty()) {
-        FTrim = TRect(0, 0, PhotoWidth(), PhotoHeight());
-    }
-    FTrim.Offset(d.X, d.Y);
-    TrimToSelection();
 }
 
 void TLayerEditorModel::CenterTrim() {

@@ -5,6 +5,8 @@
 #include "dialogs/LayerEditor.h"
 
 #include "DialogTexts.h"
+#include "album/Album.Layers.FrameBox.h"
+#include "album/FrameRender.h"
 #include "dialogs/ColorControls.h"
 #include "dialogs/ImageView.h"
 
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -148,6 +151,91 @@ TEST(LayerEditorNewcomer, TheFramingAndRedEyeViewsShowTheEditsMadeBefore) {
     }
     const TRGB middle = view->Pixel(300, 200);
     EXPECT_TRUE(middle.r > 40 && middle.r < 215) << int(middle.r);
+}
+
+// A click of the mouse on AButton: pressed, let go at once.
+void ClickWithMouse(QPushButton& AButton) {
+    const QPointF at = AButton.rect().center();
+    const QPointF global = AButton.mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&AButton, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&AButton, &release);
+    RunEvents(10);
+}
+
+// The column of the darkest pixel across the middle row of APicture.
+int DarkestColumn(const TIEBitmap& APicture) {
+    int darkest = 0;
+    for (int x = 1; x < APicture.Width(); ++x) {
+        if (APicture.Pixel(x, APicture.Height() / 2).g < APicture.Pixel(darkest, APicture.Height() / 2).g) {
+            darkest = x;
+        }
+    }
+    return darkest;
+}
+
+// The framing arrows move the frame where the user sees it, whole, and the box shows after OK the part of
+// the photo the frame stood on.
+TEST(LayerEditorNewcomer, TheFramingArrowsMoveTheFrameThatOkApplies) {
+    dialogtest::LoadTexts();
+    // A grey photo of 600 x 400 with a dark line down column 350, in a square box.
+    auto photo = std::make_unique<TLayerImage>();
+    photo->Allocate(600, 400, ie24RGB);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            photo->SetPixel(x, y, x == 350 ? TRGB{0, 0, 0} : TRGB{160, 160, 160});
+        }
+    }
+    TIEBitmap original;
+    original.Assign(*photo);
+    TFrameBox* box = TAlbumObject::Create<TFrameBox>(nullptr);
+    box->SetBoundRect(TRect(0, 0, 200, 200));
+    box->SetFrame(photo.release());
+
+    TRect seen;
+    TScriptedDialogs user([&](QDialog& ADialog) {
+        auto& dialog = static_cast<TLayerEditorDlg&>(ADialog);
+        dialog.show();
+        dialog.resize(kRoom);
+        RunEvents(700);
+        dialog.Options()->setCurrentRow(TLayerEditorModel::lpTrim);
+        RunEvents(50);
+        TImageView& view = *dialog.Image();
+        auto* right = dialog.findChild<QPushButton*>(QStringLiteral("MoveRightBtn"));
+        const TRect start = view.Selection();
+        // The whole height of the photo is framed: 400 x 400 in the middle.
+        EXPECT_EQ(start, TRect(100, 0, 500, 400));
+        ClickWithMouse(*right);
+        const TRect once = view.Selection();
+        EXPECT_GE((once.Left - start.Left) / view.ScreenPixel(), 3.0) << "moved by less than the eye sees";
+        EXPECT_EQ(once.Width(), start.Width());
+        EXPECT_EQ(once.Height(), start.Height());
+        // Held against the photo's edge, the frame stops there, whole.
+        for (int i = 0; i < 100; ++i) {
+            ClickWithMouse(*right);
+        }
+        seen = view.Selection();
+        EXPECT_EQ(seen, TRect(200, 0, 600, 400));
+        dialog.Editor().WaitForThreads();
+        return mrOk;
+    });
+    ASSERT_TRUE(EditFrameBox(*box, nullptr, 254, QStringLiteral("0,10"), nullptr));
+    ASSERT_FALSE(seen.IsEmpty());
+
+    // The box drawn with the trim it took: the line stands where it stood within the frame.
+    TFrameRender render;
+    render.SetFrame(&original);
+    render.SetImageFillFlag(1);
+    render.SetWidth(200);
+    render.SetHeight(200);
+    render.SetTrim(box->Trim());
+    render.Paint();
+    ASSERT_NE(render.IEBitmap(), nullptr);
+    const double inFrame = double(350 - seen.Left) / seen.Width();
+    const double inBox = double(DarkestColumn(*render.IEBitmap())) / 200;
+    EXPECT_NEAR(inBox, inFrame, 0.02);
+    TAlbumObject::Free(box);
 }
 
 }  // namespace
