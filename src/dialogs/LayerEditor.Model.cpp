@@ -19,6 +19,9 @@ namespace {
 // The text of the border-width entry that means no border.
 constexpr int kTextNoBorder = 6891;
 
+// How far a click of a move button moves the frame, in screen pixels: a step the eye follows.
+constexpr int kMoveStep = 5;
+
 std::unique_ptr<TIEBitmap> RGBCopy(const TIEBitmap& ASource) {
     auto copy = std::make_unique<TIEBitmap>();
     copy->Assign(ASource);
@@ -37,6 +40,16 @@ void AngleCosSin(int AAngle, double& c, double& s) {
 
 int RoundInt(double AValue) {
     return static_cast<int>(Round(AValue));
+}
+
+void SetColorCorrections(TFrameRender& ARender, const TColorValues& AColors) {
+    ARender.SetRed(AColors.Red);
+    ARender.SetGreen(AColors.Green);
+    ARender.SetBlue(AColors.Blue);
+    ARender.SetContrast(AColors.Contrast);
+    ARender.SetSaturation(AColors.Saturation);
+    ARender.SetMonocrome(AColors.Monocrome);
+    ARender.SetNegative(AColors.Negative);
 }
 
 }  // namespace
@@ -234,7 +247,26 @@ void TLayerEditorModel::SetViewSize(int AWidth, int AHeight) {
 }
 
 TIEBitmap* TLayerEditorModel::ViewPicture() {
-    return FPanel == lpRedEyes ? FBmpBuffer1.get() : FViewPicture.get();
+    return FViewPicture.get();
+}
+
+std::unique_ptr<TIEBitmap> TLayerEditorModel::PhotoAsItStands() const {
+    // The effects' result when any is on (the full-resolution one, else the reduced one while the thread
+    // works), brought to the working copy's size with the colour corrections.
+    const bool effects = FEffects.AnyActive() && FBuffer != nullptr;
+    TIEBitmap* source = effects ? FBuffer : FBmpBuffer1.get();
+    if (FColors == TColorValues() && source->Width() == PhotoWidth() && source->Height() == PhotoHeight()) {
+        return RGBCopy(*source);
+    }
+    TFrameRender render;
+    render.SetFrame(source);
+    render.SetImageFillFlag(1);
+    render.SetWidth(PhotoWidth());
+    render.SetHeight(PhotoHeight());
+    render.SetResampleFilter(RenderFilter());
+    SetColorCorrections(render, FColors);
+    render.Paint();
+    return RGBCopy(*render.IEBitmap());
 }
 
 int TLayerEditorModel::PhotoWidth() const {
@@ -275,21 +307,14 @@ void TLayerEditorModel::UpdatePreview() {
         ShowTrimSelection();
         return;
     }
-    if (FPanel == lpRedEyes) {
-        // The view shows the working copy itself, unframed.
-        if (OnPreview) {
-            OnPreview();
-        }
-        return;
-    }
     if (OnWait) {
         OnWait(true);
     }
     int lw, lh, angle;
     PreviewGeometry(lw, lh, angle);
     int w, h;
-    if (FPanel == lpMorphing || FPanel == lpBumpMap) {
-        // At the photo's resolution, so that the effect's detail shows.
+    if (FPanel == lpMorphing || FPanel == lpBumpMap || FPanel == lpRedEyes) {
+        // At the photo's resolution, so that the effect's detail (or the eyes) shows.
         w = PhotoWidth();
         h = MulDiv(w, lh, lw);
         if (PhotoHeight() < h) {
@@ -320,13 +345,7 @@ void TLayerEditorModel::UpdatePreview() {
     FFrameRender.SetRotation(angle);
     FFrameRender.SetAutoRotate(false);
     FFrameRender.SetResampleFilter(RenderFilter());
-    FFrameRender.SetRed(FColors.Red);
-    FFrameRender.SetGreen(FColors.Green);
-    FFrameRender.SetBlue(FColors.Blue);
-    FFrameRender.SetContrast(FColors.Contrast);
-    FFrameRender.SetSaturation(FColors.Saturation);
-    FFrameRender.SetMonocrome(FColors.Monocrome);
-    FFrameRender.SetNegative(FColors.Negative);
+    SetColorCorrections(FFrameRender, FColors);
     FFrameRender.Paint();
     if (TIEBitmap* output = FFrameRender.IEBitmap()) {
         if (FViewPicture == nullptr) {
@@ -480,9 +499,10 @@ void TLayerEditorModel::ShowTrimSelection() {
     }
     const int selW = RoundInt(sw / (ac + as * lh / lw));
     const int selH = RoundInt(sh / (ac + as * lw / lh));
-    // The view shows the working copy turned by the preview's angle on the border colour.
+    // The view shows the photo as the steps before the framing left it (colours, effects), turned by the
+    // preview's angle on the border colour.
     const TColor border = AlphaColorToColor(FFrameRender.AlphaColor());
-    FViewPicture = RGBCopy(*FBmpBuffer1);
+    FViewPicture = PhotoAsItStands();
     const TColor background = border == clNone ? TColor(0xFFFFFF) : border;
     RotateBitmapFast(*FViewPicture, angle, true,
                      TRGB{ColorBlue(background), ColorGreen(background), ColorRed(background)});
@@ -569,24 +589,25 @@ void TLayerEditorModel::TrimToSelection() {
 }
 
 void TLayerEditorModel::MoveTrim(int dx, int dy, double AScreenPixel) {
-    if (FBmpBuffer1 == nullptr) {
+    if (FBmpBuffer1 == nullptr || FPanel != lpTrim || FSelection.IsEmpty()) {
         return;
     }
-    const QPointF corner(FSelection.Left, FSelection.Top);
-    const TPoint p0 = ViewToImage(corner);
-    const TPoint p1 = ViewToImage(corner + QPointF(dx * AScreenPixel, dy * AScreenPixel));
-    TPoint d = p1 - p0;
-    if (dx != 0 && d.X == 0) {
-        d.X = dx;
+    // The frame moves as a whole and stays on the view's picture, as a drag moves it, so that the box shows
+    // the part of the photo the frame stands on; the trim follows the frame.
+    const int step = std::max(1, RoundInt(kMoveStep * AScreenPixel));
+    const int mx =
+        std::clamp(dx * step, std::min(0, -FSelection.Left), std::max(0, FTurnedWidth - FSelection.Right));
+    const int my =
+        std::clamp(dy * step, std::min(0, -FSelection.Top), std::max(0, FTurnedHeight - FSelection.Bottom));
+    if (mx == 0 && my == 0) {
+        return;
     }
-    if (dy != 0 && d.Y == 0) {
-        d.Y = dy;
+    TRect selection = FSelection;
+    selection.Offset(mx, my);
+    SelectionChange(selection);
+    if (OnPreview) {
+        OnPreview();
     }
-    if (FTrim.IsEmpty()) {
-        FTrim = TRect(0, 0, PhotoWidth(), PhotoHeight());
-    }
-    FTrim.Offset(d.X, d.Y);
-    TrimToSelection();
 }
 
 void TLayerEditorModel::CenterTrim() {
@@ -628,10 +649,31 @@ void TLayerEditorModel::ZoomTrim(bool AGrow, double AScreenPixel) {
 // ---- Red eyes
 
 void TLayerEditorModel::RemoveRedEyes(const TRect& AArea) {
-    if (FBmpBuffer1 == nullptr || AArea.IsEmpty()) {
+    if (FBmpBuffer1 == nullptr || FBuffer == nullptr || AArea.IsEmpty()) {
         return;
     }
-    ::brv::RemoveRedEyes(*FBmpBuffer1, AArea);
+    if (FFrameRender.Frame() != FBuffer) {
+        UpdatePreview();
+    }
+    // The view shows the box: its corners go back through the renderer to the picture it drew from, and
+    // from there to the working copy.
+    const double scale = double(PhotoWidth()) / std::max(1, FBuffer->Width());
+    TRect area;
+    bool first = true;
+    for (const TPoint corner : {TPoint(AArea.Left, AArea.Top), TPoint(AArea.Right, AArea.Top),
+                                TPoint(AArea.Left, AArea.Bottom), TPoint(AArea.Right, AArea.Bottom)}) {
+        const TPoint p = FFrameRender.BmpToImg(corner);
+        const TPoint q(RoundInt(p.X * scale), RoundInt(p.Y * scale));
+        area = first ? TRect(q.X, q.Y, q.X, q.Y)
+                     : TRect(std::min(area.Left, q.X), std::min(area.Top, q.Y), std::max(area.Right, q.X),
+                             std::max(area.Bottom, q.Y));
+        first = false;
+    }
+    IntersectRect(area, area, TRect(0, 0, PhotoWidth(), PhotoHeight()));
+    if (area.IsEmpty()) {
+        return;
+    }
+    ::brv::RemoveRedEyes(*FBmpBuffer1, area);
     FModified = true;
     UpdateEffects();
     UpdatePreview();

@@ -120,8 +120,9 @@ public:
     void SetViewSize(int AWidth, int AHeight);
     int ViewWidth() const { return FViewWidth; }
     int ViewHeight() const { return FViewHeight; }
-    // The picture the view shows: the preview, the turned working copy (framing) or the working copy (red
-    // eyes). nil before the first drawing.
+    // The picture the view shows: the preview (at the photo's resolution for red eyes, morphing and bump
+    // map), or in the framing panel the photo with its colours and effects, turned. nil before the first
+    // drawing.
     TIEBitmap* ViewPicture();
     // Draws the preview again (or, in the framing panel, the framing view).
     void UpdatePreview();
@@ -162,7 +163,8 @@ public:
     void SelectionChange(const TRect& ASelection);
     // View point to photo point, rounded.
     TPoint ViewToImage(const QPointF& APoint) const;
-    // The move buttons: by one screen pixel (AScreenPixel view-picture pixels) in the direction (dx, dy).
+    // The move buttons: the frame moves by a few screen pixels (one is AScreenPixel view-picture pixels) in
+    // the direction (dx, dy), as a whole and no further than the view's picture; the trim follows.
     void MoveTrim(int dx, int dy, double AScreenPixel);
     // The centre button: the whole photo.
     void CenterTrim();
@@ -171,7 +173,8 @@ public:
     void ZoomTrim(bool AGrow, double AScreenPixel);
 
     // ---- Red eyes
-    // Removes red eyes inside AArea of the working copy (the view's picture in this panel).
+    // Removes red eyes inside AArea of the view's picture (the box at the photo's resolution): the working
+    // copy is changed where that area shows it.
     void RemoveRedEyes(const TRect& AArea);
 
     // ---- Effects
@@ -219,6 +222,8 @@ private:
     void ReapThreads(bool AAll);
     // The box's size and the preview's angle with the box's rotation snapped to a quarter turn.
     void PreviewGeometry(int& ALayerWidth, int& ALayerHeight, int& AAngle) const;
+    // The working copy with the effects and colour corrections of the session, at the working copy's size.
+    std::unique_ptr<TIEBitmap> PhotoAsItStands() const;
     int PhotoWidth() const;
     int PhotoHeight() const;
     void SetMatrix(double c, double s, int W, int H, int RW, int RH);

@@ -38,6 +38,9 @@ namespace {
 // The room a window manager's frame takes on each side (the title bar counts as four of them).
 constexpr int kFrameAllowance = 8;
 
+// The height of an entry of the border-width list (its 25-pixel picture and a margin).
+constexpr int kBorderEntryHeight = 29;
+
 // The section bar's texts and the morphing types, from the string table.
 constexpr int kSectionTexts[10] = {5791, 5792, 5793, 5794, 5795, 5796, 5799, 5800, 5801, 5802};
 constexpr int kMorphTypeTexts[4] = {5803, 5804, 5805, 5806};
@@ -260,7 +263,8 @@ QWidget* TLayerEditorDlg::MakeBorderPanel() {
     FBorderWidthLst = new QListWidget(panel);
     FBorderWidthLst->setObjectName(QStringLiteral("BorderWidthLst"));
     FBorderWidthLst->setIconSize(QSize(150, 25));
-    FBorderWidthLst->setMinimumHeight(120);
+    // Three entries at least, so that the panel keeps within the editor on a screen of 1024 x 768.
+    FBorderWidthLst->setMinimumHeight(3 * kBorderEntryHeight + 4);
     layout->addWidget(FBorderWidthLst, 1);
     auto* apply = new QPushButton(QStringLiteral("Aplicar"), panel);
     apply->setObjectName(QStringLiteral("BorderColorAplyBtn"));
@@ -375,8 +379,8 @@ QWidget* TLayerEditorDlg::MakeRedEyesPanel() {
     panel->setObjectName(QStringLiteral("RedEyesPnl"));
     auto* layout = new QGridLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(StepLabel(panel, QStringLiteral("1 - Haz click con el ratón encima de la")), 0, 0, 1,
-                      3);
+    layout->addWidget(StepLabel(panel, QStringLiteral("1 - Haz click con el ratón encima de la imagen.")), 0,
+                      0, 1, 3);
     layout->addWidget(
         StepLabel(panel, QStringLiteral("2 - Selecciona con el recuadro la zona de ojos rojos a corregir.")),
         1, 0, 1, 3);
@@ -599,7 +603,7 @@ void TLayerEditorDlg::RefreshControls() {
             auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(BorderSizeBitmap(entry.Value))),
                                              QString(), FBorderWidthLst);
             item->setToolTip(entry.Text);
-            item->setSizeHint(QSize(156, 29));
+            item->setSizeHint(QSize(156, kBorderEntryHeight));
         }
         FBorderWidthLst->setProperty("sizes", FEditor.BorderSizes());
     }

@@ -235,14 +235,14 @@ TEST(LayerEditor, FramingButtonsMoveAndZoomTheTrim) {
     TEditor editor;
     editor.Model.SetPanel(TLayerEditorModel::lpTrim);
     editor.Model.SetTrim(TRect(100, 100, 400, 300));
-    editor.Model.MoveTrim(1, 0, 2.0);  // one screen pixel is two picture pixels
-    EXPECT_EQ(editor.Model.Trim(), TRect(102, 100, 402, 300));
-    editor.Model.MoveTrim(0, -1, 0.2);  // less than a pixel still moves by one
-    EXPECT_EQ(editor.Model.Trim(), TRect(102, 99, 402, 299));
+    editor.Model.MoveTrim(1, 0, 2.0);  // five screen pixels of two picture pixels each
+    EXPECT_EQ(editor.Model.Trim(), TRect(110, 100, 410, 300));
+    editor.Model.MoveTrim(0, -1, 0.1);  // less than a picture pixel still moves by one
+    EXPECT_EQ(editor.Model.Trim(), TRect(110, 99, 410, 299));
     editor.Model.ZoomTrim(false, 3.0);
-    EXPECT_EQ(editor.Model.Trim(), TRect(105, 102, 399, 296));
+    EXPECT_EQ(editor.Model.Trim(), TRect(113, 102, 407, 296));
     editor.Model.ZoomTrim(true, 3.0);
-    EXPECT_EQ(editor.Model.Trim(), TRect(102, 99, 402, 299));
+    EXPECT_EQ(editor.Model.Trim(), TRect(110, 99, 410, 299));
     // The selection follows the trim: the box's proportions within the view's picture.
     const TRect selection = editor.Model.Selection();
     EXPECT_NEAR(double(selection.Height()) / selection.Width(), 200.0 / 300, 0.02);
@@ -259,13 +259,56 @@ TEST(LayerEditor, RedEyeRemovalMarksThePictureChanged) {
     editor.Picture->SetPixel(10, 10, TRGB{20, 20, 220});
     editor.Model.SetBitmap(editor.Picture.get());
     editor.Model.SetPanel(TLayerEditorModel::lpRedEyes);
-    EXPECT_EQ(editor.Model.ViewPicture(), editor.Model.WorkingCopy());
+    // The box has the photo's proportions: the view is the photo at its own resolution.
+    ASSERT_NE(editor.Model.ViewPicture(), nullptr);
+    EXPECT_EQ(editor.Model.ViewPicture()->Width(), 600);
+    EXPECT_EQ(editor.Model.ViewPicture()->Height(), 400);
     editor.Model.RemoveRedEyes(TRect(5, 5, 15, 15));
     EXPECT_TRUE(editor.Model.Modified());
     EXPECT_EQ(editor.Model.WorkingCopy()->Pixel(10, 10), (TRGB{20, 20, 20}));
     editor.Model.WaitForThreads();
     EXPECT_EQ(editor.Model.Bitmap()->Pixel(10, 10), (TRGB{20, 20, 20}));
     EXPECT_TRUE(editor.Model.Modified());
+}
+
+// The red-eye view shows the box with the photo turned inside it: an area chosen where the eye shows there
+// reaches the eye in the photo.
+TEST(LayerEditor, RedEyeRemovalFindsTheEyeInATurnedPhoto) {
+    TEditor editor;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            editor.Picture->SetPixel(x, y, TRGB{100, 100, 100});
+        }
+    }
+    for (int y = 188; y < 193; ++y) {
+        for (int x = 258; x < 263; ++x) {
+            editor.Picture->SetPixel(x, y, TRGB{20, 20, 220});
+        }
+    }
+    editor.Model.SetBitmap(editor.Picture.get());
+    editor.Model.SetFrameRotation(90);
+    editor.Model.SetPanel(TLayerEditorModel::lpRedEyes);
+    const TIEBitmap* view = editor.Model.ViewPicture();
+    ASSERT_NE(view, nullptr);
+    // Where the eye shows in the view.
+    TRect eye;
+    for (int y = 0; y < view->Height(); ++y) {
+        for (int x = 0; x < view->Width(); ++x) {
+            const TRGB p = view->Pixel(x, y);
+            if (p.r > p.g + 60) {
+                eye = eye.IsEmpty() ? TRect(x, y, x + 1, y + 1)
+                                    : TRect(std::min(eye.Left, x), std::min(eye.Top, y),
+                                            std::max(eye.Right, x + 1), std::max(eye.Bottom, y + 1));
+            }
+        }
+    }
+    ASSERT_FALSE(eye.IsEmpty());
+    eye.Inflate(4, 4);
+    editor.Model.RemoveRedEyes(eye);
+    const TRGB fixed = editor.Model.WorkingCopy()->Pixel(260, 190);
+    EXPECT_LT(fixed.r, 100) << int(fixed.r);
+    EXPECT_EQ(editor.Model.WorkingCopy()->Pixel(100, 100), (TRGB{100, 100, 100}));
+    editor.Model.WaitForThreads();
 }
 
 // ---- The effect thread seen from the editor
