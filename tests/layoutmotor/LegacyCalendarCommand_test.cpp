@@ -1,4 +1,4 @@
-// labels: motors legacycalendar
+// labels: motors legacycalendar wholeprogram
 // The headless layout command with the demo calendar style of the older kind ("Calendar" motor) on the
 // wall calendar: thirteen sheets, every photo placed once, and every sheet's calendar box painted.
 #include "album/Album.Layers.ImageBox.h"
