@@ -42,8 +42,12 @@
 #include "skin/TipsAndTricks.h"
 #include "skin/YesMessage.h"
 #include "view/Album.View.h"
+#include "wizard/Assistant.AutoManual.h"
 #include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Catalog.PaperSize.View.h"
 #include "wizard/Catalog.Product.View.h"
+#include "wizard/frames/Assistant.Frames.Grid.h"
+#include "wizard/frames/Assistant.Frames.Item.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QAbstractButton>
@@ -1767,6 +1771,67 @@ TEST_F(NewcomerTest, CalcularPrecioAfterACoverChangeAnswersForThatCover) {
     EXPECT_TRUE(frame->PriceString()->text().startsWith(QStringLiteral("14,90")))
         << frame->PriceString()->text().toStdString();
     EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    wizard->close();
+    QApplication::processEvents();
+}
+
+// The wizard's paper size tiles show a picture of each size (the grey placeholder is for a size the
+// catalogue has no picture of), and the style page describes the style, not a book cover.
+TEST_F(NewcomerTest, PaperSizeTilesShowTheSizesAndTheStylePageDescribesTheStyle) {
+    Start();
+    Action("ActionNewAlbum")->trigger();
+    QApplication::processEvents();
+    const QPointer<TAssistantDlg> wizard(AssistantDlg);
+    ASSERT_FALSE(wizard.isNull());
+    wizard->resize(1024, 768);
+    // The canvas, sold in two sizes.
+    wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+    wizard->SetProduct(CatalogueManager->Find<TProduct>(9));
+    wizard->GoNext(wizard->CurrentForm());
+    QApplication::processEvents();
+    ASSERT_EQ(wizard->State(), TAssistantDlg::TState::CatalogPaperSize);
+    auto* sizes = dynamic_cast<TCatalogPaperSizeView*>(wizard->CurrentForm());
+    ASSERT_NE(sizes, nullptr);
+    const QRgb placeholder = qRgb(154, 154, 154);
+    std::vector<QImage> pictures;
+    for (TControl1* tile : sizes->Frame()->Items()) {
+        const QImage picture = tile->Image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull()) << tile->Title().toStdString();
+        int grey = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                grey += picture.pixel(x, y) == placeholder ? 1 : 0;
+            }
+        }
+        EXPECT_LT(grey, picture.width() * picture.height() / 2)
+            << "a placeholder for " << tile->Title().toStdString();
+        EXPECT_EQ(tile->Style(), 0) << tile->Title().toStdString();
+        for (const QImage& other : pictures) {
+            EXPECT_NE(picture, other) << "two sizes look the same";
+        }
+        pictures.push_back(picture);
+    }
+    EXPECT_FALSE(pictures.empty());
+
+    // The square book with a soft cover, on to the style page.
+    wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+    wizard->SetProduct(CatalogueManager->Find<TProduct>(1));
+    wizard->GoNext(wizard->CurrentForm());
+    wizard->SetCover(CatalogueManager->Find<TProductCover>(2));
+    for (int step = 0; step < 4 && wizard->State() != TAssistantDlg::TState::SelectStyle; ++step) {
+        wizard->GoNext(wizard->CurrentForm());
+    }
+    ASSERT_EQ(wizard->State(), TAssistantDlg::TState::SelectStyle);
+    QApplication::processEvents();
+    TAssistantItemFrame* frame = wizard->SelectStylePage()->Frame();
+    ASSERT_NE(frame, nullptr);
+    const QString description = frame->DescriptionText()->toPlainText();
+    EXPECT_FALSE(description.isEmpty());
+    for (TProductCover* cover : CatalogueManager->List<TProductCover>()) {
+        const QString text = cover->Description();
+        EXPECT_FALSE(!text.isEmpty() && description.contains(text))
+            << "the style page reads \"" << text.toStdString() << "\" of " << cover->Name().toStdString();
+    }
     wizard->close();
     QApplication::processEvents();
 }
