@@ -170,6 +170,11 @@ INSERT INTO FileResources (ID, Name) VALUES
     (21004, 'Styles\clasico-a4.xml'), (21005, 'Styles\copias.xml');
 -- The month design that a new calendar layer of the main window shows (its calendar 3).
 INSERT INTO FileResources (ID, Name) VALUES (43354, 'Calendars\Capa.xml');
+-- The tips of the help menu's tips window, in the order it shows them (the last one also follows a copy of
+-- a layer); the rich-text files come from data/tips.
+INSERT INTO FileResources (ID, Name) VALUES
+    (9938, 'Tips\ESN\consejo-fotos.rtf'), (9943, 'Tips\ESN\consejo-fondos.rtf'),
+    (9946, 'Tips\ESN\consejo-textos.rtf'), (9945, 'Tips\ESN\consejo-copiar.rtf');
 INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer, NumberOfPages, NumberOfFrames,
     NumberOfFramesH, NumberOfFramesV, FixNumberOfPages, FixNumberOfFrames, Category, Pages, ExcludePages,
     Motor, Color, Border, BorderColor, Flags, CoverTitle, StyleID) VALUES

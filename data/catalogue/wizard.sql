@@ -97,13 +97,15 @@ INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (3756, 'Item', 20422, NULL),
     (3757, 'Button', 20423, 'Cover=1'),
     (3758, 'Button', 20424, 'Cover=2'),
-    -- Design styles: a leaf names its style twice, as the style and as the source of its row text.
+    -- Design styles: a leaf names its style twice, as the style and as the source of its row text. Its own
+    -- text describes the style: without it the detail frame would read "Cover" as a book cover and show
+    -- that cover's description.
     (3426, 'Item', 20430, NULL),
-    (3427, 'Item', NULL, 'Style=1;Cover=1'),
-    (3428, 'Item', NULL, 'Style=2;Cover=2'),
-    (3429, 'Item', NULL, 'Style=4;Cover=4'),
+    (3427, 'Item', NULL, 'Style=1;Cover=1;Text=20432'),
+    (3428, 'Item', NULL, 'Style=2;Cover=2;Text=20433'),
+    (3429, 'Item', NULL, 'Style=4;Cover=4;Text=20434'),
     (3430, 'Item', 20431, 'Product="5,6"'),
-    (3431, 'Item', NULL, 'Style=3;Cover=3'),
+    (3431, 'Item', NULL, 'Style=3;Cover=3;Text=20435'),
     -- Numbers of pages.
     (2887, 'Item', 20440, NULL),
     (2888, 'Item', 20441, 'NumberOfPages=1;Text=20443'),
@@ -224,3 +226,12 @@ INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VAL
     (60042, 218106550, 22270, 1, 1), (60043, 218106554, 22271, 1, 1), (60044, 218106579, 22272, 1, 1),
     (60045, 218106613, 22273, 1, 1), (60046, 218107560, 22274, 1, 1), (60047, 218106551, 22270, 1, 1),
     (60048, 218107564, 22274, 1, 1), (60049, 218106614, 22273, 1, 1), (60050, 218107238, 22242, 1, 1);
+
+-- The tiles of the paper size page (the wall calendar's and the canvas's sizes): each size drawn at one scale
+-- with the rest, named after the product and the size in millimetres. Paper sizes are class 9.
+INSERT INTO FileResources (ID, Name) VALUES
+    (22280, 'Assistant\Formatos\calendario-210x297.jpg'), (22281, 'Assistant\Formatos\calendario-297x420.jpg'),
+    (22282, 'Assistant\Formatos\lienzo-400x300.jpg'), (22283, 'Assistant\Formatos\lienzo-700x500.jpg');
+INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES
+    (60051, 150994953, 22280, 2, 1), (60052, 150994954, 22281, 2, 1), (60053, 150994958, 22282, 2, 1),
+    (60054, 150994959, 22283, 2, 1);

@@ -53,7 +53,7 @@ void WriteProductInfoSheet(TProduct& AProduct, TAlbum& AAlbum, const QString& AF
         writer.Open(AFileName);
         // Without a matching variant the sheet has no variant's pages.
         if (code != nullptr) {
-            writer.Execute(code);
+            writer.Execute(code, &AAlbum);
         }
         writer.Close();
     } catch (...) {

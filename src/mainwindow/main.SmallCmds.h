@@ -24,7 +24,8 @@ TLocalProductCode* MatchingLocalProductCode(TProduct& AProduct, TAlbum& AAlbum);
 // The sheet's file: the name ProductSheetFileName gives it, in ADocumentsFolder.
 QString ProductInfoSheetFile(TProduct& AProduct, const QString& ADocumentsFolder);
 // Writes the sheet of the album's variant to AFileName (the variant's pages when a code matches, an empty
-// sheet otherwise). Errors of the writer reach the caller, and no unfinished file stays.
+// sheet otherwise); a product without a template of its own is drawn from the album. Errors of the writer
+// reach the caller, and no unfinished file stays.
 void WriteProductInfoSheet(TProduct& AProduct, TAlbum& AAlbum, const QString& AFileName);
 
 // ---- the language

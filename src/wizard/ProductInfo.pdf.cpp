@@ -203,10 +203,15 @@ void TProductInfoPDF::AddPage(const std::function<void(QPainter&)>& ADraw, int A
     ++FPageCount;
 }
 
-void TProductInfoPDF::Execute(TLocalProductCode* ALocalProductCode) {
+void TProductInfoPDF::Execute(TLocalProductCode* ALocalProductCode, TAlbum* AProject) {
     Assert(ALocalProductCode != nullptr, QStringLiteral("TProductInfoPDF.Execute: a retail code is required"));
     Product = CatalogueManager->Find<TProduct>(ALocalProductCode->Product());
     Fold = CatalogueManager->Find<TLeafletFold>(ALocalProductCode->Fold());
+    if (Product != nullptr && Product->Template() == nullptr && AProject != nullptr) {
+        // The project already carries its own fold: it is drawn as it stands.
+        AddPages(*AProject);
+        return;
+    }
     if (Product == nullptr || Product->Template() == nullptr) {
         throw Exception(QStringLiteral("El producto no tiene plantilla"));
     }
@@ -224,16 +229,21 @@ void TProductInfoPDF::Execute(TLocalProductCode* ALocalProductCode) {
     TAlbum* album = store->Album();
     album->SetFoldID(0);
     album->SetFold(Fold);
-    TSheetList* sheets = album->Sheets();
+    AddPages(*album);
+}
+
+void TProductInfoPDF::AddPages(TAlbum& AAlbum) {
+    TSheetList* sheets = AAlbum.Sheets();
     if (sheets == nullptr || sheets->Count() == 0) {
         throw Exception(QStringLiteral("La plantilla del producto no tiene hojas"));
     }
     const int first = FPageCount;
-    AddPage([&](QPainter& APainter) { DrawInformationPage(APainter, *album); }, first + 1);
-    AddPage([&](QPainter& APainter) { DrawSheetPage(APainter, *album, *sheets->Get(0), true); }, first + 2);
+    AddPage([&](QPainter& APainter) { DrawInformationPage(APainter, AAlbum); }, first + 1);
+    AddPage([&](QPainter& APainter) { DrawSheetPage(APainter, AAlbum, *sheets->Get(0), true); }, first + 2);
     // A single-sided product has no back to draw.
     if (sheets->Count() > 1) {
-        AddPage([&](QPainter& APainter) { DrawSheetPage(APainter, *album, *sheets->Get(1), false); }, first + 3);
+        AddPage([&](QPainter& APainter) { DrawSheetPage(APainter, AAlbum, *sheets->Get(1), false); },
+                first + 3);
     }
 }
 

@@ -36,9 +36,11 @@ public:
     // Creates the PDF file (A4 landscape).
     void Open(const QString& AFileName);
     // Appends the pages of the code's variant: the information page, the front sheet and, when the template
-    // has a second sheet, the back sheet. The code must be given. A failure (no template, a template that
-    // cannot be read or has no sheet) frees the template's copy and reaches the caller.
-    void Execute(TLocalProductCode* ALocalProductCode);
+    // has a second sheet, the back sheet. The code must be given. A product without a template of its own (a
+    // photo book, whose sheets the wizard lays out) is drawn from AProject, an open project of that product,
+    // which is only read. A failure (no template and no project, a template that cannot be read or has no
+    // sheet) frees the template's copy and reaches the caller.
+    void Execute(TLocalProductCode* ALocalProductCode, TAlbum* AProject = nullptr);
     // Finishes the file.
     void Close();
     // The pages appended so far.
@@ -65,6 +67,8 @@ public:
 
 private:
     void AddPage(const std::function<void(QPainter&)>& ADraw, int AIndex);
+    // The information page and the drawings of the album's first two sheets.
+    void AddPages(TAlbum& AAlbum);
 
     std::unique_ptr<QPdfWriter> PDF;
     std::unique_ptr<QPainter> FPainter;

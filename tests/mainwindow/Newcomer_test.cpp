@@ -2,6 +2,7 @@
 // the start-up run as the program runs it, the demo project shown, and the window driven with the mouse and
 // the keyboard. Every dialog goes through a script that records it, so no test waits on a modal dialog.
 // labels: newcomer
+#include "ChainPeer.h"
 #include "FreshProgram.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
@@ -41,7 +42,13 @@
 #include "skin/TipsAndTricks.h"
 #include "skin/YesMessage.h"
 #include "view/Album.View.h"
+#include "wizard/Assistant.AutoManual.h"
 #include "wizard/Assistant.CustomizeCalendar.h"
+#include "wizard/Catalog.PaperSize.View.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/frames/Assistant.Frames.Grid.h"
+#include "wizard/frames/Assistant.Frames.Item.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -54,6 +61,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -63,6 +71,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -73,6 +82,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -1659,6 +1669,171 @@ TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave
     }
     EXPECT_EQ(offered, others);
     Shown.clear();
+}
+
+// "Ficha del producto" of a book made with the wizard: the photo books have no template of their own, so the
+// sheet draws the book itself: the information page, the cover sheet and the first inner sheet.
+TEST_F(NewProjectTest, TheProductSheetOfAWizardBookShowsItsPages) {
+    Start();
+    MakeBookWithTheWizard();
+    Shown.clear();
+    TRecordingShell shell;
+    Action("ProductInfoPDFMenu")->trigger();
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    ASSERT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
+    Failures.clear();
+    ASSERT_EQ(shell.Opened.size(), 1u);
+    QFile sheet(QUrl(shell.Opened[0]).toLocalFile());
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << shell.Opened[0].toStdString();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    EXPECT_EQ(QString::fromLatin1(sheet.readAll()).count(page), 3);
+}
+
+// The help menu's tips window shows the catalogue's tips, and "Siguiente" goes on to the next one, from the
+// last back to the first.
+TEST_F(NewcomerTest, TheTipsWindowShowsTheTipsAndNextGoesToTheNext) {
+    Start();
+    QStringList tips;
+    Answer = [&](QDialog& ADialog) {
+        auto* dialog = dynamic_cast<TTipsAndTricksDlg*>(&ADialog);
+        if (dialog == nullptr) {
+            return int(mrCancel);
+        }
+        dialog->show();
+        for (int i = 0; i < 5; ++i) {
+            tips << dialog->Editor()->toPlainText().trimmed();
+            QTest::mouseClick(dialog->NextBtn(), Qt::LeftButton);
+        }
+        dialog->hide();
+        return int(mrCancel);
+    };
+    Action("TipsAndTricsMnu")->trigger();
+    ASSERT_EQ(tips.size(), 5) << "no tips window";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(tips[i].isEmpty()) << "tip " << i << " is empty";
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(tips[i], tips[j]) << "tips " << j << " and " << i << " read the same";
+        }
+    }
+    EXPECT_EQ(tips[4], tips[0]);
+    Shown.clear();
+}
+
+// "Calcular Precio" after the customer changes the cover answers for that cover: its price when the price
+// service answers, and a message naming the cover when it does not (the price label reads the same for
+// every choice then).
+TEST_F(NewcomerTest, CalcularPrecioAfterACoverChangeAnswersForThatCover) {
+    Start();
+    const QString service = URLRestService;
+    const auto restore = qScopeGuard([&] { URLRestService = service; });
+    Action("ActionNewAlbum")->trigger();
+    QApplication::processEvents();
+    const QPointer<TAssistantDlg> wizard(AssistantDlg);
+    ASSERT_FALSE(wizard.isNull());
+    wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+    QApplication::processEvents();
+    // The square photo book, chosen in the product list.
+    wizard->ProductPage()->SetRoot(CatalogueManager->Find<TNode>(2742));
+    wizard->ProductPage()->SetNode(CatalogueManager->Find<TNode>(2744));
+    auto* frame = dynamic_cast<TAssistantProductFrame*>(wizard->ProductPage()->Frame());
+    ASSERT_NE(frame, nullptr);
+    const auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->PriceRequests().Running(); }, 20000));
+        QApplication::processEvents();
+    };
+    settle();
+    QComboBox* cover = frame->ComboBox(TProductCalculator::coCover);
+    ASSERT_EQ(cover->currentText(), QStringLiteral("Tapa dura"));
+    cover->setFocus();
+    QTest::keyClick(cover, Qt::Key_Down);
+    ASSERT_EQ(cover->currentText(), QStringLiteral("Tapa blanda"));
+    Shown.clear();
+    QTest::mouseClick(frame->GetPriceBtn(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(Shown.size(), 1u) << "no answer to the button";
+    EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("Tapa blanda"))) << Shown[0].Texts.toStdString();
+    Shown.clear();
+
+    // With the price service: 19.90 for the hard cover, 14.90 for the soft one (the page item has no price).
+    const auto tier = [](qint64 AAmount) { return QJsonArray{QJsonArray{1, AAmount, 1}}; };
+    TChainPeer peer(
+        QJsonObject{{QStringLiteral("prices"), QJsonObject{{QStringLiteral("FL2020-TD"), tier(199000)},
+                                                           {QStringLiteral("FL2020-TB"), tier(149000)}}}});
+    URLRestService = peer.URL(QString());
+    QTest::keyClick(cover, Qt::Key_Up);
+    QTest::mouseClick(frame->GetPriceBtn(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(frame->PriceString()->text().startsWith(QStringLiteral("19,90")))
+        << frame->PriceString()->text().toStdString();
+    QTest::keyClick(cover, Qt::Key_Down);
+    QTest::mouseClick(frame->GetPriceBtn(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(frame->PriceString()->text().startsWith(QStringLiteral("14,90")))
+        << frame->PriceString()->text().toStdString();
+    EXPECT_TRUE(Shown.empty()) << Shown.front().Texts.toStdString();
+    wizard->close();
+    QApplication::processEvents();
+}
+
+// The wizard's paper size tiles show a picture of each size (the grey placeholder is for a size the
+// catalogue has no picture of), and the style page describes the style, not a book cover.
+TEST_F(NewcomerTest, PaperSizeTilesShowTheSizesAndTheStylePageDescribesTheStyle) {
+    Start();
+    Action("ActionNewAlbum")->trigger();
+    QApplication::processEvents();
+    const QPointer<TAssistantDlg> wizard(AssistantDlg);
+    ASSERT_FALSE(wizard.isNull());
+    wizard->resize(1024, 768);
+    // The canvas, sold in two sizes.
+    wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+    wizard->SetProduct(CatalogueManager->Find<TProduct>(9));
+    wizard->GoNext(wizard->CurrentForm());
+    QApplication::processEvents();
+    ASSERT_EQ(wizard->State(), TAssistantDlg::TState::CatalogPaperSize);
+    auto* sizes = dynamic_cast<TCatalogPaperSizeView*>(wizard->CurrentForm());
+    ASSERT_NE(sizes, nullptr);
+    const QRgb placeholder = qRgb(154, 154, 154);
+    std::vector<QImage> pictures;
+    for (TControl1* tile : sizes->Frame()->Items()) {
+        const QImage picture = tile->Image().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull()) << tile->Title().toStdString();
+        int grey = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                grey += picture.pixel(x, y) == placeholder ? 1 : 0;
+            }
+        }
+        EXPECT_LT(grey, picture.width() * picture.height() / 2)
+            << "a placeholder for " << tile->Title().toStdString();
+        EXPECT_EQ(tile->Style(), 0) << tile->Title().toStdString();
+        for (const QImage& other : pictures) {
+            EXPECT_NE(picture, other) << "two sizes look the same";
+        }
+        pictures.push_back(picture);
+    }
+    EXPECT_FALSE(pictures.empty());
+
+    // The square book with a soft cover, on to the style page.
+    wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
+    wizard->SetProduct(CatalogueManager->Find<TProduct>(1));
+    wizard->GoNext(wizard->CurrentForm());
+    wizard->SetCover(CatalogueManager->Find<TProductCover>(2));
+    for (int step = 0; step < 4 && wizard->State() != TAssistantDlg::TState::SelectStyle; ++step) {
+        wizard->GoNext(wizard->CurrentForm());
+    }
+    ASSERT_EQ(wizard->State(), TAssistantDlg::TState::SelectStyle);
+    QApplication::processEvents();
+    TAssistantItemFrame* frame = wizard->SelectStylePage()->Frame();
+    ASSERT_NE(frame, nullptr);
+    const QString description = frame->DescriptionText()->toPlainText();
+    EXPECT_FALSE(description.isEmpty());
+    for (TProductCover* cover : CatalogueManager->List<TProductCover>()) {
+        const QString text = cover->Description();
+        EXPECT_FALSE(!text.isEmpty() && description.contains(text))
+            << "the style page reads \"" << text.toStdString() << "\" of " << cover->Name().toStdString();
+    }
+    wizard->close();
+    QApplication::processEvents();
 }
 
 // Dates and numbers follow the user's locale, Spanish where the system names none; Qt's own menus and

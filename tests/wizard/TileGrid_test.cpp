@@ -73,10 +73,14 @@ TEST_F(TileGridTest, TilesShowWhatTheCatalogueSays) {
     EXPECT_FALSE(MakeTileContent(Find<TProductCanvasFrame>(3), nullptr, 285, 310)
                      .Text.contains(QStringLiteral("Medida")));
 
-    // A paper size without pictures: a picture-only tile with a drawn thumbnail of the tile's size.
-    const TTileContent paper = MakeTileContent(Find<TProductPaperSize>(14), nullptr, 200, 218);
+    // A paper size without pictures: a picture-only tile with a drawn thumbnail of the tile's size; one with
+    // a tile picture in the catalogue: a card with that picture.
+    const TTileContent paper = MakeTileContent(Find<TProductPaperSize>(16), nullptr, 200, 218);
     EXPECT_EQ(paper.Style, 1);
     EXPECT_FALSE(paper.Picture.isNull());
+    const TTileContent pictured = MakeTileContent(Find<TProductPaperSize>(14), nullptr, 200, 218);
+    EXPECT_EQ(pictured.Style, 0);
+    EXPECT_FALSE(pictured.Picture.isNull());
 
     // A product node: the product's title, properties and tile picture; the information button only with
     // flag $200.

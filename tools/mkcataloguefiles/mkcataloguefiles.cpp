@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -121,6 +122,18 @@ void Prints(QPainter& P, const QRectF& R, int AVariant) {
     }
 }
 
+// The days of a month: five rows of seven boxes.
+void MonthGrid(QPainter& P, const QRectF& AGrid) {
+    P.setPen(QPen(QColor(150, 150, 150), 1));
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            P.drawRect(QRectF(AGrid.left() + AGrid.width() * column / 7,
+                              AGrid.top() + AGrid.height() * row / 5, AGrid.width() / 7 - 2,
+                              AGrid.height() / 5 - 2));
+        }
+    }
+}
+
 void Calendar(QPainter& P, const QRectF& R, bool ADesk) {
     Backdrop(P, R, QColor(240, 240, 236), QColor(214, 214, 206));
     const double h = R.height() * (ADesk ? 0.5 : 0.8);
@@ -133,13 +146,7 @@ void Calendar(QPainter& P, const QRectF& R, bool ADesk) {
     Landscape(P, photo, 300);
     const QRectF grid = ADesk ? QRectF(sheet.left() + w * 0.54, sheet.top() + h * 0.2, w * 0.42, h * 0.7)
                               : QRectF(sheet.left() + w * 0.08, sheet.top() + h * 0.62, w * 0.84, h * 0.32);
-    P.setPen(QPen(QColor(150, 150, 150), 1));
-    for (int row = 0; row < 5; ++row) {
-        for (int column = 0; column < 7; ++column) {
-            P.drawRect(QRectF(grid.left() + grid.width() * column / 7, grid.top() + grid.height() * row / 5,
-                              grid.width() / 7 - 2, grid.height() / 5 - 2));
-        }
-    }
+    MonthGrid(P, grid);
     P.setPen(QPen(QColor(90, 90, 90), 4));
     for (int i = 1; i < 12; ++i) {
         const double x = sheet.left() + w * i / 12;
@@ -326,6 +333,38 @@ void PagesPicture(QPainter& P, const QRectF& R, int ASides) {
     }
 }
 
+// A paper size of a product, named after the product and the size in millimetres ("lienzo-400x300": a canvas
+// 400 mm wide and 300 mm high). Every size is drawn at one scale, so that the tiles of a page compare them.
+bool SizedProduct(QPainter& P, const QRectF& R, const QString& ABase) {
+    const QString size = ABase.section(u'-', -1);
+    bool wide = false;
+    bool high = false;
+    const double width = size.section(u'x', 0, 0).toDouble(&wide);
+    const double height = size.section(u'x', 1, 1).toDouble(&high);
+    // The largest size drawn, 700 x 500 mm, nearly fills the picture.
+    if (!wide || !high || width <= 0 || height <= 0 || width > 700 || height > 500) {
+        return false;
+    }
+    Backdrop(P, R, QColor(242, 238, 232), QColor(210, 204, 196));
+    const double scale = std::min(R.width() * 0.85 / 700, R.height() * 0.85 / 500);
+    const QRectF front(R.center().x() - width * scale / 2, R.center().y() - height * scale / 2, width * scale,
+                       height * scale);
+    if (ABase.startsWith(QLatin1String("calendario"))) {
+        Shadow(P, front);
+        P.fillRect(front, Qt::white);
+        const double w = front.width();
+        const double h = front.height();
+        Landscape(P, QRectF(front.left() + w * 0.06, front.top() + h * 0.05, w * 0.88, h * 0.5), 300);
+        MonthGrid(P, QRectF(front.left() + w * 0.08, front.top() + h * 0.62, w * 0.84, h * 0.32));
+    } else if (ABase.startsWith(QLatin1String("lienzo"))) {
+        P.fillRect(front.translated(front.height() * 0.05, front.height() * 0.05), QColor(0, 0, 0, 50));
+        Landscape(P, front, 100);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Draws the picture a catalogue name describes; false for a name it does not know.
 bool Draw(QPainter& P, const QRectF& R, const QString& AFolder, const QString& ABase) {
     const int variant = ABase.section(u'-', -1).toInt();
@@ -343,6 +382,8 @@ bool Draw(QPainter& P, const QRectF& R, const QString& AFolder, const QString& A
         else return false;
         return true;
     }
+    if (AFolder == QLatin1String("Formatos"))
+        return SizedProduct(P, R, ABase);
     if (AFolder == QLatin1String("Tapas")) Cover(P, R, ABase);
     else if (AFolder == QLatin1String("Colores")) Fabric(P, R, Swatch(ABase));
     else if (AFolder == QLatin1String("Bastidores")) Canvas(P, R, ABase.contains(QLatin1String("marco")) ? 3 : variant);

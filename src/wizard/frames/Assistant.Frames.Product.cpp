@@ -365,15 +365,30 @@ void TAssistantProductFrame::GetPriceBtnClick() {
         ShowTaskDialogEx(QStringLiteral("No existe un localproductcode para esta combinación"), 0, mbOK);
         return;
     }
-    RequestPrice(code, quantity.Value);
+    FClickedChoice = ChoiceText();
+    FClickedRequest = RequestPrice(code, quantity.Value);
 }
 
-void TAssistantProductFrame::RequestPrice(TLocalProductCode* ACode, int AQuantity) {
+uint64_t TAssistantProductFrame::RequestPrice(TLocalProductCode* ACode, int AQuantity) {
     FGetPriceBtn->setEnabled(false);
     FPriceString->hide();
     FAniIcon1->show();
     FAniIcon1->SetAnimated(true);
-    FPriceRequests.Request(ACode, AQuantity, FCalculator.BOM());
+    return FPriceRequests.Request(ACode, AQuantity, FCalculator.BOM());
+}
+
+QString TAssistantProductFrame::ChoiceText() const {
+    QStringList parts;
+    if (FCalculator.Product() != nullptr) {
+        parts << FCalculator.Product()->GetDisplayText();
+    }
+    for (const QComboBox* combo : FCombos) {
+        // A disabled list holds the product's only value: the product's name says it already.
+        if (!combo->isHidden() && combo->isEnabled() && !combo->currentText().isEmpty()) {
+            parts << combo->currentText();
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 void TAssistantProductFrame::PriceAnswered(const TPriceAnswer& AAnswer) {
@@ -386,6 +401,16 @@ void TAssistantProductFrame::PriceAnswered(const TPriceAnswer& AAnswer) {
     FAniIcon1->hide();
     FPriceString->show();
     FGetPriceBtn->setEnabled(true);
+    // The label reads the same for every choice whose price cannot be had: a price the customer asked for
+    // gets its own answer, naming what it was for.
+    if (AAnswer.Fail && AAnswer.Request == FClickedRequest) {
+        FClickedRequest = 0;
+        ShowTaskDialogEx(
+            QStringLiteral("No se ha podido obtener del servicio de precios el precio de %1. Compruebe "
+                           "su conexión a Internet y vuelva a pulsar \"Calcular Precio\".")
+                .arg(FClickedChoice),
+            1, mbOK);
+    }
 }
 
 void TAssistantProductFrame::LoadControls() {

@@ -77,7 +77,9 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
 
 private:
-    void RequestPrice(TLocalProductCode* ACode, int AQuantity);
+    uint64_t RequestPrice(TLocalProductCode* ACode, int AQuantity);
+    // The product and the choices of the lists the customer can change, as he reads them.
+    QString ChoiceText() const;
     void PriceAnswered(const TPriceAnswer& AAnswer);
     void ShowCombos();
     void LoadControls();
@@ -103,6 +105,8 @@ private:
     int FLoadCount = 0;
     int FOptionLists = 0;  // the visible option lists the layout was made for
     int FPriceFont = -28;  // the price's font height by the layout, before it is fitted to its text
+    uint64_t FClickedRequest = 0;  // the request the customer asked for with the button
+    QString FClickedChoice;        // what that request prices
 
     TProductCalculator FCalculator;
     TPriceRequests FPriceRequests;
