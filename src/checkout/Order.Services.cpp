@@ -23,6 +23,10 @@ namespace brv {
 
 QString LoginProductCode = QStringLiteral("{3F2A6C1E-8B47-4D19-A5E2-7C90B1D4E368}");
 
+void RunRequestHere(const QString&, const std::function<void()>& AWork) {
+    AWork();
+}
+
 namespace {
 
 pugi::xml_node ReadXMLRoot(pugi::xml_document& ADocument, const QByteArray& AAnswer, const QString& AWhat) {
@@ -589,11 +593,15 @@ QString TEnvelopeNumbers::Request(int ADealerNumber, const QString& ASession) {
     if (!ASession.isEmpty()) {
         form.Add(QStringLiteral("SessionID=") + ASession);
     }
-    const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
-    WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
-    const std::unique_ptr<TMemoryTable> table = DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
-    table->First();
-    const QString number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
+    QString number;
+    FRunRequest(QStringLiteral("Pidiendo el número de pedido…"), [&form, &number] {
+        const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
+        WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
+        const std::unique_ptr<TMemoryTable> table =
+            DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
+        table->First();
+        number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
+    });
     if (number.isEmpty()) {
         throw ECheckoutAnswer(QStringLiteral("El servicio no ha dado un número de pedido"));
     }
@@ -606,8 +614,11 @@ void TEnvelopeNumbers::Release(const QString& AEnvelopeNumber) {
     if (AEnvelopeNumber.isEmpty() || FReleased.count(AEnvelopeNumber) != 0) {
         return;
     }
-    const QByteArray answer = Post(URLReleaseEnvelopeNumber, Form({{"ReusableNumber", AEnvelopeNumber}}));
-    WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+    const TStringList form = Form({{"ReusableNumber", AEnvelopeNumber}});
+    FRunRequest(QStringLiteral("Devolviendo el número de pedido…"), [&form] {
+        const QByteArray answer = Post(URLReleaseEnvelopeNumber, form);
+        WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+    });
     FHeld.erase(AEnvelopeNumber);
     FReleased.insert(AEnvelopeNumber);
 }

@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -41,6 +42,12 @@ extern QString LoginProductCode;
 
 // An answer of a checkout service that cannot be used.
 BRV_DECLARE_EXCEPTION(ECheckoutAnswer, EReadError)
+
+// Runs a piece of work that makes requests (with a text to show while it runs): the checkout window runs it
+// on a worker. The work touches no window, no catalogue and no order.
+using TRequestRunner = std::function<void(const QString& AText, const std::function<void()>& AWork)>;
+// The runner that does the work on the calling thread.
+void RunRequestHere(const QString& AText, const std::function<void()>& AWork);
 
 // --- Dealer price and tax data --------------------------------------------------------------------------
 
@@ -180,6 +187,8 @@ int EnvelopeDealer(const QString& AEnvelopeNumber);
 // back or used by a sent order, so that the checkout can give back what it took and did not use.
 class TEnvelopeNumbers {
 public:
+    // How the requests run; on the calling thread by default.
+    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
     // Posts DealerNumber ("%.3d"), MachineID, Quantity "1", Reusable "1" and, when ASession is not empty,
     // SessionID to URLRequestEnvelopeNumber; the answer's EnvelopeNumber (which must not be empty).
     QString Request(int ADealerNumber, const QString& ASession = QString());
@@ -195,6 +204,7 @@ public:
     const std::set<QString>& Held() const { return FHeld; }
 
 private:
+    TRequestRunner FRunRequest = RunRequestHere;
     std::set<QString> FHeld;
     std::set<QString> FReleased;
 };
