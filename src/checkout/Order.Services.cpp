@@ -97,9 +97,12 @@ public:
         }
         return true;
     }
-    // The content is replaced after the walk, which must not see the tree change under it.
+    // The content is replaced after the walk, which must not see the tree change under it. The walk lists an
+    // element before those inside it: the innermost are replaced first, so that no element is touched after
+    // an outer one has dropped it.
     void Finish() {
-        for (pugi::xml_node& node : FElements) {
+        for (auto it = FElements.rbegin(); it != FElements.rend(); ++it) {
+            pugi::xml_node& node = *it;
             while (node.first_child()) {
                 node.remove_child(node.first_child());
             }
@@ -126,20 +129,6 @@ QByteArray MaskedXML(const QByteArray& AAnswer, const std::function<bool(const p
     std::ostringstream text;
     document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return QByteArray::fromStdString(text.str());
-}
-
-// The login answer for its debug copy: every element and attribute of a secret's name (the session, in
-// whatever form the XML carries it: text, CDATA, character references) masked.
-QByteArray WithoutSession(const QByteArray& AAnswer) {
-    return MaskedXML(
-        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
-}
-
-// A data packet for its debug copy: the rows' values masked, the fields kept.
-QByteArray WithoutRowValues(const QByteArray& AAnswer) {
-    return MaskedXML(AAnswer, [](const pugi::xml_node& ANode) {
-        return QByteArray(ANode.name()).compare("ROW", Qt::CaseInsensitive) == 0;
-    });
 }
 
 QByteArray Utf16Bytes(const QString& AText) {
@@ -209,6 +198,23 @@ bool BooleanMember(const QJsonObject& AObject, const char* AName, int AIndex) {
 }
 
 }  // namespace
+
+// --- Debug copies ------------------------------------------------------------------------------------------
+
+QByteArray WithoutSession(const QByteArray& AAnswer) {
+    return MaskedXML(
+        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
+}
+
+QByteArray WithoutRowValues(const QByteArray& AAnswer) {
+    // The packet's reader takes every element of ROWDATA for a row, whatever its name.
+    const auto named = [](const pugi::xml_node& ANode, const char* AName) {
+        return QByteArray(ANode.name()).compare(AName, Qt::CaseInsensitive) == 0;
+    };
+    return MaskedXML(AAnswer, [&named](const pugi::xml_node& ANode) {
+        return named(ANode, "ROW") || named(ANode.parent(), "ROWDATA");
+    });
+}
 
 // --- Dealer price and tax data -----------------------------------------------------------------------------
 

@@ -49,6 +49,17 @@ using TRequestRunner = std::function<void(const QString& AText, const std::funct
 // The runner that does the work on the calling thread.
 void RunRequestHere(const QString& AText, const std::function<void()>& AWork);
 
+// --- Debug copies ---------------------------------------------------------------------------------------
+
+// An XML answer for its debug copy, with every element and attribute whose name is a secret's (IsSecretField:
+// the session, the password) holding "***", in whatever form the XML carries it (text, CDATA, character
+// references). An answer that is not well-formed XML is not copied: the copy is a note of its size.
+QByteArray WithoutSession(const QByteArray& AAnswer);
+// A data packet for its debug copy: every value of its rows (each element of ROWDATA, and any element ROW)
+// "***", the fields kept. Not well-formed XML gives
+// a note of its size.
+QByteArray WithoutRowValues(const QByteArray& AAnswer);
+
 // --- Dealer price and tax data --------------------------------------------------------------------------
 
 // The dealer's money settings as the service answers them; an element the answer lacks stays empty.
