@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -145,6 +146,8 @@ TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
     layout->addWidget(FBusyRow);
     FBusyRow->hide();
     connect(FBusyCancelBtn, &QPushButton::clicked, this, [this] { CancelRequest(); });
+    FEnvelopeNumbers.SetRequestRunner(
+        [this](const QString& AText, const std::function<void()>& AWork) { RunRequest(AText, AWork); });
 }
 
 TCustomOrderView::~TCustomOrderView() {
@@ -276,7 +279,13 @@ TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {
 }
 
 void TCustomOrderView::done(int AResult) {
-    CancelRequest();
+    if (FRequestCancel != nullptr) {
+        // The request ends within a tenth of a second; the window closes once it has, so that the numbers
+        // to give back are given back by requests of their own.
+        CancelRequest();
+        FCloseAfterRequest = AResult;
+        return;
+    }
     if (!FClosed) {
         FClosed = true;
         // A number that a batch waiting in the data folder carries belongs to that batch: given back, the
@@ -303,6 +312,15 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     FBusyLbl->setText(AText);
     FBusyCancelBtn->setEnabled(true);
     FBusyRow->show();
+    // The page shown takes no input meanwhile: what it would start could change what the request is for.
+    const QPointer<QWidget> page = FCurrentForm;
+    const bool pageEnabled = page != nullptr && !page->testAttribute(Qt::WA_Disabled);
+    const QPointer<QWidget> focus = page != nullptr && page->isAncestorOf(QApplication::focusWidget())
+                                        ? QApplication::focusWidget()
+                                        : nullptr;
+    if (pageEnabled) {
+        page->setEnabled(false);
+    }
     QEventLoop loop;
     std::exception_ptr error;
     std::thread worker([&] {
@@ -320,6 +338,24 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     worker.join();
     FRequestCancel = nullptr;
     FBusyRow->hide();
+    if (pageEnabled && page != nullptr) {
+        page->setEnabled(true);
+        if (focus != nullptr) {
+            focus->setFocus();
+        }
+    }
+    if (FCloseAfterRequest) {
+        // The window was closed while the request ran.
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = *FCloseAfterRequest] {
+                if (!FClosed) {
+                    done(result);
+                }
+            },
+            Qt::QueuedConnection);
+        FCloseAfterRequest.reset();
+    }
     if (error) {
         std::rethrow_exception(error);
     }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -135,8 +136,9 @@ public:
 
     // Runs AWork, which makes requests and touches no window and no catalogue, on a worker thread while the
     // window goes on answering; a busy row shows AText with a moving bar and "Cancelar", which ends the
-    // request at once (EAbort), as closing the window does. AWork's exception comes back here. Requests do
-    // not nest: one asked while another runs raises.
+    // request at once (EAbort), as closing the window does. The page shown takes no input meanwhile. AWork's
+    // exception comes back here. Requests do not nest: one asked while another runs raises. The envelope
+    // numbers' requests run here too.
     void RunRequest(const QString& AText, const std::function<void()>& AWork);
     // Ends the running request, if any.
     void CancelRequest();
@@ -145,7 +147,8 @@ public:
     QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
 
     // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and carried by no batch are
-    // given back, and the debug thumbnails of the order's pictures are removed.
+    // given back, and the debug thumbnails of the order's pictures are removed. Closing while a request runs
+    // cancels it and closes once it has ended.
     void done(int AResult) override;
     // Escape and the window's close button: asks before the checkout is left.
     void reject() override;
@@ -172,6 +175,7 @@ private:
     QLabel* FBusyLbl;
     QPushButton* FBusyCancelBtn;
     std::atomic<bool>* FRequestCancel = nullptr;
+    std::optional<int> FCloseAfterRequest;
     TEnvelopeNumbers FEnvelopeNumbers;
 };
 

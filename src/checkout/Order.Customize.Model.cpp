@@ -31,6 +31,8 @@ namespace {
 
 constexpr int PrintProductFlag = 0x40;
 
+const QString PricesText = QStringLiteral("Consultando los precios…");
+
 QString DisplayText(TCustomEntity* AEntity) {
     if (auto* paperSize = dynamic_cast<TProductPaperSize*>(AEntity)) {
         return GetPaperSizeCaption(paperSize);
@@ -209,7 +211,10 @@ void TOrderCustomize::LoadProduct(TProduct* AProduct) {
         codes << CatalogueManager->Find<TERPMaterial>(id)->ITEMID();
     }
     try {
-        FPriceMatrix = GetPriceMatrix(codes.join(QLatin1Char(',')));
+        TPriceItemList prices;
+        FRunRequest(PricesText,
+                    [&prices, joined = codes.join(QLatin1Char(','))] { prices = GetPriceMatrix(joined); });
+        FPriceMatrix = std::move(prices);
     } catch (...) {
         // The next order of the same product loads it again.
         FProduct = nullptr;
@@ -510,7 +515,12 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
                 codes.Add(row->ITEMID());
             }
         }
-        GetPriceMatrix(codes, &FPriceMatrix);
+        if (MissingPriceCodes(codes, FPriceMatrix).Count() > 0) {
+            // Filled off the window's thread while the page shows the old list.
+            TPriceItemList prices = FPriceMatrix;
+            FRunRequest(PricesText, [&prices, &codes] { GetPriceMatrix(codes, &prices); });
+            FPriceMatrix = std::move(prices);
+        }
         TCurrency price = 0;
         for (TLocalProductCode* code : candidates) {
             const TCurrency value = code->GetPrice(quantity, FProduct, &FPriceMatrix, FBOM);

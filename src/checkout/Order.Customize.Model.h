@@ -4,11 +4,13 @@
 // the retail code they select, the price of the work, the optional product and the gift box.
 //
 // The catalogue data the page needs for its prices (the product's codes, its bill of materials and a price
-// matrix for their items) is loaded once per product and kept.
+// matrix for their items) is loaded once per product and kept; the prices are asked through a request runner
+// (the page's runs them off the window's thread).
 //
 // Main thread only.
 #pragma once
 
+#include "checkout/Order.Services.h"
 #include "core/HTTPUtils.h"
 #include "rtl/Exceptions.h"
 
@@ -92,6 +94,9 @@ public:
     TOrderCustomize();
     ~TOrderCustomize();
 
+    // How the price requests run; on the calling thread by default.
+    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
+
     // Loads an order: the product work's choices, the product's catalogue data (a failing price request
     // raises), the lists and the quantity. Raises when the order has no work on a designed product.
     void SetOrder(TOrder* AOrder);
@@ -168,6 +173,7 @@ private:
     bool CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,
                      const QString& AQuestion);
 
+    TRequestRunner FRunRequest = RunRequestHere;
     TOrder* FOrder = nullptr;
     TCustomAlbumWork* FWork = nullptr;
     TProduct* FProduct = nullptr;

@@ -40,6 +40,9 @@ constexpr int FieldMinWidth = 182;  // 30 + 152
 
 TOrderCustomizeView::TOrderCustomizeView(QWidget* AParent) : TOrderStepForm(AParent) {
     setObjectName(QStringLiteral("OrderCustomizeView"));
+    FModel.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
+        RunCheckoutRequest(this, AText, AWork);
+    });
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);

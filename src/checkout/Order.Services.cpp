@@ -23,6 +23,10 @@ namespace brv {
 
 QString LoginProductCode = QStringLiteral("{3F2A6C1E-8B47-4D19-A5E2-7C90B1D4E368}");
 
+void RunRequestHere(const QString&, const std::function<void()>& AWork) {
+    AWork();
+}
+
 namespace {
 
 pugi::xml_node ReadXMLRoot(pugi::xml_document& ADocument, const QByteArray& AAnswer, const QString& AWhat) {
@@ -93,9 +97,12 @@ public:
         }
         return true;
     }
-    // The content is replaced after the walk, which must not see the tree change under it.
+    // The content is replaced after the walk, which must not see the tree change under it. The walk lists an
+    // element before those inside it: the innermost are replaced first, so that no element is touched after
+    // an outer one has dropped it.
     void Finish() {
-        for (pugi::xml_node& node : FElements) {
+        for (auto it = FElements.rbegin(); it != FElements.rend(); ++it) {
+            pugi::xml_node& node = *it;
             while (node.first_child()) {
                 node.remove_child(node.first_child());
             }
@@ -122,20 +129,6 @@ QByteArray MaskedXML(const QByteArray& AAnswer, const std::function<bool(const p
     std::ostringstream text;
     document.save(text, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return QByteArray::fromStdString(text.str());
-}
-
-// The login answer for its debug copy: every element and attribute of a secret's name (the session, in
-// whatever form the XML carries it: text, CDATA, character references) masked.
-QByteArray WithoutSession(const QByteArray& AAnswer) {
-    return MaskedXML(
-        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
-}
-
-// A data packet for its debug copy: the rows' values masked, the fields kept.
-QByteArray WithoutRowValues(const QByteArray& AAnswer) {
-    return MaskedXML(AAnswer, [](const pugi::xml_node& ANode) {
-        return QByteArray(ANode.name()).compare("ROW", Qt::CaseInsensitive) == 0;
-    });
 }
 
 QByteArray Utf16Bytes(const QString& AText) {
@@ -205,6 +198,23 @@ bool BooleanMember(const QJsonObject& AObject, const char* AName, int AIndex) {
 }
 
 }  // namespace
+
+// --- Debug copies ------------------------------------------------------------------------------------------
+
+QByteArray WithoutSession(const QByteArray& AAnswer) {
+    return MaskedXML(
+        AAnswer, [](const pugi::xml_node& ANode) { return IsSecretField(QString::fromUtf8(ANode.name())); });
+}
+
+QByteArray WithoutRowValues(const QByteArray& AAnswer) {
+    // The packet's reader takes every element of ROWDATA for a row, whatever its name.
+    const auto named = [](const pugi::xml_node& ANode, const char* AName) {
+        return QByteArray(ANode.name()).compare(AName, Qt::CaseInsensitive) == 0;
+    };
+    return MaskedXML(AAnswer, [&named](const pugi::xml_node& ANode) {
+        return named(ANode, "ROW") || named(ANode.parent(), "ROWDATA");
+    });
+}
 
 // --- Dealer price and tax data -----------------------------------------------------------------------------
 
@@ -589,11 +599,15 @@ QString TEnvelopeNumbers::Request(int ADealerNumber, const QString& ASession) {
     if (!ASession.isEmpty()) {
         form.Add(QStringLiteral("SessionID=") + ASession);
     }
-    const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
-    WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
-    const std::unique_ptr<TMemoryTable> table = DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
-    table->First();
-    const QString number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
+    QString number;
+    FRunRequest(QStringLiteral("Pidiendo el número de pedido…"), [&form, &number] {
+        const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
+        WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
+        const std::unique_ptr<TMemoryTable> table =
+            DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
+        table->First();
+        number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
+    });
     if (number.isEmpty()) {
         throw ECheckoutAnswer(QStringLiteral("El servicio no ha dado un número de pedido"));
     }
@@ -606,8 +620,11 @@ void TEnvelopeNumbers::Release(const QString& AEnvelopeNumber) {
     if (AEnvelopeNumber.isEmpty() || FReleased.count(AEnvelopeNumber) != 0) {
         return;
     }
-    const QByteArray answer = Post(URLReleaseEnvelopeNumber, Form({{"ReusableNumber", AEnvelopeNumber}}));
-    WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+    const TStringList form = Form({{"ReusableNumber", AEnvelopeNumber}});
+    FRunRequest(QStringLiteral("Devolviendo el número de pedido…"), [&form] {
+        const QByteArray answer = Post(URLReleaseEnvelopeNumber, form);
+        WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+    });
     FHeld.erase(AEnvelopeNumber);
     FReleased.insert(AEnvelopeNumber);
 }

@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -41,6 +42,23 @@ extern QString LoginProductCode;
 
 // An answer of a checkout service that cannot be used.
 BRV_DECLARE_EXCEPTION(ECheckoutAnswer, EReadError)
+
+// Runs a piece of work that makes requests (with a text to show while it runs): the checkout window runs it
+// on a worker. The work touches no window, no catalogue and no order.
+using TRequestRunner = std::function<void(const QString& AText, const std::function<void()>& AWork)>;
+// The runner that does the work on the calling thread.
+void RunRequestHere(const QString& AText, const std::function<void()>& AWork);
+
+// --- Debug copies ---------------------------------------------------------------------------------------
+
+// An XML answer for its debug copy, with every element and attribute whose name is a secret's (IsSecretField:
+// the session, the password) holding "***", in whatever form the XML carries it (text, CDATA, character
+// references). An answer that is not well-formed XML is not copied: the copy is a note of its size.
+QByteArray WithoutSession(const QByteArray& AAnswer);
+// A data packet for its debug copy: every value of its rows (each element of ROWDATA, and any element ROW)
+// "***", the fields kept. Not well-formed XML gives
+// a note of its size.
+QByteArray WithoutRowValues(const QByteArray& AAnswer);
 
 // --- Dealer price and tax data --------------------------------------------------------------------------
 
@@ -180,6 +198,8 @@ int EnvelopeDealer(const QString& AEnvelopeNumber);
 // back or used by a sent order, so that the checkout can give back what it took and did not use.
 class TEnvelopeNumbers {
 public:
+    // How the requests run; on the calling thread by default.
+    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
     // Posts DealerNumber ("%.3d"), MachineID, Quantity "1", Reusable "1" and, when ASession is not empty,
     // SessionID to URLRequestEnvelopeNumber; the answer's EnvelopeNumber (which must not be empty).
     QString Request(int ADealerNumber, const QString& ASession = QString());
@@ -195,6 +215,7 @@ public:
     const std::set<QString>& Held() const { return FHeld; }
 
 private:
+    TRequestRunner FRunRequest = RunRequestHere;
     std::set<QString> FHeld;
     std::set<QString> FReleased;
 };

@@ -39,6 +39,12 @@ void ShowAgreementNeeded() {
 // ---- the bill ---------------------------------------------------------------------------------------------
 
 TOrderSumaryView::TOrderSumaryView(QWidget* AParent) : TOrderStepForm(AParent) {
+    FBuilder.PriceMatrix = [this](const QString& ACodes) {
+        TPriceItemList prices;
+        RunCheckoutRequest(this, QStringLiteral("Consultando los precios…"),
+                           [&prices, ACodes] { prices = GetPriceMatrix(ACodes); });
+        return prices;
+    };
     WriteLog(QStringLiteral("TPayOrderDlg.FormCreate()"), 0);
     setObjectName(QStringLiteral("OrderSumaryView"));
     setWindowTitle(GetResourceString(6483));

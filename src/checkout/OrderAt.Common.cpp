@@ -127,6 +127,17 @@ TEnvelopeNumbers& TOrderAtView::Numbers() {
     return FOwnNumbers;
 }
 
+void TOrderAtView::QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode,
+                                      const QString& APostalCode, int AShippingMethod) {
+    TShippingPrice price;
+    RunCheckoutRequest(
+        this, QStringLiteral("Consultando el precio del envío…"),
+        [&price, dealer = Order()->DealerNumber(), ACountryCode, APostalCode, AShippingMethod] {
+            price = RequestShippingPrice(dealer, ACountryCode, APostalCode, AShippingMethod);
+        });
+    ApplyShippingPrice(price, AWork, *Order());
+}
+
 void TOrderAtView::SwitchTo(const QString& AFormName) {
     TCustomOrderView* host = Host();
     TOrderStepForm* form = host != nullptr ? host->StepForm(AFormName) : nullptr;

@@ -80,6 +80,10 @@ protected:
     TEnvelopeNumbers& Numbers();
     // Gives the order to the step form of that name and shows it (the state of the checkout stays).
     void SwitchTo(const QString& AFormName);
+    // The chain's price for shipping the order's work to the address by the method, asked off the window's
+    // thread; then the work and the order's totals take it.
+    void QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode, const QString& APostalCode,
+                            int AShippingMethod);
 
     TEnvelopeHolder FEnvelope;
 

@@ -245,9 +245,7 @@ void TOrderAtHomeView::QueryPriceShipping(TShippingWork& AWork, int AShippingMet
     WriteLog(QStringLiteral("TOrderAtHomeDlg.QueryPriceShipping()"), 0);
     Lock(nullptr, true);
     try {
-        const TShippingPrice price = RequestShippingPrice(Order()->DealerNumber(), AWork.CountryCode(),
-                                                          AWork.PostalCode(), AShippingMethod);
-        ApplyShippingPrice(price, AWork, *Order());
+        QueryShippingPrice(AWork, AWork.CountryCode(), AWork.PostalCode(), AShippingMethod);
     } catch (...) {
         WriteLogFmt(QStringLiteral("EXCEPTION %s at TOrderAtHomeDlg.QueryPriceShipping()"),
                     {ExceptionMessage(std::current_exception())}, 0);

@@ -92,9 +92,7 @@ void TOrderAtPickPointView::QueryPriceShipping(TShippingWork& AWork) {
     WriteLog(QStringLiteral(">>> TOrderAtPickPointFrm.QueryPriceShipping()"), 0);
     Lock(nullptr, false);
     try {
-        const TShippingPrice price =
-            RequestShippingPrice(Order()->DealerNumber(), FCountryCode, FPostalCode, FShippingMethod);
-        ApplyShippingPrice(price, AWork, *Order());
+        QueryShippingPrice(AWork, FCountryCode, FPostalCode, FShippingMethod);
     } catch (...) {
         WriteLogException();
         UnLock();

@@ -32,8 +32,7 @@ public:
 
     enum class TResult { Accepted, Refused };
 
-    // Runs the requests of a login (a text to show, the work); by default on the calling thread.
-    using TRequestRunner = std::function<void(const QString& AText, const std::function<void()>& AWork)>;
+    // How the requests of a login run; by default on the calling thread.
     void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
 
     // Logs in with the typed name and password: on success the session is kept for the run, the order gets
@@ -54,7 +53,7 @@ public:
 private:
     void StoreCustomer(TOrder& AOrder, const QString& AUserName, const QString& APassword, bool ARemember);
 
-    TRequestRunner FRunRequest = [](const QString&, const std::function<void()>& AWork) { AWork(); };
+    TRequestRunner FRunRequest = RunRequestHere;
     QString FUserName;
     QString FEmailAddress;
     QString FMessage;

@@ -633,18 +633,22 @@ TPriceItemList GetPriceMatrix(const QString& ACodes) {
     return items;
 }
 
-void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices) {
-    Assert(APrices != nullptr, QStringLiteral("GetPriceMatrix: APrices"));
+TStringList MissingPriceCodes(const TStringList& ACodes, const TPriceItemList& APrices) {
     TStringList missing;
     for (int i = 0; i < ACodes.Count(); ++i) {
         const QString& code = ACodes[i];
-        const bool held = std::any_of(APrices->begin(), APrices->end(),
+        const bool held = std::any_of(APrices.begin(), APrices.end(),
                                       [&code](const TPriceItem& item) { return item.Code == code; });
         if (!held) {
             missing.Add(code);
         }
     }
-    TPriceItemList fetched = GetPriceMatrix(missing.CommaText());
+    return missing;
+}
+
+void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices) {
+    Assert(APrices != nullptr, QStringLiteral("GetPriceMatrix: APrices"));
+    TPriceItemList fetched = GetPriceMatrix(MissingPriceCodes(ACodes, *APrices).CommaText());
     if (!fetched.empty()) {
         APrices->insert(APrices->end(), std::make_move_iterator(fetched.begin()),
                         std::make_move_iterator(fetched.end()));

@@ -165,6 +165,8 @@ constexpr int64_t MaxPriceMatrixBytes = 16 << 20;
 TPriceItemList GetPriceMatrix(const QString& ACodes);
 // Adds to APrices (which must be given) the tiers of the codes it does not hold yet, and sorts it.
 void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);
+// The codes of ACodes that APrices holds no tier of, in their order.
+TStringList MissingPriceCodes(const TStringList& ACodes, const TPriceItemList& APrices);
 // The price of AQuantity units of ACode by the greatest tier not above AQuantity; 0 without one.
 TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
 // The same price, or nothing when ACode has no tier that applies (or there is no list).

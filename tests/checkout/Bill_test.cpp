@@ -201,5 +201,16 @@ TEST_F(Bill, OnlyATickedBoxGoesOn) {
     EXPECT_EQ(host.Moves, QStringList{"next"});
 }
 
+TEST_F(Bill, ASlowPriceAnswerKeepsTheWindowAnsweringAndCancelEndsIt) {
+    AddBook(20);
+    StartPeer(QJsonObject{{"faults", QJsonArray{Drip(QStringLiteral("PriceMatrix"))}}});
+    TRecordingHost host;
+    auto* bill = new TOrderSumaryView(&host);
+    bill->SetOrder(Order.get());
+    host.show();
+    ExpectAnsweringAndCancelled(host, [&] { EXPECT_THROW(host.ShowForm(bill), EAbort); });
+    EXPECT_TRUE(bill->isEnabled());
+}
+
 }  // namespace
 }  // namespace brv

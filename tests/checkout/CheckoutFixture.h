@@ -6,6 +6,7 @@
 #include "ChainPeer.h"
 #include "EntityFixture.h"
 #include "checkout/CustomOrder.View.h"
+#include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Threads.h"
@@ -16,14 +17,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace brv {
 
@@ -136,6 +142,47 @@ protected:
             texts << shown.Text;
         }
         return texts;
+    }
+
+    // A fault rule: the answers of a route (and resource) drip one byte every 0.3 s.
+    static QJsonObject Drip(const QString& ARoute, const QString& AResource = QString(),
+                            const QJsonValue& ANth = QStringLiteral("*")) {
+        QJsonObject rule{
+            {"route", ARoute}, {"nth", ANth}, {"action", "drip"}, {"bytes", 40}, {"seconds", 0.3}};
+        if (!AResource.isEmpty()) {
+            rule.insert(QStringLiteral("resource"), AResource);
+        }
+        return rule;
+    }
+    // Runs AWork, which makes a request that drips, while a clock on the window's thread ticks every 50 ms
+    // and clicks the busy row's "Cancelar" at its sixth tick (or runs ACancel there in its place). Expects
+    // the busy row shown meanwhile and hidden after, the clock ticking all the while, and the request ended
+    // at once by the cancel. The requests' total limit is short meanwhile, so that a request that blocks the
+    // window still ends.
+    static void ExpectAnsweringAndCancelled(TCustomOrderView& AHost, const std::function<void()>& AWork,
+                                            const std::function<void()>& ACancel = nullptr) {
+        THTTPManager::SetTimeouts(2000, 1000, 2500);
+        int ticks = 0;
+        bool busyShown = false;
+        QTimer clock;
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            ++ticks;
+            busyShown = busyShown || AHost.BusyRow()->isVisible();
+            if (ticks == 6) {
+                ACancel ? ACancel() : AHost.BusyCancelBtn()->click();
+            }
+        });
+        clock.start(50);
+        QElapsedTimer timer;
+        timer.start();
+        AWork();
+        const qint64 elapsed = timer.elapsed();
+        clock.stop();
+        THTTPManager::SetTimeouts(30000, 60000);
+        EXPECT_TRUE(busyShown);
+        EXPECT_FALSE(AHost.BusyRow()->isVisible());
+        EXPECT_GE(ticks, elapsed / 50 / 2) << "the window answered while the request ran";
+        EXPECT_LT(elapsed, 6 * 50 + 600) << "the cancel ended the request at once";
     }
 
     // Lets queued calls (the checkout's steps) run.

@@ -193,6 +193,31 @@ TEST_F(Customize, ThePriceShownIsTheSmallestPriceAboveZero) {
     EXPECT_EQ(Show().PriceField()->text(), QString());
 }
 
+// The product's prices, and then the price shown, drip: the window answers meanwhile and "Cancelar" ends
+// the request at once; a cancelled load raises, a cancelled price leaves the field empty.
+TEST_F(Customize, ASlowPriceAnswerKeepsTheWindowAnsweringAndCancelEndsIt) {
+    AddProduct(932, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9321, .Product = 932, .Code = "T", .ItemID = "P", .ERPMaterial = 9420});
+    StartPeer(QJsonObject{{"faults", QJsonArray{Drip(QStringLiteral("PriceMatrix"), QString(), 1),
+                                                Drip(QStringLiteral("PriceMatrix"), QString(), 3)}}});
+    NewOrder<TGiftWork>(932);
+    Host = std::make_unique<TRecordingHost>(Store->Album());
+    Host->show();
+    auto* view = new TOrderCustomizeView(Host.get());
+    {
+        SCOPED_TRACE("the product's prices");
+        ExpectAnsweringAndCancelled(*Host, [&] { EXPECT_THROW(view->SetOrder(Order.get()), EAbort); });
+    }
+    view->SetOrder(Order.get());
+    {
+        SCOPED_TRACE("the price shown");
+        ExpectAnsweringAndCancelled(*Host, [&] { Host->ShowForm(view); });
+    }
+    EXPECT_EQ(view->PriceField()->text(), QString());
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_EQ(Peer->Requests(QStringLiteral("PriceMatrix")).size(), 3);
+}
+
 TEST_F(Customize, TheQuantityMovesByItsStep) {
     StartPeer({});
     AddProduct(931, 79, 0, 10, 1000, 10);

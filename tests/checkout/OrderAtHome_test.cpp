@@ -242,6 +242,44 @@ TEST_F(OrderAtHome, AFailingShippingPriceLeavesTheAddressWithoutAPrice) {
     EXPECT_TRUE(page.isEnabled());
 }
 
+// The envelope number and the shipping price drip: the window answers meanwhile and "Cancelar" ends the
+// request at once, leaving the page where it was; closing the window ends it too, and the number taken is
+// given back once it has ended.
+TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
+    const struct {
+        const char* Name;
+        QString Resource;
+        bool Close;
+    } cases[] = {{"number", EnvelopeResource, false},
+                 {"price", ShippingResource, false},
+                 {"price, window closed", ShippingResource, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start(QJsonArray{Drip(QStringLiteral("index.php"), c.Resource)});
+        Errors.clear();
+        FOrder.SetEnvelopeNumber(QString());
+        TOrderAtHomeView& page = Page();
+        Answers = {mrYes};
+        ExpectAnsweringAndCancelled(
+            *FHost, [&page] { page.OkBtnClick(); },
+            c.Close ? std::function<void()>([this] { FHost->reject(); }) : nullptr);
+        EXPECT_TRUE(FHost->Moves.isEmpty());
+        EXPECT_EQ(Errors, QStringList{QStringLiteral("Operation aborted")});
+        ProcessEvents();
+        EXPECT_EQ(FHost->isVisible(), !c.Close);
+        EXPECT_TRUE(page.isEnabled());
+        const QJsonArray taken = Requests(EnvelopeResource);
+        ASSERT_EQ(taken.size(), 1);
+        const QJsonArray releases = Requests(ReleaseResource);
+        if (c.Close) {
+            ASSERT_EQ(releases.size(), 1);
+            EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), page.EnvelopeNumberHeld());
+        } else {
+            EXPECT_TRUE(releases.isEmpty());
+        }
+    }
+}
+
 TEST_F(OrderAtHome, RecordarKeepsTheAddressForTheNextOrder) {
     Start();
     Sql(QStringLiteral("INSERT INTO Customers (ID, username) VALUES (1, 'ana@correo.es')"));

@@ -47,8 +47,9 @@ protected:
             {AID, QStringLiteral("Tienda %1").arg(AID), AAddress, ACity, AProvince, ACountry,
              ARotulo.isEmpty() ? QVariant() : QVariant(ARotulo), ADistrict, AMethod, AActive ? 1 : 0});
     }
-    void Start() {
+    void Start(const QJsonArray& AFaults = {}) {
         StartPeer(QJsonObject{
+            {"faults", AFaults},
             {"checkout",
              QJsonObject{{"shipping", QJsonArray{QJsonObject{{"method", 8},
                                                              {"prefix", "46"},
@@ -235,6 +236,17 @@ TEST_F(PickUp, APickUpPointWritesTheShippingWorkWithTheOrdersDealerNumber) {
     EXPECT_EQ(EnvelopeDealer(FOrder.EnvelopeNumber()), 99);
     page.OkBtnClick();
     EXPECT_EQ(Requests(EnvelopeResource).size(), 1) << "the number of the order's dealer is kept";
+}
+
+TEST_F(PickUp, ASlowShippingPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
+    Start(QJsonArray{Drip(QStringLiteral("index.php"), ShippingResource)});
+    AddDealer(50, "Madrid", "Madrid", "", "Calle del Punto 3", 8);
+    TOrderAtPickPointView& page = Show<TOrderAtPickPointView>();
+    page.CityField()->OnDropDown();
+    ExpectAnsweringAndCancelled(*FHost, [&page] { page.OkBtnClick(); });
+    EXPECT_TRUE(FHost->Moves.isEmpty());
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("Operation aborted")});
+    EXPECT_TRUE(page.isEnabled());
 }
 
 TEST_F(PickUp, AnAnswerWithAnotherMethodIsKept) {

@@ -388,6 +388,10 @@ TEST_F(CheckoutServices, TheLoginAnswersCopyHidesTheSessionInEveryForm) {
          "<Login login=\"OK\" PHPSession=\"SESSION-77\"><PHPSession a=\"&gt;\">SESSION-77"
          "</PHPSession></Login>",
          "SESSION-77"},
+        {"one inside another",
+         "<Login login=\"OK\"><PHPSession>SESSION-77<PHPSession>ION-77<a/><a/><a/><a/><a/><a/><a/><a/>"
+         "<a/><a/><a/><a/><a/><a/><a/><a/></PHPSession></PHPSession></Login>",
+         "SESSION-77"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -406,21 +410,54 @@ TEST_F(CheckoutServices, TheLoginAnswersCopyHidesTheSessionInEveryForm) {
     }
 }
 
+// The customer's details as the peer answers them, and in rows the packet's reader takes whatever they are
+// named: none reaches the copy of the answer.
 TEST_F(CheckoutServices, TheCustomerDataCopyHoldsNoCustomerDetails) {
     TLogCapture log;
-    StartPeer(CheckoutPlan());
-    const TCustomerData data = RequestCustomerData(99, QStringLiteral("SESSION-77"));
-    ASSERT_EQ(data.LastName, QStringLiteral("Núñez"));
-    const QByteArray copy =
-        F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLCustomerData(Response).XML")));
-    EXPECT_TRUE(copy.contains("attrname=\"LastName\"")) << "the packet's fields stay";
     const QJsonObject customer = Account().value(QLatin1String("customer")).toObject();
-    for (const QString& field : customer.keys()) {
-        const QString value = customer.value(field).toString();
-        if (value.size() < 4) {
-            continue;  // "ES" is in "FIELDS"
+    QString fields;
+    QString values;
+    for (const char* field :
+         {"Number", "EmailAddress", "FirstName", "LastName", "AddressLine1", "AddressLine2", "AddressLine3",
+          "City", "StateOrProvince", "PostalCode", "CountryCode", "TelephoneNumber", "TaxID"}) {
+        fields += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"string.uni\" WIDTH=\"100\"/>")
+                      .arg(QLatin1String(field));
+        values += QStringLiteral(" %1=\"%2\"")
+                      .arg(QLatin1String(field), customer.value(QLatin1String(field)).toString());
+    }
+    const auto packet = [&fields](const QString& ARows) {
+        return QStringLiteral(
+                   "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>%1</FIELDS><PARAMS/></METADATA>"
+                   "<ROWDATA>%2</ROWDATA></DATAPACKET>")
+            .arg(fields, ARows);
+    };
+    const struct {
+        const char* Name;
+        QJsonArray Faults;
+    } cases[] = {
+        {"the peer's rows", {}},
+        {"a row of another name",
+         {Fault(CustomerResource,
+                {{"action", "raw"}, {"body", packet(QStringLiteral("<R%1/>").arg(values))}})}},
+        {"a row inside a row",
+         {Fault(CustomerResource,
+                {{"action", "raw"}, {"body", packet(QStringLiteral("<ROW%1><ROW%1/></ROW>").arg(values))}})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(CheckoutPlan(c.Faults));
+        const TCustomerData data = RequestCustomerData(99, QStringLiteral("SESSION-77"));
+        ASSERT_EQ(data.LastName, QStringLiteral("Núñez"));
+        const QByteArray copy =
+            F.ReadFile(QDir(UserDataFolder).filePath(QStringLiteral("URLCustomerData(Response).XML")));
+        EXPECT_TRUE(copy.contains("attrname=\"LastName\"")) << "the packet's fields stay";
+        for (const QString& field : customer.keys()) {
+            const QString value = customer.value(field).toString();
+            if (value.size() < 4) {
+                continue;  // "ES" is in "FIELDS"
+            }
+            EXPECT_FALSE(copy.contains(value.toUtf8())) << field.toStdString() << " in " << copy.constData();
         }
-        EXPECT_FALSE(copy.contains(value.toUtf8())) << field.toStdString() << " in " << copy.constData();
     }
 }
 
