@@ -618,6 +618,54 @@ TEST_F(NewcomerTest, ANewTextBoxLiesOnTheFirstPageShowsItsPlaceholderAndCanBeDel
     }
 }
 
+// Editar > "Añadir capa de texto" puts the box where the user sees it, uncovered, and opens the editor on it.
+TEST_F(NewcomerTest, ANewTextBoxFromTheEditMenuIsInSightAndOpensTheEditor) {
+    Start();
+    for (const QSize& screen : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(screen.width());
+        Resize(screen.width(), screen.height());
+        Action("ActionFirstPage")->trigger();
+        Window().FitCanvas();
+        Paint();
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        QAction* item = nullptr;
+        for (QAction* action : Window().FindMenu(QStringLiteral("EditMenu"))->actions()) {
+            if (action->text() == QStringLiteral("Añadir capa de texto")) {
+                item = action;
+            }
+        }
+        ASSERT_NE(item, nullptr);
+        TRTFBox* edited = nullptr;
+        Answer = [&](QDialog& ADialog) {
+            if (dynamic_cast<TEditTextBoxDlg*>(&ADialog) != nullptr) {
+                edited = dynamic_cast<TRTFBox*>(Model().Layer());
+            }
+            return int(mrCancel);
+        };
+        item->trigger();
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        auto* box = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(edited, box) << "the editor opens on the new box";
+        // Its corners and centre lie on the canvas, and nothing of the window covers them.
+        const TRect bounds = box->BoundRect();
+        const TPoint inset(std::min(20, bounds.Width() / 4), std::min(20, bounds.Height() / 4));
+        for (const TPoint& corner :
+             {TPoint(bounds.Left + inset.X, bounds.Top + inset.Y),
+              TPoint(bounds.Right - inset.X, bounds.Top + inset.Y),
+              TPoint(bounds.Left + inset.X, bounds.Bottom - inset.Y), box->GetCenter()}) {
+            const QPoint at = Viewer()->viewport()->mapTo(&Window(), OnScreen(corner));
+            EXPECT_EQ(Window().childAt(at), Viewer()->viewport())
+                << corner.X << "," << corner.Y << " is under "
+                << (Window().childAt(at) ? Window().childAt(at)->objectName().toStdString() : "nothing");
+        }
+        Action("ActionUndo")->trigger();
+        Shown.clear();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Every control either works or is disabled
 
