@@ -81,6 +81,7 @@ bool HideAdvancedOptions = true;
 bool EnableCover0 = false;
 int RequestImageEnhancement = 3;
 bool QueryInstall = false;
+int ToolsPanelSide = 0;
 
 int DealerNumber = 99;
 QString DealerName;
@@ -349,6 +350,7 @@ void TMainDefs::Defaults() {
     EnableCover0 = false;
     RequestImageEnhancement = 3;
     QueryInstall = false;
+    ToolsPanelSide = 0;
     RecentFiles.clear();
 
     const TServiceHosts hosts = ServiceHosts();
@@ -389,6 +391,7 @@ const std::pair<const char*, TSettingVariable> StoredSettings[] = {
     {"EnableCover0", &EnableCover0},
     {"RequestImageEnhancement", &RequestImageEnhancement},
     {"QueryInstall", &QueryInstall},
+    {"ToolsPanelSide", &ToolsPanelSide},
 };
 
 }  // namespace

@@ -152,6 +152,8 @@ extern bool HideAdvancedOptions;
 extern bool EnableCover0;
 extern int RequestImageEnhancement;
 extern bool QueryInstall;
+// The side of the canvas the tools panel stands on, as the user last put it: 0 left, 1 right.
+extern int ToolsPanelSide;
 
 // Settings that are never stored
 

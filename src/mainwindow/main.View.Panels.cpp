@@ -1,5 +1,5 @@
 // The main window's panels: the menu bar with its main-menu buttons, the tool bar, the pages panels of
-// books and prints, the floating tools panel and the product information button over the canvas. The
+// books and prints, the tools panel beside the canvas and the product information button over it. The
 // buttons run the window's actions; the pictures and texts come from the skin (main.View.Skin.cpp).
 #include "mainwindow/main.View.Panels.h"
 
@@ -86,6 +86,12 @@ constexpr int kPagesPanelHeight = 46;
 constexpr int kLabelTop = 3;
 constexpr int kControlTop = 18;
 constexpr int kControlHeight = 24;
+
+// Puts the tools panel on the canvas's left (ASide 0) or right (1) in the canvas's row.
+void PlaceToolsPanel(QBoxLayout* ARow, QWidget* ATools, int ASide) {
+    ARow->removeWidget(ATools);
+    ARow->insertWidget(ASide == 1 ? ARow->count() : 0, ATools, 0, Qt::AlignTop);
+}
 
 }  // namespace
 
@@ -237,7 +243,13 @@ void TmainView::CreatePanels() {
     column->setSpacing(0);
     QWidget* canvas = FViewer->Widget();
     canvas->setParent(centre);
-    column->addWidget(canvas, 1);
+    // The canvas's row, where the tools panel stands beside it (below).
+    auto* canvasRow = new QHBoxLayout;
+    canvasRow->setContentsMargins(0, 0, 0, 0);
+    canvasRow->setSpacing(1);
+    canvasRow->addWidget(canvas, 1);
+    column->addLayout(canvasRow, 1);
+    FPanels->CanvasRow = canvasRow;
     canvas->installEventFilter(this);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(canvas)) {
         area->viewport()->installEventFilter(this);
@@ -328,7 +340,9 @@ void TmainView::CreatePanels() {
             [this](int AValue) { Run([&] { FSheetList->PrintsQuantityRequestedChange(AValue); }); });
     setCentralWidget(centre);
 
-    // The floating tools panel over the canvas.
+    // The tools panel beside the canvas, on the side where the user last put it. Standing in the window's
+    // layout it never covers the page, takes the size its buttons and wheels need, and stays under every
+    // window the program opens.
     auto* tools = Named(new QFrame(centre), "ToolsPanel");
     tools->setFrameShape(QFrame::StyledPanel);
     tools->setAutoFillBackground(true);
@@ -409,8 +423,11 @@ void TmainView::CreatePanels() {
     BindControl(transparency);
     connect(transparency, &QDial::valueChanged, this,
             [this](int AValue) { Run([this, AValue] { SetLayerTransparency(AValue); }); });
-    tools->adjustSize();
+    // Its full height where the window has it, but never a taller window: with a side panel locked open on
+    // a small screen the panel's foot is cut instead.
+    tools->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     tools->hide();
+    PlaceToolsPanel(canvasRow, tools, ToolsPanelSide);
 
     // The product information button over the canvas.
     QToolButton* info = MakeToolButton(canvas, "ProductInfoPDFButton", QStringLiteral("Ficha"),
@@ -488,10 +505,6 @@ void TmainView::LayoutPanels() {
     if (auto* info = Control<QWidget>(QStringLiteral("ProductInfoPDFButton"))) {
         info->setGeometry(canvas->width() - 79, 15, 64, 64);
     }
-    if (auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel")); tools && !FPanels->ToolsMoved) {
-        tools->move(canvas->x() + 8, canvas->y() + 8);
-        tools->raise();
-    }
 }
 
 bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
@@ -503,21 +516,26 @@ bool TmainView::eventFilter(QObject* AWatched, QEvent* AEvent) {
             case QEvent::MouseButtonPress:
                 if (mouse->button() == Qt::LeftButton) {
                     FPanels->ToolsDragging = true;
-                    FPanels->ToolsDragPanel = tools->pos();
-                    FPanels->ToolsDragCursor = mouse->globalPosition().toPoint();
-                    return true;
-                }
-                break;
-            case QEvent::MouseMove:
-                if (FPanels->ToolsDragging) {
-                    tools->move(FPanels->ToolsDragPanel + mouse->globalPosition().toPoint() -
-                                FPanels->ToolsDragCursor);
-                    FPanels->ToolsMoved = true;
                     return true;
                 }
                 break;
             case QEvent::MouseButtonRelease:
-                FPanels->ToolsDragging = false;
+                // Dropped on the other half of the canvas, the panel goes to that side, for this and the
+                // next starts.
+                if (FPanels->ToolsDragging) {
+                    FPanels->ToolsDragging = false;
+                    QWidget* canvas = FViewer->Widget();
+                    const QPoint drop = canvas->mapFromGlobal(mouse->globalPosition().toPoint());
+                    const int side = drop.x() > canvas->width() / 2 ? 1 : 0;
+                    if (side != ToolsPanelSide) {
+                        ToolsPanelSide = side;
+                        PlaceToolsPanel(FPanels->CanvasRow, tools, side);
+                        if (MainDefs) {
+                            Run([] { SaveSettings(); });
+                        }
+                    }
+                    return true;
+                }
                 break;
             default:
                 break;

@@ -7,9 +7,9 @@
 #include "platform/imagepack/IEBitmap.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QList>
-#include <QPoint>
 
 #include <array>
 #include <memory>
@@ -27,12 +27,10 @@ struct TmainView::TPanels {
     std::array<std::unique_ptr<TIEBitmap>, 4> ViewerBitmaps;
     // The widths of the border selector's entries, in tenths of a millimetre.
     QList<int> BorderWidths;
-    // Dragging the tools panel by its captions: where the panel and the cursor were when the drag started;
-    // once dragged, the panel keeps the user's place.
+    // The canvas's row, which holds the tools panel on one side of the canvas.
+    QBoxLayout* CanvasRow = nullptr;
+    // The tools panel is being dragged by one of its captions.
     bool ToolsDragging = false;
-    bool ToolsMoved = false;
-    QPoint ToolsDragPanel;
-    QPoint ToolsDragCursor;
     // The page-number style of the current sheet (not owned), or nullptr.
     TPageNumberStyle* PageNumberStyle = nullptr;
     // The canvas has painted a sheet of a project (the first such paint is written to the run log).

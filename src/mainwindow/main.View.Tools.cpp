@@ -192,6 +192,10 @@ void TmainView::ActionNewRTFBoxExecute() {
     FModel.SetLayer(box);
     FViewer->Invalidate();
     SetCurrentTool(ctMoveLayer);
+    // A text box is added to be written in: the editor opens on it at once (Cancel leaves the empty box).
+    if (box != nullptr && FModel.Layer() == box) {
+        ActionEditLayerExecute();
+    }
 }
 
 void TmainView::ActionDeleteExecute() {

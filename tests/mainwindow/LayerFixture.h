@@ -10,6 +10,7 @@
 #include "album/Album.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEIO.h"
+#include "skin/SkinForm.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -70,6 +71,19 @@ protected:
         ASSERT_NE(action, nullptr) << AName;
         action->setEnabled(true);
         action->trigger();
+    }
+    // Adds a text box by the window's command; the text editor that opens on it is left with Cancel.
+    TLayer* AddTextBox() {
+        int editors = 0;
+        {
+            TScriptedDialogs editor([&](QDialog&) {
+                ++editors;
+                return int(mrCancel);
+            });
+            Trigger("ActionNewRTFBox");
+        }
+        EXPECT_EQ(editors, 1);
+        return Model().Layer();
     }
 
     // A photo of AWidth x AHeight in a horizontal grey ramp with a red left column, written as APicture

@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(PhotoBox, nullptr);
         Picture = Window->NewImageBoxFromFile(Photo(QStringLiteral("adorno.png"), 200, 100), {1300, 300});
         ASSERT_NE(Picture, nullptr);
-        Trigger("ActionNewRTFBox");
+        AddTextBox();
         Text = dynamic_cast<TRTFBox*>(Model().Layer());
         ASSERT_NE(Text, nullptr);
         Model().Edit([&] {

@@ -380,7 +380,7 @@ TEST_F(NewLayerCommandsTest, AspectRatiosReshapePhotoBoxesOnly) {
     Window->SetAspectRatio(arHDTV);
     EXPECT_EQ(empty->BoundRect().Width(), 107);
     EXPECT_EQ(empty->BoundRect().Height(), 60);
-    Trigger("ActionNewRTFBox");
+    AddTextBox();
     TLayer* text = Model().Layer();
     const TRect textBounds = text->BoundRect();
     Window->SetAspectRatio(arClassic);

@@ -441,7 +441,9 @@ struct TGestureStep {
 
 TEST_F(UndoRedoTest, EveryUndoAndRedoGivesBackTheBoxAndThePictureOfItsRelease) {
     Start();
-    Resize(1280, 900);
+    // The gestures are measured on the screen: the canvas beside the tools panel is wide enough for the
+    // sheet's zoom to keep the box's centre on the sheet through all of them (the sheet holds it there).
+    Resize(1500, 900);
     const std::vector<std::pair<const char*, std::vector<TGestureStep>>> sequences = {
         {"move, resize and turn", {{gMove}, {gResize, ieBottomRight}, {gTurn}}},
         {"two moves and a resize", {{gMove}, {gMove}, {gResize, ieBottomRight}}},
@@ -625,6 +627,54 @@ TEST_F(NewcomerTest, ANewTextBoxLiesOnTheFirstPageShowsItsPlaceholderAndCanBeDel
         ASSERT_TRUE(remove->isEnabled());
         QTest::mouseClick(remove, Qt::LeftButton);
         EXPECT_EQ(sheet->Layers()->Count(), layers);
+    }
+}
+
+// Editar > "Añadir capa de texto" puts the box where the user sees it, uncovered, and opens the editor on it.
+TEST_F(NewcomerTest, ANewTextBoxFromTheEditMenuIsInSightAndOpensTheEditor) {
+    Start();
+    for (const QSize& screen : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(screen.width());
+        Resize(screen.width(), screen.height());
+        Action("ActionFirstPage")->trigger();
+        Window().FitCanvas();
+        Paint();
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        QAction* item = nullptr;
+        for (QAction* action : Window().FindMenu(QStringLiteral("EditMenu"))->actions()) {
+            if (action->text() == QStringLiteral("Añadir capa de texto")) {
+                item = action;
+            }
+        }
+        ASSERT_NE(item, nullptr);
+        TRTFBox* edited = nullptr;
+        Answer = [&](QDialog& ADialog) {
+            if (dynamic_cast<TEditTextBoxDlg*>(&ADialog) != nullptr) {
+                edited = dynamic_cast<TRTFBox*>(Model().Layer());
+            }
+            return int(mrCancel);
+        };
+        item->trigger();
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        auto* box = dynamic_cast<TRTFBox*>(sheet->Layers()->Get(layers));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(edited, box) << "the editor opens on the new box";
+        // Its corners and centre lie on the canvas, and nothing of the window covers them.
+        const TRect bounds = box->BoundRect();
+        const TPoint inset(std::min(20, bounds.Width() / 4), std::min(20, bounds.Height() / 4));
+        for (const TPoint& corner :
+             {TPoint(bounds.Left + inset.X, bounds.Top + inset.Y),
+              TPoint(bounds.Right - inset.X, bounds.Top + inset.Y),
+              TPoint(bounds.Left + inset.X, bounds.Bottom - inset.Y), box->GetCenter()}) {
+            const QPoint at = Viewer()->viewport()->mapTo(&Window(), OnScreen(corner));
+            EXPECT_EQ(Window().childAt(at), Viewer()->viewport())
+                << corner.X << "," << corner.Y << " is under "
+                << (Window().childAt(at) ? Window().childAt(at)->objectName().toStdString() : "nothing");
+        }
+        Action("ActionUndo")->trigger();
+        Shown.clear();
     }
 }
 
@@ -1133,6 +1183,72 @@ TEST_F(NewcomerTest, TheLayoutHoldsFrom1024x768Up) {
             }
         }
     }
+}
+
+// The tools panel shows whole, its wheels included, beside the canvas and never over the page, from
+// 1024 x 768 up.
+TEST_F(NewcomerTest, TheToolsPanelShowsWholeBesideTheCanvas) {
+    Start();
+    QWidget* tools = Control("ToolsPanel");
+    ASSERT_NE(tools, nullptr);
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        Resize(size.width(), size.height());
+        ASSERT_TRUE(tools->isVisibleTo(&Window()));
+        const QRect panel(tools->mapTo(&Window(), QPoint(0, 0)), tools->size());
+        EXPECT_TRUE(Window().rect().contains(panel)) << "the panel leaves the window";
+        for (QWidget* control : tools->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(&Window()) && !control->objectName().isEmpty()) {
+                const QRect onPanel(control->mapTo(tools, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(tools->rect().contains(onPanel))
+                    << control->objectName().toStdString() << " is cut";
+            }
+        }
+        QWidget* page = Viewer()->viewport();
+        const QRect canvas(page->mapTo(&Window(), QPoint(0, 0)), page->size());
+        EXPECT_FALSE(canvas.intersects(panel)) << "the panel covers the canvas";
+        EXPECT_FALSE(tools->isWindow());
+    }
+}
+
+// Dragged by its caption to the canvas's other side, the tools panel stands there, and the next start puts
+// it there again from the settings.
+TEST_F(NewcomerTest, TheToolsPanelKeepsItsPlaceBetweenStarts) {
+    Start();
+    Resize(1280, 900);
+    QWidget* tools = Control("ToolsPanel");
+    QWidget* canvas = Viewer();
+    const bool left = tools->x() < canvas->x();
+    auto* caption = Control("ImagePanelCaption");
+    // Dropped on the same half of the canvas the panel stays; on the other half it changes sides.
+    const QPoint sameHalf(left ? canvas->width() / 4 : canvas->width() * 3 / 4, canvas->height() / 2);
+    const QPoint otherHalf(left ? canvas->width() * 3 / 4 : canvas->width() / 4, canvas->height() / 2);
+    auto drag = [&](QPoint AOnCanvas) {
+        QTest::mousePress(caption, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        const QPoint to = caption->mapFromGlobal(canvas->mapToGlobal(AOnCanvas));
+        QTest::mouseMove(caption, to);
+        QTest::mouseRelease(caption, Qt::LeftButton, Qt::NoModifier, to);
+        QApplication::processEvents();
+    };
+    drag(sameHalf);
+    EXPECT_EQ(tools->x() < canvas->x(), left);
+    drag(otherHalf);
+    EXPECT_EQ(tools->x() < canvas->x(), !left) << "the panel stays where it was";
+
+    EXPECT_TRUE(Window().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mainView != nullptr) {
+        MainViewEntry().DestroyMainView();
+    }
+    // The next start reads the settings file again.
+    ToolsPanelSide = left ? 0 : 1;
+    MainDefs->Load();
+    Start();
+    Resize(1280, 900);
+    EXPECT_EQ(Control("ToolsPanel")->x() < Viewer()->x(), !left)
+        << "the next start forgets the panel's place";
+    ToolsPanelSide = left ? 0 : 1;
+    SaveSettings();
 }
 
 // The page buttons show characters their font has, and a single page is not named in the plural.

@@ -112,7 +112,7 @@ TEST_F(RotateBorderTest, MirroringTwiceRestoresThePictureAndTheFlag) {
         EXPECT_EQ(image->Image()->Pixel(3, 0), flag ? bottom : top);
     }
     // A text box has no picture to mirror.
-    Trigger("ActionNewRTFBox");
+    AddTextBox();
     EXPECT_FALSE(MirrorLayer(Model().Layer(), true));
 }
 
@@ -259,7 +259,7 @@ TEST_F(RotateBorderTest, AddBorderGivesAPlainPhotoBoxATenPixelBorderAgainstTheSh
     // Empty boxes and other kinds get none.
     Trigger("ActionNewImageBox");
     EXPECT_FALSE(AddBorder(Model().Layer(), 0xFFFFFFFF));
-    Trigger("ActionNewRTFBox");
+    AddTextBox();
     EXPECT_FALSE(AddBorder(Model().Layer(), 0xFFFFFFFF));
 }
 

@@ -22,6 +22,7 @@
 #include "skin/SkinForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -388,25 +389,36 @@ TEST_F(MainViewSkinTest, ThePanelsCarryTheirControlsAndThePagesPanelFollowsThePr
     EXPECT_EQ(pageNumber->text(), first + QStringLiteral(" / 3"));
 }
 
-TEST_F(MainViewSkinTest, TheToolsPanelIsDraggedByItsCaptions) {
+TEST_F(MainViewSkinTest, TheToolsPanelIsDraggedByItsCaptionsToEitherSideOfTheCanvas) {
     TmainView view;
-    auto* tools = view.Control<QWidget>(QStringLiteral("ToolsPanel"));
-    auto* caption = view.Control<QWidget>(QStringLiteral("ImagePanelCaption"));
-    const QPoint start = tools->pos();
-    auto send = [&](QEvent::Type AType, QPoint AGlobal, Qt::MouseButtons AButtons) {
-        QMouseEvent event(AType, QPointF(5, 5), QPointF(AGlobal),
-                          AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AButtons,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(caption, &event);
-    };
-    send(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton);
-    send(QEvent::MouseMove, QPoint(140, 120), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, QPoint(140, 120), Qt::NoButton);
-    EXPECT_EQ(tools->pos(), start + QPoint(40, 20));
-    // After the drag the cursor moves freely; a new layout keeps the user's place.
-    send(QEvent::MouseMove, QPoint(300, 300), Qt::NoButton);
     view.resize(900, 700);
-    EXPECT_EQ(tools->pos(), start + QPoint(40, 20));
+    view.show();
+    auto* tools = view.Control<QWidget>(QStringLiteral("ToolsPanel"));
+    tools->show();
+    QWidget* canvas = view.Canvas()->Widget();
+    QApplication::processEvents();
+    const int side = ToolsPanelSide;
+    auto dragTo = [&](const char* ACaption, int AX) {
+        auto* caption = view.Control<QWidget>(QLatin1String(ACaption));
+        const QPoint global = canvas->mapToGlobal(QPoint(AX, canvas->height() / 2));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+            const QPoint at = type == QEvent::MouseButtonPress ? caption->mapToGlobal(QPoint(5, 5)) : global;
+            QMouseEvent event(type, QPointF(caption->mapFromGlobal(at)), QPointF(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(caption, &event);
+        }
+        QApplication::processEvents();
+    };
+    // The right half of the canvas puts the panel on its right, the left half on its left.
+    dragTo("ImagePanelCaption", canvas->width() - 10);
+    EXPECT_GT(tools->x(), canvas->x());
+    EXPECT_EQ(ToolsPanelSide, 1);
+    dragTo("LayerPanelCaption", 10);
+    EXPECT_LT(tools->x(), canvas->x());
+    EXPECT_EQ(ToolsPanelSide, 0);
+    ToolsPanelSide = side;
 }
 
 TEST_F(MainViewSkinTest, TheControlsShowTheZoomTheBorderAndTheTransparencyOfTheCurrentLayer) {

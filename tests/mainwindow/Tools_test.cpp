@@ -7,6 +7,7 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "dialogs/EditTextBox.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.View.h"
@@ -188,10 +189,18 @@ TEST_F(ToolsTest, TheMoveToolAndALayerThatCannotMove) {
     EXPECT_EQ(CheckedTools(), std::vector<std::string>{"ActionLayerSelection"});
 }
 
-TEST_F(ToolsTest, ANewTextBoxIsCutToTheFirstAreaAndUndoneInOneStep) {
+TEST_F(ToolsTest, ANewTextBoxIsCutToTheFirstAreaOpensTheEditorAndIsUndoneInOneStep) {
     const int before = Model().Layers()->Count();
     ASSERT_FALSE(Model().CanUndo());
-    Action("ActionNewRTFBox")->trigger();
+    int editors = 0;
+    {
+        TScriptedDialogs dialogs([&](QDialog& ADialog) {
+            editors += dynamic_cast<TEditTextBoxDlg*>(&ADialog) != nullptr;
+            return int(mrCancel);
+        });
+        Action("ActionNewRTFBox")->trigger();
+    }
+    EXPECT_EQ(editors, 1) << "the text editor opens on the new box";
     ASSERT_EQ(Model().Layers()->Count(), before + 1);
     auto* box = dynamic_cast<TRTFBox*>(Layer(before));
     ASSERT_NE(box, nullptr);

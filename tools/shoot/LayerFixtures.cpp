@@ -10,6 +10,7 @@
 #include "platform/imagepack/IEBitmap.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/DateUtils.h"
+#include "skin/SkinForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +68,11 @@ std::unique_ptr<QWidget> LayerKinds() {
     const QString picture = WritePicture(dir->filePath(QStringLiteral("adorno.png")), 300, 120);
     view->NewImageBoxFromFile(picture, {w * 7 / 8, h * 3 / 4});
     trigger("ActionVMirrow");
-    trigger("ActionNewRTFBox");
+    {
+        // The text editor that opens on the new box is left at once: the picture shows the empty box.
+        TScriptedDialogs editor([](QDialog&) { return int(mrCancel); });
+        trigger("ActionNewRTFBox");
+    }
     if (TLayer* text = view->Model().Layer()) {
         view->Model().Edit([&] { text->Offset(w / 2, h / 2); });
     }
