@@ -14,7 +14,9 @@ namespace {
 
 TEST(CheckoutGolden, EveryPageLooksAsRecorded) {
     shoot::PrepareEnvironment();
-    const QStringList names = shoot::FixtureNames().filter(QStringLiteral("checkout-"));
+    // The windows at the screen's size are looked at on a real screen (scripts/look-at-windows).
+    QStringList names = shoot::FixtureNames().filter(QStringLiteral("checkout-"));
+    names.removeIf([](const QString& AName) { return AName.endsWith(QLatin1String("-screen")); });
     ASSERT_EQ(names.size(), 18);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());

@@ -17,7 +17,8 @@ TEST(WizardGolden, EveryPageLooksAsRecorded) {
     shoot::PrepareEnvironment();
     int pages = 0;
     for (const QString& name : shoot::FixtureNames()) {
-        if (!name.startsWith(QLatin1String("wizard-")) && !name.startsWith(QLatin1String("cover-dialog"))) {
+        if ((!name.startsWith(QLatin1String("wizard-")) && !name.startsWith(QLatin1String("cover-dialog"))) ||
+            name.endsWith(QLatin1String("-screen"))) {
             continue;
         }
         SCOPED_TRACE(name.toStdString());

@@ -151,7 +151,9 @@ class TCheckoutShot : public TOrderView {
 public:
     TCheckoutShot(const QSize& ASize) {
         FActivate = true;
-        resize(ASize);
+        if (ASize.isValid()) {
+            resize(ASize);
+        }
         auto order = std::make_unique<TOrder>();
         order->SetDealerNumber(DealerNumber);
         order->SetTaxType(21);
@@ -290,6 +292,16 @@ std::unique_ptr<QWidget> GiftboxOffer() {
         RegisterFixture(QStringLiteral("checkout-shop") + suffix, [s] { return Shop(s); });
         RegisterFixture(QStringLiteral("checkout-pickpoint") + suffix, [s] { return PickPoint(s); });
     }
+    // The window as the program opens it, at its own size.
+    RegisterFixture(QStringLiteral("checkout-login-screen"), [] { return Login(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-customize-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderCustomizeView")); });
+    RegisterFixture(QStringLiteral("checkout-related-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderRelatedProductsView")); });
+    RegisterFixture(QStringLiteral("checkout-home-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderAtHomeView")); });
+    RegisterFixture(QStringLiteral("checkout-shop-screen"), [] { return Shop(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-pickpoint-screen"), [] { return PickPoint(QSize()); });
     RegisterFixture(QStringLiteral("checkout-option"), [] { return OptionOffer(); });
     RegisterFixture(QStringLiteral("checkout-giftbox"), [] { return GiftboxOffer(); });
     return true;

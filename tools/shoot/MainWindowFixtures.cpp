@@ -7,6 +7,7 @@
 #include "catalog/EntityManager.h"
 #include "catalog/EntityRegistry.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
 
 #include <QApplication>
@@ -62,9 +63,12 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     ProjectsFolder = savedProjects;
     view->SetProject(std::make_unique<TCustomAlbumStorage>(file));
     view->show();
-    // The first show maximises the window: the picture is taken at a size of its own.
-    view->setWindowState(Qt::WindowNoState);
-    view->resize(ASize);
+    // The first show maximises the window: the picture is taken at a size of its own, or as the program
+    // shows it without a size.
+    if (ASize.isValid()) {
+        view->setWindowState(Qt::WindowNoState);
+        view->resize(ASize);
+    }
     QApplication::processEvents();
     if (ASheet > 0) {
         view->GoToSheet(TmainView::psNext);
@@ -79,6 +83,12 @@ namespace {
 [[maybe_unused]] const bool registered = [] {
     // The smallest screen the window is made for, and a large one.
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
+    RegisterFixture(QStringLiteral("main-window-screen"), [] { return MainViewWithDemo(0, QSize()); });
+    RegisterFixture(QStringLiteral("update-screen"), [] {
+        auto dialog = std::make_unique<TUpdateDlg>();
+        dialog->show();
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    });
     RegisterFixture(QStringLiteral("main-window-demo-2"),
                     [] { return MainViewWithDemo(1, QSize(1600, 1000)); });
     return true;
