@@ -23,6 +23,7 @@ TEST(CheckoutGolden, EveryPageLooksAsRecorded) {
         auto form = shoot::MakeFixture(name);
         ASSERT_NE(form, nullptr);
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
+        EXPECT_EQ(shoot::LookAtWindow(*form).join(QLatin1Char('\n')).toStdString(), "");
     }
 }
 

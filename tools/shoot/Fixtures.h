@@ -32,10 +32,12 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize);
 QSize ScreenSize();
 // A wizard page shown as the wizard shows it: without a frame, over the whole screen.
 std::unique_ptr<QWidget> AsTheWizardShowsIt(std::unique_ptr<QWidget> APage);
-// What does not fit in a window shown on screen, one line each: the window with its frame larger than the
-// screen, captions cut by the window, by their parent or by their own size, and captions and buttons that
-// overlap one another.
+// What does not fit in a window, one line each: captions cut by the window, by their parent or by their own
+// size, and captions and buttons that overlap one another.
 QStringList LookAtWindow(QWidget& AWindow);
+// A line naming a window that is shown with its frame (the window manager's) beyond the screen, or an empty
+// text.
+QString FrameOutsideScreen(const QWidget& AWindow);
 
 // The form rendered as it shows on screen (client area; the window frame is the desktop's).
 QImage Shoot(QWidget& AForm);

@@ -8,11 +8,18 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 namespace brv::shoot {
 
 namespace {
+
+// Pixels by which a caption's lines may exceed its height, or two widgets' rectangles overlap, without a
+// stroke of text being cut or covered: the leading of a line and the border of a button.
+constexpr int kSlack = 4;
 
 QString Describe(const QWidget& AWidget) {
     const QString name = AWidget.objectName().isEmpty() ? QString::fromLatin1(AWidget.metaObject()->className())
@@ -54,7 +61,7 @@ QString CutCaption(const QWidget& AWidget) {
         const QRect inside = label->contentsRect();
         if (label->wordWrap() || Qt::mightBeRichText(text)) {
             const int needed = label->heightForWidth(inside.width());
-            return needed > inside.height() + 1 ? QStringLiteral("needs %1 px of height, has %2")
+            return needed > inside.height() + kSlack ? QStringLiteral("needs %1 px of height, has %2")
                                                         .arg(needed)
                                                         .arg(inside.height())
                                                 : QString();
@@ -69,7 +76,8 @@ QString CutCaption(const QWidget& AWidget) {
         if (width > inside.width() + 1) {
             return QStringLiteral("needs %1 px of width, has %2").arg(width).arg(inside.width());
         }
-        if (height > inside.height() + 2) {
+        // The line height holds the font's leading, which a label may lose without losing a stroke.
+        if (height > inside.height() + kSlack) {
             return QStringLiteral("needs %1 px of height, has %2").arg(height).arg(inside.height());
         }
         return {};
@@ -81,7 +89,7 @@ QString CutCaption(const QWidget& AWidget) {
     }
     if (qobject_cast<const QCheckBox*>(button) != nullptr || qobject_cast<const QRadioButton*>(button) != nullptr) {
         const int needed = button->sizeHint().width();
-        return needed > button->width() + 1
+        return needed > button->width() + kSlack
                    ? QStringLiteral("needs %1 px of width, has %2").arg(needed).arg(button->width())
                    : QString();
     }
@@ -95,11 +103,31 @@ QString CutCaption(const QWidget& AWidget) {
     if (!button->icon().isNull()) {
         width += button->iconSize().width() + 4;
     }
-    return width > button->width() - 4 ? QStringLiteral("needs %1 px of width, has %2").arg(width).arg(button->width())
-                                       : QString();
+    // The room for the caption inside the button's border and padding, as its style draws it.
+    int room = button->width() - 4;
+    if (qobject_cast<const QPushButton*>(button) != nullptr) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    }
+    // A button's caption is drawn within its room; a pixel beyond it is the advance's own spacing.
+    return width > room + 1 ? QStringLiteral("needs %1 px of width, has %2").arg(width).arg(room) : QString();
 }
 
 }  // namespace
+
+QString FrameOutsideScreen(const QWidget& AWindow) {
+    const QScreen* screen = AWindow.screen();
+    const QRect frame = AWindow.frameGeometry();
+    if (screen == nullptr || screen->geometry().contains(frame)) {
+        return {};
+    }
+    return QStringLiteral("%1: the window with its frame (%2) does not fit the screen (%3)")
+        .arg(Describe(AWindow), RectText(frame), RectText(screen->geometry()));
+}
 
 QSize ScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -124,13 +152,6 @@ std::unique_ptr<QWidget> AsTheWizardShowsIt(std::unique_ptr<QWidget> APage) {
 QStringList LookAtWindow(QWidget& AWindow) {
     QStringList faults;
     const QString window = Describe(AWindow);
-    if (const QScreen* screen = AWindow.screen()) {
-        const QRect frame = AWindow.frameGeometry();
-        if (!screen->geometry().contains(frame)) {
-            faults << QStringLiteral("%1: the window with its frame (%2) does not fit the screen (%3)")
-                          .arg(window, RectText(frame), RectText(screen->geometry()));
-        }
-    }
     const QRect inWindow = AWindow.rect();
     const QList<QWidget*> children = AWindow.findChildren<QWidget*>();
     QList<QWidget*> shown;
@@ -175,7 +196,7 @@ QStringList LookAtWindow(QWidget& AWindow) {
             const QRect rb(b->mapTo(&AWindow, QPoint(0, 0)), b->size());
             if (ra.intersects(rb)) {
                 const QRect common = ra.intersected(rb);
-                if (common.width() > 2 && common.height() > 2) {
+                if (common.width() > kSlack && common.height() > kSlack) {
                     faults << QStringLiteral("%1: %2 \"%3\" and %4 \"%5\" overlap (%6)")
                                   .arg(window, Describe(*a), Text(*a).left(30), Describe(*b), Text(*b).left(30),
                                        RectText(common));

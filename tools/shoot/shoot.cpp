@@ -64,7 +64,11 @@ bool OnScreen(const QString& AFixture, const QString& AFile) {
         if (!window->isVisible() || window->windowType() == Qt::ToolTip) {
             continue;
         }
-        for (const QString& fault : brv::shoot::LookAtWindow(*window)) {
+        QStringList faults = brv::shoot::LookAtWindow(*window);
+        if (const QString frame = brv::shoot::FrameOutsideScreen(*window); !frame.isEmpty()) {
+            faults.prepend(frame);
+        }
+        for (const QString& fault : faults) {
             std::printf("%s: %s\n", qPrintable(AFixture), qPrintable(fault));
             fits = false;
         }
