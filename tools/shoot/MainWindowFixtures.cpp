@@ -7,10 +7,12 @@
 #include "catalog/EntityManager.h"
 #include "catalog/EntityRegistry.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/OpenAlbum.h"
 #include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace brv::shoot {
@@ -50,6 +52,28 @@ public:
     QTemporaryDir Dir;
 };
 
+// The open-project dialog on a projects folder that holds the demo project, chosen.
+class TOpenProjectFixture : private TCatalogueSession, public TOpenAlbumDlg {
+public:
+    QTemporaryDir Dir;
+};
+
+std::unique_ptr<QWidget> OpenProject() {
+    auto dialog = std::make_unique<TOpenProjectFixture>();
+    // The fixture, not a close, ends the dialog.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QString file = dialog->Dir.filePath(QStringLiteral("Proyecto de demostración.Qrv"));
+    MakeDemoProject(file);
+    dialog->SetFilter(QStringLiteral("*.Qrv"));
+    dialog->FDefaultExt = QStringLiteral(".Qrv");
+    dialog->SetInitialDir(dialog->Dir.path());
+    dialog->show();
+    QApplication::processEvents();
+    dialog->SelectFile(QFileInfo(file).fileName());
+    QApplication::processEvents();
+    return dialog;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
@@ -84,6 +108,7 @@ namespace {
     // The smallest screen the window is made for, and a large one.
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
     RegisterFixture(QStringLiteral("main-window-screen"), [] { return MainViewWithDemo(0, QSize()); });
+    RegisterFixture(QStringLiteral("open-project-screen"), OpenProject);
     RegisterFixture(QStringLiteral("update-screen"), [] {
         auto dialog = std::make_unique<TUpdateDlg>();
         dialog->show();

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 namespace brv::shoot {
@@ -27,7 +29,16 @@ QString Describe(const QWidget& AWidget) {
     return name;
 }
 
+// A field that shows a value the user does not type.
+const QLineEdit* ShownValue(const QWidget& AWidget) {
+    const auto* edit = qobject_cast<const QLineEdit*>(&AWidget);
+    return edit != nullptr && edit->isReadOnly() ? edit : nullptr;
+}
+
 QString Text(const QWidget& AWidget) {
+    if (const QLineEdit* edit = ShownValue(AWidget)) {
+        return edit->text();
+    }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&AWidget)) {
         return button->text();
     }
@@ -56,6 +67,17 @@ QString CutCaption(const QWidget& AWidget) {
     const QString text = Text(AWidget);
     if (text.trimmed().isEmpty()) {
         return {};
+    }
+    if (const QLineEdit* edit = ShownValue(AWidget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        // The line edit keeps a margin of 2 pixels on either side of its text.
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+                         margins.left() - margins.right() - 4;
+        const int width = edit->fontMetrics().horizontalAdvance(text);
+        return width > room + 1 ? QStringLiteral("needs %1 px of width, has %2").arg(width).arg(room) : QString();
     }
     if (const auto* label = qobject_cast<const QLabel*>(&AWidget)) {
         const QRect inside = label->contentsRect();
@@ -159,7 +181,8 @@ QStringList LookAtWindow(QWidget& AWindow) {
         if (!child->isVisibleTo(&AWindow) || child->isWindow() || Scrolled(*child, AWindow)) {
             continue;
         }
-        if (qobject_cast<QLabel*>(child) == nullptr && qobject_cast<QAbstractButton*>(child) == nullptr) {
+        if (qobject_cast<QLabel*>(child) == nullptr && qobject_cast<QAbstractButton*>(child) == nullptr &&
+            ShownValue(*child) == nullptr) {
             continue;
         }
         shown << child;
