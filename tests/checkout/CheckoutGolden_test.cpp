@@ -17,7 +17,7 @@ TEST(CheckoutGolden, EveryPageLooksAsRecorded) {
     // The windows at the screen's size are looked at on a real screen (scripts/look-at-windows).
     QStringList names = shoot::FixtureNames().filter(QStringLiteral("checkout-"));
     names.removeIf([](const QString& AName) { return AName.endsWith(QLatin1String("-screen")); });
-    ASSERT_EQ(names.size(), 22);
+    ASSERT_EQ(names.size(), 24);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);

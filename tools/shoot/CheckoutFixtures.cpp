@@ -13,6 +13,7 @@
 #include "checkout/Order.Customize.View.h"
 #include "checkout/Order.Giftbox.View.h"
 #include "checkout/Order.Option.View.h"
+#include "checkout/Order.Render.View.h"
 #include "checkout/Order.View.h"
 #include "checkout/OrderAtHome.h"
 #include "checkout/OrderAtPickPoint.View.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -248,6 +250,16 @@ std::unique_ptr<QWidget> Summary(const QSize& ASize) {
     return shot;
 }
 
+// The rendering page while the order's sheets are made, at 40 %.
+std::unique_ptr<QWidget> Rendering(const QSize& ASize) {
+    auto shot = std::make_unique<TCheckoutShot>(ASize);
+    auto* page = static_cast<TCustomRenderView*>(shot->ShowStep(QStringLiteral("OrderRenderView")));
+    page->ProgressBar()->setValue(40);
+    page->ProgressLabel()->setText(QStringLiteral("Procesando… (40%)"));
+    QApplication::processEvents();
+    return shot;
+}
+
 // The completion page with the envelope number the lab gave.
 std::unique_ptr<QWidget> Terminated(const QSize& ASize) {
     auto shot = std::make_unique<TCheckoutShot>(ASize);
@@ -316,6 +328,7 @@ std::unique_ptr<QWidget> GiftboxOffer() {
         RegisterFixture(QStringLiteral("checkout-pickpoint") + suffix, [s] { return PickPoint(s); });
         RegisterFixture(QStringLiteral("checkout-summary") + suffix,
                         [s] { return Summary(s); });
+        RegisterFixture(QStringLiteral("checkout-render") + suffix, [s] { return Rendering(s); });
         RegisterFixture(QStringLiteral("checkout-terminated") + suffix, [s] { return Terminated(s); });
     }
     // The window as the program opens it, at its own size.
@@ -330,6 +343,7 @@ std::unique_ptr<QWidget> GiftboxOffer() {
     RegisterFixture(QStringLiteral("checkout-pickpoint-screen"), [] { return PickPoint(QSize()); });
     RegisterFixture(QStringLiteral("checkout-summary-screen"),
                     [] { return Summary(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-render-screen"), [] { return Rendering(QSize()); });
     RegisterFixture(QStringLiteral("checkout-terminated-screen"), [] { return Terminated(QSize()); });
     RegisterFixture(QStringLiteral("checkout-option"), [] { return OptionOffer(); });
     RegisterFixture(QStringLiteral("checkout-giftbox"), [] { return GiftboxOffer(); });

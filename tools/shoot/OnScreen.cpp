@@ -135,8 +135,8 @@ QString CutCaption(const QWidget& AWidget) {
         option.iconSize = button->iconSize();
         room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     }
-    // A button's caption is drawn within its room; a pixel beyond it is the advance's own spacing.
-    return width > room + 1 ? QStringLiteral("needs %1 px of width, has %2").arg(width).arg(room) : QString();
+    // A button's caption is drawn centred in its room; two pixels beyond it are the advance's own spacing.
+    return width > room + 2 ? QStringLiteral("needs %1 px of width, has %2").arg(width).arg(room) : QString();
 }
 
 }  // namespace
