@@ -50,10 +50,11 @@ constexpr int kTextProductNotOffered = 5659;
 // The skin's picture of a sheet without thumbnail.
 constexpr int kNoThumbnailPicture = 29;
 
-const char* const kInfoEdits[][2] = {{"Project", "Proyecto"},     {"Size", "Tamaño"},
-                                     {"CreationTime", "Creado"},  {"LastAccessTime", "Modificado"},
-                                     {"PhysicalWidth", "Ancho"},  {"PhysicalHeight", "Alto"},
-                                     {"LogPixels", "Resolución"}, {"NumberOfPages", "Páginas"}};
+// The project's name on a row of its own, then the other fields two by two.
+const char* const kInfoEdits[][2] = {{"Project", "Proyecto"},           {"CreationTime", "Creado"},
+                                     {"LastAccessTime", "Modificado"}, {"Size", "Tamaño"},
+                                     {"NumberOfPages", "Páginas"},     {"PhysicalWidth", "Ancho"},
+                                     {"PhysicalHeight", "Alto"},       {"LogPixels", "Resolución"}};
 
 // A string-table text formatted with the arguments; the text as it stands when it does not take them.
 QString FormatText(int AKey, TFormatArgs AArgs) {
@@ -98,7 +99,8 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     setObjectName(QStringLiteral("OpenAlbumDlg"));
     setWindowTitle(QStringLiteral("Abrir"));
     setAttribute(Qt::WA_DeleteOnClose);
-    SetClientSize(760, 540);
+    // Wide enough for a date and time and a project's name in the information fields.
+    SetClientSize(880, 540);
     MakeLabel(QStringLiteral("FindLbl"), QStringLiteral("Buscar en:"), QRect(16, 16, 80, 20));
     FDriveComboBox = new QComboBox(this);
     FDriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
@@ -112,35 +114,36 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
     FFileListBox->setGeometry(128, 226, 222, 220);
     FThumbnails = new QListWidget(this);
     FThumbnails->setObjectName(QStringLiteral("Thumbnails"));
-    FThumbnails->setGeometry(366, 48, 378, 240);
+    FThumbnails->setGeometry(366, 48, 498, 204);
     FThumbnails->setViewMode(QListView::IconMode);
     FThumbnails->setIconSize(QSize(110, 71));
     FThumbnails->setResizeMode(QListView::Adjust);
-    int row = 0;
+    int slot = -1;
     for (const auto& [name, caption] : kInfoEdits) {
-        const int left = 366 + (row % 2) * 192;
-        const int top = 300 + (row / 2) * 36;
+        const bool wholeRow = slot < 0;
+        const int left = 366 + (wholeRow ? 0 : (slot % 2) * 249);
+        const int top = 264 + (wholeRow ? 0 : 1 + slot / 2) * 36;
         MakeLabel(QString::fromLatin1(name) + QStringLiteral("Lbl"), QString::fromUtf8(caption),
                   QRect(left, top + 4, 80, 20));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setReadOnly(true);
-        edit->setGeometry(left + 82, top, 104, 24);
-        ++row;
+        edit->setGeometry(left + 82, top, wholeRow ? 416 : 167, 24);
+        ++slot;
     }
     FFailSafeChk = new QCheckBox(QStringLiteral("FailSafe"), this);
     FFailSafeChk->setObjectName(QStringLiteral("FailSafeChk"));
     FFailSafeChk->setGeometry(16, 456, 200, 24);
-    FInfoLbl = MakeLabel(QStringLiteral("InfoLbl"), QString(), QRect(366, 444, 378, 20));
+    FInfoLbl = MakeLabel(QStringLiteral("InfoLbl"), QString(), QRect(366, 444, 498, 20));
     auto* navPanel = new QWidget(this);
     navPanel->setObjectName(QStringLiteral("NavPanel"));
-    navPanel->setGeometry(0, 488, 760, 52);
+    navPanel->setGeometry(0, 488, 880, 52);
     FOkBtn = new QPushButton(QStringLiteral("Aceptar"), navPanel);
     FOkBtn->setObjectName(QStringLiteral("OkBtn"));
-    FOkBtn->setGeometry(560, 12, 88, 28);
+    FOkBtn->setGeometry(680, 12, 88, 28);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), navPanel);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setGeometry(656, 12, 88, 28);
+    cancel->setGeometry(776, 12, 88, 28);
 
     connect(FOkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });

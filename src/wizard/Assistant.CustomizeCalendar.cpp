@@ -434,6 +434,10 @@ TAssistantCustomizeCalendarDaysFrm::TAssistantCustomizeCalendarDaysFrm(IAssistan
     auto* remove = new QPushButton(QStringLiteral("-"), FPanel);
     remove->setObjectName(QStringLiteral("DeleteBtn"));
     remove->setGeometry(430, 88, 32, 32);
+    // Square buttons of one sign: the padding of the wider buttons would leave the sign no room.
+    for (QPushButton* button : {add, remove}) {
+        button->setStyleSheet(QStringLiteral("padding: 0;"));
+    }
     connect(remove, &QPushButton::clicked, this, [this] { Guarded([this] { DeleteButtonClick(); }); });
 
     FMoonBox =

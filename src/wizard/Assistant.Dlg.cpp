@@ -195,6 +195,11 @@ TAssistantDlg::TAssistantDlg(TAssistantExits AExits, QWidget* AParent)
     FMinimizeButton->setProperty("skinData", QStringLiteral("Catalog.closebutton"));
     FMinimizeButton->setText(QStringLiteral("–"));
     FMinimizeButton->setToolTip(QStringLiteral("Minimizar"));
+    // The buttons are 20 pixels square: without the padding and the height of the other buttons, which
+    // would make them taller and leave their signs no room.
+    for (QPushButton* button : {FCloseButton, FMinimizeButton}) {
+        button->setStyleSheet(QStringLiteral("padding: 0; min-height: 0;"));
+    }
     connect(FMinimizeButton, &QPushButton::clicked, this, [this] { showMinimized(); });
 
     auto hidden = [this](QWidget* APage) {

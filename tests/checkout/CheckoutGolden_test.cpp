@@ -14,13 +14,16 @@ namespace {
 
 TEST(CheckoutGolden, EveryPageLooksAsRecorded) {
     shoot::PrepareEnvironment();
-    const QStringList names = shoot::FixtureNames().filter(QStringLiteral("checkout-"));
-    ASSERT_EQ(names.size(), 18);
+    // The windows at the screen's size are looked at on a real screen (scripts/look-at-windows).
+    QStringList names = shoot::FixtureNames().filter(QStringLiteral("checkout-"));
+    names.removeIf([](const QString& AName) { return AName.endsWith(QLatin1String("-screen")); });
+    ASSERT_EQ(names.size(), 24);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         auto form = shoot::MakeFixture(name);
         ASSERT_NE(form, nullptr);
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
+        EXPECT_EQ(shoot::LookAtWindow(*form).join(QLatin1Char('\n')).toStdString(), "");
     }
 }
 

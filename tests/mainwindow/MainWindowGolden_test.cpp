@@ -8,6 +8,7 @@
 #include "GoldenPicture.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,19 @@ TEST(MainWindowGolden, TheDemoProjectLooksAsRecorded) {
         ASSERT_NE(form, nullptr);
         viewtest::ExpectGoldenPicture(shoot::Shoot(*form), name);
     }
+}
+
+// The open-project dialog with the demo project chosen: the project's name, dates and figures are shown
+// whole, and nothing is cut or overlapped.
+TEST(MainWindowGolden, TheOpenProjectDialogShowsTheWholeProjectInformation) {
+    shoot::PrepareEnvironment();
+    auto dialog = shoot::MakeFixture(QStringLiteral("open-project-screen"));
+    ASSERT_NE(dialog, nullptr);
+    auto* project = dialog->findChild<QLineEdit*>(QStringLiteral("Project"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->text(), QStringLiteral("Proyecto de demostración.Qrv"));
+    EXPECT_FALSE(dialog->findChild<QLineEdit*>(QStringLiteral("CreationTime"))->text().isEmpty());
+    EXPECT_EQ(shoot::LookAtWindow(*dialog).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 // With the glyph sheet that the build draws, no button that takes a strip of it is left showing its word:

@@ -13,6 +13,7 @@
 #include "checkout/Order.Customize.View.h"
 #include "checkout/Order.Giftbox.View.h"
 #include "checkout/Order.Option.View.h"
+#include "checkout/Order.Render.View.h"
 #include "checkout/Order.View.h"
 #include "checkout/OrderAtHome.h"
 #include "checkout/OrderAtPickPoint.View.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -151,7 +153,9 @@ class TCheckoutShot : public TOrderView {
 public:
     TCheckoutShot(const QSize& ASize) {
         FActivate = true;
-        resize(ASize);
+        if (ASize.isValid()) {
+            resize(ASize);
+        }
         auto order = std::make_unique<TOrder>();
         order->SetDealerNumber(DealerNumber);
         order->SetTaxType(21);
@@ -231,6 +235,39 @@ std::unique_ptr<QWidget> PickPoint(const QSize& ASize) {
     return shot;
 }
 
+// The summary of the priced book, 34,90 € with 21 % tax included.
+std::unique_ptr<QWidget> Summary(const QSize& ASize) {
+    auto shot = std::make_unique<TCheckoutShot>(ASize);
+    TOrder& order = *shot->Order();
+    order.SetEnvelopeNumber(QStringLiteral("0099000123"));
+    order.SetTaxDescription(QStringLiteral("IVA"));
+    order.SetPrice(TMoney{349000});
+    order.SetTaxAmount(TMoney{60570});
+    TWork* work = order.Works().Get(0);
+    work->SetLocalProductDescription(QStringLiteral("Fotolibro 30x30 Tapa dura"));
+    work->SetPrice(TMoney{349000});
+    shot->ShowStep(QStringLiteral("OrderSumaryView"));
+    return shot;
+}
+
+// The rendering page while the order's sheets are made, at 40 %.
+std::unique_ptr<QWidget> Rendering(const QSize& ASize) {
+    auto shot = std::make_unique<TCheckoutShot>(ASize);
+    auto* page = static_cast<TCustomRenderView*>(shot->ShowStep(QStringLiteral("OrderRenderView")));
+    page->ProgressBar()->setValue(40);
+    page->ProgressLabel()->setText(QStringLiteral("Procesando… (40%)"));
+    QApplication::processEvents();
+    return shot;
+}
+
+// The completion page with the envelope number the lab gave.
+std::unique_ptr<QWidget> Terminated(const QSize& ASize) {
+    auto shot = std::make_unique<TCheckoutShot>(ASize);
+    shot->StepForm(QStringLiteral("OrderTerminatedView"))->SetEnvelopeNumber(QStringLiteral("4711-2026"));
+    shot->ShowStep(QStringLiteral("OrderTerminatedView"));
+    return shot;
+}
+
 std::unique_ptr<QWidget> Requests(const QSize& ASize) {
     auto shot = std::make_unique<TCheckoutShot>(ASize);
     shot->MessageLbl()->setText(QStringLiteral("RequestDealers"));
@@ -289,7 +326,25 @@ std::unique_ptr<QWidget> GiftboxOffer() {
                         [s] { return Step(s, QStringLiteral("OrderAtHomeView")); });
         RegisterFixture(QStringLiteral("checkout-shop") + suffix, [s] { return Shop(s); });
         RegisterFixture(QStringLiteral("checkout-pickpoint") + suffix, [s] { return PickPoint(s); });
+        RegisterFixture(QStringLiteral("checkout-summary") + suffix,
+                        [s] { return Summary(s); });
+        RegisterFixture(QStringLiteral("checkout-render") + suffix, [s] { return Rendering(s); });
+        RegisterFixture(QStringLiteral("checkout-terminated") + suffix, [s] { return Terminated(s); });
     }
+    // The window as the program opens it, at its own size.
+    RegisterFixture(QStringLiteral("checkout-login-screen"), [] { return Login(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-customize-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderCustomizeView")); });
+    RegisterFixture(QStringLiteral("checkout-related-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderRelatedProductsView")); });
+    RegisterFixture(QStringLiteral("checkout-home-screen"),
+                    [] { return Step(QSize(), QStringLiteral("OrderAtHomeView")); });
+    RegisterFixture(QStringLiteral("checkout-shop-screen"), [] { return Shop(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-pickpoint-screen"), [] { return PickPoint(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-summary-screen"),
+                    [] { return Summary(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-render-screen"), [] { return Rendering(QSize()); });
+    RegisterFixture(QStringLiteral("checkout-terminated-screen"), [] { return Terminated(QSize()); });
     RegisterFixture(QStringLiteral("checkout-option"), [] { return OptionOffer(); });
     RegisterFixture(QStringLiteral("checkout-giftbox"), [] { return GiftboxOffer(); });
     return true;

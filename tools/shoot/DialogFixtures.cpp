@@ -80,8 +80,10 @@ public:
     std::unique_ptr<TIEBitmap> Photo = FixturePhoto(900, 600);
 };
 
+// With AOnScreen the editor is shown as the program shows it, maximised; otherwise at 1024 x 768.
 std::unique_ptr<QWidget> LayerEditor(int APanel,
-                                     const std::function<void(TLayerEditorDlg&, TLayerEditorModel&)>& ASetUp = {}) {
+                                     const std::function<void(TLayerEditorDlg&, TLayerEditorModel&)>& ASetUp = {},
+                                     bool AOnScreen = false) {
     auto dialog = std::make_unique<TLayerEditorFixture>();
     TLayerEditorModel& editor = dialog->Editor();
     editor.SetLayerWidth(1500);
@@ -92,7 +94,11 @@ std::unique_ptr<QWidget> LayerEditor(int APanel,
     editor.SetLogPixelsX(254);
     editor.SetBorderAlphaColor(0xFFFFFFFF);
     editor.SetBorder(0);
-    dialog->resize(1024, 768);
+    if (AOnScreen) {
+        dialog->setWindowState(dialog->windowState() | Qt::WindowMaximized);
+    } else {
+        dialog->resize(1024, 768);
+    }
     dialog->show();
     QApplication::processEvents();
     dialog->SetPanel(APanel);
@@ -232,6 +238,9 @@ std::unique_ptr<QWidget> SelectBackground() {
             e.SetColors({20, 4, -10, 6, 3, false, false});
         });
     });
+    RegisterFixture(QStringLiteral("layer-editor-screen"), [] { return LayerEditor(P::lpColor, {}, true); });
+    RegisterFixture(QStringLiteral("layer-editor-redeyes-screen"),
+                    [] { return LayerEditor(P::lpRedEyes, {}, true); });
     RegisterFixture(QStringLiteral("layer-editor-border"), [] {
         return LayerEditor(P::lpBorder, [](TLayerEditorDlg& d, TLayerEditorModel& e) {
             e.SetBorderAlphaColor(0xFF800000);

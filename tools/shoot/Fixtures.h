@@ -28,6 +28,17 @@ std::unique_ptr<QWidget> MakeFixture(const QString& AName);
 // The main window with the demo project on its first sheet (0) or the next one (MainWindowFixtures.cpp).
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize);
 
+// The size of the screen the forms are shown on, for fixtures made to fill it.
+QSize ScreenSize();
+// A wizard page shown as the wizard shows it: without a frame, over the whole screen.
+std::unique_ptr<QWidget> AsTheWizardShowsIt(std::unique_ptr<QWidget> APage);
+// What does not fit in a window, one line each: captions cut by the window, by their parent or by their own
+// size, and captions and buttons that overlap one another.
+QStringList LookAtWindow(QWidget& AWindow);
+// A line naming a window that is shown with its frame (the window manager's) beyond the screen, or an empty
+// text.
+QString FrameOutsideScreen(const QWidget& AWindow);
+
 // The form rendered as it shows on screen (client area; the window frame is the desktop's).
 QImage Shoot(QWidget& AForm);
 

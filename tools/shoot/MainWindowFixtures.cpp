@@ -7,9 +7,12 @@
 #include "catalog/EntityManager.h"
 #include "catalog/EntityRegistry.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/OpenAlbum.h"
+#include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace brv::shoot {
@@ -49,6 +52,28 @@ public:
     QTemporaryDir Dir;
 };
 
+// The open-project dialog on a projects folder that holds the demo project, chosen.
+class TOpenProjectFixture : private TCatalogueSession, public TOpenAlbumDlg {
+public:
+    QTemporaryDir Dir;
+};
+
+std::unique_ptr<QWidget> OpenProject() {
+    auto dialog = std::make_unique<TOpenProjectFixture>();
+    // The fixture, not a close, ends the dialog.
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QString file = dialog->Dir.filePath(QStringLiteral("Proyecto de demostración.Qrv"));
+    MakeDemoProject(file);
+    dialog->SetFilter(QStringLiteral("*.Qrv"));
+    dialog->FDefaultExt = QStringLiteral(".Qrv");
+    dialog->SetInitialDir(dialog->Dir.path());
+    dialog->show();
+    QApplication::processEvents();
+    dialog->SelectFile(QFileInfo(file).fileName());
+    QApplication::processEvents();
+    return dialog;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
@@ -62,9 +87,12 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     ProjectsFolder = savedProjects;
     view->SetProject(std::make_unique<TCustomAlbumStorage>(file));
     view->show();
-    // The first show maximises the window: the picture is taken at a size of its own.
-    view->setWindowState(Qt::WindowNoState);
-    view->resize(ASize);
+    // The first show maximises the window: the picture is taken at a size of its own, or as the program
+    // shows it without a size.
+    if (ASize.isValid()) {
+        view->setWindowState(Qt::WindowNoState);
+        view->resize(ASize);
+    }
     QApplication::processEvents();
     if (ASheet > 0) {
         view->GoToSheet(TmainView::psNext);
@@ -79,6 +107,13 @@ namespace {
 [[maybe_unused]] const bool registered = [] {
     // The smallest screen the window is made for, and a large one.
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
+    RegisterFixture(QStringLiteral("main-window-screen"), [] { return MainViewWithDemo(0, QSize()); });
+    RegisterFixture(QStringLiteral("open-project-screen"), OpenProject);
+    RegisterFixture(QStringLiteral("update-screen"), [] {
+        auto dialog = std::make_unique<TUpdateDlg>();
+        dialog->show();
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    });
     RegisterFixture(QStringLiteral("main-window-demo-2"),
                     [] { return MainViewWithDemo(1, QSize(1600, 1000)); });
     return true;

@@ -167,7 +167,8 @@ void SettleTree(QWidget& AForm) {
     }
 }
 
-std::unique_ptr<QWidget> Picker() {
+// With AOnScreen the picker keeps the maximised state of its first showing, as the program shows it.
+std::unique_ptr<QWidget> Picker(bool AOnScreen = false) {
     auto picker = std::make_unique<TPickerFixture>();
     picker->Loaded.Add(std::make_unique<Frames::TFrame>(Photos()[2]));
     picker->FFrames = &picker->Loaded;
@@ -180,10 +181,12 @@ std::unique_ptr<QWidget> Picker() {
     // The first showing maximises the picker; the platform may apply that after show() returns, so the
     // fixture's size is set once it has.
     QApplication::processEvents();
-    picker->setWindowState(Qt::WindowNoState);
-    QApplication::processEvents();
-    picker->resize(1000, 660);
-    QApplication::processEvents();
+    if (!AOnScreen) {
+        picker->setWindowState(Qt::WindowNoState);
+        QApplication::processEvents();
+        picker->resize(1000, 660);
+        QApplication::processEvents();
+    }
     picker->Thumbnails()->SetSelectedIndex(0);
     Settle(picker->Thumbnails());
     SettleTree(*picker);
@@ -237,7 +240,8 @@ std::unique_ptr<QWidget> OptionsBrowser() {
     RegisterFixture(QStringLiteral("main-window-catalogue-bar"), CatalogueBar);
     RegisterFixture(QStringLiteral("main-window-photo-bar"), PhotoBar);
     RegisterFixture(QStringLiteral("main-window-locked-panel"), LockedPanel);
-    RegisterFixture(QStringLiteral("photo-picker"), Picker);
+    RegisterFixture(QStringLiteral("photo-picker"), [] { return Picker(); });
+    RegisterFixture(QStringLiteral("photo-picker-screen"), [] { return Picker(true); });
     RegisterFixture(QStringLiteral("photo-viewer"), Viewer);
     return true;
 }();

@@ -23,6 +23,7 @@
 #include "wizard/Assistant.CustomizeCalendar.h"
 #include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.CustomizeSheet.h"
+#include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.ImageFill.h"
 #include "wizard/Assistant.OpenMedia.h"
@@ -151,7 +152,9 @@ std::unique_ptr<QWidget> CoverDialog(const QSize& ASize) {
     album->SetCoverID(2);
     auto dialog = std::make_unique<TCustomizeCoverDlg>();
     QObject::connect(dialog.get(), &QObject::destroyed, [store] { delete store; });
-    dialog->resize(ASize);
+    if (ASize.isValid()) {
+        dialog->resize(ASize);
+    }
     dialog->SetAlbum(album);
     dialog->show();
     Settle(*dialog);
@@ -171,6 +174,13 @@ void RegisterBoth(const QString& AName,
                   const std::function<std::unique_ptr<QWidget>(const QSize&)>& AFactory) {
     RegisterFixture(AName + QStringLiteral("-1024"), [AFactory] { return AFactory(QSize(1024, 768)); });
     RegisterFixture(AName + QStringLiteral("-1920"), [AFactory] { return AFactory(QSize(1920, 1080)); });
+    // On the screen of the run, as the program shows it: a page over the whole screen, a dialog at its size.
+    if (AName.startsWith(QLatin1String("wizard-"))) {
+        RegisterFixture(AName + QStringLiteral("-screen"),
+                        [AFactory] { return AsTheWizardShowsIt(AFactory(ScreenSize())); });
+    } else {
+        RegisterFixture(AName + QStringLiteral("-screen"), [AFactory] { return AFactory(QSize()); });
+    }
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -337,6 +347,16 @@ void RegisterBoth(const QString& AName,
             ASize, [](TAssistantCustomizeImageFillFlagView& APage) { APage.SetImageFillFlag(1); });
     });
     RegisterBoth(QStringLiteral("cover-dialog"), CoverDialog);
+    // The wizard's own window on its first page, with its minimise and close buttons, as the first start
+    // shows it.
+    RegisterFixture(QStringLiteral("wizard-host-screen"), [] {
+        OpenCatalogue();
+        auto wizard = std::make_unique<TAssistantDlg>(TAssistantExits{});
+        wizard->show();
+        Settle(*wizard);
+        CloseCatalogueWith(*wizard);
+        return std::unique_ptr<QWidget>(std::move(wizard));
+    });
     return true;
 }();
 
