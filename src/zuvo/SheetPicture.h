@@ -121,7 +121,7 @@ void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize)
 // the next Add or by Join; later pictures are then dropped. The destructor waits for the writers.
 class TPictureWriters {
 public:
-    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{384} << 20, int AThreads = 0);
+    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{192} << 20, int AThreads = 0);
     ~TPictureWriters();
     TPictureWriters(const TPictureWriters&) = delete;
     TPictureWriters& operator=(const TPictureWriters&) = delete;
