@@ -702,8 +702,51 @@ void TLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int
     const int w = MulDiv(FBitmap->Width(), dxDst, dxSrc);
     const int h = MulDiv(FBitmap->Height(), dyDst, dySrc);
     const TRect clip(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+    if (TLayerDrawings* kept = TLayerDrawings::For(ABitmap)) {
+        kept->Add({FBitmap.get(), x, y, w, h, EnableAlpha, SolidBackground, Transparency(), Filter,
+                   RenderOperation(), clip});
+        return;
+    }
     FBitmap->RenderToTIEBitmap(ABitmap, x, y, w, h, 0, 0, FBitmap->Width(), FBitmap->Height(), EnableAlpha,
                                SolidBackground, Transparency(), Filter, RenderOperation(), 1.0, clip);
+}
+
+namespace {
+
+thread_local TLayerDrawings* tLayerDrawings = nullptr;
+
+}  // namespace
+
+TLayerDrawings::TLayerDrawings(const TIEBitmap& ATarget) : FTarget(&ATarget), FOuter(tLayerDrawings) {
+    tLayerDrawings = this;
+}
+
+TLayerDrawings::~TLayerDrawings() {
+    Close();
+}
+
+TLayerDrawings* TLayerDrawings::For(const TIEBitmap& ATarget) {
+    for (TLayerDrawings* kept = tLayerDrawings; kept != nullptr; kept = kept->FOuter) {
+        if (kept->FOpen && kept->FTarget == &ATarget) {
+            return kept;
+        }
+    }
+    return nullptr;
+}
+
+void TLayerDrawings::Close() {
+    if (FOpen && tLayerDrawings == this) {
+        tLayerDrawings = FOuter;
+    }
+    FOpen = false;
+}
+
+void TLayerDrawings::Draw(TIEBitmap& ATarget) const {
+    for (const TDrawing& d : FDrawings) {
+        d.Picture->RenderToTIEBitmap(ATarget, d.X, d.Y, d.Width, d.Height, 0, 0, d.Picture->Width(),
+                                     d.Picture->Height(), d.EnableAlpha, d.SolidBackground, d.Transparency,
+                                     d.Filter, d.Operation, 1.0, d.Clip);
+    }
 }
 
 void TLayer::PrepareRenderBounds(int AWidth, int AHeight) {

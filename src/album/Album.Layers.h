@@ -385,6 +385,42 @@ protected:
 
 #undef BRV_LAYER_FLAG_PROPERTY
 
+// The drawings of layers' pictures into one target bitmap, kept instead of done while an object of this class
+// is open on the thread: the layers are brought up to date where the store is read, under its lock, and
+// their pictures are blended into the target afterwards without it. A kept drawing refers to the layer's own
+// picture, which must stay as it is until Draw (nothing else may update or free the layers meanwhile).
+class TLayerDrawings {
+public:
+    explicit TLayerDrawings(const TIEBitmap& ATarget);
+    ~TLayerDrawings();
+    TLayerDrawings(const TLayerDrawings&) = delete;
+    TLayerDrawings& operator=(const TLayerDrawings&) = delete;
+
+    // The drawings kept on this thread for ATarget, or nil.
+    static TLayerDrawings* For(const TIEBitmap& ATarget);
+    // Stops keeping drawings on this thread (the destructor does too).
+    void Close();
+    // Blends the kept drawings into the target, in the order they were kept.
+    void Draw(TIEBitmap& ATarget) const;
+
+    struct TDrawing {
+        const TIEBitmap* Picture;
+        int X, Y, Width, Height;
+        bool EnableAlpha, SolidBackground;
+        int Transparency;
+        TResampleFilter Filter;
+        TIERenderOperation Operation;
+        TRect Clip;
+    };
+    void Add(const TDrawing& ADrawing) { FDrawings.push_back(ADrawing); }
+
+private:
+    const TIEBitmap* FTarget;
+    TLayerDrawings* FOuter;
+    bool FOpen = true;
+    std::vector<TDrawing> FDrawings;
+};
+
 // The layers of one sheet, index 0 at the bottom. Added layers go into their band: mask layers at the
 // bottom, then background layers, normal layers, and StayOnTop layers at the top.
 class TLayerList : public TAlbumObject {

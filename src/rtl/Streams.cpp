@@ -1,5 +1,7 @@
 #include "rtl/Streams.h"
 
+#include "rtl/KeptBuffers.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,24 +131,53 @@ void TCustomMemoryStream::SaveToFile(const QString& fileName) {
     SaveToStream(file);
 }
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+namespace {
+
+// A memory stream's block: from the heap, or a kept buffer from kKeptBufferMin on (its capacity is then the
+// buffer's size), so that the large blocks that streams come and go with do not stay in the heap.
+void FreeStreamBlock(void* AMemory, int64_t ACapacity) {
+    if (static_cast<size_t>(ACapacity) >= kKeptBufferMin) {
+        FreeKeptBuffer(AMemory, static_cast<size_t>(ACapacity));
+    } else {
+        std::free(AMemory);
+    }
+}
+
+}  // namespace
+
+TMemoryStream::~TMemoryStream() { FreeStreamBlock(FMemory, FCapacity); }
 
 void TMemoryStream::SetCapacity(int64_t capacity) {
     if (capacity == FCapacity) {
         return;
     }
     if (capacity == 0) {
-        std::free(FMemory);
+        FreeStreamBlock(FMemory, FCapacity);
         SetPointer(nullptr, 0);
         FCapacity = 0;
         return;
     }
-    void* memory = std::realloc(FMemory, static_cast<size_t>(capacity));
+    const bool kept = static_cast<size_t>(capacity) >= kKeptBufferMin;
+    if (!kept && static_cast<size_t>(FCapacity) < kKeptBufferMin) {
+        void* memory = std::realloc(FMemory, static_cast<size_t>(capacity));
+        if (memory == nullptr) {
+            throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
+        }
+        FMemory = memory;
+        FCapacity = capacity;
+        return;
+    }
+    size_t size = static_cast<size_t>(capacity);
+    void* memory = kept ? AllocateKeptBuffer(size, size) : std::malloc(size);
     if (memory == nullptr) {
         throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
     }
+    if (FMemory != nullptr) {
+        std::memcpy(memory, FMemory, static_cast<size_t>(std::min(FSize, capacity)));
+        FreeStreamBlock(FMemory, FCapacity);
+    }
     FMemory = memory;
-    FCapacity = capacity;
+    FCapacity = static_cast<int64_t>(size);
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {

@@ -59,6 +59,30 @@ void FillRect(TIEBitmap& ABitmap, const TRect& ARect, TColor AColor) {
     ABitmap.FillRect(ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1, AColor);
 }
 
+// The store's lock while a sheet's album data is read; no lock without a store.
+class TReadLock {
+public:
+    TReadLock() = default;
+    ~TReadLock() { Leave(); }
+    TReadLock(const TReadLock&) = delete;
+    TReadLock& operator=(const TReadLock&) = delete;
+    void Enter(TObjectStorage* AStorage) {
+        FStorage = AStorage;
+        if (FStorage != nullptr) {
+            FStorage->Enter();
+        }
+    }
+    void Leave() {
+        if (FStorage != nullptr) {
+            FStorage->Leave();
+            FStorage = nullptr;
+        }
+    }
+
+private:
+    TObjectStorage* FStorage = nullptr;
+};
+
 // The EXIF orientation that shows a picture turned by the sheet's rotation upright.
 int OrientationOf(int ARotation) {
     switch (ARotation) {
@@ -105,6 +129,9 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
     stage = {1, 0};
     AEnhancement = false;
     const bool lab = AOptions.Variant == TSheetPictureVariant::Lab;
+    // The album is read under the store's lock, the pixels are drawn without it.
+    TReadLock lock;
+    lock.Enter(AOptions.Storage);
 
     // Boxes in sheet pixels: bleed, media and trim (the pages; a side on the sheet's edge runs into the
     // bleed). Then moved so that the bleed box starts at (0, 0).
@@ -138,26 +165,18 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
     B.Offset(bleedLeft, bleedTop);
     T.Offset(bleedLeft, bleedTop);
 
-    auto bitmap = std::make_unique<TIEBitmap>(B.Width(), B.Height(), ie24RGB);
     const TAlphaColor sheetColor = ASheet.AlphaColor();
     const TColor color = AlphaColorToColor(sheetColor);
-    if (trimmed) {
-        bitmap->Fill(0xFFFFFF);
-        if (sheetColor != kOpaqueWhite) {
-            FillRect(*bitmap, T, color);
-        }
-    } else {
-        const int alpha = static_cast<int>(sheetColor >> 24);
-        if (alpha < 255) {
-            TIEBitmap* channel = bitmap->AlphaChannel();
-            channel->Fill(GreyColor(alpha));
-            channel->SetFull(false);
-        }
-        bitmap->Fill(color);
-    }
-    const bool solidBackground = !bitmap->HasAlphaChannel() || bitmap->AlphaChannel()->Full();
+    const int alpha = static_cast<int>(sheetColor >> 24);
+    const bool transparent = !trimmed && alpha < 255;
+    const bool solidBackground = !transparent;
     const TResampleFilter filter = RenderFilter();
+    const int rotation = ASheet.Rotation();
+    const TIEPixelFormat pixelFormat = ASheet.PixelFormat();
 
+    // The layers are brought up to date and their drawings kept, to be blended once the lock is left.
+    auto bitmap = std::make_unique<TIEBitmap>();
+    TLayerDrawings drawings(*bitmap);
     if (TLayerList* layers = ASheet.Layers()) {
         for (int i = 0; i < layers->Count(); ++i) {
             TLayer* layer = layers->Get(i);
@@ -195,8 +214,28 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
             }
         }
     }
+    drawings.Close();
+    stage.LayerObjectNumber = 0;
+    lock.Leave();
+
+    bitmap->AllocateForOverwrite(B.Width(), B.Height(), ie24RGB);
+    if (trimmed) {
+        bitmap->Fill(0xFFFFFF);
+        if (sheetColor != kOpaqueWhite) {
+            FillRect(*bitmap, T, color);
+        }
+    } else {
+        if (transparent) {
+            TIEBitmap* channel = bitmap->AlphaChannel();
+            channel->Fill(GreyColor(alpha));
+            channel->SetFull(false);
+        }
+        bitmap->Fill(color);
+    }
+    drawings.Draw(*bitmap);
 
     stage = {3, 0};
+    lock.Enter(AOptions.Storage);
     if (pages != nullptr) {
         for (TPage* page : *pages) {
             if (page == nullptr) {
@@ -209,26 +248,27 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
                               bleedTop + page->Bottom());
             page->RenderToBitmap(*bitmap, B, place.Left, place.Top, place.Width(), place.Height(), true, true,
                                  filter);
-            if (page->ColorSpace() != ASheet.PixelFormat() && page->ColorSpace() == ie8g) {
+            if (page->ColorSpace() != pixelFormat && page->ColorSpace() == ie8g) {
                 GreyRect(*bitmap, place);
             }
         }
     }
+    lock.Leave();
     WriteLogFmt(QStringLiteral("Render LapTime=%d"), {static_cast<int>(lap.elapsed())}, 0);
 
     stage.Stage = 4;
-    if (lab && ASheet.Rotation() != 0) {
-        const double angle = -ASheet.Rotation();
-        std::unique_ptr<TIEBitmap> alpha = bitmap->DetachAlphaChannel();
+    if (lab && rotation != 0) {
+        const double angle = -rotation;
+        std::unique_ptr<TIEBitmap> alphaChannel = bitmap->DetachAlphaChannel();
         RotateBitmapFast(*bitmap, angle, false, ColorToRGB(color));
-        if (alpha != nullptr) {
-            RotateAlphaFast(*alpha, angle, false, 0);
-            alpha->SetFull(false);
-            bitmap->ReplaceAlphaChannel(std::move(alpha));
+        if (alphaChannel != nullptr) {
+            RotateAlphaFast(*alphaChannel, angle, false, 0);
+            alphaChannel->SetFull(false);
+            bitmap->ReplaceAlphaChannel(std::move(alphaChannel));
         }
     }
-    if (bitmap->PixelFormat() != ASheet.PixelFormat()) {
-        bitmap->SetPixelFormat(ASheet.PixelFormat());
+    if (bitmap->PixelFormat() != pixelFormat) {
+        bitmap->SetPixelFormat(pixelFormat);
     }
     return bitmap;
 }
@@ -265,6 +305,21 @@ void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBy
     TStorageLock lock(AStorage);
     for (size_t i = 0; i < boxes.size(); ++i) {
         boxes[i]->SetDecodedAhead(std::move(plans[i]));
+    }
+}
+
+void FreeSheetData(TSheet& ASheet, TObjectStorage& AStorage) {
+    TStorageLock lock(AStorage);
+    if (TLayerList* layers = ASheet.Layers()) {
+        for (int i = 0; i < layers->Count(); ++i) {
+            TLayer* layer = layers->Get(i);
+            if (layer != nullptr && AStorage.ObjectExists(layer)) {
+                AStorage.FreeResources(layer);
+            }
+        }
+    }
+    if (AStorage.ObjectExists(&ASheet)) {
+        AStorage.FreeResources(&ASheet);
     }
 }
 
@@ -452,6 +507,56 @@ void TPictureWriters::Serve() {
     }
 }
 
+TSheetsAhead::TSheetsAhead(int ACount, int AThreads, TDraw ADraw)
+    : FDraw(std::move(ADraw)), FCount(ACount), FWindow(std::max(AThreads, 1)) {
+    for (int i = 0; i < std::min(FWindow, ACount); ++i) {
+        FThreads.emplace_back([this] { Serve(); });
+    }
+}
+
+TSheetsAhead::~TSheetsAhead() {
+    {
+        std::lock_guard lock(FLock);
+        FStopping = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& thread : FThreads) {
+        thread.join();
+    }
+}
+
+TDrawnSheet TSheetsAhead::Take(int AIndex) {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FDone.count(AIndex) != 0; });
+    TDrawnSheet result = std::move(FDone[AIndex]);
+    FDone.erase(AIndex);
+    ++FTaken;
+    lock.unlock();
+    FChanged.notify_all();
+    return result;
+}
+
+void TSheetsAhead::Serve() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [&] { return FStopping || FNext >= FCount || FNext - FTaken < FWindow; });
+        if (FStopping || FNext >= FCount) {
+            return;
+        }
+        const int index = FNext++;
+        lock.unlock();
+        TDrawnSheet sheet;
+        try {
+            FDraw(index, sheet, FStopping);
+        } catch (...) {
+            sheet.Failure = std::current_exception();
+        }
+        lock.lock();
+        FDone[index] = std::move(sheet);
+        FChanged.notify_all();
+    }
+}
+
 // ---- TCustomOrderRender ---------------------------------------------------------------------------------
 
 namespace {
@@ -514,14 +619,64 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
         FSheet = FAlbum->Sheets()->Get(AIndex);
     }
     DecodePhotosAhead(*FSheet, *FStorage, kDecodeAheadBytes);
-    TStorageLock lock(*FStorage);
     AOptions.Terminated = [this] { return Terminated(); };
     AOptions.Stage = &FStage;
+    AOptions.Storage = FStorage;
     std::shared_ptr<TIEBitmap> bitmap = RenderSheet(*FSheet, AOptions, AEnhancement);
     if (bitmap != nullptr) {
+        TStorageLock lock(*FStorage);
         ADrawn(bitmap);
     }
     return bitmap;
+}
+
+void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode) {
+    // A few sheets at a time: each is drawn on its thread while its photos decode on every processor, and
+    // the writers encode the pictures on every processor meanwhile.
+    const int threads = std::clamp(ProcessorCount() / 2, 1, 3);
+    const uint64_t decodeBytes = kDecodeAheadBytes / uint64_t(threads);
+    FAhead = std::make_unique<TSheetsAhead>(
+        ACount, threads,
+        [this, decodeBytes, AOnBarcode](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping) {
+            ASheet.Stage = {1, 0};
+            TSheet* sheet = nullptr;
+            {
+                TStorageLock lock(*FStorage);
+                sheet = FAlbum->Sheets()->Get(AIndex);
+            }
+            DecodePhotosAhead(*sheet, *FStorage, decodeBytes);
+            TRenderSheetOptions options;
+            options.Variant = TSheetPictureVariant::Lab;
+            options.OnBarcode = AOnBarcode;
+            options.Terminated = [this, &AStopping] { return Terminated() || AStopping.load(); };
+            options.Stage = &ASheet.Stage;
+            options.Storage = FStorage;
+            ASheet.Bitmap = RenderSheet(*sheet, options, ASheet.Enhancement);
+            ASheet.Stage = {5, 0};
+            FreeSheetData(*sheet, *FStorage);
+        });
+}
+
+void TCustomOrderRender::EndSheetsAhead() {
+    if (FAhead == nullptr) {
+        return;
+    }
+    FAhead.reset();
+    FreeStoreData();
+}
+
+std::shared_ptr<TIEBitmap> TCustomOrderRender::TakeSheet(int AIndex, bool& AEnhancement) {
+    TDrawnSheet drawn = FAhead->Take(AIndex);
+    FStage = drawn.Stage;
+    {
+        TStorageLock lock(*FStorage);
+        FSheet = FAlbum->Sheets()->Get(AIndex);
+    }
+    if (drawn.Failure) {
+        std::rethrow_exception(drawn.Failure);
+    }
+    AEnhancement = drawn.Enhancement;
+    return drawn.Bitmap;
 }
 
 void TCustomOrderRender::FreeStoreData() {

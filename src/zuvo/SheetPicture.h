@@ -2,8 +2,9 @@
 // as a JPEG, or a PNG when it has transparency, with the lab's parameters (WritePicture). The lab batch and
 // the XML export share both steps and differ where TSheetPictureVariant says.
 //
-// RenderSheet runs on the calling worker and reads the album under the store's lock, which the caller
-// holds; WritePicture touches nothing shared and may run on several threads at once.
+// RenderSheet runs on the calling worker and reads the album under the store's lock but draws the pixels
+// without it, so that several sheets may be drawn at once; WritePicture touches nothing shared and may run on
+// several threads at once.
 #pragma once
 
 #include "album/Album.Layers.BarcodeBox.h"
@@ -15,11 +16,13 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,6 +62,9 @@ struct TRenderSheetOptions {
     // Export: counts the pages numbered above 0.
     int* NumberedPages = nullptr;
     TRenderStage* Stage = nullptr;
+    // The store whose lock is taken while the album is read (nil: the caller holds what it needs); the
+    // pixels are drawn without it.
+    TObjectStorage* Storage = nullptr;
 };
 
 // The sheet's bleed box at its resolution, 24-bit (with an alpha channel when an untrimmed sheet's colour
@@ -66,6 +72,9 @@ struct TRenderSheetOptions {
 // AEnhancement is set when a photo box asks for image enhancement. Nil when Terminated answered true.
 std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions& AOptions,
                                        bool& AEnhancement);
+
+// Lets the store release the loaded data of the sheet's layers (their pictures and photos), under its lock.
+void FreeSheetData(TSheet& ASheet, TObjectStorage& AStorage);
 
 // Decodes the photos the next drawing of the sheet's photo boxes needs and draws each to its box, side by side
 // and without the store's lock, and hands each box its pictures; at most AMaxBytes of decoded and drawn
@@ -112,7 +121,7 @@ void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize)
 // the next Add or by Join; later pictures are then dropped. The destructor waits for the writers.
 class TPictureWriters {
 public:
-    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{384} << 20, int AThreads = 0);
+    explicit TPictureWriters(uint64_t AMaxBytes = uint64_t{192} << 20, int AThreads = 0);
     ~TPictureWriters();
     TPictureWriters(const TPictureWriters&) = delete;
     TPictureWriters& operator=(const TPictureWriters&) = delete;
@@ -144,6 +153,45 @@ private:
     int FBusy = 0;
     bool FClosing = false;
     std::exception_ptr FFailure;
+};
+
+// A sheet drawn by TSheetsAhead.
+struct TDrawnSheet {
+    std::shared_ptr<TIEBitmap> Bitmap;  // nil when the drawing was abandoned
+    bool Enhancement = false;
+    TRenderStage Stage;
+    std::exception_ptr Failure;
+};
+
+// Sheets drawn ahead of their use on threads of their own and handed over in their order. At most AThreads
+// sheets are being drawn or wait to be taken at any time, whatever the number of sheets, so that memory holds
+// a fixed number of them. ADraw runs on the drawing threads, once for every index, started in the indexes'
+// order; what it raises is handed over with its sheet. The destructor draws no further sheet, tells those
+// being drawn to stop (AStopping) and waits for them.
+class TSheetsAhead {
+public:
+    using TDraw = std::function<void(int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping)>;
+    TSheetsAhead(int ACount, int AThreads, TDraw ADraw);
+    ~TSheetsAhead();
+    TSheetsAhead(const TSheetsAhead&) = delete;
+    TSheetsAhead& operator=(const TSheetsAhead&) = delete;
+
+    // Waits for the sheet AIndex, the next in order, and hands it over.
+    TDrawnSheet Take(int AIndex);
+
+private:
+    void Serve();
+
+    TDraw FDraw;
+    int FCount;
+    int FWindow;
+    int FNext = 0;   // the next sheet to start
+    int FTaken = 0;  // sheets handed over
+    std::atomic<bool> FStopping{false};
+    std::map<int, TDrawnSheet> FDone;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<std::thread> FThreads;
 };
 
 // What the order renderer and the XML exporter share: the order and the album they read, the events on the
@@ -181,6 +229,14 @@ protected:
                                          const TDrawn& ADrawn);
     // Lets the store release the loaded data of the sheet drawn.
     void FreeStoreData();
+    // Starts drawing the sheets [0, ACount) of the album ahead (lab variant, barcodes filled in by
+    // AOnBarcode) for TakeSheet; each drawn sheet's data is released at once. EndSheetsAhead stops the
+    // drawing, if any, and releases the store's data.
+    void StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode);
+    void EndSheetsAhead();
+    // The sheet at AIndex (FSheet afterwards), drawn ahead; nil when the thread was asked to stop meanwhile.
+    // A failure passes on with its stage in FStage.
+    std::shared_ptr<TIEBitmap> TakeSheet(int AIndex, bool& AEnhancement);
 
     TOrder* FOrder = nullptr;
     int FWorkNumbersAssigned = 0;
@@ -190,6 +246,7 @@ protected:
     TProduct* FProduct = nullptr;
     int FNumberOfPages = 0;
     std::unique_ptr<TPictureWriters> FWriters;
+    std::unique_ptr<TSheetsAhead> FAhead;
     TRenderStage FStage;
 };
 

@@ -227,6 +227,11 @@ void TZuvoRender::Execute() {
     FWriters = std::make_unique<TPictureWriters>();
     // A run that stops or fails takes its pictures with it.
     const auto discard = [this] {
+        try {
+            EndSheetsAhead();  // the store as a sheet at a time leaves it
+        } catch (...) {
+            WriteLog(ExceptionMessage(std::current_exception()), 3);
+        }
         FWriters->Abandon();
         FWriters.reset();
         for (const QString& name : FPictures) {
@@ -329,6 +334,7 @@ void TZuvoRender::PrintRoutine(TServicePrintWork& AWork, TZuvoRollWork& ARollWor
     ARollWork.SetValue(43, AWork.PrintsRequested());
     Progress(0);
     const int count = SheetCount();
+    StartSheetsAhead(count, [this](TBarCodeBox& ALayer) { FillBarcode(ALayer); });
     for (int i = 0; i < count; ++i) {
         if (i >= FOrder->FrameWorks().Count()) {
             throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
@@ -383,6 +389,7 @@ void TZuvoRender::PrintRoutine(TServicePrintWork& AWork, TZuvoRollWork& ARollWor
         frame.Works().Add(std::move(owned));
         CheckStop();
     }
+    EndSheetsAhead();
     Progress(100);
 }
 
@@ -454,12 +461,14 @@ void TZuvoRender::PhotoBookRoutine(TQuorvelWork& AWork, TZuvoRollWork& ARollWork
         }
     }
     Progress(0);
+    StartSheetsAhead(count, [this](TBarCodeBox& ALayer) { FillBarcode(ALayer); });
     for (int i = 0; i < count; ++i) {
         TZuvoFrame& frame = RenderFrame(i);
         frame.Description().SetValue(344,
                                      pageLabels[i] + QLatin1Char('.') + QFileInfo(frame.ImageID()).suffix());
         CheckStop();
     }
+    EndSheetsAhead();
     Progress(100);
 }
 
@@ -468,6 +477,7 @@ void TZuvoRender::GiftRoutine(TGiftWork& AWork, TZuvoRollWork& ARollWork) {
     ARollWork.SetValue(247, AWork.Quantity());
     Progress(0);
     const int count = SheetCount();
+    StartSheetsAhead(count, [this](TBarCodeBox& ALayer) { FillBarcode(ALayer); });
     for (int i = 0; i < count; ++i) {
         TZuvoFrame& frame = RenderFrame(i);
         auto work = std::make_unique<TZuvoFrameWork>();
@@ -482,6 +492,7 @@ void TZuvoRender::GiftRoutine(TGiftWork& AWork, TZuvoRollWork& ARollWork) {
         frame.Works().Add(std::move(work));
         CheckStop();
     }
+    EndSheetsAhead();
     Progress(100);
 }
 
@@ -533,21 +544,20 @@ void TZuvoRender::FillBarcode(TBarCodeBox& ALayer) {
 
 TZuvoFrame& TZuvoRender::RenderFrame(int AIndex) {
     try {
-        TRenderSheetOptions render;
-        render.Variant = TSheetPictureVariant::Lab;
-        render.OnBarcode = [this](TBarCodeBox& ALayer) { FillBarcode(ALayer); };
         bool enhancement = false;
+        std::shared_ptr<TIEBitmap> bitmap = TakeSheet(AIndex, enhancement);
+        if (bitmap == nullptr) {
+            throw TStopped();
+        }
         TPictureOptions options;
         int count = 0;
-        std::shared_ptr<TIEBitmap> bitmap = DrawSheet(AIndex, render, enhancement, [&](const auto&) {
+        {
+            TStorageLock lock(*FStorage);
             options.Variant = TSheetPictureVariant::Lab;
             options.Rotation = FSheet->Rotation();
             options.PixelsPerInch = FAlbum->PixelsPerInch();
             options.PhotoPrint = FWork != nullptr && IsPhotoPrint(FWork->WorkType(), FAlbum->VERTSIZE());
             count = FAlbum->Sheets()->Count();
-        });
-        if (bitmap == nullptr) {
-            throw TStopped();
         }
         FStage = {4, 0};
         // The roll joins the batch only at the end: its number in the picture names is 000 here.
@@ -565,7 +575,6 @@ TZuvoFrame& TZuvoRender::RenderFrame(int AIndex) {
         FWriters->Add(bitmap, fileName, options);
         TZuvoFrame& result = *FRoll->Frames().Add(std::move(frame));
         result.Description().SetValue(11015, enhancement ? 1 : 0);
-        FreeStoreData();
         FStage = {6, 0};
         Progress(MulDiv(100, AIndex + 1, count));
         Frame(*bitmap);

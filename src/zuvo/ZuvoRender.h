@@ -4,9 +4,11 @@
 // roll with a frame per picture and the works at batch, roll and frame level. The batch sender later
 // numbers and transfers it. The lab's server is asked only for its time.
 //
-// Sheets are drawn one after the other under the project store's lock (the photos a sheet needs drawn
-// decoded side by side first), and their pictures are encoded and written on writer threads while the next
-// sheet is drawn; the memory held stays within one drawn sheet plus the pictures being written.
+// A few sheets are drawn at once on drawing threads of their own, each reading the album under the project
+// store's lock and drawing its pixels without it (the photos a sheet needs decoded side by side first), and
+// their pictures are encoded and written on writer threads; the frames and the pictures' names follow the
+// sheets' order whatever the threads. The memory held stays within the sheets being drawn plus the pictures
+// being written, a fixed number whatever the number of sheets.
 //
 // Nothing of an earlier order is ever destroyed: while a batch whose pictures still carry the provisional
 // names waits in "DB/Data" (steps .b00 to .b02), a render is refused. Otherwise the pictures a dead render

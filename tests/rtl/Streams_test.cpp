@@ -1,6 +1,12 @@
 #include "rtl/Streams.h"
 
+#include "rtl/KeptBuffers.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -70,6 +76,39 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
     EXPECT_THROW(file.ReadBytes(1), EReadError);
     EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("missing")), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/dir/x")), fmCreate), EFCreateError);
+}
+
+// A stream that grows past a megabyte moves into a kept buffer and back with its bytes; a freed kept buffer
+// serves the next request of about its size and none of less than three quarters of it.
+TEST(Streams, LargeBlocksAreKeptForReuse) {
+    TMemoryStream stream;
+    std::vector<uint8_t> bytes(3 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = uint8_t(i * 7 + i / 4096);
+    }
+    for (size_t written = 0; written < bytes.size(); written += 100000) {
+        stream.WriteBuffer(bytes.data() + written, int64_t(std::min<size_t>(100000, bytes.size() - written)));
+    }
+    ASSERT_EQ(stream.Size(), int64_t(bytes.size()));
+    EXPECT_EQ(std::memcmp(stream.Memory(), bytes.data(), bytes.size()), 0);
+    stream.SetSize(1000);
+    stream.Clear();
+    stream.WriteBuffer(bytes.data(), 5000);
+    EXPECT_EQ(std::memcmp(stream.Memory(), bytes.data(), 5000), 0);
+
+    size_t mapped = 0;
+    void* first = AllocateKeptBuffer(size_t(6) << 20, mapped);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(mapped, size_t(6) << 20);
+    FreeKeptBuffer(first, mapped);
+    size_t small = 0;
+    void* other = AllocateKeptBuffer(size_t(4) << 20, small);
+    EXPECT_NE(other, first) << "a quarter and more of the kept buffer would go unused";
+    size_t again = 0;
+    EXPECT_EQ(AllocateKeptBuffer((size_t(5) << 20) + 1, again), first);
+    EXPECT_EQ(again, size_t(6) << 20);
+    FreeKeptBuffer(first, again);
+    FreeKeptBuffer(other, small);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The lab batch does not depend on the processors the render runs on: a book of photo boxes rendered on one
-// processor and on all of them gives the same batch file and the same pictures, byte for byte.
+// processor and on all of them gives the same batch file and the same pictures, byte for byte. Sheets drawn
+// ahead are drawn several at once, a fixed number at a time, and handed over in their order.
 // test-main: gui
 // labels: orderrender
 #include "zuvo/ZuvoRender.h"
@@ -10,6 +11,10 @@
 #include "zuvo/OrderBuilder.h"
 
 #include <QMap>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sched.h>
 
@@ -115,6 +120,43 @@ TEST_F(RenderThreadsTest, TheBatchIsTheSameOnOneProcessorAndOnAll) {
     for (auto it = one.cbegin(); it != one.cend(); ++it) {
         EXPECT_TRUE(many.value(it.key()) == it.value()) << it.key().toStdString();
     }
+}
+
+TEST(SheetsAheadTest, SeveralSheetsAreDrawnAtOnceAFewAtATimeAndHandedOverInOrder) {
+    constexpr int kSheets = 12;
+    constexpr int kThreads = 3;
+    std::atomic<int> drawing{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> started{0};
+    std::atomic<int> taken{0};
+    std::atomic<int> mostAhead{0};
+    {
+        TSheetsAhead ahead(kSheets, kThreads, [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
+            const int now = ++drawing;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            mostAhead = std::max(mostAhead.load(), ++started - taken.load());
+            // Later sheets finish first: the order of handing over is not the order of finishing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * (kSheets - AIndex)));
+            --drawing;
+            if (AIndex == 7) {
+                throw Exception(QStringLiteral("hoja 7"));
+            }
+            ASheet.Bitmap = std::make_shared<TIEBitmap>(AIndex + 1, 1);
+        });
+        for (int i = 0; i < kSheets; ++i) {
+            ++taken;
+            TDrawnSheet sheet = ahead.Take(i);
+            if (i == 7) {
+                ASSERT_TRUE(sheet.Failure);
+                EXPECT_EQ(ExceptionMessage(sheet.Failure), QStringLiteral("hoja 7"));
+            } else {
+                ASSERT_NE(sheet.Bitmap, nullptr);
+                EXPECT_EQ(sheet.Bitmap->Width(), i + 1);
+            }
+        }
+    }
+    EXPECT_EQ(mostAtOnce.load(), kThreads);
+    EXPECT_LE(mostAhead.load(), kThreads) << "sheets drawn or waiting beyond the ones taken";
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
 
 #include "platform/imagepack/IEPixels.h"
 #include "rtl/Exceptions.h"
+#include "rtl/KeptBuffers.h"
 
 namespace brv {
 
@@ -18,102 +17,25 @@ using namespace iepixels;
 
 namespace {
 
-// Large blocks come straight from the system as zeroed pages, which are cleared only when first touched;
-// a picture that is written at once is then not written twice. They are mapped in huge pages where the
-// system allows, so that the first touch faults once per 2 MiB rather than once per 4 KiB. A freed large
-// block is kept for the next large allocation of about its size, which then clears it instead of mapping
-// and faulting afresh: pictures of one size come and go in runs (pages, layers, their alpha channels).
-// Small blocks come from the heap.
-constexpr uint64_t kMappedBlock = 8ull << 20;
-// Freed blocks from kKeptBlockMin on are kept, at most this many and bytes, the largest first (they cost
-// the most to fault afresh); a kept block serves a request of at least 3/4 of it. Smaller blocks fault
-// afresh in a few milliseconds, and kept idle they would hold memory that the next page needs.
-constexpr uint64_t kKeptBlockMin = 32ull << 20;
-constexpr size_t kKeptBlocks = 4;
-constexpr uint64_t kKeptBytes = 64ull << 20;
-
-struct TKeptBlock {
-    uint8_t* p;
-    uint64_t bytes;
-};
-
-class TBlockCache {
-public:
-    // A kept block of at least bytes (and not much more), cleared when AZeroed; nullptr when none fits.
-    uint8_t* Take(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
-        TKeptBlock found{nullptr, 0};
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            auto best = FBlocks.end();
-            for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it) {
-                if (it->bytes >= bytes && it->bytes / 4 * 3 <= bytes &&
-                    (best == FBlocks.end() || it->bytes < best->bytes)) {
-                    best = it;
-                }
-            }
-            if (best == FBlocks.end()) {
-                return nullptr;
-            }
-            found = *best;
-            FBytes -= found.bytes;
-            FBlocks.erase(best);
-        }
-        if (AZeroed) {
-            std::memset(found.p, 0, bytes);
-        }
-        blockBytes = found.bytes;
-        return found.p;
-    }
-
-    // Keeps the block, making room by unmapping the smallest (the oldest of equal ones), which may be the
-    // block itself.
-    void Keep(uint8_t* p, uint64_t bytes) {
-        std::vector<TKeptBlock> dropped;
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FBlocks.push_back({p, bytes});
-            FBytes += bytes;
-            while (FBlocks.size() > kKeptBlocks || FBytes > kKeptBytes) {
-                auto smallest = std::min_element(
-                    FBlocks.begin(), FBlocks.end(),
-                    [](const TKeptBlock& a, const TKeptBlock& b) { return a.bytes < b.bytes; });
-                dropped.push_back(*smallest);
-                FBytes -= smallest->bytes;
-                FBlocks.erase(smallest);
-            }
-        }
-        for (const TKeptBlock& b : dropped) {
-            munmap(b.p, b.bytes);
-        }
-    }
-
-private:
-    std::mutex FLock;
-    std::vector<TKeptBlock> FBlocks;  // oldest first
-    uint64_t FBytes = 0;
-};
-
-TBlockCache& BlockCache() {
-    static auto* cache = new TBlockCache;  // never destroyed: bitmaps may be freed during exit
-    return *cache;
-}
+// Blocks from 1 MiB on are kept buffers (rtl/KeptBuffers.h): mapped from the system as zeroed pages, which are
+// cleared only when first touched, so that a picture that is written at once is not written twice; freed,
+// kept for the next block of about their size (pictures of one size come and go in runs) or given back, so
+// that the heap never holds a picture's memory. Small blocks come from the heap.
+constexpr uint64_t kMappedBlock = kKeptBufferMin;
 
 // A block of at least bytes, zeroed unless AZeroed is False (then it holds whatever it held); blockBytes
 // receives its real size, which FreeBlock needs.
 uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
     blockBytes = bytes;
     if (bytes >= kMappedBlock) {
-        uint8_t* kept =
-            bytes >= kKeptBlockMin / 4 * 3 ? BlockCache().Take(bytes, blockBytes, AZeroed) : nullptr;
-        if (kept) {
-            return kept;
+        size_t mapped = 0;
+        bool reused = false;
+        auto* p = static_cast<uint8_t*>(AllocateKeptBuffer(static_cast<size_t>(bytes), mapped, &reused));
+        blockBytes = mapped;
+        if (p != nullptr && reused && AZeroed) {
+            std::memset(p, 0, bytes);
         }
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            return nullptr;
-        }
-        madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without huge pages the block works the same
-        return static_cast<uint8_t*>(p);   // page-aligned
+        return p;  // page-aligned
     }
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
     if (p && AZeroed) {
@@ -127,12 +49,7 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
         return;
     }
     if (bytes >= kMappedBlock) {
-        // A block larger than the whole cache would only empty it and then go itself.
-        if (bytes >= kKeptBlockMin && bytes <= kKeptBytes) {
-            BlockCache().Keep(p, bytes);
-        } else {
-            munmap(p, bytes);
-        }
+        FreeKeptBuffer(p, static_cast<size_t>(bytes));
     } else {
         std::free(p);
     }
@@ -142,10 +59,14 @@ void FreeBlock(uint8_t* p, uint64_t bytes) {
 
 void KeepPictureMemoryForReuse() {
 #if defined(__GLIBC__)
-    // Setting any of these turns glibc's own adjustment of the first two off.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
+    // Setting the first two turns glibc's own adjustment of them off, which would raise the mapping threshold
+    // to the largest block freed so far and so leave every later buffer of that size in the arenas for good.
+    // Few arenas, each trimmed past 16 MiB: what the many short-lived threads of a render leave in them
+    // stays within a fixed amount.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_TOP_PAD, 2 << 20);
+    mallopt(M_ARENA_MAX, 4);
 #endif
 }
 

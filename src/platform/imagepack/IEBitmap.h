@@ -135,10 +135,10 @@ private:
 // the two.
 void SetCompositeRoutesEnabled(bool enabled);
 
-// Sets the heap up for a process that comes and goes through pictures of a few megabytes: blocks below
-// 32 MiB come from the heap, and freed memory is returned to the system only past 128 MiB at its top, so
-// that the next picture of about the same size takes pages already mapped instead of faulting fresh zeroed
-// ones. Called once at start-up, before any thread.
+// Sets the heap up for a process that comes and goes through pictures on many threads: blocks from 1 MiB on
+// are mapped from the system (pictures, work and stream buffers keep a bounded number of them for reuse), the
+// heap has at most four arenas and their tops are trimmed past 16 MiB, so that the memory held stays that of
+// the pictures alive, whatever the number of pictures gone before. Called once at start-up, before any thread.
 void KeepPictureMemoryForReuse();
 
 // Fill value of a colour in a format: the bytes of one pixel (up to 8) as that format stores them.

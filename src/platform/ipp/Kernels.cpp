@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ipp/KernelsVector.h"
+#include "rtl/KeptBuffers.h"
 
 namespace brv::kernels {
 
@@ -378,12 +379,42 @@ bool WarpTile(const TWarpSpec& s, const uint8_t* src, int srcStep, uint8_t* dst,
 
 // ---- Memory ----
 
+namespace {
+
+// Buffers from kKeptBufferMin on are kept buffers, with a header that holds the mapping's size.
+constexpr size_t kBufferHeader = kAlignment;
+
+}  // namespace
+
+// Every buffer has a header before it that holds the size of its mapping, 0 for a block of the heap.
 void* Malloc(size_t bytes) {
-    return std::aligned_alloc(kAlignment, AlignUp(std::max<size_t>(bytes, 1), kAlignment));
+    const size_t size = AlignUp(std::max<size_t>(bytes, 1), kAlignment) + kBufferHeader;
+    size_t mappedBytes = 0;
+    void* p = nullptr;
+    if (size < kKeptBufferMin) {
+        p = std::aligned_alloc(kAlignment, size);
+    } else {
+        p = AllocateKeptBuffer(size, mappedBytes);
+    }
+    if (p == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(p, &mappedBytes, sizeof mappedBytes);
+    return static_cast<uint8_t*>(p) + kBufferHeader;
 }
 
 void Free(void* p) {
-    std::free(p);
+    if (p == nullptr) {
+        return;
+    }
+    void* block = static_cast<uint8_t*>(p) - kBufferHeader;
+    size_t mappedBytes = 0;
+    std::memcpy(&mappedBytes, block, sizeof mappedBytes);
+    if (mappedBytes != 0) {
+        FreeKeptBuffer(block, mappedBytes);
+    } else {
+        std::free(block);
+    }
 }
 
 uint8_t* MallocImage(int width, int height, int bytesPerPixel, int& step) {

@@ -44,7 +44,8 @@ struct TKBorder {
 
 // ---- Memory ----
 
-// 64-byte aligned block of at least one byte; nullptr when memory runs out.
+// 64-byte aligned block of at least one byte; nullptr when memory runs out. Blocks from 1 MiB on are mapped
+// from the system and, freed, kept a while for the next request of about their size.
 void* Malloc(size_t bytes);
 void Free(void* p);
 // An aligned image of height rows; the row step (a multiple of 64 bytes) is written to step.

@@ -1,0 +1,22 @@
+// Large buffers mapped from the system and kept for reuse. Work buffers of megabytes (encoded pictures,
+// records read from a store, tiles copied out of pictures) come and go by the thousand on many threads: from
+// the heap, whose arenas keep and fragment what their threads free, the process would grow with the work
+// done; mapped afresh each time, every one would cost its page faults. Here a freed buffer is kept, up to a
+// fixed total, for the next request that it fits without wasting more than a quarter, and unmapped past it,
+// so that the memory held stays the same however much work goes through.
+#pragma once
+
+#include <cstddef>
+
+namespace brv {
+
+// Buffers from this size on are worth mapping.
+constexpr size_t kKeptBufferMin = size_t{1} << 20;
+
+// A page-aligned buffer of at least ABytes; AMapped receives its real size, which FreeKeptBuffer needs, and
+// AReused whether it was kept (and so holds what it held) rather than freshly mapped (and so zeroed). Nil
+// when memory runs out.
+void* AllocateKeptBuffer(size_t ABytes, size_t& AMapped, bool* AReused = nullptr);
+void FreeKeptBuffer(void* ABuffer, size_t AMapped);
+
+}  // namespace brv
