@@ -79,11 +79,16 @@ public:
         return *pool;
     }
 
-    // Runs the loop with up to helpers threads besides the caller; false when the pool is in use.
+    // Runs the loop with up to helpers threads besides the caller; false when the pool is in use. The pool
+    // grows to the helpers asked for: it was made for the processors of its first loop, and the process may
+    // have more since.
     bool TryRun(TLoop& loop, int helpers) {
         std::unique_lock lock(FLock);
-        if (FLoop != nullptr || helpers > FCount) {
+        if (FLoop != nullptr) {
             return false;
+        }
+        for (; FCount < helpers; ++FCount) {
+            std::thread([this] { Serve(); }).detach();
         }
         FLoop = &loop;
         FWanted = helpers;
@@ -101,8 +106,9 @@ public:
     }
 
 private:
-    explicit TLoopPool(int count) : FCount(count) {
-        for (int t = 0; t < count; ++t) {
+    explicit TLoopPool(int count) {
+        std::lock_guard lock(FLock);
+        for (; FCount < count; ++FCount) {
             std::thread([this] { Serve(); }).detach();
         }
     }
@@ -126,7 +132,7 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     std::condition_variable FDone;
-    const int FCount;
+    int FCount = 0;
     TLoop* FLoop = nullptr;
     int FWanted = 0;
     int FJoined = 0;
