@@ -1,15 +1,18 @@
 // Motor v2 laying 500 photos into a 100-page photo book (product 1 of the demo catalogue, 51 sheets), on 2
 // and on 8 processors (the process's processor set, which the program's parallel loops follow):
-//   - decoding excluded: the photos are 48 x 32 JPEGs, so the run is the layout itself (import of the
-//     encoded photos, template choice, placing, the per-sheet commits and thumbnails, the final save);
+//   - beyond decoding: the photos are 48 x 32 JPEGs, so the run is the layout itself (import of the
+//     encoded photos, template choice, placing, drawing the boxes' pictures, the per-sheet commits and
+//     thumbnails, the final save and the summary read back from the project); target under 2 s on 2 and on
+//     8 threads, printed with the processors kept busy (processor time over wall time);
 //   - decoding included: the same photos as 3000 x 2000 JPEGs (4:2:0, quality 90);
 //   - the JPEG bench's path: the 3000 x 2000 photos decoded one after the other at full size and at 1/8.
 // The difference of the two runs is what decoding adds to the layout, per photo, to set beside the direct
 // decoding. Each figure is the best of the repetitions. The motor's work project is not synced while it is
 // filled; the output is synced once when it is moved into place, and the project's writes still reach the
 // disk, so the work folder's file system weighs in: TMPDIR=/dev/shm shows the layout's own cost, a disk
-// folder adds the writing. The heap is set up as the program sets it (KeepPictureMemoryForReuse).
-//   bench_layout [repetitions] [--layout-only]   (the latter: only the run without decoding)
+// folder adds the writing. The heap is set up as the program sets it (KeepPictureMemoryForReuse). On a
+// machine that other work keeps busy the wall times grow; the processor time shows the work itself.
+//   bench_layout [repetitions] [--layout-only]   (the latter: only the runs beyond decoding)
 #include "BenchPhotoBook.h"
 #include "BenchTiming.h"
 #include "BrevaneVersion.h"
@@ -36,15 +39,51 @@
 #include <QTemporaryDir>
 
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace brv;
 using namespace brv::bench;
+
+constexpr double kTargetMs = 2000;
+
+// The process's processor time so far (every thread), in milliseconds.
+double ProcessorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& AValue) { return AValue.tv_sec * 1e3 + AValue.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct TTimed {
+    double Ms = 1e300;
+    double ProcessorMs = 0;  // of the best repetition
+};
+
+// The best wall time of the repetitions, with that repetition's processor time.
+TTimed Best(int repetitions, const std::function<void()>& run) {
+    TTimed best;
+    for (int i = 0; i < repetitions; ++i) {
+        const double cpu0 = ProcessorMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms < best.Ms) {
+            best = {ms, ProcessorMs() - cpu0};
+        }
+    }
+    return best;
+}
 
 }  // namespace
 
@@ -79,19 +118,26 @@ int main(int argc, char** argv) {
     QJsonObject summary;
     const auto layout = [&](const QStringList& APhotos) {
         run.Photos = APhotos;
-        return BestMs(repetitions, [&] { summary = RunHeadlessLayout(run); });
+        return Best(repetitions, [&] { summary = RunHeadlessLayout(run); });
     };
 
-    std::printf("%-4s | %12s %12s %10s | %12s %12s | %s\n", "cpus", "layout ms", "with dec ms", "dec/photo",
-                "jpeg full ms", "jpeg 1/8 ms", "sheets photos");
+    std::printf("%-4s | %12s %6s | %12s %10s | %12s %12s | %s\n", "cpus", "layout ms", "busy", "with dec ms",
+                "dec/photo", "jpeg full ms", "jpeg 1/8 ms", "sheets photos");
+    std::vector<std::pair<int, double>> beyond;
     for (int wanted : {2, 8}) {
         const int cpus = UseProcessors(original, wanted);
-        const double without = layout(small);
+        const TTimed layoutAlone = layout(small);
+        const double without = layoutAlone.Ms;
+        beyond.emplace_back(cpus, without);
+        const double busy = layoutAlone.ProcessorMs / without;
         if (layoutOnly) {
-            std::printf("%-4d | %12.1f\n", cpus, without);
+            std::printf("%-4d | %12.1f %6.2f | %12s %10s | %12s %12s | %d %d\n", cpus, without, busy, "-",
+                        "-", "-", "-",
+                        static_cast<int>(summary.value(QStringLiteral("sheets")).toArray().size()),
+                        summary.value(QStringLiteral("photosUsed")).toInt());
             continue;
         }
-        const double with = layout(large);
+        const double with = layout(large).Ms;
         // The JPEG bench's path over the same photos, one after the other.
         double full = 0;
         double eighth = 0;
@@ -113,12 +159,20 @@ int main(int argc, char** argv) {
             });
             (scale == 0 ? full : eighth) = ms;
         }
-        std::printf("%-4d | %12.1f %12.1f %10.2f | %12.1f %12.1f | %d %d\n", cpus, without, with,
-                    (with - without) / kPhotos, full, eighth,
+        std::printf("%-4d | %12.1f %6.2f | %12.1f %10.2f | %12.1f %12.1f | %d %d\n", cpus, without, busy,
+                    with, (with - without) / kPhotos, full, eighth,
                     static_cast<int>(summary.value(QStringLiteral("sheets")).toArray().size()),
                     summary.value(QStringLiteral("photosUsed")).toInt());
     }
     sched_setaffinity(0, sizeof original, &original);
+    for (const auto& [cpus, ms] : beyond) {
+        std::printf("layout beyond decoding on %d threads: %.0f ms (target under %.0f ms): %s\n", cpus, ms,
+                    kTargetMs, ms < kTargetMs ? "target met" : "target missed");
+    }
+    if (beyond.size() == 2) {
+        std::printf("%d threads against %d: %.2fx faster\n", beyond[1].first, beyond[0].first,
+                    beyond[0].second / beyond[1].second);
+    }
     FreeResourceInstaller();
     FreeEntityManager();
     return 0;

@@ -550,7 +550,7 @@ void TPhotoDecodeAhead::Decode() {
             Picture->SetPixelFormat(ie24RGB);
         }
         auto drawn = std::make_unique<TIEBitmap>();
-        Drawing->Paint(*drawn, *Picture, render);
+        Drawing->Paint(*drawn, *Picture, render, true);
         Drawn = std::move(drawn);
     } catch (const Exception&) {
         // The box draws the photo itself.
@@ -627,7 +627,20 @@ void TPhotoDrawing::Setup(TFrameRender& ARender) const {
     ARender.SetAntiAlias(AntiAlias);
 }
 
-void TPhotoDrawing::Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender) const {
+void TPhotoDrawing::Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender,
+                          bool ARenderDone) const {
+    if (ARenderDone && M == F) {
+        ARender.SetDisposable(true);
+        ARender.Paint();
+        TIEBitmap* output = ARender.IEBitmap();
+        if (output != nullptr && !output->HasAlphaChannel() && output->PixelFormat() == ie24RGB &&
+            F.Left + R2.Left == 0 && F.Top + R2.Top == 0 && R2 == TRect(0, 0, M.Width(), M.Height()) &&
+            output->Width() == M.Width() && output->Height() == M.Height()) {
+            ATarget.MovePixelsFrom(*output);
+            ATarget.RemoveAlphaChannel();
+            return;
+        }
+    }
     if (M != F) {
         ATarget.Allocate(M.Width(), M.Height(), ie24RGB);
         ATarget.AlphaChannel()->Fill(0);
@@ -808,7 +821,7 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         }
         drawn.reset();
     } else if (ownRender) {
-        drawing.Paint(*FBitmap, *photo, *ownRender);
+        drawing.Paint(*FBitmap, *photo, *ownRender, true);
     } else {
         std::lock_guard lock(FrameRenderLock());
         TFrameRender& render = SharedFrameRender();

@@ -53,8 +53,11 @@ struct TPhotoDrawing {
     bool operator==(const TPhotoDrawing&) const = default;
     void Setup(TFrameRender& ARender) const;
     // Draws the rendered photo into ATarget, made the size of M: transparent outside the window where a
-    // mask makes M larger than F. APhoto is the picture the renderer was given.
-    void Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender) const;
+    // mask makes M larger than F. APhoto is the picture the renderer was given. A renderer that is thrown
+    // away afterwards (ARenderDone) gives up its pictures: where its output is the whole target, the target
+    // takes the output's pixels instead of a copy.
+    void Paint(TIEBitmap& ATarget, const TIEBitmap& APhoto, TFrameRender& ARender,
+               bool ARenderDone = false) const;
 };
 
 // A box's photo decoded ahead of the box's next drawing: the JPEG file the store keeps for the photo and the

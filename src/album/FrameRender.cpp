@@ -507,7 +507,12 @@ void TFrameRender::OutputStep(const TRect& U) {
         // A picture that covers the whole output overwrites every pixel.
         const bool covered = picture != nullptr && U == TRect(0, 0, FDynamicWidth, FHeight) &&
                              picture->Width() == U.Width() && picture->Height() == U.Height();
-        if (covered) {
+        if (covered && FDisposable && picture == FResampledBitmap.get() && !picture->HasAlphaChannel() &&
+            picture->PixelFormat() == ie24RGB) {
+            output.MovePixelsFrom(*picture);
+            output.RemoveAlphaChannel();
+            picture = nullptr;  // already in place
+        } else if (covered) {
             output.AllocateForOverwrite(std::max(0, FDynamicWidth), std::max(0, FHeight), ie24RGB);
         } else {
             output.Allocate(std::max(0, FDynamicWidth), std::max(0, FHeight), ie24RGB);

@@ -112,6 +112,9 @@ public:
     // Brings the level to 3. Exceptions of the image pack propagate; the level then stays where the
     // failing step began.
     void Paint();
+    // A renderer that paints once and is thrown away: its output takes the resampled picture's pixels
+    // where they cover it, instead of a copy, and the resampled picture is not kept for a next Paint.
+    void SetDisposable(bool AValue) { FDisposable = AValue; }
 
     // Output point to photo point.
     TPoint BmpToImg(const TPoint& AValue);
@@ -176,6 +179,7 @@ private:
     TRect FUpdRect;
     TResampleFilter FResampleFilter = rfNone;
     bool FAntiAlias = false;
+    bool FDisposable = false;
 
     int FLevel = 0;
     int FDynamicWidth = 0;

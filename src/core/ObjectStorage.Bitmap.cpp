@@ -217,6 +217,10 @@ void WriteTIEBitmap(TStream& AStream, const TIEBitmap* AValue, int32_t AFileType
         }
         writer.WriteInteger(ftRawBitmap);
         writer.WriteInteger(int32_t(rawSize));
+        if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AStream)) {
+            // The record's fields after the picture are a few bytes.
+            fragments->Reserve(fragments->Position() + rawSize + 64);
+        }
         SaveRAWToStream(*AValue, AStream);
         fileSize = rawSize;
     } else {

@@ -2,6 +2,7 @@
 
 #include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
+#include "rtl/Parallel.h"
 
 #include <QFileInfo>
 
@@ -414,14 +415,72 @@ void TFileStreamEx::WaitFlushAsync() {
 
 // ---- TFragmentMemoryStream
 
+namespace {
+
+// Whole fragments given back are kept for the next stream, up to kKeptFragments: a run of saves (a layout
+// committing sheet after sheet, the writing thread freeing what it wrote) then writes into memory that is
+// already mapped instead of faulting in fresh pages for every record.
+constexpr size_t kKeptFragments = 16;
+// A write of at least two pieces of this size is copied on several threads.
+constexpr int64_t kParallelCopyPiece = 262144;
+
+class TFragmentPool {
+public:
+    char* Take() {
+        {
+            std::lock_guard lock(FLock);
+            if (!FKept.empty()) {
+                char* fragment = FKept.back();
+                FKept.pop_back();
+                return fragment;
+            }
+        }
+        return new char[TFragmentMemoryStream::kFragmentSize];
+    }
+    void Give(char* AFragment) {
+        {
+            std::lock_guard lock(FLock);
+            if (FKept.size() < kKeptFragments) {
+                FKept.push_back(AFragment);
+                return;
+            }
+        }
+        delete[] AFragment;
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<char*> FKept;
+};
+
+TFragmentPool& FragmentPool() {
+    static auto* pool = new TFragmentPool;  // never destroyed: streams may be freed during exit
+    return *pool;
+}
+
+// Frees a fragment of ASize bytes: a whole one goes back to the pool.
+void FreeFragment(char* AFragment, int64_t ASize) {
+    if (ASize == TFragmentMemoryStream::kFragmentSize) {
+        FragmentPool().Give(AFragment);
+    } else {
+        delete[] AFragment;
+    }
+}
+
+}  // namespace
+
 TFragmentMemoryStream::~TFragmentMemoryStream() {
     Clear();
 }
 
 void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
+    // The first fragment's size: FCapacity while it is the only one, else whole.
+    const auto sizeOf = [&](size_t AIndex) {
+        return AIndex > 0 || FFragments.size() > 1 ? kFragmentSize : FCapacity;
+    };
     if (ACapacity <= 0) {
-        for (char* fragment : FFragments) {
-            delete[] fragment;
+        for (size_t i = 0; i < FFragments.size(); ++i) {
+            FreeFragment(FFragments[i], sizeOf(i));
         }
         FFragments.clear();
         FCapacity = 0;
@@ -429,7 +488,7 @@ void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
     }
     const int64_t count = ACapacity / kFragmentSize + (ACapacity % kFragmentSize != 0 ? 1 : 0);
     while (static_cast<int64_t>(FFragments.size()) > count) {
-        delete[] FFragments.back();
+        FreeFragment(FFragments.back(), sizeOf(FFragments.size() - 1));
         FFragments.pop_back();
     }
     // Most objects are small: a lone first fragment grows by doubling from 4 KiB, so that saving a
@@ -442,19 +501,19 @@ void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
             size *= 2;
         }
         size = std::min(size, kFragmentSize);
-        char* grown = new char[static_cast<size_t>(size)];
+        char* grown = size == kFragmentSize ? FragmentPool().Take() : new char[static_cast<size_t>(size)];
         if (FFragments.empty()) {
             FFragments.push_back(grown);
         } else {
             std::memcpy(grown, FFragments.front(), static_cast<size_t>(std::min(FSize, first)));
-            delete[] FFragments.front();
+            FreeFragment(FFragments.front(), first);
             FFragments.front() = grown;
         }
         first = size;
     }
     FFragments.reserve(static_cast<size_t>(count));
     while (static_cast<int64_t>(FFragments.size()) < count) {
-        FFragments.push_back(new char[kFragmentSize]);
+        FFragments.push_back(FragmentPool().Take());
     }
     FCapacity = FFragments.size() > 1 ? static_cast<int64_t>(FFragments.size()) * kFragmentSize : first;
 }
@@ -486,14 +545,24 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
         SetCapacity(FPosition + ACount);
     }
     const auto* in = static_cast<const char*>(ABuffer);
-    int64_t done = 0;
-    while (done < ACount) {
-        const int64_t at = FPosition + done;
-        const int64_t offset = at % kFragmentSize;
-        const int64_t n = std::min(ACount - done, kFragmentSize - offset);
-        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
-                    static_cast<size_t>(n));
-        done += n;
+    // Pieces that never cross a fragment; a large write (a picture) copies them side by side.
+    const auto copy = [&](int64_t ABegin, int64_t AEnd) {
+        for (int64_t done = ABegin; done < AEnd;) {
+            const int64_t at = FPosition + done;
+            const int64_t offset = at % kFragmentSize;
+            const int64_t n = std::min(AEnd - done, kFragmentSize - offset);
+            std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
+                        static_cast<size_t>(n));
+            done += n;
+        }
+    };
+    if (ACount >= 2 * kParallelCopyPiece) {
+        const int pieces = static_cast<int>((ACount + kParallelCopyPiece - 1) / kParallelCopyPiece);
+        TParallel::For(0, pieces - 1, [&](int i) {
+            copy(i * kParallelCopyPiece, std::min(ACount, (i + 1) * kParallelCopyPiece));
+        });
+    } else {
+        copy(0, ACount);
     }
     FPosition += ACount;
     FSize = std::max(FSize, FPosition);

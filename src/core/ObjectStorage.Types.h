@@ -170,6 +170,13 @@ public:
     void Clear();
 
     int64_t Capacity() const { return FCapacity; }
+    // Makes room for ACapacity bytes at once: a writer that knows its size spares the first fragment's
+    // doubling and the copies it costs.
+    void Reserve(int64_t ACapacity) {
+        if (ACapacity > FCapacity) {
+            SetCapacity(ACapacity);
+        }
+    }
     int FragmentCount() const { return static_cast<int>(FFragments.size()); }
     // Hands the stream's bytes, in order, to AOutput fragment by fragment, without copying them.
     template <typename F>

@@ -248,7 +248,9 @@ public:
     // header of the release before it, so a process that ends before the thread has written a header loses
     // that one release, as if it had stopped during its save; the blocks of the next release may queue
     // behind that header meanwhile. Reading a block still to be written, a commit, a flush and closing
-    // wait for the thread. Off by default.
+    // wait for the thread. A completing save of a store that is not durable (a motor's work file) waits
+    // until the thread has written its blocks, so that a block that did not reach the file fails it. Off
+    // by default.
     bool ReleaseInBackground() const { return FReleaseInBackground; }
     void SetReleaseInBackground(bool Value) { FReleaseInBackground = Value; }
 

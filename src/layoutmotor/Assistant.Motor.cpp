@@ -195,6 +195,7 @@ void TCustomAssistant::SetAlbum(TAlbum* AValue) {
         FStorage = nullptr;
         FTemporaryFileName.clear();
         if (handed != nullptr) {
+            handed->SetReleaseInBackground(false);
             handed->SetDurable(true);
         }
         return;
@@ -372,8 +373,11 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
         }
     }
     FTemporaryFileName = target;
-    // The run's work file: deleted when the run fails, forced to disk once when it is handed over.
+    // The run's work file: deleted when the run fails, forced to disk once when it is handed over. Each
+    // sheet's commit is copied into the file on the stream's writing thread while the run lays out the next
+    // sheet; the run's last save waits for it.
     FStorage->SetDurable(false);
+    FStorage->SetReleaseInBackground(true);
     TStorageLock lock(*FStorage);
     FAlbum = FStorage->Album();
     if (FProduct != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -25,18 +26,29 @@ int ProcessorCount() {
 
 namespace {
 
+// The threads of the loop whose body this thread runs, 0 outside any loop.
+thread_local int tLoopThreads = 0;
+
 // The shared state of one loop: the next index to take and the first failure.
 struct TLoop {
     int64_t high;
     const std::function<void(int)>& body;
+    int threads;
     std::atomic<int64_t> next;
     std::exception_ptr failure;
     std::mutex failureLock;
 
-    TLoop(int64_t low, int64_t aHigh, const std::function<void(int)>& aBody)
-        : high(aHigh), body(aBody), next(low) {}
+    TLoop(int64_t low, int64_t aHigh, const std::function<void(int)>& aBody, int aThreads)
+        : high(aHigh), body(aBody), threads(aThreads), next(low) {}
 
     void Run() {
+        const int outer = tLoopThreads;
+        tLoopThreads = std::max(outer, threads);
+        RunBodies();
+        tLoopThreads = outer;
+    }
+
+    void RunBodies() {
         for (;;) {
             const int64_t i = next.fetch_add(1);
             if (i > high) {
@@ -67,11 +79,16 @@ public:
         return *pool;
     }
 
-    // Runs the loop with up to helpers threads besides the caller; false when the pool is in use.
+    // Runs the loop with up to helpers threads besides the caller; false when the pool is in use. The pool
+    // grows to the helpers asked for: it was made for the processors of its first loop, and the process may
+    // have more since.
     bool TryRun(TLoop& loop, int helpers) {
         std::unique_lock lock(FLock);
-        if (FLoop != nullptr || helpers > FCount) {
+        if (FLoop != nullptr) {
             return false;
+        }
+        for (; FCount < helpers; ++FCount) {
+            std::thread([this] { Serve(); }).detach();
         }
         FLoop = &loop;
         FWanted = helpers;
@@ -89,8 +106,9 @@ public:
     }
 
 private:
-    explicit TLoopPool(int count) : FCount(count) {
-        for (int t = 0; t < count; ++t) {
+    explicit TLoopPool(int count) {
+        std::lock_guard lock(FLock);
+        for (; FCount < count; ++FCount) {
             std::thread([this] { Serve(); }).detach();
         }
     }
@@ -114,7 +132,7 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     std::condition_variable FDone;
-    const int FCount;
+    int FCount = 0;
     TLoop* FLoop = nullptr;
     int FWanted = 0;
     int FJoined = 0;
@@ -128,8 +146,12 @@ void TParallel::For(int low, int high, const std::function<void(int)>& body) {
         return;
     }
     const int64_t count = static_cast<int64_t>(high) - low + 1;
-    const int threads = static_cast<int>(std::min<int64_t>(count, ProcessorCount()));
-    TLoop loop(low, high, body);
+    const int processors = ProcessorCount();
+    // A loop inside the body of one that keeps every processor busy runs on its caller alone: threads of
+    // its own would only compete with its siblings, and cost their start.
+    const bool nested = tLoopThreads >= processors;
+    const int threads = nested ? 1 : static_cast<int>(std::min<int64_t>(count, processors));
+    TLoop loop(low, high, body, threads);
     if (threads <= 1) {
         loop.Run();
     } else if (tInPoolWorker || !TLoopPool::Instance().TryRun(loop, threads - 1)) {

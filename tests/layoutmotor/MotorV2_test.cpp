@@ -6,6 +6,7 @@
 #include "layoutmotor/Assistant.Motor.V2.h"
 
 #include "layoutmotor/Assistant.Motor.Headless.h"
+#include "layoutmotor/Assistant.Motor.Summary.h"
 
 #include "MotorFixture.h"
 #include "album/Album.Layers.FrameBox.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <sched.h>
 #include <vector>
 
 namespace brv {
@@ -133,13 +136,16 @@ protected:
         TLayerList* layers = AMotor.Album()->Sheets()->Get(ASheet)->Layers();
         for (int i = 0; i < layers->Count(); ++i) {
             if (auto* box = dynamic_cast<TFrameBox*>(layers->Get(i)); box != nullptr && !box->Background()) {
-                result << (box->FrameRef() != nullptr ? QFileInfo(box->Name()).fileName() : QStringLiteral("-"));
+                result << (box->FrameRef() != nullptr ? QFileInfo(box->Name()).fileName()
+                                                      : QStringLiteral("-"));
             }
         }
         return result;
     }
+    THeadlessLayout DoradaRun(const QStringList& APhotos, const QString& AOut);
     QStringList TemporaryProjects() const {
-        return QDir(UserDataFolder + QStringLiteral("/tmp")).entryList({QStringLiteral("*.Qrv")}, QDir::Files);
+        return QDir(UserDataFolder + QStringLiteral("/tmp"))
+            .entryList({QStringLiteral("*.Qrv")}, QDir::Files);
     }
 
     QTemporaryDir Dir;
@@ -186,7 +192,8 @@ TEST_F(MotorV2Test, EachBoxTakesAPhotoOfItsOrientationFromTheNextOnes) {
 // The choice among several templates follows the rules; a lone candidate is taken unexamined.
 TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
     Layout(7001, QStringLiteral("dos-apaisadas"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
-    Layout(7002, QStringLiteral("tres-verticales"), {4}, {{10, 10, 30, 50}, {40, 10, 60, 50}, {70, 10, 90, 50}});
+    Layout(7002, QStringLiteral("tres-verticales"), {4},
+           {{10, 10, 30, 50}, {40, 10, 60, 50}, {70, 10, 90, 50}});
     Layout(7003, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
     Layout(7004, QStringLiteral("doble"), {4, 4}, {{10, 10, 60, 40}, {110, 10, 160, 40}, {110, 50, 160, 90}});
     Layout(7005, QStringLiteral("cruzada"), {4, 4},
@@ -249,8 +256,10 @@ TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
 // sheet with the store's lock let go.
 TEST_F(MotorV2Test, PagesListSkipsOtherOnePageSheetsAndEventsFollowThePlacing) {
     Layout(7101, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
-    const QString product = ProductTemplate(
-        {{{{1, 4}}, {kLandscape}}, {{{2, 4}}, {kLandscape}}, {{{3, 4}, {4, 4}}, {kLandscape}}, {{{5, 4}}, {}}});
+    const QString product = ProductTemplate({{{{1, 4}}, {kLandscape}},
+                                             {{{2, 4}}, {kLandscape}},
+                                             {{{3, 4}, {4, 4}}, {kLandscape}},
+                                             {{{5, 4}}, {}}});
     TAssistantv2 motor;
     Photos(motor, QStringLiteral("LLL"));
     std::vector<int> current;
@@ -283,7 +292,7 @@ TEST_F(MotorV2Test, BorderOnlyWithABorderColour) {
         int border;
         TAlphaColor color;
     } cases[] = {
-        {"<Border>30</Border>", 7, 0xFFFF0000},                                  // the template's stays
+        {"<Border>30</Border>", 7, 0xFFFF0000},                                     // the template's stays
         {"<Border>30</Border><BorderColor>#FFFFFF</BorderColor>", 30, 0xFFFFFFFF},  // 3 mm at 254 ppi
     };
     for (const auto& c : cases) {
@@ -421,8 +430,41 @@ TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
     }
 }
 
-// A seeded run through the headless layout on a first page, one spread and a last page. Each sheet has
-// exactly one template the rules accept, so the summary follows from the rules alone:
+// The seeded run of the golden summary below: a first page, one spread and a last page, three templates
+// of one or two boxes for the spread and one for each outer page, product 3 with a fixed page count of 4.
+THeadlessLayout MotorV2Test::DoradaRun(const QStringList& APhotos, const QString& AOut) {
+    const QString style = Dir.filePath(QStringLiteral("dorada.xml"));
+    THeadlessLayout run;
+    run.Product = 3;
+    run.Style = style;
+    run.Photos = APhotos;
+    run.Out = AOut;
+    run.Seed = 42;
+    run.Template = ProductTemplate({{{{1, 3}}}, {{{2, 4}, {3, 4}}}, {{{4, 5}}}}, 4, 4, 2);
+    if (QFile::exists(style)) {
+        return run;
+    }
+    Layout(7301, QStringLiteral("primera"), {3}, {{10, 10, 60, 40}});
+    Layout(7302, QStringLiteral("ultima"), {5}, {{10, 10, 40, 60}});
+    Layout(7303, QStringLiteral("dos"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
+    Layout(7304, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+    Layout(7305, QStringLiteral("panoramica"), {4, 4}, {{10, 10, 190, 90}});
+    {
+        QFile file(style);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("<Estilo><Name>Dorada</Name><Motor>v2</Motor><Category>4</Category>"
+                           "<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>4</NumberOfPages>"
+                           "<FixNumberOfPages>2</FixNumberOfPages><FixNumberOfFrames>2</FixNumberOfFrames>"
+                           "%1</Estilo>")
+                .arg(Layouts({QStringLiteral("primera"), QStringLiteral("ultima"), QStringLiteral("dos"),
+                              QStringLiteral("una"), QStringLiteral("panoramica")}))
+                .toUtf8());
+    }
+    return run;
+}
+
+// Each sheet has exactly one template the rules accept, so the summary follows from the rules alone:
 //   sheet 0 (category 3): "primera" is the only candidate; its landscape box takes f0;
 //   sheet 1 (categories 4, 4; 5 photos left, 4 expected over the 2 counted pages): "dos" (two landscape
 //     boxes, mirrored: 4) gives exactly the 4 expected photos, all landscape; "una" (2) falls short of
@@ -430,40 +472,87 @@ TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
 //   sheet 2 (category 5): "ultima" is the only candidate; its portrait box takes f5.
 // Product 3 has a fixed page count, so the album keeps the template's 4 pages.
 TEST_F(MotorV2Test, SeededRunMatchesTheGoldenSummary) {
-    Layout(7301, QStringLiteral("primera"), {3}, {{10, 10, 60, 40}});
-    Layout(7302, QStringLiteral("ultima"), {5}, {{10, 10, 40, 60}});
-    Layout(7303, QStringLiteral("dos"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
-    Layout(7304, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
-    Layout(7305, QStringLiteral("panoramica"), {4, 4}, {{10, 10, 190, 90}});
-    const QString style = Dir.filePath(QStringLiteral("dorada.xml"));
-    {
-        QFile file(style);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<Estilo><Name>Dorada</Name><Motor>v2</Motor><Category>4</Category>"
-                                  "<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>4</NumberOfPages>"
-                                  "<FixNumberOfPages>2</FixNumberOfPages><FixNumberOfFrames>2</FixNumberOfFrames>"
-                                  "%1</Estilo>")
-                       .arg(Layouts({QStringLiteral("primera"), QStringLiteral("ultima"), QStringLiteral("dos"),
-                                     QStringLiteral("una"), QStringLiteral("panoramica")}))
-                       .toUtf8());
-    }
     TAssistantv2 photos;
     Photos(photos, QStringLiteral("LLLLLP"));
-    THeadlessLayout run;
-    run.Product = 3;
-    run.Style = style;
+    QStringList files;
     for (const auto& frame : photos.Frames()) {
-        run.Photos << frame->FileName();
+        files << frame->FileName();
     }
-    run.Out = Dir.filePath(QStringLiteral("dorada.Qrv"));
-    run.Seed = 42;
-    run.Template = ProductTemplate({{{{1, 3}}}, {{{2, 4}, {3, 4}}}, {{{4, 5}}}}, 4, 4, 2);
-    const QJsonObject summary = RunHeadlessLayout(run);
+    const QJsonObject summary =
+        RunHeadlessLayout(DoradaRun(files, Dir.filePath(QStringLiteral("dorada.Qrv"))));
     QFile golden(QStringLiteral(BRV_LAYOUT_GOLDEN "/motor_v2_seed42.json"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     const QJsonObject expected = QJsonDocument::fromJson(golden.readAll()).object();
     EXPECT_EQ(summary, expected) << QJsonDocument(summary).toJson().toStdString();
     EXPECT_TRUE(TemporaryProjects().isEmpty());
+}
+
+// The boxes of a sheet are drawn side by side and its commit is written behind the run: the project must
+// not depend on that. The seeded run on one processor and on every processor gives the same file, byte for
+// byte, with textured photos that are scaled both down and up into their boxes.
+TEST_F(MotorV2Test, TheProjectDoesNotDependOnTheProcessorsAndItsSummaryReadsNoPictures) {
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const bool landscape = i < 5;
+        const int scale = i % 2 == 0 ? 24 : 3;  // larger and smaller than the boxes
+        TIEBitmap picture(landscape ? 50 * scale : 30 * scale, landscape ? 30 * scale : 50 * scale, ie24RGB);
+        uint32_t seed = 977u * (i + 1);
+        for (int y = 0; y < picture.Height(); ++y) {
+            uint8_t* row = picture.Scanline(y);
+            for (int x = 0; x < 3 * picture.Width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = uint8_t((x / 7 + y / 5 + (seed >> 27)) & 0xFF);
+            }
+        }
+        TImageEnIO io(&picture);
+        files << Dir.filePath(QStringLiteral("t%1.jpg").arg(i));
+        TFileStreamEx file(files.back(), fmCreate);
+        io.SaveToStream(file, 3);
+    }
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    const auto project = [&](const cpu_set_t& AProcessors, const QString& AName) {
+        sched_setaffinity(0, sizeof AProcessors, &AProcessors);
+        const QString out = Dir.filePath(AName);
+        RunHeadlessLayout(DoradaRun(files, out));
+        sched_setaffinity(0, sizeof all, &all);
+        QFile file(out);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray alone = project(one, QStringLiteral("uno.Qrv"));
+    const QByteArray every = project(all, QStringLiteral("todos.Qrv"));
+    EXPECT_TRUE(alone == every) << "1 processor: " << alone.size() << " bytes, " << CPU_COUNT(&all)
+                                << " processors: " << every.size() << " bytes";
+
+    // The summary reads the boxes' places and photos from the project, not their pictures, which are most
+    // of the file.
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        EXPECT_TRUE(io.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:")) {
+                return line.mid(6).trimmed().toLongLong();
+            }
+        }
+        return -1LL;
+    };
+    TLayoutRun run;
+    run.Photos = files;
+    const qint64 before = bytesRead();
+    const QJsonObject summary = LayoutSummary(Dir.filePath(QStringLiteral("uno.Qrv")), run);
+    const qint64 read = bytesRead() - before;
+    EXPECT_EQ(summary.value(QStringLiteral("photosUsed")).toInt(), 6);
+    EXPECT_GT(alone.size(), 6 * 400 * 200 * 3);
+    EXPECT_LT(read, alone.size() / 4) << read << " of " << alone.size() << " bytes read";
 }
 
 }  // namespace

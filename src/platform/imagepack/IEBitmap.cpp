@@ -319,9 +319,12 @@ int AnchorOffset(int oldSize, int newSize, int align) {
 void TIEBitmap::Resize(int newWidth, int newHeight, TColor background, int alpha, TIEHAlign hAlign,
                        TIEVAlign vAlign) {
     if (newWidth == FWidth && newHeight == FHeight) {
-        // Nothing to anchor: the picture covers the whole canvas; only the alpha channel is settled.
-        if (FAlpha || alpha < 255) {
-            AlphaChannel()->SyncFull();
+        // Nothing to anchor: the picture covers the whole canvas; only the alpha channel is settled (a new
+        // one is opaque, and known to be).
+        if (FAlpha) {
+            FAlpha->SyncFull();
+        } else if (alpha < 255) {
+            AlphaChannel();
         }
         return;
     }
