@@ -3,10 +3,13 @@
 //   1. a release of one changed object in a store of 10,000 objects, against a transaction writing the
 //      same bytes into one row of 10,000: the release save as its caller waits for it, and until the
 //      release is on disk (the store flushes the end of a release in the background);
-//   2. opening a 200 MB store, with the bytes read while opening (only block headers should be read),
-//      against opening a database of the same rows and reading one;
+//   2. opening a 200 MB store, with the bytes read while opening (the header index that the store left in
+//      the cache when it closed the file last, and nothing of the file's data), against opening a database of
+//      the same rows and reading one; not cached, the store's file, its index, the database and its log are
+//      dropped from the page cache first;
 //   3. undoing one release, against a transaction writing one object's bytes.
 // The stores are written byte by byte (mkstore's builder) so that setting up takes seconds.
+#include "core/ObjectStorage.HeaderIndex.h"
 #include "tools/mkstore/StoreBuilder.h"
 #include "tools/mkstore/TestStorage.h"
 
@@ -199,6 +202,9 @@ int main(int argc, char** argv) {
         // pages dropped first. The baseline opens a SQLite database of the same rows and reads one.
         const QString large = folder + QStringLiteral("/large.qrv");
         WriteStore(large, 4000, 50000);
+        // A store leaves its header index when it closes its file, as the program does with a project.
+        { TTestStorage(large).Clear(); }
+        const QString largeIndex = TStoreHeaderIndex::IndexFileName(large);
         const QString largeDb = folder + QStringLiteral("/large.db");
         { TSqliteStore(largeDb, 4000, 50000); }
         const auto dropCache = [](const QString& fileName) {
@@ -218,6 +224,7 @@ int main(int argc, char** argv) {
                     dropCache(large);
                     dropCache(largeDb);
                     dropCache(largeDb + QStringLiteral("-wal"));
+                    dropCache(largeIndex);
                 }
                 TTestStorage opened;
                 const int64_t before = IoCounter("rchar:");
@@ -247,13 +254,17 @@ int main(int argc, char** argv) {
                             QFileInfo(large).size() / 1048576.0, blocks, static_cast<long long>(read),
                             20 + 16 * blocks);
             } else {
-                std::printf("not cached: %.1f MB read from the disk\n", fromDisk / 1048576.0);
+                std::printf("not cached: %.1f KB read from the disk\n", fromDisk / 1024.0);
             }
             Print(cold ? "open of a 200 MB store, not cached" : "open of a 200 MB store, cached",
                   Median(ours), Median(theirs));
             std::printf("target: open %s within 10x SQLite: %s\n", cold ? "not cached" : "cached",
                         Median(ours) <= 10 * Median(theirs) ? "target met" : "target missed");
         }
+        // The stores' header indexes are in the user's cache, outside the folder.
+        store.Clear();
+        QFile::remove(largeIndex);
+        QFile::remove(TStoreHeaderIndex::IndexFileName(small));
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_objectstore: %s\n", e.what());
         return 1;

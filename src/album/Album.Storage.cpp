@@ -78,7 +78,7 @@ TCustomAlbumStorage::TCustomAlbumStorage(const QString& AFileName) : TCustomAlbu
 
 // The file goes first, so that the objects freed afterwards only leave the catalogue.
 TCustomAlbumStorage::~TCustomAlbumStorage() {
-    FStream.reset();
+    CloseFile();
     FAlbum = nullptr;
 }
 
@@ -398,7 +398,7 @@ void TCustomAlbumStorage::Clear() {
     if (FCancelLevel <= 1) {
         FErrorList->Clear();
     }
-    FStream.reset();
+    CloseFile();
     FAlbum = nullptr;
     TObjectStorage::Clear();
 }

@@ -70,6 +70,7 @@
 //   any --Clear--> no file
 #include "core/ObjectStorage.h"
 
+#include "core/ObjectStorage.HeaderIndex.h"
 #include "dunmarro/maindefs.h"
 
 #include <QDir>
@@ -88,6 +89,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace brv {
@@ -311,19 +313,23 @@ TBlockKind ClassifyBlock(const TObjectStorageReleaseItem& block, int C) {
     return C > 0 && block.ReleaseNumber > C ? TBlockKind::Uncompleted : TBlockKind::Completed;
 }
 
-// The block header at offset at as a record (Position is its data area's offset); false when the file ends
-// inside it.
-bool ReadBlock(TFileStreamEx& stream, int64_t at, int64_t fileSize, TObjectStorageReleaseItem& block) {
-    TBlockHeader header;
-    if (!ReadBlockHeader(stream, at, fileSize, header)) {
-        return false;
-    }
+// The block header found at offset at as a record (Position is its data area's offset).
+void DecodeBlock(const TBlockHeader& header, int64_t at, TObjectStorageReleaseItem& block) {
     block.ObjectNumber = header.ObjectNumber;
     block.ReleaseNumber = header.ReleaseNumber;
     block.Version = static_cast<int>(static_cast<uint32_t>(header.VersionClassID) >> 16);
     block.ClassID = header.VersionClassID & 0xFFFF;
     block.Size = header.Size;
     block.Position = at + TObjectStorage::kBlockHeaderSize;
+}
+
+// The block header at offset at as a record; false when the file ends inside it.
+bool ReadBlock(TFileStreamEx& stream, int64_t at, int64_t fileSize, TObjectStorageReleaseItem& block) {
+    TBlockHeader header;
+    if (!ReadBlockHeader(stream, at, fileSize, header)) {
+        return false;
+    }
+    DecodeBlock(header, at, block);
     return true;
 }
 
@@ -418,6 +424,104 @@ private:
     int64_t FStride = 0;
     int64_t FAhead = 0;  // the furthest header position asked for
 };
+
+static_assert(TStoreHeaderIndex::kFileHeaderSize == TObjectStorage::kHeaderSize &&
+              TStoreHeaderIndex::kBlockHeaderSize == sizeof(TBlockHeader));
+
+// Where the walk over the blocks takes their headers from: the file, one header at a time behind the
+// read-ahead, or a header index that holds a copy of the headers of this very state of the file, in file
+// order from offset 20. A header the index does not hold at the position asked for is read from the file.
+class THeaderSource {
+public:
+    THeaderSource(TFileStreamEx& AStream, int64_t AFileSize, const TStoreHeaderIndex* AIndex)
+        : FStream(AStream), FFileSize(AFileSize), FIndex(AIndex) {
+        if (FIndex == nullptr) {
+            FReadAhead.emplace(AStream.Handle(), AFileSize);
+        }
+    }
+
+    // The 16 bytes of the block header at AAt as they are in the file; false when the file ends inside it.
+    bool ReadRaw(int64_t AAt, TBlockHeader& AHeader) {
+        if (FIndex != nullptr && FNext < FIndex->Count() && AAt == FNextAt) {
+            std::memcpy(&AHeader, FIndex->BlockHeader(FNext++), sizeof AHeader);
+            FNextAt = AAt + TObjectStorage::kBlockHeaderSize + AHeader.Size;
+            return true;
+        }
+        if (!ReadBlockHeader(FStream, AAt, FFileSize, AHeader)) {
+            return false;
+        }
+        if (FReadAhead) {
+            FReadAhead->Advance(AAt, AAt + TObjectStorage::kBlockHeaderSize + AHeader.Size, FFileSize);
+        }
+        return true;
+    }
+    // The same as a record.
+    bool Read(int64_t AAt, TObjectStorageReleaseItem& ABlock) {
+        TBlockHeader header;
+        if (!ReadRaw(AAt, header)) {
+            return false;
+        }
+        DecodeBlock(header, AAt, ABlock);
+        return true;
+    }
+
+private:
+    TFileStreamEx& FStream;
+    const int64_t FFileSize;
+    const TStoreHeaderIndex* FIndex;
+    int64_t FNext = 0;
+    int64_t FNextAt = TObjectStorage::kHeaderSize;
+    std::optional<THeaderReadAhead> FReadAhead;
+};
+
+// The header index of the file AFileName, open as AStream, when it describes the file as it is now. A store
+// that may write removes the index file, used or not, before it writes anything: from then on only closing
+// the file writes one again, so no crash can leave an index behind a change.
+bool OpenHeaderIndex(const QString& AFileName, TFileStreamEx& AStream, int64_t AFileSize, bool AReadOnly,
+                     TStoreHeaderIndex& AIndex) {
+    const QString indexFile = TStoreHeaderIndex::IndexFileName(AFileName);
+    if (indexFile.isEmpty()) {
+        return false;
+    }
+    TStoreFileIdentity identity;
+    bool use = AIndex.Load(indexFile) && TStoreFileIdentity::Of(AStream.Handle(), identity) &&
+               identity == AIndex.Identity && identity.Size == AFileSize;
+    if (!AReadOnly && ::unlink(QFile::encodeName(indexFile).constData()) != 0 && errno != ENOENT) {
+        use = false;
+    }
+    Trace([&] {
+        return QStringLiteral("Header index %1: %2")
+            .arg(indexFile, use ? QStringLiteral("used") : QStringLiteral("not used"));
+    });
+    return use;
+}
+
+// A file of fewer blocks opens about as fast from its own headers as from an index: it gets none, and its
+// closing neither writes one nor waits for the clock to pass its last change.
+constexpr int64_t kMinIndexedBlocks = 64;
+
+// The header and the block headers of the file open as AStream, whose identity AIndex holds, read as opening
+// reads them, into AIndex; false when the blocks do not follow one another exactly to the end of the file,
+// or are too few to be worth an index.
+bool ReadHeaderIndex(TFileStreamEx& AStream, TStoreHeaderIndex& AIndex) {
+    const int64_t size = AIndex.Identity.Size;
+    if (size < TObjectStorage::kHeaderSize ||
+        AStream.ReadAt(0, AIndex.FileHeader.data(), TObjectStorage::kHeaderSize) !=
+            TObjectStorage::kHeaderSize) {
+        return false;
+    }
+    THeaderSource headers(AStream, size, nullptr);
+    int64_t at = TObjectStorage::kHeaderSize;
+    while (at < size) {
+        TBlockHeader header;
+        if (!headers.ReadRaw(at, header) || header.Size < 0) {
+            return false;
+        }
+        AIndex.AddBlockHeader(&header);
+        at += TObjectStorage::kBlockHeaderSize + header.Size;
+    }
+    return at == size && AIndex.Count() >= kMinIndexedBlocks;
+}
 
 // Checks of the blocks found against each other, before opening changes anything: an object keeps its
 // class id in every block but its deletion marks, and has one block per release. They use what the walk
@@ -541,7 +645,7 @@ TObjectStorage::TObjectStorage(const TSignature& ASignature, const QString& AFil
 }
 
 TObjectStorage::~TObjectStorage() {
-    FStream.reset();
+    CloseFile();
     FCurrentObject = nullptr;
     FCatalog.Clear();
     FFreeBlocks.Clear();
@@ -557,6 +661,7 @@ void TObjectStorage::OpenOrCreate(const QString& AFileName) {
     LockFile(*stream, false);
     FStream = std::move(stream);
     WriteHeader(*FStream);
+    FIndexOnClose = true;
 }
 
 // One writer or any number of readers per file, across processes and within one: a project open for
@@ -585,7 +690,7 @@ int64_t TObjectStorage::GetFileSize() const {
 
 void TObjectStorage::Clear() {
     Trace([] { return QStringLiteral("TObjectStorage.Clear() >>>"); });
-    FStream.reset();
+    CloseFile();
     FCurrentObject = nullptr;
     FCatalog.Clear();
     FFreeBlocks.Clear();
@@ -597,6 +702,45 @@ void TObjectStorage::Clear() {
     FPackFailure = nullptr;
     FDurable = true;
     Trace([] { return QStringLiteral("TObjectStorage.Clear() <<<"); });
+}
+
+void TObjectStorage::CloseFile() {
+    // A work file that is not durable is deleted unless it is handed over; it leaves no index.
+    if (FStream && FIndexOnClose && FDurable) {
+        WriteHeaderIndex();
+    }
+    FIndexOnClose = false;
+    FStream.reset();
+}
+
+void TObjectStorage::WriteHeaderIndex() noexcept {
+    try {
+        TFileStreamEx& stream = *FStream;
+        // Blocks still on their way into the file would change it behind the index.
+        stream.WaitWritten();
+        const QString indexFile = TStoreHeaderIndex::IndexFileName(FFileName);
+        const int handle = stream.Handle();
+        TStoreHeaderIndex index;
+        TStoreFileIdentity named;
+        TStoreFileIdentity after;
+        // The name must still give this file (a compact copy takes it before the store closes the file), and
+        // the file must not change while its headers are read.
+        const bool written = !indexFile.isEmpty() && TStoreFileIdentity::Of(handle, index.Identity) &&
+                             TStoreFileIdentity::OfName(FFileName, named) && named == index.Identity &&
+                             ReadHeaderIndex(stream, index) && TStoreFileIdentity::Of(handle, after) &&
+                             after == index.Identity && TStoreHeaderIndex::ChangesWillShow(handle, after) &&
+                             index.Save(indexFile);
+        Trace([&] {
+            return QStringLiteral("Header index %1: %2")
+                .arg(indexFile, written ? QStringLiteral("written") : QStringLiteral("not written"));
+        });
+    } catch (const std::exception& e) {
+        Trace([&] {
+            return QStringLiteral("Header index not written: %1").arg(QString::fromLocal8Bit(e.what()));
+        });
+    } catch (...) {
+        Trace([] { return QStringLiteral("Header index not written"); });
+    }
 }
 
 void TObjectStorage::SyncFile() {
@@ -695,13 +839,22 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     FStream = std::move(opened);
     TFileStreamEx& stream = *FStream;
     FFileSize = stream.Size();
+    // A header index that describes the file as it is now gives the headers that the walk below would read.
+    TStoreHeaderIndex index;
+    const bool indexed = OpenHeaderIndex(AFileName, stream, FFileSize, FReadOnly, index);
     const auto progress = [&](int64_t position) {
         if (OnLoadFromFileProgress) {
             OnLoadFromFileProgress(this, position, FFileSize);
         }
     };
     progress(0);
-    ReadHeader(stream);
+    if (indexed) {
+        TMemoryStream header;
+        header.WriteBuffer(index.FileHeader.data(), kHeaderSize);
+        ReadHeader(header);
+    } else {
+        ReadHeader(stream);
+    }
     int64_t P = FFileSize == 0 ? 0 : kHeaderSize;
     progress(P);
 
@@ -720,13 +873,12 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     int maxVersion = 0;
     int maxRelease = 0;
     int maxObject = 0;
-    THeaderReadAhead readAhead(stream.Handle(), FFileSize);
+    THeaderSource headers(stream, FFileSize, indexed ? &index : nullptr);
     while (P < FFileSize) {
         auto block = std::make_unique<TObjectStorageReleaseItem>();
-        if (!ReadBlock(stream, P, FFileSize, *block)) {
+        if (!headers.Read(P, *block)) {
             throw Exception(QStringLiteral("EOF unexpected at read header"));
         }
-        readAhead.Advance(P, block->Position + block->Size, FFileSize);
         const TBlockKind kind = ClassifyBlock(*block, C);
         const bool free = kind == TBlockKind::Free;
         const bool open = kind == TBlockKind::Uncompleted;
@@ -810,6 +962,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     if (!FReadOnly) {
         RemoveLeftoverCopy(AFileName);
     }
+    // A read-only store leaves the file as the index it used describes it.
+    FIndexOnClose = !(FReadOnly && indexed);
     Trace([&] {
         return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) <<< Lap=%2 UnAlignedBlocks")
             .arg(AFileName)

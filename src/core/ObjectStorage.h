@@ -296,6 +296,9 @@ protected:
     void ReplaceFile(const QString& AFileName, const QString& ATempName);
     // Forces the entry of AFileName in its folder to disk, after a rename that must survive a crash.
     virtual void SyncDirectory(const QString& AFileName);
+    // Closes the file. A store that opened or created it leaves the header index of the file as it is now in
+    // the user's cache, so that the next opening reads that in place of every block header of the file.
+    void CloseFile();
     // For ReadObject: the object being read was brought from an older record into its present form, which
     // the next save of the store's changes writes, as it writes a changed object. Until then the file
     // keeps the older record, which the next opening converts again; the store itself does not count as
@@ -365,7 +368,13 @@ private:
     // storage class (or one killed before its header was whole) that no copy in progress holds.
     void RemoveLeftoverCopy(const QString& AFileName);
 
+    // Writes the header index of the open file, read from the file itself; a failure is only traced.
+    void WriteHeaderIndex() noexcept;
+
     std::exception_ptr FPackFailure;
+    // Whether closing the file writes its header index: it was opened or created, and no index that still
+    // describes it exists (a read-only store opened through one leaves it).
+    bool FIndexOnClose = false;
 };
 
 // The padded size of a data area of N bytes that starts at file offset P: the smallest M >= N for which

@@ -3,6 +3,8 @@
 // one that runs the tests.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 #ifdef BRV_TEST_GUI
@@ -15,6 +17,10 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // What the code under test keeps in the user's cache (the stores' header indexes) stays in the run's
+    // own folder.
+    QTemporaryDir cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
