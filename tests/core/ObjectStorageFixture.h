@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace brv::teststore {
 
@@ -74,6 +76,26 @@ struct TFileBlock {
     int64_t Position;  // of the data area
     int32_t ObjectNumber, ReleaseNumber, ClassID, Version, Size;
 };
+
+// What an opened store shows: every item with its blocks, the free blocks, the releases.
+inline std::string ShownCatalog(const TObjectStorage& store) {
+    std::ostringstream out;
+    out << "release " << store.ReleaseNumber() << "/" << store.ReleaseNumbersAssigned() << ";";
+    for (TObjectStorageItem* item : store.Catalog()) {
+        out << " object " << item->ObjectNumber << " class " << item->ClassID
+            << (item->Destroyed ? " deleted" : "") << ":";
+        for (int i = 0; i < item->Release.Count(); ++i) {
+            const TObjectStorageReleaseItem* b = item->Release.Get(i);
+            out << " " << b->Position << "@" << b->ReleaseNumber << (b == item->Current ? "*" : "");
+        }
+        out << ";";
+    }
+    out << " free:";
+    for (int i = 0; i < store.FreeBlocks().Count(); ++i) {
+        out << " " << store.FreeBlocks().Get(i)->Position << "+" << store.FreeBlocks().Get(i)->Size;
+    }
+    return out.str();
+}
 
 inline QString MessageOf(const std::function<void()>& action) {
     try {

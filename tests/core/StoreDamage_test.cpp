@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <sstream>
 
 namespace brv::teststore {
 namespace {
@@ -122,26 +121,6 @@ QByteArray WriteProject(const QString& path, bool interrupted) {
     return file.readAll();
 }
 
-// What an opened store shows: every item with its blocks, the free blocks, the releases.
-std::string Shown(const TObjectStorage& store) {
-    std::ostringstream out;
-    out << "release " << store.ReleaseNumber() << "/" << store.ReleaseNumbersAssigned() << ";";
-    for (TObjectStorageItem* item : store.Catalog()) {
-        out << " object " << item->ObjectNumber << " class " << item->ClassID
-            << (item->Destroyed ? " deleted" : "") << ":";
-        for (int i = 0; i < item->Release.Count(); ++i) {
-            const TObjectStorageReleaseItem* b = item->Release.Get(i);
-            out << " " << b->Position << "@" << b->ReleaseNumber << (b == item->Current ? "*" : "");
-        }
-        out << ";";
-    }
-    out << " free:";
-    for (int i = 0; i < store.FreeBlocks().Count(); ++i) {
-        out << " " << store.FreeBlocks().Get(i)->Position << "+" << store.FreeBlocks().Get(i)->Size;
-    }
-    return out.str();
-}
-
 class StoreDamage : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -170,7 +149,7 @@ protected:
         {
             TUnsyncedStorage readOnly;
             readOnlyError = MessageOf([&] { readOnly.LoadFromFile(Path, true); });
-            readOnlyShown = Shown(readOnly);
+            readOnlyShown = ShownCatalog(readOnly);
         }
         EXPECT_TRUE(Read(Path) == damaged) << name << ": changed by a read-only opening";
         std::string shown;
@@ -186,7 +165,7 @@ protected:
             }
             ++Opened;
             EXPECT_EQ(readOnlyError, error) << name;
-            shown = Shown(store);
+            shown = ShownCatalog(store);
             EXPECT_EQ(readOnlyShown, shown) << name << ": read-only";
             const QByteArray file = Read(Path);
             for (const TBlockAt& block : kept) {
@@ -213,7 +192,7 @@ protected:
         const QByteArray repaired = Read(Path);
         TUnsyncedStorage again;
         again.LoadFromFile(Path, false);
-        EXPECT_EQ(Shown(again), shown) << name << ": opened again";
+        EXPECT_EQ(ShownCatalog(again), shown) << name << ": opened again";
         EXPECT_TRUE(Read(Path) == repaired) << name << ": opening again changed the file";
     }
 
