@@ -710,6 +710,7 @@ void TObjectStorage::CloseFile() {
         WriteHeaderIndex();
     }
     FIndexOnClose = false;
+    FOpenedIndex.reset();
     FStream.reset();
 }
 
@@ -723,13 +724,19 @@ void TObjectStorage::WriteHeaderIndex() noexcept {
         TStoreHeaderIndex index;
         TStoreFileIdentity named;
         TStoreFileIdentity after;
+        // A file that has not changed since it was opened through an index is what that index describes.
+        const bool unchanged = FOpenedIndex && TStoreFileIdentity::Of(handle, index.Identity) &&
+                               index.Identity == FOpenedIndex->Identity;
+        if (unchanged) {
+            index = std::move(*FOpenedIndex);
+        }
         // The name must still give this file (a compact copy takes it before the store closes the file), and
         // the file must not change while its headers are read.
         const bool written = !indexFile.isEmpty() && TStoreFileIdentity::Of(handle, index.Identity) &&
                              TStoreFileIdentity::OfName(FFileName, named) && named == index.Identity &&
-                             ReadHeaderIndex(stream, index) && TStoreFileIdentity::Of(handle, after) &&
-                             after == index.Identity && TStoreHeaderIndex::ChangesWillShow(handle, after) &&
-                             index.Save(indexFile);
+                             (unchanged || ReadHeaderIndex(stream, index)) &&
+                             TStoreFileIdentity::Of(handle, after) && after == index.Identity &&
+                             TStoreHeaderIndex::ChangesWillShow(handle, after) && index.Save(indexFile);
         Trace([&] {
             return QStringLiteral("Header index %1: %2")
                 .arg(indexFile, written ? QStringLiteral("written") : QStringLiteral("not written"));
@@ -964,6 +971,9 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     }
     // A read-only store leaves the file as the index it used describes it.
     FIndexOnClose = !(FReadOnly && indexed);
+    if (indexed && !FReadOnly) {
+        FOpenedIndex = std::make_unique<TStoreHeaderIndex>(std::move(index));
+    }
     Trace([&] {
         return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) <<< Lap=%2 UnAlignedBlocks")
             .arg(AFileName)

@@ -20,6 +20,8 @@
 
 namespace brv {
 
+class TStoreHeaderIndex;
+
 // The in-memory copy of one block header. Position is the file offset of the data area; the header
 // starts 16 bytes before it. ObjectNumber 0 is a free block.
 class TObjectStorageReleaseItem {
@@ -375,6 +377,9 @@ private:
     // Whether closing the file writes its header index: it was opened or created, and no index that still
     // describes it exists (a read-only store opened through one leaves it).
     bool FIndexOnClose = false;
+    // The index a writable store was opened through: closing writes it back as it is when the file has not
+    // changed since, instead of reading the headers again.
+    std::unique_ptr<TStoreHeaderIndex> FOpenedIndex;
 };
 
 // The padded size of a data area of N bytes that starts at file offset P: the smallest M >= N for which

@@ -201,11 +201,17 @@ TEST_F(StoreIndex, OpeningThroughTheIndexShowsWhatTheFileShowsAfterAnyEdits) {
         Store.reset();
         EXPECT_EQ(IndexBytes(), index);
 
-        // Read-write, through the index, which goes before anything can change the file.
+        // Read-write, through the index, which goes before anything can change the file; closing writes it
+        // again, for the file as the open's repair of an interrupted save left it.
         Open(false);
         EXPECT_FALSE(QFile::exists(IndexPath()));
         EXPECT_EQ(Shown(*Store), scanned);
         Store.reset();
+        const QByteArray again = IndexBytes();
+        QFile::remove(IndexPath());
+        Open(true);
+        Store.reset();
+        EXPECT_EQ(again, IndexBytes());
         QFile::remove(Path);
         QFile::remove(Dir.filePath(QStringLiteral("project.bak")));
     }
