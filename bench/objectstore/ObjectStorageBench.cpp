@@ -265,6 +265,9 @@ int main(int argc, char** argv) {
         store.Clear();
         QFile::remove(largeIndex);
         QFile::remove(TStoreHeaderIndex::IndexFileName(small));
+        const QString indexes = QFileInfo(largeIndex).absolutePath();
+        QDir().rmdir(indexes);
+        QDir().rmdir(QFileInfo(indexes).absolutePath());
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_objectstore: %s\n", e.what());
         return 1;
