@@ -51,6 +51,11 @@
 //      would refuse sound projects whose data looks like them, and read much of a large file). Any such
 //      file is meant to open, and to go on opening after saves, with every object it showed kept, or to
 //      be refused (the damage test flips every header bit of a small project).
+//   6. Closing a file leaves a copy of its header and of its block headers, the header index, in the user's
+//      cache (ObjectStorage.HeaderIndex.h), naming the file's identity (device, inode, size, change times):
+//      opening takes the headers from it, with the same checks and repairs, only for a file of that very
+//      identity, and a store that may write removes it before anything is written. An index that a crash
+//      or another writer leaves behind thus never names the file as it is then.
 //   A store that is not Durable (a work file, deleted unless it is handed over) forces nothing to disk:
 //   its writes keep the order above in the system's cache, which a killed process leaves as it is, and only
 //   a power cut can lose them, from a file that is not yet the user's. Making it durable, or moving it
