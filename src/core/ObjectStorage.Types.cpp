@@ -319,6 +319,9 @@ void TFileStreamEx::RunJobs() {
 
 int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed) {
     static const char zeros[65536] = {};
+    // The blocks written, whose way to the disk starts at once (below).
+    int64_t begin = INT64_MAX;
+    int64_t end = 0;
     // Strictly in their order: a completion flushes everything before it, its own blocks and the previous
     // completion's bytes, so the blocks queued behind it reach the file only once the completion before it
     // is on disk.
@@ -350,6 +353,10 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
         if (error != 0) {
             return error;
         }
+        if (job->Data) {
+            begin = std::min(begin, std::min(job->Offset, job->ClosingOffset));
+            end = std::max(end, job->Offset + job->Data->Size() + job->Zeros);
+        }
         if (job->Completion) {
             // The next completion may be handed over now.
             {
@@ -358,6 +365,12 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
             }
             FJobsChanged.notify_all();
         }
+    }
+    // The system is asked to start writing the blocks to the disk now, without waiting for it: a file that is
+    // forced to disk later (a release completed, a work file moved into place) then finds most of its pages
+    // written already, instead of all of them waiting for that moment.
+    if (end > begin) {
+        ::sync_file_range(FHandle, begin, end - begin, SYNC_FILE_RANGE_WRITE);
     }
     return 0;
 }
