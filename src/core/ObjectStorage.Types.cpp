@@ -2,7 +2,6 @@
 
 #include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
-#include "rtl/Parallel.h"
 
 #include <QFileInfo>
 
@@ -434,8 +433,6 @@ namespace {
 // committing sheet after sheet, the writing thread freeing what it wrote) then writes into memory that is
 // already mapped instead of faulting in fresh pages for every record.
 constexpr size_t kKeptFragments = 16;
-// A write of at least two pieces of this size is copied on several threads.
-constexpr int64_t kParallelCopyPiece = 262144;
 
 class TFragmentPool {
 public:
@@ -558,24 +555,15 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
         SetCapacity(FPosition + ACount);
     }
     const auto* in = static_cast<const char*>(ABuffer);
-    // Pieces that never cross a fragment; a large write (a picture) copies them side by side.
-    const auto copy = [&](int64_t ABegin, int64_t AEnd) {
-        for (int64_t done = ABegin; done < AEnd;) {
-            const int64_t at = FPosition + done;
-            const int64_t offset = at % kFragmentSize;
-            const int64_t n = std::min(AEnd - done, kFragmentSize - offset);
-            std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
-                        static_cast<size_t>(n));
-            done += n;
-        }
-    };
-    if (ACount >= 2 * kParallelCopyPiece) {
-        const int pieces = static_cast<int>((ACount + kParallelCopyPiece - 1) / kParallelCopyPiece);
-        TParallel::For(0, pieces - 1, [&](int i) {
-            copy(i * kParallelCopyPiece, std::min(ACount, (i + 1) * kParallelCopyPiece));
-        });
-    } else {
-        copy(0, ACount);
+    // Piece by piece, never across a fragment, on this thread: a picture's few megabytes copy in less time
+    // than waking other threads to share them takes.
+    for (int64_t done = 0; done < ACount;) {
+        const int64_t at = FPosition + done;
+        const int64_t offset = at % kFragmentSize;
+        const int64_t n = std::min(ACount - done, kFragmentSize - offset);
+        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
+                    static_cast<size_t>(n));
+        done += n;
     }
     FPosition += ACount;
     FSize = std::max(FSize, FPosition);
