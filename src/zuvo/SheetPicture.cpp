@@ -618,6 +618,8 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
         TStorageLock lock(*FStorage);
         FSheet = FAlbum->Sheets()->Get(AIndex);
     }
+    TLayerPicturesAhead pictures;
+    pictures.Read(*FSheet, *FStorage);
     DecodePhotosAhead(*FSheet, *FStorage, kDecodeAheadBytes);
     AOptions.Terminated = [this] { return Terminated(); };
     AOptions.Stage = &FStage;
@@ -644,6 +646,10 @@ void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCod
                 TStorageLock lock(*FStorage);
                 sheet = FAlbum->Sheets()->Get(AIndex);
             }
+            // The layers' pictures are read off the store's lock, so that the drawing threads share it
+            // only to load what is left.
+            TLayerPicturesAhead pictures;
+            pictures.Read(*sheet, *FStorage);
             DecodePhotosAhead(*sheet, *FStorage, decodeBytes);
             TRenderSheetOptions options;
             options.Variant = TSheetPictureVariant::Lab;
