@@ -497,6 +497,7 @@ void TPictureWriters::Serve() {
             }
         }
         job.Bitmap.reset();
+        ReturnFreeHeapPages();  // what encoding the picture left in the heap
         lock.lock();
         --FBusy;
         FBytes -= job.Bytes;
@@ -635,7 +636,7 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
 void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode) {
     // A few sheets at a time: each is drawn on its thread while its photos decode on every processor, and
     // the writers encode the pictures on every processor meanwhile.
-    const int threads = std::clamp(ProcessorCount() / 2, 1, 3);
+    const int threads = std::clamp(ProcessorCount() / 2, 1, 4);
     const uint64_t decodeBytes = kDecodeAheadBytes / uint64_t(threads);
     FAhead = std::make_unique<TSheetsAhead>(
         ACount, threads,

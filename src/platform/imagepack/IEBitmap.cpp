@@ -70,6 +70,12 @@ void KeepPictureMemoryForReuse() {
 #endif
 }
 
+void ReturnFreeHeapPages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 TIEBitmap::TIEBitmap() = default;
 
 TIEBitmap::TIEBitmap(int width, int height, TIEPixelFormat pixelFormat) {
