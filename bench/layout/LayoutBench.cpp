@@ -69,10 +69,12 @@ struct TTimed {
     double ProcessorMs = 0;  // of the best repetition
 };
 
-// The best wall time of the repetitions, with that repetition's processor time.
-TTimed Best(int repetitions, const std::function<void()>& run) {
+// The best wall time of the repetitions, with that repetition's processor time; before runs untimed ahead of
+// each repetition.
+TTimed Best(int repetitions, const std::function<void()>& run, const std::function<void()>& before) {
     TTimed best;
     for (int i = 0; i < repetitions; ++i) {
+        before();
         const double cpu0 = ProcessorMs();
         const auto t0 = std::chrono::steady_clock::now();
         run();
@@ -118,11 +120,13 @@ int main(int argc, char** argv) {
     QJsonObject summary;
     const auto layout = [&](const QStringList& APhotos) {
         run.Photos = APhotos;
-        return Best(repetitions, [&] { summary = RunHeadlessLayout(run); });
+        // The previous run's project goes before the clock starts: a run does not pay for removing it.
+        return Best(
+            repetitions, [&] { summary = RunHeadlessLayout(run); }, [&] { QFile::remove(run.Out); });
     };
 
-    std::printf("%-4s | %12s %6s | %12s %10s | %12s %12s | %s\n", "cpus", "layout ms", "busy", "with dec ms",
-                "dec/photo", "jpeg full ms", "jpeg 1/8 ms", "sheets photos");
+    std::printf("%-4s | %12s %8s %6s | %12s %10s | %12s %12s | %s\n", "cpus", "layout ms", "cpu ms", "busy",
+                "with dec ms", "dec/photo", "jpeg full ms", "jpeg 1/8 ms", "sheets photos");
     std::vector<std::pair<int, double>> beyond;
     for (int wanted : {2, 8}) {
         const int cpus = UseProcessors(original, wanted);
@@ -131,8 +135,8 @@ int main(int argc, char** argv) {
         beyond.emplace_back(cpus, without);
         const double busy = layoutAlone.ProcessorMs / without;
         if (layoutOnly) {
-            std::printf("%-4d | %12.1f %6.2f | %12s %10s | %12s %12s | %d %d\n", cpus, without, busy, "-",
-                        "-", "-", "-",
+            std::printf("%-4d | %12.1f %8.0f %6.2f | %12s %10s | %12s %12s | %d %d\n", cpus, without,
+                        layoutAlone.ProcessorMs, busy, "-", "-", "-", "-",
                         static_cast<int>(summary.value(QStringLiteral("sheets")).toArray().size()),
                         summary.value(QStringLiteral("photosUsed")).toInt());
             continue;
@@ -159,8 +163,8 @@ int main(int argc, char** argv) {
             });
             (scale == 0 ? full : eighth) = ms;
         }
-        std::printf("%-4d | %12.1f %6.2f | %12.1f %10.2f | %12.1f %12.1f | %d %d\n", cpus, without, busy,
-                    with, (with - without) / kPhotos, full, eighth,
+        std::printf("%-4d | %12.1f %8.0f %6.2f | %12.1f %10.2f | %12.1f %12.1f | %d %d\n", cpus, without,
+                    layoutAlone.ProcessorMs, busy, with, (with - without) / kPhotos, full, eighth,
                     static_cast<int>(summary.value(QStringLiteral("sheets")).toArray().size()),
                     summary.value(QStringLiteral("photosUsed")).toInt());
     }

@@ -3,8 +3,9 @@
 // (100 photos), rendered into the lab's batch on 2 and on 8 processors: seconds, pages a second, the share of
 // the processors kept busy and the peak memory of the process, which must not grow with the book. Beside it,
 // measured in the same run on the same processors, the floor: the least work the render cannot avoid, sheets
-// side by side: each sheet's photos decoded at the reduction the render decodes them at and scaled to their
-// boxes, and one picture per sheet, of the sheet's size, written as the renderer writes its pictures (JPEG
+// side by side: each sheet's boxes as the project keeps them drawn at print size read from its file (or,
+// drawn out of date, their photos decoded at the reduction the render decodes them at and scaled to their
+// boxes), and one picture per sheet, of the sheet's size, written as the renderer writes its pictures (JPEG
 // quality 98 with its EXIF thumbnail). The last lines say whether each target is met.
 // Each measurement runs in a process of its own, so that its peak memory is its own:
 //   bench_render                     everything, in a temporary folder
@@ -106,8 +107,11 @@ int Prepare(const QString& AFolder) {
     return 0;
 }
 
-// The floor: for every sheet, side by side, its photos decoded at the render's reduction and scaled to their
-// boxes, placed on a picture of the sheet's bleed box, and the picture written as the renderer writes it.
+// The floor: for every sheet, side by side, what its picture cannot be made without, placed on a picture of
+// the sheet's bleed box, and the picture written as the renderer writes it. A box that the project keeps
+// drawn at print size needs its stored drawing, read from the file and decoded; one whose drawing is out of
+// date needs its photo, decoded at the render's reduction and scaled to the box. The store's lock is held
+// only to find where the records are, as the render holds it.
 int Floor(const QString& AFolder, const QString& ABook) {
     StartCatalogue(AFolder);
     TCustomAlbumStorage store;
@@ -120,48 +124,79 @@ int Floor(const QString& AFolder, const QString& ABook) {
     QElapsedTimer clock;
     clock.start();
     TParallel::For(0, count - 1, [&](int i) {
-        struct TPlaced {
-            std::unique_ptr<TPhotoDecodeAhead> Plan;
-            TRect Place;
+        struct TBox {
+            TFrameBox* Layer;
+            TObjectStorageReleaseItem Block;
         };
-        std::vector<TPlaced> boxes;
+        std::vector<TBox> boxes;
         int width = 0;
         int height = 0;
+        int bleedLeft = 0;
+        int bleedTop = 0;
         {
             TStorageLock lock(store);
             TSheet* sheet = store.Album()->Sheets()->Get(i);
+            bleedLeft = sheet->BleedLeft();
+            bleedTop = sheet->BleedTop();
             width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight();
             height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom();
             TLayerList* layers = sheet->Layers();
             for (int k = 0; layers != nullptr && k < layers->Count(); ++k) {
                 auto* box = dynamic_cast<TFrameBox*>(layers->Get(k));
-                if (box == nullptr) {
-                    continue;
-                }
-                std::unique_ptr<TPhotoDecodeAhead> plan = box->PlanDecodeAhead();
-                if (plan != nullptr) {
-                    boxes.push_back({std::move(plan),
-                                     TRect(sheet->BleedLeft() + box->Left(), sheet->BleedTop() + box->Top(),
-                                           sheet->BleedLeft() + box->Right(), sheet->BleedTop() + box->Bottom())});
+                const TObjectStorageItem* item =
+                    box != nullptr ? store.Catalog().FindByObjectRef(box) : nullptr;
+                if (item != nullptr && item->Current != nullptr) {
+                    boxes.push_back({box, *item->Current});
                 }
             }
         }
         TIEBitmap picture(width, height, ie24RGB);
         picture.Fill(0xFFFFFF);
-        for (TPlaced& box : boxes) {
-            box.Plan->Decode();
-            const TRect place = box.Place;
-            if (box.Plan->Picture == nullptr || place.Width() <= 0 || place.Height() <= 0) {
+        const auto place = [&](const TIEBitmap& ASource, const TRect& APlace) {
+            if (ASource.IsEmpty() || APlace.Width() <= 0 || APlace.Height() <= 0) {
+                return;
+            }
+            TIEBitmap scaled;
+            const TIEBitmap* drawn = &ASource;
+            if (ASource.Width() != APlace.Width() || ASource.Height() != APlace.Height()) {
+                scaled.Allocate(APlace.Width(), APlace.Height(), ie24RGB);
+                ResampleBitmap(ASource, scaled, filter);
+                drawn = &scaled;
+            }
+            const int x0 = std::max(APlace.Left, 0);
+            const int x1 = std::min(APlace.Right, width);
+            for (int y = std::max(APlace.Top, 0); y < std::min(APlace.Bottom, height) && x1 > x0; ++y) {
+                std::memcpy(picture.PixelAddress(x0, y),
+                            drawn->PixelAddress(x0 - APlace.Left, y - APlace.Top),
+                            size_t(3) * size_t(x1 - x0));
+            }
+        };
+        TMemoryStream record;
+        for (TBox& box : boxes) {
+            record.SetSize(box.Block.Size);
+            record.SetPosition(0);
+            if (store.ReadFileAt(box.Block.Position, record.Memory(), box.Block.Size) != box.Block.Size) {
+                std::printf("floor: a record could not be read\n");
+                std::exit(1);
+            }
+            TLayer stored;
+            stored.ReadRecord(record, TLayer::kRecordVersion);
+            const TRect at(bleedLeft + stored.Left(), bleedTop + stored.Top(), bleedLeft + stored.Right(),
+                           bleedTop + stored.Bottom());
+            if (!stored.Modified()) {
+                place(stored.CachedBitmap(), at);
                 continue;
             }
-            TIEBitmap scaled(place.Width(), place.Height(), ie24RGB);
-            ResampleBitmap(*box.Plan->Picture, scaled, filter);
-            box.Plan.reset();
-            const int x0 = std::max(place.Left, 0);
-            const int x1 = std::min(place.Right, width);
-            for (int y = std::max(place.Top, 0); y < std::min(place.Bottom, height) && x1 > x0; ++y) {
-                std::memcpy(picture.PixelAddress(x0, y), scaled.PixelAddress(x0 - place.Left, y - place.Top),
-                            size_t(3) * size_t(x1 - x0));
+            std::unique_ptr<TPhotoDecodeAhead> plan;
+            {
+                TStorageLock lock(store);
+                plan = box.Layer->PlanDecodeAhead();
+            }
+            if (plan != nullptr) {
+                plan->Decode();
+                if (plan->Picture != nullptr) {
+                    place(*plan->Picture, at);
+                }
             }
         }
         TPictureOptions options;
@@ -252,8 +287,8 @@ int Render(const QString& AFolder, const QString& ABook, int ATimes) {
     }
     std::printf("resident MB during the first render:%s\n", qPrintable(resident));
     std::printf("peak MB after each of %d renders:%s\n", ATimes, qPrintable(peaks));
-    std::printf("RESULT %.2f %d %.0f %.0f busy %.2f before %.0f pictures %.0f MB\n", seconds, pages, peak, half,
-                busy, before, bytes / 1048576.0);
+    std::printf("RESULT %.2f %d %.0f %.0f busy %.2f before %.0f pictures %.0f MB\n", seconds, pages, peak,
+                half, busy, before, bytes / 1048576.0);
     peer.kill();
     peer.waitForFinished();
     FreeResourceInstaller();
@@ -294,8 +329,9 @@ int main(int argc, char** argv) {
         UseProcessors(all, std::atoi(argv[3]));
         const QString folder = QString::fromLocal8Bit(argv[2]);
         const QString book = QString::fromLocal8Bit(argv[4]);
-        return mode == QLatin1String("render") ? Render(folder, book, argc > 5 ? std::max(1, std::atoi(argv[5])) : 1)
-                                               : Floor(folder, book);
+        return mode == QLatin1String("render")
+                   ? Render(folder, book, argc > 5 ? std::max(1, std::atoi(argv[5])) : 1)
+                   : Floor(folder, book);
     }
     QTemporaryDir root;
     std::printf("preparing the books in %s\n", qPrintable(root.path()));
@@ -331,13 +367,14 @@ int main(int argc, char** argv) {
         row.Peak100 = render[2].toDouble();
         row.Peak20 = small[2].toDouble();
         std::printf("%-4d | %9.2f %9.2f %5.0f%% %9.0f %9.0f | %9.2f %5.0f%% | %7.2f\n", cpus, seconds,
-                    render[1].toDouble() / seconds, 100 * row.Busy, row.Peak100, row.Peak20, floor[0].toDouble(),
-                    100 * floor[5].toDouble() / cpus, row.Ratio);
+                    render[1].toDouble() / seconds, 100 * row.Busy, row.Peak100, row.Peak20,
+                    floor[0].toDouble(), 100 * floor[5].toDouble() / cpus, row.Ratio);
         rows.emplace_back(cpus, row);
     }
     const auto verdict = [](bool AMet) { return AMet ? "target met" : "target missed"; };
     for (const auto& [cpus, row] : rows) {
-        std::printf("%d cpus: render within 1.5x the floor (%.2f): %s\n", cpus, row.Ratio, verdict(row.Ratio <= 1.5));
+        std::printf("%d cpus: render within 1.5x the floor (%.2f): %s\n", cpus, row.Ratio,
+                    verdict(row.Ratio <= 1.5));
         std::printf("%d cpus: at least 85%% of the processors busy (%.0f%%): %s\n", cpus, 100 * row.Busy,
                     verdict(row.Busy >= 0.85));
         std::printf("%d cpus: peak memory of 20 and 100 pages within 10%% (%.0f MB, %.0f MB): %s\n", cpus,

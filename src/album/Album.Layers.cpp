@@ -6,12 +6,16 @@
 #include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
+#include "layoutmotor/Assistant.Motor.Lock.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace brv {
 
@@ -714,8 +718,123 @@ void TLayer::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int
 namespace {
 
 thread_local TLayerDrawings* tLayerDrawings = nullptr;
+thread_local TLayerPicturesAhead* tLayerPicturesAhead = nullptr;
 
 }  // namespace
+
+TLayerPicturesAhead::TLayerPicturesAhead() : FOuter(tLayerPicturesAhead) {
+    tLayerPicturesAhead = this;
+}
+
+TLayerPicturesAhead::~TLayerPicturesAhead() {
+    tLayerPicturesAhead = FOuter;
+}
+
+namespace {
+
+// The largest record read ahead into a buffer kept by its thread.
+constexpr int64_t kKeptRecordBytes = int64_t{8} << 20;
+
+}  // namespace
+
+void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
+    struct TRecord {
+        TLayer* Layer = nullptr;
+        TObjectStorageReleaseItem Block;
+        TPicture Picture;
+    };
+    // The block of a layer's stored record when it holds the layer's picture: not for a loaded layer (it
+    // has its picture), a changed one (its record is not what it holds) nor a record of another version
+    // (converted on reading).
+    const auto storedBlock = [&AStorage](TLayer* ALayer, TObjectStorageReleaseItem& ABlock) {
+        const TObjectStorageItem* item =
+            ALayer != nullptr ? AStorage.Catalog().FindByObjectRef(ALayer) : nullptr;
+        if (item == nullptr || item->Loaded || item->Modified || item->Current == nullptr ||
+            item->Current->Version != TLayer::kRecordVersion) {
+            return false;
+        }
+        ABlock = *item->Current;
+        return true;
+    };
+    std::vector<TRecord> records;
+    {
+        TStorageLock lock(AStorage);
+        TLayerList* layers = ASheet.Layers();
+        for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
+            TRecord record;
+            record.Layer = layers->Get(i);
+            if (storedBlock(record.Layer, record.Block)) {
+                records.push_back(std::move(record));
+            }
+        }
+    }
+    // The records are read and their pictures decoded without the lock (other threads read other sheets
+    // meanwhile).
+    for (TRecord& record : records) {
+        // The buffer of the thread serves its next records: fresh memory would cost its page faults
+        // every time. A record of a large picture has one of its own.
+        static thread_local TMemoryStream kept;
+        TMemoryStream own;
+        TMemoryStream& stream = record.Block.Size <= kKeptRecordBytes ? kept : own;
+        stream.SetSize(record.Block.Size);
+        stream.SetPosition(0);
+        if (AStorage.ReadFileAt(record.Block.Position, stream.Memory(), record.Block.Size) !=
+            record.Block.Size) {
+            continue;  // loaded as usual
+        }
+        // A layer of no store reads the common part of the record as it stands, picture included. A record
+        // it cannot read is loaded as usual, which reports it.
+        TLayer scratch;
+        try {
+            scratch.ReadRecord(stream, TLayer::kRecordVersion);
+        } catch (const Exception&) {
+            continue;
+        }
+        record.Picture.Bitmap = std::move(scratch.FBitmap);
+        record.Picture.Size = record.Block.Size;
+        scratch.FBitmap = std::make_unique<TIEBitmap>();
+    }
+    // The layers are loaded with the pictures read, the store reading no more of their records than the
+    // fields around the picture (as for a preview). A record that changed meanwhile is loaded as usual.
+    TStorageLock lock(AStorage);
+    for (TRecord& record : records) {
+        TObjectStorageReleaseItem block;
+        if (record.Picture.Bitmap != nullptr && storedBlock(record.Layer, block) &&
+            block.Position == record.Block.Position && block.Size == record.Block.Size) {
+            FPictures.emplace_back(record.Layer, std::move(record.Picture));
+        }
+    }
+    const bool preview = AStorage.Preview();
+    AStorage.SetPreview(true);
+    try {
+        for (auto& [layer, picture] : FPictures) {
+            AStorage.LoadResources(const_cast<TLayer*>(layer));
+        }
+    } catch (...) {
+        AStorage.SetPreview(preview);
+        FPictures.clear();
+        throw;
+    }
+    AStorage.SetPreview(preview);
+    // A layer that did not take its picture is loaded again, with it, when next used.
+    for (auto& [layer, picture] : FPictures) {
+        if (picture.Bitmap != nullptr) {
+            AStorage.FreeResources(const_cast<TLayer*>(layer));
+        }
+    }
+    FPictures.clear();
+}
+
+std::unique_ptr<TIEBitmap> TLayerPicturesAhead::Take(const TLayer* ALayer, int64_t ARecordSize) {
+    for (TLayerPicturesAhead* ahead = tLayerPicturesAhead; ahead != nullptr; ahead = ahead->FOuter) {
+        for (auto& [layer, picture] : ahead->FPictures) {
+            if (layer == ALayer && picture.Bitmap != nullptr) {
+                return picture.Size == ARecordSize ? std::move(picture.Bitmap) : nullptr;
+            }
+        }
+    }
+    return nullptr;
+}
 
 TLayerDrawings::TLayerDrawings(const TIEBitmap& ATarget) : FTarget(&ATarget), FOuter(tLayerDrawings) {
     tLayerDrawings = this;
@@ -1003,15 +1122,20 @@ void TLayer::ReadRecord(TStream& AStream, int AVersion) {
     FAlphaColor = reader.ReadTAlphaColor();
     FTransparency = reader.ReadInteger();
     FRenderOperation = static_cast<TIERenderOperation>(reader.ReadInteger());
-    if (FStorage != nullptr && FStorage->Preview()) {
+    const int64_t picture = AStream.Position();
+    reader.ReadInteger();
+    const int32_t size = reader.ReadInteger();
+    if (size < 0 || size > AStream.Size() - AStream.Position()) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    if (std::unique_ptr<TIEBitmap> ahead = TLayerPicturesAhead::Take(this, AStream.Size())) {
+        FBitmap = std::move(ahead);
+        AStream.Seek(size, TSeekOrigin::soCurrent);
+    } else if (FStorage != nullptr && FStorage->Preview()) {
         // A preview reads no pictures: the field is passed over.
-        reader.ReadInteger();
-        const int32_t size = reader.ReadInteger();
-        if (size < 0 || size > AStream.Size() - AStream.Position()) {
-            throw EReadError(QStringLiteral("Stream read error"));
-        }
         AStream.Seek(size, TSeekOrigin::soCurrent);
     } else {
+        AStream.SetPosition(picture);
         ReadTIEBitmap(AStream, *FBitmap);
     }
     FFlags = static_cast<TLayerFlags>(reader.ReadInteger());

@@ -231,6 +231,8 @@ struct TIEDrawingInfo {
     }
 
 class TLayer : public TAlbumObject {
+    friend class TLayerPicturesAhead;
+
 public:
     static constexpr int kRecordVersion = 13;
 
@@ -389,6 +391,32 @@ protected:
 // is open on the thread: the layers are brought up to date where the store is read, under its lock, and
 // their pictures are blended into the target afterwards without it. A kept drawing refers to the layer's own
 // picture, which must stay as it is until Draw (nothing else may update or free the layers meanwhile).
+// The pictures of a sheet's layers read from the store ahead of the layers themselves: the stored records
+// are copied under the store's lock and their pictures decoded without it, side by side, so that loading
+// the layers afterwards (under the lock) only takes them over. While one lives on a thread, a layer that the
+// store loads on that thread takes its picture from it in place of decoding its stored one again.
+class TLayerPicturesAhead {
+public:
+    TLayerPicturesAhead();
+    ~TLayerPicturesAhead();
+    TLayerPicturesAhead(const TLayerPicturesAhead&) = delete;
+    TLayerPicturesAhead& operator=(const TLayerPicturesAhead&) = delete;
+
+    // Reads the pictures of the sheet's layers that the store has not loaded.
+    void Read(TSheet& ASheet, TObjectStorage& AStorage);
+    // The picture read ahead for the layer when its stored record has ARecordSize bytes (and so is the one
+    // read), taken over; nil otherwise.
+    static std::unique_ptr<TIEBitmap> Take(const TLayer* ALayer, int64_t ARecordSize);
+
+private:
+    struct TPicture {
+        std::unique_ptr<TIEBitmap> Bitmap;
+        int64_t Size = 0;
+    };
+    std::vector<std::pair<const TLayer*, TPicture>> FPictures;
+    TLayerPicturesAhead* FOuter;
+};
+
 class TLayerDrawings {
 public:
     explicit TLayerDrawings(const TIEBitmap& ATarget);

@@ -102,7 +102,10 @@ void SyncFolderOf(const QString& AFileName) {
 
 TLayout* TLayoutReader::LoadFromFile(const QString& AFileName) {
     FFileName = AFileName;
-    TFileStream file(AFileName, fmOpenRead | fmShareDenyWrite);
+    // Read whole first: the reader checks what remains before every field, which on the file itself asks
+    // the system for its size each time, and reads each field with a call of its own.
+    TMemoryStream file;
+    file.LoadFromFile(AFileName);
     return LoadFromStream(file);
 }
 

@@ -2,7 +2,6 @@
 
 #include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
-#include "rtl/Parallel.h"
 
 #include <QFileInfo>
 
@@ -319,6 +318,9 @@ void TFileStreamEx::RunJobs() {
 
 int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed) {
     static const char zeros[65536] = {};
+    // The blocks written, whose way to the disk starts at once (below).
+    int64_t begin = INT64_MAX;
+    int64_t end = 0;
     // Strictly in their order: a completion flushes everything before it, its own blocks and the previous
     // completion's bytes, so the blocks queued behind it reach the file only once the completion before it
     // is on disk.
@@ -350,6 +352,10 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
         if (error != 0) {
             return error;
         }
+        if (job->Data) {
+            begin = std::min(begin, std::min(job->Offset, job->ClosingOffset));
+            end = std::max(end, job->Offset + job->Data->Size() + job->Zeros);
+        }
         if (job->Completion) {
             // The next completion may be handed over now.
             {
@@ -358,6 +364,12 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
             }
             FJobsChanged.notify_all();
         }
+    }
+    // The system is asked to start writing the blocks to the disk now, without waiting for it: a file that is
+    // forced to disk later (a release completed, a work file moved into place) then finds most of its pages
+    // written already, instead of all of them waiting for that moment.
+    if (end > begin) {
+        ::sync_file_range(FHandle, begin, end - begin, SYNC_FILE_RANGE_WRITE);
     }
     return 0;
 }
@@ -421,8 +433,6 @@ namespace {
 // committing sheet after sheet, the writing thread freeing what it wrote) then writes into memory that is
 // already mapped instead of faulting in fresh pages for every record.
 constexpr size_t kKeptFragments = 16;
-// A write of at least two pieces of this size is copied on several threads.
-constexpr int64_t kParallelCopyPiece = 262144;
 
 class TFragmentPool {
 public:
@@ -545,24 +555,15 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
         SetCapacity(FPosition + ACount);
     }
     const auto* in = static_cast<const char*>(ABuffer);
-    // Pieces that never cross a fragment; a large write (a picture) copies them side by side.
-    const auto copy = [&](int64_t ABegin, int64_t AEnd) {
-        for (int64_t done = ABegin; done < AEnd;) {
-            const int64_t at = FPosition + done;
-            const int64_t offset = at % kFragmentSize;
-            const int64_t n = std::min(AEnd - done, kFragmentSize - offset);
-            std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
-                        static_cast<size_t>(n));
-            done += n;
-        }
-    };
-    if (ACount >= 2 * kParallelCopyPiece) {
-        const int pieces = static_cast<int>((ACount + kParallelCopyPiece - 1) / kParallelCopyPiece);
-        TParallel::For(0, pieces - 1, [&](int i) {
-            copy(i * kParallelCopyPiece, std::min(ACount, (i + 1) * kParallelCopyPiece));
-        });
-    } else {
-        copy(0, ACount);
+    // Piece by piece, never across a fragment, on this thread: a picture's few megabytes copy in less time
+    // than waking other threads to share them takes.
+    for (int64_t done = 0; done < ACount;) {
+        const int64_t at = FPosition + done;
+        const int64_t offset = at % kFragmentSize;
+        const int64_t n = std::min(ACount - done, kFragmentSize - offset);
+        std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset, in + done,
+                    static_cast<size_t>(n));
+        done += n;
     }
     FPosition += ACount;
     FSize = std::max(FSize, FPosition);

@@ -205,6 +205,11 @@ public:
     bool CanUndo() const;
     bool CanRedro() const;
     bool SaveToFileNeeded() const;
+    // Reads the file at AOffset without moving its position; the count read. It may run without the lock
+    // for a block that nothing writes meanwhile: a current record's, read while the store is not saved.
+    int64_t ReadFileAt(int64_t AOffset, void* ABuffer, int64_t ACount) {
+        return Stream().ReadAt(AOffset, ABuffer, ACount);
+    }
     void Enter() { FCriticalSection.Enter(); }
     void Leave() { FCriticalSection.Leave(); }
 

@@ -497,6 +497,7 @@ void TPictureWriters::Serve() {
             }
         }
         job.Bitmap.reset();
+        ReturnFreeHeapPages();  // what encoding the picture left in the heap
         lock.lock();
         --FBusy;
         FBytes -= job.Bytes;
@@ -618,6 +619,8 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
         TStorageLock lock(*FStorage);
         FSheet = FAlbum->Sheets()->Get(AIndex);
     }
+    TLayerPicturesAhead pictures;
+    pictures.Read(*FSheet, *FStorage);
     DecodePhotosAhead(*FSheet, *FStorage, kDecodeAheadBytes);
     AOptions.Terminated = [this] { return Terminated(); };
     AOptions.Stage = &FStage;
@@ -633,7 +636,7 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
 void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode) {
     // A few sheets at a time: each is drawn on its thread while its photos decode on every processor, and
     // the writers encode the pictures on every processor meanwhile.
-    const int threads = std::clamp(ProcessorCount() / 2, 1, 3);
+    const int threads = std::clamp(ProcessorCount() / 2, 1, 4);
     const uint64_t decodeBytes = kDecodeAheadBytes / uint64_t(threads);
     FAhead = std::make_unique<TSheetsAhead>(
         ACount, threads,
@@ -644,6 +647,10 @@ void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCod
                 TStorageLock lock(*FStorage);
                 sheet = FAlbum->Sheets()->Get(AIndex);
             }
+            // The layers' pictures are read off the store's lock, so that the drawing threads share it
+            // only to load what is left.
+            TLayerPicturesAhead pictures;
+            pictures.Read(*sheet, *FStorage);
             DecodePhotosAhead(*sheet, *FStorage, decodeBytes);
             TRenderSheetOptions options;
             options.Variant = TSheetPictureVariant::Lab;

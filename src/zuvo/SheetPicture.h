@@ -116,7 +116,8 @@ void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize)
 
 // Pictures written on threads of their own while the caller draws the next sheet: up to one writer per
 // processor, at most one picture waiting per writer, and at most AMaxBytes of pictures waiting or being
-// written (at least one picture), so that memory holds a few sheets whatever the number of sheets. The caller
+// written (at least one picture), so that memory holds a few sheets whatever the number of sheets; after each
+// picture the writer gives the heap's free pages back, which its encoding would otherwise leave. The caller
 // chooses every name (PictureFileName) before it hands the bitmap over. The first failure is raised again by
 // the next Add or by Join; later pictures are then dropped. The destructor waits for the writers.
 class TPictureWriters {

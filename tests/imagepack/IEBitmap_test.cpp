@@ -48,6 +48,46 @@ TEST(IEBitmap, ALargeBlockFreedAndTakenAgainComesBackZeroed) {
     }
 }
 
+TEST(IEBitmap, ANewAlphaChannelInAUsedBlockIsOpaqueWithItsRowPaddingZero) {
+    // A new alpha channel is filled as it is made, in a kept block that an earlier picture of its size wrote
+    // all over, padding included: its pixels are all opaque and the bytes that pad its rows 0 again (they
+    // are stored with the picture). Both ways: the channel a picture asks for, and a canvas resize's.
+    const int width = 1301;  // rows of 1301 bytes padded to 1304
+    const int height = 1000;
+    // Leaves two such blocks kept, written all over.
+    const auto dirty = [&] {
+        TIEBitmap first(width, height, ie8g);
+        TIEBitmap second(width, height, ie8g);
+        for (TIEBitmap* used : {&first, &second}) {
+            std::fill(used->Bits(), used->Bits() + static_cast<size_t>(used->RowLen()) * height,
+                      uint8_t{0xAB});
+        }
+    };
+    const auto check = [&](TIEBitmap& AAlpha, uint8_t AValue, const char* AWhat) {
+        ASSERT_EQ(AAlpha.RowLen(), 1304) << AWhat;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = AAlpha.Scanline(y);
+            ASSERT_TRUE(std::all_of(row, row + width, [&](uint8_t v) { return v == AValue; })) << AWhat << y;
+            ASSERT_TRUE(std::all_of(row + width, row + AAlpha.RowLen(), [](uint8_t v) { return v == 0; }))
+                << AWhat << y;
+        }
+    };
+    dirty();
+    {
+        TIEBitmap picture(width, height, ie24RGB);
+        check(*picture.AlphaChannel(), 255, "asked for");
+    }
+    dirty();
+    TIEBitmap canvas(width - 1, height, ie24RGB);
+    canvas.Resize(width, height, 0, 0, iehLeft, ievTop);
+    ASSERT_TRUE(canvas.HasAlphaChannel());
+    // The old picture's columns are opaque; the one column added is the given alpha, 0.
+    for (int y = 0; y < height; ++y) {
+        canvas.AlphaChannel()->Scanline(y)[width - 1] = 255;
+    }
+    check(*canvas.AlphaChannel(), 255, "resized");
+}
+
 TEST(IEBitmap, FillRectTakesInclusiveCornersClippedToTheBitmap) {
     struct Case {
         int x1, y1, x2, y2;

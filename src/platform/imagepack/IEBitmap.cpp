@@ -70,6 +70,12 @@ void KeepPictureMemoryForReuse() {
 #endif
 }
 
+void ReturnFreeHeapPages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 TIEBitmap::TIEBitmap() = default;
 
 TIEBitmap::TIEBitmap(int width, int height, TIEPixelFormat pixelFormat) {
@@ -222,7 +228,9 @@ void TIEBitmap::SetPixel(int x, int y, TRGB value) {
 
 TIEBitmap* TIEBitmap::AlphaChannel() {
     if (!FAlpha) {
-        auto alpha = std::make_unique<TIEBitmap>(FWidth, FHeight, ie8g);
+        // Filled at once, so not cleared first.
+        auto alpha = std::make_unique<TIEBitmap>();
+        alpha->AllocateForOverwrite(FWidth, FHeight, ie8g);
         alpha->Fill(RGBToColor(255, 255, 255));
         alpha->FFull = true;
         FAlpha = std::move(alpha);
@@ -336,7 +344,8 @@ void TIEBitmap::Resize(int newWidth, int newHeight, TColor background, int alpha
     std::unique_ptr<TIEBitmap> newAlpha;
     if (FAlpha || alpha < 255) {
         TIEBitmap* oldAlpha = AlphaChannel();
-        newAlpha = std::make_unique<TIEBitmap>(newWidth, newHeight, ie8g);
+        newAlpha = std::make_unique<TIEBitmap>();  // filled at once, so not cleared first
+        newAlpha->AllocateForOverwrite(newWidth, newHeight, ie8g);
         const uint8_t a = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
         newAlpha->Fill(RGBToColor(a, a, a));
         oldAlpha->CopyRectTo(*newAlpha, 0, 0, ox, oy, FWidth, FHeight);

@@ -138,8 +138,13 @@ void SetCompositeRoutesEnabled(bool enabled);
 // Sets the heap up for a process that comes and goes through pictures on many threads: blocks from 1 MiB on
 // are mapped from the system (pictures, work and stream buffers keep a bounded number of them for reuse), the
 // heap has at most four arenas and their tops are trimmed past 16 MiB, so that the memory held stays that of
-// the pictures alive, whatever the number of pictures gone before. Called once at start-up, before any thread.
+// the pictures alive, whatever the number of pictures gone before. Called once at start-up, before any
+// thread.
 void KeepPictureMemoryForReuse();
+// Gives the free pages inside the heap's arenas back to the system. Trimming tops is not enough where the
+// encoders' and streams' blocks below 1 MiB leave free holes under blocks still in use: those holes would
+// otherwise stay resident and grow with the pictures written. For a thread that has just let a picture go.
+void ReturnFreeHeapPages();
 
 // Fill value of a colour in a format: the bytes of one pixel (up to 8) as that format stores them.
 void ColorToPixelBytes(TColor color, TIEPixelFormat pixelFormat, uint8_t* bytes);
