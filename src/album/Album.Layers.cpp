@@ -8,7 +8,6 @@
 #include "ipp/ImagePackRoutes.h"
 #include "layoutmotor/Assistant.Motor.Lock.h"
 #include "rtl/Math.h"
-#include "rtl/Parallel.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 

@@ -387,14 +387,11 @@ protected:
 
 #undef BRV_LAYER_FLAG_PROPERTY
 
-// The drawings of layers' pictures into one target bitmap, kept instead of done while an object of this class
-// is open on the thread: the layers are brought up to date where the store is read, under its lock, and
-// their pictures are blended into the target afterwards without it. A kept drawing refers to the layer's own
-// picture, which must stay as it is until Draw (nothing else may update or free the layers meanwhile).
-// The pictures of a sheet's layers read from the store ahead of the layers themselves: the stored records
-// are copied under the store's lock and their pictures decoded without it, side by side, so that loading
-// the layers afterwards (under the lock) only takes them over. While one lives on a thread, a layer that the
-// store loads on that thread takes its picture from it in place of decoding its stored one again.
+// The pictures of a sheet's layers read from the store ahead of the layers themselves: their records are
+// found under the store's lock, then read from the file and their pictures decoded without it (while other
+// threads do the same for other sheets), so that loading the layers afterwards (under the lock) only takes
+// them over. While one lives on a thread, a layer that the store loads on that thread takes its picture from
+// it in place of decoding its stored one again.
 class TLayerPicturesAhead {
 public:
     TLayerPicturesAhead();
@@ -417,6 +414,10 @@ private:
     TLayerPicturesAhead* FOuter;
 };
 
+// The drawings of layers' pictures into one target bitmap, kept instead of done while an object of this class
+// is open on the thread: the layers are brought up to date where the store is read, under its lock, and
+// their pictures are blended into the target afterwards without it. A kept drawing refers to the layer's own
+// picture, which must stay as it is until Draw (nothing else may update or free the layers meanwhile).
 class TLayerDrawings {
 public:
     explicit TLayerDrawings(const TIEBitmap& ATarget);
