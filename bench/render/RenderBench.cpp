@@ -171,16 +171,9 @@ int Floor(const QString& AFolder, const QString& ABook) {
                             size_t(3) * size_t(x1 - x0));
             }
         };
-        TMemoryStream record;
         for (TBox& box : boxes) {
-            record.SetSize(box.Block.Size);
-            record.SetPosition(0);
-            if (store.ReadFileAt(box.Block.Position, record.Memory(), box.Block.Size) != box.Block.Size) {
-                std::printf("floor: a record could not be read\n");
-                std::exit(1);
-            }
             TLayer stored;
-            stored.ReadRecord(record, TLayer::kRecordVersion);
+            stored.ReadRecord(*store.FileRange(box.Block.Position, box.Block.Size), TLayer::kRecordVersion);
             const TRect at(bleedLeft + stored.Left(), bleedTop + stored.Top(), bleedLeft + stored.Right(),
                            bleedTop + stored.Bottom());
             if (!stored.Modified()) {

@@ -8,6 +8,7 @@
 #include "ipp/ImagePackRoutes.h"
 #include "layoutmotor/Assistant.Motor.Lock.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 
@@ -729,13 +730,6 @@ TLayerPicturesAhead::~TLayerPicturesAhead() {
     tLayerPicturesAhead = FOuter;
 }
 
-namespace {
-
-// The largest record read ahead into a buffer kept by its thread.
-constexpr int64_t kKeptRecordBytes = int64_t{8} << 20;
-
-}  // namespace
-
 void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
     struct TRecord {
         TLayer* Layer = nullptr;
@@ -767,32 +761,25 @@ void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
             }
         }
     }
-    // The records are read and their pictures decoded without the lock (other threads read other sheets
-    // meanwhile).
-    for (TRecord& record : records) {
-        // The buffer of the thread serves its next records: fresh memory would cost its page faults
-        // every time. A record of a large picture has one of its own.
-        static thread_local TMemoryStream kept;
-        TMemoryStream own;
-        TMemoryStream& stream = record.Block.Size <= kKeptRecordBytes ? kept : own;
-        stream.SetSize(record.Block.Size);
-        stream.SetPosition(0);
-        if (AStorage.ReadFileAt(record.Block.Position, stream.Memory(), record.Block.Size) !=
-            record.Block.Size) {
-            continue;  // loaded as usual
-        }
+    // The records are read and their pictures decoded side by side without the lock (other threads read
+    // other sheets meanwhile).
+    TParallel::For(0, int(records.size()) - 1, [&](int AIndex) {
+        TRecord& record = records[size_t(AIndex)];
+        // Read from the file as the record is parsed: the picture goes straight into its bitmap.
+        std::unique_ptr<TFileRangeStream> stream =
+            AStorage.FileRange(record.Block.Position, record.Block.Size);
         // A layer of no store reads the common part of the record as it stands, picture included. A record
         // it cannot read is loaded as usual, which reports it.
         TLayer scratch;
         try {
-            scratch.ReadRecord(stream, TLayer::kRecordVersion);
+            scratch.ReadRecord(*stream, TLayer::kRecordVersion);
         } catch (const Exception&) {
-            continue;
+            return;  // loaded as usual
         }
         record.Picture.Bitmap = std::move(scratch.FBitmap);
         record.Picture.Size = record.Block.Size;
         scratch.FBitmap = std::make_unique<TIEBitmap>();
-    }
+    });
     // The layers are loaded with the pictures read, the store reading no more of their records than the
     // fields around the picture (as for a preview). A record that changed meanwhile is loaded as usual.
     TStorageLock lock(AStorage);

@@ -603,6 +603,66 @@ void TFragmentMemoryStream::Clear() {
 
 // ---- TSubStream
 
+TFileRangeStream::TFileRangeStream(TFileStreamEx& AFile, int64_t AOffset, int64_t ASize)
+    : FFile(AFile), FOffset(AOffset), FSize(std::max<int64_t>(ASize, 0)) {}
+
+int64_t TFileRangeStream::Read(void* ABuffer, int64_t ACount) {
+    auto* to = static_cast<char*>(ABuffer);
+    int64_t done = 0;
+    int64_t count = std::min(std::max<int64_t>(ACount, 0), std::max<int64_t>(FSize - FPosition, 0));
+    while (done < count) {
+        if (FPosition >= FBufferAt && FPosition < FBufferAt + FBuffered) {
+            const int64_t n = std::min(count - done, FBufferAt + FBuffered - FPosition);
+            std::memcpy(to + done, FBuffer.data() + (FPosition - FBufferAt), size_t(n));
+            done += n;
+            FPosition += n;
+            continue;
+        }
+        int64_t n = 0;
+        if (count - done >= kBufferSize) {
+            n = FFile.ReadAt(FOffset + FPosition, to + done, count - done);
+            if (n <= 0) {
+                break;
+            }
+            done += n;
+            FPosition += n;
+            continue;
+        }
+        FBuffer.resize(size_t(kBufferSize));
+        n = FFile.ReadAt(FOffset + FPosition, FBuffer.data(), std::min(kBufferSize, FSize - FPosition));
+        if (n <= 0) {
+            break;
+        }
+        FBufferAt = FPosition;
+        FBuffered = n;
+    }
+    return done;
+}
+
+int64_t TFileRangeStream::Write(const void*, int64_t) {
+    return 0;
+}
+
+int64_t TFileRangeStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
+    switch (AOrigin) {
+        case TSeekOrigin::soBeginning:
+            FPosition = AOffset;
+            break;
+        case TSeekOrigin::soCurrent:
+            FPosition += AOffset;
+            break;
+        case TSeekOrigin::soEnd:
+            FPosition = FSize + AOffset;
+            break;
+    }
+    FPosition = std::max<int64_t>(FPosition, 0);
+    return FPosition;
+}
+
+void TFileRangeStream::SetSize(int64_t) {
+    throw EStreamError(QStringLiteral("TFileRangeStream.SetSize() this function not supported"));
+}
+
 TSubStream::TSubStream(TStream& AStream, int64_t ASize)
     : FStream(AStream), lp(AStream.Position()), FSize(ASize) {}
 

@@ -217,8 +217,37 @@ private:
     int64_t FSize;
 };
 
+// Reads ASize bytes of a file from AOffset on, through TFileStreamEx::ReadAt (so without moving the file's
+// position). Small reads go through a buffer of the stream's own; a read as long as the buffer goes from the
+// file straight into the caller's memory, so that a picture in a record is read once, into its place.
+class TFileRangeStream : public TStream {
+public:
+    TFileRangeStream(TFileStreamEx& AFile, int64_t AOffset, int64_t ASize);
+    TFileRangeStream(const TFileRangeStream&) = delete;
+    TFileRangeStream& operator=(const TFileRangeStream&) = delete;
+
+    int64_t Read(void* ABuffer, int64_t ACount) override;
+    // Read only: writes nothing.
+    int64_t Write(const void* ABuffer, int64_t ACount) override;
+    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+    int64_t Size() override { return FSize; }
+    void SetSize(int64_t NewSize) override;
+
+    static constexpr int64_t kBufferSize = 64 << 10;
+
+private:
+    TFileStreamEx& FFile;
+    int64_t FOffset;
+    int64_t FSize;
+    int64_t FPosition = 0;
+    std::vector<char> FBuffer;
+    int64_t FBufferAt = 0;  // the position of the buffer's first byte
+    int64_t FBuffered = 0;  // the bytes it holds
+};
+
 }  // namespace ObjectStorageTypes
 
+using ObjectStorageTypes::TFileRangeStream;
 using ObjectStorageTypes::TFileStreamEx;
 using ObjectStorageTypes::TFragmentMemoryStream;
 

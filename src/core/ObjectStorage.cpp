@@ -105,75 +105,6 @@ constexpr int64_t kMaxInt32 = 2147483647;
 // Objects of this size or more are read into a fragmented stream instead of one buffer.
 constexpr int64_t kFragmentedReadSize = 67108864;
 
-// A block read from the file as its reader asks for it, in pieces of kPreviewPiece bytes: a preview passes
-// over the pictures in its records, which are then never read.
-constexpr int64_t kPreviewPiece = 65536;
-
-class TBlockOnDemand : public TStream {
-public:
-    TBlockOnDemand(TFileStreamEx& AFile, int64_t AStart, int64_t ASize)
-        : FFile(AFile), FStart(AStart), FSize(ASize) {}
-
-    int64_t Read(void* ABuffer, int64_t ACount) override {
-        const int64_t count = std::min(ACount, FSize - FPosition);
-        if (count <= 0) {
-            return 0;
-        }
-        auto* out = static_cast<char*>(ABuffer);
-        int64_t done = 0;
-        while (done < count) {
-            const int64_t at = FPosition + done;
-            if (at < FPieceStart || at >= FPieceStart + static_cast<int64_t>(FPiece.size())) {
-                // A large read goes straight into the caller's buffer.
-                if (count - done >= kPreviewPiece) {
-                    const int64_t n = FFile.ReadAt(FStart + at, out + done, count - done);
-                    if (n != count - done) {
-                        throw EReadError(QStringLiteral("Stream read error"));
-                    }
-                    done = count;
-                    break;
-                }
-                FPiece.resize(static_cast<size_t>(std::min(kPreviewPiece, FSize - at)));
-                if (FFile.ReadAt(FStart + at, FPiece.data(), static_cast<int64_t>(FPiece.size())) !=
-                    static_cast<int64_t>(FPiece.size())) {
-                    throw EReadError(QStringLiteral("Stream read error"));
-                }
-                FPieceStart = at;
-            }
-            const int64_t offset = at - FPieceStart;
-            const int64_t n = std::min(count - done, static_cast<int64_t>(FPiece.size()) - offset);
-            std::memcpy(out + done, FPiece.data() + offset, static_cast<size_t>(n));
-            done += n;
-        }
-        FPosition += count;
-        return count;
-    }
-    int64_t Write(const void*, int64_t) override { throw EWriteError(QStringLiteral("Stream write error")); }
-    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
-        switch (AOrigin) {
-            case TSeekOrigin::soBeginning:
-                FPosition = AOffset;
-                break;
-            case TSeekOrigin::soCurrent:
-                FPosition += AOffset;
-                break;
-            case TSeekOrigin::soEnd:
-                FPosition = FSize + AOffset;
-                break;
-        }
-        return FPosition;
-    }
-    int64_t Size() override { return FSize; }
-
-private:
-    TFileStreamEx& FFile;
-    const int64_t FStart;
-    const int64_t FSize;
-    int64_t FPosition = 0;
-    std::vector<char> FPiece;
-    int64_t FPieceStart = 0;
-};
-
 // Trace lines cost their formatting only when trace logging is on; a text of several lines is written as
 // that many log lines.
 template <typename F>
@@ -1355,8 +1286,10 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     AItem->Modified = false;  // unless the reader converts the record (KeepConverted)
     try {
         std::unique_ptr<TStream> buffer;
-        if (FPreview && block.Size > kPreviewPiece) {
-            buffer = std::make_unique<TBlockOnDemand>(Stream(), block.Position, block.Size);
+        if (FPreview && block.Size > TFileRangeStream::kBufferSize) {
+            // Read as the reader asks for it: a preview passes over the pictures in its records, which are
+            // then never read.
+            buffer = FileRange(block.Position, block.Size);
         } else if (block.Size >= kFragmentedReadSize) {
             buffer = std::make_unique<TFragmentMemoryStream>();
             CopyBlockData(block, *buffer);

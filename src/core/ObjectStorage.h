@@ -210,6 +210,10 @@ public:
     int64_t ReadFileAt(int64_t AOffset, void* ABuffer, int64_t ACount) {
         return Stream().ReadAt(AOffset, ABuffer, ACount);
     }
+    // A stream over the file's bytes [AOffset, AOffset + ASize), read as ReadFileAt reads them.
+    std::unique_ptr<TFileRangeStream> FileRange(int64_t AOffset, int64_t ASize) {
+        return std::make_unique<TFileRangeStream>(Stream(), AOffset, ASize);
+    }
     void Enter() { FCriticalSection.Enter(); }
     void Leave() { FCriticalSection.Leave(); }
 

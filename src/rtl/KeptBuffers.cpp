@@ -1,5 +1,6 @@
 #include "rtl/KeptBuffers.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -10,7 +11,8 @@ namespace brv {
 
 namespace {
 
-constexpr size_t kKeptBytes = size_t{64} << 20;
+// What is kept whatever is in use.
+constexpr size_t kKeptBytes = size_t{128} << 20;
 
 class TKeptBuffers {
 public:
@@ -30,7 +32,14 @@ public:
         AMapped = best->second;
         FBytes -= best->second;
         FBuffers.erase(best);
+        Use(AMapped);
         return p;
+    }
+
+    // Counts a buffer freshly mapped.
+    void Mapped(size_t AMapped) {
+        std::lock_guard lock(FLock);
+        Use(AMapped);
     }
 
     // Keeps the buffer, unmapping the oldest ones beyond the limit (perhaps this one).
@@ -38,23 +47,49 @@ public:
         std::vector<std::pair<void*, size_t>> dropped;
         {
             std::lock_guard lock(FLock);
+            FInUse -= std::min(FInUse, AMapped);
             FBuffers.emplace_back(ABuffer, AMapped);
             FBytes += AMapped;
-            while (FBytes > kKeptBytes) {
-                dropped.push_back(FBuffers.front());
-                FBytes -= FBuffers.front().second;
-                FBuffers.erase(FBuffers.begin());
-            }
+            Limit(std::max(kKeptBytes, std::min(FPeakInUse - FInUse, FInUse)), dropped);
         }
-        for (const auto& [p, n] : dropped) {
+        Unmap(dropped);
+    }
+
+    void Release() {
+        std::vector<std::pair<void*, size_t>> dropped;
+        {
+            std::lock_guard lock(FLock);
+            FPeakInUse = FInUse;
+            Limit(kKeptBytes, dropped);
+        }
+        Unmap(dropped);
+    }
+
+private:
+    void Use(size_t ABytes) {
+        FInUse += ABytes;
+        FPeakInUse = std::max(FPeakInUse, FInUse);
+    }
+
+    void Limit(size_t ALimit, std::vector<std::pair<void*, size_t>>& ADropped) {
+        while (FBytes > ALimit) {
+            ADropped.push_back(FBuffers.front());
+            FBytes -= FBuffers.front().second;
+            FBuffers.erase(FBuffers.begin());
+        }
+    }
+
+    static void Unmap(const std::vector<std::pair<void*, size_t>>& ABuffers) {
+        for (const auto& [p, n] : ABuffers) {
             munmap(p, n);
         }
     }
 
-private:
     std::mutex FLock;
     std::vector<std::pair<void*, size_t>> FBuffers;  // buffer and size, oldest first
-    size_t FBytes = 0;
+    size_t FBytes = 0;       // kept
+    size_t FInUse = 0;       // handed out and not yet given back
+    size_t FPeakInUse = 0;  // the most handed out at once since the last release
 };
 
 TKeptBuffers& KeptBuffers() {
@@ -77,6 +112,7 @@ void* AllocateKeptBuffer(size_t ABytes, size_t& AMapped, bool* AReused) {
         }
         // Advice only: without huge pages the buffer works the same, faulting once per 4 KiB.
         madvise(p, AMapped, MADV_HUGEPAGE);
+        KeptBuffers().Mapped(AMapped);
     }
     return p;
 }
@@ -85,6 +121,10 @@ void FreeKeptBuffer(void* ABuffer, size_t AMapped) {
     if (ABuffer != nullptr) {
         KeptBuffers().Keep(ABuffer, AMapped);
     }
+}
+
+void ReleaseKeptBuffers() {
+    KeptBuffers().Release();
 }
 
 }  // namespace brv

@@ -1,9 +1,12 @@
 // Large buffers mapped from the system and kept for reuse. Work buffers of megabytes (encoded pictures,
 // records read from a store, tiles copied out of pictures) come and go by the thousand on many threads: from
 // the heap, whose arenas keep and fragment what their threads free, the process would grow with the work
-// done; mapped afresh each time, every one would cost its page faults. Here a freed buffer is kept, up to a
-// fixed total, for the next request that it fits without wasting more than a quarter, and unmapped past it,
-// so that the memory held stays the same however much work goes through.
+// done; mapped afresh each time, every one would cost its page faults. Here a freed buffer is kept for the
+// next request that it fits without wasting more than a quarter. What is kept stays within a fixed amount,
+// or, when that is more, within what the work has freed since it had the most buffers in use (so that keeping
+// never raises the process's peak) and what it still has in use (so that a work that ends leaves the fixed
+// amount); past it the oldest are unmapped. The memory held thus stays the same however much work goes
+// through.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +21,8 @@ constexpr size_t kKeptBufferMin = size_t{1} << 20;
 // when memory runs out.
 void* AllocateKeptBuffer(size_t ABytes, size_t& AMapped, bool* AReused = nullptr);
 void FreeKeptBuffer(void* ABuffer, size_t AMapped);
+// At the end of a large work: unmaps what is kept beyond the fixed amount, and counts the most in use afresh
+// from what is in use now, so that the next work keeps by its own peak.
+void ReleaseKeptBuffers();
 
 }  // namespace brv

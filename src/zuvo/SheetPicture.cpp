@@ -14,6 +14,7 @@
 #include "platform/imagepack/IEIO.h"
 #include "platform/imagepack/IEPixels.h"
 #include "platform/imagepack/IETypes.h"
+#include "rtl/KeptBuffers.h"
 #include "rtl/Parallel.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
@@ -100,9 +101,13 @@ int OrientationOf(int ARotation) {
 }  // namespace
 
 void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize) {
+    SaveFileDurably(AFileName, [&](TStream& AFile) { AFile.WriteBuffer(AData, ASize); });
+}
+
+void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite) {
     try {
         TFileStream file(AFileName, fmCreate);
-        file.WriteBuffer(AData, ASize);
+        AWrite(file);
         if (::fdatasync(file.Handle()) != 0) {
             RaiseLastOSError(errno);
         }
@@ -400,9 +405,8 @@ QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const T
         }
         TImageEnIO io(const_cast<TIEBitmap*>(&ABitmap));  // writing only reads the bitmap
         io.Params() = params;
-        TMemoryStream encoded;
-        io.SaveToStream(encoded, params.FileType);
-        SaveFileDurably(fileName, encoded.Memory(), encoded.Size());
+        // Encoded straight into the file, so that no copy of the whole picture is held.
+        SaveFileDurably(fileName, [&](TStream& AFile) { io.SaveToStream(AFile, params.FileType); });
     } catch (...) {
         QFile::remove(fileName);
         throw;
@@ -435,6 +439,8 @@ TPictureWriters::~TPictureWriters() {
     for (std::thread& thread : FThreads) {
         thread.join();
     }
+    // The pictures' buffers kept for the next ones are given back with the last of them.
+    ReleaseKeptBuffers();
 }
 
 void TPictureWriters::RaiseFailure() {
@@ -508,8 +514,14 @@ void TPictureWriters::Serve() {
     }
 }
 
-TSheetsAhead::TSheetsAhead(int ACount, int AThreads, TDraw ADraw)
-    : FDraw(std::move(ADraw)), FCount(ACount), FWindow(std::max(AThreads, 1)) {
+TSheetsAhead::TSheetsAhead(int ACount, int AThreads, std::vector<uint64_t> ABytes, uint64_t AMaxBytes,
+                           TDraw ADraw)
+    : FDraw(std::move(ADraw)),
+      FCount(ACount),
+      FWindow(std::max(AThreads, 1)),
+      FBytes(std::move(ABytes)),
+      FMaxBytes(AMaxBytes) {
+    FBytes.resize(size_t(std::max(ACount, 0)));
     for (int i = 0; i < std::min(FWindow, ACount); ++i) {
         FThreads.emplace_back([this] { Serve(); });
     }
@@ -517,34 +529,41 @@ TSheetsAhead::TSheetsAhead(int ACount, int AThreads, TDraw ADraw)
 
 TSheetsAhead::~TSheetsAhead() {
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard lock(FShared->Lock);
         FStopping = true;
     }
-    FChanged.notify_all();
+    FShared->Changed.notify_all();
     for (std::thread& thread : FThreads) {
         thread.join();
     }
 }
 
 TDrawnSheet TSheetsAhead::Take(int AIndex) {
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [&] { return FDone.count(AIndex) != 0; });
+    std::unique_lock lock(FShared->Lock);
+    FShared->Changed.wait(lock, [&] { return FDone.count(AIndex) != 0; });
     TDrawnSheet result = std::move(FDone[AIndex]);
     FDone.erase(AIndex);
     ++FTaken;
     lock.unlock();
-    FChanged.notify_all();
+    FShared->Changed.notify_all();
     return result;
 }
 
+bool TSheetsAhead::Room(int AIndex) const {
+    return FNext - FTaken < FWindow &&
+           (FShared->Bytes == 0 || FShared->Bytes + FBytes[size_t(AIndex)] <= FMaxBytes);
+}
+
 void TSheetsAhead::Serve() {
-    std::unique_lock lock(FLock);
+    std::unique_lock lock(FShared->Lock);
     for (;;) {
-        FChanged.wait(lock, [&] { return FStopping || FNext >= FCount || FNext - FTaken < FWindow; });
+        FShared->Changed.wait(lock, [&] { return FStopping || FNext >= FCount || Room(FNext); });
         if (FStopping || FNext >= FCount) {
             return;
         }
         const int index = FNext++;
+        const uint64_t bytes = FBytes[size_t(index)];
+        FShared->Bytes += bytes;
         lock.unlock();
         TDrawnSheet sheet;
         try {
@@ -552,9 +571,26 @@ void TSheetsAhead::Serve() {
         } catch (...) {
             sheet.Failure = std::current_exception();
         }
+        if (sheet.Bitmap != nullptr) {
+            // The picture gives its bytes back once freed, by whoever holds it last.
+            std::shared_ptr<TIEBitmap> drawn = std::move(sheet.Bitmap);
+            TIEBitmap* picture = drawn.get();
+            sheet.Bitmap = std::shared_ptr<TIEBitmap>(
+                picture, [drawn = std::move(drawn), shared = FShared, bytes](TIEBitmap*) mutable {
+                    drawn.reset();
+                    {
+                        std::lock_guard counted(shared->Lock);
+                        shared->Bytes -= bytes;
+                    }
+                    shared->Changed.notify_all();
+                });
+        }
         lock.lock();
+        if (sheet.Bitmap == nullptr) {
+            FShared->Bytes -= bytes;
+        }
         FDone[index] = std::move(sheet);
-        FChanged.notify_all();
+        FShared->Changed.notify_all();
     }
 }
 
@@ -564,6 +600,20 @@ namespace {
 
 // The photos decoded ahead of one sheet's drawing hold at most this many bytes.
 constexpr uint64_t kDecodeAheadBytes = uint64_t{256} << 20;
+
+// The sheets' pictures being drawn, drawn or written at once hold at most this much a processor, and at
+// least the minimum: enough to keep every writer busy with a book's sheets while the next are drawn.
+constexpr uint64_t kSheetsBytesPerProcessor = uint64_t{40} << 20;
+constexpr uint64_t kSheetsBytesMin = uint64_t{192} << 20;
+
+// What the sheet's picture holds: its bleed box in its pixel format (24-bit while drawn), with an alpha
+// channel when its colour is transparent.
+uint64_t SheetPictureBytes(TSheet& ASheet) {
+    const uint64_t pixels = uint64_t(std::max(ASheet.Width() + ASheet.BleedLeft() + ASheet.BleedRight(), 0)) *
+                            uint64_t(std::max(ASheet.Height() + ASheet.BleedTop() + ASheet.BleedBottom(), 0));
+    const int bytesPerPixel = std::max(TIEBitmap::BytesPerPixelOf(ASheet.PixelFormat()), 3);
+    return pixels * uint64_t(bytesPerPixel) + ((ASheet.AlphaColor() >> 24) < 255 ? pixels : 0);
+}
 
 }  // namespace
 
@@ -634,12 +684,22 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
 }
 
 void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode) {
-    // A few sheets at a time: each is drawn on its thread while its photos decode on every processor, and
-    // the writers encode the pictures on every processor meanwhile.
-    const int threads = std::clamp(ProcessorCount() / 2, 1, 4);
+    // One sheet at a time, two from eight processors: each is drawn on its thread while its layers are read
+    // and its photos decoded on every processor, and the writers encode the pictures on every processor
+    // meanwhile. The pictures in flight, drawn or being written, share one amount of memory, so that at the
+    // start the drawing runs ahead and later the writers take it.
+    const int threads = std::clamp(ProcessorCount() / 4, 1, 2);
     const uint64_t decodeBytes = kDecodeAheadBytes / uint64_t(threads);
+    std::vector<uint64_t> bytes;
+    {
+        TStorageLock lock(*FStorage);
+        for (int i = 0; i < std::min(ACount, FAlbum->Sheets()->Count()); ++i) {
+            bytes.push_back(SheetPictureBytes(*FAlbum->Sheets()->Get(i)));
+        }
+    }
     FAhead = std::make_unique<TSheetsAhead>(
-        ACount, threads,
+        ACount, threads, std::move(bytes),
+        std::max(kSheetsBytesMin, kSheetsBytesPerProcessor * uint64_t(ProcessorCount())),
         [this, decodeBytes, AOnBarcode](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping) {
             ASheet.Stage = {1, 0};
             TSheet* sheet = nullptr;

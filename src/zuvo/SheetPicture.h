@@ -113,6 +113,8 @@ void RemoveDebugThumbnails();
 
 // Writes the bytes as the file and forces them to disk; a failure removes the file and passes on.
 void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize);
+// Writes the file with AWrite and forces it to disk; a failure removes the file and passes on.
+void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite);
 
 // Pictures written on threads of their own while the caller draws the next sheet: up to one writer per
 // processor, at most one picture waiting per writer, and at most AMaxBytes of pictures waiting or being
@@ -164,15 +166,18 @@ struct TDrawnSheet {
     std::exception_ptr Failure;
 };
 
-// Sheets drawn ahead of their use on threads of their own and handed over in their order. At most AThreads
-// sheets are being drawn or wait to be taken at any time, whatever the number of sheets, so that memory holds
-// a fixed number of them. ADraw runs on the drawing threads, once for every index, started in the indexes'
-// order; what it raises is handed over with its sheet. The destructor draws no further sheet, tells those
-// being drawn to stop (AStopping) and waits for them.
+// Sheets drawn ahead of their use on threads of their own and handed over in their order. Up to AThreads
+// sheets are drawn at once, and at most AThreads wait to be taken. A sheet's picture counts ABytes[index]
+// from the start of its drawing until the picture is freed, wherever that happens (a writer, say), and a
+// sheet starts only while the pictures counted leave room for it within AMaxBytes (or none is counted), so
+// that memory holds a fixed amount of pictures whatever the number of sheets. ADraw runs on the drawing
+// threads, once for every index, started in the indexes' order; what it raises is handed over with its
+// sheet. The destructor draws no further sheet, tells those being drawn to stop (AStopping) and waits for
+// them.
 class TSheetsAhead {
 public:
     using TDraw = std::function<void(int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping)>;
-    TSheetsAhead(int ACount, int AThreads, TDraw ADraw);
+    TSheetsAhead(int ACount, int AThreads, std::vector<uint64_t> ABytes, uint64_t AMaxBytes, TDraw ADraw);
     ~TSheetsAhead();
     TSheetsAhead(const TSheetsAhead&) = delete;
     TSheetsAhead& operator=(const TSheetsAhead&) = delete;
@@ -181,17 +186,25 @@ public:
     TDrawnSheet Take(int AIndex);
 
 private:
+    // What outlives the object: the pictures handed over give their bytes back when freed.
+    struct TShared {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        uint64_t Bytes = 0;  // of the pictures being drawn, drawn or not yet freed
+    };
     void Serve();
+    bool Room(int AIndex) const;
 
     TDraw FDraw;
     int FCount;
     int FWindow;
+    std::vector<uint64_t> FBytes;
+    uint64_t FMaxBytes;
+    std::shared_ptr<TShared> FShared = std::make_shared<TShared>();
     int FNext = 0;   // the next sheet to start
     int FTaken = 0;  // sheets handed over
     std::atomic<bool> FStopping{false};
     std::map<int, TDrawnSheet> FDone;
-    std::mutex FLock;
-    std::condition_variable FChanged;
     std::vector<std::thread> FThreads;
 };
 

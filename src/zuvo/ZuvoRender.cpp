@@ -21,6 +21,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace brv {
 
@@ -224,7 +225,8 @@ void TZuvoRender::Execute() {
     CheckPending();
     RemoveLeftovers();
     FPictures.clear();
-    FWriters = std::make_unique<TPictureWriters>();
+    // The sheets drawn ahead bound the pictures in memory: the writers take every one handed over.
+    FWriters = std::make_unique<TPictureWriters>(std::numeric_limits<uint64_t>::max());
     // A run that stops or fails takes its pictures with it.
     const auto discard = [this] {
         try {

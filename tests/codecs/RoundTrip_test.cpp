@@ -222,5 +222,48 @@ TEST(RoundTrip, SaveToFileChoosesByExtensionAndLeavesNoFileOnFailure) {
     QDir(folder).removeRecursively();
 }
 
+// A stream that takes its first ALimit bytes and then fails, as a full disk does.
+class TFullStream : public TMemoryStream {
+public:
+    explicit TFullStream(int64_t ALimit) : FLimit(ALimit) {}
+    int64_t Write(const void* ABuffer, int64_t ACount) override {
+        return Size() + ACount > FLimit ? 0 : TMemoryStream::Write(ABuffer, ACount);
+    }
+
+private:
+    int64_t FLimit;
+};
+
+TEST(RoundTrip, AJpegReachesItsStreamAPieceAtATimeAndAFailingStreamStopsIt) {
+    // Larger than the compressor's buffer, so that it hands its output over in several pieces.
+    auto picture = testing::MakeGradient(1500, 1000, ie24RGB);
+    for (int y = 0; y < picture->Height(); ++y) {
+        uint8_t* row = picture->Scanline(y);
+        for (int x = 0; x < 3 * picture->Width(); ++x) {
+            row[x] = uint8_t(row[x] ^ ((x * 7919 + y * 104729) >> 3));
+        }
+    }
+    TIOParams params;
+    params.JPEG_Quality = 98;
+    const QByteArray whole = Encode(*picture, ioJPEG, params);
+    ASSERT_GT(whole.size(), 1 << 20);
+    ASSERT_TRUE(Decode(whole));
+    // The stream's own failure comes back, whether the stream fills before the end or at it.
+    for (const int64_t limit : {int64_t{1000}, int64_t{300000}, int64_t(whole.size()) - 1}) {
+        TFullStream full(limit);
+        TImageEnIO io(picture.get());
+        io.Params() = params;
+        EXPECT_THROW(io.SaveToStream(full, ioJPEG), EWriteError) << limit;
+        EXPECT_TRUE(QByteArray(static_cast<const char*>(full.Memory()), int(full.Size())) ==
+                    whole.left(int(full.Size())))
+            << limit;
+    }
+    TFullStream room(whole.size());
+    TImageEnIO io(picture.get());
+    io.Params() = params;
+    io.SaveToStream(room, ioJPEG);
+    EXPECT_TRUE(QByteArray(static_cast<const char*>(room.Memory()), int(room.Size())) == whole);
+}
+
 }  // namespace
 }  // namespace brv

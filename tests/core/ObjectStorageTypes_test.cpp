@@ -114,6 +114,59 @@ TEST(SubStream, WindowClampsReadsAndSeeks) {
     EXPECT_EQ(open.Size(), 5000);
 }
 
+// A range of a file reads what the file holds there: small reads through its buffer, long ones straight
+// into the caller's memory, nothing past the range nor past the end of the file, and seeks within it.
+TEST(FileRangeStream, ReadsTheBytesOfItsRangeAndNoOthers) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("file"));
+    QByteArray bytes(300000, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 131 + i / 977);
+    }
+    {
+        TFileStreamEx file(name, fmCreate);
+        file.WriteBuffer(bytes.constData(), bytes.size());
+    }
+    TFileStreamEx file(name, fmOpenRead);
+    constexpr int64_t kOffset = 1000;
+    constexpr int64_t kSize = 250000;
+    TFileRangeStream range(file, kOffset, kSize);
+    EXPECT_EQ(range.Size(), kSize);
+    QByteArray read(int(kSize) + 10, '\0');
+    int64_t at = 0;
+    // Small, then as long as the buffer, then longer: the buffer's end is crossed by each.
+    for (const int64_t count : {int64_t{3}, int64_t{60000}, TFileRangeStream::kBufferSize, int64_t{100000}}) {
+        ASSERT_EQ(range.Read(read.data() + at, count), count) << count;
+        at += count;
+        EXPECT_EQ(range.Position(), at);
+    }
+    // Past the range: only what is left of it.
+    EXPECT_EQ(range.Read(read.data() + at, 100000), kSize - at);
+    EXPECT_TRUE(read.left(int(kSize)) == bytes.mid(int(kOffset), int(kSize)));
+    EXPECT_EQ(range.Read(read.data(), 10), 0);
+
+    // Seeks, then reads from there; the bytes before the position of the buffer are read again.
+    EXPECT_EQ(range.Seek(-10, TSeekOrigin::soEnd), kSize - 10);
+    char tail[10];
+    range.ReadBuffer(tail, 10);
+    EXPECT_TRUE(QByteArray(tail, 10) == bytes.mid(int(kOffset + kSize - 10), 10));
+    EXPECT_EQ(range.Seek(5, TSeekOrigin::soBeginning), 5);
+    EXPECT_EQ(range.Seek(-2, TSeekOrigin::soCurrent), 3);
+    char head[4];
+    range.ReadBuffer(head, 4);
+    EXPECT_TRUE(QByteArray(head, 4) == bytes.mid(int(kOffset + 3), 4));
+    EXPECT_EQ(range.Write("x", 1), 0) << "read only";
+    EXPECT_THROW(range.SetSize(1), EStreamError);
+
+    // A range past the end of the file reads what the file has and then reports a short read.
+    TFileRangeStream beyond(file, int64_t(bytes.size()) - 100, 1000);
+    QByteArray rest(1000, '\0');
+    EXPECT_EQ(beyond.Read(rest.data(), 1000), 100);
+    EXPECT_TRUE(rest.left(100) == bytes.right(100));
+    beyond.SetPosition(0);
+    EXPECT_THROW(beyond.ReadBuffer(rest.data(), 1000), EReadError);
+}
+
 TEST(FileStreamEx, OpenErrorsAndFlushOnlyAfterWrites) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));

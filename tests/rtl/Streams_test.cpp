@@ -111,5 +111,38 @@ TEST(Streams, LargeBlocksAreKeptForReuse) {
     FreeKeptBuffer(other, small);
 }
 
+// What a work frees below the most it had in use is kept beyond the fixed amount (128 MiB), while the work
+// has as much still in use, so that its next pictures reuse it without raising the process's peak; as the
+// work ends, what is kept falls back to the fixed amount.
+TEST(Streams, KeptBuffersFollowTheWorksPeakWhileItLasts) {
+    constexpr size_t kBuffer = size_t(96) << 20;  // never touched: only address space
+    constexpr int kCount = 4;
+    size_t mapped[kCount] = {};
+    void* buffers[kCount] = {};
+    const auto allocate = [&](int AFrom) {
+        int reused = 0;
+        for (int i = AFrom; i < kCount; ++i) {
+            bool again = false;
+            buffers[i] = AllocateKeptBuffer(kBuffer, mapped[i], &again);
+            EXPECT_NE(buffers[i], nullptr);
+            reused += again ? 1 : 0;
+        }
+        return reused;
+    };
+    const auto free = [&](int AFrom) {
+        for (int i = AFrom; i < kCount; ++i) {
+            FreeKeptBuffer(buffers[i], mapped[i]);
+        }
+    };
+    ReleaseKeptBuffers();
+    allocate(0);
+    free(2);
+    EXPECT_EQ(allocate(2), 2) << "192 MiB freed below a peak of 384 with 192 still in use";
+    free(0);
+    EXPECT_EQ(allocate(0), 1) << "the work ended: only the fixed amount was kept";
+    free(0);
+    ReleaseKeptBuffers();
+}
+
 }  // namespace
 }  // namespace brv

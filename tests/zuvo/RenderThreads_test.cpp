@@ -14,7 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 
@@ -131,7 +135,8 @@ TEST(SheetsAheadTest, SeveralSheetsAreDrawnAtOnceAFewAtATimeAndHandedOverInOrder
     std::atomic<int> taken{0};
     std::atomic<int> mostAhead{0};
     {
-        TSheetsAhead ahead(kSheets, kThreads, [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
+        TSheetsAhead ahead(kSheets, kThreads, std::vector<uint64_t>(kSheets, 1), kSheets,
+                           [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
             const int now = ++drawing;
             mostAtOnce = std::max(mostAtOnce.load(), now);
             mostAhead = std::max(mostAhead.load(), ++started - taken.load());
@@ -157,6 +162,69 @@ TEST(SheetsAheadTest, SeveralSheetsAreDrawnAtOnceAFewAtATimeAndHandedOverInOrder
     }
     EXPECT_EQ(mostAtOnce.load(), kThreads);
     EXPECT_LE(mostAhead.load(), kThreads) << "sheets drawn or waiting beyond the ones taken";
+}
+
+// A sheet counts its picture's bytes from the start of its drawing until its picture is freed, wherever that
+// happens: no more sheets start than the bytes allow, a sheet larger than all of them starts alone, and the
+// pictures held by the taker keep their room.
+TEST(SheetsAheadTest, PicturesHoldTheirRoomUntilFreed) {
+    // At most two of 100 bytes in 250; sheet 4 needs more than all.
+    const std::vector<uint64_t> bytes = {100, 100, 100, 100, 1000, 100, 100, 100};
+    const int sheets = int(bytes.size());
+    std::atomic<int> started{0};
+    std::atomic<int> freed{0};
+    std::atomic<int> mostAlive{0};
+    std::atomic<bool> bigAlone{true};
+    {
+        TSheetsAhead ahead(sheets, 3, bytes, 250, [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
+            // Counted before the picture is dropped, so that what is seen here is never less than what lives.
+            const int alive = ++started - freed.load();
+            mostAlive = std::max(mostAlive.load(), alive);
+            if (AIndex == 4 && alive != 1) {
+                bigAlone = false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            ASheet.Bitmap = std::make_shared<TIEBitmap>(AIndex + 1, 1);
+        });
+        // A writer holds each picture a while after it is taken, on a thread of its own.
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<std::shared_ptr<TIEBitmap>> queue;
+        bool done = false;
+        std::thread writer([&] {
+            std::unique_lock guard(lock);
+            for (;;) {
+                changed.wait(guard, [&] { return done || !queue.empty(); });
+                if (queue.empty()) {
+                    return;
+                }
+                std::shared_ptr<TIEBitmap> picture = std::move(queue.front());
+                queue.pop_front();
+                guard.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++freed;
+                picture.reset();
+                guard.lock();
+            }
+        });
+        for (int i = 0; i < sheets; ++i) {
+            TDrawnSheet sheet = ahead.Take(i);
+            EXPECT_TRUE(sheet.Bitmap != nullptr && sheet.Bitmap->Width() == i + 1) << i;
+            {
+                std::lock_guard guard(lock);
+                queue.push_back(std::move(sheet.Bitmap));
+            }
+            changed.notify_one();
+        }
+        {
+            std::lock_guard guard(lock);
+            done = true;
+        }
+        changed.notify_one();
+        writer.join();
+    }
+    EXPECT_LE(mostAlive.load(), 2);
+    EXPECT_TRUE(bigAlone.load()) << "the large sheet started beside others";
 }
 
 }  // namespace

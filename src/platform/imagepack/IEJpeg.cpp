@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -224,7 +225,50 @@ struct TJpegJob {
     size_t ICCSize;
 };
 
-bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, char* message) {
+// The compressor's output, handed to the stream a buffer at a time as it fills, so that a large picture
+// needs neither a block of its whole size nor a copy of it. A failure of the stream is kept, to be raised
+// again once the compressor has been left.
+struct TJpegStreamDestination {
+    jpeg_destination_mgr Manager;
+    TStream* Stream;
+    JOCTET* Buffer;
+    size_t BufferSize;
+    std::exception_ptr Failure;
+};
+
+bool WriteJpegBuffer(TJpegStreamDestination& ADestination, size_t ACount) {
+    try {
+        ADestination.Stream->WriteBuffer(ADestination.Buffer, int64_t(ACount));
+        return true;
+    } catch (...) {
+        ADestination.Failure = std::current_exception();
+        return false;
+    }
+}
+
+void OnJpegDestinationInit(j_compress_ptr info) {
+    auto* destination = static_cast<TJpegStreamDestination*>(info->client_data);
+    destination->Manager.next_output_byte = destination->Buffer;
+    destination->Manager.free_in_buffer = destination->BufferSize;
+}
+
+boolean OnJpegBufferFull(j_compress_ptr info) {
+    auto* destination = static_cast<TJpegStreamDestination*>(info->client_data);
+    if (!WriteJpegBuffer(*destination, destination->BufferSize)) {
+        ERREXIT(info, JERR_FILE_WRITE);
+    }
+    OnJpegDestinationInit(info);
+    return TRUE;
+}
+
+void OnJpegDestinationTerm(j_compress_ptr info) {
+    auto* destination = static_cast<TJpegStreamDestination*>(info->client_data);
+    if (!WriteJpegBuffer(*destination, destination->BufferSize - destination->Manager.free_in_buffer)) {
+        ERREXIT(info, JERR_FILE_WRITE);
+    }
+}
+
+bool Compress(const TJpegJob& job, TJpegStreamDestination& destination, char* message) {
     jpeg_compress_struct info;
     TJpegErrorManager error;
     info.err = jpeg_std_error(&error.Manager);
@@ -236,7 +280,11 @@ bool Compress(const TJpegJob& job, unsigned char** out, unsigned long* outSize, 
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
+    destination.Manager.init_destination = OnJpegDestinationInit;
+    destination.Manager.empty_output_buffer = OnJpegBufferFull;
+    destination.Manager.term_destination = OnJpegDestinationTerm;
+    info.dest = &destination.Manager;
+    info.client_data = &destination;
     info.image_width = JDIMENSION(job.Width);
     info.image_height = JDIMENSION(job.Height);
     info.input_components = job.Components;
@@ -719,19 +767,16 @@ void WriteJpeg(TStream& stream, const TIEBitmap& bitmap, const TIOParams& params
         job.ICC = reinterpret_cast<const uint8_t*>(params.InputICCProfile.constData());
         job.ICCSize = size_t(params.InputICCProfile.size());
     }
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
+    std::vector<JOCTET> buffer(size_t{256} << 10);
+    TJpegStreamDestination destination{};
+    destination.Stream = &stream;
+    destination.Buffer = buffer.data();
+    destination.BufferSize = buffer.size();
     char message[JMSG_LENGTH_MAX] = {};
-    const bool ok = Compress(job, &out, &outSize, message);
-    if (ok) {
-        try {
-            stream.WriteBuffer(out, int64_t(outSize));
-        } catch (...) {
-            std::free(out);
-            throw;
-        }
+    const bool ok = Compress(job, destination, message);
+    if (destination.Failure) {
+        std::rethrow_exception(destination.Failure);
     }
-    std::free(out);
     if (!ok)
         Fail(QStringLiteral("Error al escribir la imagen JPEG: %1").arg(QString::fromLatin1(message)));
 }
