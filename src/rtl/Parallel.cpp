@@ -141,6 +141,14 @@ private:
 
 }  // namespace
 
+TParallelWorker::TParallelWorker(int AThreads) : FOuter(tLoopThreads) {
+    tLoopThreads = std::max(FOuter, AThreads);
+}
+
+TParallelWorker::~TParallelWorker() {
+    tLoopThreads = FOuter;
+}
+
 void TParallel::For(int low, int high, const std::function<void(int)>& body) {
     if (high < low) {
         return;

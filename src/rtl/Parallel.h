@@ -13,6 +13,20 @@ public:
     static void For(int low, int high, const std::function<void(int)>& body);
 };
 
+// Marks the calling thread, while it lives, as one of AThreads long-running threads that share the
+// processors, as the bodies of one loop do: a loop it starts runs on the caller alone when those threads
+// are enough to keep every processor busy.
+class TParallelWorker {
+public:
+    explicit TParallelWorker(int AThreads);
+    ~TParallelWorker();
+    TParallelWorker(const TParallelWorker&) = delete;
+    TParallelWorker& operator=(const TParallelWorker&) = delete;
+
+private:
+    int FOuter;
+};
+
 // Processors available to this process.
 int ProcessorCount();
 

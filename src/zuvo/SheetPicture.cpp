@@ -426,7 +426,7 @@ uint64_t BitmapBytes(const TIEBitmap& ABitmap) {
 TPictureWriters::TPictureWriters(uint64_t AMaxBytes, int AThreads) : FMaxBytes(AMaxBytes) {
     const int threads = AThreads > 0 ? AThreads : ProcessorCount();
     for (int i = 0; i < threads; ++i) {
-        FThreads.emplace_back([this] { Serve(); });
+        FThreads.emplace_back([this, threads] { Serve(threads); });
     }
 }
 
@@ -482,7 +482,10 @@ void TPictureWriters::Join() {
     RaiseFailure();
 }
 
-void TPictureWriters::Serve() {
+void TPictureWriters::Serve(int AWriters) {
+    // With a writer on every processor, the loops of one picture's writing would only compete with the
+    // other writers.
+    const TParallelWorker worker(AWriters);
     std::unique_lock lock(FLock);
     for (;;) {
         FChanged.wait(lock, [&] { return FClosing || !FQueue.empty(); });

@@ -144,7 +144,7 @@ private:
         TPictureOptions Options;
         uint64_t Bytes = 0;
     };
-    void Serve();
+    void Serve(int AWriters);
     void RaiseFailure();
 
     std::mutex FLock;

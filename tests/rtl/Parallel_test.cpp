@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,33 @@ TEST(Parallel, NestedAndConcurrentLoopsEachRunEveryIndex) {
     for (auto& s : sums) {
         EXPECT_EQ(s.load(), 50 * 5050);
     }
+}
+
+// A thread that is one of enough long-running workers to keep every processor busy runs its loops alone;
+// one of fewer workers, and the same thread once it stops being a worker, shares them out.
+TEST(Parallel, AWorkerAmongEnoughRunsItsLoopsAlone) {
+    const auto threadsOfALoop = [] {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        TParallel::For(0, 999, [&](int) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+        });
+        return threads;
+    };
+    std::thread([&] {
+        {
+            const TParallelWorker worker(ProcessorCount());
+            const std::set<std::thread::id> threads = threadsOfALoop();
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+        if (ProcessorCount() > 1) {
+            EXPECT_GT(threadsOfALoop().size(), 1u) << "no longer a worker";
+            const TParallelWorker worker(ProcessorCount() - 1);
+            EXPECT_GT(threadsOfALoop().size(), 1u) << "too few workers to keep every processor busy";
+        }
+    }).join();
 }
 
 }  // namespace
