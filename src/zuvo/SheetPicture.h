@@ -166,14 +166,14 @@ struct TDrawnSheet {
     std::exception_ptr Failure;
 };
 
-// Sheets drawn ahead of their use on threads of their own and handed over in their order. Up to AThreads
-// sheets are drawn at once, and at most AThreads wait to be taken. A sheet's picture counts ABytes[index]
-// from the start of its drawing until the picture is freed, wherever that happens (a writer, say), and a
-// sheet starts only while the pictures counted leave room for it within AMaxBytes (or none is counted), so
-// that memory holds a fixed amount of pictures whatever the number of sheets. ADraw runs on the drawing
-// threads, once for every index, started in the indexes' order; what it raises is handed over with its
-// sheet. The destructor draws no further sheet, tells those being drawn to stop (AStopping) and waits for
-// them.
+// Sheets drawn ahead of their use on threads of their own and handed over in their order. At most AThreads
+// sheets are being drawn or wait to be taken at once. A sheet's picture counts ABytes[index] from the start
+// of its drawing until the picture is freed, wherever that happens (a writer, say), and a sheet starts only
+// while the pictures counted leave room for it within AMaxBytes (or none is counted), so that memory holds a
+// fixed amount of pictures whatever the number of sheets. The pictures taken must therefore be freed without
+// waiting for later sheets. ADraw runs on the drawing threads, once for every index, started in the indexes'
+// order; what it raises is handed over with its sheet. The destructor draws no further sheet, tells those
+// being drawn to stop (AStopping) and waits for them.
 class TSheetsAhead {
 public:
     using TDraw = std::function<void(int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping)>;
