@@ -601,7 +601,7 @@ void TFragmentMemoryStream::Clear() {
     FPosition = 0;
 }
 
-// ---- TSubStream
+// ---- TFileRangeStream
 
 TFileRangeStream::TFileRangeStream(TFileStreamEx& AFile, int64_t AOffset, int64_t ASize)
     : FFile(AFile), FOffset(AOffset), FSize(std::max<int64_t>(ASize, 0)) {}
@@ -662,6 +662,8 @@ int64_t TFileRangeStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
 void TFileRangeStream::SetSize(int64_t) {
     throw EStreamError(QStringLiteral("TFileRangeStream.SetSize() this function not supported"));
 }
+
+// ---- TSubStream
 
 TSubStream::TSubStream(TStream& AStream, int64_t ASize)
     : FStream(AStream), lp(AStream.Position()), FSize(ASize) {}

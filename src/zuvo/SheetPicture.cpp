@@ -416,9 +416,14 @@ QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const T
 
 namespace {
 
+// The memory of a picture of that many pixels, with its alpha channel (a byte a pixel) if it has one.
+uint64_t PictureBytes(uint64_t APixels, int ABytesPerPixel, bool AAlpha) {
+    return APixels * uint64_t(ABytesPerPixel) + (AAlpha ? APixels : 0);
+}
+
 uint64_t BitmapBytes(const TIEBitmap& ABitmap) {
-    const uint64_t pixels = uint64_t(ABitmap.Width()) * uint64_t(ABitmap.Height());
-    return pixels * uint64_t(ABitmap.BytesPerPixel()) + (ABitmap.HasAlphaChannel() ? pixels : 0);
+    return PictureBytes(uint64_t(ABitmap.Width()) * uint64_t(ABitmap.Height()), ABitmap.BytesPerPixel(),
+                        ABitmap.HasAlphaChannel());
 }
 
 }  // namespace
@@ -614,8 +619,8 @@ constexpr uint64_t kSheetsBytesMin = uint64_t{192} << 20;
 uint64_t SheetPictureBytes(TSheet& ASheet) {
     const uint64_t pixels = uint64_t(std::max(ASheet.Width() + ASheet.BleedLeft() + ASheet.BleedRight(), 0)) *
                             uint64_t(std::max(ASheet.Height() + ASheet.BleedTop() + ASheet.BleedBottom(), 0));
-    const int bytesPerPixel = std::max(TIEBitmap::BytesPerPixelOf(ASheet.PixelFormat()), 3);
-    return pixels * uint64_t(bytesPerPixel) + ((ASheet.AlphaColor() >> 24) < 255 ? pixels : 0);
+    return PictureBytes(pixels, std::max(TIEBitmap::BytesPerPixelOf(ASheet.PixelFormat()), 3),
+                        (ASheet.AlphaColor() >> 24) < 255);
 }
 
 }  // namespace

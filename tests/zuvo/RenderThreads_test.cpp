@@ -166,7 +166,7 @@ TEST(SheetsAheadTest, SeveralSheetsAreDrawnAtOnceAFewAtATimeAndHandedOverInOrder
 
 // A sheet counts its picture's bytes from the start of its drawing until its picture is freed, wherever that
 // happens: no more sheets start than the bytes allow, a sheet larger than all of them starts alone, and the
-// pictures held by the taker keep their room.
+// pictures a writer still holds after they were taken keep their room.
 TEST(SheetsAheadTest, PicturesHoldTheirRoomUntilFreed) {
     // At most two of 100 bytes in 250; sheet 4 needs more than all.
     const std::vector<uint64_t> bytes = {100, 100, 100, 100, 1000, 100, 100, 100};
