@@ -123,6 +123,8 @@ int Floor(const QString& AFolder, const QString& ABook) {
     const double processor = ProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
+    // Every picture on disk at the end, forced there as the render's writers force theirs.
+    TFileSyncer syncer;
     TParallel::For(0, count - 1, [&](int i) {
         struct TBox {
             TFrameBox* Layer;
@@ -196,8 +198,9 @@ int Floor(const QString& AFolder, const QString& ABook) {
         options.PixelsPerInch = 300;
         WritePicture(picture,
                      QDir(out).filePath(QStringLiteral("%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'))),
-                     options);
+                     options, &syncer);
     });
+    syncer.Wait();
     const double seconds = clock.elapsed() / 1000.0;
     const double busy = (ProcessorSeconds() - processor) / seconds;
     QDir(out).removeRecursively();

@@ -1,6 +1,7 @@
 #include "rtl/KeptBuffers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,20 +19,26 @@ class TKeptBuffers {
 public:
     void* Take(size_t ABytes, size_t& AMapped) {
         std::lock_guard lock(FLock);
-        auto best = FBuffers.end();
-        for (auto it = FBuffers.begin(); it != FBuffers.end(); ++it) {
-            if (it->second >= ABytes && it->second / 4 * 3 <= ABytes &&
-                (best == FBuffers.end() || it->second < best->second)) {
+        auto best = FRanges.end();
+        for (auto it = FRanges.begin(); it != FRanges.end(); ++it) {
+            if (it->Size >= ABytes && (best == FRanges.end() || it->Size < best->Size)) {
                 best = it;
             }
         }
-        if (best == FBuffers.end()) {
+        if (best == FRanges.end()) {
             return nullptr;
         }
-        void* p = best->first;
-        AMapped = best->second;
-        FBytes -= best->second;
-        FBuffers.erase(best);
+        char* p = best->Start;
+        // A range larger than asked by a quarter and more is split: the rest stays kept.
+        if (best->Size / 4 * 3 > ABytes) {
+            best->Start += ABytes;
+            best->Size -= ABytes;
+            AMapped = ABytes;
+        } else {
+            AMapped = best->Size;
+            FRanges.erase(best);
+        }
+        FBytes -= AMapped;
         Use(AMapped);
         return p;
     }
@@ -42,13 +49,26 @@ public:
         Use(AMapped);
     }
 
-    // Keeps the buffer, unmapping the oldest ones beyond the limit (perhaps this one).
+    // Keeps the buffer, joined to the kept ranges it touches, unmapping the oldest beyond the limit.
     void Keep(void* ABuffer, size_t AMapped) {
-        std::vector<std::pair<void*, size_t>> dropped;
+        std::vector<TRange> dropped;
         {
             std::lock_guard lock(FLock);
             FInUse -= std::min(FInUse, AMapped);
-            FBuffers.emplace_back(ABuffer, AMapped);
+            TRange range{static_cast<char*>(ABuffer), AMapped, ++FStamp};
+            for (auto it = FRanges.begin(); it != FRanges.end();) {
+                if (it->Start + it->Size == range.Start) {
+                    range.Start = it->Start;
+                    range.Size += it->Size;
+                    it = FRanges.erase(it);
+                } else if (range.Start + range.Size == it->Start) {
+                    range.Size += it->Size;
+                    it = FRanges.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            FRanges.push_back(range);
             FBytes += AMapped;
             Limit(std::max(kKeptBytes, std::min(FPeakInUse - FInUse, FInUse)), dropped);
         }
@@ -56,7 +76,7 @@ public:
     }
 
     void Release() {
-        std::vector<std::pair<void*, size_t>> dropped;
+        std::vector<TRange> dropped;
         {
             std::lock_guard lock(FLock);
             FPeakInUse = FInUse;
@@ -66,27 +86,41 @@ public:
     }
 
 private:
+    struct TRange {
+        char* Start;
+        size_t Size;
+        uint64_t Stamp;  // when it was last freed into: the oldest go first
+    };
+
     void Use(size_t ABytes) {
         FInUse += ABytes;
         FPeakInUse = std::max(FPeakInUse, FInUse);
     }
 
-    void Limit(size_t ALimit, std::vector<std::pair<void*, size_t>>& ADropped) {
+    // Unmaps the oldest ranges, the last of them only in part, until what is kept is within ALimit.
+    void Limit(size_t ALimit, std::vector<TRange>& ADropped) {
         while (FBytes > ALimit) {
-            ADropped.push_back(FBuffers.front());
-            FBytes -= FBuffers.front().second;
-            FBuffers.erase(FBuffers.begin());
+            auto oldest = std::min_element(FRanges.begin(), FRanges.end(),
+                                           [](const TRange& a, const TRange& b) { return a.Stamp < b.Stamp; });
+            const size_t cut = std::min(oldest->Size, FBytes - ALimit);
+            ADropped.push_back({oldest->Start + (oldest->Size - cut), cut, 0});
+            FBytes -= cut;
+            oldest->Size -= cut;
+            if (oldest->Size == 0) {
+                FRanges.erase(oldest);
+            }
         }
     }
 
-    static void Unmap(const std::vector<std::pair<void*, size_t>>& ABuffers) {
-        for (const auto& [p, n] : ABuffers) {
-            munmap(p, n);
+    static void Unmap(const std::vector<TRange>& ARanges) {
+        for (const TRange& r : ARanges) {
+            munmap(r.Start, r.Size);
         }
     }
 
     std::mutex FLock;
-    std::vector<std::pair<void*, size_t>> FBuffers;  // buffer and size, oldest first
+    std::vector<TRange> FRanges;  // kept, none touching another
+    uint64_t FStamp = 0;
     size_t FBytes = 0;       // kept
     size_t FInUse = 0;       // handed out and not yet given back
     size_t FPeakInUse = 0;  // the most handed out at once since the last release

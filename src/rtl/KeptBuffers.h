@@ -1,12 +1,14 @@
-// Large buffers mapped from the system and kept for reuse. Work buffers of megabytes (encoded pictures,
-// records read from a store, tiles copied out of pictures) come and go by the thousand on many threads: from
-// the heap, whose arenas keep and fragment what their threads free, the process would grow with the work
-// done; mapped afresh each time, every one would cost its page faults. Here a freed buffer is kept for the
-// next request that it fits without wasting more than a quarter. What is kept stays within a fixed amount,
-// or, when that is more, within what the work has freed since it had the most buffers in use (so that keeping
-// never raises the process's peak) and what it still has in use (so that a work that ends leaves the fixed
-// amount); past it the oldest are unmapped. The memory held thus stays the same however much work goes
-// through.
+// Large buffers mapped from the system and kept for reuse. Work buffers from a quarter of a megabyte on
+// (pictures, encoded pictures, records read from a store, tiles copied out of pictures) come and go by the
+// thousand on many threads: from the heap, whose arenas keep and fragment what their threads free, the process
+// would grow with the work done; mapped afresh each time, every one would cost its page faults. Here a freed
+// buffer is kept, joined to the kept memory it touches, for the next requests: one that it fits without
+// wasting more than a quarter takes it whole, a smaller one takes its start and leaves the rest kept (so that
+// pictures of every size reuse the pages of those freed before them). What is kept stays within a fixed
+// amount, or, when that is more, within what the work has freed since it had the most buffers in use (so that
+// keeping never raises the process's peak) and what it still has in use (so that a work that ends leaves the
+// fixed amount); past it the memory freed longest ago is unmapped. The memory held thus stays the same however
+// much work goes through.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,7 @@
 namespace brv {
 
 // Buffers from this size on are worth mapping.
-constexpr size_t kKeptBufferMin = size_t{1} << 20;
+constexpr size_t kKeptBufferMin = size_t{256} << 10;
 
 // A page-aligned buffer of at least ABytes; AMapped receives its real size, which FreeKeptBuffer needs, and
 // AReused whether it was kept (and so holds what it held) rather than freshly mapped (and so zeroed). Nil

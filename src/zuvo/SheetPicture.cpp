@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -104,16 +105,95 @@ void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize)
     SaveFileDurably(AFileName, [&](TStream& AFile) { AFile.WriteBuffer(AData, ASize); });
 }
 
-void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite) {
+void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite,
+                     TFileSyncer* ASyncer) {
     try {
         TFileStream file(AFileName, fmCreate);
         AWrite(file);
-        if (::fdatasync(file.Handle()) != 0) {
+        if (ASyncer != nullptr) {
+            // The same open file, so that the forcing sees what writing it back may fail with.
+            const int handle = ::fcntl(file.Handle(), F_DUPFD_CLOEXEC, 0);
+            if (handle < 0) {
+                RaiseLastOSError(errno);
+            }
+            ASyncer->Add(handle, AFileName);
+        } else if (::fdatasync(file.Handle()) != 0) {
             RaiseLastOSError(errno);
         }
     } catch (...) {
         QFile::remove(AFileName);
         throw;
+    }
+}
+
+TFileSyncer::TFileSyncer() : FThread([this] { Serve(); }) {}
+
+TFileSyncer::~TFileSyncer() {
+    Abandon();
+    {
+        std::lock_guard lock(FLock);
+        FClosing = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+void TFileSyncer::Add(int AHandle, const QString& AFileName) {
+    {
+        std::lock_guard lock(FLock);
+        FQueue.push_back({AHandle, AFileName});
+    }
+    FChanged.notify_all();
+}
+
+void TFileSyncer::Wait() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FQueue.empty() && !FSyncing; });
+    if (FFailure) {
+        std::rethrow_exception(FFailure);
+    }
+}
+
+void TFileSyncer::Abandon() {
+    std::deque<TFile> dropped;
+    {
+        std::lock_guard lock(FLock);
+        dropped.swap(FQueue);
+    }
+    for (const TFile& file : dropped) {
+        ::close(file.Handle);
+    }
+    FChanged.notify_all();
+}
+
+void TFileSyncer::Serve() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [&] { return FClosing || !FQueue.empty(); });
+        if (FQueue.empty()) {
+            return;
+        }
+        const TFile file = FQueue.front();
+        FQueue.pop_front();
+        FSyncing = true;
+        lock.unlock();
+        std::exception_ptr failure;
+        if (::fdatasync(file.Handle) != 0) {
+            const int error = errno;
+            try {
+                RaiseLastOSError(error);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QFile::remove(file.Name);
+        }
+        ::close(file.Handle);
+        lock.lock();
+        FSyncing = false;
+        if (failure && !FFailure) {
+            FFailure = failure;
+        }
+        FChanged.notify_all();
     }
 }
 
@@ -364,7 +444,8 @@ void RemoveDebugThumbnails() {
     }
 }
 
-QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions) {
+QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions,
+                     TFileSyncer* ASyncer) {
     const QString fileName = PictureFileName(AFileName, ABitmap);
     const bool png = ABitmap.HasAlphaChannel();
     try {
@@ -406,7 +487,7 @@ QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const T
         TImageEnIO io(const_cast<TIEBitmap*>(&ABitmap));  // writing only reads the bitmap
         io.Params() = params;
         // Encoded straight into the file, so that no copy of the whole picture is held.
-        SaveFileDurably(fileName, [&](TStream& AFile) { io.SaveToStream(AFile, params.FileType); });
+        SaveFileDurably(fileName, [&](TStream& AFile) { io.SaveToStream(AFile, params.FileType); }, ASyncer);
     } catch (...) {
         QFile::remove(fileName);
         throw;
@@ -479,12 +560,16 @@ void TPictureWriters::Abandon() {
         FQueue.clear();
     }
     FChanged.notify_all();
+    FSyncer.Abandon();
 }
 
 void TPictureWriters::Join() {
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [&] { return FQueue.empty() && FBusy == 0; });
-    RaiseFailure();
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FQueue.empty() && FBusy == 0; });
+        RaiseFailure();
+    }
+    FSyncer.Wait();
 }
 
 void TPictureWriters::Serve(int AWriters) {
@@ -505,7 +590,7 @@ void TPictureWriters::Serve(int AWriters) {
         std::exception_ptr failure;
         if (!skip) {
             try {
-                WritePicture(*job.Bitmap, job.FileName, job.Options);
+                WritePicture(*job.Bitmap, job.FileName, job.Options, &FSyncer);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -103,18 +103,55 @@ bool IsPhotoPrint(int AWorkType, int AAlbumVERTSIZE);
 // channel.
 QString PictureFileName(const QString& AFileName, const TIEBitmap& ABitmap);
 
+// Files forced to disk on a thread of their own, in the order handed over, so that the threads that wrote them
+// go on with their work meanwhile instead of waiting for the disk. A file whose forcing fails is removed.
+class TFileSyncer {
+public:
+    TFileSyncer();
+    // Waits for the thread; the files not yet forced are left as they are.
+    ~TFileSyncer();
+    TFileSyncer(const TFileSyncer&) = delete;
+    TFileSyncer& operator=(const TFileSyncer&) = delete;
+
+    // Takes over AHandle, open on the written file AFileName, to force it to disk and close it.
+    void Add(int AHandle, const QString& AFileName);
+    // Waits until every file handed over is on disk; raises the first failure.
+    void Wait();
+    // Closes the files not yet forced, which are left as they are (a run that stops removes them).
+    void Abandon();
+
+private:
+    struct TFile {
+        int Handle;
+        QString Name;
+    };
+    void Serve();
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<TFile> FQueue;
+    bool FSyncing = false;
+    bool FClosing = false;
+    std::exception_ptr FFailure;
+    std::thread FThread;
+};
+
 // Writes the picture with its EXIF data (software, resolution, orientation, a 160 x 120 thumbnail, colour
-// space) and forces it to disk; returns the name written (PictureFileName). A failure leaves no file and
-// passes on. At log level 0 the thumbnail is also saved as "tmp/EXIF_<name>" of the user data folder.
-QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions);
+// space) and forces it to disk, or hands it to ASyncer to be forced there; returns the name written
+// (PictureFileName). A failure leaves no file and passes on. At log level 0 the thumbnail is also saved as
+// "tmp/EXIF_<name>" of the user data folder.
+QString WritePicture(const TIEBitmap& ABitmap, const QString& AFileName, const TPictureOptions& AOptions,
+                     TFileSyncer* ASyncer = nullptr);
 // Removes the thumbnails WritePicture saved at log level 0: they show the customer's photos and live only as
 // long as the order's work.
 void RemoveDebugThumbnails();
 
 // Writes the bytes as the file and forces them to disk; a failure removes the file and passes on.
 void SaveFileDurably(const QString& AFileName, const void* AData, int64_t ASize);
-// Writes the file with AWrite and forces it to disk; a failure removes the file and passes on.
-void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite);
+// Writes the file with AWrite and forces it to disk, or hands it to ASyncer to be forced there; a failure
+// removes the file and passes on.
+void SaveFileDurably(const QString& AFileName, const std::function<void(TStream&)>& AWrite,
+                     TFileSyncer* ASyncer = nullptr);
 
 // Pictures written on threads of their own while the caller draws the next sheet: up to one writer per
 // processor, at most one picture waiting per writer, and at most AMaxBytes of pictures waiting or being
@@ -132,7 +169,7 @@ public:
     // Waits for room, then queues the picture.
     void Add(std::shared_ptr<const TIEBitmap> ABitmap, const QString& AFileName,
              const TPictureOptions& AOptions);
-    // Waits until every picture is written; raises the first failure.
+    // Waits until every picture is written and on disk; raises the first failure.
     void Join();
     // Drops the pictures not yet started (a run that stops); those being written still end.
     void Abandon();
@@ -156,6 +193,8 @@ private:
     int FBusy = 0;
     bool FClosing = false;
     std::exception_ptr FFailure;
+    // The written pictures are forced to disk there, so that a writer goes on to the next meanwhile.
+    TFileSyncer FSyncer;
 };
 
 // A sheet drawn by TSheetsAhead.

@@ -113,6 +113,23 @@ TEST(IEBitmap, FillRectTakesInclusiveCornersClippedToTheBitmap) {
     }
 }
 
+TEST(IEBitmap, ALargeFillRectFillsEveryBandAndNothingAround) {
+    // Nine megabytes: filled in bands of rows side by side, the last band shorter than the others.
+    const int width = 3001;
+    const int height = 1000;
+    TIEBitmap b(width, height, ie24RGB);
+    b.FillRect(5, 7, width - 2, height - 2, RGBToColor(10, 20, 30));
+    const TRGB colour{30, 20, 10};
+    for (int y = 0; y < height; ++y) {
+        const bool inside = y >= 7 && y <= height - 2;
+        ASSERT_EQ(b.Pixel(5, y) == colour, inside) << y;
+        ASSERT_EQ(b.Pixel(width - 2, y) == colour, inside) << y;
+        ASSERT_EQ(b.Pixel(width / 2, y) == colour, inside) << y;
+        ASSERT_EQ(b.Pixel(4, y), TRGB{}) << y;
+        ASSERT_EQ(b.Pixel(width - 1, y), TRGB{}) << y;
+    }
+}
+
 TEST(IEBitmap, FillStoresTheColourInEachFormat) {
     const TColor color = RGBToColor(0x80, 0x80, 0x81);  // grey receives the rounded mean, 128
     struct Case {

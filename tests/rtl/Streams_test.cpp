@@ -78,8 +78,7 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
     EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/dir/x")), fmCreate), EFCreateError);
 }
 
-// A stream that grows past a megabyte moves into a kept buffer and back with its bytes; a freed kept buffer
-// serves the next request of about its size and none of less than three quarters of it.
+// A stream that grows past a megabyte moves into a kept buffer and back with its bytes.
 TEST(Streams, LargeBlocksAreKeptForReuse) {
     TMemoryStream stream;
     std::vector<uint8_t> bytes(3 << 20);
@@ -95,20 +94,34 @@ TEST(Streams, LargeBlocksAreKeptForReuse) {
     stream.Clear();
     stream.WriteBuffer(bytes.data(), 5000);
     EXPECT_EQ(std::memcmp(stream.Memory(), bytes.data(), 5000), 0);
+}
 
+// A freed kept buffer serves the next request whole when less than a quarter of it would go unused, lends its
+// start to a smaller one and keeps the rest, and joins its neighbours again once they are freed. (A test of its
+// own: the process keeps nothing else.)
+TEST(Streams, AKeptBufferIsTakenWholeOrInPartAndJoinsAgain) {
     size_t mapped = 0;
     void* first = AllocateKeptBuffer(size_t(6) << 20, mapped);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(mapped, size_t(6) << 20);
     FreeKeptBuffer(first, mapped);
-    size_t small = 0;
-    void* other = AllocateKeptBuffer(size_t(4) << 20, small);
-    EXPECT_NE(other, first) << "a quarter and more of the kept buffer would go unused";
     size_t again = 0;
-    EXPECT_EQ(AllocateKeptBuffer((size_t(5) << 20) + 1, again), first);
+    EXPECT_EQ(AllocateKeptBuffer((size_t(5) << 20) + 1, again), first) << "less than a quarter unused: whole";
     EXPECT_EQ(again, size_t(6) << 20);
     FreeKeptBuffer(first, again);
-    FreeKeptBuffer(other, small);
+    // A quarter and more would go unused: the request takes the start and the rest stays kept, for the next.
+    size_t head = 0;
+    size_t tail = 0;
+    EXPECT_EQ(AllocateKeptBuffer(size_t(4) << 20, head), first);
+    EXPECT_EQ(head, size_t(4) << 20);
+    EXPECT_EQ(AllocateKeptBuffer((size_t(2) << 20) - 4095, tail), static_cast<char*>(first) + head);
+    EXPECT_EQ(tail, size_t(2) << 20);
+    // Freed, the two join again.
+    FreeKeptBuffer(first, head);
+    FreeKeptBuffer(static_cast<char*>(first) + head, tail);
+    EXPECT_EQ(AllocateKeptBuffer(size_t(6) << 20, again), first);
+    EXPECT_EQ(again, size_t(6) << 20);
+    FreeKeptBuffer(first, again);
 }
 
 // What a work frees below the most it had in use is kept beyond the fixed amount (128 MiB), while the work

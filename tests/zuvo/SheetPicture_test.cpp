@@ -17,6 +17,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,27 @@ TEST_F(SheetPictureTest, AWriteThatFailsHalfWayLeavesNoFile) {
     EXPECT_ANY_THROW(WritePicture(*bitmap, name, options));
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST_F(SheetPictureTest, APictureForcedToDiskByTheSyncerIsTheSameAndAFailedForcingRemovesTheFile) {
+    std::unique_ptr<TIEBitmap> bitmap = Noise(300, 200);
+    TPictureOptions options;
+    options.PixelsPerInch = 254;
+    const QString direct = WritePicture(*bitmap, Target(QStringLiteral("DB/Pict/0000000000003.jpg")), options);
+    TFileSyncer syncer;
+    const QString synced =
+        WritePicture(*bitmap, Target(QStringLiteral("DB/Pict/0000000000004.jpg")), options, &syncer);
+    syncer.Wait();
+    EXPECT_EQ(ReadAll(synced), ReadAll(direct));
+
+    // A handle that cannot be forced (a pipe's): the wait raises, and the file named goes.
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipe), 0);
+    syncer.Add(pipe[0], direct);
+    EXPECT_ANY_THROW(syncer.Wait());
+    ::close(pipe[1]);
+    EXPECT_FALSE(QFile::exists(direct));
+    EXPECT_TRUE(QFile::exists(synced));
 }
 
 }  // namespace

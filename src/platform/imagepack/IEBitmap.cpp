@@ -10,6 +10,7 @@
 #include "platform/imagepack/IEPixels.h"
 #include "rtl/Exceptions.h"
 #include "rtl/KeptBuffers.h"
+#include "rtl/Parallel.h"
 
 namespace brv {
 
@@ -17,16 +18,17 @@ using namespace iepixels;
 
 namespace {
 
-// Blocks from 1 MiB on are kept buffers (rtl/KeptBuffers.h): mapped from the system as zeroed pages, which are
-// cleared only when first touched, so that a picture that is written at once is not written twice; freed,
-// kept for the next block of about their size (pictures of one size come and go in runs) or given back, so
-// that the heap never holds a picture's memory. Small blocks come from the heap.
+// Blocks from kKeptBufferMin on are kept buffers (rtl/KeptBuffers.h): mapped from the system as zeroed pages,
+// which are cleared only when first touched, so that a picture that is written at once is not written twice;
+// freed, kept for the next blocks (pictures of one size come and go in runs) or given back, so that the heap
+// never holds a picture's memory. Small blocks come from the heap.
 constexpr uint64_t kMappedBlock = kKeptBufferMin;
 
 // A block of at least bytes, zeroed unless AZeroed is False (then it holds whatever it held); blockBytes
-// receives its real size, which FreeBlock needs.
-uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
+// receives its real size, which FreeBlock needs, and AZero whether every byte of it is known to be 0.
+uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed, bool& AZero) {
     blockBytes = bytes;
+    AZero = AZeroed;
     if (bytes >= kMappedBlock) {
         size_t mapped = 0;
         bool reused = false;
@@ -35,6 +37,7 @@ uint8_t* AllocateBlock(uint64_t bytes, uint64_t& blockBytes, bool AZeroed) {
         if (p != nullptr && reused && AZeroed) {
             std::memset(p, 0, bytes);
         }
+        AZero = AZeroed || !reused;
         return p;  // page-aligned
     }
     auto* p = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
@@ -129,8 +132,9 @@ void TIEBitmap::Allocate(int width, int height, TIEPixelFormat pixelFormat) {
 }
 
 void TIEBitmap::AllocateForOverwrite(int width, int height, TIEPixelFormat pixelFormat) {
-    AllocatePixels(width, height, pixelFormat, false);
-    if (!FBits) {
+    // Fresh pages are zeroed already; touching them here, one row after the other, would also take the cost of
+    // their first touch away from the threads that write the pixels.
+    if (AllocatePixels(width, height, pixelFormat, false) || !FBits) {
         return;
     }
     // The bytes no pixel covers are cleared all the same: the row padding and the slack past the last row.
@@ -144,7 +148,7 @@ void TIEBitmap::AllocateForOverwrite(int width, int height, TIEPixelFormat pixel
     std::memset(FBits + pixels, 0, static_cast<size_t>(std::min<uint64_t>(FBlockBytes - pixels, 16 + 63)));
 }
 
-void TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed) {
+bool TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed) {
     const int bpp = BytesPerPixelOf(pixelFormat);
     if (bpp == 0) {
         throw EArgumentException(QStringLiteral("Invalid PixelFormat"));
@@ -157,7 +161,7 @@ void TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat
     FPixelFormat = pixelFormat;
     FFull = false;  // the new pixels are 0
     if (width == 0 || height == 0) {
-        return;
+        return true;
     }
     // 64-bit sizes: a row or a whole picture may pass 2^31 bytes long before memory runs out.
     const int64_t rowLen = (static_cast<int64_t>(width) * bpp + 3) / 4 * 4;
@@ -168,7 +172,8 @@ void TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat
     // 16 bytes of slack past the last row: the kernels' vector loads at the last pixel may read past it.
     const uint64_t rounded = (bytes + 16 + 63) / 64 * 64;
     uint64_t blockBytes = 0;
-    auto* bits = AllocateBlock(rounded, blockBytes, AZeroed);
+    bool zero = false;
+    auto* bits = AllocateBlock(rounded, blockBytes, AZeroed, zero);
     if (!bits) {
         throw EOutOfMemory(QStringLiteral("Out of memory"));
     }
@@ -177,6 +182,7 @@ void TIEBitmap::AllocatePixels(int width, int height, TIEPixelFormat pixelFormat
     FWidth = width;
     FHeight = height;
     FRowLen = static_cast<int>(rowLen);
+    return zero;
 }
 
 void TIEBitmap::FreeImage() {
@@ -277,8 +283,22 @@ void TIEBitmap::FillRect(int x1, int y1, int x2, int y2, TColor color) {
     uint8_t value[8];
     ColorToPixelBytes(color, FPixelFormat, value);
     const int bpp = BytesPerPixel();
-    for (int y = y1; y <= y2; ++y) {
-        FillPixels(PixelAddress(x1, y), value, bpp, x2 - x1 + 1);
+    const auto fillRows = [&](int AFrom, int ATo) {
+        for (int y = AFrom; y <= ATo; ++y) {
+            FillPixels(PixelAddress(x1, y), value, bpp, x2 - x1 + 1);
+        }
+    };
+    // A large area is filled in bands side by side: the first touch of a fresh picture's pages costs far
+    // more than the writing.
+    constexpr int64_t kParallelBytes = int64_t{8} << 20;
+    constexpr int kBandRows = 64;
+    if (int64_t(x2 - x1 + 1) * bpp * (y2 - y1 + 1) >= kParallelBytes) {
+        TParallel::For(0, (y2 - y1) / kBandRows, [&](int ABand) {
+            const int from = y1 + ABand * kBandRows;
+            fillRows(from, std::min(from + kBandRows - 1, y2));
+        });
+    } else {
+        fillRows(y1, y2);
     }
 }
 

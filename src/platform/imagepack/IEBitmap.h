@@ -119,7 +119,8 @@ public:
 
 private:
     void Release();
-    void AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed);
+    // True when every byte of the new pixels (and the slack past them) is known to be 0.
+    bool AllocatePixels(int width, int height, TIEPixelFormat pixelFormat, bool AZeroed);
 
     int FWidth = 0;
     int FHeight = 0;
