@@ -97,37 +97,47 @@ TEST(Streams, LargeBlocksAreKeptForReuse) {
 }
 
 // A freed kept buffer serves the next request whole when less than a quarter of it would go unused, lends its
-// start to a smaller one and keeps the rest, and joins its neighbours again once they are freed. (A test of its
-// own: the process keeps nothing else.)
+// start to a smaller one and keeps the rest, and joins its neighbours again once they are freed.
 TEST(Streams, AKeptBufferIsTakenWholeOrInPartAndJoinsAgain) {
-    size_t mapped = 0;
-    void* first = AllocateKeptBuffer(size_t(6) << 20, mapped);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(mapped, size_t(6) << 20);
-    FreeKeptBuffer(first, mapped);
+    // Three buffers mapped one after the other, larger than anything else the process keeps; the middle one is
+    // tried while the other two, in use, keep it from joining memory kept before. Never touched: only address
+    // space.
+    constexpr size_t kBuffer = size_t(512) << 20;
+    size_t mapped[3] = {};
+    void* buffers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        buffers[i] = AllocateKeptBuffer(kBuffer, mapped[i]);
+        ASSERT_NE(buffers[i], nullptr);
+    }
+    auto* middle = static_cast<char*>(buffers[1]);
+    FreeKeptBuffer(middle, mapped[1]);
     size_t again = 0;
-    EXPECT_EQ(AllocateKeptBuffer((size_t(5) << 20) + 1, again), first) << "less than a quarter unused: whole";
-    EXPECT_EQ(again, size_t(6) << 20);
-    FreeKeptBuffer(first, again);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 4 * 3 + 1, again), middle) << "less than a quarter unused: whole";
+    EXPECT_EQ(again, kBuffer);
+    FreeKeptBuffer(middle, again);
     // A quarter and more would go unused: the request takes the start and the rest stays kept, for the next.
     size_t head = 0;
     size_t tail = 0;
-    EXPECT_EQ(AllocateKeptBuffer(size_t(4) << 20, head), first);
-    EXPECT_EQ(head, size_t(4) << 20);
-    EXPECT_EQ(AllocateKeptBuffer((size_t(2) << 20) - 4095, tail), static_cast<char*>(first) + head);
-    EXPECT_EQ(tail, size_t(2) << 20);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 2, head), middle);
+    EXPECT_EQ(head, kBuffer / 2);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 2 - 4095, tail), middle + head);
+    EXPECT_EQ(tail, kBuffer / 2);
     // Freed, the two join again.
-    FreeKeptBuffer(first, head);
-    FreeKeptBuffer(static_cast<char*>(first) + head, tail);
-    EXPECT_EQ(AllocateKeptBuffer(size_t(6) << 20, again), first);
-    EXPECT_EQ(again, size_t(6) << 20);
-    FreeKeptBuffer(first, again);
+    FreeKeptBuffer(middle, head);
+    FreeKeptBuffer(middle + head, tail);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer, again), middle);
+    EXPECT_EQ(again, kBuffer);
+    FreeKeptBuffer(middle, again);
+    FreeKeptBuffer(buffers[0], mapped[0]);
+    FreeKeptBuffer(buffers[2], mapped[2]);
+    ReleaseKeptBuffers();
 }
 
 // What a work frees below the most it had in use is kept beyond the fixed amount (128 MiB), while the work
 // has as much still in use, so that its next pictures reuse it without raising the process's peak; as the
 // work ends, what is kept falls back to the fixed amount.
 TEST(Streams, KeptBuffersFollowTheWorksPeakWhileItLasts) {
+    ReleaseKeptBuffers();
     constexpr size_t kBuffer = size_t(96) << 20;  // never touched: only address space
     constexpr int kCount = 4;
     size_t mapped[kCount] = {};
@@ -147,7 +157,6 @@ TEST(Streams, KeptBuffersFollowTheWorksPeakWhileItLasts) {
             FreeKeptBuffer(buffers[i], mapped[i]);
         }
     };
-    ReleaseKeptBuffers();
     allocate(0);
     free(2);
     EXPECT_EQ(allocate(2), 2) << "192 MiB freed below a peak of 384 with 192 still in use";
