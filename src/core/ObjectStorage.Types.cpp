@@ -574,17 +574,7 @@ int64_t TFragmentMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Offset < 0) {
         throw EStreamError(QStringLiteral("Offset=%1").arg(Offset));
     }
-    switch (Origin) {
-        case TSeekOrigin::soBeginning:
-            FPosition = Offset;
-            break;
-        case TSeekOrigin::soCurrent:
-            FPosition += Offset;
-            break;
-        case TSeekOrigin::soEnd:
-            FPosition = FSize + Offset;
-            break;
-    }
+    FPosition = SeekedPosition(FPosition, FSize, Offset, Origin);
     return FPosition;
 }
 
@@ -644,18 +634,7 @@ int64_t TFileRangeStream::Write(const void*, int64_t) {
 }
 
 int64_t TFileRangeStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
-    switch (AOrigin) {
-        case TSeekOrigin::soBeginning:
-            FPosition = AOffset;
-            break;
-        case TSeekOrigin::soCurrent:
-            FPosition += AOffset;
-            break;
-        case TSeekOrigin::soEnd:
-            FPosition = FSize + AOffset;
-            break;
-    }
-    FPosition = std::max<int64_t>(FPosition, 0);
+    FPosition = SeekedPosition(FPosition, FSize, AOffset, AOrigin);
     return FPosition;
 }
 

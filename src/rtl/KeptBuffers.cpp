@@ -29,7 +29,7 @@ public:
             return nullptr;
         }
         char* p = best->Start;
-        // A range larger than asked by a quarter and more is split: the rest stays kept.
+        // A range of which a quarter and more would go unused is split: the rest stays kept.
         if (best->Size / 4 * 3 > ABytes) {
             best->Start += ABytes;
             best->Size -= ABytes;

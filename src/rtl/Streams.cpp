@@ -97,15 +97,17 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
     return n;
 }
 
+int64_t SeekedPosition(int64_t APosition, int64_t ASize, int64_t AOffset, TSeekOrigin AOrigin) {
+    switch (AOrigin) {
+        case TSeekOrigin::soBeginning: APosition = AOffset; break;
+        case TSeekOrigin::soCurrent: APosition += AOffset; break;
+        case TSeekOrigin::soEnd: APosition = ASize + AOffset; break;
+    }
+    return std::max<int64_t>(APosition, 0);
+}
+
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-        case TSeekOrigin::soBeginning: FPosition = offset; break;
-        case TSeekOrigin::soCurrent: FPosition += offset; break;
-        case TSeekOrigin::soEnd: FPosition = FSize + offset; break;
-    }
-    if (FPosition < 0) {
-        FPosition = 0;
-    }
+    FPosition = SeekedPosition(FPosition, FSize, offset, origin);
     return FPosition;
 }
 

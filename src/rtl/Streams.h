@@ -15,6 +15,9 @@ namespace brv {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Where a seek of AOffset from AOrigin moves a stream of ASize bytes now at APosition: never before its start.
+int64_t SeekedPosition(int64_t APosition, int64_t ASize, int64_t AOffset, TSeekOrigin AOrigin);
+
 class TStream {
 public:
     virtual ~TStream();
