@@ -43,10 +43,15 @@ public:
         return p;
     }
 
-    // Counts a buffer freshly mapped.
+    // Counts a buffer freshly mapped: what is kept is limited again, as it now comes on top of more in use.
     void Mapped(size_t AMapped) {
-        std::lock_guard lock(FLock);
-        Use(AMapped);
+        std::vector<TRange> dropped;
+        {
+            std::lock_guard lock(FLock);
+            Use(AMapped);
+            Limit(KeptLimit(), dropped);
+        }
+        Unmap(dropped);
     }
 
     // Keeps the buffer, joined to the kept ranges it touches, unmapping the oldest beyond the limit.
@@ -70,7 +75,7 @@ public:
             }
             FRanges.push_back(range);
             FBytes += AMapped;
-            Limit(std::max(kKeptBytes, std::min(FPeakInUse - FInUse, FInUse)), dropped);
+            Limit(KeptLimit(), dropped);
         }
         Unmap(dropped);
     }
@@ -91,6 +96,13 @@ private:
         size_t Size;
         uint64_t Stamp;  // when it was last freed into: the oldest go first
     };
+
+    // What is in use and kept together stay within the most the work had in use (or the fixed amount, when
+    // that is more), so that keeping never raises the process's peak; and once little is in use, what is kept
+    // stays within the fixed amount.
+    size_t KeptLimit() const {
+        return std::min(std::max(FPeakInUse, kKeptBytes) - FInUse, std::max(kKeptBytes, FInUse));
+    }
 
     void Use(size_t ABytes) {
         FInUse += ABytes;

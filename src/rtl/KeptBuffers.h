@@ -4,11 +4,11 @@
 // would grow with the work done; mapped afresh each time, every one would cost its page faults. Here a freed
 // buffer is kept, joined to the kept memory it touches, for the next requests: one that it fits without
 // wasting more than a quarter takes it whole, a smaller one takes its start and leaves the rest kept (so that
-// pictures of every size reuse the pages of those freed before them). What is kept stays within a fixed
-// amount, or, when that is more, within what the work has freed since it had the most buffers in use (so that
-// keeping never raises the process's peak) and what it still has in use (so that a work that ends leaves the
-// fixed amount); past it the memory freed longest ago is unmapped. The memory held thus stays the same however
-// much work goes through.
+// pictures of every size reuse the pages of those freed before them). What is kept and what is in use together
+// stay within the most the work has had in use at once (or a fixed amount, when that is more), so that keeping
+// never raises the process's peak, not even when a request fits none of the kept buffers and is mapped afresh;
+// once the work has little in use, what is kept stays within the fixed amount. Past that the memory freed
+// longest ago is unmapped. The memory held thus stays the same however much work goes through.
 #pragma once
 
 #include <cstddef>

@@ -358,12 +358,13 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
     return bitmap;
 }
 
-void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes) {
+void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes,
+                       const std::function<void(uint64_t ABytes)>& AHold) {
     std::vector<TFrameBox*> boxes;
     std::vector<std::unique_ptr<TPhotoDecodeAhead>> plans;
+    uint64_t bytes = 0;
     {
         TStorageLock lock(AStorage);
-        uint64_t bytes = 0;
         TLayerList* layers = ASheet.Layers();
         for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
             auto* box = dynamic_cast<TFrameBox*>(layers->Get(i));
@@ -384,6 +385,9 @@ void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBy
             boxes.push_back(box);
             plans.push_back(std::move(plan));
         }
+    }
+    if (AHold && bytes != 0) {
+        AHold(bytes);
     }
     TParallel::For(0, static_cast<int>(plans.size()) - 1,
                    [&](int i) { plans[static_cast<size_t>(i)]->Decode(); });
@@ -657,10 +661,20 @@ void TSheetsAhead::Serve() {
         const int index = FNext++;
         const uint64_t bytes = FBytes[size_t(index)];
         FShared->Bytes += bytes;
+        FDrawing.insert(index);
         lock.unlock();
         TDrawnSheet sheet;
+        uint64_t held = 0;
+        const THold hold = [&](uint64_t AHeld) {
+            std::unique_lock counted(FShared->Lock);
+            FShared->Changed.wait(counted, [&] {
+                return FStopping || *FDrawing.begin() == index || FShared->Bytes + AHeld <= FMaxBytes;
+            });
+            FShared->Bytes += AHeld;
+            held += AHeld;
+        };
         try {
-            FDraw(index, sheet, FStopping);
+            FDraw(index, sheet, FStopping, hold);
         } catch (...) {
             sheet.Failure = std::current_exception();
         }
@@ -679,6 +693,8 @@ void TSheetsAhead::Serve() {
                 });
         }
         lock.lock();
+        FShared->Bytes -= held;
+        FDrawing.erase(index);
         if (sheet.Bitmap == nullptr) {
             FShared->Bytes -= bytes;
         }
@@ -694,9 +710,11 @@ namespace {
 // The photos decoded ahead of one sheet's drawing hold at most this many bytes.
 constexpr uint64_t kDecodeAheadBytes = uint64_t{256} << 20;
 
-// The sheets' pictures being drawn, drawn or written at once hold at most this much a processor, and at
-// least the minimum: enough to keep every writer busy with a book's sheets while the next are drawn.
-constexpr uint64_t kSheetsBytesPerProcessor = uint64_t{40} << 20;
+// The sheets' pictures being drawn, drawn or written at once, with what their drawings load, hold at most this
+// much a processor, and at least the minimum. More would keep more writers busy while the next sheets are
+// drawn, but a short book would end before it filled the room, so that its peak would fall below a long one's;
+// at this much, a book of 11 sheets on 8 processors still fills it.
+constexpr uint64_t kSheetsBytesPerProcessor = uint64_t{36} << 20;
 constexpr uint64_t kSheetsBytesMin = uint64_t{192} << 20;
 
 // What the sheet's picture holds: its bleed box in its pixel format (24-bit while drawn), with an alpha
@@ -706,6 +724,22 @@ uint64_t SheetPictureBytes(TSheet& ASheet) {
                             uint64_t(std::max(ASheet.Height() + ASheet.BleedTop() + ASheet.BleedBottom(), 0));
     return PictureBytes(pixels, std::max(TIEBitmap::BytesPerPixelOf(ASheet.PixelFormat()), 3),
                         (ASheet.AlphaColor() >> 24) < 255);
+}
+
+// What the sheet's drawing loads besides its picture: each layer's picture over the layer's box, 24-bit with
+// an alpha channel.
+uint64_t LayerPicturesBytes(TSheet& ASheet, TObjectStorage& AStorage) {
+    TStorageLock lock(AStorage);
+    uint64_t bytes = 0;
+    TLayerList* layers = ASheet.Layers();
+    for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
+        if (TLayer* layer = layers->Get(i)) {
+            bytes += PictureBytes(uint64_t(std::max(layer->Right() - layer->Left(), 0)) *
+                                      uint64_t(std::max(layer->Bottom() - layer->Top(), 0)),
+                                  3, true);
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -779,8 +813,8 @@ std::shared_ptr<TIEBitmap> TCustomOrderRender::DrawSheet(int AIndex, TRenderShee
 void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCodeBox&)> AOnBarcode) {
     // One sheet at a time, two from eight processors: each is drawn on its thread while its layers are read
     // and its photos decoded on every processor, and the writers encode the pictures on every processor
-    // meanwhile. The pictures in flight, drawn or being written, share one amount of memory, so that at the
-    // start the drawing runs ahead and later the writers take it.
+    // meanwhile. The pictures in flight, drawn or being written, and what the drawings load share one amount
+    // of memory, so that at the start the drawing runs ahead and later the writers take it.
     const int threads = std::clamp(ProcessorCount() / 4, 1, 2);
     const uint64_t decodeBytes = kDecodeAheadBytes / uint64_t(threads);
     std::vector<uint64_t> bytes;
@@ -793,7 +827,8 @@ void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCod
     FAhead = std::make_unique<TSheetsAhead>(
         ACount, threads, std::move(bytes),
         std::max(kSheetsBytesMin, kSheetsBytesPerProcessor * uint64_t(ProcessorCount())),
-        [this, decodeBytes, AOnBarcode](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping) {
+        [this, decodeBytes, AOnBarcode](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping,
+                                        const TSheetsAhead::THold& AHold) {
             ASheet.Stage = {1, 0};
             TSheet* sheet = nullptr;
             {
@@ -804,7 +839,10 @@ void TCustomOrderRender::StartSheetsAhead(int ACount, std::function<void(TBarCod
             // only to load what is left.
             TLayerPicturesAhead pictures;
             pictures.Read(*sheet, *FStorage);
-            DecodePhotosAhead(*sheet, *FStorage, decodeBytes);
+            // What the drawing holds, the layers' pictures just read and the photos it decodes, counts among the
+            // pictures in flight: the sheet's own picture is drawn once there is room for it all.
+            AHold(LayerPicturesBytes(*sheet, *FStorage));
+            DecodePhotosAhead(*sheet, *FStorage, decodeBytes, AHold);
             TRenderSheetOptions options;
             options.Variant = TSheetPictureVariant::Lab;
             options.OnBarcode = AOnBarcode;

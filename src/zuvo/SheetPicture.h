@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -78,8 +79,10 @@ void FreeSheetData(TSheet& ASheet, TObjectStorage& AStorage);
 
 // Decodes the photos the next drawing of the sheet's photo boxes needs and draws each to its box, side by side
 // and without the store's lock, and hands each box its pictures; at most AMaxBytes of decoded and drawn
-// photos (the rest decode as they are drawn). Boxes whose picture is current need none.
-void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes);
+// photos (the rest decode as they are drawn). Boxes whose picture is current need none. AHold, when given,
+// is told the bytes planned before they are decoded.
+void DecodePhotosAhead(TSheet& ASheet, TObjectStorage& AStorage, uint64_t AMaxBytes,
+                       const std::function<void(uint64_t ABytes)>& AHold = {});
 
 // The save parameters every picture starts from: JPEG in YCbCr at quality 98, accurate integer DCT, medium
 // (2x1) chroma subsampling, smoothing 5, standard Huffman tables, not progressive.
@@ -208,14 +211,18 @@ struct TDrawnSheet {
 // Sheets drawn ahead of their use on threads of their own and handed over in their order. At most AThreads
 // sheets are being drawn or wait to be taken at once. A sheet's picture counts ABytes[index] from the start
 // of its drawing until the picture is freed, wherever that happens (a writer, say), and a sheet starts only
-// while the pictures counted leave room for it within AMaxBytes (or none is counted), so that memory holds a
+// while the bytes counted leave room for it within AMaxBytes (or none is counted), so that memory holds a
 // fixed amount of pictures whatever the number of sheets. The pictures taken must therefore be freed without
 // waiting for later sheets. ADraw runs on the drawing threads, once for every index, started in the indexes'
-// order; what it raises is handed over with its sheet. The destructor draws no further sheet, tells those
-// being drawn to stop (AStopping) and waits for them.
+// order; what it raises is handed over with its sheet. What a drawing loads besides its picture (the layers'
+// pictures, say) it counts with AHold, which waits for room as a sheet does (the earliest sheet being drawn
+// never waits), until the drawing ends. The destructor draws no further sheet, tells those being drawn to
+// stop (AStopping) and waits for them.
 class TSheetsAhead {
 public:
-    using TDraw = std::function<void(int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping)>;
+    using THold = std::function<void(uint64_t ABytes)>;
+    using TDraw = std::function<void(int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>& AStopping,
+                                     const THold& AHold)>;
     TSheetsAhead(int ACount, int AThreads, std::vector<uint64_t> ABytes, uint64_t AMaxBytes, TDraw ADraw);
     ~TSheetsAhead();
     TSheetsAhead(const TSheetsAhead&) = delete;
@@ -242,6 +249,7 @@ private:
     std::shared_ptr<TShared> FShared = std::make_shared<TShared>();
     int FNext = 0;   // the next sheet to start
     int FTaken = 0;  // sheets handed over
+    std::set<int> FDrawing;  // the sheets being drawn
     std::atomic<bool> FStopping{false};
     std::map<int, TDrawnSheet> FDone;
     std::vector<std::thread> FThreads;

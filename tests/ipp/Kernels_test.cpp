@@ -168,6 +168,38 @@ TEST(Kernels, SuperSamplingRefusesEnlargingAndUnknownInterpolationsFail) {
     EXPECT_EQ(kernels::ResizeGetSize({10, 10}, {5, 5}, 3, spec, init), kernels::stsBadArgErr);
 }
 
+// A reduction's windows never reach past the source (a tile that did would have the source copied out with its
+// border repeated), and each destination pixel still averages its interval, the ends weighing by their
+// overlap: 40 pixels into 7, the last windows starting early.
+TEST(Kernels, AReductionsWindowsStayWithinTheSourceAndAverageTheirIntervals) {
+    constexpr int n = 40, m = 7;
+    int32_t specSize = 0, initSize = 0;
+    ASSERT_EQ(kernels::ResizeGetSize({n, 1}, {m, 1}, kernels::kInterpolationSuper, specSize, initSize),
+              kernels::stsNoErr);
+    std::vector<uint8_t> spec(static_cast<size_t>(specSize));
+    ASSERT_EQ(kernels::ResizeSuperInit({n, 1}, {m, 1}, spec.data()), kernels::stsNoErr);
+    kernels::TKBorder border;
+    ASSERT_EQ(kernels::ResizeGetBorderSize(spec.data(), border), kernels::stsNoErr);
+    for (int x = 0; x < m; ++x) {
+        kernels::TKPoint offset;
+        kernels::TKSize size;
+        ASSERT_EQ(kernels::ResizeGetSrcRoi(spec.data(), {x, 0}, {1, 1}, offset, size), kernels::stsNoErr);
+        const int first = offset.x - static_cast<int>(border.left);
+        EXPECT_GE(first, 0) << x;
+        EXPECT_LE(first + size.width + static_cast<int>(border.left + border.right), n) << x;
+    }
+    auto src = MakeNoise(n, 1, ie8g, 5);
+    auto out = Resampled(*src, m, 1, true);
+    for (int x = 0; x < m; ++x) {
+        const double lo = double(x) * n / m, hi = double(x + 1) * n / m;
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            sum += std::max(0.0, std::min(j + 1.0, hi) - std::max(double(j), lo)) * src->Scanline(0)[j];
+        }
+        EXPECT_NEAR(out->Scanline(0)[x], sum / (hi - lo), 0.5 + 1e-3) << x;
+    }
+}
+
 TEST(Kernels, RotateTransformIsExactAtQuarterTurnsAndBoundsCoverTheCorners) {
     double m[2][3];
     kernels::GetRotateTransform(90, 0, 0, m);

@@ -166,5 +166,28 @@ TEST(Streams, KeptBuffersFollowTheWorksPeakWhileItLasts) {
     ReleaseKeptBuffers();
 }
 
+// A request that none of the kept buffers fits is mapped afresh, and what is kept gives way, so that in use
+// and kept together stay within the work's peak: what was kept is then gone.
+TEST(Streams, ABufferMappedAfreshMakesTheKeptGiveWay) {
+    ReleaseKeptBuffers();
+    constexpr size_t kBuffer = size_t(96) << 20;  // never touched: only address space
+    size_t mapped[4] = {};
+    void* first = AllocateKeptBuffer(kBuffer, mapped[0]);
+    void* second = AllocateKeptBuffer(kBuffer, mapped[1]);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    FreeKeptBuffer(first, mapped[0]);
+    bool again = true;
+    void* larger = AllocateKeptBuffer(kBuffer + kBuffer / 2, mapped[2], &again);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_FALSE(again) << "96 MiB kept cannot serve 144";
+    void* last = AllocateKeptBuffer(kBuffer, mapped[3], &again);
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(again) << "the 96 MiB freed were still kept beside the 240 in use";
+    FreeKeptBuffer(second, mapped[1]);
+    FreeKeptBuffer(larger, mapped[2]);
+    FreeKeptBuffer(last, mapped[3]);
+    ReleaseKeptBuffers();
+}
+
 }  // namespace
 }  // namespace brv

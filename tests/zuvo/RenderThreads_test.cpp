@@ -136,7 +136,7 @@ TEST(SheetsAheadTest, SeveralSheetsAreDrawnAtOnceAFewAtATimeAndHandedOverInOrder
     std::atomic<int> mostAhead{0};
     {
         TSheetsAhead ahead(kSheets, kThreads, std::vector<uint64_t>(kSheets, 1), kSheets,
-                           [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
+                           [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&, const TSheetsAhead::THold&) {
             const int now = ++drawing;
             mostAtOnce = std::max(mostAtOnce.load(), now);
             mostAhead = std::max(mostAhead.load(), ++started - taken.load());
@@ -176,7 +176,8 @@ TEST(SheetsAheadTest, PicturesHoldTheirRoomUntilFreed) {
     std::atomic<int> mostAlive{0};
     std::atomic<bool> bigAlone{true};
     {
-        TSheetsAhead ahead(sheets, 3, bytes, 250, [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&) {
+        TSheetsAhead ahead(sheets, 3, bytes, 250,
+                           [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&, const TSheetsAhead::THold&) {
             // Counted before the picture is dropped, so that what is seen here is never less than what lives.
             const int alive = ++started - freed.load();
             mostAlive = std::max(mostAlive.load(), alive);
@@ -225,6 +226,32 @@ TEST(SheetsAheadTest, PicturesHoldTheirRoomUntilFreed) {
     }
     EXPECT_LE(mostAlive.load(), 2);
     EXPECT_TRUE(bigAlone.load()) << "the large sheet started beside others";
+}
+
+// What a drawing holds besides its picture waits for room as a sheet does and counts until the drawing ends;
+// the earliest sheet being drawn holds even more than all the room, alone.
+TEST(SheetsAheadTest, WhatADrawingHoldsWaitsForRoomUntilTheDrawingEnds) {
+    // Pictures of 50 bytes in 250, and each drawing holds 220 more, so that while one holds no other sheet may
+    // start or hold; sheet 3 holds 1000, more than all the room, once it is the earliest being drawn.
+    constexpr int kSheets = 6;
+    std::atomic<int> holding{0};
+    std::atomic<int> mostHolding{0};
+    {
+        TSheetsAhead ahead(kSheets, 3, std::vector<uint64_t>(kSheets, 50), 250,
+                           [&](int AIndex, TDrawnSheet& ASheet, const std::atomic<bool>&,
+                               const TSheetsAhead::THold& AHold) {
+                               AHold(AIndex == 3 ? 1000 : 220);
+                               mostHolding = std::max(mostHolding.load(), ++holding);
+                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                               --holding;
+                               ASheet.Bitmap = std::make_shared<TIEBitmap>(AIndex + 1, 1);
+                           });
+        for (int i = 0; i < kSheets; ++i) {
+            TDrawnSheet sheet = ahead.Take(i);
+            EXPECT_TRUE(sheet.Bitmap != nullptr && sheet.Bitmap->Width() == i + 1) << i;
+        }
+    }
+    EXPECT_EQ(mostHolding.load(), 1) << "two drawings held at once";
 }
 
 }  // namespace

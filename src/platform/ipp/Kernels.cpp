@@ -47,7 +47,9 @@ size_t AlignUp(size_t v, size_t a) {
 // ---- Axis tables ----
 
 // Super sampling: destination index x covers the source interval [x*n/m, (x+1)*n/m); each source pixel
-// weighs by its overlap with that interval. Computed in exact integer units of 1/m.
+// weighs by its overlap with that interval. Computed in exact integer units of 1/m. A window that would reach
+// past the last source pixel starts earlier, its first taps weighing nothing, so that no tile needs pixels
+// from beyond the source (which would be copied out with the border repeated).
 int SuperTaps(int n, int m) {
     int taps = 1;
     for (int x = 0; x < m; ++x) {
@@ -62,7 +64,7 @@ void SuperFill(int n, int m, int taps, int32_t* first, float* w) {
     for (int x = 0; x < m; ++x) {
         const int64_t lo = static_cast<int64_t>(x) * n;  // interval in units of 1/m
         const int64_t hi = static_cast<int64_t>(x + 1) * n;
-        const int64_t f = lo / m;
+        const int64_t f = std::min<int64_t>(lo / m, n - taps);
         first[x] = static_cast<int32_t>(f);
         for (int k = 0; k < taps; ++k) {
             const int64_t j = f + k;
