@@ -29,8 +29,9 @@ public:
             return nullptr;
         }
         char* p = best->Start;
-        // A range of which a quarter and more would go unused is split: the rest stays kept.
-        if (best->Size / 4 * 3 > ABytes) {
+        // The request takes only its pages and the rest stays kept, unless it is too small to be kept apart:
+        // pages handed out beyond the request would count as in use, and so raise what may be kept.
+        if (best->Size - ABytes >= kKeptBufferMin) {
             best->Start += ABytes;
             best->Size -= ABytes;
             AMapped = ABytes;

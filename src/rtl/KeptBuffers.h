@@ -2,9 +2,10 @@
 // (pictures, encoded pictures, records read from a store, tiles copied out of pictures) come and go by the
 // thousand on many threads: from the heap, whose arenas keep and fragment what their threads free, the process
 // would grow with the work done; mapped afresh each time, every one would cost its page faults. Here a freed
-// buffer is kept, joined to the kept memory it touches, for the next requests: one that it fits without
-// wasting more than a quarter takes it whole, a smaller one takes its start and leaves the rest kept (so that
-// pictures of every size reuse the pages of those freed before them). What is kept and what is in use together
+// buffer is kept, joined to the kept memory it touches, for the next requests: the smallest that fits a
+// request lends it its start and keeps the rest (so that pictures of every size reuse the pages of those freed
+// before them, and none holds pages it does not use), unless the rest would be less than a kept buffer's least
+// size, when the request takes it whole. What is kept and what is in use together
 // stay within the most the work has had in use at once (or a fixed amount, when that is more), so that keeping
 // never raises the process's peak, not even when a request fits none of the kept buffers and is mapped afresh;
 // once the work has little in use, what is kept stays within the fixed amount. Past that the memory freed

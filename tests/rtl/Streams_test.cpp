@@ -96,13 +96,15 @@ TEST(Streams, LargeBlocksAreKeptForReuse) {
     EXPECT_EQ(std::memcmp(stream.Memory(), bytes.data(), 5000), 0);
 }
 
-// A freed kept buffer serves the next request whole when less than a quarter of it would go unused, lends its
-// start to a smaller one and keeps the rest, and joins its neighbours again once they are freed.
+// A freed kept buffer lends its start to the next request and keeps the rest, unless the rest would be less
+// than a kept buffer's least size (the request then takes it whole), and joins its neighbours again once they
+// are freed.
 TEST(Streams, AKeptBufferIsTakenWholeOrInPartAndJoinsAgain) {
     // Three buffers mapped one after the other, larger than anything else the process keeps; the middle one is
     // tried while the other two, in use, keep it from joining memory kept before. Never touched: only address
     // space.
     constexpr size_t kBuffer = size_t(512) << 20;
+    constexpr size_t kPage = 4096;
     size_t mapped[3] = {};
     void* buffers[3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -112,16 +114,18 @@ TEST(Streams, AKeptBufferIsTakenWholeOrInPartAndJoinsAgain) {
     auto* middle = static_cast<char*>(buffers[1]);
     FreeKeptBuffer(middle, mapped[1]);
     size_t again = 0;
-    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 4 * 3 + 1, again), middle) << "less than a quarter unused: whole";
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer - kKeptBufferMin + 1, again), middle)
+        << "a rest of less than the least kept buffer: whole";
     EXPECT_EQ(again, kBuffer);
     FreeKeptBuffer(middle, again);
-    // A quarter and more would go unused: the request takes the start and the rest stays kept, for the next.
+    // Even with only a quarter unused the request takes its own pages (rounded up to a page), and the rest
+    // stays kept, for the next.
     size_t head = 0;
     size_t tail = 0;
-    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 2, head), middle);
-    EXPECT_EQ(head, kBuffer / 2);
-    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 2 - 4095, tail), middle + head);
-    EXPECT_EQ(tail, kBuffer / 2);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 4 * 3 + 1, head), middle);
+    EXPECT_EQ(head, kBuffer / 4 * 3 + kPage);
+    EXPECT_EQ(AllocateKeptBuffer(kBuffer / 4 - kPage, tail), middle + head);
+    EXPECT_EQ(tail, kBuffer / 4 - kPage);
     // Freed, the two join again.
     FreeKeptBuffer(middle, head);
     FreeKeptBuffer(middle + head, tail);
