@@ -5,11 +5,11 @@
 // buffer is kept, joined to the kept memory it touches, for the next requests: the smallest that fits a
 // request lends it its start and keeps the rest (so that pictures of every size reuse the pages of those freed
 // before them, and none holds pages it does not use), unless the rest would be less than a kept buffer's least
-// size, when the request takes it whole. What is kept and what is in use together
-// stay within the most the work has had in use at once (or a fixed amount, when that is more), so that keeping
-// never raises the process's peak, not even when a request fits none of the kept buffers and is mapped afresh;
-// once the work has little in use, what is kept stays within the fixed amount. Past that the memory freed
-// longest ago is unmapped. The memory held thus stays the same however much work goes through.
+// size, when the request takes it whole. What is kept and what is in use together stay within the most the
+// work has had in use at once (or a fixed amount, when that is more), so that keeping never raises the
+// process's peak, not even when a request fits none of the kept buffers and is mapped afresh; once the work
+// has little in use, what is kept stays within the fixed amount. Past that the memory freed longest ago is
+// unmapped. The memory held thus stays the same however much work goes through.
 #pragma once
 
 #include <cstddef>
