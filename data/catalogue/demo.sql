@@ -221,19 +221,20 @@ INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES
     (19, 305, 16777225, 1), (20, 305, 16777226, 2),
     (30, 223, 218104118, 1), (31, 223, 218104119, 2);
 
--- Shops and pick-up points of the chain (ShippingMethod 1 shop, 2 pick-up point).
+-- Shops and pick-up points of the chain: ShippingMethod 0 a shop of the chain, where the order is collected,
+-- 8 a pick-up point of the partner network (the two delivery pages list the active ones of "ES").
 INSERT INTO Dealers (ID, Name, AddressLine1, AddressLine2, AddressLine3, PostalCode, City, StateOrProvince,
     CountryCode, TelephoneNumber, horario_lv, horario_s, horario_f, observaciones, rotulo, longitud, latitud,
     distrito, ShippingMethod, Release, Active) VALUES
     (1, 'Brevane Centro', 'Calle Mayor 12', NULL, NULL, '28013', 'Madrid', 'Madrid', 'ES', '910000001',
-        '10:00-20:30', '10:00-14:00', NULL, NULL, 'BREVANE', -3.7075, 40.4155, 'Centro', 1, 1, 1),
+        '10:00-20:30', '10:00-14:00', NULL, NULL, 'BREVANE', -3.7075, 40.4155, 'Centro', 0, 1, 1),
     (2, 'Brevane Triana', 'Calle San Jacinto 40', NULL, NULL, '41010', 'Sevilla', 'Sevilla', 'ES', '954000002',
         '10:00-14:00 y 17:00-20:30', '10:00-14:00', NULL, 'Aparcamiento cercano', 'BREVANE', -6.0031, 37.3840,
-        'Triana', 1, 1, 1),
+        'Triana', 0, 1, 1),
     (3, 'Papelería Delta', 'Avenida del Puerto 7', 'Local 3', NULL, '46023', 'Valencia', 'Valencia', 'ES',
-        NULL, '09:30-13:30 y 16:30-20:00', NULL, NULL, 'Punto de recogida', NULL, NULL, NULL, NULL, 2, 1, 1),
+        NULL, '09:30-13:30 y 16:30-20:00', NULL, NULL, 'Punto de recogida', NULL, NULL, NULL, NULL, 8, 1, 1),
     (4, 'Brevane Ribeira', 'Rua Nova 5', NULL, NULL, '4050-123', 'Porto', NULL, 'PT', '220000004', NULL, NULL,
-        NULL, 'Cerrada por reforma', 'BREVANE', NULL, NULL, NULL, 1, 1, 0);
+        NULL, 'Cerrada por reforma', 'BREVANE', NULL, NULL, NULL, 0, 1, 0);
 
 INSERT INTO Country (ID, Name, LanguageID, CountryCode, PostalCodeMask, UE, Enabled) VALUES
     (1, 'España', 3082, 'ES', '00000', 1, 1),

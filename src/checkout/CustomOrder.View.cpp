@@ -379,6 +379,28 @@ void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::f
     AWork();
 }
 
+void TCustomOrderView::RequestDealerData() {
+    MessageLbl()->setText(QStringLiteral("RequestDealerData"));
+    ProcessMessages();
+    std::optional<TDealerTaxData> data;
+    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
+               [&data] { data = FetchDealerTaxData(); });
+    if (!data) {
+        return;
+    }
+    ApplyDealerTaxData(*data);
+    if (FOrder) {
+        // The order was built with the settings as they were; it and its works take the dealer's data now.
+        RefreshOrderTaxSettings(*FOrder);
+        for (TWorkList* list : {&FOrder->Works(), &FOrder->FrameWorks()}) {
+            for (int i = 0; i < list->Count(); ++i) {
+                list->Get(i)->SetTaxType(TaxRate);
+            }
+        }
+        FOrder->Refresh();
+    }
+}
+
 void TCustomOrderView::ProcessMessages() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -156,6 +156,10 @@ public:
 protected:
     // The pending window messages, so that a text is painted before a request blocks.
     static void ProcessMessages();
+    // The step RequestDealerData of both checkouts: the dealer's price and tax data are asked for (when the
+    // settings name the service) and replace the settings; the order, built with the settings as they were,
+    // and its works take them. A failing request raises.
+    void RequestDealerData();
 
     std::unique_ptr<TOrder> FOrder;
     TAlbum* FAlbum = nullptr;

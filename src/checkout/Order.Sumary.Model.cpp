@@ -85,7 +85,10 @@ TBill TBillBuilder::Build(TOrder& AOrder) {
         bill.CustomerName += QLatin1Char(' ');
     }
     bill.CustomerName += AOrder.CustomerLastName();
-    bill.Info = Format(GetResourceString(5767), {AOrder.EnvelopeNumber()});
+    // An order exported for a shop has no number yet: no number is named.
+    if (!AOrder.EnvelopeNumber().isEmpty()) {
+        bill.Info = Format(GetResourceString(5767), {AOrder.EnvelopeNumber()});
+    }
 
     TSUMServicePrintWork prints;
     for (int i = 0; i < AOrder.FrameWorks().Count(); ++i) {

@@ -28,6 +28,7 @@ struct TBillRow {
 
 struct TBill {
     QString CustomerName;
+    // The order's number; empty for an order without one.
     QString Info;
     // The last row holds the totals.
     std::vector<TBillRow> Rows;

@@ -51,15 +51,6 @@ TOrderView::TStepFormFactory Factory() {
     return [](QWidget* AOwner) -> TOrderStepForm* { return new T(AOwner); };
 }
 
-// Every work of the order takes the dealer's tax rate as it is now.
-void RefreshWorksTaxType(TOrder& AOrder) {
-    for (TWorkList* list : {&AOrder.Works(), &AOrder.FrameWorks()}) {
-        for (int i = 0; i < list->Count(); ++i) {
-            list->Get(i)->SetTaxType(TaxRate);
-        }
-    }
-}
-
 }  // namespace
 
 TOrderView::TOrderView(QWidget* AParent) : TCustomOrderView(AParent) {
@@ -287,24 +278,6 @@ void TOrderView::OnStatus() {
         WriteLogException();
         ShowPlainMessage(CheckoutErrorText(error));
         Cancel();
-    }
-}
-
-void TOrderView::RequestDealerData() {
-    MessageLbl()->setText(QStringLiteral("RequestDealerData"));
-    ProcessMessages();
-    std::optional<TDealerTaxData> data;
-    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
-               [&data] { data = FetchDealerTaxData(); });
-    if (!data) {
-        return;
-    }
-    ApplyDealerTaxData(*data);
-    if (FOrder) {
-        // The order was built with the settings as they were; it takes the dealer's data now.
-        RefreshOrderTaxSettings(*FOrder);
-        RefreshWorksTaxType(*FOrder);
-        FOrder->Refresh();
     }
 }
 

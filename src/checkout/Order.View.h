@@ -73,7 +73,6 @@ protected:
 private:
     void SetStatus(TStatus AValue);
     void OnStatus();
-    void RequestDealerData();
     void RequestCountry();
     void RequestDealers();
     // The step form of the state's table, which must exist.

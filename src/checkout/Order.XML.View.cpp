@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace brv {
@@ -167,8 +169,13 @@ void TOrderXMLView::OnStatus() {
         };
         switch (FStatus) {
             case TStatus::RequestDealerData:
-                MessageLbl()->setText(QStringLiteral("RequestDealerData"));
-                ProcessMessages();
+                // The order for the shop is priced and billed as the dealer prices it online; without the
+                // chain the settings serve.
+                try {
+                    RequestDealerData();
+                } catch (...) {
+                    WriteLogException();
+                }
                 SetStatus(TStatus::RequestCountry);
                 break;
             case TStatus::RequestCountry:
@@ -280,14 +287,17 @@ const struct {
     {"CustomerEmailAddress", "Correo electrónico", 50},
 };
 
+// The texts of an entry, in the order of the boxes above.
+std::array<const QString*, std::size(kCustomerEdits)> EntryTexts(const TCustomerEntry& AEntry) {
+    return {&AEntry.FirstName,       &AEntry.LastName, &AEntry.Address,   &AEntry.PostalCode, &AEntry.City,
+            &AEntry.StateOrProvince, &AEntry.TaxID,    &AEntry.Telephone, &AEntry.Email};
+}
+
 }  // namespace
 
 QString CheckCustomerCharacters(const TCustomerEntry& AData) {
-    const QString* texts[] = {&AData.FirstName,  &AData.LastName,  &AData.Address,
-                              &AData.PostalCode, &AData.City,      &AData.StateOrProvince,
-                              &AData.TaxID,      &AData.Telephone, &AData.Email};
-    static_assert(std::size(texts) == std::size(kCustomerEdits));
-    for (size_t i = 0; i < std::size(texts); ++i) {
+    const auto texts = EntryTexts(AData);
+    for (size_t i = 0; i < texts.size(); ++i) {
         const QString character = Win1252Unmappable(*texts[i]);
         if (!character.isEmpty()) {
             return Format(QStringLiteral("El carácter \"%s\" de \"%s\" no se puede enviar al laboratorio. "
@@ -373,6 +383,44 @@ TCountry* TOrderCustomerDataView::GetSelectedCountry() const {
                                                                     : nullptr;
 }
 
+TCustomerEntry RememberedCustomer() {
+    TCustomerEntry entry;
+    const TCustomer* customer = CatalogueManager->Find<TCustomer>(1);
+    if (customer == nullptr) {
+        return entry;
+    }
+    if ((CustomerFlags & 2) != 0) {
+        entry.FirstName = customer->FirstName();
+        entry.LastName = customer->LastName();
+        entry.Address = customer->AddressLine1();
+        entry.PostalCode = customer->PostalCode();
+        entry.City = customer->City();
+        entry.StateOrProvince = customer->StateOrProvince();
+        entry.Telephone = customer->TelephoneNumber();
+    }
+    if ((CustomerFlags & 1) != 0) {
+        // The login page asks for the e-mail address as the user name.
+        entry.Email = customer->UserName();
+    }
+    return entry;
+}
+
+bool OrderKnowsCustomer(const TOrder& AOrder) {
+    const QString fields[] = {AOrder.CustomerNumberPhotofinisher(),
+                              AOrder.CustomerFirstName(),
+                              AOrder.CustomerLastName(),
+                              AOrder.CustomerAddress(),
+                              AOrder.CustomerCity(),
+                              AOrder.CustomerStateorProvince(),
+                              AOrder.CustomerPostalCode(),
+                              AOrder.CustomerCountryCode(),
+                              AOrder.CustomerTelephoneNumber(),
+                              AOrder.CustomerEmailAddress(),
+                              AOrder.CustomerTaxID()};
+    return std::any_of(std::begin(fields), std::end(fields),
+                       [](const QString& AText) { return !AText.isEmpty(); });
+}
+
 void TOrderCustomerDataView::LoadCustomerData() {
     TOrder* order = Order();
     if (order == nullptr) {
@@ -381,15 +429,20 @@ void TOrderCustomerDataView::LoadCustomerData() {
     TCountry* country = FindCountry(order->CustomerCountryCode());
     const auto it = std::find(FCountries.begin(), FCountries.end(), country);
     FCountry->setCurrentIndex(country != nullptr ? static_cast<int>(it - FCountries.begin()) : -1);
-    Edit(QStringLiteral("CustomerFirstName"))->setText(order->CustomerFirstName());
-    Edit(QStringLiteral("CustomerLastName"))->setText(order->CustomerLastName());
-    Edit(QStringLiteral("CustomerAddressLine1"))->setText(order->CustomerAddressLine1());
-    Edit(QStringLiteral("CustomerCity"))->setText(order->CustomerCity());
-    Edit(QStringLiteral("CustomerPostalCode"))->setText(order->CustomerPostalCode());
-    Edit(QStringLiteral("CustomerStateOrProvince"))->setText(order->CustomerStateorProvince());
-    Edit(QStringLiteral("CustomerTelephoneNumber"))->setText(order->CustomerTelephoneNumber());
-    Edit(QStringLiteral("CustomerEmailAddress"))->setText(order->CustomerEmailAddress());
-    Edit(QStringLiteral("CustomerTaxID"))->setText(order->CustomerTaxID());
+    if (!OrderKnowsCustomer(*order)) {
+        ShowEntry(RememberedCustomer());
+        return;
+    }
+    ShowEntry({order->CustomerFirstName(), order->CustomerLastName(), order->CustomerAddressLine1(),
+               order->CustomerPostalCode(), order->CustomerCity(), order->CustomerStateorProvince(),
+               order->CustomerTaxID(), order->CustomerTelephoneNumber(), order->CustomerEmailAddress()});
+}
+
+void TOrderCustomerDataView::ShowEntry(const TCustomerEntry& AEntry) {
+    const auto texts = EntryTexts(AEntry);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        Edit(QLatin1String(kCustomerEdits[i].Name))->setText(*texts[i]);
+    }
 }
 
 TCustomerEntry TOrderCustomerDataView::Data() const {

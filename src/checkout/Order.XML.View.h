@@ -4,8 +4,9 @@
 // to a removable drive (Order.XML.Save.View.h).
 //
 // TOrderXMLView walks the states of TStatus one at a time, each entered through a queued call. Offline means
-// without the lab: the country list is refreshed from the chain when it answers, and the catalogue's list
-// serves otherwise. Going back from the customer data page ends the checkout (Cancel).
+// without the lab: the dealer's price and tax data and the country list are refreshed from the chain when it
+// answers (so that the shop's order is priced and billed as the same order online), and the settings and the
+// catalogue's list serve otherwise. Going back from the customer data page ends the checkout (Cancel).
 //
 // Main thread only.
 #pragma once
@@ -79,6 +80,13 @@ struct TCustomerEntry {
     QString Email{};
 };
 
+// What this computer remembers of the customer (the customer record): his address when the address is
+// remembered (CustomerFlags bit 1), the e-mail address he logs in with when his login is (bit 0); nothing
+// without a record. The record keeps no country.
+TCustomerEntry RememberedCustomer();
+// Whether the order holds anything of its customer.
+bool OrderKnowsCustomer(const TOrder& AOrder);
+
 // The string-table id of the first failing check of the customer data (lengths in bytes of UTF-8, the
 // country, the postal code against the country's mask), 0 when everything passes.
 int CheckCustomerData(const TCustomerEntry& AData, const TCountry* ACountry);
@@ -103,7 +111,9 @@ public:
     TCustomerEntry Data() const;
 
 private:
+    // The order's customer; for an order that knows nothing of him, the remembered one.
     void LoadCustomerData();
+    void ShowEntry(const TCustomerEntry& AEntry);
     void SaveCustomerData();
     void ClearCustomerData();
     TCountry* FindCountry(const QString& ACode);

@@ -151,6 +151,16 @@ TEST_F(Bill, PrintsShowTheirSizesAndTheHandlingChargeWithoutTheHiddenLines) {
     EXPECT_EQ(Build(bill), expected);
 }
 
+// An order exported for a shop carries no number (the chain hands numbers out to online orders only): its
+// bill names none instead of an order number without one.
+TEST_F(Bill, AnOrderWithoutANumberNamesNone) {
+    Order->SetEnvelopeNumber(QString());
+    TBill bill;
+    Build(bill);
+    EXPECT_EQ(bill.Info, QString());
+    EXPECT_EQ(bill.CustomerName, QStringLiteral("Lucía Pérez"));
+}
+
 TEST_F(Bill, AnAlbumLineWithoutACodeStopsTheBill) {
     AddBook(22);
     TBill bill;

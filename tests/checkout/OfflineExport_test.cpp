@@ -145,6 +145,100 @@ TEST_F(OfflineExport, ACharacterTheLabCannotTakeIsNamedOnTheCustomerDataPage) {
     EXPECT_EQ(order.CustomerFirstName(), QStringLiteral("Dvořák"));  // the order keeps what was typed
 }
 
+// A new order's customer data page shows the customer this computer remembers, as the delivery page does: his
+// address when the address is remembered (CustomerFlags bit 1), the e-mail address he logs in with when the
+// login is (bit 0). An order that knows its customer shows him only.
+TEST_F(OfflineExport, ANewOrderShowsTheRememberedCustomer) {
+    Sql(QStringLiteral("DELETE FROM Customers"));
+    Sql(QStringLiteral(
+        "INSERT INTO Customers (ID, username, FirstName, LastName, AddressLine1, PostalCode, City,"
+        " StateOrProvince, TelephoneNumber) VALUES (1, 'ana@correo.es', 'Ana', 'Núñez García',"
+        " 'Calle Mayor 1', '28013', 'Madrid', 'Madrid', '600000000')"));
+    const auto texts = [](const TCustomerEntry& AEntry) {
+        return QStringList{AEntry.FirstName,  AEntry.LastName,  AEntry.Address,
+                           AEntry.PostalCode, AEntry.City,      AEntry.StateOrProvince,
+                           AEntry.TaxID,      AEntry.Telephone, AEntry.Email};
+    };
+    const auto shown = [&texts](TOrder& AOrder) {
+        TRecordingHost host;
+        auto* page = new TOrderCustomerDataView(&host);
+        page->SetOrder(&AOrder);
+        host.ShowForm(page);
+        return texts(page->Data());
+    };
+    const TCustomerEntry address{
+        "Ana", "Núñez García", "Calle Mayor 1", "28013", "Madrid", "Madrid", "", "600000000", ""};
+    const struct {
+        int Flags;
+        QStringList Shown;
+    } cases[] = {
+        {3, texts({"Ana", "Núñez García", "Calle Mayor 1", "28013", "Madrid", "Madrid", "", "600000000",
+                   "ana@correo.es"})},
+        {2, texts(address)},
+        {1, texts({.Email = "ana@correo.es"})},
+        {0, texts({})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        CustomerFlags = c.Flags;
+        TOrder order;
+        EXPECT_EQ(shown(order), c.Shown);
+    }
+    CustomerFlags = 3;
+    TOrder known;
+    known.SetCustomerFirstName(QStringLiteral("Luis"));
+    known.SetCustomerEmailAddress(QStringLiteral("luis@correo.es"));
+    EXPECT_EQ(shown(known), texts({.FirstName = "Luis", .Email = "luis@correo.es"}));
+}
+
+// The export shows the dealer's prices as the online order does: it asks the chain for the dealer's price and
+// tax data when the chain answers, and goes on with the settings when it does not.
+TEST_F(OfflineExport, TheExportTakesTheDealersTaxDataWhenTheChainAnswers) {
+    Sql(
+        QStringLiteral("INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, WorkType, Flags) VALUES"
+                       " (940, 'Libro', 300, 300, 84, 0)"));
+    TCustomAlbumStorage store(QDir(UserDataFolder).filePath(QStringLiteral("x.Qrv")));
+    store.Album()->SetID(940);
+    const QJsonObject dealer{
+        {"xml", QJsonObject{{DealerDataResource,
+                             "<Dealer><PriceCurrency>EUR</PriceCurrency><TaxType>10</TaxType>"
+                             "<TaxDescription>IVA reducido</TaxDescription>"
+                             "<TaxIncludedFlag>true</TaxIncludedFlag></Dealer>"}}}};
+    const QJsonObject failing{{"faults", QJsonArray{QJsonObject{{"route", "index.php"},
+                                                                {"resource", DealerDataResource},
+                                                                {"action", "status"},
+                                                                {"status", 500},
+                                                                {"reason", "Internal Server Error"}}}}};
+    const struct {
+        const char* Name;
+        QJsonObject Plan;
+        bool Included;
+        float Tax;
+    } cases[] = {{"the chain answers", dealer, true, 10}, {"the chain fails", failing, false, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TaxIncludedFlag = false;
+        TaxRate = 21;
+        StartPeer(c.Plan);
+        TOrderXMLView view;
+        OrderXMLView = &view;
+        view.SetProject(&store);
+        view.show();
+        ProcessEvents();
+        EXPECT_EQ(view.Status(), TOrderXMLView::TStatus::CustomerData);
+        EXPECT_EQ(ShownTexts(), QStringList());
+        ASSERT_EQ(Requests(DealerDataResource).size(), 1);
+        EXPECT_EQ(Field(Requests(DealerDataResource)[0], QStringLiteral("DealerNumber")),
+                  QStringLiteral("99"));
+        EXPECT_EQ(view.Order()->TaxIncludedFlag(), c.Included);
+        EXPECT_EQ(view.Order()->TaxType(), c.Tax);
+        EXPECT_EQ(view.Order()->Works()[0]->TaxType(), c.Tax);
+        EXPECT_EQ(TaxIncludedFlag, c.Included);
+        view.Cancel();
+        OrderXMLView = nullptr;
+    }
+}
+
 TEST_F(OfflineExport, TheExportIsCopiedToTheDriveWithItsProgress) {
     MakeExport();
     const QString old = Drive(QStringLiteral("OLD"));

@@ -303,6 +303,31 @@ TEST_F(PickUp, WithoutAnyPlaceToPickUpThePageSaysSoAndTheBarLeadsHome) {
     }
 }
 
+// The catalogue the program ships has somewhere to collect an order on both pages: each picker keeps the
+// active dealers of its own kind (0 a shop, 8 a pick-up point), and every province it offers leads to one
+// that the customer can choose.
+using ShippedDelivery = TCheckoutTest;
+
+TEST_F(ShippedDelivery, TheShippedCatalogueOffersShopsAndPickUpPoints) {
+    for (const auto& [method, district] : {std::pair{0, true}, std::pair{8, false}}) {
+        SCOPED_TRACE(method);
+        TDealerPicker picker(method, district);
+        picker.Populate();
+        picker.ClearStateOrProvince();
+        picker.QueryStateOrProvince();
+        ASSERT_FALSE(picker.Provinces().isEmpty()) << "nowhere to collect an order";
+        for (int p = 0; p < picker.Provinces().size(); ++p) {
+            picker.SelectStateOrProvince(p);
+            const TDealer* chosen = picker.Chosen();
+            ASSERT_NE(chosen, nullptr) << picker.Provinces()[p].toStdString();
+            EXPECT_EQ(chosen->ShippingMethod(), method);
+            EXPECT_TRUE(chosen->Active());
+            // The pick-up point's postal code prices its delivery.
+            EXPECT_FALSE(chosen->PostalCode().isEmpty());
+        }
+    }
+}
+
 TEST_F(PickUp, TheDeliveryBarSwitchesPagesWithTheOrder) {
     Start();
     AddDealer(7, "Sevilla", "Sevilla", "Triana", "Calle A 1");

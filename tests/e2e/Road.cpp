@@ -18,6 +18,8 @@
 //   SENDING <percent>       the send page's progress
 //   COMPLETED <text>        the completion page's text
 //   EXPORTED                the copy for the shop ended
+//   DELIVERY <page> <n>     the place chosen on a delivery page (a shop or pick-up point), by its number
+//   CUSTOMERDATA <a> | ...  the customer data page's boxes as they showed, before the customer typed
 //   FAILED <why>            the road could not go on (the exit code is then 1)
 //
 // Usage: e2e_road <road> [drive]   with <road> one or more of these, joined with "+":
@@ -31,6 +33,8 @@
 //            the project; saved as "Mi proyecto"
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
+//   order:shop, order:pickpoint
+//            as order, but the order is collected at the first shop (or pick-up point) of the first province
 //   resume   the order command: the pending batch offered is resumed and sent; the new checkout is declined
 //   export   the export command for a shop: customer data, customisation, bill, agreement, render and the
 //            copy to the removable drive [drive] (a folder that shows as a volume once the copy page waits)
@@ -259,6 +263,8 @@ public:
 
     // The checkout of the project is declined (a resumed send still runs).
     bool FDeclineCheckout = false;
+    // The way of delivery the customer takes: "shop", "pickpoint", else at home.
+    QString FDelivery;
     // Why a checkout failed, empty while none did.
     QString Failure;
     // The name the project is saved under.
@@ -744,9 +750,34 @@ private:
             }
             Say(QStringLiteral("OPTIONSPRICE ") + customize->PriceField()->text());
             Click(customize->OkBtn(), "OkBtn");
-        } else if (auto* shop = dynamic_cast<TOrderAtShopView*>(AForm)) {
-            // Home delivery instead of a shop.
-            QTest::mouseClick(shop->OrderAtNavPanel()->Panel(TOrderAtNavPanel::ocHome), Qt::LeftButton);
+        } else if (auto* picker = dynamic_cast<TOrderAtPickerView*>(AForm)) {
+            const QString kind = dynamic_cast<TOrderAtShopView*>(AForm) != nullptr
+                                     ? QStringLiteral("shop")
+                                     : QStringLiteral("pickpoint");
+            if (FDelivery != kind) {
+                // Another way of delivery, from the page's bar.
+                const auto choice = FDelivery == QLatin1String("pickpoint") ? TOrderAtNavPanel::ocPickPoint
+                                    : FDelivery == QLatin1String("shop")    ? TOrderAtNavPanel::ocShop
+                                                                            : TOrderAtNavPanel::ocHome;
+                QTest::mouseClick(picker->OrderAtNavPanel()->Panel(choice), Qt::LeftButton);
+                return;
+            }
+            // The first entry of each list that has no choice yet: the first place of the first province.
+            picker->StateOrProvinceField()->OnDropDown();
+            for (QComboBox* list : {static_cast<QComboBox*>(picker->StateOrProvinceField()),
+                                    static_cast<QComboBox*>(picker->CityField()),
+                                    static_cast<QComboBox*>(picker->DistritoField())}) {
+                if (list != nullptr && list->currentIndex() < 0 && list->count() > 0) {
+                    list->setCurrentIndex(0);
+                    QApplication::processEvents();
+                }
+            }
+            if (picker->DealerNumber() == 0) {
+                Fail(QStringLiteral("no place to collect the order on %1: %2")
+                         .arg(AForm->objectName(), TextsOf(*AForm)));
+            }
+            Say(QStringLiteral("DELIVERY %1 %2").arg(AForm->objectName()).arg(picker->DealerNumber()));
+            Click(picker->OkBtn(), "OkBtn");
         } else if (auto* home = dynamic_cast<TOrderAtHomeView*>(AForm)) {
             Type(home->FirstNameField(), QStringLiteral("Ana"));
             Type(home->LastNameField(), QStringLiteral("Núñez García"));
@@ -777,6 +808,11 @@ private:
                 {"CustomerStateOrProvince", "Madrid"},
                 {"CustomerTelephoneNumber", "600123456"},
                 {"CustomerEmailAddress", "ana@correo.es"}};
+            QStringList shown;
+            for (const auto& [name, text] : fields) {
+                shown << data->Edit(QLatin1String(name))->text();
+            }
+            Say(QStringLiteral("CUSTOMERDATA ") + shown.join(QStringLiteral(" | ")));
             for (const auto& [name, text] : fields) {
                 Type(data->Edit(QLatin1String(name)), QString::fromUtf8(text));
             }
@@ -875,7 +911,8 @@ int main(int argc, char** argv) {
                 make.Photos = parts[5].toInt();
                 make.Panoramic = parts.value(6) == QLatin1String("pano");
                 driver.Make(make);
-            } else if (step == QLatin1String("order")) {
+            } else if (step == QLatin1String("order") || step.startsWith(QLatin1String("order:"))) {
+                driver.FDelivery = step.section(QLatin1Char(':'), 1);
                 driver.Command("OrderAlbumMnu");
             } else if (step == QLatin1String("resume")) {
                 driver.FDeclineCheckout = true;
