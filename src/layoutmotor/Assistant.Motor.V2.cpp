@@ -142,6 +142,7 @@ void TAssistantv2::Execute() {
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
             FAlbum->SetNumberOfPages(FNumberOfPages, templateFile);
+            PlanForTheAlbumsPages();
             PlanFill(FAlbum->Sheets()->Count());
             LeastSlack();
         } else {
@@ -325,6 +326,23 @@ int TAssistantv2::LeastSlack() {
     }
     FPlan.SetSlack(0);
     return -1;
+}
+
+void TAssistantv2::PlanForTheAlbumsPages() {
+    if (FAlbum->NumberOfPagesMul() <= 0 || FAlbum->NumberOfPagesMin() == FAlbum->NumberOfPagesMax()) {
+        return;  // the album keeps the template's pages, as the style plans them
+    }
+    int pages = 0;
+    for (TSheet* sheet : *FAlbum->Sheets()) {
+        pages += sheet->Pages()->Count();
+    }
+    if (pages != FNumberOfPages) {
+        Trace(
+            QStringLiteral("TAssistantv2.PlanForTheAlbumsPages() the product's limits give %1 pages, not %2")
+                .arg(pages)
+                .arg(FNumberOfPages));
+        FFixedNumberOfPages = pages - FFixNumberOfPages;
+    }
 }
 
 void TAssistantv2::ChoosePageCount(const QString& ATemplateFile) {

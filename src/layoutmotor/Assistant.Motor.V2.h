@@ -88,6 +88,9 @@ protected:
     // The fewest photo boxes left empty with which the planned sheets take every photo (the plan keeps
     // that slack); -1, with no slack, when no way takes them all.
     int LeastSlack();
+    // A fixed page count that the product's limits changed: the ratio rules plan for the pages the album
+    // has, not for those the style asked for.
+    void PlanForTheAlbumsPages();
     // A free page count: from the pages the photos need, the album grows by the product's step until its
     // sheets take every photo or its largest count is reached; the album and the plan are left at that count.
     void ChoosePageCount(const QString& ATemplateFile);
