@@ -454,6 +454,29 @@ protected:
     }
 };
 
+// 41 photos in 24 pages: the 39 of the eleven spreads fill nine of them at most (ten take 40 at the least),
+// so two spreads stay without photos, no more, and the run names them; the other photos are all placed.
+// Choosing each spread by the rules alone used to leave a third one empty, and say nothing.
+TEST_F(MotorV2BookTest, TheFewestSpreadsStayWithoutPhotosAndTheRunNamesThem) {
+    const QString product = Book(11);
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        TAssistantv2 motor;
+        motor.SetSeed(seed);
+        RunBook(motor, 24, 41, product);
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        const QStringList without = WithoutPhotos(motor);
+        EXPECT_EQ(without.size(), 2) << without.join(QStringLiteral(", ")).toStdString();
+        for (const QString& pages : without) {
+            EXPECT_TRUE(
+                motor.Message().contains(QStringLiteral("Las páginas %1 se quedan sin fotos").arg(pages)))
+                << motor.Message().toStdString();
+        }
+        EXPECT_EQ(motor.Message().count(QStringLiteral("sin fotos")), 2) << motor.Message().toStdString();
+        EXPECT_EQ(motor.PlacedFrames(), 41);
+    }
+}
+
 // The style asks for 4 pages; the product takes no fewer than 6, so the album has two spreads and the rules
 // plan the 8 photos between the first and the last page for both: 4 and 4. Planned for the style's 4 pages,
 // the first spread took all 8 and the second stayed empty before the last page's photo.
