@@ -69,8 +69,8 @@ TTemplateOffer TTemplateCounts::On(int ASheetPages, int AOwnFills) const {
     return result;
 }
 
-TFillPlan::TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets)
-    : FRatio(ARatio), FSheets(std::move(ASheets)) {
+TFillPlan::TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets, bool ASheetsStay)
+    : FRatio(ARatio), FSheets(std::move(ASheets)), FSheetsStay(ASheetsStay) {
     int pages = 0;
     for (TSheetOutlook& sheet : FSheets) {
         FPagesBefore.push_back(pages);
@@ -91,6 +91,10 @@ TFillPlan::TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets)
         sheet.Offers = std::move(distinct);
     }
     FPagesBefore.push_back(pages);
+    FSheetsFrom.assign(FSheets.size() + 1, 0);
+    for (size_t i = FSheets.size(); i-- > 0;) {
+        FSheetsFrom[i] = FSheetsFrom[i + 1] + (FSheets[i].Skipped ? 0 : 1);
+    }
 }
 
 void TFillPlan::SetSlack(int AValue) {
@@ -109,17 +113,21 @@ int TFillPlan::Counted(int ASheet, int APlaced) const {
     return APlaced * sheet.CountedPages / sheet.Pages;
 }
 
-bool TFillPlan::PlaceableAfter(int ASheet, int AFills, int ALeft, int ACountedFrames) {
+int TFillPlan::BlanksAfter(int ASheet, int AFills, int ALeft, int ACountedFrames) {
     const int placed = Placed(AFills, ALeft);
-    return Placeable(ASheet + 1, ALeft - placed, ACountedFrames + Counted(ASheet, placed));
+    const int rest = Blanks(ASheet + 1, ALeft - placed, ACountedFrames + Counted(ASheet, placed));
+    if (rest >= kNever) {
+        return kNever;
+    }
+    return rest + (placed == 0 && (ALeft > 0 || FSheetsStay) ? 1 : 0);
 }
 
-bool TFillPlan::Placeable(int ASheet, int ALeft, int ACountedFrames) {
+int TFillPlan::Blanks(int ASheet, int ALeft, int ACountedFrames) {
     if (ALeft <= 0) {
-        return true;
+        return FSheetsStay ? FSheetsFrom.at(static_cast<size_t>(std::clamp(ASheet, 0, SheetCount()))) : 0;
     }
     if (ASheet < 0 || ASheet >= SheetCount()) {
-        return false;
+        return kNever;
     }
     const uint64_t key = (uint64_t(ASheet) << 42) | (uint64_t(uint32_t(ALeft)) << 21) |
                          uint64_t(uint32_t(ACountedFrames) & 0x1FFFFF);
@@ -127,24 +135,24 @@ bool TFillPlan::Placeable(int ASheet, int ALeft, int ACountedFrames) {
         return known->second;
     }
     const TSheetOutlook& sheet = FSheets[static_cast<size_t>(ASheet)];
-    bool result = false;
+    int result = kNever;
     if (sheet.Skipped) {
-        result = Placeable(ASheet + 1, ALeft, ACountedFrames);
+        result = Blanks(ASheet + 1, ALeft, ACountedFrames);
     } else if (sheet.Lone && !sheet.Offers.empty()) {
-        result = PlaceableAfter(ASheet, sheet.Offers.front().Fills, ALeft, ACountedFrames);
+        result = BlanksAfter(ASheet, sheet.Offers.front().Fills, ALeft, ACountedFrames);
     } else {
         const TV2Ratio::TState state{ALeft, sheet.LastSheet, sheet.Listed, ACountedFrames,
                                      CountedPagesBefore(ASheet)};
         for (const TTemplateOffer& offer : sheet.Offers) {
-            if (offer.Fits && FRatio.Density(sheet.Listed, offer.Boxes, sheet.Pages) &&
-                FRatio.Distribution(state, offer.Boxes, sheet.Pages) &&
-                PlaceableAfter(ASheet, offer.Fills, ALeft, ACountedFrames)) {
-                result = true;
-                break;
+            if (result > 0 && offer.Fits && FRatio.Density(sheet.Listed, offer.Boxes, sheet.Pages) &&
+                FRatio.Distribution(state, offer.Boxes, sheet.Pages)) {
+                result = std::min(result, BlanksAfter(ASheet, offer.Fills, ALeft, ACountedFrames));
             }
         }
         // No template accepted: the sheet keeps its own layers.
-        result = result || PlaceableAfter(ASheet, sheet.OwnFills, ALeft, ACountedFrames);
+        if (result > 0) {
+            result = std::min(result, BlanksAfter(ASheet, sheet.OwnFills, ALeft, ACountedFrames));
+        }
     }
     FKnown.emplace(key, result);
     return result;

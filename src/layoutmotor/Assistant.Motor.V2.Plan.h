@@ -8,6 +8,12 @@
 // would stay out of the book. TFillPlan answers, from a sheet on, whether the photos left can all be placed
 // by the same rules; the motor accepts a template only when the rest stays placeable, as long as a way to
 // place every photo exists at all.
+//
+// A sheet that no template suits keeps its own layers, which may take no photo: a spread left empty in the
+// middle of the book while photos remain. Of the ways that place every photo the plan keeps one with the
+// fewest sheets left without photos, so that a choice now never leaves a later spread empty that another
+// choice would have filled. Where the album keeps every sheet (a fixed page count), the sheets after the
+// photos ran out count among them too: using the photos up early is no way to fill a spread.
 #pragma once
 
 #include <QString>
@@ -95,17 +101,31 @@ struct TSheetOutlook {
 class TFillPlan {
 public:
     TFillPlan() = default;
-    TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets);
+    // ASheetsStay: the album keeps every sheet, also those after the photos ran out.
+    TFillPlan(TV2Ratio ARatio, std::vector<TSheetOutlook> ASheets, bool ASheetsStay = false);
 
     // Judges with the given slack (TV2Ratio::Slack) from now on.
     void SetSlack(int AValue);
     int Slack() const { return FRatio.Slack; }
 
-    // Whether, from sheet ASheet on, ALeft photos can all be placed by the rules with ACountedFrames counted
-    // photos so far (the counted pages so far follow from the sheets before ASheet).
-    bool Placeable(int ASheet, int ALeft, int ACountedFrames);
+    // Blanks when no way places every photo.
+    static constexpr int kNever = 1 << 20;
+
+    // From sheet ASheet on, with ALeft photos to place and ACountedFrames counted photos so far (the counted
+    // pages so far follow from the sheets before ASheet): the fewest sheets left without a photo (while
+    // photos remain, or at all where the sheets stay) over the ways that place every photo by the rules;
+    // kNever when no way does. Sheets that the style's page list skips do not count.
+    int Blanks(int ASheet, int ALeft, int ACountedFrames);
+    // The same counting sheet ASheet itself, after it took a template whose boxes take AFills photos.
+    int BlanksAfter(int ASheet, int AFills, int ALeft, int ACountedFrames);
+    // Whether, from sheet ASheet on, ALeft photos can all be placed by the rules.
+    bool Placeable(int ASheet, int ALeft, int ACountedFrames) {
+        return Blanks(ASheet, ALeft, ACountedFrames) < kNever;
+    }
     // The same after sheet ASheet took a template whose boxes take AFills photos.
-    bool PlaceableAfter(int ASheet, int AFills, int ALeft, int ACountedFrames);
+    bool PlaceableAfter(int ASheet, int AFills, int ALeft, int ACountedFrames) {
+        return BlanksAfter(ASheet, AFills, ALeft, ACountedFrames) < kNever;
+    }
     // The photos the sheet places with AFills boxes and ALeft photos left, and the counted photos that adds.
     int Placed(int AFills, int ALeft) const { return AFills < ALeft ? AFills : ALeft; }
     int Counted(int ASheet, int APlaced) const;
@@ -118,7 +138,10 @@ private:
     TV2Ratio FRatio;
     std::vector<TSheetOutlook> FSheets;
     std::vector<int> FPagesBefore;
-    std::unordered_map<uint64_t, bool> FKnown;
+    bool FSheetsStay = false;
+    // The sheets from each on that the page list does not skip.
+    std::vector<int> FSheetsFrom;
+    std::unordered_map<uint64_t, int> FKnown;
 };
 
 }  // namespace brv

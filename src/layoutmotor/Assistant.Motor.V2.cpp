@@ -142,6 +142,7 @@ void TAssistantv2::Execute() {
         FAlbum->SetCover(nullptr);
         if (FNumberOfPages != 0) {
             FAlbum->SetNumberOfPages(FNumberOfPages, templateFile);
+            PlanForTheAlbumsPages();
             PlanFill(FAlbum->Sheets()->Count());
             LeastSlack();
         } else {
@@ -162,6 +163,7 @@ void TAssistantv2::Execute() {
     for (int index = 0; index < sheetCount && !(usedUp && FNumberOfPages == 0); ++index) {
         CheckTerminated();
         std::vector<TFrameBox*> boxes;
+        const int leftBefore = static_cast<int>(FFrames.size());
         {
             TStorageLock lock(*FStorage);
             FSheet = FAlbum->Sheets()->Get(index);
@@ -172,7 +174,7 @@ void TAssistantv2::Execute() {
             }
             FSheetIndex = index;
             FSheetOwnFills = FPlan.Sheet(index).OwnFills;
-            FPlanOpen = FPlan.Placeable(index, static_cast<int>(FFrames.size()), FCurrent.Frames);
+            FPlanBlanks = FPlan.Blanks(index, leftBefore, FCurrent.Frames);
             InitSheet();
             for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
                 TLayer* layer = FSheet->Layers()->Get(i);
@@ -244,6 +246,9 @@ void TAssistantv2::Execute() {
         if (FFrames.empty()) {
             usedUp = true;
         }
+        if (placed.empty() && leftBefore > 0) {
+            NoteSheetWithoutPhotos();
+        }
         {
             TStorageLock lock(*FStorage);
             TPageList* pages = FSheet->Pages();
@@ -313,18 +318,61 @@ int TAssistantv2::LeastSlack() {
     // Beyond this many empty boxes a book is not worth making; the run then says which photos stay out.
     constexpr int kMostEmptyBoxes = 16;
     const int photos = static_cast<int>(FFrames.size());
-    for (int slack = 0; slack <= kMostEmptyBoxes; ++slack) {
+    // A few empty boxes are better than a sheet left without photos: the fewest such sheets come first,
+    // then the fewest empty boxes.
+    int result = -1;
+    int fewest = TFillPlan::kNever;
+    for (int slack = 0; slack <= kMostEmptyBoxes && fewest > 0; ++slack) {
         FPlan.SetSlack(slack);
-        if (FPlan.Placeable(0, photos, 0)) {
-            if (slack > 0) {
-                Trace(QStringLiteral("TAssistantv2.LeastSlack() no exact fill: up to %1 boxes stay empty")
-                          .arg(slack));
-            }
-            return slack;
+        const int blanks = FPlan.Blanks(0, photos, 0);
+        if (blanks < fewest) {
+            fewest = blanks;
+            result = slack;
         }
     }
-    FPlan.SetSlack(0);
-    return -1;
+    FPlan.SetSlack(std::max(result, 0));
+    if (result > 0) {
+        Trace(
+            QStringLiteral("TAssistantv2.LeastSlack() no exact fill: up to %1 boxes stay empty").arg(result));
+    }
+    if (result >= 0 && fewest > 0) {
+        Trace(QStringLiteral("TAssistantv2.LeastSlack() %1 sheets cannot be given photos").arg(fewest));
+    }
+    return result;
+}
+
+void TAssistantv2::PlanForTheAlbumsPages() {
+    if (FAlbum->NumberOfPagesMul() <= 0 || FAlbum->NumberOfPagesMin() == FAlbum->NumberOfPagesMax()) {
+        return;  // the album keeps the template's pages, as the style plans them
+    }
+    int pages = 0;
+    for (TSheet* sheet : *FAlbum->Sheets()) {
+        pages += sheet->Pages()->Count();
+    }
+    if (pages != FNumberOfPages) {
+        Trace(
+            QStringLiteral("TAssistantv2.PlanForTheAlbumsPages() the product's limits give %1 pages, not %2")
+                .arg(pages)
+                .arg(FNumberOfPages));
+        FFixedNumberOfPages = pages - FFixNumberOfPages;
+    }
+}
+
+void TAssistantv2::NoteSheetWithoutPhotos() {
+    TPageList* pages = FSheet->Pages();
+    if (pages->Count() == 0) {
+        return;  // a sheet without pages has been named already
+    }
+    const int first = pages->Get(0)->Number();
+    const QString which = pages->Count() == 1
+                              ? QStringLiteral("La página %1 se queda").arg(first)
+                              : QStringLiteral("Las páginas %1 %2 %3 se quedan")
+                                    .arg(first)
+                                    .arg(pages->Count() == 2 ? QStringLiteral("y") : QStringLiteral("a"))
+                                    .arg(pages->Last()->Number());
+    Note(which +
+         QStringLiteral(
+             " sin fotos: con las fotos que quedan, ninguna plantilla del estilo cumple sus reglas."));
 }
 
 void TAssistantv2::ChoosePageCount(const QString& ATemplateFile) {
@@ -385,7 +433,8 @@ void TAssistantv2::PlanFill(int ASheetCount) {
         }
         sheets.push_back(std::move(outlook));
     }
-    FPlan = TFillPlan(RatioRules(), std::move(sheets));
+    // A fixed page count keeps the sheets after the photos ran out; a free one ends the album there.
+    FPlan = TFillPlan(RatioRules(), std::move(sheets), FNumberOfPages != 0);
     if (!FPlan.Placeable(0, static_cast<int>(FFrames.size()), 0)) {
         Trace(QStringLiteral("TAssistantv2.PlanFill() the pages cannot take all %1 photos")
                   .arg(FFrames.size()));
@@ -510,10 +559,14 @@ bool TAssistantv2::CheckValidLayout(TLayout& ALayout) {
         result = CheckValidLayoutExR1(offer.Boxes, pages) && CheckValidLayoutExR2(offer.Boxes, pages) &&
                  (!FR3 || CheckValidLayoutExR3(ALayout, pages));
     }
-    // A template the rules accept must not leave photos that the sheets to come cannot take.
-    if (result && FPlanOpen &&
-        !FPlan.PlaceableAfter(FSheetIndex, offer.Fills, static_cast<int>(FFrames.size()), FCurrent.Frames)) {
-        Trace(QStringLiteral("TAssistantv2.CheckValidLayout() the photos left could not all be placed"));
+    // A template the rules accept must not leave photos that the sheets to come cannot take, nor leave more
+    // sheets without photos than the best way from here does.
+    if (result && FPlanBlanks < TFillPlan::kNever &&
+        FPlan.BlanksAfter(FSheetIndex, offer.Fills, static_cast<int>(FFrames.size()), FCurrent.Frames) >
+            FPlanBlanks) {
+        Trace(
+            QStringLiteral("TAssistantv2.CheckValidLayout() the photos left could not all be placed, or "
+                           "more sheets would go without photos"));
         result = false;
     }
     Trace(QStringLiteral("TAssistantv2.CheckValidLayout() <<< Result=%1").arg(BoolText(result)));

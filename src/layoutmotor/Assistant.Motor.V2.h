@@ -85,9 +85,15 @@ protected:
     TTemplateCounts TemplateCounts(TLayout& ALayout);
     // Looks over the album's sheets, as they are before the loop, for what each can take.
     void PlanFill(int ASheetCount);
-    // The fewest photo boxes left empty with which the planned sheets take every photo (the plan keeps
-    // that slack); -1, with no slack, when no way takes them all.
+    // The fewest photo boxes left empty with which the planned sheets take every photo, of the ways that
+    // leave the fewest sheets without photos (TFillPlan::Blanks; the plan keeps that slack); -1, with no
+    // slack, when no way takes them all.
     int LeastSlack();
+    // A fixed page count that the product's limits changed: the ratio rules plan for the pages the album
+    // has, not for those the style asked for.
+    void PlanForTheAlbumsPages();
+    // Says in Message that the current sheet is left without photos while photos remain.
+    void NoteSheetWithoutPhotos();
     // A free page count: from the pages the photos need, the album grows by the product's step until its
     // sheets take every photo or its largest count is reached; the album and the plan are left at that count.
     void ChoosePageCount(const QString& ATemplateFile);
@@ -108,10 +114,12 @@ private:
     // The photos of the run and those placed, for the photo events.
     int FTotalFrames = 0;
     int FPlacedFrames = 0;
-    // The look ahead over the sheets; while a way to place every photo is open (FPlanOpen), a template is
-    // accepted only when it keeps one open. The current sheet's index and the photos its own layers take.
+    // The look ahead over the sheets; while a way to place every photo is open, a template is accepted only
+    // when it keeps one open that leaves no more sheets without photos than FPlanBlanks, the fewest from the
+    // current sheet on (TFillPlan::kNever when no way is open). The current sheet's index and the photos its
+    // own layers take.
     TFillPlan FPlan;
-    bool FPlanOpen = false;
+    int FPlanBlanks = TFillPlan::kNever;
     int FSheetIndex = 0;
     int FSheetOwnFills = 0;
 };

@@ -11,7 +11,9 @@
 namespace brv {
 namespace {
 
-TFillPlan DemoBook(int APhotos) {
+// A book of a first page, ASpreads spreads whose templates take ASpreadOffers photos and a last page, for
+// APhotos photos; ASheetsStay as the plan takes it.
+TFillPlan Book(const std::vector<int>& ASpreadOffers, int ASpreads, int APhotos, bool ASheetsStay = false) {
     TSheetOutlook first;
     first.Pages = 1;
     first.Lone = true;
@@ -20,15 +22,19 @@ TFillPlan DemoBook(int APhotos) {
     spread.Listed = true;
     spread.Pages = 2;
     spread.CountedPages = 2;
-    for (const int boxes : {2, 2, 2, 4, 6, 8, 2, 2, 1, 5, 6}) {
+    for (const int boxes : ASpreadOffers) {
         spread.Offers.push_back({boxes, boxes, true});
     }
     TSheetOutlook last = first;
     last.LastSheet = true;
     std::vector<TSheetOutlook> sheets{first};
-    sheets.insert(sheets.end(), 9, spread);
+    sheets.insert(sheets.end(), static_cast<size_t>(ASpreads), spread);
     sheets.push_back(last);
-    return TFillPlan(TV2Ratio{1, 4, APhotos - 2, 18}, sheets);
+    return TFillPlan(TV2Ratio{1, 4, APhotos - 2, 2 * ASpreads}, sheets, ASheetsStay);
+}
+
+TFillPlan DemoBook(int APhotos) {
+    return Book({2, 2, 2, 4, 6, 8, 2, 2, 1, 5, 6}, 9, APhotos);
 }
 
 TEST(FillPlan, TellsWhetherTheBookCanTakeEveryPhoto) {
@@ -59,6 +65,36 @@ TEST(FillPlan, RefusesAChoiceThatStrandsPhotos) {
     EXPECT_TRUE(plan.PlaceableAfter(8, 8, 15, 44));
     // Fewer photos than boxes: the sheet places what is left and nothing remains.
     EXPECT_TRUE(plan.PlaceableAfter(9, 8, 3, 55));
+}
+
+// The shape of a book of 24 pages (eleven spreads) whose spreads take 4, 5, 6 or 8 photos, and that keeps
+// its sheets. 41 photos leave 39 for the spreads: ten spreads take 40 at the least, so two spreads stay
+// without photos (nine take 36 to 72); a way that runs the photos out before the last page leaves that page
+// without one as well, so it is no better. 46 fill the spreads with 4 each. With spreads of 2 as well, the 39
+// fill all eleven (one of 5, seven of 4 and three of 2, for one), and so do 22 to 88.
+TEST(FillPlan, CountsTheFewestSheetsLeftWithoutPhotos) {
+    const auto book = [](const std::vector<int>& AOffers, int APhotos) {
+        return Book(AOffers, 11, APhotos, true);
+    };
+    const struct {
+        std::vector<int> Offers;
+        int Photos;
+        int Blanks;
+    } cases[] = {
+        {{4, 5, 6, 8}, 41, 2},    {{4, 5, 6, 8}, 46, 0},    {{4, 5, 6, 8}, 90, 0},
+        {{2, 4, 5, 6, 8}, 41, 0}, {{2, 4, 5, 6, 8}, 24, 0}, {{2, 4, 5, 6, 8}, 90, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Photos);
+        TFillPlan plan = book(c.Offers, c.Photos);
+        EXPECT_EQ(plan.Blanks(0, c.Photos, 0), c.Blanks);
+    }
+    // Photos used up before the last page: it is counted among the sheets without photos when the album
+    // keeps it, not when the album ends where the photos do.
+    TFillPlan keeps = book({4, 5, 6, 8}, 41);
+    EXPECT_EQ(keeps.Blanks(12, 0, 39), 1);
+    EXPECT_EQ(keeps.BlanksAfter(11, 8, 4, 35), 1);
+    EXPECT_EQ(DemoBook(60).Blanks(10, 0, 58), 0);
 }
 
 // A spread whose pages the style leaves uncounted, or that the style's page list skips, takes no part in the

@@ -391,6 +391,108 @@ TEST_F(MotorV2Test, AFreePageCountGrowsUntilEveryPhotoIsPlaced) {
     }
 }
 
+// A book of a first page (category 3), inner spreads (category 4, counted) and a last page (category 5), the
+// first and last page with a template of one box each; the spreads' templates take 4 (two boxes a page,
+// mirrored), 8 (four a page, mirrored), 5 and 6 photos. The style plans APages pages, the two alone not
+// counted.
+class MotorV2BookTest : public MotorV2Test {
+protected:
+    MotorV2BookTest() {
+        const TRect a{5, 5, 45, 45}, b{55, 5, 95, 45}, c{5, 55, 45, 95}, d{55, 55, 95, 95};
+        // The same place on the template's second page.
+        const auto right = [](const TRect& ARect) {
+            return TRect{ARect.Left + 100, ARect.Top, ARect.Right + 100, ARect.Bottom};
+        };
+        Layout(501, QStringLiteral("primera"), {3}, {{20, 20, 80, 80}});
+        Layout(502, QStringLiteral("ultima"), {5}, {{20, 20, 80, 80}});
+        Layout(503, QStringLiteral("dos"), {4}, {a, b});
+        Layout(504, QStringLiteral("cuatro"), {4}, {a, b, c, d});
+        Layout(505, QStringLiteral("cinco"), {4, 4},
+               {{10, 10, 90, 90}, right(a), right(b), right(c), right(d)});
+        Layout(506, QStringLiteral("seis"), {4, 4}, {a, b, c, right(a), right(b), right(c)});
+    }
+    static QString BookStyle(int APages) {
+        return Style(
+            QStringLiteral("<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>%1</NumberOfPages>"
+                           "<FixNumberOfPages>2</FixNumberOfPages><FixNumberOfFrames>2</FixNumberOfFrames>"
+                           "<R3>false</R3>")
+                .arg(APages) +
+            Layouts({QStringLiteral("primera"), QStringLiteral("ultima"), QStringLiteral("dos"),
+                     QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis")}));
+    }
+    // The product's template: the first page, ASpreads spreads and the last page, without photo boxes of
+    // their own; its page count runs from AMin to AMax in steps of AMul.
+    QString Book(int ASpreads, int AMin = 0, int AMax = 0, int AMul = 0) {
+        std::vector<TSheetSpec> sheets{{{{1, 3}}}};
+        for (int i = 0; i < ASpreads; ++i) {
+            sheets.push_back({{{2 + 2 * i, 4}, {3 + 2 * i, 4}}});
+        }
+        sheets.push_back({{{2 + 2 * ASpreads, 5}}});
+        return ProductTemplate(sheets, AMin, AMax, AMul);
+    }
+    // Runs the motor on the book of APages pages with APhotos landscape photos; the photos are given after
+    // the style is read, as the wizard gives them.
+    void RunBook(TAssistantv2& AMotor, int APages, int APhotos, const QString& ATemplate) {
+        AMotor.Read(Parse(BookStyle(APages).toUtf8().constData()));
+        Photos(AMotor, QString(APhotos, u'L'));
+        AMotor.SetTemplateFileName(ATemplate);
+        AMotor.Start();
+        AMotor.WaitFor();
+    }
+    // The pages ("2 y 3") of the sheets that show no photo.
+    static QStringList WithoutPhotos(TAssistantv2& AMotor) {
+        QStringList result;
+        for (int i = 0; i < AMotor.Album()->Sheets()->Count(); ++i) {
+            QStringList photos = BoxPhotos(AMotor, i);
+            photos.removeAll(QStringLiteral("-"));
+            if (photos.isEmpty()) {
+                TPageList* pages = AMotor.Album()->Sheets()->Get(i)->Pages();
+                result << QStringLiteral("%1 y %2").arg(pages->Get(0)->Number()).arg(pages->Last()->Number());
+            }
+        }
+        return result;
+    }
+};
+
+// 41 photos in 24 pages: the 39 of the eleven spreads fill nine of them at most (ten take 40 at the least),
+// so two spreads stay without photos, no more, and the run names them; the other photos are all placed.
+// Choosing each spread by the rules alone used to leave a third one empty, and say nothing.
+TEST_F(MotorV2BookTest, TheFewestSpreadsStayWithoutPhotosAndTheRunNamesThem) {
+    const QString product = Book(11);
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        TAssistantv2 motor;
+        motor.SetSeed(seed);
+        RunBook(motor, 24, 41, product);
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        const QStringList without = WithoutPhotos(motor);
+        EXPECT_EQ(without.size(), 2) << without.join(QStringLiteral(", ")).toStdString();
+        for (const QString& pages : without) {
+            EXPECT_TRUE(
+                motor.Message().contains(QStringLiteral("Las páginas %1 se quedan sin fotos").arg(pages)))
+                << motor.Message().toStdString();
+        }
+        EXPECT_EQ(motor.Message().count(QStringLiteral("sin fotos")), 2) << motor.Message().toStdString();
+        EXPECT_EQ(motor.PlacedFrames(), 41);
+    }
+}
+
+// The style asks for 4 pages; the product takes no fewer than 6, so the album has two spreads and the rules
+// plan the 8 photos between the first and the last page for both: 4 and 4. Planned for the style's 4 pages,
+// the first spread took all 8 and the second stayed empty before the last page's photo.
+TEST_F(MotorV2BookTest, AFixedPageCountThatTheProductRaisesIsPlannedForTheAlbumsPages) {
+    TAssistantv2 motor;
+    motor.SetSeed(7);
+    RunBook(motor, 4, 10, Book(2, 6, 10, 2));
+    ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(motor.Album()->NumberOfPages(), 6);
+    EXPECT_TRUE(WithoutPhotos(motor).isEmpty())
+        << WithoutPhotos(motor).join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(BoxPhotos(motor, 1).size(), 4);
+    EXPECT_EQ(BoxPhotos(motor, 2).size(), 4);
+    EXPECT_EQ(motor.PlacedFrames(), 10);
+}
+
 // Unusual runs end cleanly, with a message for the caller; a failed run leaves no temporary project.
 TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
     {
