@@ -1,13 +1,17 @@
 // labels: motors legacycalendar wholeprogram
 // test-main: gui
 // The headless layout command with the demo calendar style of the older kind ("Calendar" motor) on the
-// wall and the desk calendar: thirteen sheets, every photo placed once, every sheet's calendar box painted,
-// and the desk calendar's short day cells each showing its day number.
+// wall and the desk calendar: thirteen sheets, every photo placed once, every sheet's calendar box painted
+// and named by its month, and the desk calendar's short day cells each showing its day number.
 #include "album/Album.Layers.ImageBox.h"
+#include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "calendar/CalendarRenderLegacy.h"
+#include "catalog/EntityRegistry.h"
+#include "catalog/Products.h"
+#include "dunmarro/maindefs.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/DateUtils.h"
 #include "rtl/Streams.h"
@@ -121,6 +125,40 @@ TEST_F(LegacyCalendarCommandTest, MakesAThirteenSheetCalendar) {
                 << "sheet " << i;
         }
     }
+}
+
+// A calendar's sheets are named as its product names their pages: the cover "Portada", then the months.
+// These names are what the sheet navigator shows and what the lab's pictures are labelled with.
+TEST_F(LegacyCalendarCommandTest, SheetsAreNamedByTheirMonths) {
+    const QStringList names = {
+        QStringLiteral("Portada"),    QStringLiteral("Enero"),   QStringLiteral("Febrero"),
+        QStringLiteral("Marzo"),      QStringLiteral("Abril"),   QStringLiteral("Mayo"),
+        QStringLiteral("Junio"),      QStringLiteral("Julio"),   QStringLiteral("Agosto"),
+        QStringLiteral("Septiembre"), QStringLiteral("Octubre"), QStringLiteral("Noviembre"),
+        QStringLiteral("Diciembre")};
+    // The catalogue as the command reads it, with a working copy of its own.
+    QDir(Dir.path()).mkpath(QStringLiteral("catalogo"));
+    InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+    UserDataFolder = Dir.filePath(QStringLiteral("catalogo"));
+    InitEntityManager();
+    for (const int product : {kWallCalendar, kDeskCalendar}) {
+        SCOPED_TRACE(product);
+        ASSERT_TRUE(Make(product));
+        TProduct* entity = CatalogueManager->Find<TProduct>(product);
+        ASSERT_NE(entity, nullptr);
+        TCustomAlbumStorage project;
+        project.LoadFromFile(Project(), true);
+        QStringList labels;
+        for (int i = 0; i < project.Album()->Sheets()->Count(); ++i) {
+            labels << entity->GetPageNumbersStr(project.Album()->Sheets()->Get(i)->Pages()->GetPageNumbers(),
+                                                true);
+        }
+        EXPECT_EQ(labels.join(QStringLiteral(", ")).toStdString(),
+                  names.join(QStringLiteral(", ")).toStdString());
+    }
+    FreeEntityManager();
+    UserDataFolder.clear();
+    InstallFolder.clear();
 }
 
 // The desk calendar's month is short: 10 cm for photo and month. Every day of January, as the calendar
