@@ -296,7 +296,7 @@ void TLegacyCalendarRender::LayOutMonth() {
     calendar.ReAlign(page);
 }
 
-std::vector<TLegacyDayCell> TLegacyCalendarRender::DayCells() {
+std::vector<TLegacyDayCell> TLegacyCalendarRender::DayCells(TPoint AOrigin) {
     std::vector<TLegacyDayCell> days;
     if (FCalendar == nullptr) {
         return days;
@@ -319,13 +319,14 @@ std::vector<TLegacyDayCell> TLegacyCalendarRender::DayCells() {
         const TDayGridItem::TLayout layout = day.LayOut(cell.Bounds.Width(), cell.Bounds.Height());
         day.RestoreGap();
         // The cell's own pixels on the page: the grid draws at its place inside the calendar's.
-        const int x = calendar.Left() + grid->Left() + cell.Bounds.Left;
-        const int y = calendar.Top() + grid->Top() + cell.Bounds.Top;
+        const int gridX = AOrigin.X + calendar.Left() + grid->Left();
+        const int gridY = AOrigin.Y + calendar.Top() + grid->Top();
+        const int x = gridX + cell.Bounds.Left, y = gridY + cell.Bounds.Top;
         TLegacyDayCell entry;
         entry.Date = cell.Date;
         entry.DualDayItem = cell.DualDayItem;
         entry.Cell = cell.Bounds;
-        entry.Cell.Offset(calendar.Left() + grid->Left(), calendar.Top() + grid->Top());
+        entry.Cell.Offset(gridX, gridY);
         entry.Number =
             TRect(x + layout.Number.Left + margins.Left, y + layout.Number.Top + margins.Top,
                   x + layout.Number.Right - margins.Right, y + layout.Number.Bottom - margins.Bottom);

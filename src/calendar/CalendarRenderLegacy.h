@@ -502,9 +502,10 @@ public:
     // The month of Date into Bitmap.
     void Paint();
     // The days of Date's month as the chosen design lays them out on a page of Width x Height, the way
-    // Paint draws them: one entry per day, in date order. Empty without a chosen design or without a grid
-    // with a day cell.
-    std::vector<TLegacyDayCell> DayCells();
+    // Paint draws them: one entry per day, in date order, its rectangles moved by AOrigin (where the page
+    // lies in a larger picture: a calendar layer's place on its sheet, and the bleed in the lab's picture of
+    // the sheet). Empty without a chosen design or without a grid with a day cell.
+    std::vector<TLegacyDayCell> DayCells(TPoint AOrigin = TPoint());
     // The week that begins at Date into Bitmap, a page of 1807 x 2550 pixels; its left margin follows the
     // page number's parity.
     void PaintWeekCalendar(int APageNumber);

@@ -468,6 +468,18 @@ TEST_F(LegacyRenderTest, DayCellsAreWhereThePageDrawsTheDays) {
         EXPECT_LE(a.Names.Bottom, a.Number.Top);
         EXPECT_LE(b.Number.Bottom, b.Names.Top);
     }
+    // The page placed in a larger picture: every rectangle moves with it.
+    const std::vector<TLegacyDayCell> placed = Render.DayCells(TPoint{35, 1000});
+    ASSERT_EQ(placed.size(), days.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+        TRect cell = days[i].Cell, number = days[i].Number, names = days[i].Names;
+        cell.Offset(35, 1000);
+        number.Offset(35, 1000);
+        names.Offset(35, 1000);
+        EXPECT_EQ(placed[i].Cell, cell);
+        EXPECT_EQ(placed[i].Number, number);
+        EXPECT_EQ(placed[i].Names, names);
+    }
 }
 
 // The moons of a month come in the order their phases first occur; a phase that falls twice gives one
