@@ -190,11 +190,15 @@ INSERT INTO Styles (ID, Name, FileResource, Ratio, RatioMin, RatioMax, RatioPer,
 INSERT INTO ProductsStyles (ID, Product, Style) VALUES (1, 1, 1), (2, 1, 2), (3, 2, 1), (4, 5, 3), (5, 6, 3),
     (6, 2, 4), (7, 4, 5), (8, 3, 5);
 
--- Page names of the wall calendar and of the photo books' covers.
+-- Page names of the wall and the desk calendar and of the photo books' covers.
 INSERT INTO Pages (ID, Name, Product, Number) VALUES
     (1, 'Portada', 5, 0), (2, 'Enero', 5, 1), (3, 'Febrero', 5, 2), (4, 'Marzo', 5, 3), (5, 'Abril', 5, 4),
     (6, 'Mayo', 5, 5), (7, 'Junio', 5, 6), (8, 'Julio', 5, 7), (9, 'Agosto', 5, 8), (10, 'Septiembre', 5, 9),
     (11, 'Octubre', 5, 10), (12, 'Noviembre', 5, 11), (13, 'Diciembre', 5, 12);
+INSERT INTO Pages (ID, Name, Product, Number) VALUES
+    (61, 'Portada', 6, 0), (62, 'Enero', 6, 1), (63, 'Febrero', 6, 2), (64, 'Marzo', 6, 3), (65, 'Abril', 6, 4),
+    (66, 'Mayo', 6, 5), (67, 'Junio', 6, 6), (68, 'Julio', 6, 7), (69, 'Agosto', 6, 8), (70, 'Septiembre', 6, 9),
+    (71, 'Octubre', 6, 10), (72, 'Noviembre', 6, 11), (73, 'Diciembre', 6, 12);
 INSERT INTO Pages (ID, Name, Product, Number) VALUES
     (14, 'Tapas', 1, -1), (15, 'Tapas', 1, -2), (16, 'Tapas', 2, -1), (17, 'Tapas', 2, -2), (18, 'Tapas', 11, -1),
     (19, 'Tapas', 11, -2);

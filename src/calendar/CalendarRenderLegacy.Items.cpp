@@ -503,35 +503,37 @@ void TCalendarItem::RenderToBitmap(const TLegacyTarget& ATarget, TPoint AOrigin)
     RenderToBitmap(ATarget, AOrigin.X + FLeft, AOrigin.Y + FTop, FWidth, FHeight);
 }
 
-void TCalendarItem::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R,
-                               const QString& AText) {
-    const int flags = TextFlags(FAlignment);
+QString TCalendarItem::LineText(const QString& AText) const {
     QString text = Expand(AText);
-    if ((flags & Qt::AlignRight) != 0 && AFont.Italic) {
+    if ((TextFlags(FAlignment) & Qt::AlignRight) != 0 && FFont.Italic) {
         text += QLatin1Char(' ');
     }
+    return text;
+}
+
+QFont TCalendarItem::ShrinkToWidth(TCalendarFont& AFont, const QString& ALine, int AWidth) {
     QFont font = AFont.ToQFont();
     // The font shrinks a pixel at a time while the text is too wide, down to 8 pixels. The width grows
     // with the height about in proportion: the steps start a little above the height where the text would
     // just fit, so that a large font does not take thousands of them.
-    int width = QFontMetrics(font).horizontalAdvance(text);
-    if (width > R.Width() && std::abs(AFont.Height) >= 9) {
+    int width = QFontMetrics(font).horizontalAdvance(ALine);
+    if (width > AWidth && std::abs(AFont.Height) >= 9) {
         const int64_t height = std::abs(int64_t(AFont.Height));
-        const int64_t estimate = height * std::max(R.Width(), 0) / std::max(width, 1);
+        const int64_t estimate = height * std::max(AWidth, 0) / std::max(width, 1);
         const int64_t start = std::clamp<int64_t>(estimate + estimate / 10 + 2, 8, height);
         if (start < height) {
             const int sign = AFont.Height < 0 ? -1 : 1;
             AFont.Height = static_cast<int>(sign * start);
             font = AFont.ToQFont();
-            width = QFontMetrics(font).horizontalAdvance(text);
+            width = QFontMetrics(font).horizontalAdvance(ALine);
             // Where the text already fits there, the largest height that fits is the one stepping down
             // would have found.
-            while (width <= R.Width() && std::abs(AFont.Height) < height) {
+            while (width <= AWidth && std::abs(AFont.Height) < height) {
                 TCalendarFont larger = AFont;
                 larger.Height += sign;
                 const QFont next = larger.ToQFont();
-                const int nextWidth = QFontMetrics(next).horizontalAdvance(text);
-                if (nextWidth > R.Width()) {
+                const int nextWidth = QFontMetrics(next).horizontalAdvance(ALine);
+                if (nextWidth > AWidth) {
                     break;
                 }
                 AFont = larger;
@@ -540,11 +542,19 @@ void TCalendarItem::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TR
             }
         }
     }
-    while (width > R.Width() && std::abs(AFont.Height) >= 9) {
+    while (width > AWidth && std::abs(AFont.Height) >= 9) {
         AFont.Height += AFont.Height < 0 ? 1 : -1;
         font = AFont.ToQFont();
-        width = QFontMetrics(font).horizontalAdvance(text);
+        width = QFontMetrics(font).horizontalAdvance(ALine);
     }
+    return font;
+}
+
+void TCalendarItem::FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R,
+                               const QString& AText) {
+    const int flags = TextFlags(FAlignment);
+    const QString text = LineText(AText);
+    const QFont font = ShrinkToWidth(AFont, text, R.Width());
     ACanvas.save();
     ACanvas.setClipRect(ToQRect(R), Qt::IntersectClip);
     ACanvas.setFont(font);
@@ -647,10 +657,23 @@ void TLegacyDayName::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, 
         return;
     }
     const TDateTime first = FDate + (double(FStartOfWeek) - DayOfWeek(FDate));
+    const int columnWidth = static_cast<int>(usable / 7);
+    // The headers share one size: each name would shrink to its own width, so the font is the one the
+    // widest name settles on.
+    const int ownHeight = FFont.Height;
+    const int textWidth = columnWidth - FAlignmentMargins.Left - FAlignmentMargins.Right;
+    for (int i = 0; i < 7; ++i) {
+        TCalendarFont font = FFont;
+        ShrinkToWidth(font, LineText(FormatDate(FCaption, first + i)), textWidth);
+        if (std::abs(font.Height) < std::abs(FFont.Height)) {
+            FFont.Height = font.Height;
+        }
+    }
     for (int i = 0; i < 7; ++i) {
         const int left = static_cast<int>(Round(i * usable / 7.0) + FBleedLeft + s * i);
-        RenderCaption(ATarget, X + left, Y, static_cast<int>(usable / 7), H, FormatDate(FCaption, first + i));
+        RenderCaption(ATarget, X + left, Y, columnWidth, H, FormatDate(FCaption, first + i));
     }
+    FFont.Height = ownHeight;
 }
 
 TLegacyWeekNumber::TLegacyWeekNumber(TCalendarItem* AParent) : TCalendarItem(AParent) {
@@ -781,6 +804,68 @@ TAlphaColor TDayGridItem::TextColor(int ADayType) const {
     }
 }
 
+TDayGridItem::TLayout TDayGridItem::LayOut(int W, int H) {
+    TLayout layout;
+    TRect P(0, 0, W, H);
+    layout.NamesShown = FGap != nullptr && FGap->Visible();
+    if (FGap != nullptr) {
+        FGapHeight = FGap->Height();
+    }
+    // The number keeps at least one line of its font with its margins; a shared cell's two numbers, drawn
+    // smaller in their quarters, share that line, and each of its days has a name area, the upper day's
+    // at the cell's top and the lower day's at its bottom.
+    const int parts = FDualDayItem == 0 ? 1 : 2;
+    if (layout.NamesShown && (FGap->Align() == TAlign::Top || FGap->Align() == TAlign::Bottom)) {
+        TCalendarFont font = FFont;
+        font.PixelsPerInch = FLOGPIXELSY;
+        const int number =
+            QFontMetrics(font.ToQFont()).height() + FAlignmentMargins.Top + FAlignmentMargins.Bottom;
+        // The area's margins are taken once; a shared cell's areas take their own height twice.
+        const TRect m = FGap->AlignWithMargins() ? FGap->Margins() : TRect();
+        const int room = (H - number - m.Top - m.Bottom) / parts;
+        if (room <= 0) {
+            layout.NamesShown = false;
+        } else if (room < FGap->Height()) {
+            FGap->SetBounds(FGap->Left(), FGap->Top(), FGap->Width(), room);
+        }
+    }
+    if (layout.NamesShown) {
+        FGap->ReAlign(P);
+        if (FDualDayItem != 0) {
+            P.Top += FGap->Height();
+            if (FDualDayItem == 1) {
+                FGap->SetBounds(FGap->Left(), 0, FGap->Width(), FGap->Height());
+            }
+        }
+        layout.Names =
+            TRect(FGap->Left(), FGap->Top(), FGap->Left() + FGap->Width(), FGap->Top() + FGap->Height());
+    }
+    layout.Free = P;
+    layout.FontHeight = FFont.Height;
+    if (FDualDayItem == 0) {
+        layout.Number = P;
+        // A number whose line is taller than its box is drawn smaller, so that all of it shows.
+        TCalendarFont font = FFont;
+        font.PixelsPerInch = FLOGPIXELSY;
+        const int room = P.Height() - FAlignmentMargins.Top - FAlignmentMargins.Bottom;
+        if (room > 0 && QFontMetrics(font.ToQFont()).height() > room) {
+            layout.FontHeight = room;
+        }
+    } else {
+        layout.Number = FDualDayItem == 1
+                            ? TRect(P.Left, P.Top, P.Left + P.Width() / 2, P.Top + P.Height() / 2)
+                            : TRect(P.Left + P.Width() / 2, P.Top + P.Height() / 2, P.Right, P.Bottom);
+        layout.FontHeight = std::min(std::abs(FFont.Height), layout.Number.Height());
+    }
+    return layout;
+}
+
+void TDayGridItem::RestoreGap() {
+    if (FGap != nullptr) {
+        FGap->SetBounds(FGap->Left(), FGap->Top(), FGap->Width(), FGapHeight);
+    }
+}
+
 void TDayGridItem::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, int W, int H) {
     const TLegacyTarget cell = ATarget.Narrow(TRect(X, Y, X + W, Y + H));
     const TLegacyCalendar* calendar = Calendar();
@@ -788,52 +873,38 @@ void TDayGridItem::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, in
     if (FDualDayItem != 2) {
         RenderFrame(cell, X, Y, W, H);
     }
-    TRect P(0, 0, W, H);
-    const bool gap = FGap != nullptr && FGap->Visible();
-    if (gap) {
-        FGap->ReAlign(P);
-    }
+    const TLayout layout = LayOut(W, H);
+    const TRect& box = layout.Number;
     const QString text = FormatDate(FCaption, FDate);
     const TAlphaColor ownColor = FFont.Color;
     const int ownHeight = FFont.Height;
     FFont.Color = TextColor(dayType);
-    if (FDualDayItem == 0) {
-        RenderCaption(cell, X + P.Left, Y + P.Top, P.Width(), P.Height(), text);
-    } else {
-        if (gap) {
-            P.Top += FGap->Height();
-        }
-        TRect quarter;
-        if (FDualDayItem == 1) {
-            if (gap) {
-                FGap->SetBounds(FGap->Left(), 0, FGap->Width(), FGap->Height());
-            }
-            // The diagonal that parts the two days of a shared cell, from lower left to upper right.
-            const int half = std::min(P.Width() / 2, P.Height() / 2);
-            const TPoint centre = P.CenterPoint();
-            const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(ownHeight) / 14.0)));
-            cb::PaintOn(*cell.Bitmap, [&](QPainter& APainter, bool AAlpha) {
-                APainter.setClipRect(ToQRect(cell.Clip));
-                APainter.setPen(QPen(AAlpha ? QColor(Qt::white) : Opaque(ownColor), penWidth));
-                APainter.drawLine(X + centre.X - half, Y + centre.Y + half, X + centre.X + half,
-                                  Y + centre.Y - half);
-            });
-            quarter = TRect(P.Left, P.Top, P.Left + P.Width() / 2, P.Top + P.Height() / 2);
-        } else {
-            quarter = TRect(P.Left + P.Width() / 2, P.Top + P.Height() / 2, P.Right, P.Bottom);
-        }
-        FFont.Height = std::min(std::abs(FFont.Height), quarter.Height());
-        RenderCaption(cell, X + quarter.Left, Y + quarter.Top, quarter.Width(), quarter.Height(), text);
+    if (FDualDayItem == 1) {
+        // The diagonal that parts the two days of a shared cell, from lower left to upper right, through
+        // the centre of what the name areas leave.
+        const TRect& P = layout.Free;
+        const int half = std::min(P.Width() / 2, P.Height() / 2);
+        const TPoint centre = P.CenterPoint();
+        const int penWidth = std::max<int>(1, static_cast<int>(Round(std::abs(ownHeight) / 14.0)));
+        cb::PaintOn(*cell.Bitmap, [&](QPainter& APainter, bool AAlpha) {
+            APainter.setClipRect(ToQRect(cell.Clip));
+            APainter.setPen(QPen(AAlpha ? QColor(Qt::white) : Opaque(ownColor), penWidth));
+            APainter.drawLine(X + centre.X - half, Y + centre.Y + half, X + centre.X + half,
+                              Y + centre.Y - half);
+        });
     }
+    FFont.Height = layout.FontHeight;
+    RenderCaption(cell, X + box.Left, Y + box.Top, box.Width(), box.Height(), text);
     FFont.Color = ownColor;
     FFont.Height = ownHeight;
-    if (gap) {
+    if (layout.NamesShown) {
         FGap->SetDate(FDate);
         FGap->SetCaption(HolidayText());
         if (FShowDayNames || dayType != 0) {
             FGap->RenderToBitmap(cell, TPoint(X, Y));
         }
     }
+    RestoreGap();
 }
 
 TMoonGridItem::TMoonGridItem(TCalendarItem* AParent) : TCalendarItem(AParent) {
@@ -951,19 +1022,55 @@ TDateTime TLegacyCalendarGrid::FirstCellDate() const {
     return first + static_cast<double>(offset);
 }
 
+std::vector<TLegacyCalendarGrid::TCell> TLegacyCalendarGrid::Cells(int W, int H) const {
+    std::vector<TCell> cells;
+    const int cellsWidth = W - 6 * FVertSpace;
+    const int cellsHeight = H - 4 * FHorzSpace;
+    if (cellsWidth / 7 <= 0 || cellsHeight / 5 <= 0) {
+        return cells;
+    }
+    const int cellWidth = cellsWidth / 7, cellHeight = cellsHeight / 5;
+    const TDateTime monthStart = StartOfTheMonth(FDate);
+    const TDateTime monthEnd = monthStart + DaysInMonth(monthStart);
+    const TDateTime first = FirstCellDate();
+    for (int j = 0; j < 6; ++j) {
+        const int row = std::min(j, 4);
+        const int top = static_cast<int>(Round(row * cellsHeight / 5.0)) + FHorzSpace * row;
+        for (int k = 0; k < 7; ++k) {
+            TCell cell;
+            cell.Date = first + 7 * j + k;
+            // The sixth week ends with the month.
+            if (j == 5 && cell.Date >= monthEnd) {
+                return cells;
+            }
+            const int left = static_cast<int>(Round(k * cellsWidth / 7.0)) + FVertSpace * k;
+            cell.Bounds = TRect(left, top, left + cellWidth, top + cellHeight);
+            cell.InMonth = cell.Date >= monthStart && cell.Date < monthEnd;
+            if (cell.InMonth && j == 4 && cell.Date + 7 < monthEnd) {
+                cell.DualDayItem = 1;
+            } else if (cell.InMonth && j == 5) {
+                cell.DualDayItem = 2;
+            }
+            cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
 void TLegacyCalendarGrid::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, int W, int H) {
     const TLegacyTarget grid = ATarget.Narrow(TRect(X, Y, X + W, Y + H));
     RenderFrame(grid, X, Y, W, H);
     if (FDayItem != nullptr) {
         FDayItem->SetShowDayNames(FShowDayNames);
     }
-    const int cellsWidth = W - 6 * FVertSpace;
-    const int cellsHeight = H - 4 * FHorzSpace;
+    const std::vector<TCell> cells = Cells(W, H);
     // A grid without room for its columns or rows draws no lines and no cells.
-    if (cellsWidth / 7 <= 0 || cellsHeight / 5 <= 0 || grid.Clip.IsEmpty()) {
+    if (cells.empty() || grid.Clip.IsEmpty()) {
         return;
     }
     if (FHorzLines || FVertLines) {
+        const int cellsWidth = W - 6 * FVertSpace;
+        const int cellsHeight = H - 4 * FHorzSpace;
         cb::PaintOn(*grid.Bitmap, [&](QPainter& APainter, bool AAlpha) {
             APainter.setClipRect(ToQRect(grid.Clip));
             APainter.setPen(QPen(AAlpha ? QColor(Qt::white) : Opaque(FLineColor), FLineWidth, Qt::SolidLine,
@@ -980,50 +1087,31 @@ void TLegacyCalendarGrid::RenderToBitmap(const TLegacyTarget& ATarget, int X, in
             }
         });
     }
-    const int cellWidth = cellsWidth / 7, cellHeight = cellsHeight / 5;
-    const TDateTime monthStart = StartOfTheMonth(FDate);
-    const TDateTime monthEnd = monthStart + DaysInMonth(monthStart);
-    const TDateTime first = FirstCellDate();
     int moon = 0;
-    for (int j = 0; j < 6; ++j) {
-        const int row = std::min(j, 4);
-        const int top = static_cast<int>(Round(row * cellsHeight / 5.0)) + FHorzSpace * row;
-        for (int k = 0; k < 7; ++k) {
-            const TDateTime date = first + 7 * j + k;
-            const bool inMonth = date >= monthStart && date < monthEnd;
-            if (j == 5 && date >= monthEnd) {
-                return;
-            }
-            const int left = static_cast<int>(Round(k * cellsWidth / 7.0)) + FVertSpace * k;
-            if (FDayItem != nullptr) {
-                FDayItem->SetWeekEndColor(FWeekEndColor);
-                FDayItem->SetWeekEndDays(FWeekEndDays);
-                FDayItem->SetDate(date);
-            }
-            if (!inMonth) {
-                if (FShowMoonDays && FMoons != nullptr && moon < FMoons->Count()) {
-                    if (FMoonItem != nullptr) {
-                        FMoonItem->SetMoon(FMoons->Get(moon));
-                        FMoonItem->RenderToBitmap(grid, X + left, Y + top, cellWidth, cellHeight);
-                    }
-                    ++moon;
-                } else if (FShowOtherMonthDays && FDayItem != nullptr) {
-                    FDayItem->SetDualDayItem(0);
-                    FDayItem->RenderToBitmap(grid, X + left, Y + top, cellWidth, cellHeight);
+    for (const TCell& cell : cells) {
+        const int x = X + cell.Bounds.Left, y = Y + cell.Bounds.Top;
+        const int w = cell.Bounds.Width(), h = cell.Bounds.Height();
+        if (FDayItem != nullptr) {
+            FDayItem->SetWeekEndColor(FWeekEndColor);
+            FDayItem->SetWeekEndDays(FWeekEndDays);
+            FDayItem->SetDate(cell.Date);
+        }
+        if (!cell.InMonth) {
+            if (FShowMoonDays && FMoons != nullptr && moon < FMoons->Count()) {
+                if (FMoonItem != nullptr) {
+                    FMoonItem->SetMoon(FMoons->Get(moon));
+                    FMoonItem->RenderToBitmap(grid, x, y, w, h);
                 }
-                continue;
+                ++moon;
+            } else if (FShowOtherMonthDays && FDayItem != nullptr) {
+                FDayItem->SetDualDayItem(0);
+                FDayItem->RenderToBitmap(grid, x, y, w, h);
             }
-            if (FDayItem == nullptr) {
-                continue;
-            }
-            int mode = 0;
-            if (j == 4 && date + 7 < monthEnd) {
-                mode = 1;
-            } else if (j == 5) {
-                mode = 2;
-            }
-            FDayItem->SetDualDayItem(mode);
-            FDayItem->RenderToBitmap(grid, X + left, Y + top, cellWidth, cellHeight);
+            continue;
+        }
+        if (FDayItem != nullptr) {
+            FDayItem->SetDualDayItem(cell.DualDayItem);
+            FDayItem->RenderToBitmap(grid, x, y, w, h);
         }
     }
 }

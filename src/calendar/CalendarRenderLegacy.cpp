@@ -152,12 +152,7 @@ bool TLegacyCalendar::IsWeekEnd(TDateTime ADate) const {
     return (FWeekEndDays & (1u << (DayOfWeek(ADate) - 1))) != 0;
 }
 
-void TLegacyCalendar::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, int W, int H) {
-    UpdateMoons();
-    // The page under the calendar is white and transparent, as a fresh picture of the calendar's own
-    // would be: the items draw straight onto it, kept inside the calendar's rectangle.
-    const TLegacyTarget target = ATarget.Narrow(TRect(X, Y, X + W, Y + H));
-    RenderFrame(target, X, Y, W, H);
+void TLegacyCalendar::HandOver() {
     for (const auto& layer : FLayers) {
         layer->SetDate(FDate);
         if (auto* header = dynamic_cast<TLegacyDayName*>(layer.get())) {
@@ -178,6 +173,17 @@ void TLegacyCalendar::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y,
             grid->SetShowDayNames(FShowDayNames);
             grid->SetMoons(&FMoons);
         }
+    }
+}
+
+void TLegacyCalendar::RenderToBitmap(const TLegacyTarget& ATarget, int X, int Y, int W, int H) {
+    UpdateMoons();
+    // The page under the calendar is white and transparent, as a fresh picture of the calendar's own
+    // would be: the items draw straight onto it, kept inside the calendar's rectangle.
+    const TLegacyTarget target = ATarget.Narrow(TRect(X, Y, X + W, Y + H));
+    RenderFrame(target, X, Y, W, H);
+    HandOver();
+    for (const auto& layer : FLayers) {
         if (layer->Visible()) {
             layer->RenderToBitmap(target, TPoint(X, Y));
         }
@@ -274,6 +280,12 @@ void TLegacyCalendarRender::Paint() {
         return;
     }
     FBitmap->Fill(AlphaColorRGBToColor(0xFFFFFFFF));
+    LayOutMonth();
+    FCalendar->RenderToBitmap(TLegacyTarget{FBitmap.get(), TRect(0, 0, FWidth, FHeight)});
+    cb::RemoveAlphaIfOpaque(*FBitmap);
+}
+
+void TLegacyCalendarRender::LayOutMonth() {
     TLegacyCalendar& calendar = *FCalendar;
     calendar.SetDate(StartOfTheMonth(FDate));
     calendar.SetShowMoonDays(calendar.ShowMoonDays() && FShowMoonDays);
@@ -282,8 +294,52 @@ void TLegacyCalendarRender::Paint() {
     calendar.Resources = FResources;
     TRect page(0, 0, FWidth, FHeight);
     calendar.ReAlign(page);
-    calendar.RenderToBitmap(TLegacyTarget{FBitmap.get(), TRect(0, 0, FWidth, FHeight)});
-    cb::RemoveAlphaIfOpaque(*FBitmap);
+}
+
+std::vector<TLegacyDayCell> TLegacyCalendarRender::DayCells(TPoint AOrigin) {
+    std::vector<TLegacyDayCell> days;
+    if (FCalendar == nullptr) {
+        return days;
+    }
+    LayOutMonth();
+    TLegacyCalendar& calendar = *FCalendar;
+    calendar.HandOver();
+    TLegacyCalendarGrid* grid = calendar.Days();
+    if (!calendar.Visible() || grid == nullptr || !grid->Visible() || grid->DayItem() == nullptr) {
+        return days;
+    }
+    TDayGridItem& day = *grid->DayItem();
+    const TRect& margins = day.AlignmentMargins();
+    for (const TLegacyCalendarGrid::TCell& cell : grid->Cells(grid->Width(), grid->Height())) {
+        if (!cell.InMonth) {
+            continue;
+        }
+        day.SetDate(cell.Date);
+        day.SetDualDayItem(cell.DualDayItem);
+        const TDayGridItem::TLayout layout = day.LayOut(cell.Bounds.Width(), cell.Bounds.Height());
+        day.RestoreGap();
+        // The cell's own pixels on the page: the grid draws at its place inside the calendar's.
+        const int gridX = AOrigin.X + calendar.Left() + grid->Left();
+        const int gridY = AOrigin.Y + calendar.Top() + grid->Top();
+        const int x = gridX + cell.Bounds.Left, y = gridY + cell.Bounds.Top;
+        TLegacyDayCell entry;
+        entry.Date = cell.Date;
+        entry.DualDayItem = cell.DualDayItem;
+        entry.Cell = cell.Bounds;
+        entry.Cell.Offset(gridX, gridY);
+        entry.Number =
+            TRect(x + layout.Number.Left + margins.Left, y + layout.Number.Top + margins.Top,
+                  x + layout.Number.Right - margins.Right, y + layout.Number.Bottom - margins.Bottom);
+        entry.FontHeight = layout.FontHeight;
+        if (layout.NamesShown) {
+            entry.Names = layout.Names;
+            entry.Names.Offset(x, y);
+        }
+        days.push_back(entry);
+    }
+    std::sort(days.begin(), days.end(),
+              [](const TLegacyDayCell& A, const TLegacyDayCell& B) { return A.Date < B.Date; });
+    return days;
 }
 
 void TLegacyCalendarRender::PaintWeekCalendar(int APageNumber) {

@@ -94,6 +94,11 @@ public:
     virtual void ReadLayers(const pugi::xml_node& ANode);
     // Draws one line of text into R on a canvas whose pen and font colour are set; AFont may shrink.
     virtual void FitTextOut(QPainter& ACanvas, TCalendarFont& AFont, const TRect& R, const QString& AText);
+    // The line FitTextOut draws for AText: the string table's references replaced, and a blank after a
+    // right-aligned italic text.
+    QString LineText(const QString& AText) const;
+    // Shrinks AFont a pixel at a time while ALine is wider than AWidth, down to 8 pixels; the font drawn.
+    static QFont ShrinkToWidth(TCalendarFont& AFont, const QString& ALine, int AWidth);
     // Lays the item out in its parent's free rectangle AValue and takes from it what the item covers.
     virtual void ReAlign(TRect& AValue);
     // The kind's defaults.
@@ -202,7 +207,8 @@ public:
     void Clear() override;
 };
 
-// The seven weekday headers above the grid.
+// The seven weekday headers above the grid, all in one size: the largest at which every one fits its
+// column.
 class TLegacyDayName : public TCalendarItem {
 public:
     explicit TLegacyDayName(TCalendarItem* AParent);
@@ -277,6 +283,27 @@ public:
     // The colour of the day number for a day of type ADayType (the font's own colour for ordinary days).
     TAlphaColor TextColor(int ADayType) const;
 
+    // How a cell of W x H pixels is shared, in the cell's own pixels, for the present dual mode. The day
+    // number has the first claim: a name area at the cell's top or bottom gets only the height that the
+    // number's line (or, in a shared cell, both numbers' lines) leaves, and none when nothing is left.
+    struct TLayout {
+        // What the name areas leave of the cell; a shared cell's two days part it on its diagonal.
+        TRect Free;
+        // The box the number is drawn in, its alignment margins still to be taken off.
+        TRect Number;
+        // The font height the number is drawn with (the font's own unless the box is shorter than its
+        // line).
+        int FontHeight = 0;
+        // Whether the name area is shown, and where (laid out there by LayOut).
+        bool NamesShown = false;
+        TRect Names;
+    };
+    // Lays the name area out and tells where the parts go; the name area's height may change until
+    // RestoreGap.
+    TLayout LayOut(int W, int H);
+    // The name area's own height again, after LayOut.
+    void RestoreGap();
+
     TDayGridItemGap* Gap() const { return FGap; }
     void SetWeekEndColor(TAlphaColor AValue) { FWeekEndColor = AValue; }
     void SetWeekEndDays(uint8_t AValue) { FWeekEndDays = AValue; }
@@ -291,6 +318,8 @@ protected:
 
 private:
     TDayGridItemGap* FGap = nullptr;
+    // The name area's height before LayOut changed it.
+    int FGapHeight = 0;
     TAlphaColor FWeekEndColor = 0xFFFF0000;
     // Weekdays as bits: 1 << (weekday - 1).
     uint8_t FWeekEndDays = 1;
@@ -337,6 +366,18 @@ public:
     // The date of the first cell: the month's first day moved back to the first weekday.
     TDateTime FirstCellDate() const;
 
+    // A cell the grid draws, in the grid's own pixels.
+    struct TCell {
+        TDateTime Date = 0;
+        TRect Bounds;
+        bool InMonth = false;
+        // For a day of the month: 0 a cell of its own, 1 and 2 the upper and lower day of a shared cell.
+        int DualDayItem = 0;
+    };
+    // The cells of a grid of W x H in drawing order: five rows of seven, then the days of a sixth week in
+    // the fifth row's cells. None when the grid has no room for its columns or rows.
+    std::vector<TCell> Cells(int W, int H) const;
+
     void SetStartOfWeek(int AValue) { FStartOfWeek = AValue; }
     void SetWeekEndColor(TAlphaColor AValue) { FWeekEndColor = AValue; }
     void SetWeekEndDays(uint8_t AValue) { FWeekEndDays = AValue; }
@@ -379,6 +420,10 @@ public:
     using TCalendarItem::RenderToBitmap;
     // Fills the moon list with the phases from Date (inclusive) to a month later (exclusive).
     void UpdateMoons();
+    // Hands the calendar's date and values to its items, as drawing does first: the weekday headers'
+    // first weekday and their reach past the grid, the week numbers' first weekday, the grid's colours,
+    // switches and moons.
+    void HandOver();
     bool IsWeekEnd(TDateTime ADate) const;
 
     // Values the renderer hands over before reading.
@@ -428,6 +473,20 @@ pugi::xml_node FindLegacyCalendars(const pugi::xml_node& ARoot);
 void ReadLegacyNames(const pugi::xml_node& ANode, int ALanguageID, bool AFromText, TFormatSettings& ASettings,
                      std::array<QString, 4>& AMoonPhaseNames);
 
+// One day of a month page as its design lays it out, in the pixels of the page Paint makes.
+struct TLegacyDayCell {
+    TDateTime Date = 0;
+    TRect Cell;
+    // The box the day number is drawn in (alignment margins taken off) and the font height it is drawn
+    // with.
+    TRect Number;
+    int FontHeight = 0;
+    // The holiday-name area; empty when the cell shows none.
+    TRect Names;
+    // 0 a cell of its own, 1 and 2 the upper and lower day of a shared cell.
+    int DualDayItem = 0;
+};
+
 // Paints month and week pages from the designs of one legacy template file.
 class TLegacyCalendarRender {
 public:
@@ -442,6 +501,11 @@ public:
     void Read(const pugi::xml_node& ANode);
     // The month of Date into Bitmap.
     void Paint();
+    // The days of Date's month as the chosen design lays them out on a page of Width x Height, the way
+    // Paint draws them: one entry per day, in date order, its rectangles moved by AOrigin (where the page
+    // lies in a larger picture: a calendar layer's place on its sheet, and the bleed in the lab's picture of
+    // the sheet). Empty without a chosen design or without a grid with a day cell.
+    std::vector<TLegacyDayCell> DayCells(TPoint AOrigin = TPoint());
     // The week that begins at Date into Bitmap, a page of 1807 x 2550 pixels; its left margin follows the
     // page number's parity.
     void PaintWeekCalendar(int APageNumber);
@@ -487,6 +551,9 @@ public:
 
 private:
     void Reset();
+    // Dates the chosen design for Date's month, hands it the switches and holiday data, and lays it out
+    // on the page.
+    void LayOutMonth();
 
     int FWidth = 1000;
     int FHeight = 3000;

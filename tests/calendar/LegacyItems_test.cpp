@@ -460,6 +460,40 @@ TEST_F(LegacyItemsTest, WeekdayHeadersStandOverTheColumns) {
     EXPECT_EQ(header.Texts.join(QLatin1Char(' ')), QStringLiteral("27 28 29 30 31 1 2"));
 }
 
+// The seven headers are drawn in one size, the largest at which the longest name fits its column: names
+// of capital X only, so that every header's ink is as tall as the capitals of the size it is drawn in.
+TEST_F(LegacyItemsTest, WeekdayHeadersShareOneSize) {
+    // Columns of 100 (700 wide, no spaces), text areas of 100 - 2 x 10; 8 points are 28 pixels at 254
+    // pixels per inch (an X about 19 wide and 20 high), so that the long Tuesday shrinks and the others
+    // would not.
+    Design(QStringLiteral(
+        "<FormatSettings><LongDayNames LanguageID='3082'>XX,XX,XXXXXXXX,XX,X,XX,XXX</LongDayNames>"
+        "</FormatSettings>"
+        "<Layers><DayName><Height>100</Height><Background><Style>None</Style></Background>"
+        "<Font><Size>8</Size></Font></DayName>"
+        "<Days><VertSpace>0</VertSpace><Background><Style>None</Style></Background></Days></Layers>"));
+    Render.SetID(1);
+    Render.SetWidth(700);
+    Render.SetHeight(700);
+    Render.SetDate(EncodeDate(2026, 8, 1));
+    Render.Paint();
+    const QImage page = testing::Picture(Render.Bitmap());
+    // Sunday first: the long name is the third column's.
+    std::vector<TRect> inks;
+    for (int column = 0; column < 7; ++column) {
+        inks.push_back(testing::InkBox(page, 0xFFFFFFFF, TRect(100 * column, 0, 100 * column + 100, 100)));
+        ASSERT_FALSE(inks.back().IsEmpty()) << column;
+    }
+    // The long name fits its text area, so it was drawn smaller than the full size's capitals.
+    EXPECT_GE(inks[2].Left, 200 + 10 - 1);
+    EXPECT_LE(inks[2].Right, 300 - 10 + 1);
+    EXPECT_LT(inks[2].Height(), 16);
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_NEAR(inks[column].Height(), inks[2].Height(), 1) << column;
+        EXPECT_NEAR(inks[column].Top, inks[2].Top, 1) << column;
+    }
+}
+
 // Five rows of ISO week numbers from the Monday on or before the first day; a month with a sixth week
 // splits the fifth row between the fifth and sixth weeks.
 TEST_F(LegacyItemsTest, WeekNumbers) {

@@ -55,6 +55,25 @@ protected:
     TLegacyCalendarRender Render;
 };
 
+// The box of the pixels of the rectangle close to AColor; empty when there is none.
+TRect InkOf(const QImage& AImage, const TRect& ARect, uint32_t AColor, int ATolerance = 60) {
+    const QColor e = QColor::fromRgb(AColor);
+    int l = ARect.Right, t = ARect.Bottom, r = ARect.Left - 1, b = ARect.Top - 1;
+    for (int y = ARect.Top; y < ARect.Bottom; ++y) {
+        for (int x = ARect.Left; x < ARect.Right; ++x) {
+            const QColor a = QColor::fromRgb(AImage.pixel(x, y));
+            if (std::abs(a.red() - e.red()) <= ATolerance && std::abs(a.green() - e.green()) <= ATolerance &&
+                std::abs(a.blue() - e.blue()) <= ATolerance) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    return r < l ? TRect() : TRect(l, t, r + 1, b + 1);
+}
+
 // How many pixels of the rectangle are close to AColor.
 int Count(const QImage& AImage, const TRect& ARect, uint32_t AColor, int ATolerance = 60) {
     const QColor e = QColor::fromRgb(AColor);
@@ -326,6 +345,140 @@ TEST_F(LegacyRenderTest, HolidayNamesInTheGrid) {
             }
         }
         EXPECT_EQ(cells, c.cellsWithNames);
+    }
+}
+
+// The day number has the first claim on a cell: a name area at the cell's foot takes only what the
+// number's line leaves, and none when the cell is too short even for the number, which is then drawn
+// smaller. Numbers are black, or red on Sundays and on the holidays of the 7th and the 15th; names green.
+// August 2026 on a Sunday-first grid: the 1st in the last column of the first row, the 23rd and 24th
+// sharing their cells with the 30th and 31st.
+TEST_F(LegacyRenderTest, DayNumbersKeepTheirPlaceInShortCells) {
+    // 16 points at 254 pixels per inch: a 56-pixel font whose line, with the margin of 4 above, is about
+    // 68 pixels high; the name area asks for 40.
+    const QString body = QStringLiteral(
+        "<Layers><Days><HorzSpace>0</HorzSpace><VertSpace>0</VertSpace>"
+        "<Background><Style>None</Style></Background><Layers>"
+        "<Day><Alignment>TopLeft</Alignment>"
+        "<AlignmentMargins><Left>10</Left><Top>4</Top><Right>6</Right><Bottom>0</Bottom></AlignmentMargins>"
+        "<Background><Style>None</Style></Background><Font><Size>16</Size><Color>Black</Color></Font>"
+        "<Layers><Gap><Height>40</Height><Alignment>BottomLeft</Alignment>"
+        "<AlignmentMargins><Left>8</Left><Top>0</Top><Right>4</Right><Bottom>2</Bottom></AlignmentMargins>"
+        "<Font><Size>6</Size><Color>#00C000</Color></Font></Gap></Layers></Day></Layers></Days></Layers>");
+    Render.SetShowDayNames(true);
+    // The cell heights: too short for number and names (30), room for the number and part of the names'
+    // 40 (80), room for both (120).
+    for (const int cellHeight : {30, 80, 120}) {
+        SCOPED_TRACE(cellHeight);
+        Render.SetDayNames(nullptr);
+        const QImage plain = PaintAugust(body, 700, 5 * cellHeight);
+        Render.SetDayNames(Holidays());
+        const QImage named = PaintAugust(body, 700, 5 * cellHeight);
+        for (int day = 1; day <= 31; ++day) {
+            SCOPED_TRACE(day);
+            const int index = day + 5 - (day >= 30 ? 7 : 0);
+            const TRect cell(100 * (index % 7), cellHeight * (index / 7), 100 * (index % 7) + 100,
+                             cellHeight * (index / 7) + cellHeight);
+            // Which part of the cell holds the number: a shared cell's upper day the upper left quarter,
+            // its lower day the lower right one.
+            TRect part = cell;
+            if (day == 23 || day == 24) {
+                part = TRect(cell.Left, cell.Top, cell.Left + 50, cell.Top + cellHeight / 2);
+            } else if (day >= 30) {
+                part = TRect(cell.Left + 50, cell.Top + cellHeight / 2, cell.Right, cell.Bottom);
+            }
+            const bool sunday = day % 7 == 2;
+            const uint32_t colour = sunday || day == 7 || day == 15 ? 0xFFFF0000 : 0xFF000000;
+            const int inked = Count(named, part, colour);
+            EXPECT_GT(inked, 10) << "no number";
+            // The names never move the number: it is drawn alike without the holiday data (which also
+            // takes the holidays' colour).
+            EXPECT_EQ(InkOf(named, part, colour), InkOf(plain, part, sunday ? 0xFFFF0000 : 0xFF000000));
+            // Names, where drawn, lie below every pixel of the number.
+            const TRect names = InkOf(named, cell, 0xFF00C000);
+            if (!names.IsEmpty()) {
+                EXPECT_GE(names.Top, InkOf(named, part, colour).Bottom);
+            }
+        }
+        // The names are cut to what the numbers leave: none in the shortest cells, the 10th's shown below
+        // its number where there is room.
+        const TRect lorenzo(100, 2 * cellHeight, 200, 3 * cellHeight);
+        EXPECT_EQ(Count(named, lorenzo, 0xFF00C000) > 0, cellHeight > 30);
+    }
+}
+
+// The days as the renderer lays them out are where the page shows them: cells by the grid's rule below a
+// caption of 100, the numbers' boxes inside them holding every pixel of the number, and the name areas at
+// the cells' foot, the 40 asked for where the number leaves it.
+TEST_F(LegacyRenderTest, DayCellsAreWhereThePageDrawsTheDays) {
+    ReadLegacy(Render,
+               OneLegacyCalendar(QStringLiteral(
+                   "<Layers><MonthName><Height>100</Height><Font><Color>Blue</Color></Font></MonthName>"
+                   "<Days><HorzSpace>10</HorzSpace><VertSpace>10</VertSpace>"
+                   "<Background><Style>None</Style></Background><Layers>"
+                   "<Day><Alignment>TopLeft</Alignment><Background><Style>None</Style></Background>"
+                   "<Font><Size>12</Size><Color>Black</Color></Font>"
+                   "<Layers><Gap><Height>40</Height><Font><Size>6</Size></Font></Gap></Layers></Day>"
+                   "</Layers></Days></Layers>")));
+    EXPECT_TRUE(Render.DayCells().empty()) << "no design chosen";
+    Render.SetID(1);
+    Render.SetWidth(760);
+    Render.SetHeight(740);
+    Render.SetDate(EncodeDate(2026, 8, 20));
+    const std::vector<TLegacyDayCell> days = Render.DayCells();
+    Render.Paint();
+    const QImage page = testing::Picture(Render.Bitmap());
+    ASSERT_EQ(days.size(), 31u);
+    // The grid of 760 x 640 at (0, 100): cells of (760 - 60) / 7 = 100 by (640 - 40) / 5 = 120, every 110
+    // across and every 130 down.
+    for (int day = 1; day <= 31; ++day) {
+        SCOPED_TRACE(day);
+        const TLegacyDayCell& cell = days[day - 1];
+        EXPECT_EQ(cell.Date, EncodeDate(2026, 8, day));
+        const int index = day + 5 - (day >= 30 ? 7 : 0);
+        const TRect bounds(110 * (index % 7), 100 + 130 * (index / 7), 110 * (index % 7) + 100,
+                           100 + 130 * (index / 7) + 120);
+        EXPECT_EQ(cell.Cell, bounds);
+        EXPECT_EQ(cell.DualDayItem, day == 23 || day == 24 ? 1 : day >= 30 ? 2 : 0);
+        ASSERT_FALSE(cell.Number.IsEmpty());
+        TRect inside;
+        EXPECT_TRUE(IntersectRect(inside, cell.Number, bounds) && inside == cell.Number);
+        const uint32_t colour = day % 7 == 2 ? 0xFFFF0000 : 0xFF000000;
+        const TRect ink = InkOf(page, bounds, colour);
+        ASSERT_FALSE(ink.IsEmpty());
+        if (cell.DualDayItem == 0) {
+            // The number's pixels inside its box; the name area at the foot, below the box.
+            EXPECT_TRUE(IntersectRect(inside, ink, cell.Number) && inside == ink);
+            EXPECT_EQ(cell.Names, TRect(bounds.Left, bounds.Bottom - 40, bounds.Right, bounds.Bottom));
+            EXPECT_LE(cell.Number.Bottom, cell.Names.Top);
+        }
+    }
+    // A shared cell's days: the upper one in the upper left quarter of what its two name areas leave, the
+    // lower one in the lower right quarter; the two numbers keep one line between them (12 points, a line
+    // of about 48 pixels and the margins of 10 above and below).
+    for (const auto& [upper, lower] : {std::pair{23, 30}, std::pair{24, 31}}) {
+        const TLegacyDayCell& a = days[upper - 1];
+        const TLegacyDayCell& b = days[lower - 1];
+        EXPECT_EQ(a.Cell, b.Cell);
+        EXPECT_LT(a.Number.Right, b.Number.Left);
+        EXPECT_LT(a.Number.Bottom, b.Number.Top);
+        EXPECT_EQ(a.Names.Top, a.Cell.Top);
+        EXPECT_EQ(b.Names.Bottom, b.Cell.Bottom);
+        EXPECT_LT(a.Names.Height(), 40);
+        EXPECT_LE(a.Names.Bottom, a.Number.Top);
+        EXPECT_LE(b.Number.Bottom, b.Names.Top);
+    }
+    // The page placed in a larger picture: every rectangle moves with it.
+    const std::vector<TLegacyDayCell> placed = Render.DayCells(TPoint{35, 1000});
+    ASSERT_EQ(placed.size(), days.size());
+    for (size_t i = 0; i < days.size(); ++i) {
+        TRect cell = days[i].Cell, number = days[i].Number, names = days[i].Names;
+        cell.Offset(35, 1000);
+        number.Offset(35, 1000);
+        names.Offset(35, 1000);
+        EXPECT_EQ(placed[i].Cell, cell);
+        EXPECT_EQ(placed[i].Number, number);
+        EXPECT_EQ(placed[i].Names, names);
     }
 }
 
