@@ -19,9 +19,6 @@ namespace {
 // The text of the border-width entry that means no border.
 constexpr int kTextNoBorder = 6891;
 
-// How far a click of a move button moves the frame, in screen pixels: a step the eye follows.
-constexpr int kMoveStep = 5;
-
 std::unique_ptr<TIEBitmap> RGBCopy(const TIEBitmap& ASource) {
     auto copy = std::make_unique<TIEBitmap>();
     copy->Assign(ASource);
@@ -592,13 +589,26 @@ void TLayerEditorModel::MoveTrim(int dx, int dy, double AScreenPixel) {
     if (FBmpBuffer1 == nullptr || FPanel != lpTrim || FSelection.IsEmpty()) {
         return;
     }
-    // The frame moves as a whole and stays on the view's picture, as a drag moves it, so that the box shows
-    // the part of the photo the frame stands on; the trim follows the frame.
-    const int step = std::max(1, RoundInt(kMoveStep * AScreenPixel));
-    const int mx =
-        std::clamp(dx * step, std::min(0, -FSelection.Left), std::max(0, FTurnedWidth - FSelection.Right));
-    const int my =
-        std::clamp(dy * step, std::min(0, -FSelection.Top), std::max(0, FTurnedHeight - FSelection.Bottom));
+    // One screen pixel in the button's direction, as a step of the photo: at least one photo pixel that way.
+    const QPointF corner(FSelection.Left, FSelection.Top);
+    const TPoint p0 = ViewToImage(corner);
+    const TPoint p1 = ViewToImage(corner + QPointF(dx * AScreenPixel, dy * AScreenPixel));
+    int px = p1.X - p0.X;
+    int py = p1.Y - p0.Y;
+    if (dx != 0 && px == 0) {
+        px = dx;
+    }
+    if (dy != 0 && py == 0) {
+        py = dy;
+    }
+    // The step back on the view, where the frame moves as a whole and stays on the view's picture, as a
+    // drag moves it, so that the box shows the part of the photo the frame stands on; the trim follows.
+    const double c = FMatrix.m11;
+    const double s = FMatrix.m21;
+    const int vx = RoundInt(px * c + py * s);
+    const int vy = RoundInt(-px * s + py * c);
+    const int mx = std::clamp(vx, std::min(0, -FSelection.Left), std::max(0, FTurnedWidth - FSelection.Right));
+    const int my = std::clamp(vy, std::min(0, -FSelection.Top), std::max(0, FTurnedHeight - FSelection.Bottom));
     if (mx == 0 && my == 0) {
         return;
     }

@@ -163,8 +163,9 @@ public:
     void SelectionChange(const TRect& ASelection);
     // View point to photo point, rounded.
     TPoint ViewToImage(const QPointF& APoint) const;
-    // The move buttons: the frame moves by a few screen pixels (one is AScreenPixel view-picture pixels) in
-    // the direction (dx, dy), as a whole and no further than the view's picture; the trim follows.
+    // The move buttons: the frame moves by one screen pixel (AScreenPixel view-picture pixels, at least one
+    // pixel of the photo) in the direction (dx, dy), as a whole and no further than the view's picture; the
+    // trim follows.
     void MoveTrim(int dx, int dy, double AScreenPixel);
     // The centre button: the whole photo.
     void CenterTrim();

@@ -175,8 +175,8 @@ int DarkestColumn(const TIEBitmap& APicture) {
     return darkest;
 }
 
-// The framing arrows move the frame where the user sees it, whole, and the box shows after OK the part of
-// the photo the frame stood on.
+// The framing arrows move the frame where the user sees it, whole, one screen pixel a click (one pixel of
+// the photo at least), and the box shows after OK the part of the photo the frame stood on.
 TEST(LayerEditorNewcomer, TheFramingArrowsMoveTheFrameThatOkApplies) {
     dialogtest::LoadTexts();
     // A grey photo of 600 x 400 with a dark line down column 350, in a square box.
@@ -208,7 +208,8 @@ TEST(LayerEditorNewcomer, TheFramingArrowsMoveTheFrameThatOkApplies) {
         EXPECT_EQ(start, TRect(100, 0, 500, 400));
         ClickWithMouse(*right);
         const TRect once = view.Selection();
-        EXPECT_GE((once.Left - start.Left) / view.ScreenPixel(), 3.0) << "moved by less than the eye sees";
+        // Unturned, the view's picture is the photo: one screen pixel is ScreenPixel of its pixels, rounded.
+        EXPECT_EQ(once.Left - start.Left, std::max(1, qRound(view.ScreenPixel())));
         EXPECT_EQ(once.Width(), start.Width());
         EXPECT_EQ(once.Height(), start.Height());
         // Held against the photo's edge, the frame stops there, whole.
