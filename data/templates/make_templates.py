@@ -518,7 +518,7 @@ CALENDAR = (('Meses', ['mes-']), ('Portadas', ['portada']))
 product_trees = {}
 for product, folder, groups, options in (
         (1, 'Fotolibro20x20', BOOK, [('Covers', 'Tapas', 'cover', [1, 2, 3]), ('Colors', 'Colores', 'color', [3, 4])]),
-        (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
+        (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [4, 5]), ('OptionsA', 'Opciones', 'option', [1])]),
         (3, 'Copias', None, []),
         (4, 'Panoramicas', None, []),
         (5, 'CalendarioPared', CALENDAR, []),
