@@ -1,10 +1,11 @@
 // labels: fillpages wizardhost newcomer
 // The automatic road of the wizard on the demo catalogue: the photos chosen (damaged ones left out and
-// named), the title typed on the cover page, the style's motor filling the book with its progress on the
-// filling page, and the filled project handed over with the title in its boxes; a failed run offers the way
-// back to the photos and leaves no temporary project.
+// named), the title typed and the cover photo put on the cover page, the style's motor filling the book with
+// its progress on the filling page, and the filled project handed over with the title and the cover photo in
+// their boxes; a failed run offers the way back to the photos and leaves no temporary project.
 #include "WizardFixture.h"
 
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -13,13 +14,14 @@
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "core/StringResources.h"
+#include "layoutmotor/Assistant.Motor.h"
 #include "platform/richtext/RtfReader.h"
 #include "skin/SkinForm.h"
-#include "layoutmotor/Assistant.Motor.h"
-#include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.CustomizeSheet.h"
+#include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -99,32 +102,45 @@ protected:
         return file;
     }
 
-    // The wizard on the photo page of the square photo book with the classic style, the cover page passed
-    // with ATitle typed when one is given.
-    void ToPhotos(const QString& ATitle = QString()) {
+    // The wizard on the cover page of a book: the product, its own cover of the type (1 hard, 2 soft, 3
+    // padded) and the style chosen.
+    void ToCoverPage(int AProduct, int ACoverType, int AStyle) {
         Dlg = new TAssistantDlg(Exits);
         Dlg->resize(1280, 800);
         Dlg->show();
         Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
-        Dlg->SetProduct(Find<TProduct>(1));
+        Dlg->SetProduct(Find<TProduct>(AProduct));
         Dlg->GoNext(Dlg->CurrentForm());
-        Dlg->SetCover(Find<TProductCover>(1));
-        Dlg->GoNext(Dlg->CurrentForm());
+        Dlg->SetCover(Find<TProduct>(AProduct)->Covers().FindByCoverType(ACoverType));
+        for (int step = 0; step < 4 && Dlg->State() != TState::SelectStyle; ++step) {
+            Dlg->GoNext(Dlg->CurrentForm());
+        }
         ASSERT_EQ(Dlg->State(), TState::SelectStyle);
-        Dlg->SetStyle(Find<TProductStyle>(1));
+        Dlg->SetStyle(Find<TProductStyle>(AStyle));
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
+    }
+    // The wizard on the photo page of the square photo book with the classic style, the cover page passed
+    // with ATitle typed when one is given.
+    void ToPhotos(const QString& ATitle = QString()) {
+        ToCoverPage(1, 1, 1);
+        if (HasFatalFailure()) {
+            return;
+        }
         if (!ATitle.isEmpty()) {
             Dlg->SetCoverTitle(ATitle);
         }
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
     }
-    // From the photo page through the sheet page to the filled book handed over.
-    void FillAndHandOver() {
+    // From the photo page through the sheet page (when the style asks for it, ASheetPage) to the filled book
+    // handed over.
+    void FillAndHandOver(bool ASheetPage = true) {
         Dlg->OpenMediaPage()->NextButtonClick();
-        ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
-        Dlg->SheetPage()->NextButtonClick();
+        if (ASheetPage || Dlg->State() == TState::stAlbumCustomizeSheet) {
+            ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
+            Dlg->SheetPage()->NextButtonClick();
+        }
         ASSERT_EQ(Dlg->State(), TState::stFillQuorvel);
         TAssistantFillQuorvelFrm& fill = *Dlg->FillPage();
         ASSERT_TRUE(WaitFor(
@@ -275,6 +291,67 @@ TEST_F(TFillPageTest, TheTypedTitleReachesFrontSpineAndFirstPage) {
     EXPECT_EQ(titled[size_t(coverIndex)], (QStringList{QStringLiteral("%BACK%"), QStringLiteral("%TITLE%")}));
     // The first inner sheet holds the first page and its heading.
     EXPECT_EQ(titled[size_t(coverIndex + 1)], QStringList{QStringLiteral("%TITLE%")});
+}
+
+// The photo the customer puts into the cover design's photo box on the cover page is on the front cover of
+// the book the motor makes, for the designs of the square and of the A4 book; the cover wraps the book's
+// spreads and spine.
+TEST_F(TFillPageTest, ThePhotoPutOnTheCoverPageIsOnTheFrontCover) {
+    const auto frontBox = [](TLayerList& ALayers) -> TFrameBox* {
+        for (int i = 0; i < ALayers.Count(); ++i) {
+            auto* box = dynamic_cast<TFrameBox*>(ALayers.Get(i));
+            if (box != nullptr &&
+                box->Name().compare(QLatin1String("%COVERFRAME1%"), Qt::CaseInsensitive) == 0) {
+                return box;
+            }
+        }
+        return nullptr;
+    };
+    struct TBook {
+        int Product, CoverType, Style;
+    };
+    for (const TBook book : {TBook{1, 3, 1}, TBook{2, 2, 4}}) {
+        SCOPED_TRACE(
+            QStringLiteral("product %1, cover type %2").arg(book.Product).arg(book.CoverType).toStdString());
+        ToCoverPage(book.Product, book.CoverType, book.Style);
+        if (HasFatalFailure()) {
+            return;
+        }
+        TAssistantSelectCoverBackgroundFrm& page = *Dlg->CoverBackgroundPage();
+        // The design offers its front photo box: "Añadir imagen" shows, and adds the photo to the box chosen.
+        EXPECT_TRUE(page.LoadFrameBtn()->isVisibleTo(&page));
+        TFrameBox* box = frontBox(*page.Layers());
+        ASSERT_NE(box, nullptr);
+        QStringList files = MakePhotos(25);
+        const QString photo = files.takeLast();
+        page.SelectLayer(box);
+        page.ChooseImageFile = [photo] { return photo; };
+        page.LoadFrameBtn()->click();
+        EXPECT_FALSE(box->Empty());
+        page.Tittle()->setText(QStringLiteral("Lisboa"));
+        page.NextButtonClick();
+        ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
+        Dlg->OpenMediaPage()->RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+        Dlg->OpenMediaPage()->OpenImages();
+        FillAndHandOver(false);
+        if (HasFatalFailure()) {
+            return;
+        }
+        TAlbum& album = *Handed->Album();
+        TSheet* cover = album.Cover();
+        ASSERT_NE(cover, nullptr);
+        TFrameBox* made = frontBox(*cover->Layers());
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(made->Empty());
+        EXPECT_FALSE(made->InvalidContent());
+        ASSERT_GT(album.Sheets()->Count(), 1);
+        TSheet& spread = *album.Sheets()->Get(1);
+        EXPECT_GT(album.BackSize(), 0);
+        EXPECT_GE(cover->Width(), spread.Width() + album.BackSize());
+        EXPECT_GE(cover->Height(), spread.Height());
+        Handed.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
