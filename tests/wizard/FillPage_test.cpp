@@ -30,11 +30,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
+
+#include <map>
+#include <vector>
 
 namespace brv {
 namespace {
@@ -293,41 +297,75 @@ TEST_F(TFillPageTest, TheTypedTitleReachesFrontSpineAndFirstPage) {
     EXPECT_EQ(titled[size_t(coverIndex + 1)], QStringList{QStringLiteral("%TITLE%")});
 }
 
-// The photo the customer puts into the cover design's photo box on the cover page is on the front cover of
-// the book the motor makes, for the designs of the square and of the A4 book; the cover wraps the book's
-// spreads and spine.
-TEST_F(TFillPageTest, ThePhotoPutOnTheCoverPageIsOnTheFrontCover) {
-    const auto frontBox = [](TLayerList& ALayers) -> TFrameBox* {
+// The photos the customer puts into the cover design's photo boxes on the cover page are on the cover of the
+// book the motor makes, each in its own box, for both designs of the square and of the A4 book; the cover
+// wraps the book's spreads and spine.
+TEST_F(TFillPageTest, ThePhotosPutOnTheCoverPageAreOnTheCover) {
+    const auto coverBoxes = [](TLayerList& ALayers) {
+        std::vector<TFrameBox*> boxes;
         for (int i = 0; i < ALayers.Count(); ++i) {
             auto* box = dynamic_cast<TFrameBox*>(ALayers.Get(i));
-            if (box != nullptr &&
-                box->Name().compare(QLatin1String("%COVERFRAME1%"), Qt::CaseInsensitive) == 0) {
+            if (box != nullptr && box->Name().startsWith(QLatin1String("%COVERFRAME"), Qt::CaseInsensitive)) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    };
+    const auto named = [](const std::vector<TFrameBox*>& ABoxes, const QString& AName) -> TFrameBox* {
+        for (TFrameBox* box : ABoxes) {
+            if (box->Name().compare(AName, Qt::CaseInsensitive) == 0) {
                 return box;
             }
         }
         return nullptr;
     };
+    // Product, its cover of a type, style, and the design by its place among the thumbnails (0 the classic
+    // design with a front photo box, 1 the dark one with a front and a back box).
     struct TBook {
-        int Product, CoverType, Style;
+        int Product, CoverType, Style, Design;
+        QStringList Boxes;
     };
-    for (const TBook book : {TBook{1, 3, 1}, TBook{2, 2, 4}}) {
-        SCOPED_TRACE(
-            QStringLiteral("product %1, cover type %2").arg(book.Product).arg(book.CoverType).toStdString());
+    const QString front = QStringLiteral("%COVERFRAME1%");
+    const QString back = QStringLiteral("%COVERFRAME2%");
+    const TBook books[] = {
+        {1, 3, 1, 0, {front}},
+        {1, 2, 1, 1, {front, back}},
+        {2, 2, 4, 0, {front}},
+        {2, 1, 4, 1, {front, back}},
+    };
+    for (const TBook& book : books) {
+        SCOPED_TRACE(QStringLiteral("product %1, cover type %2, design %3")
+                         .arg(book.Product)
+                         .arg(book.CoverType)
+                         .arg(book.Design)
+                         .toStdString());
         ToCoverPage(book.Product, book.CoverType, book.Style);
         if (HasFatalFailure()) {
             return;
         }
         TAssistantSelectCoverBackgroundFrm& page = *Dlg->CoverBackgroundPage();
-        // The design offers its front photo box: "Añadir imagen" shows, and adds the photo to the box chosen.
+        page.Thumbnails()->setCurrentRow(book.Design);
+        ASSERT_EQ(page.Thumbnails()->currentRow(), book.Design);
+        // The design offers its photo boxes: "Añadir imagen" shows and puts a photo into the box chosen, a
+        // photo of its own for each box (told apart by their shapes).
         EXPECT_TRUE(page.LoadFrameBtn()->isVisibleTo(&page));
-        TFrameBox* box = frontBox(*page.Layers());
-        ASSERT_NE(box, nullptr);
-        QStringList files = MakePhotos(25);
-        const QString photo = files.takeLast();
-        page.SelectLayer(box);
-        page.ChooseImageFile = [photo] { return photo; };
-        page.LoadFrameBtn()->click();
-        EXPECT_FALSE(box->Empty());
+        const std::vector<TFrameBox*> offered = coverBoxes(*page.Layers());
+        ASSERT_EQ(offered.size(), size_t(book.Boxes.size()));
+        QStringList files = MakePhotos(26);
+        std::map<QString, QSize> shapes;
+        for (const QString& name : book.Boxes) {
+            TFrameBox* box = named(offered, name);
+            ASSERT_NE(box, nullptr) << name.toStdString();
+            const QString photo = files.takeLast();
+            shapes[name] = QImage(photo).size();
+            page.SelectLayer(box);
+            page.ChooseImageFile = [photo] { return photo; };
+            page.LoadFrameBtn()->click();
+            EXPECT_FALSE(box->Empty());
+        }
+        if (book.Boxes.size() > 1) {
+            ASSERT_NE(shapes[front], shapes[back]);
+        }
         page.Tittle()->setText(QStringLiteral("Lisboa"));
         page.NextButtonClick();
         ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
@@ -340,10 +378,17 @@ TEST_F(TFillPageTest, ThePhotoPutOnTheCoverPageIsOnTheFrontCover) {
         TAlbum& album = *Handed->Album();
         TSheet* cover = album.Cover();
         ASSERT_NE(cover, nullptr);
-        TFrameBox* made = frontBox(*cover->Layers());
-        ASSERT_NE(made, nullptr);
-        EXPECT_FALSE(made->Empty());
-        EXPECT_FALSE(made->InvalidContent());
+        const std::vector<TFrameBox*> made = coverBoxes(*cover->Layers());
+        EXPECT_EQ(made.size(), size_t(book.Boxes.size()));
+        for (const QString& name : book.Boxes) {
+            SCOPED_TRACE(name.toStdString());
+            TFrameBox* box = named(made, name);
+            ASSERT_NE(box, nullptr);
+            ASSERT_FALSE(box->Empty());
+            EXPECT_FALSE(box->InvalidContent());
+            ASSERT_NE(box->Frame(), nullptr);
+            EXPECT_EQ(QSize(box->Frame()->Width(), box->Frame()->Height()), shapes[name]);
+        }
         ASSERT_GT(album.Sheets()->Count(), 1);
         TSheet& spread = *album.Sheets()->Get(1);
         EXPECT_GT(album.BackSize(), 0);
