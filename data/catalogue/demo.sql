@@ -33,18 +33,25 @@ INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerIn
     (19, 'Mini 10 x 10 cm', 200, 100, 2362, 1181, 300, 0, 0, 10, 1);
 
 -- Covers of the photo books (CoverType 1 hard, 2 soft, 3 padded; Flags bit 1 visible) and their spine
--- widths in tenths of a millimetre by page count. Width and Height are one half of the cover (back or front
--- board); the whole cover is two halves with the spine between them: 510 mm for the hard cover of 20 pages.
+-- widths in tenths of a millimetre by page count. A cover has one size, so every book has covers of its own,
+-- sized for its pages: Width and Height are one half of the cover (back or front board) and the whole cover
+-- is two halves with the spine between them. A soft cover is trimmed with the pages, its halves are a page;
+-- the boards of a hard or padded cover stand 3 mm out at the head, the tail and the fore-edge, and its bleed
+-- is the turn-in round the boards. The square book of 20 pages in hard cover: 2 x 203 + 10 = 416 x 206 mm.
 INSERT INTO Covers (ID, Name, Description, Width, Height, Bleed, CoverType, Flags, NumberOfPages, ITEMID) VALUES
-    (1, 'Tapa dura', 20201, 2501, 2598, 150, 1, 2, 2, 'TAPA-DURA'),
-    (2, 'Tapa blanda', 20202, 2401, 2438, 30, 2, 2, 2, 'TAPA-BLANDA'),
-    (3, 'Tapa acolchada', 20203, 2501, 2598, 150, 3, 2, 2, 'TAPA-ACOLCHADA');
+    (1, 'Tapa dura', 20201, 2030, 2060, 150, 1, 2, 2, 'TAPA-DURA'),
+    (2, 'Tapa blanda', 20202, 2000, 2000, 30, 2, 2, 2, 'TAPA-BLANDA'),
+    (3, 'Tapa acolchada', 20203, 2030, 2060, 150, 3, 2, 2, 'TAPA-ACOLCHADA'),
+    (4, 'Tapa dura', 20201, 3000, 2160, 150, 1, 2, 2, 'TAPA-DURA-A4'),
+    (5, 'Tapa blanda', 20202, 2970, 2100, 30, 2, 2, 2, 'TAPA-BLANDA-A4'),
+    (6, 'Tapa blanda', 20202, 1000, 1000, 30, 2, 2, 2, 'TAPA-BLANDA-MINI');
 INSERT INTO Backsizes (ID, Cover, Product, NumberOfPages, Value) VALUES
     (1, 1, 1, 20, 100), (2, 1, 1, 40, 140), (3, 1, 1, 60, 200), (4, 1, 1, 100, 280),
     (5, 2, 1, 20, 40), (6, 2, 1, 60, 90), (7, 2, 1, 100, 140),
     (8, 3, 1, 20, 120), (9, 3, 1, 100, 300),
-    (10, 1, 2, 24, 110), (11, 1, 2, 72, 190), (12, 1, 2, 120, 300),
-    (13, 2, 2, 24, 45), (14, 2, 2, 120, 160);
+    (10, 4, 2, 24, 110), (11, 4, 2, 72, 190), (12, 4, 2, 120, 300),
+    (13, 5, 2, 24, 45), (14, 5, 2, 120, 160),
+    (15, 6, 11, 20, 40), (16, 6, 11, 40, 60);
 
 -- Colours: cover fabrics of the padded book and the mugs' inside.
 INSERT INTO Colors (ID, Name, MediaBoxLeft, MediaBoxTop, MediaBoxRight, MediaBoxBottom) VALUES
@@ -110,9 +117,9 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 0, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', 'PAG-FL2020', NULL, NULL, 1),
     (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 1),
     (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 0),
-    (6, 2, 1, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
-    (7, 2, 2, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
-    (8, 2, 1, NULL, NULL, NULL, 2, 1, 3, 0, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
+    (6, 2, 4, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
+    (7, 2, 5, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
+    (8, 2, 4, NULL, NULL, NULL, 2, 1, 3, 0, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
     (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 0, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
     (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 0, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
     (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 0, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
@@ -132,7 +139,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', 'BASTIDOR-2', NULL, NULL, 1),
     (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', 'MARCO-NEGRO', 'BARNIZ', NULL, 1),
     (27, 10, NULL, NULL, NULL, NULL, 16, NULL, NULL, 1, 10, 'ALU4060', NULL, 5011, NULL, 'ALU-4060', NULL, NULL, NULL, 3),
-    (28, 11, 2, NULL, NULL, NULL, 19, NULL, 1, 0, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+    (28, 11, 6, NULL, NULL, NULL, 19, NULL, 1, 0, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
 
 -- Materials that bills of materials add to the variants they match (0 matches anything).
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES

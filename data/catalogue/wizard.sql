@@ -64,7 +64,7 @@ INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (2742, 'Item', 20401, 'text=20410'),
     (2743, 'Item', 20402, 'text=20411'),
     (2744, 'Item', NULL, 'Product=1;Style="1,2"'),
-    (2745, 'Item', NULL, 'Product=2;Cover="1,2"'),
+    (2745, 'Item', NULL, 'Product=2;Cover="4,5"'),
     (2746, 'Item', 20403, 'text=20412'),
     (2747, 'Button', 20415, 'Product=1;Cover=3;Color="3,4"'),
     (2748, 'Button', NULL, 'Product=2'),
@@ -97,6 +97,10 @@ INSERT INTO Nodes (ID, Name, StringResource, Attributes) VALUES
     (3756, 'Item', 20422, NULL),
     (3757, 'Button', 20423, 'Cover=1'),
     (3758, 'Button', 20424, 'Cover=2'),
+    -- The covers of the A4 and the mini book, each of its book's size.
+    (3759, 'Item', 20423, 'Cover=4'),
+    (3760, 'Item', 20424, 'Cover=5'),
+    (3761, 'Item', 20424, 'Cover=6'),
     -- Design styles: a leaf names its style twice, as the style and as the source of its row text. Its own
     -- text describes the style: without it the detail frame would read "Cover" as a book cover and show
     -- that cover's description.
@@ -137,7 +141,8 @@ INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) VALUES
     (1041, 2900, 218106709, 1),
     (1042, 2901, 218106710, 1), (1043, 2901, 218106711, 2),
     (1044, 2902, 218106712, 1),
-    (1045, 2903, 218106713, 1);
+    (1045, 2903, 218106713, 1),
+    (1047, 3752, 218107567, 4), (1048, 3752, 218107568, 5), (1049, 3752, 218107569, 6);
 -- The canvas's paper-size groups are a category of its side-bar tree (written by the templates' script).
 INSERT INTO NodeMembers (ID, Node, Entity, SequenceNumber) SELECT 1046, Stockers, 218106709, 100 FROM Products WHERE ID = 9;
 
@@ -184,8 +189,8 @@ INSERT INTO FileResources (ID, Name) VALUES
     (22272, 'Assistant\Grupos\copias.jpg'), (22273, 'Assistant\Grupos\imprenta.jpg'),
     (22274, 'Assistant\Grupos\tapas.jpg');
 
-UPDATE Covers SET Thumbnail = 22200 WHERE ID = 1;
-UPDATE Covers SET Thumbnail = 22201 WHERE ID = 2;
+UPDATE Covers SET Thumbnail = 22200 WHERE ID IN (1, 4);
+UPDATE Covers SET Thumbnail = 22201 WHERE ID IN (2, 5, 6);
 UPDATE Covers SET Thumbnail = 22202 WHERE ID = 3;
 UPDATE Colors SET Thumbnail = 22210 WHERE ID = 1;
 UPDATE Colors SET Thumbnail = 22211 WHERE ID = 2;
@@ -215,6 +220,7 @@ INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VAL
     (60030, 218106555, 22162, 2, 1),
     -- Covers in the detail frames.
     (60031, 33554433, 22200, 1, 1), (60032, 33554434, 22201, 1, 1), (60033, 33554435, 22202, 1, 1),
+    (60055, 33554436, 22200, 1, 1), (60056, 33554437, 22201, 1, 1), (60057, 33554438, 22201, 1, 1),
     -- Options.
     (60034, 553648129, 22230, 3, 1), (60035, 553648130, 22231, 3, 1),
     -- Style leaves.

@@ -243,19 +243,21 @@ def photo_book(folder, label, pw, ph):
     for name, title, layers in spreads:
         layout(relative_json(folder, name), '%s · %s' % (label, title), sw, ph,
                [([0, 0, pw, ph], 4), ([pw, 0, sw, ph], 4)], layers)
-    # Covers: back cover on the left, front on the right, the spine text in the middle.
+    # Covers: back cover on the left, front on the right, the spine text in the middle. The photo boxes are
+    # named for the cover page, where the customer puts a photo in each ("%COVERFRAME1%" the front's).
     spine = 100
     cw = sw + spine
     front = pw + spine
     for name, title, colour in (('portada-clasica', 'Portada clásica', '#FFFFFFFF'),
                                 ('portada-oscura', 'Portada oscura', '#FF202428')):
         layers = [background(cw, ph, colour),
-                  box([front + m, m, cw - m, ph * 0.75]),
+                  box([front + m, m, cw - m, ph * 0.75], name='%COVERFRAME1%'),
                   text([front + m, ph * 0.78, cw - m, ph - m], 'Nuestro álbum', 26, name='%TITLE%'),
                   text([pw, m, front, ph - m], '', 12, name='%BACK%', rotation=90),
                   {'type': 'barcode', 'name': '%ENVELOPENUMBER%', 'rect': [int(m), int(ph - m - 120), int(m + 500), int(ph - m)]}]
         if name == 'portada-oscura':
-            layers.insert(1, box([m, m, pw - m, ph * 0.6], mask='../../' + MASKS['redondeado']))
+            layers.insert(1, box([m, m, pw - m, ph * 0.6], mask='../../' + MASKS['redondeado'],
+                                 name='%COVERFRAME2%'))
         layout(relative_json(folder, name), '%s · %s' % (label, title), cw, ph,
                [([0, 0, pw, ph], 2), ([front, 0, cw, ph], 1)], layers, colour=colour, auto_rotate=False)
 
@@ -518,7 +520,7 @@ CALENDAR = (('Meses', ['mes-']), ('Portadas', ['portada']))
 product_trees = {}
 for product, folder, groups, options in (
         (1, 'Fotolibro20x20', BOOK, [('Covers', 'Tapas', 'cover', [1, 2, 3]), ('Colors', 'Colores', 'color', [3, 4])]),
-        (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [1, 2]), ('OptionsA', 'Opciones', 'option', [1])]),
+        (2, 'FotolibroA4', BOOK, [('Covers', 'Tapas', 'cover', [4, 5]), ('OptionsA', 'Opciones', 'option', [1])]),
         (3, 'Copias', None, []),
         (4, 'Panoramicas', None, []),
         (5, 'CalendarioPared', CALENDAR, []),

@@ -1,7 +1,8 @@
 // The project check before an order or an export: the project's problems counted by kind and by level, the
 // serious ones listed with the pages they lie on, and for print products the sheets of different widths and
-// the sheets too wide for the paper. Only an error (level 3) or a fatal error (level 4) stops the customer:
-// GetErrorLevel tells the main window whether the dialog must be shown at all.
+// the sheets too wide for the paper. An error (level 3) or a fatal error (level 4) stops the customer, and a
+// photo box left without a photo is shown to him before anything is sent, though he may go on: MustShow tells
+// the main window whether the dialog must be shown at all.
 //
 // TProjectCheck is the check itself; TSummaryDlg shows it with the buttons "Siguiente" (OK), "Guardar"
 // (result 12, only without a fatal error and while the project needs saving) and "Volver al proyecto"
@@ -45,6 +46,9 @@ public:
 
     // 3 with a fatal error, else 2 with an error, else 1 with a warning, else 0.
     int GetErrorLevel() const;
+    // The customer is to see the check: it found an error or a fatal error, or an empty photo box, which
+    // would reach the paper empty.
+    bool MustShow() const { return GetErrorLevel() > 1 || KindCount(1) > 0; }
     int Warning() const { return FWarning; }
     int Error() const { return FError; }
     int FatalError() const { return FFatalError; }
@@ -81,6 +85,7 @@ public:
     // Runs the check on the store and fills the dialog.
     void SetStorage(TCustomAlbumStorage* AValue);
     int GetErrorLevel() const { return FCheck.GetErrorLevel(); }
+    bool MustShow() const { return FCheck.MustShow(); }
     TAlbum* Album() const { return FCheck.Album(); }
     // The layer of the problem line the user clicked, or nullptr.
     TLayer* Layer() const { return FLayer; }

@@ -41,7 +41,7 @@ bool TmainView::CheckProject(bool AOrderPath) {
     {
         TSummaryDlg dialog;
         dialog.SetStorage(FModel.Project());
-        if (dialog.GetErrorLevel() <= 1) {
+        if (!dialog.MustShow()) {
             return true;
         }
         result = Dialogs().Execute(dialog);

@@ -44,6 +44,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
+
 namespace brv {
 
 namespace {
@@ -634,12 +637,20 @@ void TAssistantSelectCoverBackgroundFrm::FormShow() {
 void TAssistantSelectCoverBackgroundFrm::FormResize() {
     FThumbnails->setGeometry(20, 125, 134, std::max(100, height() - 204));
     FViewer->setGeometry(164, 125, std::max(100, width() - 251), std::max(100, height() - 204));
-    const int right = FViewer->geometry().right() + 10;
+    // The photo buttons stand in a row after the title, each as wide as its caption needs, within the
+    // viewer's width.
+    const std::array<QPushButton*, 3> buttons{FLoadFrameBtn, FClearFrameBtn, FDeleteBtn};
+    int row = 0;
+    for (QPushButton* button : buttons) {
+        row += button->sizeHint().width() + 8;
+    }
     FTittleLbl->setGeometry(164, 66, 200, 22);
-    FTittle->setGeometry(164, 90, std::min(420, width() - 420), 28);
-    FLoadFrameBtn->setGeometry(right, 125, 70, 32);
-    FClearFrameBtn->setGeometry(right, 165, 70, 32);
-    FDeleteBtn->setGeometry(right, 205, 70, 32);
+    FTittle->setGeometry(164, 90, std::max(100, std::min(420, FViewer->width() - row - 8)), 28);
+    int x = FTittle->geometry().right() + 17;
+    for (QPushButton* button : buttons) {
+        button->setGeometry(x, 88, button->sizeHint().width(), 32);
+        x += button->width() + 8;
+    }
     FViewer->Fit();
 }
 

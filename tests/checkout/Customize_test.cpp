@@ -597,8 +597,8 @@ TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
     } cases[] = {
         {"square, hard cover", 1, 1, 1, 0, 0, 20, "FL2020-TD-B"},
         {"square, soft cover", 1, 1, 2, 0, 0, 20, "FL2020-TB-B"},
-        {"A4, hard cover", 2, 2, 1, 0, 0, 24, "FLA4-TD-B"},
-        {"A4, soft cover", 2, 2, 2, 0, 0, 24, "FLA4-TB-B"},
+        {"A4, hard cover", 2, 2, 4, 0, 0, 24, "FLA4-TD-B"},
+        {"A4, soft cover", 2, 2, 5, 0, 0, 24, "FLA4-TB-B"},
         {"canvas", 9, 14, 0, 1, 4, 1, "LZ3040-2"},
         {"desk calendar", 6, 11, 0, 0, 3, 13, "CALMESA"},
     };

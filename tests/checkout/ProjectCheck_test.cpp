@@ -114,15 +114,17 @@ TEST_F(ProjectCheck, TheLevelsAndLinesFollowTheProblems) {
         const char* Name;
         std::vector<TProblem> Problems;
         int Level;
+        bool Shown;                 // the customer sees the check before the order
         std::array<int, 4> Counts;  // no image, poor, medium, trim
         QStringList Lines;
     } cases[] = {
-        {"empty boxes and low resolution", {{1, 1}, {1, 1}, {3, 1}, {2, 1}}, 0, {2, 1, 0, 0}, {}},
-        {"trim as a notice", {{5, 1}, {4, 1}}, 0, {0, 0, 1, 1}, {}},
-        {"a warning", {{8, 2}}, 1, {0, 0, 0, 0}, {}},
-        {"trim as an error", {{5, 3}, {5, 3, true}}, 2, {0, 0, 0, 2},
+        {"empty boxes and low resolution", {{1, 1}, {1, 1}, {3, 1}, {2, 1}}, 0, true, {2, 1, 0, 0}, {}},
+        {"low resolution", {{3, 1}, {2, 1}}, 0, false, {0, 1, 0, 0}, {}},
+        {"trim as a notice", {{5, 1}, {4, 1}}, 0, false, {0, 0, 1, 1}, {}},
+        {"a warning", {{8, 2}}, 1, false, {0, 0, 0, 0}, {}},
+        {"trim as an error", {{5, 3}, {5, 3, true}}, 2, true, {0, 0, 0, 2},
          {Line("6", 15426, {1, 2}), Line("6", 15425, {3, 4})}},
-        {"empty back text and an overflowing text", {{6, 1}, {7, 4}}, 3, {0, 0, 0, 0},
+        {"empty back text and an overflowing text", {{6, 1}, {7, 4}}, 3, true, {0, 0, 0, 0},
          {Line("5", 5786), Line("6", 15620, {3, 4})}},
     };
     for (const auto& c : cases) {
@@ -131,6 +133,7 @@ TEST_F(ProjectCheck, TheLevelsAndLinesFollowTheProblems) {
         TProjectCheck check;
         check.Run(Store.get());
         EXPECT_EQ(check.GetErrorLevel(), c.Level);
+        EXPECT_EQ(check.MustShow(), c.Shown);
         EXPECT_EQ((std::array<int, 4>{check.KindCount(1), check.KindCount(3), check.KindCount(4),
                                       check.KindCount(5)}),
                   c.Counts);

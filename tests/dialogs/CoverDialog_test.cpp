@@ -58,13 +58,16 @@ TEST_F(CoverDialogTest, CoversTheProductDoesNotListAreNotOffered) {
     // The tree is walked from its top, as the dialog does.
     Find<TNode>(3751)->GetEnumerator();
     model.SetRoot(Find<TNode>(3752));
-    // The padded cover is only for the square book, and the A4 book has no padded cover.
+    // The A4 book has covers of its own size: neither the square book's covers nor a padded one.
     std::vector<TNode*> nodes;
     for (const auto& row : model.Rows()) {
         nodes.push_back(row.Node);
     }
-    EXPECT_EQ(nodes, (std::vector<TNode*>{Find<TNode>(3752), Find<TNode>(3753), Find<TNode>(3754)}));
+    EXPECT_EQ(nodes, (std::vector<TNode*>{Find<TNode>(3752), Find<TNode>(3759), Find<TNode>(3760)}));
+    // The collections hold the square book's covers: none for the A4 book.
+    EXPECT_FALSE(model.IsNodeOffered(Find<TNode>(3756)));
     // A group whose covers are all refused is not offered.
+    model.SetProduct(Find<TProduct>(1));
     model.SetCovers(QStringLiteral("3"));
     EXPECT_FALSE(model.IsNodeOffered(Find<TNode>(3756)));
     EXPECT_FALSE(model.IsCoverAllowed(1));

@@ -27,10 +27,10 @@
 //            generated photos, which is saved as "Mi fotolibro"
 //   make:<family>:<node>:<cover>:<style>:<photos>[:pano]
 //            start without a project: the wizard walked page by page for the product of catalogue node
-//            <node> of the family node <family> (its price asked on the product frame with the cover
-//            <cover>, 0 for none), the style <style> (0: the empty project), <photos> generated photos
-//            (panoramic ones with "pano") on the photo step or, without one, dropped on every photo box of
-//            the project; saved as "Mi proyecto"
+//            <node> of the family node <family> (its price asked on the product frame with the product's
+//            cover of type <cover>, 1 hard, 2 soft, 3 padded, 0 for none), the style <style> (0: the empty
+//            project), <photos> generated photos (panoramic ones with "pano") on the photo step or, without
+//            one, dropped on every photo box of the project; saved as "Mi proyecto"
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
 //   order:shop, order:pickpoint
@@ -347,7 +347,7 @@ public:
                 Next(*products);
             } else if (qobject_cast<TCatalogCoverView*>(page) != nullptr) {
                 // The cover of the road, as its row's click and "Siguiente" give it.
-                wizard.SetCover(CatalogueManager->Find<TProductCover>(AMake.Cover));
+                wizard.SetCover(CoverOfType(wizard.Product(), AMake.Cover));
                 wizard.GoNext(page);
             } else if (auto* mode = qobject_cast<TAssistantAutoManualFrm*>(page)) {
                 Click(AMake.Style != 0 ? mode->AutoButton() : mode->ManualButton(),
@@ -517,6 +517,11 @@ private:
         }
     }
 
+    // The product's own cover of a type (each book has covers of its own size); none without the product.
+    static TProductCover* CoverOfType(TProduct* AProduct, int AType) {
+        return AProduct != nullptr ? AProduct->Covers().FindByCoverType(AType) : nullptr;
+    }
+
     // The member of ARoot's tree for which AWanted holds, and the node it is a member of; none when no member
     // is.
     static std::pair<TNode*, TNode*> FindBelow(TNode* ARoot, const std::function<bool(TNode*)>& AWanted) {
@@ -569,9 +574,10 @@ private:
         };
         RunUntil(answered, 60, QStringLiteral("the product frame's first price"));
         if (AMake.Cover != 0) {
-            const int index = frame->Calculator()
-                                  .Combo(TProductCalculator::coCover)
-                                  .IndexOf(CatalogueManager->Find<TProductCover>(AMake.Cover));
+            const int index =
+                frame->Calculator()
+                    .Combo(TProductCalculator::coCover)
+                    .IndexOf(CoverOfType(CatalogueManager->Find<TProduct>(product), AMake.Cover));
             QComboBox* covers = frame->ComboBox(TProductCalculator::coCover);
             if (index < 0) {
                 Fail(QStringLiteral("the product frame offers no cover %1").arg(AMake.Cover));

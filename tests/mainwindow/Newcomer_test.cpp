@@ -1476,14 +1476,14 @@ TEST_F(NewProjectTest, TheCoverIsNamedAndMeasuredAsTheCoverAndInnerPagesByTheirN
     ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions[0].Label, QStringLiteral("CONTRAPORTADA"));
     EXPECT_EQ(captions[1].Label, QStringLiteral("PORTADA"));
-    // The halves read the same width, and the two with the spine make the catalogue's cover: 510 mm for
-    // the hard cover of a 20-page book (two boards of 250.1 mm and a spine of 10 mm).
+    // The halves read the same width, and the two with the spine make the catalogue's cover: 416 mm for
+    // the hard cover of a 20-page book (two boards of 203 mm and a spine of 10 mm).
     auto millimetres = [](const QString& ALabel) {
         return QString(ALabel).remove(QStringLiteral(" mm")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     };
     EXPECT_EQ(captions[0].Size, captions[1].Size);
     const double sheet = cover->Width() * 25.4 / cover->PixelsPerInch();
-    EXPECT_NEAR(sheet, 510.2, 0.5);
+    EXPECT_NEAR(sheet, 416.0, 0.5);
     EXPECT_NEAR(millimetres(captions[0].Size) + millimetres(captions[1].Size) + 10.0, sheet, 0.6);
     EXPECT_EQ(Window().SheetList()->ImageText(album->Sheets()->IndexOf(cover)), QStringLiteral("Tapas"));
     EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("Tapas"));

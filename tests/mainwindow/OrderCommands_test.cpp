@@ -1,10 +1,12 @@
 // The main window's order and export commands: the unsent batches offered one after the other (resumed,
 // kept or deleted, picture names from the batch checked before anything is deleted, a batch that cannot be
 // read kept aside or deleted without stopping the order), the project check that stops an order and leads to
-// the sheet of a clicked problem, the checkout opened straight for a clean project, the sheet the window
-// shows after a checkout changed the album, and the change of shop.
+// the sheet of a clicked problem, an empty photo box shown before anything is sent, the checkout opened
+// straight for a clean project, the sheet the window shows after a checkout changed the album, and the change
+// of shop.
 // labels: pending
 #include "SenderFixtures.h"
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.h"
 #include "album/Album.Pages.h"
@@ -87,8 +89,8 @@ protected:
         return target;
     }
     // A window on a project of three sheets; the second holds a layer with AProblem, the first (with ALogo) an
-    // empty picture box named "%LOGO%".
-    void OpenWindow(int AProblem, bool ALogo = false) {
+    // empty picture box named "%LOGO%" and (with ACoverFrame) the cover design's empty photo box.
+    void OpenWindow(int AProblem, bool ALogo = false, bool ACoverFrame = false) {
         const QString name = Dir.filePath(QStringLiteral("libro.Qrv"));
         QFile::remove(name);
         {
@@ -108,6 +110,12 @@ protected:
                     logo->SetName(QStringLiteral("%LOGO%"));
                     logo->SetBoundRect(TRect(100, 100, 500, 300));
                     sheet->Layers()->Add(logo);
+                }
+                if (i == 0 && ACoverFrame) {
+                    auto* box = TAlbumObject::Create<TFrameBox>(&store);
+                    box->SetName(QStringLiteral("%COVERFRAME1%"));
+                    box->SetBoundRect(TRect(1100, 100, 1900, 900));
+                    sheet->Layers()->Add(box);
                 }
                 if (i == 1) {
                     auto* layer = TAlbumObject::Create<TProblemLayer>(&store);
@@ -270,7 +278,7 @@ TEST_F(OrderCommands, ABatchThatCannotBeReadIsKeptAsideOrDeleted) {
 // The order goes on after a damaged batch: the customer is told its name, closing the question keeps it
 // aside, and the checkout opens.
 TEST_F(OrderCommands, ADamagedBatchDoesNotStopTheOrder) {
-    OpenWindow(1);
+    OpenWindow(0);
     QFile file(QDir(DataFolder()).filePath(QStringLiteral("004711.b05")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -320,8 +328,39 @@ TEST_F(OrderCommands, TheCheckStopsAnOrderAndLeadsToTheProblem) {
     EXPECT_EQ(Window->Model().SheetIndex(), 0) << "the export stays where it was";
 }
 
+// A photo box still empty when the customer orders (the cover's, left empty on the wizard's cover page) is
+// shown to him by the check before anything is sent: back to the project, nothing goes out; told, he may go on
+// to the checkout. The export for a shop is checked alike.
+TEST_F(OrderCommands, AnEmptyPhotoBoxIsShownBeforeAnythingIsSent) {
+    OpenWindow(0, false, true);
+    QStringList shown;
+    QStringList counted;
+    bool goOn = false;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        shown << ADialog.objectName();
+        if (auto* check = dynamic_cast<TSummaryDlg*>(&ADialog)) {
+            counted << check->CountLabel(1)->text();
+            (goOn ? check->OkBtn() : check->CancelBtn())->click();
+            return check->result();
+        }
+        return int(mrCancel);
+    });
+    Window->OrderProject();
+    EXPECT_EQ(shown, QStringList{"SummaryDlg"}) << "the checkout is not opened";
+    EXPECT_EQ(counted, QStringList{"1"});
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    Window->ExportProject();
+    EXPECT_EQ(shown, (QStringList{"SummaryDlg", "SummaryDlg"}));
+
+    goOn = true;
+    shown.clear();
+    Window->OrderProject();
+    Window->ExportProject();
+    EXPECT_EQ(shown, (QStringList{"SummaryDlg", "OrderView", "SummaryDlg", "OrderXMLView"}));
+}
+
 TEST_F(OrderCommands, ACleanProjectGoesStraightToTheCheckout) {
-    OpenWindow(1);  // an empty photo box is only counted
+    OpenWindow(3);  // a photo of low resolution is only counted
     QStringList shown;
     TScriptedDialogs dialogs([&](QDialog& ADialog) {
         shown << ADialog.objectName();

@@ -1,10 +1,11 @@
 // labels: fillpages wizardhost newcomer
 // The automatic road of the wizard on the demo catalogue: the photos chosen (damaged ones left out and
-// named), the title typed on the cover page, the style's motor filling the book with its progress on the
-// filling page, and the filled project handed over with the title in its boxes; a failed run offers the way
-// back to the photos and leaves no temporary project.
+// named), the title typed and the cover photo put on the cover page, the style's motor filling the book with
+// its progress on the filling page, and the filled project handed over with the title and the cover photo in
+// their boxes; a failed run offers the way back to the photos and leaves no temporary project.
 #include "WizardFixture.h"
 
+#include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.RTFBox.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
@@ -13,13 +14,14 @@
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "core/StringResources.h"
+#include "layoutmotor/Assistant.Motor.h"
 #include "platform/richtext/RtfReader.h"
 #include "skin/SkinForm.h"
-#include "layoutmotor/Assistant.Motor.h"
-#include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.CustomizeSheet.h"
+#include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -27,11 +29,16 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
+
+#include <map>
+#include <vector>
 
 namespace brv {
 namespace {
@@ -99,32 +106,45 @@ protected:
         return file;
     }
 
-    // The wizard on the photo page of the square photo book with the classic style, the cover page passed
-    // with ATitle typed when one is given.
-    void ToPhotos(const QString& ATitle = QString()) {
+    // The wizard on the cover page of a book: the product, its own cover of the type (1 hard, 2 soft, 3
+    // padded) and the style chosen.
+    void ToCoverPage(int AProduct, int ACoverType, int AStyle) {
         Dlg = new TAssistantDlg(Exits);
         Dlg->resize(1280, 800);
         Dlg->show();
         Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
-        Dlg->SetProduct(Find<TProduct>(1));
+        Dlg->SetProduct(Find<TProduct>(AProduct));
         Dlg->GoNext(Dlg->CurrentForm());
-        Dlg->SetCover(Find<TProductCover>(1));
-        Dlg->GoNext(Dlg->CurrentForm());
+        Dlg->SetCover(Find<TProduct>(AProduct)->Covers().FindByCoverType(ACoverType));
+        for (int step = 0; step < 4 && Dlg->State() != TState::SelectStyle; ++step) {
+            Dlg->GoNext(Dlg->CurrentForm());
+        }
         ASSERT_EQ(Dlg->State(), TState::SelectStyle);
-        Dlg->SetStyle(Find<TProductStyle>(1));
+        Dlg->SetStyle(Find<TProductStyle>(AStyle));
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumSelectCoverBackground);
+    }
+    // The wizard on the photo page of the square photo book with the classic style, the cover page passed
+    // with ATitle typed when one is given.
+    void ToPhotos(const QString& ATitle = QString()) {
+        ToCoverPage(1, 1, 1);
+        if (HasFatalFailure()) {
+            return;
+        }
         if (!ATitle.isEmpty()) {
             Dlg->SetCoverTitle(ATitle);
         }
         Dlg->GoNext(Dlg->CurrentForm());
         ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
     }
-    // From the photo page through the sheet page to the filled book handed over.
-    void FillAndHandOver() {
+    // From the photo page through the sheet page (when the style asks for it, ASheetPage) to the filled book
+    // handed over.
+    void FillAndHandOver(bool ASheetPage = true) {
         Dlg->OpenMediaPage()->NextButtonClick();
-        ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
-        Dlg->SheetPage()->NextButtonClick();
+        if (ASheetPage || Dlg->State() == TState::stAlbumCustomizeSheet) {
+            ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
+            Dlg->SheetPage()->NextButtonClick();
+        }
         ASSERT_EQ(Dlg->State(), TState::stFillQuorvel);
         TAssistantFillQuorvelFrm& fill = *Dlg->FillPage();
         ASSERT_TRUE(WaitFor(
@@ -275,6 +295,108 @@ TEST_F(TFillPageTest, TheTypedTitleReachesFrontSpineAndFirstPage) {
     EXPECT_EQ(titled[size_t(coverIndex)], (QStringList{QStringLiteral("%BACK%"), QStringLiteral("%TITLE%")}));
     // The first inner sheet holds the first page and its heading.
     EXPECT_EQ(titled[size_t(coverIndex + 1)], QStringList{QStringLiteral("%TITLE%")});
+}
+
+// The photos the customer puts into the cover design's photo boxes on the cover page are on the cover of the
+// book the motor makes, each in its own box, for both designs of the square and of the A4 book; the cover
+// wraps the book's spreads and spine.
+TEST_F(TFillPageTest, ThePhotosPutOnTheCoverPageAreOnTheCover) {
+    const auto coverBoxes = [](TLayerList& ALayers) {
+        std::vector<TFrameBox*> boxes;
+        for (int i = 0; i < ALayers.Count(); ++i) {
+            auto* box = dynamic_cast<TFrameBox*>(ALayers.Get(i));
+            if (box != nullptr && box->Name().startsWith(QLatin1String("%COVERFRAME"), Qt::CaseInsensitive)) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    };
+    const auto named = [](const std::vector<TFrameBox*>& ABoxes, const QString& AName) -> TFrameBox* {
+        for (TFrameBox* box : ABoxes) {
+            if (box->Name().compare(AName, Qt::CaseInsensitive) == 0) {
+                return box;
+            }
+        }
+        return nullptr;
+    };
+    // Product, its cover of a type, style, and the design by its place among the thumbnails (0 the classic
+    // design with a front photo box, 1 the dark one with a front and a back box).
+    struct TBook {
+        int Product, CoverType, Style, Design;
+        QStringList Boxes;
+    };
+    const QString front = QStringLiteral("%COVERFRAME1%");
+    const QString back = QStringLiteral("%COVERFRAME2%");
+    const TBook books[] = {
+        {1, 3, 1, 0, {front}},
+        {1, 2, 1, 1, {front, back}},
+        {2, 2, 4, 0, {front}},
+        {2, 1, 4, 1, {front, back}},
+    };
+    for (const TBook& book : books) {
+        SCOPED_TRACE(QStringLiteral("product %1, cover type %2, design %3")
+                         .arg(book.Product)
+                         .arg(book.CoverType)
+                         .arg(book.Design)
+                         .toStdString());
+        ToCoverPage(book.Product, book.CoverType, book.Style);
+        if (HasFatalFailure()) {
+            return;
+        }
+        TAssistantSelectCoverBackgroundFrm& page = *Dlg->CoverBackgroundPage();
+        page.Thumbnails()->setCurrentRow(book.Design);
+        ASSERT_EQ(page.Thumbnails()->currentRow(), book.Design);
+        // The design offers its photo boxes: "Añadir imagen" shows and puts a photo into the box chosen, a
+        // photo of its own for each box (told apart by their shapes).
+        EXPECT_TRUE(page.LoadFrameBtn()->isVisibleTo(&page));
+        const std::vector<TFrameBox*> offered = coverBoxes(*page.Layers());
+        ASSERT_EQ(offered.size(), size_t(book.Boxes.size()));
+        QStringList files = MakePhotos(26);
+        std::map<QString, QSize> shapes;
+        for (const QString& name : book.Boxes) {
+            TFrameBox* box = named(offered, name);
+            ASSERT_NE(box, nullptr) << name.toStdString();
+            const QString photo = files.takeLast();
+            shapes[name] = QImage(photo).size();
+            page.SelectLayer(box);
+            page.ChooseImageFile = [photo] { return photo; };
+            page.LoadFrameBtn()->click();
+            EXPECT_FALSE(box->Empty());
+        }
+        if (book.Boxes.size() > 1) {
+            ASSERT_NE(shapes[front], shapes[back]);
+        }
+        page.Tittle()->setText(QStringLiteral("Lisboa"));
+        page.NextButtonClick();
+        ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
+        Dlg->OpenMediaPage()->RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+        Dlg->OpenMediaPage()->OpenImages();
+        FillAndHandOver(false);
+        if (HasFatalFailure()) {
+            return;
+        }
+        TAlbum& album = *Handed->Album();
+        TSheet* cover = album.Cover();
+        ASSERT_NE(cover, nullptr);
+        const std::vector<TFrameBox*> made = coverBoxes(*cover->Layers());
+        EXPECT_EQ(made.size(), size_t(book.Boxes.size()));
+        for (const QString& name : book.Boxes) {
+            SCOPED_TRACE(name.toStdString());
+            TFrameBox* box = named(made, name);
+            ASSERT_NE(box, nullptr);
+            ASSERT_FALSE(box->Empty());
+            EXPECT_FALSE(box->InvalidContent());
+            ASSERT_NE(box->Frame(), nullptr);
+            EXPECT_EQ(QSize(box->Frame()->Width(), box->Frame()->Height()), shapes[name]);
+        }
+        ASSERT_GT(album.Sheets()->Count(), 1);
+        TSheet& spread = *album.Sheets()->Get(1);
+        EXPECT_GT(album.BackSize(), 0);
+        EXPECT_GE(cover->Width(), spread.Width() + album.BackSize());
+        EXPECT_GE(cover->Height(), spread.Height());
+        Handed.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -99,9 +99,10 @@ TEST_F(OptionPagesTest, TheCoverPageOffersTheCoversTheProductCanBeOrderedWith) {
     TCatalogCoverModel model(Host, nullptr);
     model.SetProduct(Find<TProduct>(2));
     model.Show();
-    // The padded cover is kept for the square book.
-    EXPECT_EQ(Texts(model.Rows()), (QStringList{QStringLiteral("0:Tapas de fotolibro"), QStringLiteral("1:Tapa dura"),
-                                                QStringLiteral("1:Tapa blanda"), QStringLiteral("0:Colecciones")}));
+    // The A4 book's own covers: the padded cover and the collections are the square book's.
+    EXPECT_EQ(Texts(model.Rows()),
+              (QStringList{QStringLiteral("0:Tapas de fotolibro"), QStringLiteral("1:Tapa dura"),
+                           QStringLiteral("1:Tapa blanda")}));
     TCatalogCoverModel square(Host, nullptr);
     square.SetProduct(Find<TProduct>(1));
     square.Show();
@@ -115,20 +116,20 @@ TEST_F(OptionPagesTest, TheCoverPageOffersTheCoversTheProductCanBeOrderedWith) {
     // Coming back with the same product selects the row of the current cover; a group clears the choice.
     TCatalogCoverView page(Host);
     page.SetProduct(Find<TProduct>(2));
-    page.SetCover(Find<TProductCover>(2));
+    page.SetCover(Find<TProductCover>(5));
     page.ShowPage();
-    EXPECT_EQ(page.Model().Node(), Find<TNode>(3754));
+    EXPECT_EQ(page.Model().Node(), Find<TNode>(3760));
     EXPECT_TRUE(page.NextButton()->isVisibleTo(&page));
     page.NextButtonClick();
-    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetCover 2"), QStringLiteral("GoNext")}));
+    EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetCover 5"), QStringLiteral("GoNext")}));
     page.Model().ShowNode(Find<TNode>(3752));
     page.UpdateButtons();
     EXPECT_EQ(page.Model().Cover(), nullptr);
     EXPECT_FALSE(page.NextButton()->isVisibleTo(&page));
     page.SetProduct(Find<TProduct>(2));
-    page.SetCover(Find<TProductCover>(1));
+    page.SetCover(Find<TProductCover>(4));
     page.ShowPage();
-    EXPECT_EQ(page.Model().Node(), Find<TNode>(3753));
+    EXPECT_EQ(page.Model().Node(), Find<TNode>(3759));
 }
 
 TEST_F(OptionPagesTest, PaperSizesByGroupOrFlat) {

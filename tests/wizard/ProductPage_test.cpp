@@ -124,7 +124,7 @@ TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonS
     EXPECT_EQ(page.Frame(), frame);
     EXPECT_EQ(static_cast<TAssistantProductFrame*>(frame)->Node(), Find<TNode>(2744));
     EXPECT_EQ(page.Model().Product(), Find<TProduct>(2));
-    EXPECT_EQ(page.Model().Covers(), QStringLiteral("1,2"));
+    EXPECT_EQ(page.Model().Covers(), QStringLiteral("4,5"));
 
     page.MenuButtonClick(2771);
     EXPECT_TRUE(Host.Calls.isEmpty());
