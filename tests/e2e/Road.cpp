@@ -8,7 +8,7 @@
 //   SHEETSIZE <w> <h> <r> <left> <top> <right> <bottom>
 //                           before an order: each sheet's size with its bleed in pixels, its rotation and its
 //                           four bleeds
-//   DAYCELL <sheet> <day>[+<day>] <l> <t> <r> <b>
+//   DAYCELL <sheet> <day> <l> <t> <r> <b>
 //                           before an order: where each day of a calendar's month sheet writes its number, as
 //                           the calendar engine lays out the sheet's calendar layer: its cell above the
 //                           holiday-name strip at its foot, or its upper half when the strip would take more
@@ -741,11 +741,8 @@ private:
 
     // For a calendar made by the calendar motor of the older kind: each calendar layer of a month sheet laid
     // out again by the calendar engine, at the layer's size, for the month the sheet is for (the first month
-    // on the sheet after the cover, then one a sheet), and where its month grid puts each day: a grid of
-    // 7 x 5 cells, (W - 6 VertSpace) div 7 wide and (H - 4 HorzSpace) div 5 high, column k at
-    // Round(k (W - 6 VertSpace) / 7) + k VertSpace and row j at Round(j (H - 4 HorzSpace) / 5) + j HorzSpace,
-    // the first cell on the week's first day on or before the 1st, a sixth week sharing the fifth row's
-    // cells with the week before it; the day's number at the top of its cell, above the holiday-name strip.
+    // on the sheet after the cover, then one a sheet), and where the engine puts each day's number on the
+    // lab's picture of the sheet.
     static void SayDayCells(TMainModel& AModel) {
         TProductStyle* style = StyleOf(AModel);
         if (style == nullptr || style->FileResource() == nullptr) {
@@ -783,44 +780,18 @@ private:
                 render.SetWidth(layer->Right() - layer->Left());
                 render.SetHeight(layer->Bottom() - layer->Top());
                 render.SetDate(EncodeDate(month.year(), month.month(), 1));
-                render.Paint();
-                TLegacyCalendar* calendar = render.Calendar();
-                TLegacyCalendarGrid* grid = calendar != nullptr ? calendar->Days() : nullptr;
-                if (grid == nullptr) {
-                    continue;
-                }
-                const int x0 = sheet->BleedLeft() + layer->Left() + calendar->Left() + grid->Left();
-                const int y0 = sheet->BleedTop() + layer->Top() + calendar->Top() + grid->Top();
-                const int cellsWidth = grid->Width() - 6 * grid->VertSpace();
-                const int cellsHeight = grid->Height() - 4 * grid->HorzSpace();
-                TDayGridItemGap* gap = grid->DayItem() != nullptr ? grid->DayItem()->Gap() : nullptr;
-                const int strip = gap != nullptr && gap->Visible() ? gap->Height() : 0;
-                const int weekday = month.dayOfWeek() % 7 + 1;  // 1 Sunday ... 7 Saturday
-                int offset = calendar->StartOfWeek() - weekday;
-                if (offset > 0) {
-                    offset -= 7;
-                }
-                for (int day = 1; day <= month.daysInMonth(); ++day) {
-                    const int n = day - 1 - offset;
-                    const int j = n / 7;
-                    const int column = n % 7;
-                    if (j == 5) {
-                        continue;  // said with the day a week before
-                    }
-                    const bool shared = j == 4 && day + 7 <= month.daysInMonth();
-                    const int left = x0 + static_cast<int>(std::nearbyint(column * cellsWidth / 7.0)) +
-                                     column * grid->VertSpace();
-                    const int top =
-                        y0 + static_cast<int>(std::nearbyint(j * cellsHeight / 5.0)) + j * grid->HorzSpace();
-                    const int height = cellsHeight / 5;
+                const TPoint origin(sheet->BleedLeft() + layer->Left(), sheet->BleedTop() + layer->Top());
+                for (const TLegacyDayCell& day : render.DayCells(origin)) {
+                    const TRect& r = day.Number;
+                    int year = 0, monthOf = 0, dayOf = 0;
+                    DecodeDate(day.Date, year, monthOf, dayOf);
                     Say(QStringLiteral("DAYCELL %1 %2 %3 %4 %5 %6")
                             .arg(i)
-                            .arg(shared ? QStringLiteral("%1+%2").arg(day).arg(day + 7)
-                                        : QString::number(day))
-                            .arg(left)
-                            .arg(top)
-                            .arg(left + cellsWidth / 7)
-                            .arg(top + height - std::min(strip, height / 2)));
+                            .arg(dayOf)
+                            .arg(r.Left)
+                            .arg(r.Top)
+                            .arg(r.Right)
+                            .arg(r.Bottom));
                 }
             }
         }
