@@ -3,26 +3,33 @@
 // batch of its sheets; the same order with the program killed in the middle of the send is offered again at
 // the next order command and reaches the lab once; without the lab the book is exported onto a removable
 // drive. Then every product of the demo catalogue with every cover it offers, side by side: made, saved,
-// reopened, ordered at the chain's price plan and received by the lab, and once per family exported.
+// reopened, ordered at the chain's price plan and received by the lab, and once per family exported. What the
+// lab receives is looked at: each sheet's picture against its product and cover, its photo boxes showing
+// photos, a calendar's days drawn, the pictures' names; and the bill's texts against the product.
 // labels: e2e
 #include "ChainPeer.h"
 #include "UserEnvironment.h"
 #include "ZuvoFixtures.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -194,7 +201,8 @@ protected:
         Lab = std::make_unique<TLabPeer>(
             QString::fromUtf8(QJsonDocument(QJsonObject{{"faults", AFaults}}).toJson(QJsonDocument::Compact)),
             QStringList{QStringLiteral("--lifetime"), QStringLiteral("900"),
-                        QStringLiteral("--first-batch-number"), QStringLiteral("4711")});
+                        QStringLiteral("--first-batch-number"), QStringLiteral("4711"),
+                        QStringLiteral("--keep-pictures"), Kept.path()});
         SetServices(Chain.URL(QString()), Lab->Port());
     }
 
@@ -302,6 +310,8 @@ protected:
     TUserEnvironment Home;
     TChainPeer Chain{ChainPlan(), nullptr, 900};
     std::unique_ptr<TLabPeer> Lab;
+    // Where the lab keeps the pictures it receives.
+    QTemporaryDir Kept;
 };
 
 // The envelope number the chain gives the first order of dealer 99: serial 1, then the dealer, in ten digits.
@@ -422,6 +432,13 @@ struct TProductRoad {
     int Sheets;      // the sheets the project has (0: they follow the style and the photos)
     // A folded product's sheet: the panels across and down (0: not folded).
     int FoldColumns, FoldRows;
+    // The product's size as the customer sees it, in millimetres: width x height as it stands (a book's
+    // page, a leaflet's panel), a print's width x length (0: none).
+    int ShownWidth, ShownHeight;
+    // The paper size of the prints, chosen on the product frame and given to every print in the window (0:
+    // the product's), and the surcharge of a print longer than the product's: its price times 2 to the
+    // power of the whole part of the lengths' ratio plus one, when the ratio is above 1.15 (else 1).
+    int PaperSize, Surcharge;
 };
 
 std::ostream& operator<<(std::ostream& AStream, const TProductRoad& ARoad) {
@@ -433,23 +450,25 @@ constexpr int kBooks = 2742, kPrints = 2771, kPrinting = 2805, kGifts = 2954, kC
 
 // clang-format off
 const TProductRoad kProductRoads[] = {
-    // name                   family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets fold
-    {"SquareBookHardCover",   kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
-    {"SquareBookSoftCover",   kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0, 0, 0},
-    {"SquareBookPaddedCover", kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true, 0, 0, 0},
-    {"A4BookHardCover",       kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
-    {"A4BookSoftCover",       kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0, 0, 0},
-    {"MiniBookSoftCover",     kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false,  0, 0, 0},
-    {"Prints",                kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true, 4, 0, 0},
-    {"PanoramicPrints",       kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3, 0, 0},
-    {"WallCalendar",          kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true, 13, 0, 0},
-    {"DeskCalendar",          kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 0, 0},
-    {"Mug",                   kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,   1, 0, 0},
-    {"Puzzle",                kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false,  1, 0, 0},
-    {"Canvas",                kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,   1, 0, 0},
-    {"AluminiumPrint",        kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false,  1, 0, 0},
-    {"FoldedLeaflet",         kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,   0, 3, 1},
-    {"FlyerA5",               kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false,  1, 0, 0},
+    // name                     family      node cover style photos pano  items                       frame-q q  width height ppi bleed cover photo-step export sheets fold  shown     paper surcharge
+    {"SquareBookHardCover",     kBooks,     2744, 1,  1, 24, false, {"FL2020-TD"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0,  0, 0, 200, 200, 0, 1},
+    {"SquareBookSoftCover",     kBooks,     2744, 2,  1, 24, false, {"FL2020-TB"},              1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0,  0, 0, 200, 200, 0, 1},
+    {"SquareBookPaddedCover",   kBooks,     2747, 3,  1, 24, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  true,  0,  0, 0, 200, 200, 0, 1},
+    {"SquareBookPaddedModerno", kBooks,     2747, 3,  2, 41, false, {"FL2020-TA", "ACOLCHADO"}, 1,  1,  4724, 2362, 300, 30,  true,  true,  false, 0,  0, 0, 200, 200, 0, 1},
+    {"A4BookHardCover",         kBooks,     2745, 1,  4, 24, false, {"FLA4-TD"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0,  0, 0, 297, 210, 0, 1},
+    {"A4BookSoftCover",         kBooks,     2745, 2,  4, 24, false, {"FLA4-TB"},                1,  1,  7016, 2480, 300, 30,  true,  true,  false, 0,  0, 0, 297, 210, 0, 1},
+    {"MiniBookSoftCover",       kBooks,     2750, 2,  0, 6,  false, {"FLMINI"},                 1,  1,  2362, 1181, 300, 30,  true,  false, false, 0,  0, 0, 100, 100, 0, 1},
+    {"Prints",                  kPrints,    2772, 0,  5, 4,  false, {"C10X15"},                 1,  4,  1795, 1205, 300, 20,  false, true,  true,  4,  0, 0, 102, 152, 0, 1},
+    {"Prints13x18",             kPrints,    2772, 0,  5, 4,  false, {"C13X18"},                 1,  4,  2102, 1500, 300, 20,  false, true,  false, 4,  0, 0, 127, 178, 4, 4},
+    {"PanoramicPrints",         kPrints,    2773, 0,  5, 3,  true,  {"CPAN10"},                 1,  3,  0,    1205, 300, 20,  false, true,  false, 3,  0, 0, 0,   0,   0, 1},
+    {"WallCalendar",            kCalendars, 3172, 0,  3, 13, false, {"CAL-A4"},                 1,  1,  2480, 3508, 300, 30,  false, true,  true,  13, 0, 0, 210, 297, 0, 1},
+    {"DeskCalendar",            kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 0, 0, 210, 100, 0, 1},
+    {"Mug",                     kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,  1,  0, 0, 200, 85,  0, 1},
+    {"Puzzle",                  kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false, 1,  0, 0, 400, 300, 0, 1},
+    {"Canvas",                  kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,  1,  0, 0, 400, 300, 0, 1},
+    {"AluminiumPrint",          kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false, 1,  0, 0, 600, 400, 0, 1},
+    {"FoldedLeaflet",           kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,  0,  3, 1, 99,  210, 0, 1},
+    {"FlyerA5",                 kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false, 1,  0, 0, 148, 210, 0, 1},
 };
 // clang-format on
 
@@ -487,6 +506,139 @@ int BleedPixels(int ATenths, int APixelsPerInch) {
     return static_cast<int>(std::lround(ATenths * APixelsPerInch / 254.0));
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// What the lab's pictures show and what the bill says
+
+// An area of a picture: its commonest colour (its ground) and how many of the pixels looked at stand out
+// from it.
+struct TInk {
+    int Pixels = 0;
+    int Inked = 0;
+    double Share() const { return Pixels == 0 ? 0 : double(Inked) / Pixels; }
+};
+
+// A pixel stands out from the ground when a channel differs by more than JPEG leaves beside an edge.
+constexpr int kInkStep = 64;
+// A picture is one flat colour when less than this share of it stands out (a page number or a title on it
+// is more); a photo box's area shows no photo when less than kBlank does: the photos the roads make are two
+// colours of their own, a ground and an ellipse over the middle half, which the middle of a box shows.
+constexpr double kFlat = 0.001;
+constexpr double kBlank = 0.01;
+
+// Large areas are looked at on a grid of about 250 000 points. APicture is 32-bit RGB.
+TInk InkOf(const QImage& APicture, const QRect& AArea) {
+    TInk ink;
+    const QRect area = AArea.intersected(APicture.rect());
+    if (area.isEmpty()) {
+        return ink;
+    }
+    const int step = std::max(1, static_cast<int>(std::sqrt(double(area.width()) * area.height() / 250000)));
+    std::vector<QRgb> samples;
+    std::vector<int> counts(1 << 15);
+    const auto bin = [](QRgb c) { return (qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3; };
+    for (int y = area.top(); y <= area.bottom(); y += step) {
+        const auto* line = reinterpret_cast<const QRgb*>(APicture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); x += step) {
+            samples.push_back(line[x]);
+            ++counts[bin(line[x])];
+        }
+    }
+    const int commonest = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    long sum[3] = {0, 0, 0};
+    for (const QRgb c : samples) {
+        if (bin(c) == commonest) {
+            sum[0] += qRed(c);
+            sum[1] += qGreen(c);
+            sum[2] += qBlue(c);
+        }
+    }
+    const int n = counts[commonest];
+    const int ground[3] = {int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+    for (const QRgb c : samples) {
+        ink.Inked += std::abs(qRed(c) - ground[0]) > kInkStep || std::abs(qGreen(c) - ground[1]) > kInkStep ||
+                             std::abs(qBlue(c) - ground[2]) > kInkStep
+                         ? 1
+                         : 0;
+    }
+    ink.Pixels = static_cast<int>(samples.size());
+    return ink;
+}
+
+// A rectangle "l t r b" of the road program's lines (from the field AFirst on).
+QRect RectOf(const QStringList& AFields, int AFirst) {
+    return QRect(QPoint(AFields.value(AFirst).toInt(), AFields.value(AFirst + 1).toInt()),
+                 QPoint(AFields.value(AFirst + 2).toInt() - 1, AFields.value(AFirst + 3).toInt() - 1));
+}
+
+// A rectangle of a sheet's picture before its rotation (AUnturned the picture's size then), in the picture
+// the lab receives: turned by the sheet's rotation, clockwise as the picture shows.
+QRect Turned(const QRect& ARect, const QSize& AUnturned, int ARotation) {
+    QTransform turn;
+    turn.rotate(ARotation);
+    const QRectF whole = turn.mapRect(QRectF(QPointF(0, 0), QSizeF(AUnturned)));
+    return turn.mapRect(QRectF(ARect)).translated(-whole.topLeft()).toAlignedRect();
+}
+
+// The middle of a box, without the fifth on each side where a frame or a mask's edge may lie.
+QRect Middle(const QRect& ARect) {
+    return ARect.adjusted(ARect.width() / 5, ARect.height() / 5, -ARect.width() / 5, -ARect.height() / 5);
+}
+
+// The pages of the calendars in the catalogue's names: the cover, then the months.
+const QStringList kCalendarPages{"Portada", "Enero",     "Febrero",  "Marzo",  "Abril",
+                                 "Mayo",    "Junio",     "Julio",    "Agosto", "Septiembre",
+                                 "Octubre", "Noviembre", "Diciembre"};
+// The catalogue's name of a book's cover pages.
+const QString kBookCover = QStringLiteral("Tapas");
+// The year and first month of the calendars the road program makes.
+constexpr int kCalendarYear = 2027;
+
+// The catalogue's paper surfaces: a surface names its material, which may be the product's own ("Lienzo
+// mate" of a canvas), and is not counted as naming the product again.
+const QStringList kSurfaces{"Fotográfico brillo", "Fotográfico mate", "Estucado seda", "Lienzo mate"};
+
+// A text of the bill as the customer reads it: each thing named once (no word said twice, a word being
+// letters of three or more, or letters with digits, as "A5"), no count of 0 pages, and every size given the
+// product's as he sees it (AWidth x AHeight millimetres, shown as centimetres with a decimal comma).
+void ExpectShownText(const QString& AText, int AWidth, int AHeight) {
+    QString words = AText;
+    for (const QString& surface : kSurfaces) {
+        words.remove(surface);
+    }
+    QStringList said;
+    QStringList twice;
+    QRegularExpressionMatchIterator word =
+        QRegularExpression(QStringLiteral("[\\p{L}\\p{N}]+")).globalMatch(words);
+    while (word.hasNext()) {
+        const QString w = word.next().captured().toLower();
+        const bool letters = w.contains(QRegularExpression(QStringLiteral("\\p{L}")));
+        const bool digits = w.contains(QRegularExpression(QStringLiteral("\\p{N}")));
+        if (!letters || (w.size() < 3 && !digits)) {
+            continue;
+        }
+        if (said.contains(w)) {
+            twice << w;
+        }
+        said << w;
+    }
+    EXPECT_TRUE(twice.isEmpty()) << "\"" << AText.toStdString()
+                                 << "\" says twice: " << twice.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(AText.contains(QRegularExpression(QStringLiteral("(^|\\D)0 pag\\."))))
+        << "\"" << AText.toStdString() << "\" counts 0 pages";
+    QRegularExpressionMatchIterator size =
+        QRegularExpression(QStringLiteral("(\\d+(?:,\\d+)?) x (\\d+(?:,\\d+)?) cm")).globalMatch(AText);
+    while (size.hasNext()) {
+        const QRegularExpressionMatch shown = size.next();
+        const auto millimetres = [&](int AGroup) {
+            QString centimetres = shown.captured(AGroup);
+            return std::lround(centimetres.replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 10);
+        };
+        EXPECT_EQ(QStringLiteral("%1 x %2 mm").arg(millimetres(1)).arg(millimetres(2)).toStdString(),
+                  QStringLiteral("%1 x %2 mm").arg(AWidth).arg(AHeight).toStdString())
+            << "\"" << AText.toStdString() << "\": a size other than the product's as the customer sees it";
+    }
+}
+
 class ProductRoad : public OrderRoad, public ::testing::WithParamInterface<TProductRoad> {
 protected:
     // Every BD of the lab, in order.
@@ -511,16 +663,91 @@ protected:
         }
         return sizes;
     }
+
+    // The picture the lab kept under that name, as 32-bit RGB (null when it kept none).
+    QImage KeptPicture(const QString& AName) const {
+        for (const QJsonValue& entry : Lab->Entries()) {
+            if (entry[QLatin1String("command")].toString() == QLatin1String("PD") &&
+                entry[QLatin1String("keys")][QLatin1String("id")].toString() == AName) {
+                // A sheet's picture may be larger than what a picture is allowed by default.
+                QImageReader::setAllocationLimit(0);
+                return QImage(entry[QLatin1String("kept")].toString()).convertToFormat(QImage::Format_RGB32);
+            }
+        }
+        return QImage();
+    }
+
+    // The sheets' pictures as the lab received them (ANames in the order of the sheets; AOrdered the road of
+    // the order, which gave each sheet's size, photo boxes and day cells): none is blank, that is one flat
+    // colour or with a photo box whose area is, and every day cell of a calendar's month has its number
+    // drawn in a colour of its own. The days each sheet's cells hold, by sheet.
+    std::map<int, std::vector<int>> ExpectPicturesShown(const QStringList& ANames,
+                                                        const TRoadRun& AOrdered) const {
+        const QStringList sheetSizes = AOrdered.Values(QStringLiteral("SHEETSIZE"));
+        std::map<int, std::vector<QStringList>> boxes;
+        std::map<int, std::vector<QStringList>> cells;
+        for (const QString& line : AOrdered.Values(QStringLiteral("PHOTOBOX"))) {
+            boxes[line.section(QLatin1Char(' '), 0, 0).toInt()].push_back(line.split(QLatin1Char(' ')));
+        }
+        for (const QString& line : AOrdered.Values(QStringLiteral("DAYCELL"))) {
+            cells[line.section(QLatin1Char(' '), 0, 0).toInt()].push_back(line.split(QLatin1Char(' ')));
+        }
+        std::map<int, std::vector<int>> days;
+        QStringList blank;
+        QStringList unphotographed;
+        QStringList unnumbered;
+        for (int i = 0; i < ANames.size(); ++i) {
+            const QImage picture = KeptPicture(ANames[i]);
+            if (picture.isNull()) {
+                ADD_FAILURE() << "the lab keeps no picture " << ANames[i].toStdString();
+                continue;
+            }
+            const QStringList sheet = sheetSizes.value(i).split(QLatin1Char(' '));
+            const QSize unturned(sheet.value(0).toInt(), sheet.value(1).toInt());
+            const int rotation = sheet.value(2).toInt();
+            if (InkOf(picture, picture.rect()).Share() < kFlat) {
+                blank << QString::number(i);
+            }
+            for (const QStringList& box : boxes[i]) {
+                if (InkOf(picture, Turned(Middle(RectOf(box, 2)), unturned, rotation)).Share() < kBlank) {
+                    unphotographed
+                        << QStringLiteral("sheet %1 at %2").arg(i).arg(box.mid(2).join(QLatin1Char(' ')));
+                }
+            }
+            for (const QStringList& cell : cells[i]) {
+                for (const QString& day : cell.value(1).split(QLatin1Char('+'))) {
+                    days[i].push_back(day.toInt());
+                }
+                // A number is a few hundred pixels of its place; without one the place is the cell's ground
+                // alone (a cell of no size has no room for one).
+                const QRect area = RectOf(cell, 2);
+                const TInk number =
+                    area.isEmpty() ? TInk() : InkOf(picture, Turned(area, unturned, rotation));
+                if (number.Inked < 10 || number.Share() < 0.002) {
+                    unnumbered << QStringLiteral("%1 of sheet %2").arg(cell.value(1)).arg(i);
+                }
+            }
+        }
+        EXPECT_TRUE(blank.isEmpty()) << "sheets whose picture is one flat colour: "
+                                     << blank.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(unphotographed.isEmpty()) << "photo boxes whose area is one flat colour: "
+                                              << unphotographed.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(unnumbered.isEmpty())
+            << "days drawn without their number: " << unnumbered.join(QStringLiteral(", ")).toStdString();
+        return days;
+    }
 };
 
 TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     const TProductRoad& road = GetParam();
-    // The plan's arithmetic: the price of one unit is the sum of its items' prices.
+    // The plan's arithmetic: the price of one unit is the sum of its items' prices (with a long print's
+    // surcharge).
     int unit = 0;
     for (const char* item : road.Items) {
         ASSERT_EQ(kPlan.count(QLatin1String(item)), 1u) << item;
         unit += kPlan.at(QLatin1String(item));
     }
+    unit *= road.Surcharge;
     const int work = unit * road.Quantity;
     const int total = work + kShipping;
 
@@ -529,6 +756,9 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
                      QString::number(road.Cover), QString::number(road.Style),  QString::number(road.Photos)};
     if (road.Panoramic) {
         make << QStringLiteral("pano");
+    }
+    if (road.PaperSize != 0) {
+        make << QStringLiteral("paper%1").arg(road.PaperSize);
     }
     const TRoadRun made = Run({make.join(QLatin1Char(':'))});
     ASSERT_EQ(made.ExitCode, 0) << made.Output();
@@ -540,9 +770,16 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     ASSERT_EQ(madeBoxes.size(), 2) << made.Output();
     if (road.PhotoStep) {
         EXPECT_EQ(madeBoxes[0].toInt(), std::min(road.Photos, madeBoxes[1].toInt())) << "every photo placed";
-    } else {
-        EXPECT_EQ(madeBoxes[0], madeBoxes[1]) << "every photo box holds a photo";
     }
+    // Filled by the wizard or by the customer, every photo box holds a photo, the cover's too.
+    QStringList emptyBoxes;
+    for (const QString& box : made.Values(QStringLiteral("PHOTOBOX"))) {
+        if (box.section(QLatin1Char(' '), 1, 1) != QLatin1String("1")) {
+            emptyBoxes << QStringLiteral("sheet ") + box;
+        }
+    }
+    EXPECT_TRUE(emptyBoxes.isEmpty()) << "photo boxes left empty (sheet, filled, rectangle): "
+                                      << emptyBoxes.join(QStringLiteral(", ")).toStdString();
     const int sheets = made.Values(QStringLiteral("SHEETS")).value(0).toInt();
     ASSERT_GT(sheets, 0);
     if (road.Sheets != 0) {
@@ -583,6 +820,7 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
         EXPECT_FALSE(cells[0].trimmed().isEmpty()) << "a line without description: " << bill[i].toStdString();
         EXPECT_FALSE(cells[0].contains(QRegularExpression(QStringLiteral("%\\d"))))
             << "a description with a placeholder: " << bill[i].toStdString();
+        ExpectShownText(cells[0].trimmed(), road.ShownWidth, road.ShownHeight);
         if (!cells[2].isEmpty()) {
             (cells[0].startsWith(QLatin1Char('\t')) ? detailed : lines).push_back(Cents(cells[2]));
         }
@@ -656,6 +894,37 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
             << "sheet " << i << " is " << size.width() << " x " << size.height() << ", the product "
             << pixels.width() << " x " << pixels.height();
     }
+    // The pictures are named as the catalogue names the pages: a calendar's by its months after its cover, a
+    // book's cover as the cover.
+    if (road.Family == kCalendars) {
+        EXPECT_EQ(holds.FrameLabels(), kCalendarPages);
+    }
+    if (road.HasCover) {
+        EXPECT_EQ(holds.FrameLabels().value(0), kBookCover);
+        // The cover wraps the book: without its bleeds it is at least as wide and as high as a spread.
+        const QStringList cover = sheetSizes[0].split(QLatin1Char(' '));
+        const QSize picture = sizes.value(names[0]);
+        const QSize unturned = cover.value(2).toInt() % 180 != 0 ? picture.transposed() : picture;
+        const QSize trimmed(unturned.width() - cover.value(3).toInt() - cover.value(5).toInt(),
+                            unturned.height() - cover.value(4).toInt() - cover.value(6).toInt());
+        EXPECT_TRUE(trimmed.width() >= road.Width && trimmed.height() >= road.Height)
+            << "the cover is " << trimmed.width() << " x " << trimmed.height()
+            << " without its bleeds, a spread " << road.Width << " x " << road.Height;
+    }
+    const std::map<int, std::vector<int>> days = ExpectPicturesShown(names, ordered);
+    if (road.Family == kCalendars) {
+        // Every month sheet holds the days of its month once, the cover none.
+        for (int month = 0; month <= 12; ++month) {
+            std::vector<int> expected;
+            for (int day = 1; month > 0 && day <= QDate(kCalendarYear, month, 1).daysInMonth(); ++day) {
+                expected.push_back(day);
+            }
+            std::vector<int> held = days.count(month) != 0 ? days.at(month) : std::vector<int>{};
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(held, expected) << "the days of sheet " << month;
+        }
+    }
+
     // The roll and its product work at the plan's prices.
     const QJsonObject roll = holds.Last[QLatin1String("rolls")][0].toObject();
     EXPECT_EQ(Cents(roll[QLatin1String("description")][QLatin1String("54")].toString()), total);

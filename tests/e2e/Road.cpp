@@ -5,8 +5,19 @@
 //   DIALOG <class> <text>   a dialog the program showed (and how it was answered)
 //   SHEETS <n>              the sheets of the project in the window
 //   SHEET <label>           before an order: the pages of each sheet as the lab names them
-//   SHEETSIZE <w> <h> <r>   before an order: each sheet's size with its bleed in pixels and its rotation
+//   SHEETSIZE <w> <h> <r> <left> <top> <right> <bottom>
+//                           before an order: each sheet's size with its bleed in pixels, its rotation and its
+//                           four bleeds
+//   DAYCELL <sheet> <day> <l> <t> <r> <b>
+//                           before an order: where each day of a calendar's month sheet writes its number, as
+//                           the calendar engine lays out the sheet's calendar layer: its cell above the
+//                           holiday-name strip at its foot, or its upper half when the strip would take more
+//                           (a cell shared by two days gives both), in the pixels of the sheet's picture
+//                           before its rotation (the bleed included)
 //   BOXES <filled> <all>    the photo boxes of the project in the window that hold a photo, and all of them
+//   PHOTOBOX <sheet> <filled> <l> <t> <r> <b>
+//                           each of those boxes: its sheet, 1 when it holds a photo, and its rectangle in the
+//                           pixels of the sheet's picture before its rotation (the bleed included)
 //   PICTURED <n>            the sheets of the project that show a photo (in a box or as their background)
 //   WALKED <pages>          the wizard's pages in the order they were shown
 //   FRAMEPRICE <text>       the price the wizard's product frame showed for the chosen cover
@@ -30,7 +41,11 @@
 //            <node> of the family node <family> (its price asked on the product frame with the product's
 //            cover of type <cover>, 1 hard, 2 soft, 3 padded, 0 for none), the style <style> (0: the empty
 //            project), <photos> generated photos (panoramic ones with "pano") on the photo step or, without
-//            one, dropped on every photo box of the project; saved as "Mi proyecto"
+//            one, dropped on every photo box of the project; a calendar starts in January 2027; saved as
+//            "Mi proyecto"
+//   make:<family>:<node>:<cover>:<style>:<photos>:paper<id>
+//            the same with the price asked on the product frame for the paper size <id>, which every print
+//            gets from the window's print size menu once the project shows
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
 //   order:shop, order:pickpoint
@@ -49,10 +64,12 @@
 #include "album/Frames.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
+#include "calendar/CalendarRenderLegacy.h"
 #include "catalog/Entities.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
 #include "checkout/Order.Customize.View.h"
@@ -67,6 +84,7 @@
 #include "checkout/Summary.h"
 #include "checkout/UserLogin.View.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.Calendar.Sheets.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/SaveAlbum.h"
 #include "mainwindow/SaveAlbumAs.h"
@@ -77,6 +95,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "platform/richtext/PrivateFonts.h"
+#include "rtl/DateUtils.h"
 #include "rtl/Threads.h"
 #include "skin/SkinForm.h"
 #include "view/Album.View.h"
@@ -99,6 +118,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -107,6 +127,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -115,9 +136,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <pugixml.hpp>
 #include <set>
 
 using namespace brv;
@@ -193,6 +217,9 @@ QString TextsOf(QWidget& AWidget, bool AOnlyVisible = true) {
     }
     return texts.join(QStringLiteral(" | "));
 }
+
+// The first month of the calendars the roads make.
+const QDate kCalendarStart(2027, 1, 1);
 
 // Photos of a holiday: landscape and portrait pictures of their own colours, as a camera leaves them, or
 // panoramas three times as wide as high.
@@ -321,6 +348,7 @@ public:
         int Style = 0;
         int Photos = 0;
         bool Panoramic = false;
+        int PaperSize = 0;  // asked for on the product frame and given to every print (0: none)
     };
 
     void Make(const TMake& AMake) {
@@ -370,8 +398,8 @@ public:
                 Say(QStringLiteral("STEP photos ") + TextsOf(*media));
                 Next(*media);
             } else if (auto* calendar = qobject_cast<TAssistantCustomizeCalendarFrm*>(page)) {
-                calendar->Year()->setCurrentText(QStringLiteral("2027"));
-                calendar->Month()->setCurrentIndex(0);
+                calendar->Year()->setCurrentText(QString::number(kCalendarStart.year()));
+                calendar->Month()->setCurrentIndex(kCalendarStart.month() - 1);
                 Next(*calendar);
             } else if (auto* fill = qobject_cast<TAssistantCustomizeImageFillFlagView*>(page)) {
                 fill->ImageFillFlag0()->click();
@@ -407,6 +435,9 @@ public:
             // No photo step: the customer fills the empty project by hand.
             DropPhotos(files);
         }
+        if (AMake.PaperSize != 0) {
+            GivePaperSize(AMake.PaperSize);
+        }
         SayBoxes();
         SaveAs();
     }
@@ -439,11 +470,16 @@ public:
                 pages.push_back(page->Number());
             }
             Say(QStringLiteral("SHEET ") + model.Product()->GetPageNumbersStr(pages, true));
-            Say(QStringLiteral("SHEETSIZE %1 %2 %3")
+            Say(QStringLiteral("SHEETSIZE %1 %2 %3 %4 %5 %6 %7")
                     .arg(sheet->Width() + sheet->BleedLeft() + sheet->BleedRight())
                     .arg(sheet->Height() + sheet->BleedTop() + sheet->BleedBottom())
-                    .arg(sheet->Rotation()));
+                    .arg(sheet->Rotation())
+                    .arg(sheet->BleedLeft())
+                    .arg(sheet->BleedTop())
+                    .arg(sheet->BleedRight())
+                    .arg(sheet->BleedBottom()));
         }
+        SayDayCells(model);
         SayBoxes();
         QAction* action = mainView->FindAction(QLatin1String(AAction));
         if (action == nullptr || !action->isEnabled()) {
@@ -573,17 +609,23 @@ private:
             return !frame->PriceRequests().Running() && frame->GetPriceBtn()->isEnabled();
         };
         RunUntil(answered, 60, QStringLiteral("the product frame's first price"));
-        if (AMake.Cover != 0) {
-            const int index =
-                frame->Calculator()
-                    .Combo(TProductCalculator::coCover)
-                    .IndexOf(CoverOfType(CatalogueManager->Find<TProduct>(product), AMake.Cover));
-            QComboBox* covers = frame->ComboBox(TProductCalculator::coCover);
-            if (index < 0) {
-                Fail(QStringLiteral("the product frame offers no cover %1").arg(AMake.Cover));
+        // The road's cover and paper size chosen in the frame's lists.
+        const std::pair<TProductCalculator::TOption, TCustomEntity*> choices[] = {
+            {TProductCalculator::coCover,
+             AMake.Cover != 0 ? CoverOfType(CatalogueManager->Find<TProduct>(product), AMake.Cover) : nullptr},
+            {TProductCalculator::coPaperSize,
+             AMake.PaperSize != 0 ? CatalogueManager->Find<TProductPaperSize>(AMake.PaperSize) : nullptr}};
+        for (const auto& [option, entity] : choices) {
+            if (entity == nullptr) {
+                continue;
             }
-            covers->setCurrentIndex(index);
-            frame->ComboBoxChange(TProductCalculator::coCover);
+            const int index = frame->Calculator().Combo(option).IndexOf(entity);
+            if (index < 0) {
+                Fail(QStringLiteral("the product frame does not offer the catalogue entity %1")
+                         .arg(entity->ID()));
+            }
+            frame->ComboBox(option)->setCurrentIndex(index);
+            frame->ComboBoxChange(option);
         }
         const uint64_t asked = frame->PriceRequests().Count();
         Click(frame->GetPriceBtn(), "GetPriceBtn");
@@ -655,17 +697,27 @@ private:
         Say(QStringLiteral("STEP dropped %1").arg(next));
     }
 
-    // How many photo boxes of the project hold a photo, of how many; how many sheets show a photo (in a
-    // photo box or as their background).
+    // How many photo boxes of the project hold a photo, of how many, and where each is; how many sheets show
+    // a photo (in a photo box or as their background).
     static void SayBoxes() {
         int filled = 0;
         int all = 0;
         int pictured = 0;
+        int index = 0;
+        QStringList boxes;
         for (TSheet* sheet : *mainView->Model().Sheets()) {
             for (TFrameBox* box : PhotoBoxes(*sheet->Layers())) {
                 ++all;
                 filled += box->Empty() ? 0 : 1;
+                boxes << QStringLiteral("PHOTOBOX %1 %2 %3 %4 %5 %6")
+                             .arg(index)
+                             .arg(box->Empty() ? 0 : 1)
+                             .arg(box->Left() + sheet->BleedLeft())
+                             .arg(box->Top() + sheet->BleedTop())
+                             .arg(box->Right() + sheet->BleedLeft())
+                             .arg(box->Bottom() + sheet->BleedTop());
             }
+            ++index;
             bool photo = false;
             for (int i = 0; i < sheet->Layers()->Count() && !photo; ++i) {
                 auto* box = dynamic_cast<TFrameBox*>(sheet->Layers()->Get(i));
@@ -674,7 +726,105 @@ private:
             pictured += photo ? 1 : 0;
         }
         Say(QStringLiteral("BOXES %1 %2").arg(filled).arg(all));
+        for (const QString& box : boxes) {
+            Say(box);
+        }
         Say(QStringLiteral("PICTURED %1").arg(pictured));
+    }
+
+    // The design style the project was made with, when it is one of its product's.
+    static TProductStyle* StyleOf(TMainModel& AModel) {
+        if (AModel.Product() == nullptr || AModel.Album() == nullptr) {
+            return nullptr;
+        }
+        for (TProductStyle* style : AModel.Product()->Styles()) {
+            if (style->ID() == AModel.Album()->StyleID() || style->StyleID() == AModel.Album()->StyleID()) {
+                return style;
+            }
+        }
+        return nullptr;
+    }
+
+    // For a calendar made by the calendar motor of the older kind: each calendar layer of a month sheet laid
+    // out again by the calendar engine, at the layer's size, for the month the sheet is for (the first month
+    // on the sheet after the cover, then one a sheet), and where the engine puts each day's number on the
+    // lab's picture of the sheet.
+    static void SayDayCells(TMainModel& AModel) {
+        TProductStyle* style = StyleOf(AModel);
+        if (style == nullptr || style->FileResource() == nullptr) {
+            return;
+        }
+        const QString file = style->FileResource()->FileName();
+        pugi::xml_document document;
+        if (!document.load_file(QFile::encodeName(file).constData())) {
+            return;
+        }
+        const pugi::xml_node root = document.document_element();
+        if (QString::fromUtf8(root.child_value("Motor")).trimmed() != QLatin1String("Calendar")) {
+            return;
+        }
+        TCalendarSheetList rules;
+        rules.Read(root.child("Sheets"));
+        TLegacyCalendarRender render;
+        render.SetLOGPIXELSX(AModel.Album()->PixelsPerInch());
+        render.SetLOGPIXELSY(AModel.Album()->PixelsPerInch());
+        render.LoadFromFile(file);
+        for (int i = 1; i < AModel.Sheets()->Count(); ++i) {
+            TSheet* sheet = AModel.Sheets()->Get(i);
+            TCalendarSheetItem* rule = rules.Locate(i);
+            if (sheet == nullptr || rule == nullptr) {
+                continue;
+            }
+            const QDate month = kCalendarStart.addMonths(i - 1);
+            for (int k = 0; k < sheet->Layers()->Count(); ++k) {
+                TLayer* layer = sheet->Layers()->Get(k);
+                TCalendarLayerItem* entry = layer != nullptr ? rule->Layers().Locate(layer->Name()) : nullptr;
+                if (entry == nullptr) {
+                    continue;
+                }
+                render.SetID(entry->CalendarID());
+                render.SetWidth(layer->Right() - layer->Left());
+                render.SetHeight(layer->Bottom() - layer->Top());
+                render.SetDate(EncodeDate(month.year(), month.month(), 1));
+                const TPoint origin(sheet->BleedLeft() + layer->Left(), sheet->BleedTop() + layer->Top());
+                for (const TLegacyDayCell& day : render.DayCells(origin)) {
+                    const TRect& r = day.Number;
+                    int year = 0, monthOf = 0, dayOf = 0;
+                    DecodeDate(day.Date, year, monthOf, dayOf);
+                    Say(QStringLiteral("DAYCELL %1 %2 %3 %4 %5 %6")
+                            .arg(i)
+                            .arg(dayOf)
+                            .arg(r.Left)
+                            .arg(r.Top)
+                            .arg(r.Right)
+                            .arg(r.Bottom));
+                }
+            }
+        }
+    }
+
+    // Every print of the project given the paper size of that id, sheet by sheet, from the print size menu
+    // of the window's sheet bar.
+    static void GivePaperSize(int APaperSize) {
+        TMainModel& model = mainView->Model();
+        mainView->FindAction(QStringLiteral("ActionFirstPage"))->trigger();
+        for (int s = 0; s < model.Sheets()->Count(); ++s) {
+            if (s > 0) {
+                mainView->FindAction(QStringLiteral("ActionNextPage"))->trigger();
+            }
+            QApplication::processEvents();
+            mainView->PrintSizePopUpPopup();
+            QAction* chosen = nullptr;
+            for (QAction* item : mainView->FindMenu(QStringLiteral("PrintSizePopUp"))->actions()) {
+                chosen = item->data().toInt() == APaperSize ? item : chosen;
+            }
+            if (chosen == nullptr) {
+                Fail(QStringLiteral("the print size menu offers no paper size %1").arg(APaperSize));
+            }
+            chosen->trigger();
+            QApplication::processEvents();
+        }
+        Say(QStringLiteral("STEP paper %1").arg(APaperSize));
     }
 
     // Walks the checkout page by page as the customer does, until the window closes.
@@ -915,7 +1065,13 @@ int main(int argc, char** argv) {
                 make.Cover = parts[3].toInt();
                 make.Style = parts[4].toInt();
                 make.Photos = parts[5].toInt();
-                make.Panoramic = parts.value(6) == QLatin1String("pano");
+                for (const QString& option : parts.mid(6)) {
+                    if (option == QLatin1String("pano")) {
+                        make.Panoramic = true;
+                    } else if (option.startsWith(QLatin1String("paper"))) {
+                        make.PaperSize = option.mid(5).toInt();
+                    }
+                }
                 driver.Make(make);
             } else if (step == QLatin1String("order") || step.startsWith(QLatin1String("order:"))) {
                 driver.FDelivery = step.section(QLatin1Char(':'), 1);

@@ -7,8 +7,10 @@ reads every batch it receives with its own reader, writes a transcript (one JSON
 picture's entry gives its width and height in "image_size") and follows a fault plan.
 
 Usage: lab.py --port 0 [--plan JSON | --plan-file FILE] [--transcript FILE] [--clock Y:M:D:h:m:s]
-              [--first-batch-number N] [--lifetime SECONDS]
-The first line on standard output is "PORT <number>".
+              [--first-batch-number N] [--lifetime SECONDS] [--keep-pictures FOLDER]
+The first line on standard output is "PORT <number>". With --keep-pictures every picture received (PD) is
+written into FOLDER under its id, the last copy of an id replacing the earlier ones; its transcript entry
+names the file in "kept".
 
 Fault plan: {"refuse_connections": N, "faults": [RULE, ...]}. A rule applies to the nth message (from 1)
 of a command ("command": "RT", or "*" for every message) and does one thing ("action"):
@@ -241,6 +243,7 @@ class Lab:
         self.clock = args.clock
         self.next_batch_number = args.first_batch_number
         self.transcript_name = args.transcript
+        self.keep_pictures = args.keep_pictures
         self.connections = 0
         self.counts = {}
         self.total = 0
@@ -300,6 +303,8 @@ class Lab:
         if command == "PD":
             if payload is None or "id" not in keys:
                 return self.refusal(command, "picture without name or data")
+            if self.keep_pictures:
+                entry["kept"] = self.keep(keys["id"], payload)
             return b"CMEM"
         if command == "RB":
             return b"BDbn1EM"
@@ -310,6 +315,18 @@ class Lab:
         if command == "RW":
             return b"BNbn1bn2EM"
         return self.refusal(command, "unknown command")
+
+    def keep(self, name, payload):
+        """Writes a received picture into the keep folder under its id (without any folder the id may
+        name) and returns the file's path."""
+        base = os.path.basename(name.replace("\\", "/"))
+        if base in ("", ".", ".."):
+            base = "picture"
+        path = os.path.join(self.keep_pictures, base)
+        with open(path + ".part", "wb") as out:
+            out.write(payload)
+        os.replace(path + ".part", path)
+        return path
 
     @staticmethod
     def refusal(command, text):
@@ -433,6 +450,7 @@ def main():
     parser.add_argument("--clock", default=None)
     parser.add_argument("--first-batch-number", type=int, default=1)
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--keep-pictures", default=None, help="the folder that keeps the pictures received")
     parser.add_argument("--read-batch", default=None, help="print the tree of a batch file and exit")
     args = parser.parse_args()
 
@@ -448,6 +466,8 @@ def main():
     elif args.plan:
         plan = json.loads(args.plan)
 
+    if args.keep_pictures:
+        os.makedirs(args.keep_pictures, exist_ok=True)
     server = Server(("127.0.0.1", args.port), Handler)
     server.lab = Lab(args, plan)
     # An orphaned peer ends by itself.
