@@ -49,8 +49,8 @@ std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
 
 int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion) {
     TExitAdviceDlg dialog(AParent);
-    if (auto* info = dialog.findChild<QLabel*>(QStringLiteral("Info")); info != nullptr && !AQuestion.isEmpty()) {
-        info->setText(AQuestion);
+    if (!AQuestion.isEmpty()) {
+        dialog.SetQuestion(AQuestion);
     }
     return Dialogs().Execute(dialog);
 }

@@ -64,8 +64,9 @@ TExitAdviceDlg::TExitAdviceDlg(QWidget* AParent) : TSkinForm(AParent) {
     const int height = 140;
     SetClientSize(FormWidth, height);
     Icon(this, 2);
-    Text(MakeLabel(QStringLiteral("Info"), QStringLiteral("¿Desea guardar los cambios antes de salir del programa?"),
-                   QRect(88, 22, FormWidth - 108, 48)));
+    FInfo = MakeLabel(QStringLiteral("Info"), QStringLiteral("¿Desea guardar los cambios antes de salir del programa?"),
+                      QRect(88, 22, FormWidth - 108, 48));
+    Text(FInfo);
     QPushButton* yes = MakeButton(QStringLiteral("YesBtn"), QStringLiteral("Yes"), ButtonSlot(height, 2));
     QPushButton* no = MakeButton(QStringLiteral("NoBtn"), QStringLiteral("No"), ButtonSlot(height, 1));
     QPushButton* cancel = MakeButton(QStringLiteral("CancelBtn"), QStringLiteral("Cancel"), ButtonSlot(height, 0));
@@ -74,6 +75,10 @@ TExitAdviceDlg::TExitAdviceDlg(QWidget* AParent) : TSkinForm(AParent) {
     SetModalResult(no, mrNo);
     SetModalResult(cancel, mrCancel);
     LoadSkin();
+}
+
+void TExitAdviceDlg::SetQuestion(const QString& AQuestion) {
+    FInfo->setText(AQuestion);
 }
 
 TAdviceBoxDlg::TAdviceBoxDlg(uint32_t ABit, QWidget* AParent) : TSkinForm(AParent), FBit(ABit) {

@@ -30,6 +30,11 @@ class TExitAdviceDlg : public TSkinForm {
 
 public:
     explicit TExitAdviceDlg(QWidget* AParent = nullptr);
+    // The question asked in place of the one about leaving the program.
+    void SetQuestion(const QString& AQuestion);
+
+private:
+    QLabel* FInfo = nullptr;
 };
 
 // The common form of the advice boxes: Image, Info, MoreInfo, URLLbl, VerificationText and OkBtn. ABit is the

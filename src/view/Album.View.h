@@ -263,7 +263,6 @@ public:
     TPageList* Pages() const { return FPages; }
     void SetPages(TPageList* AValue) { FPages = AValue; }
     // The sheet shown is the album's cover: its left page is the back cover, its right page the front.
-    bool CoverSheet() const { return FCoverSheet; }
     void SetCoverSheet(bool AValue) { FCoverSheet = AValue; }
     TLayer* CurrentLayer() const { return FCurrentLayer; }
     void SetCurrentLayer(TLayer* AValue);
