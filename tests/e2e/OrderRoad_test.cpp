@@ -769,7 +769,10 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     const QStringList madeBoxes = made.Values(QStringLiteral("BOXES")).value(0).split(QLatin1Char(' '));
     ASSERT_EQ(madeBoxes.size(), 2) << made.Output();
     if (road.PhotoStep) {
-        EXPECT_EQ(madeBoxes[0].toInt(), std::min(road.Photos, madeBoxes[1].toInt())) << "every photo placed";
+        // The photos of the photo step, and those put on the cover page into the cover's boxes.
+        const int coverPhotos = made.Values(QStringLiteral("COVERPHOTOS")).value(0).toInt();
+        EXPECT_EQ(madeBoxes[0].toInt(), std::min(road.Photos + coverPhotos, madeBoxes[1].toInt()))
+            << "every photo placed";
     }
     // Filled by the wizard or by the customer, every photo box holds a photo, the cover's too.
     QStringList emptyBoxes;

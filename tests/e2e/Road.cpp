@@ -20,6 +20,7 @@
 //                           pixels of the sheet's picture before its rotation (the bleed included)
 //   PICTURED <n>            the sheets of the project that show a photo (in a box or as their background)
 //   WALKED <pages>          the wizard's pages in the order they were shown
+//   COVERPHOTOS <n>         the photos put on the wizard's cover page, one into each photo box it offers
 //   FRAMEPRICE <text>       the price the wizard's product frame showed for the chosen cover
 //   OPTIONSPRICE <text>     the price the checkout's options page showed
 //   BILL <a> | <b> | <c>    each row of the bill as shown (text, quantity, amount; a detail's text indented
@@ -387,6 +388,20 @@ public:
                 wizard.SetStyle(CatalogueManager->Find<TProductStyle>(AMake.Style));
                 wizard.GoNext(page);
             } else if (auto* cover = qobject_cast<TAssistantSelectCoverBackgroundFrm*>(page)) {
+                // As a customer does: one of his photos into each photo box the cover's design offers.
+                int next = 0;
+                for (int i = 0; i < cover->Layers()->Count() && !files.isEmpty(); ++i) {
+                    auto* box = dynamic_cast<TFrameBox*>(cover->Layers()->Get(i));
+                    if (box == nullptr ||
+                        !box->Name().startsWith(QLatin1String("%COVERFRAME"), Qt::CaseInsensitive)) {
+                        continue;
+                    }
+                    const QString photo = files.value(next++ % files.size());
+                    cover->SelectLayer(box);
+                    cover->ChooseImageFile = [photo] { return photo; };
+                    Click(cover->LoadFrameBtn(), "LoadFrameBtn");
+                }
+                Say(QStringLiteral("COVERPHOTOS %1").arg(next));
                 cover->Tittle()->setText(QStringLiteral("Vacaciones"));
                 Next(*cover);
             } else if (auto* media = qobject_cast<TAssistantOpenMediaFrm*>(page)) {
