@@ -535,11 +535,21 @@ double UnroundedPrice(const TPriceItem& AItem, int AQuantity) {
            static_cast<double>(AItem.AmountQuantity);
 }
 
-// A damaged record must not price into garbage: its quantities are finite, and the price of every quantity
-// GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic in the
-// quantity, so the prices of the smallest and the largest int bound all others.
+// A record must make sense before anything is priced at it: an amount of no less than zero, paid for by a
+// positive number of units that no order can exceed (an int), and a positive amount that does not round to
+// nothing at the tier's first quantity (one unit at least); its quantities are finite, and the price of every
+// quantity GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic
+// in the quantity, so the prices of the smallest and the largest int bound all others.
 bool PriceFits(const TPriceItem& AItem) {
     if (!std::isfinite(AItem.Quantity) || !std::isfinite(AItem.AmountQuantity)) {
+        return false;
+    }
+    if (AItem.Amount < 0 || !(AItem.AmountQuantity > 0) ||
+        static_cast<double>(AItem.AmountQuantity) > static_cast<double>(INT_MAX)) {
+        return false;
+    }
+    const double first = std::max(1.0, std::ceil(AItem.Quantity));
+    if (AItem.Amount > 0 && first <= INT_MAX && Round(UnroundedPrice(AItem, static_cast<int>(first))) == 0) {
         return false;
     }
     constexpr double kMoneyLimit = 9223372036854775808.0;  // 2^63
@@ -556,7 +566,10 @@ bool PriceFits(const TPriceItem& AItem) {
 
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody) {
     TPriceItemList items;
-    const auto invalid = [] { return EReadError(QStringLiteral("Respuesta de precios no válida")); };
+    const auto invalid = [] {
+        return EReadError(QStringLiteral(
+            "No se puede obtener el precio: el servicio de precios ha dado una respuesta no válida"));
+    };
     qsizetype at = 0;
     const qsizetype size = ABody.size();
     const auto read = [&](void* target, qsizetype count) {

@@ -149,8 +149,10 @@ using TPriceItemList = std::vector<TPriceItem>;
 
 // Reads the price records of a price-matrix answer (little-endian, back to back: int32 n, n bytes of UTF-8
 // code, double Quantity, int64 Amount, float AmountQuantity; an AmountQuantity of 0 becomes 1). A record
-// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, or whose price of
-// some int quantity would not fit the 64-bit money value raises EReadError: the whole answer is refused.
+// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, a negative Amount, an
+// AmountQuantity below zero or above the largest int, a positive Amount that rounds to no price at the tier's
+// first quantity, or whose price of some int quantity would not fit the 64-bit money value raises EReadError
+// ("No se puede obtener el precio…"): the whole answer is refused, and nothing is priced at it.
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
 // Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
 void SortPriceItems(TPriceItemList& AItems);
