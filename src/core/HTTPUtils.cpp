@@ -399,12 +399,16 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
 
 namespace {
 
-// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart
-// (no limit when AMaxBytes is below 0).
+// The limit of a request: its own, or the default for one below 0.
+int64_t AnswerLimit(int64_t AMaxBytes) {
+    return AMaxBytes >= 0 ? AMaxBytes : DefaultMaxAnswerBytes;
+}
+
+// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart.
 THTTPManager::TReceiver LimitedReceiver(TStream& AResponse, int64_t AStart, int64_t AMaxBytes,
                                         bool& ATooLarge) {
     return [&AResponse, AStart, AMaxBytes, &ATooLarge](const char* data, size_t count) {
-        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
+        if (static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
             ATooLarge = true;
             return false;
         }
@@ -430,6 +434,7 @@ int LimitedAttempt(const std::function<int()>& AAttempt, bool& ATooLarge, int64_
 }  // namespace
 
 int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
+    AMaxBytes = AnswerLimit(AMaxBytes);
     bool tooLarge = false;
     const TReceiver receiver = LimitedReceiver(AResponse, 0, AMaxBytes, tooLarge);
     return Attempts(
@@ -447,6 +452,7 @@ int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes
 
 int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
                        int64_t AMaxBytes) {
+    AMaxBytes = AnswerLimit(AMaxBytes);
     const QByteArray body = FormEncoded(ARequest);
     bool secrets = false;
     for (int i = 0; i < ARequest.Count(); ++i) {
