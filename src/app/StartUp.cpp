@@ -9,6 +9,7 @@
 #include "app/StartUp.Refresh.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/UpdateThread.h"
+#include "checkout/Order.View.h"
 #include "core/Debug.h"
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
@@ -244,8 +245,10 @@ void TStartUpFrm::RunStep(TState AValue) {
         next();
         break;
     case TState::ImportFiles:
-        // Temporary projects of layout runs that a crash or a kill ended stay behind: cleared first.
+        // Temporary projects of layout runs that a crash or a kill ended stay behind: cleared first, and so
+        // is the way to a web site login page that an earlier run did not see through.
         ClearDeadRunLeftovers(UserDataFolder);
+        RemoveLoginPages();
         // The next step follows also when the import stops at a file (queued after the walk: the texts it
         // shows let queued calls run).
         try {
