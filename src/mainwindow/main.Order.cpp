@@ -18,18 +18,43 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 
 namespace brv {
 
 namespace {
 
-// The pictures of "DB/Pict" named after the batch number that the batch file's name carries.
-QStringList PicturesNamedAfter(const QString& ABatchFile) {
-    const QString number = QFileInfo(ABatchFile).fileName().left(6);
+// The pictures of "DB/Pict" that are the unreadable batch file's own: those named after the batch number its
+// file name carries. When another batch file bears the same number they may be that batch's, and none is
+// taken; a picture that a readable batch names is never taken.
+QStringList PicturesOwnedBy(const QString& ABatchFile) {
+    const QString fileName = QFileInfo(ABatchFile).fileName();
+    const QString number = fileName.left(6);
+    QSet<QString> claimed;
+    for (const QString& other : PendingZuvoBatches()) {
+        const QString otherName = QFileInfo(other).fileName();
+        if (otherName == fileName) {
+            continue;
+        }
+        if (otherName.startsWith(number)) {
+            return {};
+        }
+        try {
+            TZuvoBatch batch;
+            batch.LoadFromFile(other);
+            for (const TZuvoRoll* roll : batch.Rolls()) {
+                for (const TZuvoFrame* frame : roll->Frames()) {
+                    claimed << TPendingBatches::PictureName(frame->ImageID());
+                }
+            }
+        } catch (...) {
+            // Another damaged file claims nothing by its contents; its number kept it apart above.
+        }
+    }
     const QDir folder(ZuvoPictureFolder());
     QStringList result;
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-        if (IsZuvoPictureName(name) && name.startsWith(number)) {
+        if (IsZuvoPictureName(name) && name.startsWith(number) && !claimed.contains(name)) {
             result << folder.filePath(name);
         }
     }
@@ -137,12 +162,13 @@ void TPendingBatches::Delete(const QString& ABatchFile) {
 
 void TPendingBatches::SetAside(const QString& ABatchFile) {
     const QDir aside(AsideFolder());
+    const QStringList pictures = PicturesOwnedBy(ABatchFile);
     if (!aside.mkpath(QStringLiteral(".")) || !MoveInto(ABatchFile, aside)) {
         WriteLogFmt(QStringLiteral("Cannot set batch aside: %s"), {ABatchFile}, 3);
         return;
     }
     WriteLogFmt(QStringLiteral("Batch set aside: %s"), {ABatchFile}, 0);
-    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+    for (const QString& picture : pictures) {
         if (!MoveInto(picture, aside)) {
             WriteLogFmt(QStringLiteral("Cannot set image aside: %s"), {picture}, 3);
         }
@@ -150,7 +176,7 @@ void TPendingBatches::SetAside(const QString& ABatchFile) {
 }
 
 void TPendingBatches::DeleteUnreadableBatch(const QString& ABatchFile) {
-    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+    for (const QString& picture : PicturesOwnedBy(ABatchFile)) {
         if (!QFile::remove(picture)) {
             WriteLogFmt(QStringLiteral("Cannot delete image: %s"), {picture}, 0);
         }

@@ -36,8 +36,9 @@ public:
     // Deletes the pictures the first roll's frames name in "DB/Pict" and then the batch file, logging what
     // cannot be deleted. A picture name that is not a plain file name of that folder is logged and skipped.
     static void Delete(const QString& ABatchFile);
-    // A batch that cannot be read, and the pictures named after its batch number: SetAside moves them into
-    // the folder AsideFolder beside it (never over another file), DeleteUnreadableBatch deletes them.
+    // A batch that cannot be read, and its own pictures: those named after its batch number, unless another
+    // batch file bears that number too or a readable batch names them. SetAside moves them into the folder
+    // AsideFolder beside it (never over another file), DeleteUnreadableBatch deletes them.
     static void SetAside(const QString& ABatchFile);
     static void DeleteUnreadableBatch(const QString& ABatchFile);
     // "DB/Data/Apartados": the batches kept aside, with their pictures.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -40,10 +42,27 @@ void RemoveFile(const QString& AFileName) {
     }
 }
 
+// Renames a file to a name that no file holds: a file of that name is never replaced (EEXIST).
 void RenameFile(const QString& AFrom, const QString& ATo) {
-    if (::rename(QFile::encodeName(AFrom).constData(), QFile::encodeName(ATo).constData()) != 0) {
-        RaiseLastOSError(errno);
+    const QByteArray from = QFile::encodeName(AFrom);
+    const QByteArray to = QFile::encodeName(ATo);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return;
     }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system that cannot refuse the replacement itself: looked at first. Only one sender works
+        // on the folder at a time.
+        struct stat target {};
+        if (::lstat(to.constData(), &target) == 0) {
+            error = EEXIST;
+        } else if (::rename(from.constData(), to.constData()) == 0) {
+            return;
+        } else {
+            error = errno;
+        }
+    }
+    RaiseLastOSError(error);
 }
 
 // The unfinished save of a batch file ("<number>.$$$" beside it).

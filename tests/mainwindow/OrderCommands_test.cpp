@@ -26,6 +26,7 @@
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
 #include "skin/TaskDialogEx.h"
+#include "zuvo/ZuvoSender.h"
 
 #include <QAction>
 #include <QDir>
@@ -264,6 +265,51 @@ TEST_F(OrderCommands, ABatchThatCannotBeReadIsKeptAsideOrDeleted) {
             EXPECT_EQ(events, QStringList{"ask 0099000001"}) << "asked about once";
             TPendingBatches::Delete(QDir(DataFolder()).filePath(QStringLiteral("000041.b04")));
         }
+    }
+}
+
+// A damaged file that bears the number of a good batch owns none of the pictures named after that number:
+// kept aside or deleted, it goes alone, and the good batches keep every picture they name.
+TEST_F(OrderCommands, ADamagedBatchTakesNoPictureOfAGoodBatchOfItsNumber) {
+    // A good batch "NNNNNN.bSS" of the given number whose frames name their pictures by full path.
+    const auto good = [this](const QString& AName, int ANumber, int AFrames, const QString& AEnvelope) {
+        const QString file = Batch(AName, AEnvelope, AFrames);
+        TZuvoBatch batch;
+        batch.LoadFromFile(file);
+        batch.Description().SetValue(11, ANumber);
+        int f = 0;
+        for (TZuvoFrame* frame : batch.Rolls().First()->Frames()) {
+            const QString name = QString::asprintf("%06d001%04d.jpg", ANumber, ++f);
+            const QString path = QDir(PictureFolder()).filePath(name);
+            EXPECT_TRUE(QFile::rename(frame->ImageID(), path));
+            frame->SetImageID(path);
+        }
+        batch.SaveToFile(file);
+    };
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "deleted" : "kept aside");
+        good(QStringLiteral("100000.b02"), 100000, 4, QStringLiteral("0099000001"));
+        good(QStringLiteral("100001.b03"), 100001, 1, QStringLiteral("0099000002"));
+        const QStringList pictures = Files(PictureFolder());
+        ASSERT_EQ(pictures.size(), 5);
+        QFile damaged(QDir(DataFolder()).filePath(QStringLiteral("100000.b01")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("esto no es un pedido");
+        damaged.close();
+
+        TPendingBatches pending;
+        pending.Ask = [](const QString&) { return int(mrNo); };
+        pending.DeleteUnreadable = [remove](const QString&) { return remove; };
+        pending.Offer();
+        EXPECT_EQ(Files(DataFolder()), (QStringList{"100000.b02", "100001.b03"}));
+        EXPECT_EQ(Files(PictureFolder()), pictures);
+        EXPECT_EQ(Files(TPendingBatches::AsideFolder()),
+                  remove ? QStringList() : QStringList{QStringLiteral("100000.b01")});
+        QDir(TPendingBatches::AsideFolder()).removeRecursively();
+        for (const QString& file : PendingZuvoBatches()) {
+            TPendingBatches::Delete(file);
+        }
+        ASSERT_EQ(Files(PictureFolder()), QStringList());
     }
 }
 
