@@ -15,6 +15,7 @@
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.h"
+#include "mainwindow/main.Order.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Format.h"
@@ -478,6 +479,17 @@ TStartUpResult TStartUpFrm::Execute(const QStringList& AArguments) {
         entry.CreateMainView();
     }
     result.WindowShown = project ? entry.ShowMainView(std::move(project)) : entry.ShowNewProjectWizard();
+    if (result.WindowShown) {
+        // An order the lab received while the program ended before confirming it is told now, over the
+        // window.
+        QTimer::singleShot(0, qApp, [] {
+            try {
+                TPendingBatches().ReportReceived();
+            } catch (...) {
+                WriteLogException();
+            }
+        });
+    }
     return result;
 }
 

@@ -100,6 +100,19 @@ TPendingBatches::TPendingBatches() {
         view.SetBatchFile(ABatchFile);
         Dialogs().Execute(view);
     };
+    TellReceived = [](const QString& AEnvelopeNumber) {
+        TTaskDialogEx dialog;
+        dialog.Label1()->setTextFormat(Qt::PlainText);
+        const QString order = AEnvelopeNumber.isEmpty() ? QStringLiteral("Su último pedido")
+                                                        : QStringLiteral("Su pedido ") + AEnvelopeNumber;
+        dialog.SetMessage(order +
+                          QStringLiteral(" se envió completo y el laboratorio lo ha recibido, aunque el "
+                                         "programa se cerró antes de confirmárselo. No es necesario "
+                                         "volver a pedirlo."));
+        dialog.SetIcon(0);
+        dialog.SetButtons(mbOK);
+        Dialogs().Execute(dialog);
+    };
     DeleteUnreadable = [](const QString& ABatchName) {
         TTaskDialogEx dialog;
         dialog.Label1()->setTextFormat(Qt::PlainText);
@@ -182,6 +195,24 @@ void TPendingBatches::DeleteUnreadableBatch(const QString& ABatchFile) {
         }
     }
     RemoveBatchFile(ABatchFile);
+}
+
+void TPendingBatches::ReportReceived() {
+    for (const TSentZuvoOrder& order : SentZuvoOrders()) {
+        // What the cut left of the batch goes: the lab has all of it.
+        const QString rest =
+            QDir(ZuvoDataFolder()).filePath(QString::asprintf("%06d.b07", order.BatchNumber));
+        try {
+            if (QFileInfo::exists(rest)) {
+                DiscardZuvoBatch(rest);
+            }
+        } catch (...) {
+            WriteLogException();
+        }
+        WriteLogFmt(QStringLiteral("Order received by the lab: %s"), {order.EnvelopeNumber}, 0);
+        TellReceived(order.EnvelopeNumber);
+        ForgetSentZuvoOrder(order.Record);
+    }
 }
 
 void TPendingBatches::Offer() {

@@ -28,7 +28,14 @@ public:
     // it aside (a question by default; closing it keeps the batch aside).
     std::function<bool(const QString& ABatchName)> DeleteUnreadable;
 
+    // Tells the customer that the lab has received the order of that envelope number (an information box by
+    // default).
+    std::function<void(const QString& AEnvelopeNumber)> TellReceived;
+
     TPendingBatches();
+    // At the start: tells of every order the lab received whole whose completion page never showed (the
+    // program ended first), finishes the removal of its batch, and forgets the record.
+    void ReportReceived();
     // Asks about every batch file of "DB/Data", one after the other, with its envelope number. A batch that
     // cannot be read is named to the customer, kept aside or deleted as he answers, and the offer goes on.
     void Offer();

@@ -313,6 +313,65 @@ TEST_F(OrderCommands, ADamagedBatchTakesNoPictureOfAGoodBatchOfItsNumber) {
     }
 }
 
+// An order that reached the lab whole while the program ended before its completion page showed (killed
+// there): nothing is pending, and the next start tells the customer that the lab has it, with its number,
+// once. What the cut left of the batch goes then, unasked.
+TEST_F(OrderCommands, AnOrderTheLabReceivedIsToldAtTheNextStart) {
+    TLabPeer lab(QStringLiteral("{}"), {QStringLiteral("--first-batch-number"), QStringLiteral("10099")});
+    UsePeer(lab);
+    MakeBatch(2, QStringLiteral("0000010099"));
+    {
+        TZuvoSender sender(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+        Configure(sender.BMS());
+        ASSERT_EQ(RunToEnd(sender), QString());
+    }
+    ASSERT_EQ(lab.Commands().count(QStringLiteral("BD")), 2) << "the lab has the order";
+    // The same cut one step earlier: the record written, the batch not yet removed.
+    MakeBatch(1, QStringLiteral("0000020099"));
+    TZuvoBatch rest;
+    rest.LoadFromFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    rest.Description().SetValue(11, 10100);
+    rest.SaveToFile(QDir(DataFolder()).filePath(QStringLiteral("010100.b07")));
+    QFile::remove(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    RecordZuvoOrderSent(10100, QStringLiteral("0000020099"));
+
+    TPendingBatches pending;
+    QStringList events;
+    pending.TellReceived = [&](const QString& AEnvelope) {
+        events << QStringLiteral("received ") + AEnvelope;
+    };
+    pending.Ask = [&](const QString& AEnvelope) {
+        events << QStringLiteral("ask ") + AEnvelope;
+        return int(mrNo);
+    };
+    pending.ReportReceived();
+    pending.Offer();
+    EXPECT_EQ(events, (QStringList{"received 0000010099", "received 0000020099"}));
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+    events.clear();
+    pending.ReportReceived();
+    EXPECT_TRUE(events.isEmpty()) << "told once";
+
+    // The box says it in the customer's words.
+    MakeBatch(1, QStringLiteral("0000030099"));
+    RecordZuvoOrderSent(10101, QStringLiteral("0000030099"));
+    QFile::remove(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    QStringList shown;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        if (auto* box = dynamic_cast<TTaskDialogEx*>(&ADialog)) {
+            shown << box->Label1()->text();
+        }
+        return int(mrOk);
+    });
+    TPendingBatches().ReportReceived();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].contains(QStringLiteral("Su pedido 0000030099 se envió completo y el laboratorio lo ha "
+                                         "recibido")))
+        << shown[0].toStdString();
+}
+
 // The order goes on after a damaged batch: the customer is told its name, closing the question keeps it
 // aside, and the checkout opens.
 TEST_F(OrderCommands, ADamagedBatchDoesNotStopTheOrder) {

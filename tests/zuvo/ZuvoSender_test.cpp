@@ -68,6 +68,14 @@ TEST_F(ZuvoSenderTest, AFreshBatchIsNumberedSentAndRemoved) {
     EXPECT_EQ(sender.EnvelopeNumber(), QStringLiteral("0099123456"));
     EXPECT_EQ(Files(DataFolder()), QStringList());
     EXPECT_EQ(Files(PictureFolder()), QStringList());
+    // What stays is the record that the lab has the order, until the customer has been told.
+    const std::vector<TSentZuvoOrder> sent = SentZuvoOrders();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].BatchNumber, 4711);
+    EXPECT_EQ(sent[0].EnvelopeNumber, QStringLiteral("0099123456"));
+    EXPECT_EQ(sent[0].Record, sender.SentRecord());
+    ForgetSentZuvoOrder(sent[0].Record);
+    EXPECT_TRUE(SentZuvoOrders().empty());
     EXPECT_EQ(PictureNames(peer),
               (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
 
