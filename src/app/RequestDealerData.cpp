@@ -28,6 +28,8 @@ namespace {
 
 // The logo is a picture of a shop sign, not a photograph.
 constexpr int64_t MaxLogoBytes = 16 * 1024 * 1024;
+// The shop's data is a short XML record.
+constexpr int64_t MaxDealerDataAnswer = 64 << 10;
 
 QString Text(const pugi::xml_node& ARoot, const char* AName) {
     const pugi::xml_node node = ARoot.child(AName);
@@ -159,7 +161,7 @@ bool QueryShop(const QString& AShopName) {
     TStringList request;
     request.Add(QStringLiteral("Alias=") + AShopName);
     TBytesStream answer;
-    if (HTTPPost(URLDealerGroup, request, answer) != 200) {
+    if (HTTPPost(URLDealerGroup, request, answer, MaxDealerDataAnswer) != 200) {
         RaiseHTTPError();
     }
     WriteDebugDump(QStringLiteral("URLDealerGroup(Response).XML"), answer.Bytes());

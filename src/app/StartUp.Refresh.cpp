@@ -162,6 +162,10 @@ void ApplyActiveFlags(const QByteArray& AAnswer) {
     }
 }
 
+// The longest answers the refresh takes: a list of IDs with their flags, and the string table.
+constexpr int64_t MaxActiveFlagsAnswer = 4 << 20;
+constexpr int64_t MaxStringsAnswer = 8 << 20;
+
 template <class TEntity>
 void RequestActiveFlags(const TShowText& AShow, const char* AName) {
     const QString name = QLatin1String(AName);
@@ -172,7 +176,7 @@ void RequestActiveFlags(const TShowText& AShow, const char* AName) {
         }
         Show(AShow, QStringLiteral("Request ") + name);
         TBytesStream answer;
-        const int status = HTTPGet(URLRestService + QLatin1Char('/') + name, answer);
+        const int status = HTTPGet(URLRestService + QLatin1Char('/') + name, answer, MaxActiveFlagsAnswer);
         WriteDebugDump(QStringLiteral("%1(RES=%2).json").arg(name).arg(status), answer.Bytes());
         if (status != 200) {
             return;
@@ -247,7 +251,8 @@ void RequestResourceStrings(const TShowText& AShow) {
         request.Add(QStringLiteral("Version=1"));
         request.Add(QStringLiteral("DealerNumber=%1").arg(DealerNumber));
         TBytesStream answer;
-        const int status = HTTPPost(URLRestService + QStringLiteral("/ResourceStrings"), request, answer);
+        const int status =
+            HTTPPost(URLRestService + QStringLiteral("/ResourceStrings"), request, answer, MaxStringsAnswer);
         WriteDebugDump(QStringLiteral("ResourceStrings(REQ).xml"), RedactedForm(request).toUtf8());
         WriteDebugDump(QStringLiteral("ResourceStrings(RES=%1).xml").arg(status), answer.Bytes());
         if (status != 200) {

@@ -9,11 +9,13 @@
 #include "app/StartUp.Refresh.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/UpdateThread.h"
+#include "checkout/Order.View.h"
 #include "core/Debug.h"
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.h"
+#include "mainwindow/main.Order.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Format.h"
@@ -244,8 +246,10 @@ void TStartUpFrm::RunStep(TState AValue) {
         next();
         break;
     case TState::ImportFiles:
-        // Temporary projects of layout runs that a crash or a kill ended stay behind: cleared first.
+        // Temporary projects of layout runs that a crash or a kill ended stay behind: cleared first, and so
+        // is the way to a web site login page that an earlier run did not see through.
         ClearDeadRunLeftovers(UserDataFolder);
+        RemoveLoginPages();
         // The next step follows also when the import stops at a file (queued after the walk: the texts it
         // shows let queued calls run).
         try {
@@ -475,6 +479,17 @@ TStartUpResult TStartUpFrm::Execute(const QStringList& AArguments) {
         entry.CreateMainView();
     }
     result.WindowShown = project ? entry.ShowMainView(std::move(project)) : entry.ShowNewProjectWizard();
+    if (result.WindowShown) {
+        // An order the lab received while the program ended before confirming it is told now, over the
+        // window.
+        QTimer::singleShot(0, qApp, [] {
+            try {
+                TPendingBatches().ReportReceived();
+            } catch (...) {
+                WriteLogException();
+            }
+        });
+    }
     return result;
 }
 

@@ -25,6 +25,8 @@ namespace {
 
 // The setup of a new version is a program, not a catalogue: a generous cap all the same.
 constexpr int64_t MaxSetupBytes = int64_t(1) << 30;
+// The offer of a new version is a short XML record.
+constexpr int64_t MaxOfferAnswer = 64 << 10;
 
 TDateTime XMLDateTime(const QString& AText) {
     QDateTime value = QDateTime::fromString(AText, Qt::ISODateWithMs);
@@ -87,7 +89,7 @@ TUpdateOffer RequestUpdateOffer(const QString& ARunningVersion, bool ADumpReques
         WriteDebugDump(QStringLiteral("URLVersion(Request).txt"), RedactedForm(request).toUtf8());
     }
     TBytesStream answer;
-    if (HTTPPost(URLVersion, request, answer) != 200) {
+    if (HTTPPost(URLVersion, request, answer, MaxOfferAnswer) != 200) {
         RaiseHTTPError();
     }
     const QByteArray bytes = answer.Bytes();

@@ -214,10 +214,24 @@ void TOrderSendView::OnSenderTerminate(TThread* AThread) {
         return;
     }
     FEnvelopeNumber = sender->EnvelopeNumber();
+    if (!sender->SentRecord().isEmpty()) {
+        FSentRecords << sender->SentRecord();
+    }
     if (auto* host = qobject_cast<TOrderView*>(Host())) {
         host->SetBatchFile(QString());
     }
     QMetaObject::invokeMethod(this, &TOrderSendView::SendNext, Qt::QueuedConnection);
+}
+
+void TOrderSendView::ForgetSentOrders() {
+    for (const QString& record : FSentRecords) {
+        try {
+            ForgetSentZuvoOrder(record);
+        } catch (...) {
+            WriteLogException();
+        }
+    }
+    FSentRecords.clear();
 }
 
 void TOrderSendView::ShowPicture(const QString& AFileName) {
@@ -298,6 +312,12 @@ void TOrderTerminatedView::FormShow() {
     }
     FLabel1->setText(Format(GetResourceString(5676), {FEnvelopeNumber}));
     FLabel3->setText(Format(GetResourceString(6677), {FEnvelopeNumber}));
+    // The customer reads here that the lab has the order.
+    if (TCustomOrderView* host = Host()) {
+        if (auto* send = qobject_cast<TOrderSendView*>(host->StepForm(QStringLiteral("OrderSendView")))) {
+            send->ForgetSentOrders();
+        }
+    }
 }
 
 void TOrderTerminatedView::resizeEvent(QResizeEvent* AEvent) {

@@ -5,7 +5,9 @@
 // being sent, a sheet counter and the total progress; when nothing is left it moves on. A refused picture is
 // retried by the sender; meanwhile Cancel stops it and the batch keeps its step for a later resumption.
 //
-// TOrderTerminatedView confirms the order with its envelope number; "Finalizar" ends the checkout.
+// TOrderTerminatedView confirms the order with its envelope number; "Finalizar" ends the checkout. Once it
+// has shown, the records that the lab received the orders sent are done with: an order whose completion page
+// a cut kept from showing is told at the next start instead (TPendingBatches::ReportReceived).
 // TQueryResumeSendDlg asks whether to resume an unsent batch (Yes), leave it (No) or delete it.
 //
 // Main thread only.
@@ -47,6 +49,11 @@ public:
     // The last refusal the sender reported, shown while it waits to try again.
     QLabel* ErrorLabel() const { return FErrorLabel; }
 
+    // The records of the orders this page sent whole (ZuvoSender.h); the completion page, which tells the
+    // customer, forgets them.
+    const QStringList& SentRecords() const { return FSentRecords; }
+    void ForgetSentOrders();
+
     // Draws the picture fitted into the image area inside a frame with a soft shadow.
     void ShowPicture(const QString& AFileName);
     // The progress in percent of ASent bytes of ATotal (0 when there is nothing to send).
@@ -66,6 +73,7 @@ private:
     void OnSenderTerminate(TThread* ASender);
 
     QString FEnvelopeNumber;
+    QStringList FSentRecords;
     TZuvoSender* FThread = nullptr;
     bool FCancel = false;
     QLabel* FImage;

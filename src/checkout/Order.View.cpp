@@ -27,20 +27,24 @@
 #include <QLabel>
 #include <QPointer>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace brv {
 
@@ -372,29 +376,85 @@ QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QStri
 
 namespace {
 
-// One page served once on a loopback port by a thread of its own. The page lives only in this object's memory
-// and is wiped when it has been served, when its time is up, or when the object goes.
+// The folder of the file that leads the browser to the page: one only this user may enter.
+QString LoginFolder() {
+    return UserDataFolder + QStringLiteral("/tmp/login");
+}
+
+// Removes whatever stands at AFolder: a folder with its contents, or anything else (a link is removed, never
+// followed).
+void RemoveFolder(const QString& AFolder) {
+    const QByteArray name = QFile::encodeName(AFolder);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        QDir(AFolder).removeRecursively();
+    } else {
+        ::unlink(name.constData());
+    }
+}
+
+// Compares without stopping at the first difference: the time taken tells nothing of the token.
+bool SameBytes(const QByteArray& A, const QByteArray& B) {
+    unsigned char difference = A.size() == B.size() ? 0 : 1;
+    for (qsizetype i = 0; i < std::min(A.size(), B.size()); ++i) {
+        difference |= static_cast<unsigned char>(A[i] ^ B[i]);
+    }
+    return difference == 0;
+}
+
+// Writes ABytes to a connection within the time left; false when it could not.
+bool SendAll(int ASocket, const QByteArray& ABytes, const QDeadlineTimer& ADeadline) {
+    qsizetype at = 0;
+    while (at < ABytes.size()) {
+        const ssize_t sent = ::send(ASocket, ABytes.constData() + at, static_cast<size_t>(ABytes.size() - at),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            at += sent;
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+            !ADeadline.hasExpired()) {
+            pollfd fd{ASocket, POLLOUT, 0};
+            ::poll(&fd, 1, static_cast<int>(std::min<qint64>(ADeadline.remainingTime(), 200)));
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The page that logs the customer into the web site, served once on a loopback port by a thread of its own.
+// Its address carries a random token that nothing but a file tells: "login.html", made for this user alone
+// (0600) in a folder only this user may enter (0700), leads the browser on to the address. The browser is
+// handed that file, so the token never stands on a command line, which every user can read. The page lives
+// only in this object's memory and is wiped, with the file, when it has been served, when its time is up or
+// when the object goes. Connections are answered side by side, each within its own time, so that none that
+// stays idle or asks for something else holds the page up or gets it.
 class TLoginPageServer {
 public:
     TLoginPageServer(QByteArray APage, int ALifetimeMs) : FPage(std::move(APage)) {
         FToken = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
                  QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (FListener < 0 || ::pipe2(FWake, O_CLOEXEC) != 0 ||
             ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(FListener, 4) != 0 ||
-            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::listen(FListener, 16) != 0 ||
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            !WriteFile(QStringLiteral("http://127.0.0.1:%1/%2")
+                           .arg(ntohs(address.sin_port))
+                           .arg(QString::fromLatin1(FToken)))) {
             Close();
+            RemoveFile();
             Wipe();
             throw EOSError(QStringLiteral("No se puede abrir la página de acceso a la web"));
         }
-        FAddress = QStringLiteral("http://127.0.0.1:%1/%2")
-                       .arg(ntohs(address.sin_port))
-                       .arg(QString::fromLatin1(FToken));
         FThread = std::thread([this, ALifetimeMs] { Run(ALifetimeMs); });
     }
     ~TLoginPageServer() {
@@ -402,84 +462,154 @@ public:
         (void)::write(FWake[1], &stop, 1);
         FThread.join();
         Close();
+        RemoveFile();
         Wipe();
     }
     TLoginPageServer(const TLoginPageServer&) = delete;
     TLoginPageServer& operator=(const TLoginPageServer&) = delete;
 
+    // The file's address, to hand to the browser.
     const QString& Address() const { return FAddress; }
 
 private:
+    static constexpr int kRequestMs = 2000;     // a connection's time to send its request line
+    static constexpr int kMaxConnections = 64;  // beyond them, the oldest goes
+
+    struct TConnection {
+        int Socket;
+        QByteArray Request;
+        QDeadlineTimer Deadline;
+    };
+
+    // The file that leads on to APageAddress, in a folder made afresh for it.
+    bool WriteFile(const QString& APageAddress) {
+        if (UserDataFolder.isEmpty() || !QDir().mkpath(QFileInfo(LoginFolder()).path())) {
+            return false;
+        }
+        const QString folder = LoginFolder();
+        RemoveFolder(folder);
+        const QByteArray folderName = QFile::encodeName(folder);
+        struct stat info {};
+        if (::mkdir(folderName.constData(), 0700) != 0 || ::lstat(folderName.constData(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+            return false;
+        }
+        FFolder = folderName;
+        FFile = QFile::encodeName(folder + QStringLiteral("/login.html"));
+        const int fd = ::open(FFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        const QByteArray target = APageAddress.toLatin1();
+        const QByteArray html =
+            "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+            "<meta name=\"referrer\" content=\"no-referrer\">\r\n"
+            "<meta http-equiv=\"refresh\" content=\"0; url=" +
+            target + "\">\r\n<script>location.replace(\"" + target +
+            "\");</script>\r\n</head>\r\n<body></body>\r\n</html>\r\n";
+        const bool written = ::write(fd, html.constData(), static_cast<size_t>(html.size())) == html.size();
+        ::close(fd);
+        FAddress = QUrl::fromLocalFile(folder + QStringLiteral("/login.html")).toString();
+        return written;
+    }
+
+    void RemoveFile() {
+        if (!FFile.isEmpty()) {
+            ::unlink(FFile.constData());
+            ::rmdir(FFolder.constData());
+        }
+    }
+
     void Run(int ALifetimeMs) {
-        QElapsedTimer lifetime;
-        lifetime.start();
-        for (;;) {
-            const qint64 left = ALifetimeMs - lifetime.elapsed();
-            if (left <= 0) {
+        const QDeadlineTimer lifetime(ALifetimeMs);
+        std::vector<TConnection> connections;
+        const auto drop = [&connections](size_t AIndex) {
+            ::close(connections[AIndex].Socket);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(AIndex));
+        };
+        bool served = false;
+        while (!served && !lifetime.hasExpired()) {
+            qint64 wait = lifetime.remainingTime();
+            for (size_t i = connections.size(); i-- > 0;) {
+                if (connections[i].Deadline.hasExpired()) {
+                    drop(i);
+                } else {
+                    wait = std::min(wait, connections[i].Deadline.remainingTime());
+                }
+            }
+            std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+            for (const TConnection& connection : connections) {
+                fds.push_back({connection.Socket, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<qint64>(wait, 0))) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
                 break;
             }
-            pollfd fds[2] = {{FListener, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-            if (::poll(fds, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
+            if (fds[0].revents != 0) {
                 break;
             }
-            if (fds[1].revents != 0) {
-                break;
+            for (size_t i = connections.size(); i-- > 0 && !served;) {
+                if (fds[i + 2].revents == 0) {
+                    continue;
+                }
+                TConnection& connection = connections[i];
+                char buffer[2048];
+                const ssize_t count = ::recv(connection.Socket, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (count > 0) {
+                    connection.Request.append(buffer, count);
+                }
+                if (connection.Request.contains("\r\n") || connection.Request.size() >= 8192) {
+                    served = Answer(connection);
+                    drop(i);
+                } else if (count == 0 ||
+                           (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    drop(i);
+                }
             }
-            if ((fds[0].revents & POLLIN) == 0) {
+            if (served || (fds[1].revents & POLLIN) == 0) {
                 continue;
             }
-            const int connection = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0 && Answer(connection)) {
-                break;
+            for (;;) {
+                const int socket = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (socket < 0) {
+                    break;
+                }
+                if (connections.size() >= kMaxConnections) {
+                    drop(0);
+                }
+                connections.push_back({socket, QByteArray(), QDeadlineTimer(kRequestMs)});
             }
         }
         // Nobody else gets through once the page went out or its time is up.
+        for (size_t i = connections.size(); i-- > 0;) {
+            drop(i);
+        }
         ::close(FListener);
         FListener = -1;
+        RemoveFile();
         Wipe();
     }
 
-    // Answers one connection; true once the page went out.
-    bool Answer(int AConnection) {
-        // The request line is all that counts; a client that does not send it in time gets nothing.
-        QByteArray request;
-        QElapsedTimer timer;
-        timer.start();
-        char buffer[2048];
-        while (!request.contains("\r\n") && request.size() < 8192 && timer.elapsed() < 2000) {
-            pollfd fd{AConnection, POLLIN, 0};
-            if (::poll(&fd, 1, 200) <= 0) {
-                continue;
-            }
-            const ssize_t count = ::recv(AConnection, buffer, sizeof buffer, 0);
-            if (count <= 0) {
-                break;
-            }
-            request.append(buffer, count);
-        }
+    // Answers a connection's request; true once the page went out.
+    bool Answer(const TConnection& AConnection) {
         const QByteArray expected = "GET /" + FToken + " ";
-        const bool ours = request.startsWith(expected);
-        const QByteArray body = ours ? FPage : QByteArray("Not Found");
-        const QByteArray head = QByteArray(ours ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                                "Content-Type: text/html; charset=utf-8\r\n"
-                                "Cache-Control: no-store\r\n"
-                                "Referrer-Policy: no-referrer\r\n"
-                                "Connection: close\r\n"
-                                "Content-Length: " +
-                                QByteArray::number(body.size()) + "\r\n\r\n";
-        for (const QByteArray* part : {&head, &body}) {
-            qsizetype at = 0;
-            while (at < part->size()) {
-                const ssize_t sent = ::send(AConnection, part->constData() + at,
-                                            static_cast<size_t>(part->size() - at), MSG_NOSIGNAL);
-                if (sent <= 0) {
-                    break;
-                }
-                at += sent;
-            }
+        const bool ours = SameBytes(AConnection.Request.left(expected.size()), expected);
+        if (ours) {
+            // The browser has read the file: it goes at once.
+            RemoveFile();
         }
-        ::shutdown(AConnection, SHUT_WR);
-        ::close(AConnection);
+        const QByteArray body = ours ? FPage : QByteArray("Not Found");
+        const QByteArray answer = QByteArray(ours ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                                  "Content-Type: text/html; charset=utf-8\r\n"
+                                  "Cache-Control: no-store\r\n"
+                                  "Referrer-Policy: no-referrer\r\n"
+                                  "Connection: close\r\n"
+                                  "Content-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        SendAll(AConnection.Socket, answer, QDeadlineTimer(kRequestMs));
+        ::shutdown(AConnection.Socket, SHUT_WR);
         return ours;
     }
 
@@ -499,6 +629,8 @@ private:
     QByteArray FPage;
     QByteArray FToken;
     QString FAddress;
+    QByteArray FFolder;
+    QByteArray FFile;
     int FListener = -1;
     int FWake[2] = {-1, -1};
     std::thread FThread;
@@ -512,9 +644,8 @@ std::unique_ptr<TLoginPageServer>& LoginPageServer() {
 }  // namespace
 
 void RemoveLoginPages() {
-    const QString folder = UserDataFolder + QStringLiteral("/tmp/login");
-    if (!UserDataFolder.isEmpty() && QFileInfo::exists(folder)) {
-        QDir(folder).removeRecursively();
+    if (!UserDataFolder.isEmpty()) {
+        RemoveFolder(LoginFolder());
     }
 }
 

@@ -399,12 +399,16 @@ int THTTPManager::Attempts(const char* AName, const QString& AURL, const std::fu
 
 namespace {
 
-// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart
-// (no limit when AMaxBytes is below 0).
+// The limit of a request: its own, or the default for one below 0.
+int64_t AnswerLimit(int64_t AMaxBytes) {
+    return AMaxBytes >= 0 ? AMaxBytes : DefaultMaxAnswerBytes;
+}
+
+// A receiver that appends to AResponse and refuses the bytes that would take it past AMaxBytes beyond AStart.
 THTTPManager::TReceiver LimitedReceiver(TStream& AResponse, int64_t AStart, int64_t AMaxBytes,
                                         bool& ATooLarge) {
     return [&AResponse, AStart, AMaxBytes, &ATooLarge](const char* data, size_t count) {
-        if (AMaxBytes >= 0 && static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
+        if (static_cast<int64_t>(count) > AMaxBytes - (AResponse.Size() - AStart)) {
             ATooLarge = true;
             return false;
         }
@@ -430,6 +434,7 @@ int LimitedAttempt(const std::function<int()>& AAttempt, bool& ATooLarge, int64_
 }  // namespace
 
 int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes) {
+    AMaxBytes = AnswerLimit(AMaxBytes);
     bool tooLarge = false;
     const TReceiver receiver = LimitedReceiver(AResponse, 0, AMaxBytes, tooLarge);
     return Attempts(
@@ -447,6 +452,7 @@ int THTTPManager::Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes
 
 int THTTPManager::Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
                        int64_t AMaxBytes) {
+    AMaxBytes = AnswerLimit(AMaxBytes);
     const QByteArray body = FormEncoded(ARequest);
     bool secrets = false;
     for (int i = 0; i < ARequest.Count(); ++i) {
@@ -535,11 +541,21 @@ double UnroundedPrice(const TPriceItem& AItem, int AQuantity) {
            static_cast<double>(AItem.AmountQuantity);
 }
 
-// A damaged record must not price into garbage: its quantities are finite, and the price of every quantity
-// GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic in the
-// quantity, so the prices of the smallest and the largest int bound all others.
+// A record must make sense before anything is priced at it: an amount of no less than zero, paid for by a
+// positive number of units that no order can exceed (an int), and a positive amount that does not round to
+// nothing at the tier's first quantity (one unit at least); its quantities are finite, and the price of every
+// quantity GetItemPrice can be asked for (an int) fits the 64-bit money value. The rounded price is monotonic
+// in the quantity, so the prices of the smallest and the largest int bound all others.
 bool PriceFits(const TPriceItem& AItem) {
     if (!std::isfinite(AItem.Quantity) || !std::isfinite(AItem.AmountQuantity)) {
+        return false;
+    }
+    if (AItem.Amount < 0 || !(AItem.AmountQuantity > 0) ||
+        static_cast<double>(AItem.AmountQuantity) > static_cast<double>(INT_MAX)) {
+        return false;
+    }
+    const double first = std::max(1.0, std::ceil(AItem.Quantity));
+    if (AItem.Amount > 0 && first <= INT_MAX && Round(UnroundedPrice(AItem, static_cast<int>(first))) == 0) {
         return false;
     }
     constexpr double kMoneyLimit = 9223372036854775808.0;  // 2^63
@@ -556,7 +572,10 @@ bool PriceFits(const TPriceItem& AItem) {
 
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody) {
     TPriceItemList items;
-    const auto invalid = [] { return EReadError(QStringLiteral("Respuesta de precios no válida")); };
+    const auto invalid = [] {
+        return EReadError(QStringLiteral(
+            "No se puede obtener el precio: el servicio de precios ha dado una respuesta no válida"));
+    };
     qsizetype at = 0;
     const qsizetype size = ABody.size();
     const auto read = [&](void* target, qsizetype count) {

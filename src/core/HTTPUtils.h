@@ -47,6 +47,10 @@ BRV_DECLARE_EXCEPTION(EHTTPInsecureURL, Exception)
 // An answer longer than the caller allows: the transfer was stopped as soon as it passed the limit.
 BRV_DECLARE_EXCEPTION(EHTTPTooLarge, Exception)
 
+// The longest answer a request takes when it states no limit of its own. No answer is ever read without a
+// limit: a request states its own, or this one holds (a negative limit too).
+constexpr int64_t DefaultMaxAnswerBytes = 16 << 20;
+
 // Status code and reason text of the last request completed on the calling thread.
 extern thread_local int LastHTTPStatusCode;
 extern thread_local QString LastHTTPStatusText;
@@ -61,14 +65,15 @@ public:
     THTTPManager(const THTTPManager&) = delete;
     THTTPManager& operator=(const THTTPManager&) = delete;
 
-    // The body of the answer replaces the content of AResponse (emptied before each attempt). With
-    // AMaxBytes of 0 or more, a body longer than that stops the transfer at once and raises EHTTPTooLarge
-    // (not retried): no more than AMaxBytes bytes are ever kept.
-    int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
+    // The body of the answer replaces the content of AResponse (emptied before each attempt). A body longer
+    // than AMaxBytes (DefaultMaxAnswerBytes when below 0) stops the transfer at once and raises
+    // EHTTPTooLarge (not retried): no more than that is ever kept.
+    int Get(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = DefaultMaxAnswerBytes);
     // Sends ARequest's name=value items as an HTML form (UTF-8, percent-encoded); the body of the answer is
     // written into AResponse after what it holds. A form with a secret field (IsSecretField) carries secrets.
     // AMaxBytes as for Get, counted from what AResponse held.
-    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
+    int Post(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
+             int64_t AMaxBytes = DefaultMaxAnswerBytes);
 
     // One attempt, without retry: AMethod "GET" or "POST" (with ABody of type AContentType). The answer's
     // bytes go to AReceiver. When ACancel (by default the thread's, THTTPCancelScope) becomes true the
@@ -117,8 +122,9 @@ private:
 };
 
 // A manager per call.
-int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = -1);
-int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse, int64_t AMaxBytes = -1);
+int HTTPGet(const QString& AURL, TStream& AResponse, int64_t AMaxBytes = DefaultMaxAnswerBytes);
+int HTTPPost(const QString& AURL, const TStringList& ARequest, TStream& AResponse,
+             int64_t AMaxBytes = DefaultMaxAnswerBytes);
 
 // Raises Exception "Error HTTP %d - %s" with the calling thread's last status code and reason.
 [[noreturn]] void RaiseHTTPError();
@@ -149,8 +155,10 @@ using TPriceItemList = std::vector<TPriceItem>;
 
 // Reads the price records of a price-matrix answer (little-endian, back to back: int32 n, n bytes of UTF-8
 // code, double Quantity, int64 Amount, float AmountQuantity; an AmountQuantity of 0 becomes 1). A record
-// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, or whose price of
-// some int quantity would not fit the 64-bit money value raises EReadError: the whole answer is refused.
+// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, a negative Amount, an
+// AmountQuantity below zero or above the largest int, a positive Amount that rounds to no price at the tier's
+// first quantity, or whose price of some int quantity would not fit the 64-bit money value raises EReadError
+// ("No se puede obtener el precio…"): the whole answer is refused, and nothing is priced at it.
 TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
 // Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
 void SortPriceItems(TPriceItemList& AItems);

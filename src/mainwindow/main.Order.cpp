@@ -18,18 +18,43 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 
 namespace brv {
 
 namespace {
 
-// The pictures of "DB/Pict" named after the batch number that the batch file's name carries.
-QStringList PicturesNamedAfter(const QString& ABatchFile) {
-    const QString number = QFileInfo(ABatchFile).fileName().left(6);
+// The pictures of "DB/Pict" that are the unreadable batch file's own: those named after the batch number its
+// file name carries. When another batch file bears the same number they may be that batch's, and none is
+// taken; a picture that a readable batch names is never taken.
+QStringList PicturesOwnedBy(const QString& ABatchFile) {
+    const QString fileName = QFileInfo(ABatchFile).fileName();
+    const QString number = fileName.left(6);
+    QSet<QString> claimed;
+    for (const QString& other : PendingZuvoBatches()) {
+        const QString otherName = QFileInfo(other).fileName();
+        if (otherName == fileName) {
+            continue;
+        }
+        if (otherName.startsWith(number)) {
+            return {};
+        }
+        try {
+            TZuvoBatch batch;
+            batch.LoadFromFile(other);
+            for (const TZuvoRoll* roll : batch.Rolls()) {
+                for (const TZuvoFrame* frame : roll->Frames()) {
+                    claimed << TPendingBatches::PictureName(frame->ImageID());
+                }
+            }
+        } catch (...) {
+            // Another damaged file claims nothing by its contents; its number kept it apart above.
+        }
+    }
     const QDir folder(ZuvoPictureFolder());
     QStringList result;
     for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-        if (IsZuvoPictureName(name) && name.startsWith(number)) {
+        if (IsZuvoPictureName(name) && name.startsWith(number) && !claimed.contains(name)) {
             result << folder.filePath(name);
         }
     }
@@ -74,6 +99,19 @@ TPendingBatches::TPendingBatches() {
         TOrderView view;
         view.SetBatchFile(ABatchFile);
         Dialogs().Execute(view);
+    };
+    TellReceived = [](const QString& AEnvelopeNumber) {
+        TTaskDialogEx dialog;
+        dialog.Label1()->setTextFormat(Qt::PlainText);
+        const QString order = AEnvelopeNumber.isEmpty() ? QStringLiteral("Su último pedido")
+                                                        : QStringLiteral("Su pedido ") + AEnvelopeNumber;
+        dialog.SetMessage(order +
+                          QStringLiteral(" se envió completo y el laboratorio lo ha recibido, aunque el "
+                                         "programa se cerró antes de confirmárselo. No es necesario "
+                                         "volver a pedirlo."));
+        dialog.SetIcon(0);
+        dialog.SetButtons(mbOK);
+        Dialogs().Execute(dialog);
     };
     DeleteUnreadable = [](const QString& ABatchName) {
         TTaskDialogEx dialog;
@@ -137,12 +175,13 @@ void TPendingBatches::Delete(const QString& ABatchFile) {
 
 void TPendingBatches::SetAside(const QString& ABatchFile) {
     const QDir aside(AsideFolder());
+    const QStringList pictures = PicturesOwnedBy(ABatchFile);
     if (!aside.mkpath(QStringLiteral(".")) || !MoveInto(ABatchFile, aside)) {
         WriteLogFmt(QStringLiteral("Cannot set batch aside: %s"), {ABatchFile}, 3);
         return;
     }
     WriteLogFmt(QStringLiteral("Batch set aside: %s"), {ABatchFile}, 0);
-    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+    for (const QString& picture : pictures) {
         if (!MoveInto(picture, aside)) {
             WriteLogFmt(QStringLiteral("Cannot set image aside: %s"), {picture}, 3);
         }
@@ -150,12 +189,30 @@ void TPendingBatches::SetAside(const QString& ABatchFile) {
 }
 
 void TPendingBatches::DeleteUnreadableBatch(const QString& ABatchFile) {
-    for (const QString& picture : PicturesNamedAfter(ABatchFile)) {
+    for (const QString& picture : PicturesOwnedBy(ABatchFile)) {
         if (!QFile::remove(picture)) {
             WriteLogFmt(QStringLiteral("Cannot delete image: %s"), {picture}, 0);
         }
     }
     RemoveBatchFile(ABatchFile);
+}
+
+void TPendingBatches::ReportReceived() {
+    for (const TSentZuvoOrder& order : SentZuvoOrders()) {
+        // What the cut left of the batch goes: the lab has all of it.
+        const QString rest =
+            QDir(ZuvoDataFolder()).filePath(QString::asprintf("%06d.b07", order.BatchNumber));
+        try {
+            if (QFileInfo::exists(rest)) {
+                DiscardZuvoBatch(rest);
+            }
+        } catch (...) {
+            WriteLogException();
+        }
+        WriteLogFmt(QStringLiteral("Order received by the lab: %s"), {order.EnvelopeNumber}, 0);
+        TellReceived(order.EnvelopeNumber);
+        ForgetSentZuvoOrder(order.Record);
+    }
 }
 
 void TPendingBatches::Offer() {

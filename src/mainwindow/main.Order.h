@@ -28,7 +28,14 @@ public:
     // it aside (a question by default; closing it keeps the batch aside).
     std::function<bool(const QString& ABatchName)> DeleteUnreadable;
 
+    // Tells the customer that the lab has received the order of that envelope number (an information box by
+    // default).
+    std::function<void(const QString& AEnvelopeNumber)> TellReceived;
+
     TPendingBatches();
+    // At the start: tells of every order the lab received whole whose completion page never showed (the
+    // program ended first), finishes the removal of its batch, and forgets the record.
+    void ReportReceived();
     // Asks about every batch file of "DB/Data", one after the other, with its envelope number. A batch that
     // cannot be read is named to the customer, kept aside or deleted as he answers, and the offer goes on.
     void Offer();
@@ -36,8 +43,9 @@ public:
     // Deletes the pictures the first roll's frames name in "DB/Pict" and then the batch file, logging what
     // cannot be deleted. A picture name that is not a plain file name of that folder is logged and skipped.
     static void Delete(const QString& ABatchFile);
-    // A batch that cannot be read, and the pictures named after its batch number: SetAside moves them into
-    // the folder AsideFolder beside it (never over another file), DeleteUnreadableBatch deletes them.
+    // A batch that cannot be read, and its own pictures: those named after its batch number, unless another
+    // batch file bears that number too or a readable batch names them. SetAside moves them into the folder
+    // AsideFolder beside it (never over another file), DeleteUnreadableBatch deletes them.
     static void SetAside(const QString& ABatchFile);
     static void DeleteUnreadableBatch(const QString& ABatchFile);
     // "DB/Data/Apartados": the batches kept aside, with their pictures.

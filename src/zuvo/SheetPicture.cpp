@@ -261,6 +261,12 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
 
     // The layers are brought up to date and their drawings kept, to be blended once the lock is left.
     auto bitmap = std::make_unique<TIEBitmap>();
+    // The order's values go into copies of the barcode boxes, which are drawn in their place: an order leaves
+    // the project as it was. The copies live until their drawings are blended.
+    struct TFreeLayer {
+        void operator()(TLayer* ALayer) const { TAlbumObject::Free(ALayer); }
+    };
+    std::vector<std::unique_ptr<TBarCodeBox, TFreeLayer>> filled;
     TLayerDrawings drawings(*bitmap);
     if (TLayerList* layers = ASheet.Layers()) {
         for (int i = 0; i < layers->Count(); ++i) {
@@ -275,7 +281,10 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
                     continue;
                 }
                 if (AOptions.OnBarcode) {
-                    AOptions.OnBarcode(*barcode);
+                    filled.emplace_back(TAlbumObject::Create<TBarCodeBox>(nullptr));
+                    filled.back()->Assign(*barcode);
+                    AOptions.OnBarcode(*filled.back());
+                    layer = filled.back().get();
                 }
             }
             if (dynamic_cast<TProductMaskBox*>(layer) != nullptr || (layer->Flags() & lyMask) != 0 ||

@@ -56,7 +56,8 @@ struct TRenderStage {
 
 struct TRenderSheetOptions {
     TSheetPictureVariant Variant = TSheetPictureVariant::Lab;
-    // Lab: fills in a barcode layer's placeholder before it is drawn; may raise.
+    // Lab: fills in the placeholder of a copy of a barcode layer, which is drawn in the layer's place (the
+    // project does not change); may raise.
     std::function<void(TBarCodeBox&)> OnBarcode;
     // Asked after each layer: true abandons the sheet.
     std::function<bool()> Terminated;

@@ -2,7 +2,9 @@
 // disk. Every sheet of every album work becomes one picture "DB/Pict/000000000NNNN.jpg" (".png" with
 // transparency) of the user data folder, and the batch file "DB/Data/000000.b00" describes the order: one
 // roll with a frame per picture and the works at batch, roll and frame level. The batch sender later
-// numbers and transfers it. The lab's server is asked only for its time.
+// numbers and transfers it. The lab's server is asked only for its time. The barcodes "%ENVELOPENUMBER%" and
+// "%LOCALPRODUCTCODE%" show the order's values in the pictures only: the project is read, never changed, so
+// that ordering a project writes nothing into it.
 //
 // A few sheets are drawn at once on drawing threads of their own, each reading the album under the project
 // store's lock and drawing its pixels without it (the photos a sheet needs decoded side by side first), and

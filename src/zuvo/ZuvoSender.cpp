@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -40,10 +42,27 @@ void RemoveFile(const QString& AFileName) {
     }
 }
 
+// Renames a file to a name that no file holds: a file of that name is never replaced (EEXIST).
 void RenameFile(const QString& AFrom, const QString& ATo) {
-    if (::rename(QFile::encodeName(AFrom).constData(), QFile::encodeName(ATo).constData()) != 0) {
-        RaiseLastOSError(errno);
+    const QByteArray from = QFile::encodeName(AFrom);
+    const QByteArray to = QFile::encodeName(ATo);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return;
     }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system that cannot refuse the replacement itself: looked at first. Only one sender works
+        // on the folder at a time.
+        struct stat target {};
+        if (::lstat(to.constData(), &target) == 0) {
+            error = EEXIST;
+        } else if (::rename(from.constData(), to.constData()) == 0) {
+            return;
+        } else {
+            error = errno;
+        }
+    }
+    RaiseLastOSError(error);
 }
 
 // The unfinished save of a batch file ("<number>.$$$" beside it).
@@ -101,6 +120,62 @@ void DiscardZuvoBatch(const QString& ABatchFile) {
     }
     RemoveFile(ABatchFile);
     RemoveFile(TemporaryOf(ABatchFile));
+}
+
+QString ZuvoSentFolder() {
+    return QDir(ZuvoDataFolder()).filePath(QStringLiteral("Enviados"));
+}
+
+QString RecordZuvoOrderSent(int ABatchNumber, const QString& AEnvelopeNumber) {
+    const QString folder = ZuvoSentFolder();
+    if (!QDir().mkpath(folder)) {
+        throw EFCreateError(QStringLiteral("No se puede crear la carpeta \"%1\"").arg(folder));
+    }
+    const QString record = QDir(folder).filePath(QString::asprintf("%06d.txt", ABatchNumber));
+    const QString temporary = QDir(folder).filePath(QString::asprintf("%06d.$$$", ABatchNumber));
+    // Whole or not at all: written beside, forced to disk and renamed in place.
+    {
+        TFileStream file(temporary, fmCreate);
+        file.WriteBytes(AEnvelopeNumber.toUtf8());
+        if (::fdatasync(file.Handle()) != 0) {
+            RaiseLastOSError(errno);
+        }
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(record).constData()) != 0) {
+        RaiseLastOSError(errno);
+    }
+    ZuvoSyncFolder(folder);
+    return record;
+}
+
+std::vector<TSentZuvoOrder> SentZuvoOrders() {
+    std::vector<TSentZuvoOrder> result;
+    const QDir folder(ZuvoSentFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        // "NNNNNN.txt": the number as a batch file's name carries it.
+        int number = 0;
+        if (name.size() != 10 || !IsZuvoBatchName(name.left(6) + QStringLiteral(".b00"), &number)) {
+            continue;
+        }
+        TSentZuvoOrder order{folder.filePath(name), number, QString()};
+        QFile file(order.Record);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(file.read(65)).trimmed();
+            const bool plain = text.size() <= 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+                                   return c.isLetterOrNumber() || c == QLatin1Char('-');
+                               });
+            if (plain) {
+                order.EnvelopeNumber = text;
+            }
+        }
+        result.push_back(order);
+    }
+    return result;
+}
+
+void ForgetSentZuvoOrder(const QString& ARecord) {
+    RemoveFile(ARecord);
+    ZuvoSyncFolder(QFileInfo(ARecord).absolutePath());
 }
 
 // ---- TZuvoSender ----------------------------------------------------------------------------------------
@@ -395,6 +470,8 @@ void TZuvoSender::SendFrame(TZuvoFrame& AFrame) {
 
 void TZuvoSender::DeleteBatch() {
     Traced(QStringLiteral("TZuvoSender.DeleteBatch()"), [this] {
+        // The lab has the whole order: that is known for sure before the batch that shows it goes.
+        FSentRecord = RecordZuvoOrderSent(FBatchNumber, FEnvelopeNumber);
         for (const TZuvoRoll* roll : FBatch->Rolls()) {
             for (const TZuvoFrame* frame : roll->Frames()) {
                 bool sent = false;

@@ -10,7 +10,7 @@
 //      it by its bare file name and the picture goes  saved after each, renamed to .b05
 //   5  event "PHASE02"                                saved, renamed to .b06
 //   6  the batch description sent again               renamed to .b07
-//   7  the batch file and what is left of its pictures deleted
+//   7  a record that the lab has the order, then the batch file and what is left of its pictures deleted
 //
 // A step's work and its save come before the rename, so a transfer cut anywhere (the program killed, the
 // connection lost) does that step again on the next start. Every step is safe to repeat: an event already
@@ -36,6 +36,8 @@
 #include "zuvo/ZuvoObjects.h"
 
 #include <QStringList>
+
+#include <vector>
 
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +67,24 @@ QString ZuvoBatchEnvelopeNumber(const QString& ABatchFile);
 // Deletes a batch file and every picture its frames name in "DB/Pict" (only names the sender accepts).
 void DiscardZuvoBatch(const QString& ABatchFile);
 
+// An order the lab has received whole, as the sender recorded it before removing its batch: the record's
+// file, the batch number and the envelope number. The record stays until the customer has been told (the
+// completion page, or the next start), so that an order the lab holds is never unknown to him.
+struct TSentZuvoOrder {
+    QString Record;
+    int BatchNumber = 0;
+    QString EnvelopeNumber;
+};
+// "DB/Data/Enviados": the records "NNNNNN.txt" (the batch number; the envelope number inside).
+QString ZuvoSentFolder();
+// Writes the record of a batch the lab has received, whole and synced, before anything of the batch goes.
+QString RecordZuvoOrderSent(int ABatchNumber, const QString& AEnvelopeNumber);
+// The records waiting to be told, by batch number. A record whose contents are not an envelope number names
+// none.
+std::vector<TSentZuvoOrder> SentZuvoOrders();
+// Removes a record: the customer has been told.
+void ForgetSentZuvoOrder(const QString& ARecord);
+
 class TZuvoSender : public TThread {
 public:
     using TZuvoSenderOnFrame = std::function<void(TZuvoFrame* Frame)>;
@@ -80,6 +100,8 @@ public:
     const QString& BatchFile() const { return FBatchFile; }
     int Status() const { return FStatus; }
     int BatchNumber() const { return FBatchNumber; }
+    // The record that the lab has the order (RecordZuvoOrderSent), once the last step wrote it.
+    const QString& SentRecord() const { return FSentRecord; }
 
     QString EnvelopeNumber() const { return FEnvelopeNumber; }
     int NumberOfFrames() const { return FNumberOfFrames; }
@@ -130,6 +152,7 @@ private:
     TZuvoRoll* FRoll = nullptr;
     TZuvoFrame* FFrame = nullptr;
     QString FEnvelopeNumber;
+    QString FSentRecord;
     int FNumberOfFrames = 0;
     int FFrameNumber = 0;
     int64_t FTotalBytes = 0;

@@ -189,6 +189,21 @@ TEST_F(ShopTest, ALogoPastTheLimitIsNotReadWhole) {
         << "a refused answer is not asked again";
 }
 
+// The shop's data is a short record: an answer that streams without end is cut off while it streams, and
+// the shop stays as it was.
+TEST_F(ShopTest, AnEndlessDealerAnswerIsCutOff) {
+    TChainPeer flood(QJsonObject{
+        {"faults",
+         QJsonArray{QJsonObject{{"route", "index.php"}, {"action", "flood"}, {"bytes", 256 << 20}}}}});
+    URLDealerGroup = flood.URL("/index.php?resource=WEBSRV100200");
+    EXPECT_THROW(QueryShop("fotosol"), EHTTPTooLarge);
+    EXPECT_EQ(DealerNumber, 99);
+    EXPECT_EQ(DealerName, "Quorvel");
+    const std::vector<int64_t> sent = flood.FloodsSent(1);
+    ASSERT_EQ(sent.size(), 1u) << "the client read on to the end";
+    EXPECT_LT(sent[0], int64_t(64) << 20);
+}
+
 TEST_F(ShopTest, AnUnknownAliasKeepsTheDialogOpen) {
     auto peer = Peer("<Dealer/>");
     QStringList shown;

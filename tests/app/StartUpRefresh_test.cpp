@@ -145,6 +145,35 @@ TEST_F(StartUpRefreshTest, CachedTextsAreReplacedOnlyByAGoodAnswer) {
     EXPECT_FALSE(QFileInfo::exists(CachedStrings() + ".$$$"));
 }
 
+// Every answer of the refresh is bounded: a peer that streams without end is cut off while it streams, and
+// what was known stays.
+TEST_F(StartUpRefreshTest, AnEndlessAnswerIsCutOffAndChangesNothing) {
+    const QByteArray old = R"(<Strings><String LanguageID="0" ID="5637" Value="Antiguo"/></Strings>)";
+    TCatalogueFolders::WriteFile(CachedStrings(), old);
+    const struct {
+        const char* Route;
+        void (*Request)(const TShowText&);
+    } cases[] = {
+        {"Products", RequestProducts},
+        {"LocalProductCodes", RequestLocalProductCodes},
+        {"ResourceStrings", RequestResourceStrings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Route);
+        TChainPeer peer(QJsonObject{
+            {"faults",
+             QJsonArray{QJsonObject{{"route", c.Route}, {"action", "flood"}, {"bytes", 256 << 20}}}}});
+        UsePeer(peer);
+        c.Request(nullptr);
+        const std::vector<int64_t> sent = peer.FloodsSent(1);
+        ASSERT_EQ(sent.size(), 1u) << "the client read on to the end";
+        EXPECT_LT(sent[0], int64_t(64) << 20);
+        EXPECT_EQ(ProductsActive({1, 2, 3}), (std::vector<bool>{true, true, true}));
+        EXPECT_TRUE(Find<TLocalProductCode>(1)->Active());
+        EXPECT_EQ(TCatalogueFolders::ReadFile(CachedStrings()), old);
+    }
+}
+
 TEST_F(StartUpRefreshTest, CatalogueFontsTheSystemLacksAreRegistered) {
     const auto oswald = [] { return QFontDatabase::families().contains(QStringLiteral("Oswald")); };
     ASSERT_FALSE(oswald());

@@ -130,6 +130,9 @@ protected:
     // AOnStatus, when given, also sees every state change.
     TEvents Check(const QJsonObject& APlan, const std::function<void(int)>& AOnStatus = {}) {
         TChainPeer peer(APlan);
+        return Check(peer, AOnStatus);
+    }
+    TEvents Check(TChainPeer& peer, const std::function<void(int)>& AOnStatus = {}) {
         URLVersion = peer.URL("/index.php?resource=WEBSRV250220");
         FPeerRequests = 0;
         TEvents events;
@@ -285,6 +288,22 @@ TEST_F(UpdateThreadTest, ADownloadPastTheDeclaredSizeIsStopped) {
     ASSERT_EQ(sent.size(), 4);
     for (const QJsonValue& entry : sent) {
         EXPECT_LT(entry.toObject()[QStringLiteral("sent")].toInteger(), int64_t(64) << 20);
+    }
+}
+
+// The offer of a version is a short record: an answer that streams without end is cut off while it streams,
+// at each of the four tries, and nothing is fetched.
+TEST_F(UpdateThreadTest, AnEndlessOfferIsCutOff) {
+    TChainPeer peer(QJsonObject{
+        {"faults",
+         QJsonArray{QJsonObject{{"route", "index.php"}, {"action", "flood"}, {"bytes", 256 << 20}}}}});
+    const TEvents events = Check(peer);
+    EXPECT_EQ(events.Errors.size(), 4u);
+    EXPECT_TRUE(events.SetupPath.isEmpty());
+    const std::vector<int64_t> sent = peer.FloodsSent(4);
+    ASSERT_EQ(sent.size(), 4u) << "the client read on to the end";
+    for (const int64_t bytes : sent) {
+        EXPECT_LT(bytes, int64_t(64) << 20);
     }
 }
 

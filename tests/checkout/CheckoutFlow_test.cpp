@@ -19,10 +19,17 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -336,10 +343,44 @@ std::string FilesHolding(const QString& AFolder, const QString& ASecret) {
 }
 
 const QString SitePassword = QStringLiteral("Clave-Secreta-4711");
+const QString SiteLogin = QStringLiteral("https://www.brevane.example/users/login");
 
-TEST(LoginPage, IsServedOnceFromMemoryOnly) {
-    const QString address = ServeLoginPage(QStringLiteral("https://www.brevane.example/users/login"),
-                                           QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>"));
+// The login page's own address, which the file handed to the browser leads to; empty when what was handed
+// over is no such file.
+QString PageAddressIn(const QString& AOpened) {
+    const QUrl url(AOpened);
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    static const QRegularExpression link(QStringLiteral("url=(http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]+)\""));
+    return link.match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+// The mode bits and owner of a file or folder as it stands (a link is not followed); mode 0 when missing.
+std::pair<unsigned, uid_t> ModeAndOwner(const QString& APath) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(APath).constData(), &info) != 0) {
+        return {0u, 0};
+    }
+    return {static_cast<unsigned>(info.st_mode), info.st_uid};
+}
+
+class ServedLoginPage : public ::testing::Test {
+protected:
+    ServedLoginPage() { UserDataFolder = FRoot.filePath(QStringLiteral("user")); }
+    ~ServedLoginPage() override {
+        StopLoginPage();
+        UserDataFolder.clear();
+    }
+
+private:
+    QTemporaryDir FRoot;
+};
+
+TEST_F(ServedLoginPage, IsServedOnceFromMemoryOnly) {
+    const QString address = PageAddressIn(
+        ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>")));
     const QUrl url(address);
     EXPECT_EQ(url.scheme(), QStringLiteral("http"));
     EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
@@ -353,14 +394,85 @@ TEST(LoginPage, IsServedOnceFromMemoryOnly) {
     EXPECT_TRUE(page.Bytes().contains("name=\"password\" value=\"&lt;secreto&gt;\""));
     EXPECT_THROW(HTTPGet(address, page), EHTTPTransportError) << "served once";
 
-    // Not fetched in time: gone.
-    const QString late =
-        ServeLoginPage(QStringLiteral("https://www.brevane.example/users/login"), QString(), QString(), 200);
+    // Not fetched in time: gone, with the file that leads to it.
+    const QString opened = ServeLoginPage(SiteLogin, QString(), QString(), 200);
+    const QString late = PageAddressIn(opened);
+    ASSERT_FALSE(late.isEmpty());
     QThread::msleep(600);
     EXPECT_THROW(HTTPGet(late, page), EHTTPTransportError);
+    EXPECT_FALSE(QFileInfo::exists(QUrl(opened).toLocalFile()));
     EXPECT_THROW(
         ServeLoginPage(QStringLiteral("http://www.brevane.example/users/login"), QString(), QString()),
         EHTTPInsecureURL);
+}
+
+// What the browser is handed stands on a command line that every user of the machine can read: it names a
+// file that only this user can read, in a folder only this user can enter, and the file holds nothing but
+// the page's address with its one-time token. The file goes as soon as the page has been fetched, and a start
+// removes what a run left.
+TEST_F(ServedLoginPage, OnlyThisUserCanReachThePage) {
+    const QString opened = ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), SitePassword);
+    const QUrl url(opened);
+    ASSERT_TRUE(url.isLocalFile()) << opened.toStdString();
+    const QString file = url.toLocalFile();
+    const QString folder = QFileInfo(file).path();
+    EXPECT_TRUE(folder.startsWith(UserDataFolder + QLatin1Char('/'))) << folder.toStdString();
+    const auto [fileMode, fileOwner] = ModeAndOwner(file);
+    EXPECT_TRUE(S_ISREG(fileMode));
+    EXPECT_EQ(fileMode & 07777, 0600u);
+    EXPECT_EQ(fileOwner, ::geteuid());
+    const auto [folderMode, folderOwner] = ModeAndOwner(folder);
+    EXPECT_TRUE(S_ISDIR(folderMode));
+    EXPECT_EQ(folderMode & 07777, 0700u);
+    EXPECT_EQ(folderOwner, ::geteuid());
+    EXPECT_EQ(FilesHolding(UserDataFolder, SitePassword), "");
+
+    const QString address = PageAddressIn(opened);
+    ASSERT_FALSE(address.isEmpty());
+    EXPECT_FALSE(opened.contains(QUrl(address).path().mid(1))) << "the token is handed over in the file only";
+    TBytesStream page;
+    ASSERT_EQ(HTTPGet(address, page), 200);
+    EXPECT_TRUE(page.Bytes().contains("value=\"" + SitePassword.toUtf8() + "\""));
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the file goes once the page was fetched";
+
+    ServeLoginPage(SiteLogin, QString(), QString());
+    ASSERT_TRUE(QFileInfo::exists(file));
+    RemoveLoginPages();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// Connections that stay idle, or ask for another page, neither hold the page up nor get it: the browser's
+// request is answered at once.
+TEST_F(ServedLoginPage, OtherConnectionsNeitherStallNorTakeThePage) {
+    const QString address =
+        PageAddressIn(ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), SitePassword));
+    ASSERT_FALSE(address.isEmpty());
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    peer.sin_port = htons(static_cast<uint16_t>(QUrl(address).port()));
+    std::vector<int> others;
+    for (int i = 0; i < 9; ++i) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+        others.push_back(socket);
+    }
+    // The last one asks, a byte at a time, for a page that is not there.
+    const QByteArray guess = "GET /guess HTTP/1.1\r\n";
+    ASSERT_EQ(::send(others.back(), guess.constData(), 5, MSG_NOSIGNAL), 5);
+    QThread::msleep(100);
+    QElapsedTimer timer;
+    timer.start();
+    TBytesStream page;
+    EXPECT_EQ(HTTPGet(address, page), 200);
+    EXPECT_LT(timer.elapsed(), 1000) << "the page waited for the other connections";
+    EXPECT_TRUE(page.Bytes().contains("value=\"" + SitePassword.toUtf8() + "\""));
+    for (const int socket : others) {
+        char buffer[256];
+        const ssize_t count = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        EXPECT_TRUE(count <= 0 || !QByteArray(buffer, count).contains(SitePassword.toUtf8()));
+        ::close(socket);
+    }
 }
 
 // An order completed up to the web site's login: the checkout's last step opens the page.
@@ -398,7 +510,7 @@ protected:
 };
 
 TEST_F(CompletedOrder, LeavesNoPasswordOnDisk) {
-    const QString address = Complete();
+    const QString address = PageAddressIn(Complete());
     EXPECT_EQ(FilesHolding(QFileInfo(UserDataFolder).path(), SitePassword), "");
     TBytesStream page;
     ASSERT_EQ(HTTPGet(address, page), 200);
@@ -447,7 +559,7 @@ TEST_F(CompletedOrder, TheEndOpensTheSiteLoginOnlyAfterALogin) {
     View->Terminate();
     EXPECT_TRUE(Opened.Opened.empty()) << "no login in this checkout";
 
-    const QString address = Complete(QStringLiteral("p\"<&"));
+    const QString address = PageAddressIn(Complete(QStringLiteral("p\"<&")));
     TBytesStream page;
     ASSERT_EQ(HTTPGet(address, page), 200);
     EXPECT_TRUE(page.Bytes().contains("value=\"p&quot;&lt;&amp;\""));

@@ -542,6 +542,36 @@ TEST_F(Customize, APriceThatCannotBeFoundIsToldAndNeverTakenAsZero) {
     }
 }
 
+// A price answer that makes no sense is no price: a negative amount, or an amount paid for by a count of
+// units below zero or so large that the price vanishes. The product's prices cannot be had, which the page
+// says (the checkout shows it and ends), and nothing is priced at them.
+TEST_F(Customize, ANegativeOrVanishingPriceIsNoPrice) {
+    AddProduct(936, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9361, .Product = 936, .Code = "TAZA", .ItemID = "LIBRO", .ERPMaterial = 9420});
+    const struct {
+        const char* Name;
+        QJsonArray Tier;  // quantity, amount in 1/10000, units the amount pays for
+    } cases[] = {
+        {"-9,95 each", QJsonArray{1, -99500, 1}},
+        {"9,95 for -1 units", QJsonArray{1, 99500, -1}},
+        {"9,95 for 3e38 units", QJsonArray{1, 99500, 3e38}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{c.Tier}}}}});
+        NewOrder<TGiftWork>(936);
+        try {
+            Show();
+            ADD_FAILURE() << "priced";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede obtener el precio")))
+                << e.Message().toStdString();
+        }
+        EXPECT_TRUE(Host->Moves.isEmpty()) << "the order does not go on";
+        EXPECT_EQ(Order->Price().Value, 0);
+    }
+}
+
 TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
     // The book 24.90, its padded cover 6.00: 30.90 on the options page, on the order's line and on the bill,
     // whose breakdown names the book and the padding.

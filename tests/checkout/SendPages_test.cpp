@@ -264,6 +264,7 @@ TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
     EXPECT_EQ(Files(DataFolder()), QStringList());
     EXPECT_EQ(lab.Commands().count(QStringLiteral("BD")), 2);
     EXPECT_EQ(lab.Commands().count(QStringLiteral("PD")), 2);
+    EXPECT_TRUE(SentZuvoOrders().empty()) << "the customer has been told: nothing to tell at the next start";
     done->Nav().OkBtn->click();
     EXPECT_FALSE(View->isVisible());
 }

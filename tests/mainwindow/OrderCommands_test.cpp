@@ -28,6 +28,7 @@
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
 #include "skin/TaskDialogEx.h"
+#include "zuvo/ZuvoSender.h"
 
 #include <QAction>
 #include <QDir>
@@ -273,6 +274,110 @@ TEST_F(OrderCommands, ABatchThatCannotBeReadIsKeptAsideOrDeleted) {
             TPendingBatches::Delete(QDir(DataFolder()).filePath(QStringLiteral("000041.b04")));
         }
     }
+}
+
+// A damaged file that bears the number of a good batch owns none of the pictures named after that number:
+// kept aside or deleted, it goes alone, and the good batches keep every picture they name.
+TEST_F(OrderCommands, ADamagedBatchTakesNoPictureOfAGoodBatchOfItsNumber) {
+    // A good batch "NNNNNN.bSS" of the given number whose frames name their pictures by full path.
+    const auto good = [this](const QString& AName, int ANumber, int AFrames, const QString& AEnvelope) {
+        const QString file = Batch(AName, AEnvelope, AFrames);
+        TZuvoBatch batch;
+        batch.LoadFromFile(file);
+        batch.Description().SetValue(11, ANumber);
+        int f = 0;
+        for (TZuvoFrame* frame : batch.Rolls().First()->Frames()) {
+            const QString name = QString::asprintf("%06d001%04d.jpg", ANumber, ++f);
+            const QString path = QDir(PictureFolder()).filePath(name);
+            EXPECT_TRUE(QFile::rename(frame->ImageID(), path));
+            frame->SetImageID(path);
+        }
+        batch.SaveToFile(file);
+    };
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "deleted" : "kept aside");
+        good(QStringLiteral("100000.b02"), 100000, 4, QStringLiteral("0099000001"));
+        good(QStringLiteral("100001.b03"), 100001, 1, QStringLiteral("0099000002"));
+        const QStringList pictures = Files(PictureFolder());
+        ASSERT_EQ(pictures.size(), 5);
+        QFile damaged(QDir(DataFolder()).filePath(QStringLiteral("100000.b01")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("esto no es un pedido");
+        damaged.close();
+
+        TPendingBatches pending;
+        pending.Ask = [](const QString&) { return int(mrNo); };
+        pending.DeleteUnreadable = [remove](const QString&) { return remove; };
+        pending.Offer();
+        EXPECT_EQ(Files(DataFolder()), (QStringList{"100000.b02", "100001.b03"}));
+        EXPECT_EQ(Files(PictureFolder()), pictures);
+        EXPECT_EQ(Files(TPendingBatches::AsideFolder()),
+                  remove ? QStringList() : QStringList{QStringLiteral("100000.b01")});
+        QDir(TPendingBatches::AsideFolder()).removeRecursively();
+        for (const QString& file : PendingZuvoBatches()) {
+            TPendingBatches::Delete(file);
+        }
+        ASSERT_EQ(Files(PictureFolder()), QStringList());
+    }
+}
+
+// An order that reached the lab whole while the program ended before its completion page showed (killed
+// there): nothing is pending, and the next start tells the customer that the lab has it, with its number,
+// once. What the cut left of the batch goes then, unasked.
+TEST_F(OrderCommands, AnOrderTheLabReceivedIsToldAtTheNextStart) {
+    TLabPeer lab(QStringLiteral("{}"), {QStringLiteral("--first-batch-number"), QStringLiteral("10099")});
+    UsePeer(lab);
+    MakeBatch(2, QStringLiteral("0000010099"));
+    {
+        TZuvoSender sender(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+        Configure(sender.BMS());
+        ASSERT_EQ(RunToEnd(sender), QString());
+    }
+    ASSERT_EQ(lab.Commands().count(QStringLiteral("BD")), 2) << "the lab has the order";
+    // The same cut one step earlier: the record written, the batch not yet removed.
+    MakeBatch(1, QStringLiteral("0000020099"));
+    TZuvoBatch rest;
+    rest.LoadFromFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    rest.Description().SetValue(11, 10100);
+    rest.SaveToFile(QDir(DataFolder()).filePath(QStringLiteral("010100.b07")));
+    QFile::remove(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    RecordZuvoOrderSent(10100, QStringLiteral("0000020099"));
+
+    TPendingBatches pending;
+    QStringList events;
+    pending.TellReceived = [&](const QString& AEnvelope) {
+        events << QStringLiteral("received ") + AEnvelope;
+    };
+    pending.Ask = [&](const QString& AEnvelope) {
+        events << QStringLiteral("ask ") + AEnvelope;
+        return int(mrNo);
+    };
+    pending.ReportReceived();
+    pending.Offer();
+    EXPECT_EQ(events, (QStringList{"received 0000010099", "received 0000020099"}));
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+    EXPECT_EQ(Files(PictureFolder()), QStringList());
+    events.clear();
+    pending.ReportReceived();
+    EXPECT_TRUE(events.isEmpty()) << "told once";
+
+    // The box says it in the customer's words.
+    MakeBatch(1, QStringLiteral("0000030099"));
+    RecordZuvoOrderSent(10101, QStringLiteral("0000030099"));
+    QFile::remove(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+    QStringList shown;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        if (auto* box = dynamic_cast<TTaskDialogEx*>(&ADialog)) {
+            shown << box->Label1()->text();
+        }
+        return int(mrOk);
+    });
+    TPendingBatches().ReportReceived();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+        shown[0].contains(QStringLiteral("Su pedido 0000030099 se envió completo y el laboratorio lo ha "
+                                         "recibido")))
+        << shown[0].toStdString();
 }
 
 // The order goes on after a damaged batch: the customer is told its name, closing the question keeps it

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <vector>
 
 namespace brv {
 
@@ -108,6 +110,21 @@ public:
             }
         }
         return result;
+    }
+
+    // The bytes each "flood" answer sent before its client stopped reading, once ACount of them are logged
+    // (five seconds at most: fewer when they are not).
+    std::vector<int64_t> FloodsSent(int ACount) const {
+        QJsonArray floods;
+        for (int wait = 0; wait < 100 && floods.size() < ACount; ++wait) {
+            floods = Requests(QStringLiteral("flood"));
+            QThread::msleep(50);
+        }
+        std::vector<int64_t> sent;
+        for (const QJsonValue& entry : floods) {
+            sent.push_back(entry.toObject().value(QLatin1String("sent")).toInteger());
+        }
+        return sent;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -367,4 +368,34 @@ TEST_F(HTTPUtilsTest, ADripEndsAtTheTotalLimitAndACancelAtOnce) {
     canceller.join();
     EXPECT_LT(timer.elapsed(), 500 + 400) << "ended at once";
     EXPECT_EQ(peer.Requests().size(), 2);
+}
+
+// A request that states no limit of its own still reads no answer without one: a peer that streams without
+// end is cut off past the default, by GET and by POST alike, and the request is not tried again.
+TEST_F(HTTPUtilsTest, AnAnswerIsBoundedWhenTheRequestStatesNoLimit) {
+    TChainPeer peer(Plan({Fault(
+        QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+        {{QStringLiteral("action"), QStringLiteral("flood")}, {QStringLiteral("bytes"), 256 << 20}})}));
+    const QString url = peer.URL(QStringLiteral("/Brevane/ResourceStrings"));
+    const std::function<void(TStream&)> requests[] = {
+        [&url](TStream& AResponse) { HTTPGet(url, AResponse); },
+        [&url](TStream& AResponse) { HTTPPost(url, TStringList(), AResponse); },
+        [&url](TStream& AResponse) { HTTPGet(url, AResponse, -1); },
+    };
+    for (const auto& request : requests) {
+        TBytesStream response;
+        try {
+            request(response);
+            ADD_FAILURE() << "read whole";
+        } catch (const EHTTPTooLarge& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("La respuesta del servidor supera los %1 bytes permitidos")
+                                       .arg(DefaultMaxAnswerBytes));
+        }
+        EXPECT_LE(response.Size(), DefaultMaxAnswerBytes);
+    }
+    const std::vector<int64_t> sent = peer.FloodsSent(3);
+    ASSERT_EQ(sent.size(), 3u) << "one request each, cut off";
+    for (const int64_t bytes : sent) {
+        EXPECT_LT(bytes, int64_t(64) << 20);
+    }
 }

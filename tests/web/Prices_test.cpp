@@ -65,6 +65,8 @@ TEST_F(PricesTest, RecordsAreReadAndChecked) {
     EXPECT_EQ(items[1].Code, QStringLiteral("Añ"));
     EXPECT_EQ(items[1].AmountQuantity, 1.0f);  // 0 in the answer
     EXPECT_TRUE(ReadPriceMatrix(QByteArray()).empty());
+    // Free items, and a tier that prices many units at once, are prices.
+    EXPECT_EQ(ReadPriceMatrix(Record("FREE", 1, 0, 1) + Record("M", 1000, 100, 1000)).size(), 2u);
 
     const QByteArray good = Record("A", 1, 1, 1);
     const std::pair<const char*, QByteArray> broken[] = {
@@ -82,6 +84,13 @@ TEST_F(PricesTest, RecordsAreReadAndChecked) {
         // -2^31 units at 2^32 + 1 each cost -(2^63 + 2^31).
         {"price just below the money range", Record("A", 1, (int64_t{1} << 32) + 1, 1)},
         {"price just above the money range", Record("A", 1, -(int64_t{1} << 32) - 1, 1)},
+        // A price below zero, or a count of units that makes the price vanish, is no price.
+        {"negative amount", Record("A", 1, -99500, 1)},
+        {"negative amount quantity", Record("A", 1, 99500, -1)},
+        {"amount quantity of 3e38", Record("A", 1, 99500, 3e38f)},
+        {"amount quantity above any order", Record("A", 1, 0, 4294967296.0f)},
+        {"0.0001 for three units", Record("A", 1, 1, 3)},
+        {"1.00 for 100000 units from the first", Record("A", 0, 10000, 100000)},
     };
     for (const auto& [name, bytes] : broken) {
         EXPECT_THROW(ReadPriceMatrix(bytes), EReadError) << name;

@@ -256,7 +256,8 @@ TEST_F(OrderEndToEndTest, APhotoBookWithShipping) {
     ASSERT_EQ(rendered.keys(),
               (QStringList{QStringLiteral("0000000000001.jpg"), QStringLiteral("0000000000002.jpg"),
                            QStringLiteral("0000000000003.png")}));
-    EXPECT_EQ(barcode.Value(), QStringLiteral("B0099123456C"));
+    EXPECT_EQ(barcode.Value(), QStringLiteral("B1234567890C"))
+        << "the number is the picture's, not the project's";
     TIEBitmap picture;
     TImageEnIO reader(&picture);
     TBytesStream stream(rendered.first());

@@ -1,9 +1,9 @@
 // A sender in a process of its own, for the crash tests: it transfers the one batch waiting in the user
 // data folder's "DB/Data" to the order server at 127.0.0.1:<port>, and, when asked, kills itself with
 // SIGKILL at a chosen point: just after the Nth message went out (before the lab's reply is read), just
-// after its reply was read, or just after the Nth save of the batch (before the step's rename or the
-// picture's removal).
-//   zuvo_sender_child <user data folder> <port> [message-before|message-after|save <N>]
+// after its reply was read, just after the Nth save of the batch (before the step's rename or the
+// picture's removal), or once the transfer has ended (before anything could tell the customer).
+//   zuvo_sender_child <user data folder> <port> [message-before|message-after|save <N>|end 0]
 // Exit status 0 when the transfer ended, 1 with the failure on standard error.
 #include "BrevaneVersion.h"
 #include "dunmarro/maindefs.h"
@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
         if (sender.FatalException()) {
             std::fprintf(stderr, "%s\n", sender.FatalExceptionMessage().toUtf8().constData());
             return 1;
+        }
+        if (point == QLatin1String("end")) {
+            ::kill(::getpid(), SIGKILL);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,13 +1,19 @@
 // The order renderer on its own: a stop or a failure leaves no batch and none of its pictures, an unsent
 // order waiting with provisional pictures is never written over, what a dead render left is cleared, the
-// server's refusal of its time ends the run, and the barcode placeholders are filled in.
+// server's refusal of its time ends the run, and the barcode placeholders show the order's values in the
+// pictures while the project stays as it was.
 // test-main: gui
 // labels: orderrender
 #include "zuvo/ZuvoRender.h"
 #include "OrderFixtures.h"
+#include "common/ZbarDecode.h"
+#include "platform/imagepack/IEIO.h"
 #include "zuvo/OrderBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 using namespace brv;
 
@@ -124,26 +130,45 @@ TEST_F(ZuvoRenderTest, AFailureLeavesNoBatchAndNoPictures) {
     }
 }
 
-TEST_F(ZuvoRenderTest, BarcodePlaceholdersTakeTheOrdersValues) {
+// The barcode placeholders show the order's values in the picture, and only there: the project keeps its
+// own values, an order changes nothing in it, and its file is not written.
+TEST_F(ZuvoRenderTest, BarcodePlaceholdersShowTheOrdersValuesAndTheProjectStaysAsItWas) {
     TLabPeer peer;
     UsePeer(peer);
     TAlbum& album = NewAlbum(kBook);
-    TSheet& sheet = AddSheet(600, 300);
-    TBarCodeBox& envelope = AddBarcode(sheet, QStringLiteral("%envelopenumber%"), TRect(0, 0, 300, 100));
-    TBarCodeBox& plain = AddBarcode(sheet, QStringLiteral("%EnvelopeNumber%"), TRect(0, 100, 300, 200));
+    TSheet& sheet = AddSheet(1800, 900);
+    TBarCodeBox& envelope = AddBarcode(sheet, QStringLiteral("%envelopenumber%"), TRect(0, 0, 900, 300));
+    TBarCodeBox& plain = AddBarcode(sheet, QStringLiteral("%EnvelopeNumber%"), TRect(0, 450, 900, 750));
     plain.Barcode = ieaBarcode128B;
-    TBarCodeBox& code = AddBarcode(sheet, QStringLiteral("%LOCALPRODUCTCODE%"), TRect(300, 0, 600, 100));
+    TBarCodeBox& code = AddBarcode(sheet, QStringLiteral("%LOCALPRODUCTCODE%"), TRect(900, 0, 1800, 300));
     code.Barcode = ieaBarcode128B;
     envelope.SetInvalidContent(true);
+    Store->Save();
+    const QByteArray file = ReadFile(Store->FileName());
     Order = std::make_unique<TOrder>();
     BuildOrder(*Order, album, Find<TProduct>(kBook));
     Order->SetEnvelopeNumber(QStringLiteral("123"));
     Order->Works()[0]->SetLocalProductCode(QStringLiteral("FL-20"));
     EXPECT_EQ(Render(), QString());
-    EXPECT_EQ(envelope.Value(), QStringLiteral("B123C")) << "Codabar gets its start and stop characters";
-    EXPECT_FALSE(envelope.InvalidContent());
-    EXPECT_EQ(plain.Value(), QStringLiteral("123"));
-    EXPECT_EQ(code.Value(), QStringLiteral("FL-20"));
+
+    TIEBitmap picture;
+    TImageEnIO reader(&picture);
+    TBytesStream stream(ReadFile(QDir(PictureFolder()).filePath(QStringLiteral("0000000000001.jpg"))));
+    ASSERT_TRUE(reader.LoadFromStream(stream));
+    std::multiset<std::string> found;
+    for (const testzbar::TDecoded& symbol : testzbar::Decode(picture)) {
+        found.insert(symbol.Data);
+    }
+    // Codabar gets its start and stop characters; a box marked invalid is drawn with the order's value.
+    EXPECT_EQ(found, (std::multiset<std::string>{"B123C", "123", "FL-20"}));
+
+    EXPECT_FALSE(Store->Modified()) << "the order changed the project";
+    for (TBarCodeBox* box : {&envelope, &plain, &code}) {
+        EXPECT_EQ(box->Value(), QStringLiteral("B1234567890C"));
+    }
+    EXPECT_TRUE(envelope.InvalidContent());
+    Store->Save(true);
+    EXPECT_EQ(ReadFile(Store->FileName()), file) << "the project file was written";
 }
 
 }  // namespace

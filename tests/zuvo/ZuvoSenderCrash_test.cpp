@@ -1,10 +1,12 @@
 // The crash matrix of the batch sender: a sender process is killed with SIGKILL just after each message of a
-// transfer went out, just after each reply came back, and just after each save of the batch (before the
-// step's rename); the next start then ends the transfer. Whatever the point, the lab peer ends with one
-// complete batch (one batch number, the four events once each, every picture named by its bare name) and
-// every picture byte for byte as rendered, and the batch folders are empty.
+// transfer went out, just after each reply came back, just after each save of the batch (before the step's
+// rename), and once the transfer has ended; the next start then ends the transfer. Whatever the point, the
+// lab peer ends with one complete batch (one batch number, the four events once each, every picture named
+// by its bare name) and every picture byte for byte as rendered, the batch folders are empty, and the record
+// that the lab has the order names its envelope number for the customer to be told.
 // labels: batchsender
 #include "SenderFixtures.h"
+#include "zuvo/ZuvoSender.h"
 
 #include <QProcess>
 #include <QSet>
@@ -31,6 +33,7 @@ std::vector<TKillPoint> KillPoints() {
     for (int n = 1; n <= 7; ++n) {
         points.push_back({"save", n});
     }
+    points.push_back({"end", 0});
     return points;
 }
 
@@ -55,10 +58,15 @@ TEST_P(ZuvoSenderCrashTest, TheNextStartEndsWithOneCompleteBatch) {
     int status = 0;
     ASSERT_TRUE(RunChild(peer, {QLatin1String(kill.Point), QString::number(kill.N)}, status))
         << "the sender was not killed at " << kill.Point << " " << kill.N;
-    ASSERT_FALSE(RunChild(peer, {}, status));
-    ASSERT_EQ(status, 0);
+    if (QLatin1String(kill.Point) != QLatin1String("end")) {
+        ASSERT_FALSE(RunChild(peer, {}, status));
+        ASSERT_EQ(status, 0);
+    }
     EXPECT_EQ(Files(DataFolder()), QStringList());
     EXPECT_EQ(Files(PictureFolder()), QStringList());
+    const std::vector<TSentZuvoOrder> sent = SentZuvoOrders();
+    ASSERT_EQ(sent.size(), 1u) << "the order the lab has is on record";
+    EXPECT_EQ(sent[0].EnvelopeNumber, QStringLiteral("0099123456"));
 
     // One batch number in every description; the last one complete.
     QSet<QString> numbers;

@@ -68,6 +68,14 @@ TEST_F(ZuvoSenderTest, AFreshBatchIsNumberedSentAndRemoved) {
     EXPECT_EQ(sender.EnvelopeNumber(), QStringLiteral("0099123456"));
     EXPECT_EQ(Files(DataFolder()), QStringList());
     EXPECT_EQ(Files(PictureFolder()), QStringList());
+    // What stays is the record that the lab has the order, until the customer has been told.
+    const std::vector<TSentZuvoOrder> sent = SentZuvoOrders();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].BatchNumber, 4711);
+    EXPECT_EQ(sent[0].EnvelopeNumber, QStringLiteral("0099123456"));
+    EXPECT_EQ(sent[0].Record, sender.SentRecord());
+    ForgetSentZuvoOrder(sent[0].Record);
+    EXPECT_TRUE(SentZuvoOrders().empty());
     EXPECT_EQ(PictureNames(peer),
               (QStringList{QStringLiteral("0047110010001.jpg"), QStringLiteral("0047110010002.jpg")}));
 
@@ -89,6 +97,27 @@ TEST_F(ZuvoSenderTest, AFreshBatchIsNumberedSentAndRemoved) {
     EXPECT_EQ(events, (QStringList{QStringLiteral("PHARE01 1"), QStringLiteral("PHARE02 2"),
                                    QStringLiteral("PHASE01 3"), QStringLiteral("PHASE02 4")}));
     EXPECT_EQ(batches[0][QLatin1String("description")][QLatin1String("11")].toInt(), 4711);
+}
+
+// A step's rename never replaces another file: a file that already bears the next name stays as it was, and
+// the transfer stops with the batch at the step it reached, its number kept.
+TEST_F(ZuvoSenderTest, AStepsRenameNeverReplacesAnotherFile) {
+    TLabPeer peer(QStringLiteral("{}"), {QStringLiteral("--first-batch-number"), QStringLiteral("4711")});
+    UsePeer(peer);
+    MakeBatch(1);
+    QFile other(Batch("004711.b02"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("otro archivo");
+    other.close();
+    TZuvoSender sender(Batch("000000.b00"));
+    Configure(sender.BMS());
+    EXPECT_NE(RunToEnd(sender), QString());
+    EXPECT_EQ(ReadFile(Batch("004711.b02")), QByteArray("otro archivo"));
+    EXPECT_EQ(Files(DataFolder()), (QStringList{"000000.b01", "004711.b02"}));
+    TZuvoBatch batch;
+    batch.LoadFromFile(Batch("000000.b01"));
+    EXPECT_EQ(batch.BatchNumber(), 4711);
+    EXPECT_EQ(Files(PictureFolder()), QStringList{"0000000000001.jpg"});
 }
 
 TEST_F(ZuvoSenderTest, ATransferResumesAtTheStepItsFileNames) {
