@@ -108,18 +108,20 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
 UPDATE Products SET PageNumberFirst = 1 WHERE ID IN (8, 10);
 
 -- Sellable variants. Flags: bit 0 enabled, bit 1 default. Prints have no page count: their codes carry 0.
--- The books' codes name no page count: a book is sold at any count its product allows.
+-- A book is sold under a code of its own at every page count its product allows: the rows here are the
+-- smallest count, the others are made from them below. What a variant adds to its own item (the extra pages
+-- of a book, a gift case, a black mug, a stretcher or frame, a varnish) is a row of the bill of materials.
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
     NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
     ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
-    (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 0, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 1),
-    (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 0, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', 'PAG-FL2020', NULL, NULL, 3),
-    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 0, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', 'PAG-FL2020', NULL, NULL, 1),
-    (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 1),
-    (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 0, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', 'PAG-FL2020', NULL, NULL, 0),
-    (6, 2, 4, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', 'PAG-FLA4', NULL, NULL, 3),
-    (7, 2, 5, NULL, NULL, NULL, 2, NULL, 1, 0, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', 'PAG-FLA4', NULL, NULL, 1),
-    (8, 2, 4, NULL, NULL, NULL, 2, 1, 3, 0, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', 'PAG-FLA4', 'ESTUCHE-A4', NULL, 1),
+    (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', NULL, NULL, NULL, 1),
+    (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 20, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', NULL, NULL, NULL, 3),
+    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', NULL, NULL, NULL, 1),
+    (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', NULL, NULL, NULL, 1),
+    (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', NULL, NULL, NULL, 0),
+    (6, 2, 4, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', NULL, NULL, NULL, 3),
+    (7, 2, 5, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TB-B', NULL, 1012, NULL, 'FLA4-TB', NULL, NULL, NULL, 1),
+    (8, 2, 4, NULL, NULL, NULL, 2, 1, 3, 24, 10, 'FLA4-TD-EST', NULL, 1013, NULL, 'FLA4-TD', NULL, NULL, NULL, 1),
     (9, 3, NULL, NULL, NULL, NULL, 3, NULL, 1, 0, 10, 'C10X15-B', NULL, 2001, NULL, 'C10X15', NULL, NULL, NULL, 3),
     (10, 3, NULL, NULL, NULL, NULL, 3, NULL, 2, 0, 10, 'C10X15-M', NULL, 2002, NULL, 'C10X15', NULL, NULL, NULL, 1),
     (11, 3, NULL, NULL, NULL, NULL, 4, NULL, 1, 0, 10, 'C13X18-B', NULL, 2003, NULL, 'C13X18', NULL, NULL, NULL, 1),
@@ -132,19 +134,41 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (18, 5, NULL, NULL, NULL, NULL, 10, NULL, 3, 13, 10, 'CALA3', NULL, 3002, NULL, 'CAL-A3', NULL, NULL, NULL, 1),
     (19, 6, NULL, NULL, NULL, NULL, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
     (20, 7, NULL, 1, NULL, NULL, 12, NULL, NULL, 1, 10, 'TAZA-BL', NULL, 4001, NULL, 'TAZA', NULL, NULL, NULL, 3),
-    (21, 7, NULL, 2, NULL, NULL, 12, 1, NULL, 1, 10, 'TAZA-NE-EST', NULL, 4002, NULL, 'TAZA', 'TAZA-NEGRA', 'ESTUCHE-TAZA', NULL, 1),
+    (21, 7, NULL, 2, NULL, NULL, 12, 1, NULL, 1, 10, 'TAZA-NE-EST', NULL, 4002, NULL, 'TAZA', NULL, NULL, NULL, 1),
     (22, 8, NULL, NULL, NULL, NULL, 13, NULL, 3, 1, 10, 'PUZ3040', NULL, 4011, NULL, 'PUZZLE-500', NULL, NULL, NULL, 3),
-    (23, 9, NULL, NULL, 1, NULL, 14, NULL, 4, 1, 10, 'LZ3040-2', NULL, 5001, NULL, 'LIENZO-3040', 'BASTIDOR-2', NULL, NULL, 3),
-    (24, 9, NULL, NULL, 2, NULL, 14, NULL, 4, 1, 10, 'LZ3040-4', NULL, 5002, NULL, 'LIENZO-3040', 'BASTIDOR-4', NULL, NULL, 1),
-    (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', 'BASTIDOR-2', NULL, NULL, 1),
-    (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', 'MARCO-NEGRO', 'BARNIZ', NULL, 1),
+    (23, 9, NULL, NULL, 1, NULL, 14, NULL, 4, 1, 10, 'LZ3040-2', NULL, 5001, NULL, 'LIENZO-3040', NULL, NULL, NULL, 3),
+    (24, 9, NULL, NULL, 2, NULL, 14, NULL, 4, 1, 10, 'LZ3040-4', NULL, 5002, NULL, 'LIENZO-3040', NULL, NULL, NULL, 1),
+    (25, 9, NULL, NULL, 1, NULL, 15, NULL, 4, 1, 10, 'LZ5070-2', NULL, 5003, NULL, 'LIENZO-5070', NULL, NULL, NULL, 1),
+    (26, 9, NULL, NULL, 3, NULL, 15, 2, 4, 1, 10, 'LZ5070-MN', NULL, 5004, NULL, 'LIENZO-5070', NULL, NULL, NULL, 1),
     (27, 10, NULL, NULL, NULL, NULL, 16, NULL, NULL, 1, 10, 'ALU4060', NULL, 5011, NULL, 'ALU-4060', NULL, NULL, NULL, 3),
-    (28, 11, 6, NULL, NULL, NULL, 19, NULL, 1, 0, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+    (28, 11, 6, NULL, NULL, NULL, 19, NULL, 1, 20, 10, 'FLMINI-TB', NULL, 1021, NULL, 'FLMINI', NULL, NULL, NULL, 1);
+
+-- A book's codes at every further page count: each one the code of the smallest count with its count, in
+-- the retail code too ("FL2020-TD-B-40"); only the code of the smallest count is a product's default. The
+-- code of the smallest count keeps its row ID, the others are numbered row ID * 1000 + pages.
+WITH RECURSIVE Counts (Product, Pages) AS (
+    SELECT ID, NumberOfPagesMin + NumberOfPagesMul FROM Products WHERE ID IN (1, 2, 11)
+    UNION ALL
+    SELECT Counts.Product, Counts.Pages + Products.NumberOfPagesMul FROM Counts JOIN Products ON
+        Products.ID = Counts.Product WHERE Counts.Pages + Products.NumberOfPagesMul <= Products.NumberOfPagesMax)
+INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
+    NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
+    ITEMID2, ITEMID3, ITEMID4, Flags)
+SELECT Code.ID * 1000 + Counts.Pages, Code.Product, Code.Cover, Code.Color, Code.CanvasFrame, Code.Fold,
+    Code.PaperSize, Code.OptionA, Code.PaperSurface, Counts.Pages, Code.SequenceNumber,
+    Code.LocalProductCode || '-' || Counts.Pages, Code.LocalProductDescription, Code.ERPMaterial,
+    Code.ERPMaterial4, Code.ITEMID,
+    Code.ITEMID2, Code.ITEMID3, Code.ITEMID4, Code.Flags & 1
+FROM LocalProductCodes AS Code JOIN Counts ON Counts.Product = Code.Product;
+UPDATE LocalProductCodes SET LocalProductCode = LocalProductCode || '-' || NumberOfPages
+    WHERE Product IN (1, 2, 11) AND ID < 1000;
 
 -- Materials that bills of materials add to the variants they match (0 matches anything).
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (1, 'ACOLCHADO', 'Acolchado de tapa'), (2, 'ESTUCHE', 'Estuche de regalo'),
-    (3, 'MARCO-NEGRO', 'Marco de madera negro'), (4, 'BARNIZ', 'Barniz protector');
+    (3, 'MARCO-NEGRO', 'Marco de madera negro'), (4, 'BARNIZ', 'Barniz protector'),
+    (5, 'ESTUCHE-A4', 'Estuche de regalo A4'), (6, 'ESTUCHE-TAZA', 'Estuche de regalo para taza'),
+    (7, 'TAZA-NEGRA', 'Taza negra'), (8, 'BASTIDOR-2', 'Bastidor de 2 cm'), (9, 'BASTIDOR-4', 'Bastidor de 4 cm');
 -- The material of each sellable variant: its own item, which the order prices and the bill names.
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (1001, 'FL2020-TD', 'Fotolibro 20x20 tapa dura'), (1002, 'FL2020-TD', 'Fotolibro 20x20 tapa dura'),
@@ -162,12 +186,30 @@ INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (5001, 'LIENZO-3040', 'Lienzo 30x40'), (5002, 'LIENZO-3040', 'Lienzo 30x40'),
     (5003, 'LIENZO-5070', 'Lienzo 50x70'), (5004, 'LIENZO-5070', 'Lienzo 50x70'),
     (5011, 'ALU-4060', 'Foto en aluminio 40x60');
+-- Flags: bit 0 priced, bit 1 shown, bit 2 an option. Every row is priced: the customer pays for each.
 INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, OptionA, PaperSurface, NumberOfPages,
     ERPMaterial, ITEMID, Flags) VALUES
     (1, 1, NULL, 3, NULL, NULL, NULL, NULL, NULL, NULL, 1, 'ACOLCHADO', 3),
-    (2, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL, NULL, 2, 'ESTUCHE', 7),
+    (2, 2, NULL, NULL, NULL, NULL, NULL, 1, NULL, NULL, 5, 'ESTUCHE-A4', 7),
     (3, 9, NULL, NULL, NULL, 3, NULL, NULL, NULL, NULL, 3, 'MARCO-NEGRO', 3),
-    (4, 9, NULL, NULL, NULL, NULL, NULL, 2, NULL, NULL, 4, 'BARNIZ', 1);
+    (4, 9, NULL, NULL, NULL, NULL, NULL, 2, NULL, NULL, 4, 'BARNIZ', 1),
+    (5, 7, NULL, NULL, 2, NULL, NULL, NULL, NULL, NULL, 7, 'TAZA-NEGRA', 3),
+    (6, 7, NULL, NULL, NULL, NULL, NULL, 1, NULL, NULL, 6, 'ESTUCHE-TAZA', 7),
+    (7, 9, NULL, NULL, NULL, 1, NULL, NULL, NULL, NULL, 8, 'BASTIDOR-2', 3),
+    (8, 9, NULL, NULL, NULL, 2, NULL, NULL, NULL, NULL, 9, 'BASTIDOR-4', 3);
+-- The pages of a book beyond its smallest count, one item per count ("PAG-FL2020-40": the 20 pages that a
+-- square book of 40 has beyond its first 20), added to the codes of that count.
+WITH RECURSIVE Counts (Product, Item, Pages) AS (
+    SELECT ID, CASE ID WHEN 1 THEN 'PAG-FL2020' WHEN 2 THEN 'PAG-FLA4' ELSE 'PAG-FLMINI' END,
+        NumberOfPagesMin + NumberOfPagesMul FROM Products WHERE ID IN (1, 2, 11)
+    UNION ALL
+    SELECT Counts.Product, Counts.Item, Counts.Pages + Products.NumberOfPagesMul FROM Counts JOIN Products ON
+        Products.ID = Counts.Product WHERE Counts.Pages + Products.NumberOfPagesMul <= Products.NumberOfPagesMax)
+INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME)
+SELECT 100000 + Product * 1000 + Pages, Item || '-' || Pages, 'Páginas adicionales (libro de ' || Pages || ' páginas)'
+FROM Counts;
+INSERT INTO BOM (ID, Product, NumberOfPages, ERPMaterial, ITEMID, Flags)
+SELECT ID, (ID - 100000) / 1000, (ID - 100000) % 1000, ID, ITEMID, 3 FROM ERPMaterials WHERE ID > 100000;
 INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
 
 -- Design styles of the automatic layout and the products that offer them. The style settings files of

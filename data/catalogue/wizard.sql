@@ -52,10 +52,13 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (30, 12, NULL, NULL, NULL, 21, 17, NULL, 3, 2, 20, 'FOLL-DIP', NULL, 6002, NULL, 'FOLLETO-DIP', NULL, NULL, NULL, 1),
     (31, 12, NULL, NULL, NULL, 23, 17, NULL, 3, 2, 30, 'FOLL-CUA', NULL, 6003, NULL, 'FOLLETO-CUA', NULL, NULL, NULL, 1),
     (32, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 1, 10, 'FLYA5-1', NULL, 6011, NULL, 'FLYER-A5', NULL, NULL, NULL, 3),
-    (33, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 2, 20, 'FLYA5-2', NULL, 6012, NULL, 'FLYER-A5', 'REVERSO-A5', NULL, NULL, 1);
+    (33, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 2, 20, 'FLYA5-2', NULL, 6012, NULL, 'FLYER-A5', NULL, NULL, NULL, 1);
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (6001, 'FOLLETO-TRI', 'Folleto tríptico'), (6002, 'FOLLETO-DIP', 'Folleto díptico'),
-    (6003, 'FOLLETO-CUA', 'Folleto cuadríptico'), (6011, 'FLYER-A5', 'Flyer A5'), (6012, 'FLYER-A5', 'Flyer A5');
+    (6003, 'FOLLETO-CUA', 'Folleto cuadríptico'), (6011, 'FLYER-A5', 'Flyer A5'), (6012, 'FLYER-A5', 'Flyer A5'),
+    (6013, 'REVERSO-A5', 'Impresión del reverso');
+-- A flyer printed on both sides pays its second side.
+INSERT INTO BOM (ID, Product, NumberOfPages, ERPMaterial, ITEMID, Flags) VALUES (10, 13, 2, 6013, 'REVERSO-A5', 3);
 
 -- The catalogue of the wizard: the root, the six families and their products. Rows are nodes named "Item";
 -- a menu of buttons shows its members as tiles.

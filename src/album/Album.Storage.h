@@ -142,6 +142,12 @@ public:
     TErrorList& ErrorList() { return *FErrorList; }
     bool SaveAsTemplate() const { return FSaveAsTemplate; }
 
+    // The quantity the customer chose with the product when he made the project, which his order starts
+    // from (0: none chosen). The store keeps it while the project is open, as its album object is read
+    // again after a save; the project file does not hold it.
+    int OrderQuantity() const { return FOrderQuantity; }
+    void SetOrderQuantity(int AValue) { FOrderQuantity = AValue; }
+
     // The layer's name without loading the layer: empty for a layer the store does not know.
     QString GetLayerName(TLayer* ALayer);
     // The encoded picture file kept in the record of ABitmap by SetImageStream; nil when it holds none.
@@ -194,6 +200,7 @@ private:
     int ConvertStyleID(int AProductID, int AStyleID);
     void CheckLayer(TLayer& ALayer, TSheet& ASheet, bool ABleed);
 
+    int FOrderQuantity = 0;
     // What album records of versions 5 and 6 hold for the sheets and pages of version 5.
     int FBleedLeft = 0;
     int FBleedTop = 0;

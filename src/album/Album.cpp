@@ -244,6 +244,19 @@ bool TAlbum::IsFrameInUse(const QString& AFileName) {
     return false;
 }
 
+int TAlbum::OrderQuantity() const {
+    const auto* store = dynamic_cast<const TCustomAlbumStorage*>(Storage());
+    return store != nullptr ? store->OrderQuantity() : FOrderQuantity;
+}
+
+void TAlbum::SetOrderQuantity(int AValue) {
+    if (auto* store = dynamic_cast<TCustomAlbumStorage*>(Storage())) {
+        store->SetOrderQuantity(AValue);
+    } else {
+        FOrderQuantity = AValue;
+    }
+}
+
 bool TAlbum::CheckNumberOfPages() {
     const int pages = NumberOfPages();
     if (pages < NumberOfPagesMin() || pages > NumberOfPagesMax()) {

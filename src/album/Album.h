@@ -73,6 +73,12 @@ public:
         }
     }
 
+    // The quantity the customer chose with the product when he made the project, which his order starts
+    // from (0: none chosen). Kept by the album's store while the project is open (by the album itself
+    // when it has no store); the project file does not hold it.
+    int OrderQuantity() const;
+    void SetOrderQuantity(int AValue);
+
     // Created on first read, except in fail-safe mode where a missing list stays nil.
     TSheetList* Sheets();
     // Frees the previous list.
@@ -161,6 +167,7 @@ private:
     int FOptionA = 0;
     int FPaperSurface = 0;
     int FNumberOfPages = 0;
+    int FOrderQuantity = 0;
     TSheetList* FSheets = nullptr;
 
     friend class TCustomAlbumStorage;

@@ -87,20 +87,23 @@ TPriceCode TLocalProductCode::PriceCode(TProduct* AProduct) {
     return code;
 }
 
+TPriceOptions TBOM::Options() const {
+    return {.Product = FProduct,
+            .PaperSize = FPaperSize,
+            .Cover = FCover,
+            .Color = FColor,
+            .CanvasFrame = FCanvasFrame,
+            .Fold = FFold,
+            .OptionA = FOptionA,
+            .PaperSurface = FPaperSurface,
+            .NumberOfPages = FNumberOfPages};
+}
+
 std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines) {
     std::vector<TPriceBOMLine> lines;
     lines.reserve(ALines.size());
     for (const TBOM* line : ALines) {
-        const TPriceOptions options{.Product = line->Product(),
-                                    .PaperSize = line->PaperSize(),
-                                    .Cover = line->Cover(),
-                                    .Color = line->Color(),
-                                    .CanvasFrame = line->CanvasFrame(),
-                                    .Fold = line->Fold(),
-                                    .OptionA = line->OptionA(),
-                                    .PaperSurface = line->PaperSurface(),
-                                    .NumberOfPages = line->NumberOfPages()};
-        lines.push_back({options, line->ITEMID()});
+        lines.push_back({line->Options(), line->ITEMID()});
     }
     return lines;
 }
@@ -108,6 +111,109 @@ std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines) {
 TCurrency TLocalProductCode::GetPrice(int AQuantity, TProduct* AProduct, const TPriceItemList* APrices,
                                       const std::vector<TBOM*>& BOMLines) {
     return GetLocalProductCodePrice(PriceCode(AProduct), AQuantity, APrices, PriceBOMLines(BOMLines));
+}
+
+int ChoiceValue(const TPriceOptions& AChoice, TCodeOption AOption) {
+    switch (AOption) {
+        case TCodeOption::PaperSize: return AChoice.PaperSize;
+        case TCodeOption::Cover: return AChoice.Cover;
+        case TCodeOption::Color: return AChoice.Color;
+        case TCodeOption::CanvasFrame: return AChoice.CanvasFrame;
+        case TCodeOption::Fold: return AChoice.Fold;
+        case TCodeOption::PaperSurface: return AChoice.PaperSurface;
+        case TCodeOption::NumberOfPages: return AChoice.NumberOfPages;
+        case TCodeOption::OptionA: return AChoice.OptionA;
+    }
+    return 0;
+}
+
+void SetChoiceValue(TPriceOptions& AChoice, TCodeOption AOption, int AValue) {
+    switch (AOption) {
+        case TCodeOption::PaperSize: AChoice.PaperSize = AValue; break;
+        case TCodeOption::Cover: AChoice.Cover = AValue; break;
+        case TCodeOption::Color: AChoice.Color = AValue; break;
+        case TCodeOption::CanvasFrame: AChoice.CanvasFrame = AValue; break;
+        case TCodeOption::Fold: AChoice.Fold = AValue; break;
+        case TCodeOption::PaperSurface: AChoice.PaperSurface = AValue; break;
+        case TCodeOption::NumberOfPages: AChoice.NumberOfPages = AValue; break;
+        case TCodeOption::OptionA: AChoice.OptionA = AValue; break;
+    }
+}
+
+int CodeValue(TLocalProductCode& ACode, TCodeOption AOption) {
+    TEntityManager& manager = *CatalogueManager;
+    const auto idOf = [](const TCustomEntity* AEntity) { return AEntity != nullptr ? AEntity->ID() : 0; };
+    switch (AOption) {
+        case TCodeOption::PaperSize: return idOf(ACode.PaperSize());
+        case TCodeOption::Cover: return idOf(manager.Find<TProductCover>(ACode.Cover()));
+        case TCodeOption::Color: return idOf(manager.Find<TProductColor>(ACode.Color()));
+        case TCodeOption::CanvasFrame: return idOf(manager.Find<TProductCanvasFrame>(ACode.CanvasFrame()));
+        case TCodeOption::Fold: return idOf(manager.Find<TLeafletFold>(ACode.Fold()));
+        case TCodeOption::PaperSurface: return idOf(manager.Find<TProductPaperSurface>(ACode.PaperSurface()));
+        case TCodeOption::NumberOfPages: return ACode.NumberOfPages();
+        case TCodeOption::OptionA: return idOf(manager.Find<TProductOption>(ACode.OptionA()));
+    }
+    return 0;
+}
+
+TCodeOptions UnchosenOptions(const TPriceOptions& AChoice) {
+    TCodeOptions open = 0;
+    for (int option = 0; option < CodeOptionCount; ++option) {
+        if (ChoiceValue(AChoice, TCodeOption(option)) == 0) {
+            open |= CodeOptionBit(TCodeOption(option));
+        }
+    }
+    return open;
+}
+
+TPriceOptions CodeChoice(TLocalProductCode& ACode) {
+    TPriceOptions choice;
+    choice.Product = ACode.Product();
+    for (int option = 0; option < CodeOptionCount; ++option) {
+        SetChoiceValue(choice, TCodeOption(option), CodeValue(ACode, TCodeOption(option)));
+    }
+    return choice;
+}
+
+bool CodeSells(TLocalProductCode& ACode, const TPriceOptions& AChoice, TCodeOptions AOpen) {
+    for (int option = 0; option < CodeOptionCount; ++option) {
+        const auto which = TCodeOption(option);
+        if ((AOpen & CodeOptionBit(which)) != 0) {
+            continue;
+        }
+        const int value = CodeValue(ACode, which);
+        // A code of no page count is sold at every count.
+        if (which == TCodeOption::NumberOfPages ? value != 0 && value != AChoice.NumberOfPages
+                                                : value != ChoiceValue(AChoice, which)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TLocalProductCode* FindLocalProductCode(const std::vector<TLocalProductCode*>& ACodes,
+                                        const TPriceOptions& AChoice) {
+    for (TLocalProductCode* code : ACodes) {
+        if (CodeSells(*code, AChoice)) {
+            return code;
+        }
+    }
+    return nullptr;
+}
+
+QStringList CodePriceItems(TLocalProductCode& ACode, TProduct* AProduct, const std::vector<TBOM*>& ABOM) {
+    QStringList items;
+    for (const QString& item : {ACode.ITEMID(), ACode.ITEMID2(), ACode.ITEMID3(), ACode.ITEMID4()}) {
+        if (!item.isEmpty() && !items.contains(item)) {
+            items << item;
+        }
+    }
+    for (const QString& item : PricedItemCodes(ACode.PriceCode(AProduct), PriceBOMLines(ABOM))) {
+        if (!items.contains(item)) {
+            items << item;
+        }
+    }
+    return items;
 }
 
 void TBOM::Read(TDataSet& ADataSet) {

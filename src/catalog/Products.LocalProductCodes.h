@@ -7,6 +7,8 @@
 #include "catalog/Entities.h"
 #include "catalog/Products.PaperSizes.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -108,6 +110,8 @@ public:
     int ERPMaterial() const { return FERPMaterial; }
     const QString& ITEMID() const { return FITEMID; }
     int Flags() const { return FFlags; }
+    // The row's option columns, as a code's options are matched against them.
+    TPriceOptions Options() const;
 
 private:
     int FProduct = 0;
@@ -126,6 +130,39 @@ private:
 
 // The bill-of-materials lines as the price computation reads them.
 std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines);
+
+// --- Which code sells a choice ---------------------------------------------------------------------------
+//
+// A customer's choice of a product is a TPriceOptions: the row IDs of the chosen paper size, cover, colour,
+// canvas frame, fold, option A and paper surface (0 for none) and the page count (0 for a product ordered
+// without one, as prints are). The product frame, the options page, the order, the bill and the price table
+// all find their code here, so that they all price and order the same one.
+
+// The options a code is chosen by, in the order of the product frame's lists.
+enum class TCodeOption : int { PaperSize, Cover, Color, CanvasFrame, Fold, PaperSurface, NumberOfPages, OptionA };
+constexpr int CodeOptionCount = 8;
+// A set of options (bit 1 << option).
+using TCodeOptions = unsigned;
+constexpr TCodeOptions CodeOptionBit(TCodeOption AOption) { return 1u << static_cast<int>(AOption); }
+
+// The value of an option in a choice.
+int ChoiceValue(const TPriceOptions& AChoice, TCodeOption AOption);
+void SetChoiceValue(TPriceOptions& AChoice, TCodeOption AOption, int AValue);
+// The value a code has for an option: the row ID of the entity it names, 0 when it names none or one the
+// catalogue lacks; for the page count, its count (0: sold at any count).
+int CodeValue(TLocalProductCode& ACode, TCodeOption AOption);
+// The options AChoice makes no choice of (value 0).
+TCodeOptions UnchosenOptions(const TPriceOptions& AChoice);
+// A code's values as a choice (its product included).
+TPriceOptions CodeChoice(TLocalProductCode& ACode);
+// Whether ACode sells AChoice: every option but those of AOpen has the choice's value (none meets none
+// only), and the code's page count is 0 or the choice's.
+bool CodeSells(TLocalProductCode& ACode, const TPriceOptions& AChoice, TCodeOptions AOpen = 0);
+// The first of ACodes (a product's codes, in their order) that sells AChoice; nullptr when none does.
+TLocalProductCode* FindLocalProductCode(const std::vector<TLocalProductCode*>& ACodes, const TPriceOptions& AChoice);
+// The item codes whose prices the price of ACode reads, for AProduct (the code's) with its bill of
+// materials ABOM: the code's own ITEMID to ITEMID4, then the items of the rows that apply to it; each once.
+QStringList CodePriceItems(TLocalProductCode& ACode, TProduct* AProduct, const std::vector<TBOM*>& ABOM);
 
 // TPriceItem, one line of the price matrix, is declared with the price computation in core/HTTPUtils.h,
 // which the catalogue's prices use.

@@ -97,13 +97,25 @@ TCurrency MaterialItemPrice(const TERPMaterial& AMaterial, int AQuantity, const 
 TOrderCustomize::TOrderCustomize() = default;
 TOrderCustomize::~TOrderCustomize() = default;
 
-bool BOMRowApplies(const TBOM& ARow, const TCustomAlbumWork& AWork, int APages) {
-    const auto matches = [](int AField, int AValue) { return AField == 0 || AField == AValue; };
-    return matches(ARow.PaperSize(), IDOf(AWork.PaperSize())) && matches(ARow.Cover(), IDOf(AWork.Cover())) &&
-           matches(ARow.Color(), IDOf(AWork.Color())) &&
-           matches(ARow.CanvasFrame(), IDOf(AWork.CanvasFrame())) && matches(ARow.Fold(), IDOf(AWork.Fold())) &&
-           matches(ARow.OptionA(), IDOf(AWork.OptionA())) && matches(ARow.PaperSurface(), AWork.PaperSurface()) &&
-           matches(ARow.NumberOfPages(), APages);
+TPriceOptions WorkChoice(TCustomAlbumWork& AWork) {
+    TPriceOptions choice;
+    TProduct* product = AWork.Product();
+    choice.Product = IDOf(product);
+    choice.PaperSize = IDOf(AWork.PaperSize());
+    choice.Cover = IDOf(AWork.Cover());
+    choice.Color = IDOf(AWork.Color());
+    choice.CanvasFrame = IDOf(AWork.CanvasFrame());
+    choice.Fold = IDOf(AWork.Fold());
+    choice.OptionA = IDOf(AWork.OptionA());
+    choice.PaperSurface = AWork.PaperSurface();
+    // Prints are sold by the print, whatever the number of their pages.
+    const bool prints = product != nullptr && (product->Flags() & PrintProductFlag) != 0;
+    choice.NumberOfPages = prints ? 0 : AWork.NumberOfPages();
+    return choice;
+}
+
+bool BOMRowApplies(const TBOM& ARow, TCustomAlbumWork& AWork) {
+    return BOMLineApplies(ARow.Options(), WorkChoice(AWork));
 }
 
 bool TOrderCustomize::IsPrintProduct() const {
@@ -222,43 +234,31 @@ void TOrderCustomize::LoadProduct(TProduct* AProduct) {
     }
 }
 
-int TOrderCustomize::CodeValue(TLocalProductCode& ACode, TList AList) {
+TCodeOption TOrderCustomize::ListOption(TList AList) {
     switch (AList) {
-        case lsPaperSizes:
-            return IDOf(ACode.PaperSize());
-        case lsCovers:
-            return ACode.Cover();
-        case lsCanvasFrames:
-            return ACode.CanvasFrame();
-        case lsColors:
-            return ACode.Color();
-        case lsFolds:
-            return ACode.Fold();
-        case lsOptions:
-            return ACode.OptionA();
-        default:
-            return ACode.PaperSurface();
+        case lsPaperSizes: return TCodeOption::PaperSize;
+        case lsCovers: return TCodeOption::Cover;
+        case lsCanvasFrames: return TCodeOption::CanvasFrame;
+        case lsColors: return TCodeOption::Color;
+        case lsFolds: return TCodeOption::Fold;
+        case lsOptions: return TCodeOption::OptionA;
+        default: return TCodeOption::PaperSurface;
     }
 }
 
 bool TOrderCustomize::Fits(TLocalProductCode& ACode, TList AList) const {
-    // The work's values; 0 is a choice not made yet (the paper surface, which the wizard does not ask
+    // The work's values; 0 is a choice not made yet (the paper surface, which the wizard may not ask
     // for), which every code fits.
-    const std::pair<TList, int> work[] = {{lsPaperSizes, IDOf(FPaperSize)},     {lsCovers, IDOf(FCover)},
-                                          {lsCanvasFrames, IDOf(FCanvasFrame)}, {lsColors, IDOf(FWork->Color())},
-                                          {lsFolds, IDOf(FFold)},               {lsOptions, IDOf(FOptionA)},
-                                          {lsPaperSurfaces, FPaperSurface}};
-    const bool surfaceList = AList == lsPapers || AList == lsSurfaces || AList == lsPaperSurfaces;
-    for (const auto& [list, value] : work) {
-        if (list == AList || (surfaceList && list == lsPaperSurfaces)) {
-            continue;
-        }
-        if (value != 0 && CodeValue(ACode, list) != value) {
-            return false;
-        }
-    }
-    const int pages = IsPrintProduct() ? 0 : FNumberOfPages;
-    return ACode.NumberOfPages() == 0 || pages == 0 || ACode.NumberOfPages() == pages;
+    TPriceOptions work;
+    work.PaperSize = IDOf(FPaperSize);
+    work.Cover = IDOf(FCover);
+    work.CanvasFrame = IDOf(FCanvasFrame);
+    work.Color = IDOf(FWork->Color());
+    work.Fold = IDOf(FFold);
+    work.OptionA = IDOf(FOptionA);
+    work.PaperSurface = FPaperSurface;
+    work.NumberOfPages = CodePages();
+    return CodeSells(ACode, work, CodeOptionBit(ListOption(AList)) | UnchosenOptions(work));
 }
 
 void TOrderCustomize::FillLists() {
@@ -335,45 +335,59 @@ void TOrderCustomize::FillLists() {
 
 void TOrderCustomize::FillPaperSurfaceLists() {
     TChoiceList& papers = FLists[lsPapers];
-    TChoiceList& surfaces = FLists[lsSurfaces];
     TChoiceList& pairs = FLists[lsPaperSurfaces];
     papers = TChoiceList();
-    surfaces = TChoiceList();
     pairs = TChoiceList();
-    std::vector<int> seen;
+    // The pairs sold: those of the codes offered that fit the work's other choices, and the work's own.
+    FSoldPairs.clear();
     for (TLocalProductCode* code : FLocalProductCodes) {
         if ((!code->Usable() || !Fits(*code, lsPaperSurfaces)) && code->PaperSurface() != FPaperSurface) {
             continue;
         }
-        const int id = code->PaperSurface();
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
-            continue;
+        TProductPaperSurface* pair = CatalogueManager->Find<TProductPaperSurface>(code->PaperSurface());
+        if (pair != nullptr && std::find(FSoldPairs.begin(), FSoldPairs.end(), pair) == FSoldPairs.end()) {
+            FSoldPairs.push_back(pair);
         }
-        seen.push_back(id);
-        TProductPaperSurface* pair = CatalogueManager->Find<TProductPaperSurface>(id);
-        if (pair == nullptr) {
-            continue;
-        }
+    }
+    for (TProductPaperSurface* pair : FSoldPairs) {
         if (pair->Paper() == nullptr && pair->Surface() == nullptr) {
             pairs.Add(pair);
         } else {
             papers.Add(pair->Paper());
-            surfaces.Add(pair->Surface());
         }
     }
-    if (TProductPaperSurface* current = CatalogueManager->Find<TProductPaperSurface>(FPaperSurface)) {
+    TProductPaperSurface* current = CatalogueManager->Find<TProductPaperSurface>(FPaperSurface);
+    if (current != nullptr) {
         if (current->Paper() == nullptr && current->Surface() == nullptr) {
             pairs.Select(current);
         } else {
             papers.Select(current->Paper());
-            surfaces.Select(current->Surface());
         }
     }
-    for (TChoiceList* list : {&papers, &surfaces, &pairs}) {
+    for (TChoiceList* list : {&papers, &pairs}) {
         if (list->Count() == 1) {
             list->Selected = 0;
         }
     }
+    FillSurfaces(current != nullptr ? current->Surface() : nullptr);
+}
+
+void TOrderCustomize::FillSurfaces(const TCustomEntity* ACurrent) {
+    // Only the surfaces sold with the chosen paper (with every paper while none is chosen).
+    TChoiceList& surfaces = FLists[lsSurfaces];
+    const TCustomEntity* paper = FLists[lsPapers].Selection();
+    surfaces.Items.clear();
+    for (TProductPaperSurface* pair : FSoldPairs) {
+        if ((pair->Paper() != nullptr || pair->Surface() != nullptr) && (paper == nullptr || pair->Paper() == paper)) {
+            surfaces.Add(pair->Surface());
+        }
+    }
+    surfaces.Select(ACurrent);
+    if (surfaces.Count() == 1) {
+        surfaces.Selected = 0;
+    }
+    surfaces.Visible = surfaces.Count() >= 1;
+    surfaces.Enabled = surfaces.Count() > 1;
 }
 
 void TOrderCustomize::UpdateVisibility() {
@@ -401,24 +415,11 @@ void TOrderCustomize::UpdateVisibility() {
 // --- Papers and surfaces -----------------------------------------------------------------------------------
 
 void TOrderCustomize::PapersChanged() {
-    const TCustomEntity* paper = FLists[lsPapers].Selection();
-    if (FProduct == nullptr || paper == nullptr) {
+    if (FProduct == nullptr || FLists[lsPapers].Selection() == nullptr) {
         return;
     }
-    TChoiceList& surfaces = FLists[lsSurfaces];
-    std::vector<TCustomEntity*> matching;
-    for (TProductPaperSurface* pair : FProduct->PaperSurfaces()) {
-        if (pair->Paper() == paper && pair->Surface() != nullptr &&
-            std::find(matching.begin(), matching.end(), pair->Surface()) == matching.end()) {
-            matching.push_back(pair->Surface());
-        }
-    }
-    if (matching.size() == 1) {
-        surfaces.Select(matching.front());
-    } else if (surfaces.Selection() != nullptr &&
-               std::find(matching.begin(), matching.end(), surfaces.Selection()) == matching.end()) {
-        surfaces.Selected = -1;
-    }
+    // The surfaces sold with the paper; the chosen one stays while it is one of them.
+    FillSurfaces(FLists[lsSurfaces].Selection());
 }
 
 void TOrderCustomize::SurfacesChanged() {
@@ -428,7 +429,7 @@ void TOrderCustomize::SurfacesChanged() {
     }
     TChoiceList& papers = FLists[lsPapers];
     std::vector<TCustomEntity*> matching;
-    for (TProductPaperSurface* pair : FProduct->PaperSurfaces()) {
+    for (TProductPaperSurface* pair : FSoldPairs) {
         if (pair->Surface() == surface && pair->Paper() != nullptr &&
             std::find(matching.begin(), matching.end(), pair->Paper()) == matching.end()) {
             matching.push_back(pair->Paper());
@@ -436,6 +437,7 @@ void TOrderCustomize::SurfacesChanged() {
     }
     if (matching.size() == 1) {
         papers.Select(matching.front());
+        FillSurfaces(surface);
     } else if (papers.Selection() != nullptr &&
                std::find(matching.begin(), matching.end(), papers.Selection()) == matching.end()) {
         papers.Selected = -1;
@@ -461,66 +463,113 @@ int TOrderCustomize::CurrentPaperSurface() const {
 
 // --- The price shown ---------------------------------------------------------------------------------------
 
+TPriceOptions TOrderCustomize::ListsChoice(TCodeOptions& AOpen) const {
+    TPriceOptions choice;
+    AOpen = 0;
+    // A list left without a choice where none is a valid one asks for a code without that option: the price
+    // shown is the one the work will get. Any other list without a choice leaves its option open.
+    for (TList list : {lsPaperSizes, lsCovers, lsColors, lsCanvasFrames, lsFolds, lsOptions}) {
+        const TChoiceList& entries = FLists[list];
+        const TCodeOption option = ListOption(list);
+        if (const TCustomEntity* selected = entries.Selection()) {
+            SetChoiceValue(choice, option, selected->ID());
+        } else if (entries.Count() == 0 || !entries.NoneAllowed) {
+            AOpen |= CodeOptionBit(option);
+        }
+    }
+    choice.PaperSurface = CurrentPaperSurface();
+    if (choice.PaperSurface == 0) {
+        AOpen |= CodeOptionBit(TCodeOption::PaperSurface);
+    }
+    choice.NumberOfPages = CodePages();
+    return choice;
+}
+
+int TOrderCustomize::PrintQuantity(const TServicePrintWork& APrint) const {
+    // As the choices are applied: the field's value goes to the print of a single-page work.
+    return FQuantityEnabled && FNumberOfPages == 1 ? FQuantityValue : APrint.Quantity();
+}
+
+std::vector<TServicePrintWork*> TOrderCustomize::Prints() const {
+    std::vector<TServicePrintWork*> prints;
+    for (int i = 0; i < FOrder->FrameWorks().Count(); ++i) {
+        auto* print = dynamic_cast<TServicePrintWork*>(FOrder->FrameWorks().Get(i));
+        if (print != nullptr && print->Parent() == FWork) {
+            prints.push_back(print);
+        }
+    }
+    return prints;
+}
+
+void TOrderCustomize::FetchPrices(const QStringList& AItems) {
+    TStringList codes;
+    for (const QString& item : AItems) {
+        codes.Add(item);
+    }
+    if (MissingPriceCodes(codes, FPriceMatrix).Count() > 0) {
+        // Filled off the window's thread while the page shows the old list.
+        TPriceItemList prices = FPriceMatrix;
+        FRunRequest(PricesText, [&prices, &codes] { GetPriceMatrix(codes, &prices); });
+        FPriceMatrix = std::move(prices);
+    }
+}
+
 std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
     try {
         if (FProduct == nullptr || FWork == nullptr) {
             return std::nullopt;
         }
-        const auto selected = [this](TList AList) { return FLists[AList].Selection(); };
-        const TCustomEntity* paperSize = selected(lsPaperSizes);
-        const int cover = IDOf(selected(lsCovers));
-        const int color = IDOf(selected(lsColors));
-        const int canvasFrame = IDOf(selected(lsCanvasFrames));
-        const int fold = IDOf(selected(lsFolds));
-        const int option = IDOf(selected(lsOptions));
-        const int paperSurface = CurrentPaperSurface();
-        const int pages = CodePages();
+        TCodeOptions open = 0;
+        TPriceOptions choice = ListsChoice(open);
         const int quantity = FQuantityValue;
 
-        // A list left without a choice where none is a valid one asks for a code without that option: the
-        // price shown is the one the work will get.
-        const auto agrees = [this](TLocalProductCode* ACode, TList AList, int ASelected) {
-            const TChoiceList& list = FLists[AList];
-            if (ASelected == 0) {
-                return !(list.Count() > 0 && list.NoneAllowed) || CodeValue(*ACode, AList) == 0;
+        // Prints: each print at its own size's code for its own quantity, as the order prices them.
+        const std::vector<TServicePrintWork*> prints = IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
+        if (!prints.empty()) {
+            std::vector<std::pair<TLocalProductCode*, int>> sold;
+            QStringList items;
+            for (TServicePrintWork* print : prints) {
+                choice.PaperSize = IDOf(print->PaperSize());
+                TLocalProductCode* code = nullptr;
+                for (TLocalProductCode* candidate : FLocalProductCodes) {
+                    if (CodeSells(*candidate, choice, open & ~CodeOptionBit(TCodeOption::PaperSize))) {
+                        code = candidate;
+                        break;
+                    }
+                }
+                if (code == nullptr) {
+                    return std::nullopt;
+                }
+                sold.emplace_back(code, PrintQuantity(*print));
+                items << CodePriceItems(*code, FProduct, FBOM);
             }
-            return CodeValue(*ACode, AList) == ASelected;
-        };
-        std::vector<TLocalProductCode*> candidates;
-        for (TLocalProductCode* code : FLocalProductCodes) {
-            if ((paperSize != nullptr && code->PaperSize() != paperSize) || !agrees(code, lsCovers, cover) ||
-                !agrees(code, lsColors, color) || !agrees(code, lsCanvasFrames, canvasFrame) ||
-                !agrees(code, lsFolds, fold) || !agrees(code, lsOptions, option) ||
-                (paperSurface != 0 && code->PaperSurface() != paperSurface) ||
-                (pages != 0 && code->NumberOfPages() != 0 && code->NumberOfPages() != pages)) {
-                continue;
+            FetchPrices(items);
+            TCurrency total = 0;
+            for (const auto& [code, printQuantity] : sold) {
+                total += code->GetPrice(printQuantity, FProduct, &FPriceMatrix, FBOM);
             }
-            candidates.push_back(code);
+            return total;
         }
-        TStringList codes;
-        for (const TLocalProductCode* code : candidates) {
-            for (const QString& item : {code->ITEMID(), code->ITEMID2(), code->ITEMID3(), code->ITEMID4()}) {
-                if (!item.isEmpty()) {
-                    codes.Add(item);
+
+        // A complete choice is priced at the code the work will be ordered with; an open one at the cheapest
+        // code that is not free.
+        std::vector<TLocalProductCode*> candidates;
+        if (open == 0) {
+            if (TLocalProductCode* code = FindLocalProductCode(FLocalProductCodes, choice)) {
+                candidates.push_back(code);
+            }
+        } else {
+            for (TLocalProductCode* code : FLocalProductCodes) {
+                if (CodeSells(*code, choice, open)) {
+                    candidates.push_back(code);
                 }
             }
         }
-        const auto matches = [](int AField, int ASelected) { return AField == 0 || AField == ASelected; };
-        for (const TBOM* row : FBOM) {
-            if (matches(row->PaperSize(), IDOf(paperSize)) && matches(row->Cover(), cover) &&
-                matches(row->Color(), color) && matches(row->CanvasFrame(), canvasFrame) &&
-                matches(row->Fold(), fold) && matches(row->OptionA(), option) &&
-                matches(row->PaperSurface(), paperSurface) && matches(row->NumberOfPages(), pages) &&
-                !row->ITEMID().isEmpty()) {
-                codes.Add(row->ITEMID());
-            }
+        QStringList items;
+        for (TLocalProductCode* code : candidates) {
+            items << CodePriceItems(*code, FProduct, FBOM);
         }
-        if (MissingPriceCodes(codes, FPriceMatrix).Count() > 0) {
-            // Filled off the window's thread while the page shows the old list.
-            TPriceItemList prices = FPriceMatrix;
-            FRunRequest(PricesText, [&prices, &codes] { GetPriceMatrix(codes, &prices); });
-            FPriceMatrix = std::move(prices);
-        }
+        FetchPrices(items);
         TCurrency price = 0;
         for (TLocalProductCode* code : candidates) {
             const TCurrency value = code->GetPrice(quantity, FProduct, &FPriceMatrix, FBOM);
@@ -687,16 +736,22 @@ bool TOrderCustomize::OfferOption() {
     if (options.Count() == 0 || (options.Selection() != nullptr && options.Selection()->ID() != 1)) {
         return true;
     }
+    // The options of the codes that sell the work's other choices.
+    TPriceOptions choice = WorkChoice(*FWork);
+    choice.PaperSize = IDOf(FPaperSize);
+    choice.Cover = IDOf(FCover);
+    choice.Color = IDOf(FColor);
+    choice.CanvasFrame = IDOf(FCanvasFrame);
+    choice.Fold = IDOf(FFold);
+    choice.PaperSurface = FPaperSurface;
     std::vector<TCustomEntity*> candidates;
     for (TLocalProductCode* code : FLocalProductCodes) {
-        if (!code->Usable() || code->OptionA() == 0 || code->OptionA() == 1 ||
-            code->PaperSize() != FPaperSize || code->Cover() != IDOf(FCover) ||
-            code->Color() != IDOf(FColor) || code->CanvasFrame() != IDOf(FCanvasFrame) ||
-            code->Fold() != IDOf(FFold) || code->PaperSurface() != FPaperSurface ||
-            (code->NumberOfPages() != 0 && code->NumberOfPages() != CodePages())) {
+        const int optionID = CodeValue(*code, TCodeOption::OptionA);
+        if (!code->Usable() || optionID == 0 || optionID == 1 ||
+            !CodeSells(*code, choice, CodeOptionBit(TCodeOption::OptionA))) {
             continue;
         }
-        TProductOption* option = CatalogueManager->Find<TProductOption>(code->OptionA());
+        TProductOption* option = CatalogueManager->Find<TProductOption>(optionID);
         if (option != nullptr &&
             std::find(candidates.begin(), candidates.end(), option) == candidates.end()) {
             candidates.push_back(option);
@@ -727,85 +782,68 @@ TCurrency TOrderCustomize::RoundToCurrency(double AValue) {
     return static_cast<TCurrency>(Round(AValue / factor)) * static_cast<TCurrency>(factor);
 }
 
-TCurrency TOrderCustomize::MaterialPrice(int AERPMaterial) const {
-    const TCurrency price = MaterialItemPrice(OrderedMaterial(AERPMaterial), FQuantity, FPriceMatrix);
+TCurrency TOrderCustomize::Charged(TCurrency AGross, double ATaxType) const {
     if (FOrder->TaxIncludedFlag()) {
-        return price;
+        return AGross;
     }
-    return RoundToCurrency(static_cast<double>(price) / (1.0 + FWork->TaxType() / 100.0));
+    return static_cast<TCurrency>(Round(static_cast<double>(AGross) / (1.0 + ATaxType / 100.0)));
+}
+
+TCurrency TOrderCustomize::CodePrice(TLocalProductCode& ACode, int AQuantity) {
+    FetchPrices(CodePriceItems(ACode, FProduct, FBOM));
+    // The materials the bill names are in the catalogue, and every item the price adds has a price: none
+    // is taken as 0.
+    MaterialItemPrice(OrderedMaterial(ACode.ERPMaterial()), AQuantity, FPriceMatrix);
+    const TPriceCode priced = ACode.PriceCode(FProduct);
+    for (const TBOM* row : FBOM) {
+        if ((row->Flags() & TBOM::bomPrice) != 0 && BOMLineApplies(row->Options(), priced.Options)) {
+            OrderedMaterial(row->ERPMaterial());
+        }
+    }
+    for (const QString& item : PricedItemCodes(priced, PriceBOMLines(FBOM))) {
+        if (!FindItemPrice(item, AQuantity, &FPriceMatrix)) {
+            throw Exception(Format(QStringLiteral("No hay precio para %s."), {item}));
+        }
+    }
+    return ACode.GetPrice(AQuantity, FProduct, &FPriceMatrix, FBOM);
 }
 
 void TOrderCustomize::PriceWork() {
-    const int pages = CodePages();
-    TLocalProductCode* found = nullptr;
-    for (TLocalProductCode* code : FProduct->LocalProductCodes()) {
-        if (code->PaperSizeID() == IDOf(FWork->PaperSize()) && code->Cover() == IDOf(FWork->Cover()) &&
-            code->Color() == IDOf(FWork->Color()) && code->CanvasFrame() == IDOf(FWork->CanvasFrame()) &&
-            code->Fold() == IDOf(FWork->Fold()) && code->OptionA() == IDOf(FWork->OptionA()) &&
-            code->PaperSurface() == FWork->PaperSurface() &&
-            (code->NumberOfPages() == 0 || code->NumberOfPages() == pages)) {
-            found = code;
-            break;
+    const auto sellingCode = [this](TCustomAlbumWork& AWork) {
+        TLocalProductCode* code = FindLocalProductCode(FProduct->LocalProductCodes(), WorkChoice(AWork));
+        if (code == nullptr) {
+            throw Exception(
+                QStringLiteral("Este producto no existe para esta selección, por favor seleccione una "
+                               "combinación valida."));
         }
-    }
-    if (found == nullptr) {
-        throw Exception(
-            QStringLiteral("Este producto no existe para esta selección, por favor seleccione una "
-                           "combinación valida."));
-    }
-    if (!found->Usable()) {
-        throw Exception(QStringLiteral("Este producto no está disponible"));
-    }
+        if (!code->Usable()) {
+            throw Exception(QStringLiteral("Este producto no está disponible"));
+        }
+        return code;
+    };
+    TLocalProductCode* found = sellingCode(*FWork);
     FLocalProductCode = found;
-    std::vector<TBOM*> rows;
-    for (TBOM* row : FBOM) {
-        if (BOMRowApplies(*row, *FWork, pages)) {
-            rows.push_back(row);
-        }
-    }
     FWork->SetLocalProductCode(found->LocalProductCode());
     QString description = found->LocalProductDescription();
     if (description.isEmpty()) {
-        description = found->GetLocalProductDescriptionFromFields(pages);
+        description = found->GetLocalProductDescriptionFromFields(CodePages());
     }
     FWork->SetLocalProductDescription(description);
     FWork->SetPrice(TMoney{});
     FWork->SetTaxAmount(TMoney{});
     Assert(!FWork->LocalProductCode().isEmpty(), QStringLiteral("LocalProductCode"), "Order.Customize.View");
 
-    TCurrency price = MaterialPrice(found->ERPMaterial());
-    for (const TBOM* row : rows) {
-        if ((row->Flags() & TBOM::bomPrice) != 0) {
-            price += MaterialPrice(row->ERPMaterial());
-        }
+    // The price the product frame and this page quote: each print at its own size's code for its own
+    // quantity, anything else at the work's code for the work's quantity.
+    TCurrency price = 0;
+    const std::vector<TServicePrintWork*> prints = IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
+    for (TServicePrintWork* print : prints) {
+        const TCurrency printPrice = Charged(CodePrice(*sellingCode(*print), print->Quantity()), print->TaxType());
+        print->SetPrice(TMoney{printPrice});
+        price += printPrice;
     }
-    if (IsPrintProduct() && FProduct->HORZSIZE() > 0) {
-        const TCurrency unit = GetItemPrice(found->ITEMID(), 1, &FPriceMatrix);
-        int quantity = 0;
-        TCurrency extras = 0;
-        for (int i = 0; i < FOrder->FrameWorks().Count(); ++i) {
-            auto* frame = dynamic_cast<TServicePrintWork*>(FOrder->FrameWorks().Get(i));
-            if (frame == nullptr || frame->Parent() != FWork) {
-                continue;
-            }
-            const double ratio = static_cast<double>(frame->PrintLength()) / FProduct->HORZSIZE();
-            if (ratio <= 1.15) {
-                frame->SetPrice(TMoney{});
-                continue;
-            }
-            // A long print is charged on its own, so its share of the work's price comes off below.
-            const double factor = std::ldexp(1.0, static_cast<int>(std::trunc(ratio)) + 1);
-            const TCurrency framePrice =
-                frame->Quantity() *
-                RoundToCurrency(factor * static_cast<double>(unit) / (1.0 + frame->TaxType() / 100.0));
-            frame->SetPrice(TMoney{framePrice});
-            quantity += frame->Quantity();
-            extras += framePrice;
-        }
-        if (quantity != 0 && FWork->Quantity() != 0) {
-            price =
-                price + extras - RoundToCurrency(static_cast<double>(price) * quantity / FWork->Quantity());
-        }
+    if (prints.empty()) {
+        price = Charged(CodePrice(*found, FQuantity), FWork->TaxType());
     }
     FWork->SetPrice(TMoney{price});
     FOrder->Refresh();
@@ -859,7 +897,8 @@ void TOrderCustomize::SetGiftboxLine(TERPMaterial* ABox) {
     line->SetLocalProductDescription(ABox->ITEMNAME());
     line->SetQuantity(FQuantity);
     line->SetTaxType(FOrder->TaxType());
-    line->SetPrice(TMoney{RoundToCurrency(static_cast<double>(price) / (1.0 + FWork->TaxType() / 100.0))});
+    // The box costs what the offer showed, as the work does.
+    line->SetPrice(TMoney{Charged(price, FWork->TaxType())});
     FOrder->Refresh();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "checkout/Order.Services.h"
+#include "catalog/Products.LocalProductCodes.h"
 #include "core/HTTPUtils.h"
 #include "rtl/Exceptions.h"
 
@@ -36,6 +37,8 @@ class TProductColor;
 class TProductCover;
 class TProductOption;
 class TProductPaperSize;
+class TProductPaperSurface;
+class TServicePrintWork;
 
 // A failed check whose message is shown to the customer.
 BRV_DECLARE_EXCEPTION(EValidateError, Exception)
@@ -71,9 +74,12 @@ TERPMaterial& OrderedMaterial(int AERPMaterial);
 // that cannot be found is never taken as 0.
 TCurrency MaterialItemPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices);
 
-// Whether a bill-of-materials row applies to the work: each of its columns is 0 or the work's value (APages
-// stands for the work's page count).
-bool BOMRowApplies(const TBOM& ARow, const TCustomAlbumWork& AWork, int APages);
+// The choice a work makes of its product's options, as its codes are found by: the row IDs of its entities
+// and its paper surface (0 for none), and its page count (0 for a prints product, whose prints are sold
+// whatever their number).
+TPriceOptions WorkChoice(TCustomAlbumWork& AWork);
+// Whether a bill-of-materials row applies to the work: each of its columns is 0 or the work's value.
+bool BOMRowApplies(const TBOM& ARow, TCustomAlbumWork& AWork);
 
 class TOrderCustomize {
 public:
@@ -120,7 +126,8 @@ public:
     static int QuantityUp(int AValue, int AMul);
     static int QuantityDown(int AValue, int AMul);
 
-    // A paper (or surface) was chosen: the surfaces (papers) that pair with it are narrowed to it.
+    // A paper was chosen: the surfaces list offers those sold with it. A surface was chosen: the only paper
+    // sold with it is taken.
     void PapersChanged();
     void SurfacesChanged();
     // The row ID of the chosen paper-and-surface pair, 0 for none.
@@ -160,14 +167,31 @@ public:
 
 private:
     void LoadProduct(TProduct* AProduct);
-    // The ID a code has for a list's option (the paper surface for the three paper lists), 0 for none.
-    static int CodeValue(TLocalProductCode& ACode, TList AList);
+    // The option a list chooses (the paper surface for the three paper lists).
+    static TCodeOption ListOption(TList AList);
     // Whether a code agrees with the work's choices other than AList's (the page count included).
     bool Fits(TLocalProductCode& ACode, TList AList) const;
     void FillLists();
     void FillPaperSurfaceLists();
+    // The surfaces sold with the chosen paper; ACurrent chosen when it is one of them.
+    void FillSurfaces(const TCustomEntity* ACurrent);
     void UpdateVisibility();
-    TCurrency MaterialPrice(int AERPMaterial) const;
+    // The choice the lists make; AOpen receives the options a list leaves open (no choice where none is no
+    // valid one).
+    TPriceOptions ListsChoice(TCodeOptions& AOpen) const;
+    // The quantity a print of the work is ordered in with the quantity field's value.
+    int PrintQuantity(const TServicePrintWork& APrint) const;
+    // The prints of the work.
+    std::vector<TServicePrintWork*> Prints() const;
+    // Fetches the prices of the items that are missing from the matrix.
+    void FetchPrices(const QStringList& AItems);
+    // The price of AQuantity units of ACode as the price list sells it (the matrix's amounts, tax
+    // included); a material or an item that has no price raises.
+    TCurrency CodePrice(TLocalProductCode& ACode, int AQuantity);
+    // What the order charges for a price of the matrix: the price itself where prices include tax, else the
+    // price without the tax of ATaxType percent (to the ten-thousandth, so that adding the tax back gives
+    // the price again to the cent).
+    TCurrency Charged(TCurrency AGross, double ATaxType) const;
     // The check of one entity list; ACurrent takes the selection.
     template <class T>
     bool CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,
@@ -180,6 +204,7 @@ private:
     std::vector<TLocalProductCode*> FLocalProductCodes;
     std::vector<TBOM*> FBOM;
     TPriceItemList FPriceMatrix;
+    std::vector<TProductPaperSurface*> FSoldPairs;
     std::array<TChoiceList, lsCount> FLists;
 
     TProductPaperSize* FPaperSize = nullptr;

@@ -137,16 +137,7 @@ void TOrderCustomizeView::SetOrder(TOrder* AOrder) {
 void TOrderCustomizeView::ShowChoices() {
     FFilling = true;
     for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
-        const TChoiceList& list = FModel.List(static_cast<TOrderCustomize::TList>(i));
-        QComboBox* field = FFields[i];
-        field->clear();
-        for (const TChoiceList::TEntry& entry : list.Items) {
-            field->addItem(entry.Text);
-        }
-        field->setCurrentIndex(list.Selected);
-        field->setVisible(list.Visible);
-        field->setEnabled(list.Enabled);
-        FLabels[i]->setVisible(list.Visible);
+        ShowList(static_cast<TOrderCustomize::TList>(i));
     }
     FQuantity->setRange(FModel.QuantityMin(), std::max(FModel.QuantityMin(), FModel.QuantityMax()));
     FQuantity->setSingleStep(FModel.QuantityMul());
@@ -162,6 +153,19 @@ void TOrderCustomizeView::ShowChoices() {
     }
     FFilling = false;
     LayoutRows();
+}
+
+void TOrderCustomizeView::ShowList(TOrderCustomize::TList AList) {
+    const TChoiceList& list = FModel.List(AList);
+    QComboBox* field = FFields[AList];
+    field->clear();
+    for (const TChoiceList::TEntry& entry : list.Items) {
+        field->addItem(entry.Text);
+    }
+    field->setCurrentIndex(list.Selected);
+    field->setVisible(list.Visible);
+    field->setEnabled(list.Enabled);
+    FLabels[AList]->setVisible(list.Visible);
 }
 
 void TOrderCustomizeView::FormShow() {
@@ -232,10 +236,10 @@ void TOrderCustomizeView::FieldChanged(TOrderCustomize::TList AList, int AIndex)
         } else {
             FModel.SurfacesChanged();
         }
+        // The surfaces offered follow the paper.
         FFilling = true;
         FFields[TOrderCustomize::lsPapers]->setCurrentIndex(FModel.List(TOrderCustomize::lsPapers).Selected);
-        FFields[TOrderCustomize::lsSurfaces]->setCurrentIndex(
-            FModel.List(TOrderCustomize::lsSurfaces).Selected);
+        ShowList(TOrderCustomize::lsSurfaces);
         FFilling = false;
         UnLock();
     }

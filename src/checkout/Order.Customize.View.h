@@ -62,6 +62,8 @@ protected:
 private:
     void LoadSkin();
     // The lists and the quantity field from the model.
+    // Fills a list's field with the model's entries, choice, visibility and enabling.
+    void ShowList(TOrderCustomize::TList AList);
     void ShowChoices();
     // The lists' selections and the quantity from the model, without running the lists' handlers.
     void SelectListsOfModel();

@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kPrintProductFlag = 0x40;
 
-int IDOf(const TCustomEntity* AEntity) {
-    return AEntity != nullptr ? AEntity->ID() : 0;
-}
-
 bool IsPrintProduct(TProduct* AProduct) {
     return AProduct != nullptr && (AProduct->Flags() & kPrintProductFlag) != 0;
 }
@@ -46,18 +42,9 @@ void AddCode(QStringList& ACodes, const QString& ACode) {
 TBillBuilder::TBillBuilder() : PriceMatrix([](const QString& ACodes) { return GetPriceMatrix(ACodes); }) {}
 
 TLocalProductCode* TBillBuilder::FindLocalProductCode(TCustomAlbumWork& AWork) {
-    TProduct* product = AWork.Product();
-    if (product != nullptr) {
-        const int pages = IsPrintProduct(product) ? 0 : AWork.NumberOfPages();
-        for (TLocalProductCode* code : product->LocalProductCodes()) {
-            if (code->PaperSizeID() == IDOf(AWork.PaperSize()) && code->Cover() == IDOf(AWork.Cover()) &&
-                code->Color() == IDOf(AWork.Color()) && code->CanvasFrame() == IDOf(AWork.CanvasFrame()) &&
-                code->Fold() == IDOf(AWork.Fold()) && code->OptionA() == IDOf(AWork.OptionA()) &&
-                code->PaperSurface() == AWork.PaperSurface() &&
-                // A code of no page count is sold at every count, as the options page finds it.
-                (code->NumberOfPages() == 0 || code->NumberOfPages() == pages)) {
-                return code;
-            }
+    if (TProduct* product = AWork.Product()) {
+        if (TLocalProductCode* code = brv::FindLocalProductCode(product->LocalProductCodes(), WorkChoice(AWork))) {
+            return code;
         }
     }
     throw Exception(QStringLiteral("LocalProductCode not exists"));
@@ -69,9 +56,8 @@ std::vector<TBOM*> TBillBuilder::GetBOMItems(TCustomAlbumWork& AWork) {
     if (product == nullptr) {
         return result;
     }
-    const int pages = IsPrintProduct(product) ? 0 : AWork.NumberOfPages();
     for (TBOM* row : CatalogueManager->List<TBOM>(QStringLiteral("Product=?"), {product->ID()})) {
-        if (BOMRowApplies(*row, AWork, pages)) {
+        if (BOMRowApplies(*row, AWork)) {
             result.push_back(row);
         }
     }

@@ -442,9 +442,13 @@ void TAssistantDlg::NewAlbum() {
     if (FOptionA != nullptr) {
         album.SetOptionA(FOptionA);
     }
+    if (const int surface = SoldPaperSurface()) {
+        album.SetPaperSurface(surface);
+    }
     if (FNumberOfPages != 0) {
         album.SetNumberOfPages(FNumberOfPages);
     }
+    album.SetOrderQuantity(FQuantity);
     album.SetDealerLogo();
     FProject->Save();
     WriteLog(QStringLiteral("TAssistantDlg.NewAlbum() <<< Lap=%1").arg(watch.elapsed()), 0);

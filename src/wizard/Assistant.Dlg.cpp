@@ -725,6 +725,8 @@ void TAssistantDlg::SetProduct(TProduct* AValue) {
     FFold = nullptr;
     FOptionA = nullptr;
     FNumberOfPages = 0;
+    FPaperSurface = 0;
+    FQuantity = 0;
     FStyle = nullptr;
     FAssistant.reset();
     FCovers.clear();
@@ -849,6 +851,34 @@ void TAssistantDlg::SetAlbum(TAlbum* AValue) {
     if (FOptionA != nullptr) {
         AValue->SetOptionA(FOptionA);
     }
+    if (const int surface = SoldPaperSurface()) {
+        AValue->SetPaperSurface(surface);
+    }
+    AValue->SetOrderQuantity(FQuantity);
+}
+
+int TAssistantDlg::SoldPaperSurface() const {
+    if (FProduct == nullptr || FPaperSurface == 0) {
+        return 0;
+    }
+    // The paper surface chosen in the product frame, while a code sells it with what the later steps chose
+    // (another cover may not be sold on it); a choice a step left open is not compared.
+    const auto idOf = [](const TCustomEntity* AEntity) { return AEntity != nullptr ? AEntity->ID() : 0; };
+    const TPriceOptions choice{.Product = FProduct->ID(),
+                               .PaperSize = idOf(FPaperSize),
+                               .Cover = idOf(FCover),
+                               .Color = idOf(FProductColor),
+                               .CanvasFrame = idOf(FCanvasFrame),
+                               .Fold = idOf(FFold),
+                               .OptionA = idOf(FOptionA),
+                               .PaperSurface = FPaperSurface,
+                               .NumberOfPages = FNumberOfPages};
+    for (TLocalProductCode* code : FProduct->LocalProductCodes()) {
+        if (code->Usable() && CodeSells(*code, choice, UnchosenOptions(choice))) {
+            return FPaperSurface;
+        }
+    }
+    return 0;
 }
 
 void TAssistantDlg::PutTitleOnPages() {

@@ -173,6 +173,8 @@ public:
     // A new style creates its layout motor, which reads the style; nil keeps nothing (the motor goes too).
     void SetStyle(TProductStyle* AValue) override;
     void SetAuto(bool AValue) override { FAuto = AValue; }
+    void SetPaperSurface(int AValue) override { FPaperSurface = AValue; }
+    void SetQuantity(int AValue) override { FQuantity = AValue; }
     void SetFrames(Frames::TFrameList* AValue) override { FFrames = AValue; }
     void SetOrderType(int AValue) override { FOrderType = AValue; }
     // The filled album: its store becomes the host's project (nil lets go of both without freeing).
@@ -207,6 +209,11 @@ public:
     TLeafletFold* Fold() const { return FFold; }
     TProductOption* OptionA() const { return FOptionA; }
     int NumberOfPages() const { return FNumberOfPages; }
+    int PaperSurface() const { return FPaperSurface; }
+    // The paper surface the project takes: the one chosen while a code of the product sells it with the other
+    // choices, else 0 (the options page asks for it).
+    int SoldPaperSurface() const;
+    int Quantity() const { return FQuantity; }
     TProductStyle* Style() const { return FStyle; }
     bool Auto() const { return FAuto; }
     Frames::TFrameList* FramesList() const { return FFrames; }
@@ -320,6 +327,8 @@ private:
     TLeafletFold* FFold = nullptr;
     TProductOption* FOptionA = nullptr;
     int FNumberOfPages = 0;
+    int FPaperSurface = 0;
+    int FQuantity = 0;
     TProductStyle* FStyle = nullptr;
     QString FCovers, FColors, FCanvasFrames, FStyles;
     bool FAuto = false;

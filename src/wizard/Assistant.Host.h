@@ -90,6 +90,10 @@ public:
     virtual void SetCanvasFrames(const QString& AValue) = 0;
     virtual void SetStyles(const QString& AValue) = 0;
     virtual void SetStyle(TProductStyle* AValue) = 0;
+    // The paper and surface pair chosen (its row ID, 0 for none) and the quantity the customer means to
+    // order (0 for none), where the product frame's calculator chose them.
+    virtual void SetPaperSurface(int AValue) { (void)AValue; }
+    virtual void SetQuantity(int AValue) { (void)AValue; }
     // Whether the new project is composed automatically.
     virtual void SetAuto(bool AValue) = 0;
     // The photo pages' choices: their photo list (the page's own) and its order (0 by date, 1 by name).
@@ -138,6 +142,8 @@ public:
     TLeafletFold* Fold = nullptr;
     TProductOption* OptionA = nullptr;
     int NumberOfPages = 0;
+    int PaperSurface = 0;
+    int Quantity = 0;
     QString Covers, Colors, CanvasFrames, Styles;
     TProductStyle* Style = nullptr;
     bool Auto = false;
@@ -176,6 +182,14 @@ public:
     void SetStyles(const QString& AValue) override;
     void SetStyle(TProductStyle* AValue) override;
     void SetAuto(bool AValue) override;
+    void SetPaperSurface(int AValue) override {
+        PaperSurface = AValue;
+        Calls << QStringLiteral("SetPaperSurface %1").arg(AValue);
+    }
+    void SetQuantity(int AValue) override {
+        Quantity = AValue;
+        Calls << QStringLiteral("SetQuantity %1").arg(AValue);
+    }
     void SetBorder(int AValue) override { Border = AValue; }
     void SetBorderColor(TAlphaColor AValue) override { BorderColor = AValue; }
     void SetBackgroundType(TBackgroundType AValue) override { BackgroundType = AValue; }

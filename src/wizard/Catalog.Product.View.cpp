@@ -1,5 +1,9 @@
 #include "wizard/Catalog.Product.View.h"
 
+#include "catalog/Products.CanvasFrames.h"
+#include "catalog/Products.Colors.h"
+#include "catalog/Products.Covers.h"
+#include "catalog/Products.LocalProductCodes.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
@@ -156,9 +160,44 @@ TCatalogProductModel::TFrameRequest TCatalogProductModel::Next() {
         FHost.SetColors(FColors);
         FHost.SetCanvasFrames(FCanvasFrames);
         FHost.SetStyles(FStyles);
+        HandFrameChoice();
         FHost.GoNext(FSender);
     }
     return {};
+}
+
+void TCatalogProductModel::HandFrameChoice() {
+    if (FFrameChoice.Product != FProduct) {
+        return;
+    }
+    // The node's restrictions hold: a choice they leave out is not handed over.
+    const auto allowed = [](const QString& AList, int AID) {
+        return AList.isEmpty() || AList.split(QLatin1Char(',')).contains(QString::number(AID));
+    };
+    const TPriceOptions& chosen = FFrameChoice.Options;
+    TEntityManager& manager = *CatalogueManager;
+    if (TProductPaperSize* paperSize = manager.Find<TProductPaperSize>(chosen.PaperSize)) {
+        FHost.SetPaperSize(paperSize);
+    }
+    if (allowed(FCovers, chosen.Cover)) {
+        FHost.SetCover(manager.Find<TProductCover>(chosen.Cover));
+    }
+    if (allowed(FColors, chosen.Color)) {
+        FHost.SetProductColor(manager.Find<TProductColor>(chosen.Color));
+    }
+    if (allowed(FCanvasFrames, chosen.CanvasFrame)) {
+        FHost.SetCanvasFrame(manager.Find<TProductCanvasFrame>(chosen.CanvasFrame));
+    }
+    FHost.SetFold(manager.Find<TLeafletFold>(chosen.Fold));
+    FHost.SetOptionA(manager.Find<TProductOption>(chosen.OptionA));
+    FHost.SetPaperSurface(chosen.PaperSurface);
+    // A count the customer chose in the frame replaces the node's; the default code's count leaves it.
+    const TLocalProductCode* preferred = FProduct->DefaultLocalProductCode();
+    const int defaultPages = preferred != nullptr ? preferred->NumberOfPages() : 0;
+    if (chosen.NumberOfPages != 0 && (FNumberOfPages == 0 || chosen.NumberOfPages != defaultPages)) {
+        FHost.SetNumberOfPages(chosen.NumberOfPages);
+    }
+    FHost.SetQuantity(FFrameChoice.Quantity);
 }
 
 void TCatalogProductModel::Prices() {
@@ -256,6 +295,11 @@ void TCatalogProductView::UpdateButtons() {
 }
 
 void TCatalogProductView::NextButtonClick() {
+    TCatalogProductModel::TFrameChoice choice;
+    if (auto* frame = dynamic_cast<TAssistantProductFrame*>(FFrame)) {
+        choice = {frame->Product(), frame->Calculator().Choice(), frame->Quantity()};
+    }
+    FModel.SetFrameChoice(choice);
     ApplyFrame(FModel.Next());
     UpdateButtons();
 }

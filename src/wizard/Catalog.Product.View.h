@@ -6,6 +6,8 @@
 
 #include "wizard/Catalog.StepPage.h"
 
+#include "core/HTTPUtils.h"
+
 #include <QString>
 
 namespace brv {
@@ -56,13 +58,25 @@ public:
     bool PricesVisible() const;
     bool NextVisible() const;
 
+    // What the customer chose in the product frame's calculator for the product it shows: the options (row
+    // IDs, 0 for none; the page count, 0 for none) and the quantity.
+    struct TFrameChoice {
+        TProduct* Product = nullptr;
+        TPriceOptions Options;
+        int Quantity = 0;
+    };
+    // The choice Next hands over with the product; a choice for another product is not handed over.
+    void SetFrameChoice(const TFrameChoice& AValue) { FFrameChoice = AValue; }
+
     // "Siguiente": a shown button menu asks for its tiles; an active product without members is handed to
-    // the host (root, product, number of pages, covers, colours, canvas frames, styles) and the host goes on.
+    // the host (root, product, number of pages, covers, colours, canvas frames, styles), then the frame's
+    // choices for it that the node allows, and the host goes on.
     TFrameRequest Next();
     // "Precios": the price table of the shown product.
     void Prices();
 
 private:
+    void HandFrameChoice();
 
     IAssistantHost& FHost;
     QObject* FSender;
@@ -71,6 +85,7 @@ private:
     TProduct* FProduct = nullptr;
     QString FCovers, FColors, FCanvasFrames, FStyles;
     int FNumberOfPages = 0;
+    TFrameChoice FFrameChoice;
     TListRows FRows;
     bool FRowsChanged = false;
 };

@@ -29,6 +29,16 @@ namespace brv {
 // ---------------------------------------------------------------------------------------------------------
 // Model
 
+// The table's fields follow the catalogue's order of a code's options.
+static_assert(int(TPriceMatrixModel::fPaperSurface) == int(TCodeOption::PaperSurface) &&
+              int(TPriceMatrixModel::fNumberOfPages) == int(TCodeOption::NumberOfPages) &&
+              int(TPriceMatrixModel::fOptionA) == int(TCodeOption::OptionA) &&
+              int(TPriceMatrixModel::fFold) == int(TCodeOption::Fold) &&
+              int(TPriceMatrixModel::fCanvasFrame) == int(TCodeOption::CanvasFrame) &&
+              int(TPriceMatrixModel::fColor) == int(TCodeOption::Color) &&
+              int(TPriceMatrixModel::fCover) == int(TCodeOption::Cover) &&
+              int(TPriceMatrixModel::fPaperSize) == int(TCodeOption::PaperSize));
+
 QString TPriceMatrixModel::FieldCaption(int AField) {
     static const char* const kCaptions[] = {"Tamaño",  "Tapas", "Color",         "Marco",
                                             "Plegado", "Papel", "Nº de Páginas", "OpcionA"};
@@ -137,41 +147,41 @@ void TPriceMatrixModel::SetProduct(TProduct* AValue) {
 }
 
 QString TPriceMatrixModel::ItemIDs() const {
+    // The codes' own items, then those of the bill-of-materials rows that a variant's price adds: the table
+    // quotes what the checkout charges.
     QStringList ids;
-    const auto add = [&ids](const QString& AID) {
-        if (!AID.isEmpty() && !ids.contains(AID)) {
-            ids << AID;
-        }
-    };
     for (TLocalProductCode* code : FCodes) {
         for (const QString& id : {code->ITEMID(), code->ITEMID2(), code->ITEMID3(), code->ITEMID4()}) {
-            add(id);
+            if (!id.isEmpty() && !ids.contains(id)) {
+                ids << id;
+            }
         }
     }
-    // The items of the bill-of-materials rows that a variant's price adds: the table quotes what the checkout
-    // charges.
-    const std::vector<TPriceBOMLine> lines = PriceBOMLines(FBOM);
     for (TLocalProductCode* code : FCodes) {
-        for (const QString& id : PricedItemCodes(code->PriceCode(FProduct), lines)) {
-            add(id);
+        for (const QString& id : CodePriceItems(*code, FProduct, FBOM)) {
+            if (!ids.contains(id)) {
+                ids << id;
+            }
         }
     }
     return ids.join(QLatin1Char(','));
 }
 
 bool TPriceMatrixModel::Passes(TLocalProductCode& ACode) const {
+    // The filters chosen make the choice the code must sell; a list showing all leaves its option open.
+    TPriceOptions choice;
+    TCodeOptions open = 0;
     for (int field = 0; field < FieldCount; ++field) {
+        const auto option = static_cast<TCodeOption>(field);
         const int chosen = Filter[size_t(field)];
         if (chosen <= 0 || chosen >= int(FEntries[size_t(field)].size())) {
+            open |= CodeOptionBit(option);
             continue;
         }
         const TEntry& entry = FEntries[size_t(field)][size_t(chosen)];
-        if (field == fNumberOfPages ? ACode.NumberOfPages() != entry.Number
-                                    : OptionOf(field, ACode) != entry.Entity) {
-            return false;
-        }
+        SetChoiceValue(choice, option, field == fNumberOfPages ? entry.Number : entry.Entity->ID());
     }
-    return true;
+    return CodeSells(ACode, choice, open);
 }
 
 QString TPriceMatrixModel::Cell(int AField, TLocalProductCode& ACode) const {

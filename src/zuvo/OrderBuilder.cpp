@@ -105,7 +105,8 @@ void AddGiftFrameWorks(TOrder& AOrder, TGiftWork& AMain, TAlbum& AAlbum, TProduc
         auto work = std::make_unique<TGiftWork>();
         work->SetParent(&AMain);
         work->Assign(&AMain);
-        work->SetQuantity(AProduct.QuantityMin());
+        // The quantity the customer chose with the product, or the least the product sells.
+        work->SetQuantity(AAlbum.OrderQuantity() > 0 ? AAlbum.OrderQuantity() : AProduct.QuantityMin());
         AMain.SetQuantity(AMain.Quantity() + work->Quantity());
         AOrder.FrameWorks().Add(std::move(work));
     }
@@ -160,6 +161,9 @@ void BuildOrder(TOrder& AOrder, TAlbum& AAlbum, TProduct* AProduct) {
         if (auto* book = dynamic_cast<TQuorvelWork*>(main)) {
             book->SetStyleID(AAlbum.StyleID());
             book->SetQuantityMul(AProduct->QuantityMul());
+            // The quantity the customer chose with the product (the options page keeps it to the product's
+            // limits).
+            book->SetQuantity(AAlbum.OrderQuantity());
         } else if (auto* print = dynamic_cast<TServicePrintWork*>(main)) {
             print->SetPrintWidth(AAlbum.VERTSIZE());
             AddPrintFrameWorks(*order, *print, AAlbum, *AProduct);

@@ -18,6 +18,7 @@
 #include "checkout/Order.Sumary.Model.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
+#include "rtl/Math.h"
 #include "zuvo/OrderBuilder.h"
 
 #include <QComboBox>
@@ -250,37 +251,180 @@ TEST_F(Customize, TheQuantityMovesByItsStep) {
     EXPECT_EQ(TOrderCustomize::QuantityUp(7, 0), 7) << "a step of 0 counts as 1";
 }
 
-TEST_F(Customize, ALongPrintCostsFourTimesTheUnitNetOfTax) {
-    StartPeer(QJsonObject{{"prices", QJsonObject{{"COPIA", QJsonArray{QJsonArray{1, 3000, 1}}}}}});
-    AddProduct(940, 1, 0x40, 1, 999, 1, 100);
-    AddCode({.ID = 9401, .Product = 940, .Code = "C10", .ItemID = "COPIA", .ERPMaterial = 9410});
-    auto* work = NewOrder<TServicePrintWork>(940);
-    work->SetWorkType(1);
-    work->SetQuantity(5);
-    const std::pair<int, int> prints[] = {{100, 3}, {120, 2}};  // length in mm, quantity
-    std::vector<TServicePrintWork*> frames;
-    for (const auto& [length, quantity] : prints) {
-        auto frame = std::make_unique<TServicePrintWork>();
-        frame->Assign(work);
-        frame->SetParent(work);
-        frame->SetPrintLength(length);
-        frame->SetQuantity(quantity);
-        frame->SetPrintsRequested(quantity);
-        frames.push_back(static_cast<TServicePrintWork*>(Order->FrameWorks().Add(std::move(frame))));
+// The demo's prints: a 10x15 (152 mm, the product's 152 mm) at 0.29, a 13x18 (178 mm, 1.17 times the
+// product's) at 0.41, a 20x30 (305 mm, 2.01 times) at 1.95. Each print costs the price of its own size's code
+// for its own copies, with the large-format rule: a 13x18 four times, a 20x30 eight times its item's price.
+class DemoPrints : public Customize {
+protected:
+    DemoPrints() {
+        const auto price = [](qint64 ACents) { return QJsonArray{QJsonArray{1, ACents * 100, 1}}; };
+        StartPeer(QJsonObject{{"prices", QJsonObject{{"C10X15", price(29)}, {"C13X18", price(41)},
+                                                     {"C15X20", price(58)}, {"C20X30", price(195)}}}});
     }
+    // A prints order of the demo's prints product: per print its paper size and copies.
+    TServicePrintWork* PrintsOrder(const std::vector<std::pair<int, int>>& APrints) {
+        auto* work = NewOrder<TServicePrintWork>(3);
+        work->SetWorkType(1);
+        work->SetPaperSize(Find<TProductPaperSize>(3));
+        work->SetPaperSurface(1);
+        work->SetNumberOfPages(static_cast<int>(APrints.size()));
+        work->SetQuantity(0);
+        for (const auto& [paperSize, copies] : APrints) {
+            auto frame = std::make_unique<TServicePrintWork>();
+            frame->Assign(work);
+            frame->SetParent(work);
+            frame->SetPaperSize(Find<TProductPaperSize>(paperSize));
+            frame->SetPrintLength(Find<TProductPaperSize>(paperSize)->HORZSIZE());
+            frame->SetQuantity(copies);
+            frame->SetPrintsRequested(copies);
+            work->SetQuantity(work->Quantity() + copies);
+            Order->FrameWorks().Add(std::move(frame));
+        }
+        return work;
+    }
+    // What the order's work is charged, after the page's checks; the prints' own prices in APrices.
+    TCurrency Charged(TOrderCustomize& AModel, std::vector<TCurrency>* APrices = nullptr) {
+        AModel.SetOrder(Order.get());
+        EXPECT_TRUE(AModel.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        AModel.ApplyChoices();
+        AModel.PriceWork();
+        for (int i = 0; APrices != nullptr && i < Order->FrameWorks().Count(); ++i) {
+            APrices->push_back(Order->FrameWorks().Get(i)->Price().Value);
+        }
+        return Order->Works().Get(0)->Price().Value;
+    }
+    // The amount of the bill's line of the work.
+    QString BillLine() {
+        const TBill bill = TBillBuilder().Build(*Order);
+        return bill.Rows.empty() ? QString() : bill.Rows.front().Cells[2];
+    }
+};
+
+TEST_F(DemoPrints, PrintsOfTwoSizesCostEachItsOwnSizeForItsOwnCopies) {
+    // Six 10x15 (2, 2, 1, 1, 1, 1 copies) and three 13x18 (3, 1, 1): 8 x 0.29 + 4 x (3 + 1 + 1) x 0.41 =
+    // 2.32 + 8.20 = 10.52.
+    PrintsOrder({{3, 2}, {3, 2}, {3, 1}, {3, 1}, {3, 1}, {3, 1}, {4, 3}, {4, 1}, {4, 1}});
     TOrderCustomize model;
     model.SetOrder(Order.get());
+    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(105200));
+    std::vector<TCurrency> prints;
+    EXPECT_EQ(Charged(model, &prints), 105200);
+    EXPECT_EQ(prints, (std::vector<TCurrency>{5800, 5800, 2900, 2900, 2900, 2900, 49200, 16400, 16400}));
+    EXPECT_EQ(Order->Price().Value, 105200);
+    EXPECT_EQ(BillLine(), Money(10.52));
+    // The product frame's price of each size, by the same rule: 2 x 0.29, and 3 x 0.41 x 4.
+    const std::vector<TBOM*> bom;
+    EXPECT_EQ(Find<TLocalProductCode>(9)->GetPrice(2, Find<TProduct>(3), &model.PriceMatrix(), bom), 5800);
+    EXPECT_EQ(Find<TLocalProductCode>(11)->GetPrice(3, Find<TProduct>(3), &model.PriceMatrix(), bom), 49200);
+}
+
+TEST_F(DemoPrints, LargePrintsAreChargedWhatTheyAreShown) {
+    const struct {
+        int PaperSize, Copies, Code;
+        TCurrency Price;
+        double Shown;
+    } cases[] = {
+        {4, 1, 11, 16400, 1.64},      // 1 x 0.41 x 4
+        {6, 20, 13, 3120000, 312.00},  // 20 x 1.95 x 8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Copies);
+        PrintsOrder({{c.PaperSize, c.Copies}});
+        TOrderCustomize model;
+        model.SetOrder(Order.get());
+        ASSERT_TRUE(model.QuantityEnabled()) << "one print: its copies are the quantity";
+        ASSERT_EQ(model.Quantity(), c.Copies);
+        EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(c.Price));
+        EXPECT_EQ(Find<TLocalProductCode>(c.Code)->GetPrice(c.Copies, Find<TProduct>(3), &model.PriceMatrix(), {}),
+                  c.Price);
+        EXPECT_EQ(Charged(model), c.Price);
+        EXPECT_EQ(Order->Price().Value, c.Price);
+        EXPECT_EQ(BillLine(), Money(c.Shown));
+    }
+}
+
+// A dealer whose prices exclude tax: the order holds the price without tax, and the tax added back gives the
+// price the customer was quoted, to the cent.
+TEST_F(Customize, WithoutTaxTheTotalIsThePriceQuoted) {
+    const QJsonArray quoted{QJsonArray{1, 30800, 1}};
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"TAZA", quoted}, {"ESTUCHE", QJsonArray{QJsonArray{1, 12100, 1}}}}}});
+    auto* work = NewOrder<TGiftWork>(7);
+    Order->SetTaxIncludedFlag(false);
+    work->SetNumberOfPages(1);
+    work->SetPaperSize(Find<TProductPaperSize>(12));
+    work->SetColor(Find<TProductColor>(1));
+    TOrderCustomize model;
+    model.SetOrder(Order.get());
+    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(30800));
     ASSERT_TRUE(model.Check());
     model.ApplyChoices();
     model.PriceWork();
-    // 4 x 0.30 / 1.21 = 0.9917 -> 0.99 per print of 1.2 times the length; the work: 5 x 0.30 = 1.50, plus
-    // 2 x 0.99, less its share of the two long prints, 1.50 x 2 / 5 = 0.60.
-    EXPECT_EQ(frames[0]->Price().Value, 0);
-    EXPECT_EQ(frames[1]->Price().Value, 19800);
-    EXPECT_EQ(work->Price().Value, 15000 + 19800 - 6000);
-    EXPECT_EQ(work->LocalProductCode(), QStringLiteral("C10"));
-    EXPECT_EQ(Order->Price().Value, 28800);
-    EXPECT_EQ(work->PrintsRequested(), 5);
+    // 3.08 / 1.21 = 2.54545..., kept to the ten-thousandth: 2.5455; its 21 % is 0.5346; together 3.0801.
+    EXPECT_EQ(work->Price().Value, 25455);
+    EXPECT_EQ(Order->TaxAmount().Value, 5346);
+    const TCurrency total = (Order->Price() + Order->TaxAmount()).Value;
+    EXPECT_EQ(Round(static_cast<double>(total) / 100.0), 308);
+    const TBill bill = TBillBuilder().Build(*Order);
+    ASSERT_FALSE(bill.Rows.empty());
+    EXPECT_EQ(bill.Rows.back().Cells[2], Format(GetResourceString(5771), {3.08}));
+    // A gift box is charged as the work is: 1.21 with tax is 1.00 without.
+    model.SetGiftboxLine(Find<TERPMaterial>(2));
+    EXPECT_EQ(Order->Works().Get(1)->Price().Value, 10000);
+}
+
+TEST_F(Customize, ThePaperListLeadsToTheSurfacesSoldWithIt) {
+    // The A4 book with a hard cover is sold on photographic paper with a glossy finish, and on coated paper
+    // with a silk one: silk on photographic paper is sold by no code.
+    StartPeer({});
+    auto* work = NewOrder<TQuorvelWork>(2);
+    work->SetPaperSize(Find<TProductPaperSize>(2));
+    work->SetCover(Find<TProductCover>(4));
+    work->SetNumberOfPages(24);
+    TOrderCustomizeView& view = Show();
+    QComboBox* papers = view.Field(TOrderCustomize::lsPapers);
+    QComboBox* surfaces = view.Field(TOrderCustomize::lsSurfaces);
+    ASSERT_EQ(papers->count(), 2);
+    const auto offered = [surfaces] {
+        QStringList texts;
+        for (int i = 0; i < surfaces->count(); ++i) {
+            texts << surfaces->itemText(i);
+        }
+        return texts;
+    };
+    const struct {
+        const char* Paper;
+        const char* Surface;
+    } cases[] = {{"Papel fotográfico", "Brillo"}, {"Papel estucado", "Seda"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Paper);
+        papers->setCurrentIndex(papers->findText(QString::fromUtf8(c.Paper)));
+        EXPECT_EQ(offered(), QStringList{QString::fromUtf8(c.Surface)});
+        EXPECT_EQ(surfaces->currentText(), QString::fromUtf8(c.Surface));
+    }
+}
+
+TEST_F(Customize, TheQuantityChosenWithTheProductIsTheOrdersQuantity) {
+    StartPeer({});
+    TAlbum& album = *Store->Album();
+    // The square book (1 to 99 copies) and the leaflet (10 to 100 in steps of 5).
+    const struct {
+        int Product, PaperSize, Cover, Fold, Quantity;
+    } cases[] = {{1, 1, 1, 0, 3}, {12, 17, 0, 22, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Product);
+        album.SetID(c.Product);
+        album.SetPaperSize(c.PaperSize);
+        album.SetCoverID(c.Cover);
+        album.SetFoldID(c.Fold);
+        album.SetOrderQuantity(c.Quantity);
+        Order = std::make_unique<TOrder>();
+        BuildOrder(*Order, album, Find<TProduct>(c.Product));
+        ASSERT_GT(Order->Works().Count(), 0);
+        EXPECT_EQ(Order->Works().Get(0)->Quantity(), c.Quantity);
+        TOrderCustomize model;
+        model.SetOrder(Order.get());
+        EXPECT_EQ(model.Quantity(), c.Quantity);
+    }
 }
 
 TEST_F(Customize, TheDemoPrintsFindTheCodeTheBillFinds) {
@@ -390,7 +534,7 @@ TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
         }
         return lines;
     };
-    for (const auto& [box, code, price] : {std::tuple{1, "CAJA-N", 50000}, std::tuple{2, "CAJA-C", 100000}}) {
+    for (const auto& [box, code, price] : {std::tuple{1, "CAJA-N", 60500}, std::tuple{2, "CAJA-C", 121000}}) {
         SCOPED_TRACE(code);
         Script = [box = box](QDialog& ADialog) {
             auto* offer = qobject_cast<TOrderGiftboxView*>(&ADialog);
@@ -405,7 +549,7 @@ TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->LocalProductCode(), QLatin1String(code));
         EXPECT_EQ(lines[0]->WorkNumber(), 2);
-        // The box's price, net of the 21 % tax: 6.05 -> 5.00, 12.10 -> 10.00.
+        // The box's price as the offer showed it, the dealer's prices including tax: 6.05 and 12.10.
         EXPECT_EQ(lines[0]->Price().Value, price);
         EXPECT_EQ(lines[0]->Quantity(), 1);
     }
@@ -625,10 +769,11 @@ TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
         int Product, PaperSize, Cover, CanvasFrame, PaperSurface, Pages;
         const char* Code;
     } cases[] = {
-        {"square, hard cover", 1, 1, 1, 0, 0, 20, "FL2020-TD-B"},
-        {"square, soft cover", 1, 1, 2, 0, 0, 20, "FL2020-TB-B"},
-        {"A4, hard cover", 2, 2, 4, 0, 0, 24, "FLA4-TD-B"},
-        {"A4, soft cover", 2, 2, 5, 0, 0, 24, "FLA4-TB-B"},
+        {"square, hard cover", 1, 1, 1, 0, 0, 20, "FL2020-TD-B-20"},
+        {"square, soft cover", 1, 1, 2, 0, 0, 20, "FL2020-TB-B-20"},
+        {"square, hard cover, 40 pages", 1, 1, 1, 0, 0, 40, "FL2020-TD-B-40"},
+        {"A4, hard cover", 2, 2, 4, 0, 0, 24, "FLA4-TD-B-24"},
+        {"A4, soft cover", 2, 2, 5, 0, 0, 24, "FLA4-TB-B-24"},
         {"canvas", 9, 14, 0, 1, 4, 1, "LZ3040-2"},
         {"desk calendar", 6, 11, 0, 0, 3, 13, "CALMESA"},
     };

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace brv {
@@ -62,16 +63,35 @@ struct TRoadRun {
 // The chain's price plan: every item that the demo catalogue's codes and bills of materials name, each at a
 // price of its own (in cents, for one unit from the first unit on), so that an item priced 0, left out or
 // counted twice shows in every sum.
-const std::map<QString, int> kPlan{
-    {"FL2020-TD", 2740},  {"FL2020-TB", 1970},   {"FL2020-TA", 2490},   {"PAG-FL2020", 55},
+// A book's pages beyond its smallest count cost so much per step of pages: "PAG-FL2020-40" is the 20 pages of
+// a square book of 40 beyond its first 20, at 0.55 per two.
+const std::map<QString, int> kPlan = [] {
+    std::map<QString, int> plan{
+    {"FL2020-TD", 2740},  {"FL2020-TB", 1970},   {"FL2020-TA", 2490},
     {"ACOLCHADO", 600},   {"ESTUCHE", 950},      {"FLA4-TD", 3480},     {"FLA4-TB", 2630},
-    {"PAG-FLA4", 65},     {"ESTUCHE-A4", 1120},  {"C10X15", 29},        {"C13X18", 41},
+    {"ESTUCHE-A4", 1120},  {"C10X15", 29},        {"C13X18", 41},
     {"C15X20", 58},       {"C20X30", 195},       {"CPAN10", 115},       {"CLIBRE15", 235},
     {"CAL-A4", 1790},     {"CAL-A3", 2360},      {"CAL-MESA", 1245},    {"TAZA", 995},
     {"TAZA-NEGRA", 1185}, {"ESTUCHE-TAZA", 325}, {"PUZZLE-500", 2140},  {"LIENZO-3040", 2990},
     {"BASTIDOR-2", 410},  {"BASTIDOR-4", 730},   {"LIENZO-5070", 4450}, {"MARCO-NEGRO", 1560},
     {"BARNIZ", 545},      {"ALU-4060", 4980},    {"FLMINI", 1290},      {"FOLLETO-TRI", 87},
     {"FOLLETO-DIP", 74},  {"FOLLETO-CUA", 99},   {"FLYER-A5", 17},      {"REVERSO-A5", 6}};
+    for (const auto& [item, min, step, max, cents] :
+         {std::tuple{"PAG-FL2020", 20, 2, 100, 55}, {"PAG-FLA4", 24, 4, 120, 65}, {"PAG-FLMINI", 20, 2, 40, 40}}) {
+        for (int pages = min + step; pages <= max; pages += step) {
+            plan[QStringLiteral("%1-%2").arg(QLatin1String(item)).arg(pages)] = (pages - min) / step * cents;
+        }
+    }
+    return plan;
+}();
+
+// The item a book's code of more pages than the smallest count adds for them ("FL2020-TD-M-40":
+// "PAG-FL2020-40"); empty for any other code.
+QString PagesItem(const QString& ACode) {
+    const QString item = QStringLiteral("PAG-%1-%2").arg(ACode.section(QLatin1Char('-'), 0, 0),
+                                                        ACode.section(QLatin1Char('-'), -1));
+    return kPlan.count(item) != 0 ? item : QString();
+}
 // The shipping price of the plan, in cents.
 constexpr int kShipping = 450;
 
@@ -465,7 +485,7 @@ const TProductRoad kProductRoads[] = {
     {"DeskCalendar",            kCalendars, 3173, 0,  3, 13, false, {"CAL-MESA"},               1,  1,  2480, 1181, 300, 30,  false, true,  false, 13, 0, 0, 210, 100, 0, 1},
     {"Mug",                     kGifts,     2955, 0,  0, 2,  false, {"TAZA"},                   1,  1,  2362, 1004, 300, 20,  false, false, true,  1,  0, 0, 200, 85,  0, 1},
     {"Puzzle",                  kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false, 1,  0, 0, 400, 300, 0, 1},
-    {"Canvas",                  kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040"},            1,  1,  4724, 3543, 150, 250, false, false, true,  1,  0, 0, 400, 300, 0, 1},
+    {"Canvas",                  kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040", "BASTIDOR-2"}, 1, 1, 4724, 3543, 150, 250, false, false, true,  1,  0, 0, 400, 300, 0, 1},
     {"AluminiumPrint",          kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false, 1,  0, 0, 600, 400, 0, 1},
     {"FoldedLeaflet",           kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,  0,  3, 1, 99,  210, 0, 1},
     {"FlyerA5",                 kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false, 1,  0, 0, 148, 210, 0, 1},
@@ -748,8 +768,8 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
         unit += kPlan.at(QLatin1String(item));
     }
     unit *= road.Surcharge;
-    const int work = unit * road.Quantity;
-    const int total = work + kShipping;
+    int work = unit * road.Quantity;
+    int total = work + kShipping;
 
     // Made through the wizard and saved.
     QStringList make{QStringLiteral("make"),      QString::number(road.Family), QString::number(road.Node),
@@ -802,6 +822,12 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     EXPECT_EQ(ordered.Values(QStringLiteral("SHEETS")).value(0).toInt(), sheets) << "the project reopened";
     EXPECT_EQ(ordered.Values(QStringLiteral("BOXES")).value(0), madeBoxes.join(QLatin1Char(' ')));
     EXPECT_EQ(ordered.Values(QStringLiteral("PICTURED")).value(0).toInt(), pictured);
+    // A book of more pages than its smallest count pays them.
+    const QString pages = PagesItem(ordered.Values(QStringLiteral("WORK")).value(0).section(QLatin1Char(' '), 1, 1));
+    if (!pages.isEmpty()) {
+        work += kPlan.at(pages) * road.Quantity;
+        total = work + kShipping;
+    }
     EXPECT_EQ(Cents(ordered.Values(QStringLiteral("OPTIONSPRICE")).value(0)), work)
         << "the options page's price: " << ordered.Output();
 
@@ -810,9 +836,12 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
     const QStringList bill = ordered.Values(QStringLiteral("BILL"));
     ASSERT_GE(bill.size(), 3) << ordered.Output();
     std::vector<int> details;
-    if (road.Items.size() > 1) {
+    if (road.Items.size() > 1 || !pages.isEmpty()) {
         for (const char* item : road.Items) {
             details.push_back(kPlan.at(QLatin1String(item)) * road.Quantity);
+        }
+        if (!pages.isEmpty()) {
+            details.push_back(kPlan.at(pages) * road.Quantity);
         }
     }
     std::vector<int> lines;

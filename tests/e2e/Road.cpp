@@ -37,16 +37,23 @@
 // Usage: e2e_road <road> [drive]   with <road> one or more of these, joined with "+":
 //   book     start without a project: the wizard makes a square photo book with a padded cover from
 //            generated photos, which is saved as "Mi fotolibro"
-//   make:<family>:<node>:<cover>:<style>:<photos>[:pano]
+//   make:<family>:<node>:<cover>:<style>:<photos>[:pano][:<option>...]
 //            start without a project: the wizard walked page by page for the product of catalogue node
 //            <node> of the family node <family> (its price asked on the product frame with the product's
 //            cover of type <cover>, 1 hard, 2 soft, 3 padded, 0 for none), the style <style> (0: the empty
 //            project), <photos> generated photos (panoramic ones with "pano") on the photo step or, without
 //            one, dropped on every photo box of the project; a calendar starts in January 2027; saved as
-//            "Mi proyecto"
-//   make:<family>:<node>:<cover>:<style>:<photos>:paper<id>
-//            the same with the price asked on the product frame for the paper size <id>, which every print
-//            gets from the window's print size menu once the project shows
+//            "Mi proyecto". Further options:
+//              paper<id>                the price asked on the product frame for the paper size <id>, which
+//                                       every print gets from the window's print size menu once the project
+//                                       shows
+//              pick=<list>.<value>/...  on the product frame, before its price is asked: the entry of each
+//                                       list (a TProductCalculator option) whose row ID (page count) is
+//                                       <value>, in turn
+//              qty=<n>                  the product frame's quantity
+//              prints=<size>x<copies>/...  then in the window, sheet by sheet: its paper size (row ID, 0
+//                                       keeps it) and its copies
+//              nodrop                   no photos dropped on the empty project
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
 //   order:shop, order:pickpoint
@@ -134,6 +141,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -350,6 +358,10 @@ public:
         int Photos = 0;
         bool Panoramic = false;
         int PaperSize = 0;  // asked for on the product frame and given to every print (0: none)
+        QStringList Picks;
+        int Quantity = 0;
+        QStringList Prints;
+        bool NoDrop = false;
     };
 
     void Make(const TMake& AMake) {
@@ -446,12 +458,15 @@ public:
         }
         Say(QStringLiteral("WALKED ") + walked.join(QStringLiteral(" > ")));
         WaitForProject();
-        if (!photoPage) {
+        if (!photoPage && !AMake.NoDrop) {
             // No photo step: the customer fills the empty project by hand.
             DropPhotos(files);
         }
         if (AMake.PaperSize != 0) {
             GivePaperSize(AMake.PaperSize);
+        }
+        if (!AMake.Prints.isEmpty()) {
+            SetPrints(AMake.Prints);
         }
         SayBoxes();
         SaveAs();
@@ -642,6 +657,12 @@ private:
             frame->ComboBox(option)->setCurrentIndex(index);
             frame->ComboBoxChange(option);
         }
+        for (const QString& pick : AMake.Picks) {
+            Pick(*frame, pick);
+        }
+        if (AMake.Quantity > 0) {
+            Type(frame->QuantityRequested(), QString::number(AMake.Quantity));
+        }
         const uint64_t asked = frame->PriceRequests().Count();
         Click(frame->GetPriceBtn(), "GetPriceBtn");
         QApplication::processEvents();
@@ -655,6 +676,65 @@ private:
             APage.SetNode(node);
             QApplication::processEvents();
         }
+    }
+
+    // "<list>.<value>": the entry of a list of the product frame's calculator, by the row ID of its entity
+    // or, for the page count, by its number, chosen as the customer chooses it.
+    static void Pick(TAssistantProductFrame& AFrame, const QString& APick) {
+        const auto option = static_cast<TProductCalculator::TOption>(APick.section(QLatin1Char('.'), 0, 0).toInt());
+        const int value = APick.section(QLatin1Char('.'), 1).toInt();
+        const TProductCalculator::TCombo& combo = AFrame.Calculator().Combo(option);
+        int index = -1;
+        for (int i = 0; i < int(combo.Entries.size()) && index < 0; ++i) {
+            const TProductCalculator::TEntry& entry = combo.Entries[size_t(i)];
+            if (entry.Object != nullptr ? entry.Object->ID() == value : entry.Text.toInt() == value) {
+                index = i;
+            }
+        }
+        QComboBox* list = AFrame.ComboBox(option);
+        if (index < 0 || !list->isVisible()) {
+            Fail(QStringLiteral("the product frame offers no %1 in its list %2").arg(value).arg(int(option)));
+        }
+        list->setCurrentIndex(index);
+        AFrame.ComboBoxChange(option);
+    }
+
+    // "<size>x<copies>" for each sheet of a prints project, in turn: its paper size from the window's list of
+    // sizes (0 keeps it) and its copies in the window's copies box.
+    static void SetPrints(const QStringList& APrints) {
+        TMainModel& model = mainView->Model();
+        if (model.Sheets()->Count() != APrints.size()) {
+            Fail(QStringLiteral("%1 prints for %2 sheets").arg(APrints.size()).arg(model.Sheets()->Count()));
+        }
+        mainView->FindAction(QStringLiteral("ActionFirstPage"))->trigger();
+        for (int i = 0; i < APrints.size(); ++i) {
+            if (i > 0) {
+                mainView->FindAction(QStringLiteral("ActionNextPage"))->trigger();
+            }
+            QApplication::processEvents();
+            const int size = APrints[i].section(QLatin1Char('x'), 0, 0).toInt();
+            if (size != 0) {
+                QMenu* sizes = mainView->FindMenu(QStringLiteral("PrintSizePopUp"));
+                QMetaObject::invokeMethod(sizes, "aboutToShow");
+                QAction* chosen = nullptr;
+                for (QAction* item : sizes->actions()) {
+                    chosen = item->data().toInt() == size ? item : chosen;
+                }
+                if (chosen == nullptr) {
+                    Fail(QStringLiteral("the window offers no print size %1").arg(size));
+                }
+                chosen->trigger();
+                QApplication::processEvents();
+            }
+            auto* copies = mainView->findChild<QSpinBox*>(QStringLiteral("PrintsQuantityRequested"));
+            copies->setValue(APrints[i].section(QLatin1Char('x'), 1).toInt());
+            QApplication::processEvents();
+        }
+        QStringList sheets;
+        for (TSheet* sheet : *model.Sheets()) {
+            sheets << QStringLiteral("%1x%2").arg(sheet->PrintLenght()).arg(sheet->QuantityRequested());
+        }
+        Say(QStringLiteral("STEP prints ") + sheets.join(QLatin1Char(' ')));
     }
 
     // The photo boxes of the sheet on show that a photo may be dropped on.
@@ -1081,10 +1161,19 @@ int main(int argc, char** argv) {
                 make.Style = parts[4].toInt();
                 make.Photos = parts[5].toInt();
                 for (const QString& option : parts.mid(6)) {
+                    const QString value = option.section(QLatin1Char('='), 1);
                     if (option == QLatin1String("pano")) {
                         make.Panoramic = true;
                     } else if (option.startsWith(QLatin1String("paper"))) {
                         make.PaperSize = option.mid(5).toInt();
+                    } else if (option.startsWith(QLatin1String("pick="))) {
+                        make.Picks = value.split(QLatin1Char('/'));
+                    } else if (option.startsWith(QLatin1String("qty="))) {
+                        make.Quantity = value.toInt();
+                    } else if (option.startsWith(QLatin1String("prints="))) {
+                        make.Prints = value.split(QLatin1Char('/'));
+                    } else if (option == QLatin1String("nodrop")) {
+                        make.NoDrop = true;
                     }
                 }
                 driver.Make(make);

@@ -26,7 +26,8 @@ class TPriceMatrixTest : public TWizardTest {};
 TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
     TModel model;
     // The square photo book's enabled variants: one paper size, three covers, one colour, two paper
-    // surfaces; no page count (sold at any), canvas frame, fold or option. A field with a value has a column.
+    // surfaces, a code at each page count from 20 to 100; no canvas frame, fold or option. A field with a
+    // value has a column.
     model.SetProduct(Find<TProduct>(1));
     EXPECT_EQ(model.Column(TModel::fPaperSize), 1);
     EXPECT_EQ(model.Column(TModel::fCover), 2);
@@ -35,20 +36,31 @@ TEST_F(TPriceMatrixTest, ColumnsFollowTheOptionsTheVariantsDiffer) {
     EXPECT_EQ(model.Column(TModel::fCanvasFrame), 0);
     EXPECT_EQ(model.Column(TModel::fFold), 0);
     EXPECT_EQ(model.Column(TModel::fPaperSurface), 4);
-    EXPECT_EQ(model.Column(TModel::fNumberOfPages), 0);
+    EXPECT_EQ(model.Column(TModel::fNumberOfPages), 5);
+    EXPECT_EQ(model.Entries(TModel::fNumberOfPages).size(), 1u + 41u);
+    EXPECT_EQ(model.Entries(TModel::fNumberOfPages)[1].Text, QStringLiteral("20"));
+    EXPECT_EQ(model.Entries(TModel::fNumberOfPages).back().Text, QStringLiteral("100"));
     EXPECT_EQ(model.Column(TModel::fOptionA), 0);
-    EXPECT_EQ(model.QuantityColumn(), 5);
-    EXPECT_EQ(model.Header().mid(5), (QStringList{QStringLiteral("Cantidad"), QStringLiteral("Precio/ud.")}));
-    // The padding's item, which the padded cover's price adds, is asked for too.
-    EXPECT_EQ(model.ItemIDs(), QStringLiteral("FL2020-TD,PAG-FL2020,FL2020-TB,FL2020-TA,ACOLCHADO"));
+    EXPECT_EQ(model.QuantityColumn(), 6);
+    EXPECT_EQ(model.Header().mid(5), (QStringList{QStringLiteral("Nº de Páginas"), QStringLiteral("Cantidad"),
+                                                  QStringLiteral("Precio/ud.")}));
+    // The items the pages and the padding add are asked for too.
+    const QStringList items = model.ItemIDs().split(QLatin1Char(','));
+    EXPECT_EQ(items.mid(0, 3), (QStringList{QStringLiteral("FL2020-TD"), QStringLiteral("FL2020-TB"),
+                                            QStringLiteral("FL2020-TA")}));
+    for (const char* item : {"ACOLCHADO", "PAG-FL2020-22", "PAG-FL2020-100"}) {
+        EXPECT_TRUE(items.contains(QLatin1String(item))) << item;
+    }
 }
 
 TEST_F(TPriceMatrixTest, RowsPerVariantAndQuantityWithFilters) {
     TModel model;
     model.SetProduct(Find<TProduct>(1));
-    // 25 € a book from one, 20 € from ten; pages are priced apart and cost nothing here.
+    // 25 € a book from one, 20 € from ten; pages are priced apart and cost nothing here. The books of 20
+    // pages.
     const TPriceItemList prices = {{QStringLiteral("FL2020-TB"), 0.5, 250000, 1},
                                    {QStringLiteral("FL2020-TB"), 10, 200000, 1}};
+    model.Filter[TModel::fNumberOfPages] = 1;
     const std::vector<QStringList> rows = model.Rows(prices);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][model.QuantityColumn()], QStringLiteral("1"));
@@ -85,6 +97,7 @@ TEST_F(TPriceMatrixTest, TheTableQuotesWhatTheCheckoutCharges) {
     };
     view.SetProduct(Find<TProduct>(1));
     ASSERT_TRUE(WaitFor([&] { return view.PricesLoaded(); }));
+    view.List(TModel::fNumberOfPages)->setCurrentIndex(1);
     const TModel& model = view.Model();
     const int coverColumn = model.Column(TModel::fCover);
     const int priceColumn = model.QuantityColumn() + 1;
@@ -97,6 +110,8 @@ TEST_F(TPriceMatrixTest, TheTableQuotesWhatTheCheckoutCharges) {
     EXPECT_EQ(prices[QStringLiteral("Tapa dura")], QStringLiteral("19,90 €"));
     EXPECT_EQ(prices[QStringLiteral("Tapa blanda")], QStringLiteral("17,90 €"));
     EXPECT_EQ(prices[QStringLiteral("Tapa acolchada")], QStringLiteral("30,90 €"));
+    // The rows of 20 pages only.
+    EXPECT_EQ(view.Grid()->item(0, model.Column(TModel::fNumberOfPages))->text(), QStringLiteral("20"));
 }
 
 TEST_F(TPriceMatrixTest, EveryDemoProductsPriceColumnHoldsAmounts) {

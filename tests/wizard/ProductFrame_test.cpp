@@ -228,31 +228,43 @@ TEST_F(ProductFrameTest, TheOptionRulesKeepSwitchOrClearTheColour) {
     WaitFor([&] { return Settled(frame); });
     QComboBox* paper = frame.ComboBox(TProductCalculator::coPaperSize);
     QComboBox* colour = frame.ComboBox(TProductCalculator::coColor);
+    const auto colours = [colour] {
+        QStringList texts;
+        for (int i = 0; i < colour->count(); ++i) {
+            texts << colour->itemText(i);
+        }
+        return texts;
+    };
+    const auto text = [this](int AColour) { return Find<TProductColor>(AColour)->GetDisplayText(); };
     ASSERT_EQ(paper->count(), 3);
-    ASSERT_EQ(colour->count(), 3);
-    EXPECT_EQ(colour->currentText(), Find<TProductColor>(1)->GetDisplayText());
+    // The colour list offers the colours sold with the paper size chosen.
+    EXPECT_EQ(colours(), (QStringList{text(1), text(2)}));
+    EXPECT_EQ(colour->currentText(), text(1));
     const auto choosePaper = [&](int APaperSize) {
         paper->setCurrentIndex(paper->findText(GetPaperSizeCaption(Find<TProductPaperSize>(APaperSize))));
         frame.ComboBoxChange(TProductCalculator::coPaperSize);
     };
     // Size 9 has colour 1 too: kept.
     choosePaper(9);
-    EXPECT_EQ(colour->currentText(), Find<TProductColor>(1)->GetDisplayText());
+    EXPECT_EQ(colour->currentText(), text(1));
     // Size 2 has only colour 3: switched.
     choosePaper(2);
-    EXPECT_EQ(colour->currentText(), Find<TProductColor>(3)->GetDisplayText());
+    EXPECT_EQ(colours(), QStringList{text(3)});
+    EXPECT_EQ(colour->currentText(), text(3));
     // Back on size 9, colour 3 is not there and two remain: cleared.
     choosePaper(9);
+    EXPECT_EQ(colours(), (QStringList{text(1), text(2)}));
     EXPECT_EQ(colour->currentIndex(), -1);
 
     // A selection the frame makes itself starts no rule.
-    colour->setCurrentIndex(colour->findText(Find<TProductColor>(3)->GetDisplayText()));
-    paper->setCurrentIndex(paper->findText(GetPaperSizeCaption(Find<TProductPaperSize>(1))));
-    EXPECT_EQ(colour->currentText(), Find<TProductColor>(3)->GetDisplayText());
+    colour->setCurrentIndex(colour->findText(text(2)));
+    paper->setCurrentIndex(paper->findText(GetPaperSizeCaption(Find<TProductPaperSize>(2))));
+    EXPECT_EQ(colour->currentText(), text(2));
 
-    // No code has size 1 with colour 3.
-    frame.Calculator().Combo(TProductCalculator::coPaperSize).ItemIndex = paper->currentIndex();
-    frame.Calculator().Combo(TProductCalculator::coColor).ItemIndex = colour->currentIndex();
+    // No code has size 9 without a colour.
+    frame.Calculator().Combo(TProductCalculator::coPaperSize).ItemIndex =
+        paper->findText(GetPaperSizeCaption(Find<TProductPaperSize>(9)));
+    frame.Calculator().Combo(TProductCalculator::coColor).ItemIndex = -1;
     EXPECT_EQ(Messages([&] { frame.GetPriceBtnClick(); }),
               QStringList{QStringLiteral("No existe un localproductcode para esta combinación")});
 }
@@ -336,6 +348,74 @@ TEST_F(ProductFrameTest, ProductsWithOneCodeNoCodeOrNoStep) {
     const TProductCalculator::TQuantity quantity = calculator.CheckQuantity(QStringLiteral("7"));
     EXPECT_TRUE(quantity.Multiple);
     EXPECT_EQ(quantity.Value, 7);
+}
+
+TEST_F(ProductFrameTest, PanoramicPrintsArePricedForAnyNumberOfCopies) {
+    // The panoramic prints' sizes follow the photo: the frame lists none of them and no page count, and
+    // prices the default code's size. Three copies at 1.15.
+    TChainPeer peer(Prices({{QStringLiteral("CPAN10"), Tier(1, 11500, 1)}}));
+    UsePeer(peer);
+    TAssistantProductFrame frame;
+    frame.SetProduct(Find<TProduct>(4));
+    ASSERT_TRUE(WaitFor([&] { return Settled(frame); }));
+    EXPECT_EQ(frame.PriceString()->text(), QStringLiteral("1,15 €"));
+    frame.QuantityRequested()->setText(QStringLiteral("3"));
+    EXPECT_EQ(Messages([&] { frame.GetPriceBtnClick(); }), QStringList());
+    ASSERT_TRUE(WaitFor([&] { return Settled(frame); }));
+    EXPECT_EQ(frame.PriceString()->text(), QStringLiteral("3,45 €"));
+}
+
+TEST_F(ProductFrameTest, EveryListIsLabelledAndOffersWhatTheCodesSell) {
+    TAssistantProductFrame frame;
+    frame.resize(781, 630);
+    frame.SetProduct(Find<TProduct>(1));
+    WaitFor([&] { return Settled(frame); });
+    const auto label = [&frame](const char* AName) { return frame.findChild<QLabel*>(QLatin1String(AName)); };
+    const auto shown = [&frame](QWidget* AWidget) { return AWidget != nullptr && AWidget->isVisibleTo(&frame); };
+    // The square book with its default hard cover: size, cover, finish and pages, each beside its label in
+    // the row of its list. A hard cover has no fabric: no colour list.
+    const struct {
+        TOption Option;
+        const char* Label;
+        const char* Text;
+        bool Shown;
+    } lists[] = {{TProductCalculator::coPaperSize, "PaperSizeLabel", "Tamaño", true},
+                 {TProductCalculator::coCover, "CoverLabel", "Tapa", true},
+                 {TProductCalculator::coColor, "ColorLabel", "Color", false},
+                 {TProductCalculator::coPaperSurface, "PaperSurfaceLabel", "Acabado", true},
+                 {TProductCalculator::coNumberOfPages, "NumberOfPagesLabel", "Páginas", true}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.Label);
+        QLabel* caption = label(l.Label);
+        ASSERT_NE(caption, nullptr);
+        QComboBox* combo = frame.ComboBox(l.Option);
+        EXPECT_EQ(shown(combo), l.Shown);
+        EXPECT_EQ(shown(caption), l.Shown);
+        EXPECT_EQ(caption->text(), QString::fromUtf8(l.Text));
+        if (l.Shown) {
+            EXPECT_EQ(caption->y(), combo->y());
+            EXPECT_LE(caption->geometry().right(), combo->x());
+        }
+    }
+    // A page count of every step from 20 to 100, the default's 20 chosen.
+    QComboBox* pages = frame.ComboBox(TProductCalculator::coNumberOfPages);
+    ASSERT_EQ(pages->count(), 41);
+    EXPECT_EQ(pages->itemText(0), QStringLiteral("20"));
+    EXPECT_EQ(pages->itemText(40), QStringLiteral("100"));
+    EXPECT_EQ(pages->currentText(), QStringLiteral("20"));
+    EXPECT_TRUE(pages->isEnabled());
+    // The padded cover is sold in one fabric: the colour list shows it, chosen, with its label.
+    QComboBox* cover = frame.ComboBox(TProductCalculator::coCover);
+    cover->setCurrentIndex(cover->findText(QStringLiteral("Tapa acolchada")));
+    frame.ComboBoxChange(TProductCalculator::coCover);
+    EXPECT_TRUE(shown(frame.ComboBox(TProductCalculator::coColor)));
+    EXPECT_TRUE(shown(label("ColorLabel")));
+    EXPECT_EQ(frame.ComboBox(TProductCalculator::coColor)->currentText(), QStringLiteral("Lino gris"));
+    // The flyer's sides are its pages.
+    frame.SetProduct(Find<TProduct>(13));
+    WaitFor([&] { return Settled(frame); });
+    EXPECT_TRUE(shown(label("NumberOfPagesLabel")));
+    EXPECT_EQ(frame.ComboBox(TProductCalculator::coNumberOfPages)->count(), 2);
 }
 
 TEST(ProductFrameLayout, TheFrameScalesBelowItsDesignAndStretchesAbove) {

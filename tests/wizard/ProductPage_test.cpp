@@ -12,7 +12,9 @@
 #include "wizard/frames/Assistant.Frames.Item.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QUrl>
@@ -67,10 +69,16 @@ TEST_F(ProductPageTest, NextHandsTheProductAndItsRestrictionsOverInOrder) {
     EXPECT_TRUE(page.NextButton()->isVisibleTo(&page));
     EXPECT_TRUE(page.PricesButton()->isVisibleTo(&page));
     page.NextButtonClick();
+    // Then what the product frame's calculator shows: the default code's choices, 20 pages, one copy.
     EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetRoot 2742"), QStringLiteral("SetProduct 1"),
                                        QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetCovers "),
                                        QStringLiteral("SetColors "), QStringLiteral("SetCanvasFrames "),
-                                       QStringLiteral("SetStyles 1,2"), QStringLiteral("GoNext")}));
+                                       QStringLiteral("SetStyles 1,2"), QStringLiteral("SetPaperSize 1"),
+                                       QStringLiteral("SetCover 1"), QStringLiteral("SetProductColor nil"),
+                                       QStringLiteral("SetCanvasFrame nil"), QStringLiteral("SetFold nil"),
+                                       QStringLiteral("SetOptionA nil"), QStringLiteral("SetPaperSurface 2"),
+                                       QStringLiteral("SetNumberOfPages 20"), QStringLiteral("SetQuantity 1"),
+                                       QStringLiteral("GoNext")}));
     Host.Calls.clear();
     page.PricesButtonClick();
     EXPECT_EQ(Host.Calls, QStringList{QStringLiteral("PriceMatrix 1")});
@@ -105,10 +113,63 @@ TEST_F(ProductPageTest, AButtonMenuShowsItsDescriptionThenItsTiles) {
     // The button's node is not named "Item": the tiles stay.
     EXPECT_EQ(page.Frame(), grid);
     page.NextButtonClick();
+    // The tiles show, not a product frame: no calculator's choice is handed over.
     EXPECT_EQ(Host.Calls, (QStringList{QStringLiteral("SetRoot 2742"), QStringLiteral("SetProduct 1"),
                                        QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetCovers 3"),
                                        QStringLiteral("SetColors 3,4"), QStringLiteral("SetCanvasFrames "),
                                        QStringLiteral("SetStyles "), QStringLiteral("GoNext")}));
+}
+
+TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
+    TCatalogProductView page(Host);
+    const auto choose = [&page](TProductCalculator::TOption AOption, const QString& AText) {
+        auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+        ASSERT_NE(frame, nullptr);
+        QComboBox* combo = frame->ComboBox(AOption);
+        const int index = combo->findText(AText);
+        ASSERT_GE(index, 0) << AText.toStdString();
+        combo->setCurrentIndex(index);
+        frame->ComboBoxChange(AOption);
+    };
+    const auto handed = [this](const QString& ACall) { return Host.Calls.contains(ACall); };
+    // The canvas of 50 x 70 in the black wooden frame, which comes varnished, two of them.
+    page.SetRoot(Find<TNode>(7866));
+    page.SetNode(Find<TNode>(7867));
+    choose(TProductCalculator::coPaperSize, GetPaperSizeCaption(Find<TProductPaperSize>(15)));
+    choose(TProductCalculator::coCanvasFrame, QStringLiteral("Marco de madera negro"));
+    static_cast<TAssistantProductFrame*>(page.Frame())->QuantityRequested()->setText(QStringLiteral("2"));
+    page.NextButtonClick();
+    for (const char* call : {"SetPaperSize 15", "SetCanvasFrame 3", "SetOptionA 2", "SetPaperSurface 4",
+                             "SetQuantity 2"}) {
+        EXPECT_TRUE(handed(QLatin1String(call))) << call << ": " << Host.Calls.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(Host.Calls.last(), QStringLiteral("GoNext"));
+    // The black mug.
+    Host.Calls.clear();
+    page.SetRoot(Find<TNode>(2954));
+    page.SetNode(Find<TNode>(2955));
+    choose(TProductCalculator::coColor, QStringLiteral("Negro"));
+    page.NextButtonClick();
+    EXPECT_TRUE(handed(QStringLiteral("SetProductColor 2"))) << Host.Calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(handed(QStringLiteral("SetOptionA 1"))) << Host.Calls.join(QLatin1Char(' ')).toStdString();
+    // The square book on glossy photographic paper, of 60 pages.
+    Host.Calls.clear();
+    page.SetRoot(Find<TNode>(2742));
+    page.SetNode(Find<TNode>(2744));
+    choose(TProductCalculator::coPaperSurface, QStringLiteral("Fotográfico brillo"));
+    choose(TProductCalculator::coNumberOfPages, QStringLiteral("60"));
+    page.NextButtonClick();
+    for (const char* call : {"SetPaperSurface 1", "SetNumberOfPages 60"}) {
+        EXPECT_TRUE(handed(QLatin1String(call))) << call << ": " << Host.Calls.join(QLatin1Char(' ')).toStdString();
+    }
+    // The flyer's node names one side; printed on both in the frame, it is ordered with two.
+    Host.Calls.clear();
+    page.SetRoot(Find<TNode>(2805));
+    page.SetNode(Find<TNode>(2810));
+    choose(TProductCalculator::coNumberOfPages, QStringLiteral("2"));
+    page.NextButtonClick();
+    EXPECT_EQ(Host.Calls.filter(QStringLiteral("SetNumberOfPages")),
+              (QStringList{QStringLiteral("SetNumberOfPages 1"), QStringLiteral("SetNumberOfPages 2")}));
 }
 
 TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonStaysOnThePage) {

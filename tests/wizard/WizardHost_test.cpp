@@ -20,8 +20,11 @@
 #include "wizard/Catalog.PaperSize.View.h"
 #include "wizard/Catalog.Product.View.h"
 #include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QPointer>
 #include <QUuid>
@@ -216,6 +219,45 @@ TEST_F(TWizardHostTest, TheFilledProjectTakesTheCatalogueChoices) {
     EXPECT_EQ(album->ColorID(), 3);
     EXPECT_EQ(album->OptionA(), 2);
     EXPECT_EQ(album->CoverID(), 3);
+}
+
+TEST_F(TWizardHostTest, TheProductFramesChoicesReachTheProject) {
+    // The canvas of 50 x 70 in the black wooden frame, which comes varnished, two of them: chosen in the
+    // product frame's calculator, and nowhere else.
+    Open();
+    Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
+    ASSERT_EQ(Dlg->CurrentForm(), Dlg->ProductPage());
+    TCatalogProductView& page = *Dlg->ProductPage();
+    page.SetRoot(Find<TNode>(7866));
+    page.SetNode(Find<TNode>(7867));
+    auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+    ASSERT_NE(frame, nullptr);
+    const auto choose = [frame](TProductCalculator::TOption AOption, const QString& AText) {
+        QComboBox* combo = frame->ComboBox(AOption);
+        combo->setCurrentIndex(combo->findText(AText));
+        frame->ComboBoxChange(AOption);
+    };
+    choose(TProductCalculator::coPaperSize, GetPaperSizeCaption(Find<TProductPaperSize>(15)));
+    choose(TProductCalculator::coCanvasFrame, QStringLiteral("Marco de madera negro"));
+    frame->QuantityRequested()->setText(QStringLiteral("2"));
+    page.NextButtonClick();
+    // The later steps are passed as the customer finds them.
+    for (int step = 0; step < 10 && !Dlg.isNull() && Dlg->isVisible(); ++step) {
+        Next();
+    }
+    FlushDeletes();
+    ASSERT_TRUE(Handed);
+    TAlbum& album = *Handed->Album();
+    EXPECT_EQ(album.PaperSize(), 15);
+    EXPECT_EQ(album.CanvasFrameID(), 3);
+    EXPECT_EQ(album.OptionA(), 2);
+    EXPECT_EQ(album.PaperSurface(), 4);
+    EXPECT_EQ(album.OrderQuantity(), 2);
+    // Saved under another name, the project is read again: the quantity stays with it until the order.
+    const QString savedAs = QFileInfo(HandedFile).absolutePath() + QStringLiteral("/Otro nombre.Qrv");
+    Handed->SaveToFile(savedAs);
+    EXPECT_EQ(Handed->Album()->CanvasFrameID(), 3);
+    EXPECT_EQ(Handed->Album()->OrderQuantity(), 2);
 }
 
 TEST_F(TWizardHostTest, TheMugTakesOnlyAnOptionSoldWithItsColour) {

@@ -14,6 +14,18 @@ namespace {
 
 using TOption = TProductCalculator::TOption;
 
+// The lists follow the catalogue's order of a code's options.
+static_assert(int(TProductCalculator::coPaperSize) == int(TCodeOption::PaperSize) &&
+              int(TProductCalculator::coCover) == int(TCodeOption::Cover) &&
+              int(TProductCalculator::coColor) == int(TCodeOption::Color) &&
+              int(TProductCalculator::coCanvasFrame) == int(TCodeOption::CanvasFrame) &&
+              int(TProductCalculator::coFold) == int(TCodeOption::Fold) &&
+              int(TProductCalculator::coPaperSurface) == int(TCodeOption::PaperSurface) &&
+              int(TProductCalculator::coNumberOfPages) == int(TCodeOption::NumberOfPages) &&
+              int(TProductCalculator::coOptionA) == int(TCodeOption::OptionA));
+
+TCodeOption CodeOptionOf(TOption AOption) { return static_cast<TCodeOption>(AOption); }
+
 // The entity a code carries for an option (nullptr for none or an id the catalogue lacks).
 TCustomEntity* CodeOption(TLocalProductCode* ACode, TOption AOption) {
     TEntityManager& manager = *CatalogueManager;
@@ -28,16 +40,6 @@ TCustomEntity* CodeOption(TLocalProductCode* ACode, TOption AOption) {
         case TProductCalculator::coNumberOfPages: return nullptr;
     }
     return nullptr;
-}
-
-// The value a code has for an option as the rules compare it: the id of its entity (0 for none), for the
-// number of pages the number.
-int CodeValue(TLocalProductCode* ACode, TOption AOption) {
-    if (AOption == TProductCalculator::coNumberOfPages) {
-        return ACode->NumberOfPages();
-    }
-    const TCustomEntity* entity = CodeOption(ACode, AOption);
-    return entity != nullptr ? entity->ID() : 0;
 }
 
 QString EntryText(TCustomEntity* AEntity, TOption AOption) {
@@ -90,32 +92,80 @@ void TProductCalculator::SetProduct(TProduct* AValue) {
     FBOM = CatalogueManager->List<TBOM>(QStringLiteral("Product=?"), {AValue->ID()});
     FInitialQuantity = std::min(AValue->QuantityMin(), AValue->QuantityMax());
 
-    // The options of the enabled, active codes, each entity once.
-    for (TLocalProductCode* code : FLocalProductCodes) {
-        if (!code->IsEnabled() || !code->Active()) {
+    // The lists start on the default code's choices.
+    TLocalProductCode* preferred = AValue->DefaultLocalProductCode();
+    FillLists(0, preferred != nullptr ? CodeChoice(*preferred) : TPriceOptions{}, true);
+}
+
+QString TProductCalculator::ListCaption(TOption AOption) {
+    static const char* const kCaptions[OptionCount] = {"Tamaño",  "Tapa",  "Color",   "Marco",
+                                                       "Plegado", "Acabado", "Páginas", "Opción"};
+    return QString::fromUtf8(kCaptions[AOption]);
+}
+
+bool TProductCalculator::SellsChosen(TLocalProductCode* ACode, int ABefore) const {
+    // Each list before ABefore: its choice; a list that offers values but has none chosen asks for a code
+    // without that option; a list that offers nothing does not choose.
+    for (int option = 0; option < ABefore; ++option) {
+        const TCombo& combo = FCombos[static_cast<size_t>(option)];
+        if (combo.Entries.empty()) {
             continue;
         }
-        for (int option = 0; option < OptionCount; ++option) {
-            TCombo& combo = FCombos[static_cast<size_t>(option)];
-            if (option == coNumberOfPages) {
-                const QString text = QString::number(code->NumberOfPages());
-                const bool listed = std::any_of(combo.Entries.begin(), combo.Entries.end(),
-                                                [&text](const TEntry& AEntry) { return AEntry.Text == text; });
-                if (!listed) {
+        const int value = SelectedValue(static_cast<TOption>(option));
+        if (option == coNumberOfPages ? ACode->NumberOfPages() != 0 && ACode->NumberOfPages() != value
+                                      : CodeValue(*ACode, CodeOptionOf(static_cast<TOption>(option))) != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TProductCalculator::FillLists(int AFrom, const TPriceOptions& AChoice, bool AInitial) {
+    for (int option = AFrom; option < OptionCount; ++option) {
+        const auto which = static_cast<TOption>(option);
+        TCombo& combo = FCombos[static_cast<size_t>(option)];
+        const int before = AInitial ? ChoiceValue(AChoice, CodeOptionOf(which)) : SelectedValue(which);
+        combo.Entries.clear();
+        combo.ItemIndex = -1;
+        // The values of the codes offered to the customer that sell the choices of the lists above; each
+        // once. The values such codes carry, none counted, decide a choice the codes no longer sell.
+        std::vector<int> carried;
+        for (TLocalProductCode* code : FLocalProductCodes) {
+            if (!code->Usable() || !SellsChosen(code, option)) {
+                continue;
+            }
+            const int value = which == coNumberOfPages ? code->NumberOfPages() : CodeValue(*code, CodeOptionOf(which));
+            if (std::find(carried.begin(), carried.end(), value) == carried.end()) {
+                carried.push_back(value);
+            }
+            if (which == coNumberOfPages) {
+                const QString text = QString::number(value);
+                if (std::none_of(combo.Entries.begin(), combo.Entries.end(),
+                                 [&text](const TEntry& AEntry) { return AEntry.Text == text; })) {
                     combo.Entries.push_back({text, nullptr});
                 }
                 continue;
             }
-            TCustomEntity* entity = CodeOption(code, static_cast<TOption>(option));
+            TCustomEntity* entity = CodeOption(code, which);
             if (entity == nullptr || combo.IndexOf(entity) >= 0) {
                 continue;
             }
-            if (option == coCover && !EnableCover0 &&
+            if (which == coCover && !EnableCover0 &&
                 (static_cast<TProductCover*>(entity)->Flags() & TProductCover::cfNone) != 0) {
                 continue;
             }
-            combo.Entries.push_back({EntryText(entity, static_cast<TOption>(option)), entity});
+            combo.Entries.push_back({EntryText(entity, which), entity});
         }
+        // The list keeps its choice while a code sells it; otherwise it takes the only value the codes carry,
+        // or stays without a choice. The default code's choices are taken as they are.
+        SelectValue(which, before);
+        if (combo.ItemIndex < 0 && !AInitial && carried.size() == 1) {
+            SelectValue(which, carried.front());
+        }
+        if (combo.Entries.size() == 1) {
+            combo.ItemIndex = 0;
+        }
+        combo.Enabled = combo.Entries.size() > 1;
     }
 
     // Which lists show: option A only while at most two others do.
@@ -132,27 +182,11 @@ void TProductCalculator::SetProduct(TProduct* AValue) {
     for (TOption option : {coColor, coCanvasFrame, coFold, coPaperSurface}) {
         show(Combo(option), !Combo(option).Entries.empty());
     }
-    const int pagesMul = AValue->NumberOfPagesMul();
-    show(Combo(coNumberOfPages), pagesMul != 0 && !(pagesMul == 1 && AValue->NumberOfPagesMax() > 2) &&
-                                     (AValue->Flags() & 0x40) == 0);
+    const int pagesMul = FProduct->NumberOfPagesMul();
+    show(Combo(coNumberOfPages), !Combo(coNumberOfPages).Entries.empty() && pagesMul != 0 &&
+                                     !(pagesMul == 1 && FProduct->NumberOfPagesMax() > 2) &&
+                                     (FProduct->Flags() & 0x40) == 0);
     Combo(coOptionA).Visible = !Combo(coOptionA).Entries.empty() && visible <= 2;
-    for (TCombo& combo : FCombos) {
-        combo.Enabled = combo.Entries.size() > 1;
-        if (combo.Entries.size() == 1) {
-            combo.ItemIndex = 0;
-        }
-    }
-
-    // The choices of the default code; an option it has no value for is left without a choice, so that the
-    // lists start on a combination that exists.
-    if (TLocalProductCode* code = AValue->DefaultLocalProductCode()) {
-        for (int option = 0; option < OptionCount; ++option) {
-            // A code of no particular number of pages leaves that list as it is.
-            if (option != coNumberOfPages || code->NumberOfPages() > 0) {
-                SelectValue(static_cast<TOption>(option), CodeValue(code, static_cast<TOption>(option)));
-            }
-        }
-    }
 }
 
 int TProductCalculator::SelectedValue(TOption AOption) const {
@@ -182,34 +216,9 @@ void TProductCalculator::SelectValue(TOption AOption, int AValue) {
 }
 
 void TProductCalculator::OptionChanged(TOption AOption) {
-    // Every list takes part, and only the codes the lists offer, so that no choice leads to a combination
-    // that is not sold.
-    const int value = SelectedValue(AOption);
-    std::vector<TLocalProductCode*> codes;
-    for (TLocalProductCode* code : FLocalProductCodes) {
-        if (code->IsEnabled() && code->Active() && CodeValue(code, AOption) == value) {
-            codes.push_back(code);
-        }
-    }
-    for (TOption other : {coPaperSize, coCover, coCanvasFrame, coColor, coFold, coOptionA, coPaperSurface,
-                          coNumberOfPages}) {
-        if (other == AOption) {
-            continue;
-        }
-        const int selected = SelectedValue(other);
-        const bool kept = std::any_of(codes.begin(), codes.end(),
-                                      [&](TLocalProductCode* ACode) { return CodeValue(ACode, other) == selected; });
-        if (kept) {
-            continue;
-        }
-        std::vector<int> values;
-        for (TLocalProductCode* code : codes) {
-            const int carried = CodeValue(code, other);
-            if (std::find(values.begin(), values.end(), carried) == values.end()) {
-                values.push_back(carried);
-            }
-        }
-        SelectValue(other, values.size() == 1 ? values.front() : 0);
+    // The lists below the changed one offer what is sold with it, keeping their choices where they can.
+    if (FProduct != nullptr) {
+        FillLists(AOption + 1, TPriceOptions{}, false);
     }
 }
 
@@ -229,39 +238,38 @@ TProductCalculator::TQuantity TProductCalculator::CheckQuantity(const QString& A
     return result;
 }
 
+TPriceOptions TProductCalculator::Choice() const {
+    TPriceOptions choice;
+    if (FProduct == nullptr) {
+        return choice;
+    }
+    choice.Product = FProduct->ID();
+    // A list that offers nothing (the codes of sizes that follow the photo are not in the lists, nor covers
+    // that are none) stands for the default code's value.
+    TLocalProductCode* preferred = FProduct->DefaultLocalProductCode();
+    for (int option = 0; option < OptionCount; ++option) {
+        const auto which = static_cast<TOption>(option);
+        const TCombo& combo = Combo(which);
+        const int value = combo.ItemIndex >= 0 || !combo.Entries.empty()
+                              ? SelectedValue(which)
+                              : (preferred != nullptr ? CodeValue(*preferred, CodeOptionOf(which)) : 0);
+        SetChoiceValue(choice, CodeOptionOf(which), value);
+    }
+    return choice;
+}
+
 TLocalProductCode* TProductCalculator::FindCode(bool& APagesChosen) const {
+    // The number of pages is asked for only where the customer can choose it.
     const TCombo& pages = Combo(coNumberOfPages);
-    APagesChosen = pages.ItemIndex >= 0;
+    APagesChosen = pages.ItemIndex >= 0 || !pages.Visible || pages.Entries.empty();
     if (FProduct == nullptr || !APagesChosen) {
         return nullptr;
     }
-    const int numberOfPages = pages.Entries[static_cast<size_t>(pages.ItemIndex)].Text.toInt();
-    for (TLocalProductCode* code : FProduct->LocalProductCodes()) {
-        bool match = code->NumberOfPages() == numberOfPages;
-        for (int option = 0; match && option < OptionCount; ++option) {
-            if (option != coNumberOfPages) {
-                match = CodeOption(code, static_cast<TOption>(option)) == FCombos[static_cast<size_t>(option)].Selected();
-            }
-        }
-        if (match) {
-            return code;
-        }
-    }
-    return nullptr;
+    return FindLocalProductCode(FProduct->LocalProductCodes(), Choice());
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Price requests
-
-QStringList PriceItemCodes(const TLocalProductCode& ACode) {
-    QStringList codes;
-    for (const QString& code : {ACode.ITEMID(), ACode.ITEMID2(), ACode.ITEMID3(), ACode.ITEMID4()}) {
-        if (!code.isEmpty() && !codes.contains(code)) {
-            codes << code;
-        }
-    }
-    return codes;
-}
 
 TPriceRequests::TPriceRequests(QObject* AReceiver)
     : FReceiver(AReceiver), FPrices(std::make_shared<const TPriceItemList>()) {}
@@ -291,15 +299,11 @@ uint64_t TPriceRequests::Request(TLocalProductCode* ACode, int AQuantity, const 
         int Quantity;
         TPriceItemList Prices;
     };
-    auto job = std::make_shared<TJob>(TJob{request, FProduct, PriceItemCodes(*ACode), ACode->PriceCode(FProduct),
-                                           PriceBOMLines(ABOM), AQuantity <= 0 ? 1 : AQuantity, *FPrices});
     // The items of the bill-of-materials rows that the price adds are fetched too: the frame quotes what the
     // checkout charges for the same choices.
-    for (const QString& item : PricedItemCodes(job->Code, job->Lines)) {
-        if (!job->Codes.contains(item)) {
-            job->Codes << item;
-        }
-    }
+    auto job = std::make_shared<TJob>(TJob{request, FProduct, CodePriceItems(*ACode, FProduct, ABOM),
+                                           ACode->PriceCode(FProduct), PriceBOMLines(ABOM),
+                                           AQuantity <= 0 ? 1 : AQuantity, *FPrices});
     QPointer<QObject> receiver = FReceiver;
     TPriceRequests* self = this;
     FTasks.push_back(TTask::Run([job, receiver, self] {

@@ -73,9 +73,12 @@ public:
     TCombo& Combo(TOption AOption) { return FCombos[static_cast<size_t>(AOption)]; }
     const TCombo& Combo(TOption AOption) const { return FCombos[static_cast<size_t>(AOption)]; }
 
-    // The user chose an entry of AOption's combo box: every other one keeps its choice when a code with the
-    // new value has it, takes the only value such codes offer, or loses its choice.
+    // The user chose an entry of AOption's combo box: the lists below it offer what is sold with the choices
+    // above them, each keeping its choice while a code sells it, taking the only value such codes carry, or
+    // losing its choice.
     void OptionChanged(TOption AOption);
+    // What a list chooses, as its label says.
+    static QString ListCaption(TOption AOption);
 
     // The quantity the edit asks for: its text as a whole number (a text that is not one counts as the
     // least quantity), kept within the product's least and greatest. Multiple is false when it does not
@@ -88,12 +91,21 @@ public:
     };
     TQuantity CheckQuantity(const QString& AText) const;
 
-    // The first of the product's codes (all of them) that has every chosen option and the chosen number of
-    // pages; nullptr when none has. PagesChosen is false when the number-of-pages list has no choice (then
-    // no code is searched).
+    // The choice the lists make: each list's value (0 for a list without a choice); a list that offers
+    // nothing stands for the default code's value.
+    TPriceOptions Choice() const;
+    // The first of the product's codes (all of them) that sells the choice; nullptr when none does.
+    // PagesChosen is false when the number-of-pages list shows values but has no choice (then no code is
+    // searched).
     TLocalProductCode* FindCode(bool& APagesChosen) const;
 
 private:
+    // Fills the lists from AFrom on, each with the values of the codes offered to the customer that sell the
+    // choices of the lists above it. AInitial: the lists take AChoice's values; otherwise a list keeps its
+    // choice, takes the only value the codes carry, or has none. Then the visibility of every list.
+    void FillLists(int AFrom, const TPriceOptions& AChoice, bool AInitial);
+    // Whether ACode sells the choices of the lists before ABefore.
+    bool SellsChosen(TLocalProductCode* ACode, int ABefore) const;
     // The value chosen in a combo box: its entity's id, for the number of pages the number; 0 for none.
     int SelectedValue(TOption AOption) const;
     // Selects the entry of that value; none for 0 or a value without an entry.
@@ -153,9 +165,5 @@ private:
     uint64_t FCurrent = 0;
     std::vector<ITask> FTasks;
 };
-
-// The item codes of a retail code whose prices it needs: ITEMID to ITEMID4 in this order, without empty
-// ones and repeats.
-QStringList PriceItemCodes(const TLocalProductCode& ACode);
 
 }  // namespace brv

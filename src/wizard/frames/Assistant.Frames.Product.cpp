@@ -12,6 +12,7 @@
 #include "wizard/frames/Assistant.Frames.Grid.h"
 #include "wizard/frames/Assistant.Frames.Layout.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -214,9 +215,16 @@ TAssistantProductFrame::TAssistantProductFrame(QWidget* AParent)
     FPriceString = MakeLabel(FPricePanel, "PriceString", Money(0));
     FPriceString->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
+        QString name = QString::fromLatin1(kComboNames[option]);
+        auto* label = MakeLabel(FPricePanel, "", TProductCalculator::ListCaption(static_cast<TOption>(option)));
+        label->setObjectName(name.replace(QLatin1String("ComboBox"), QLatin1String("Label")));
+        label->hide();
+        FComboLabels[static_cast<size_t>(option)] = label;
         auto* combo = new QComboBox(FPricePanel);
         combo->setObjectName(QString::fromLatin1(kComboNames[option]));
-        combo->setGeometry(8, 75, 200, 27);
+        combo->setGeometry(94, 75, 114, 27);
+        // The entries show whole in the open list, however narrow the closed box.
+        combo->view()->setTextElideMode(Qt::ElideNone);
         // Only a choice of the user starts the rules; the frame's own selections do not.
         connect(combo, &QComboBox::activated, this,
                 [this, option](int) { ComboBoxChange(static_cast<TOption>(option)); });
@@ -324,6 +332,14 @@ void TAssistantProductFrame::ShowCombos() {
         combo->setCurrentIndex(model.ItemIndex);
         combo->setVisible(model.Visible);
         combo->setEnabled(model.Enabled);
+        combo->setToolTip(combo->currentText());
+        // The open list is as wide as its longest entry.
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i) {
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+        }
+        combo->view()->setMinimumWidth(widest + 30);
+        FComboLabels[static_cast<size_t>(option)]->setVisible(model.Visible);
     }
     FFilling = false;
 }
@@ -340,6 +356,10 @@ void TAssistantProductFrame::ComboBoxChange(TOption AOption) {
         RealignControls();
         LoadImage();
     }
+}
+
+int TAssistantProductFrame::Quantity() const {
+    return FCalculator.CheckQuantity(FQuantityRequested->text()).Value;
 }
 
 void TAssistantProductFrame::GetPriceBtnClick() {
@@ -530,19 +550,26 @@ void TAssistantProductFrame::RealignControls() {
     FitPriceFont();
     FAniIcon1->setGeometry(ToQRect(layout.AniIcon1));
 
-    // The option lists stack under the cover list's place, one row each.
+    // The option lists stack under the cover list's place, one row each, with their labels in the quantity
+    // label's column and the lists in the quantity's.
     const TRect cover = layout.CoverComboBox;
+    const int listLeft = layout.QuantityRequested.Left;
+    const TRect list(listLeft, cover.Top, cover.Right, cover.Bottom);
     for (QComboBox* combo : FCombos) {
-        combo->setGeometry(ToQRect(cover));
+        combo->setGeometry(ToQRect(list));
     }
     int slot = 0;
     for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
         QComboBox* combo = FCombos[static_cast<size_t>(option)];
+        QLabel* label = FComboLabels[static_cast<size_t>(option)];
         if (!FCalculator.Combo(static_cast<TOption>(option)).Visible) {
             continue;
         }
+        const int top = ProductFrameRowTop(cover.Top, slot);
         SetFont(combo, QStringLiteral("Open Sans"), layout.TextFont, grey);
-        combo->setGeometry(cover.Left, ProductFrameRowTop(cover.Top, slot), cover.Width(), cover.Height());
+        combo->setGeometry(list.Left, top, list.Width(), list.Height());
+        SetSheetFont(label, QStringLiteral("Open Sans"), layout.TextFont, grey);
+        label->setGeometry(cover.Left, top, listLeft - cover.Left - 2, cover.Height());
         ++slot;
     }
     Trace(QStringLiteral("Lap=%1").arg(watch.nsecsElapsed() / 1e6));

@@ -59,6 +59,11 @@ public:
     QLabel* PriceString() const { return FPriceString; }
     TAniIcon* AniIcon1() const { return FAniIcon1; }
     QComboBox* ComboBox(TProductCalculator::TOption AOption) const { return FCombos[static_cast<size_t>(AOption)]; }
+    QLabel* ComboLabel(TProductCalculator::TOption AOption) const {
+        return FComboLabels[static_cast<size_t>(AOption)];
+    }
+    // The quantity the edit asks for, kept within the product's least and greatest.
+    int Quantity() const;
     TNivoControl* NivoControl() const { return FNivoControl; }
     int LoadCount() const { return FLoadCount; }
 
@@ -125,6 +130,7 @@ private:
     QLabel* FPriceString;
     TAniIcon* FAniIcon1;
     std::array<QComboBox*, TProductCalculator::OptionCount> FCombos{};
+    std::array<QLabel*, TProductCalculator::OptionCount> FComboLabels{};
     TNivoControl* FNivoControl;
 };
 
