@@ -758,7 +758,16 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         drawCache();
         return;
     }
-    std::unique_ptr<TMemoryStream> file = inMemory ? nullptr : KeptJpegFile(photoWidth, photoHeight);
+    std::unique_ptr<TMemoryStream> file;
+    if (!inMemory && ahead != nullptr && ahead->Photo == FFrame && ahead->File != nullptr) {
+        // The file read for the decode ahead: the photo is read out of the store once.
+        file = std::move(ahead->File);
+        file->SetPosition(0);
+        photoWidth = ahead->Width;
+        photoHeight = ahead->Height;
+    } else if (!inMemory) {
+        file = KeptJpegFile(photoWidth, photoHeight);
+    }
     if (file != nullptr) {
         ownRender = std::make_unique<TFrameRender>();
         drawing.Setup(*ownRender);

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <cstring>
 
 namespace brv {
 
@@ -178,23 +179,26 @@ std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayer
         AStore->IsModified(AImage)) {
         return nullptr;
     }
-    TMemoryStream record;
+    auto record = std::make_unique<TMemoryStream>();
     int version = 0;
-    AStore->GetObjectRelease(AImage, record, version);
+    AStore->GetObjectRelease(AImage, *record, version);
     if (version != kLayerImageEncodedVersion) {
         return nullptr;
     }
-    record.SetPosition(0);
-    TObjectStorageReader reader(record);
+    record->SetPosition(0);
+    TObjectStorageReader reader(*record);
     AFormat = reader.ReadInteger();
     const int32_t size = reader.ReadInteger();
-    if (size < 1 || size > record.Size() - record.Position()) {
+    const int64_t start = record->Position();
+    if (size < 1 || size > record->Size() - start) {
         return nullptr;
     }
-    auto file = std::make_unique<TMemoryStream>();
-    file->CopyFrom(record, size);
-    file->SetPosition(0);
-    return file;
+    // The file becomes the record itself, moved over the record's header in place: no second block.
+    char* bytes = static_cast<char*>(record->Memory());
+    std::memmove(bytes, bytes + start, static_cast<size_t>(size));
+    record->SetSize(size);
+    record->SetPosition(0);
+    return record;
 }
 
 void WriteLayerImageRecord(TStream& AStream, TLayerImage& AImage, int& AVersion) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
 namespace brv {
 
@@ -54,18 +56,84 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
     }
 }
 
+namespace {
+
+// The chunk that CopyFrom moves between two streams that are not in memory. Each thread keeps its own,
+// made once and never cleared: a copy costs neither an allocation nor the zero fill of a fresh block.
+constexpr int64_t kCopyChunk = 1 << 20;
+
+struct TCopyChunk {
+    std::unique_ptr<char[]> Bytes{new char[kCopyChunk]};  // left uninitialised: every byte is read first
+    bool InUse = false;
+};
+
+}  // namespace
+
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
         source.SetPosition(0);
         count = source.Size();
     }
-    constexpr int64_t kChunk = 1 << 20;
-    std::vector<char> buffer(static_cast<size_t>(std::min(count, kChunk)));
-    int64_t left = count;
-    while (left > 0) {
-        const int64_t n = std::min(left, kChunk);
-        source.ReadBuffer(buffer.data(), n);
-        WriteBuffer(buffer.data(), n);
+    if (count < 0) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    if (count == 0) {
+        return 0;
+    }
+    // From memory: written straight from the source's bytes. Only the plain memory streams: a class made
+    // from them may read otherwise.
+    if (&source != this && (typeid(source) == typeid(TMemoryStream) || typeid(source) == typeid(TBytesStream))) {
+        auto* memory = static_cast<TCustomMemoryStream*>(&source);
+        const int64_t position = memory->Position();
+        if (memory->Size() - position < count) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
+        WriteBuffer(static_cast<const char*>(memory->Memory()) + position, count);
+        memory->Seek(count, TSeekOrigin::soCurrent);
+        return count;
+    }
+    // Into a plain growable memory stream: read straight into its block, grown once.
+    if (typeid(*this) == typeid(TMemoryStream)) {
+        auto* target = static_cast<TMemoryStream*>(this);
+        const int64_t position = target->Position();
+        const int64_t oldSize = target->Size();
+        if (position + count > oldSize) {
+            target->SetSize(position + count);
+        }
+        try {
+            source.ReadBuffer(static_cast<char*>(target->Memory()) + position, count);
+        } catch (...) {
+            if (target->Size() != oldSize) {
+                target->SetSize(oldSize);
+            }
+            target->SetPosition(position);
+            throw;
+        }
+        target->SetPosition(position + count);
+        return count;
+    }
+    thread_local TCopyChunk kept;
+    // A stream whose Read or Write copies again on this thread gets a chunk of its own.
+    std::unique_ptr<char[]> own;
+    if (kept.InUse) {
+        own.reset(new char[static_cast<size_t>(std::min(count, kCopyChunk))]);
+    }
+    char* buffer = own != nullptr ? own.get() : kept.Bytes.get();
+    struct TUse {
+        bool* Flag;
+        ~TUse() {
+            if (Flag != nullptr) {
+                *Flag = false;
+            }
+        }
+    } use{own != nullptr ? nullptr : &kept.InUse};
+    if (use.Flag != nullptr) {
+        *use.Flag = true;
+    }
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, kCopyChunk);
+        source.ReadBuffer(buffer, n);
+        WriteBuffer(buffer, n);
         left -= n;
     }
     return count;

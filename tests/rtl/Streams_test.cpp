@@ -62,6 +62,89 @@ TEST(Streams, MemoryStreamGrowsSeeksAndCopies) {
     EXPECT_EQ(target.Bytes().size(), 4);
 }
 
+// A stream that is not in memory and whose every read copies once more on the same thread (as a window
+// over another stream may): the copy that reads it must not share its chunk with the inner copy.
+class TCopyingStream : public TStream {
+public:
+    explicit TCopyingStream(TStream& AInner) : FInner(AInner) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        // A piece at a time: a shared chunk would have the next piece's copy overwrite this one.
+        const int64_t n = std::min({count, FInner.Size() - FInner.Position(), int64_t{65536}});
+        if (n <= 0) {
+            return 0;
+        }
+        TShortStream relay(n);  // not a plain memory stream: the chunked copy serves it
+        relay.CopyFrom(FInner, n);
+        std::memcpy(buffer, relay.Memory(), static_cast<size_t>(n));
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
+
+private:
+    TStream& FInner;
+};
+
+// Copies of every kind of pair, a few megabytes long, arrive whole and in order; a source that runs short
+// raises and leaves a memory target as it was.
+TEST(Streams, CopyFromEveryKindOfStream) {
+    QTemporaryDir dir;
+    const QString fileName = QDir(dir.path()).filePath(QStringLiteral("bytes.bin"));
+    constexpr int64_t kSize = (int64_t(5) << 20) / 2 + 12345;  // two and a half chunks and a rest
+    std::vector<char> bytes(static_cast<size_t>(kSize));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    {
+        TFileStream file(fileName, fmCreate);
+        file.WriteBuffer(bytes.data(), kSize);
+    }
+    const auto same = [&](TCustomMemoryStream& AStream, int64_t AFrom) {
+        return AStream.Size() == AFrom + kSize &&
+               std::memcmp(static_cast<char*>(AStream.Memory()) + AFrom, bytes.data(), bytes.size()) == 0;
+    };
+    // File to memory, at the end of what the target holds.
+    TMemoryStream fromFile;
+    fromFile.WriteValue<int32_t>(7);
+    {
+        TFileStream file(fileName, fmOpenRead);
+        EXPECT_EQ(fromFile.CopyFrom(file, kSize), kSize);
+    }
+    EXPECT_TRUE(same(fromFile, 4));
+    EXPECT_EQ(fromFile.Position(), 4 + kSize);
+    // Memory to file and back through a stream that copies within its reads.
+    const QString copyName = QDir(dir.path()).filePath(QStringLiteral("copy.bin"));
+    {
+        TFileStream copy(copyName, fmCreate);
+        fromFile.SetPosition(4);
+        copy.CopyFrom(fromFile, kSize);
+        EXPECT_EQ(fromFile.Position(), 4 + kSize);
+    }
+    TFileStream copy(copyName, fmOpenRead);
+    TCopyingStream copying(copy);
+    TShortStream nested(kSize);
+    EXPECT_EQ(nested.CopyFrom(copying, kSize), kSize);
+    EXPECT_TRUE(same(nested, 0));
+    // Memory to memory, whole.
+    TBytesStream whole;
+    whole.CopyFrom(nested, 0);
+    EXPECT_EQ(whole.Bytes(), QByteArray(bytes.data(), static_cast<qsizetype>(kSize)));
+
+    // Short sources.
+    for (const bool inFile : {true, false}) {
+        SCOPED_TRACE(inFile ? "file source" : "memory source");
+        TMemoryStream target;
+        target.WriteValue<int32_t>(1);
+        TFileStream file(fileName, fmOpenRead);
+        file.SetPosition(kSize - (int64_t(3) << 20) / 2);  // a chunk and a half left
+        TStream& source = inFile ? static_cast<TStream&>(file) : static_cast<TStream&>(fromFile);
+        fromFile.SetPosition(fromFile.Size() - (int64_t(3) << 20) / 2);
+        EXPECT_THROW(target.CopyFrom(source, int64_t(2) << 20), EReadError);
+        EXPECT_EQ(target.Size(), 4);
+        EXPECT_EQ(target.Position(), 4);
+    }
+}
+
 TEST(Streams, FileStreamRoundTripAndErrors) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("a.bin"));
