@@ -94,6 +94,24 @@ void TAssistantv2::Read(const pugi::xml_node& ANode) {
     FMasks->Read(ANode.child("Masks"));
 }
 
+int TAssistantv2::PlacesPerPage() {
+    int most = 0;
+    for (int i = 0; i < FLayouts->Count(); ++i) {
+        TLayoutRepositoryItem* item = FLayouts->Get(i);
+        const bool held = item->OwnsLayout();
+        TLayout* layout = item->Layout();
+        if (layout != nullptr) {
+            const TTemplateCounts counts = TemplateCounts(*layout);
+            const int pages = std::max(counts.Pages, 1);
+            most = std::max(most, (counts.Fills + pages - 1) / pages);
+        }
+        if (!held) {
+            item->FreeResources();
+        }
+    }
+    return most;
+}
+
 void TAssistantv2::Note(const QString& AText) {
     WriteLog(QStringLiteral("TAssistantv2: ") + AText, 2);
     AddMessage(AText);

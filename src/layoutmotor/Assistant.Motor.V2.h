@@ -36,6 +36,8 @@ public:
 
     // The base keys, then R3 and the repositories Covers, Layouts, Backgrounds and Masks.
     void Read(const pugi::xml_node& ANode) override;
+    // From the templates' photo boxes: a template of several pages shares its boxes among them.
+    int PlacesPerPage() override;
 
     // Whether a template's photo boxes must match the orientations of the next photos.
     bool R3() const { return FR3; }

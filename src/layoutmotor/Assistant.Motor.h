@@ -176,6 +176,8 @@ public:
     int NumberOfFramesV() const { return FNumberOfFramesV; }
     int FixNumberOfPages() const { return FFixNumberOfPages; }
     int FixNumberOfFrames() const { return FFixNumberOfFrames; }
+    // The most photos one page takes in the style's templates; 0 when the motor does not say.
+    virtual int PlacesPerPage() { return 0; }
     TStringList& Category() { return *FCategory; }
     TStringList& Pages() { return *FPages; }
     TPageRangeList& ExcludePages() { return *FExcludePages; }

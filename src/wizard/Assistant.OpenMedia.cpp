@@ -9,10 +9,14 @@
 #include "openimages/Thumbnails.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
+#include "skin/ProgressDlg.h"
 #include "skin/SkinForm.h"
 #include "skin/YesMessage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,6 +26,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <cstdint>
 
 namespace brv {
 
@@ -50,6 +61,7 @@ void TOpenMediaRules::SetStyle(TCustomAssistant* AMotor) {
     StyleNumberOfFramesV = AMotor != nullptr ? AMotor->NumberOfFramesV() : 0;
     FixNumberOfPages = AMotor != nullptr ? AMotor->FixNumberOfPages() : 0;
     FixNumberOfFrames = AMotor != nullptr ? AMotor->FixNumberOfFrames() : 0;
+    PlacesPerPage = AMotor != nullptr ? AMotor->PlacesPerPage() : 0;
 }
 
 void TOpenMediaRules::Count(Frames::TFrameList& AFrames) {
@@ -115,7 +127,7 @@ TOpenMediaRules::TStatus TOpenMediaRules::FrameStatus(Frames::TFrameList* AFrame
     SaveControls(AFrames);
     const int freePages = FreePages();
     NumberOfFramesMin = int(Round(freePages * RatioMin + FixNumberOfFrames));
-    NumberOfFramesMax = int(Round(freePages * RatioMax + FixNumberOfFrames));
+    NumberOfFramesMax = MostFrames(freePages);
     const int photos = NumberOfFrames;
     const int fixed = StyleNumberOfFrames;
     const bool pagesFixed = StyleNumberOfPages != 0;
@@ -178,10 +190,32 @@ int TOpenMediaRules::PickerMin() const {
                : int(Round((NumberOfPagesMin - FixNumberOfPages) * RatioMin)) + FixNumberOfFrames;
 }
 
+int TOpenMediaRules::MostFrames(int AFreePages) const {
+    const int byRatio = int(Round(AFreePages * RatioMax + FixNumberOfFrames));
+    if (PlacesPerPage <= 0) {
+        return byRatio;
+    }
+    const int64_t places = int64_t(std::max(AFreePages, 0)) * PlacesPerPage + FixNumberOfFrames;
+    return int(std::min<int64_t>(byRatio, places));
+}
+
 int TOpenMediaRules::PickerMax() const {
-    return StyleNumberOfFrames != 0
-               ? StyleNumberOfFrames
-               : int(Round((NumberOfPagesMax - FixNumberOfPages) * RatioMax)) + FixNumberOfFrames;
+    if (StyleNumberOfFrames != 0) {
+        return StyleNumberOfFrames;
+    }
+    const int byRatio = int(Round((NumberOfPagesMax - FixNumberOfPages) * RatioMax)) + FixNumberOfFrames;
+    return PlacesPerPage > 0 ? std::min(byRatio, MostFrames(NumberOfPagesMax - FixNumberOfPages)) : byRatio;
+}
+
+TOpenMediaRules::TStatus TOpenMediaRules::CountStatus(int APhotos) const {
+    // A fixed count is told at Next, where its orientation counts are known too.
+    const int pages = StyleNumberOfPages != 0 ? StyleNumberOfPages : NumberOfPagesMax;
+    if (StyleNumberOfFrames != 0 || RatioMax <= 0 || pages <= 0) {
+        return {};
+    }
+    // What Next says at the most pages there can be.
+    const int most = MostFrames(pages - FixNumberOfPages);
+    return APhotos > most ? TStatus{3, 6771, APhotos - most} : TStatus{};
 }
 
 std::vector<int> TOpenMediaRules::PageChoices() const {
@@ -323,7 +357,7 @@ void TAssistantOpenMediaFrm::FormShow() {
     if (FFrames->Count() == 0) {
         // The picker opens once the page is on screen.
         QTimer::singleShot(100, this, [this] {
-            if (isVisible() && FFrames->Count() == 0) {
+            if (isVisible() && FFrames->Count() == 0 && !FReading) {
                 Guarded([this] { OpenImages(); });
             }
         });
@@ -351,36 +385,118 @@ void TAssistantOpenMediaFrm::FormResize() {
     FInfo->setGeometry(x, y + 10, side, 120);
 }
 
+namespace {
+
+// A thumbnail of the grid's size read from the file, turned as its EXIF says; null when it cannot be read.
+QImage ReadThumbnail(const QString& AFileName, const QSize& ASize) {
+    QImageReader reader(AFileName);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        reader.setScaledSize(full.scaled(ASize, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
+// What adding photos reads of their files, filled by a worker: the photos with their facts loaded (in the
+// order of the files), their thumbnails, and the files left out with the reason.
+struct TPhotoReading {
+    std::vector<std::unique_ptr<Frames::TFrame>> Photos;
+    std::vector<QImage> Thumbnails;
+    QStringList Rejected;
+    std::atomic<int> Done{0};
+    std::atomic<bool> Cancelled{false};
+    std::atomic<bool> Finished{false};
+};
+
+void ReadPhotos(const QStringList& AFiles, const QSize& AThumbnailSize, TPhotoReading& AReading) {
+    for (const QString& file : AFiles) {
+        if (AReading.Cancelled) {
+            break;
+        }
+        QStringList rejected;
+        if (!ReadablePhotoFiles({file}, rejected).isEmpty()) {
+            auto frame = std::make_unique<Frames::TFrame>(file);
+            try {
+                (void)frame->Date();
+                AReading.Thumbnails.push_back(ReadThumbnail(file, AThumbnailSize));
+                AReading.Photos.push_back(std::move(frame));
+            } catch (const std::exception& AError) {
+                rejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") +
+                                QString::fromUtf8(AError.what()));
+            }
+        }
+        AReading.Rejected.append(rejected);
+        ++AReading.Done;
+    }
+    AReading.Finished = true;
+}
+
+}  // namespace
+
 void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
     const QString form = FPrints ? QStringLiteral("TAssistantPrintOpenMediaFrm")
                                  : QStringLiteral("TAssistantOpenMediaFrm");
     WriteLog(form + QStringLiteral(".AppendImages()"), 0);
     WriteLog(QStringLiteral("AList.Count=%1").arg(AFiles.size()), 0);
-    // A file that cannot be read as a photo (damaged, cut short, not a picture) is left out; the others go
-    // on, and the files left out are named together once the list is up to date.
-    QStringList rejected;
-    for (const QString& file : ReadablePhotoFiles(AFiles, rejected)) {
-        WriteLog(form + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
+    // Photos already in the list are not read again.
+    QStringList files;
+    for (const QString& file : AFiles) {
         const int index = FFrames->Locate(file);
         if (index >= 0) {
             WriteLog(QStringLiteral("Located at Index %1 %2").arg(index).arg(file), 0);
-            continue;
+        } else if (!files.contains(file, Qt::CaseInsensitive)) {
+            files.append(file);
         }
-        auto frame = std::make_unique<Frames::TFrame>(file);
-        try {
-            (void)frame->Date();
-        } catch (const std::exception& AError) {
-            WriteLogException();
-            rejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") + QString::fromUtf8(AError.what()));
-            continue;
+    }
+    // The files are read on a worker while the window shows the progress: a file that cannot be read as a
+    // photo (damaged, cut short, not a picture) is left out, the others go on, and the files left out are
+    // named together once the list is up to date.
+    auto reading = std::make_shared<TPhotoReading>();
+    const QSize thumbnailSize = FThumbnails->iconSize();
+    std::thread worker([files, thumbnailSize, reading] { ReadPhotos(files, thumbnailSize, *reading); });
+    {
+        QPointer<TAssistantOpenMediaFrm> self(this);
+        std::unique_ptr<TProgressDlg> progress;
+        QElapsedTimer waited;
+        waited.start();
+        setEnabled(false);
+        FReading = true;
+        while (!reading->Finished) {
+            if (progress == nullptr && waited.elapsed() >= 100) {
+                progress = std::make_unique<TProgressDlg>(window());
+                progress->setWindowTitle(GetResourceString(5763));
+                progress->FInfo = GetResourceString(5764);
+                progress->SetMaxPos(static_cast<int>(files.size()));
+                connect(progress->CancelBtn(), &QPushButton::clicked, progress.get(),
+                        [reading] { reading->Cancelled = true; });
+                progress->show();
+            }
+            if (progress != nullptr) {
+                progress->SetPosition(reading->Done);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        FFrames->Add(std::move(frame));
+        worker.join();
+        if (self == nullptr) {
+            return;  // the wizard closed meanwhile
+        }
+        FReading = false;
+        setEnabled(true);
+    }
+    for (size_t i = 0; i < reading->Photos.size(); ++i) {
+        const QString& file = reading->Photos[i]->FileName();
+        WriteLog(form + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
+        FThumbnailCache.insert(file, reading->Thumbnails[i]);
+        FFrames->Add(std::move(reading->Photos[i]));
     }
     WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
     FRules.NumberOfPages = 0;
     FRules.NumberOfFrames = 0;
     FRules.SaveControls(FFrames.get());
     ChangeOrderType(FOrderType);
+    const QStringList& rejected = reading->Rejected;
     if (!rejected.isEmpty()) {
         WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);
         TYesMessageDlg::Execute(GetResourceString(kTextUnreadable) + QLatin1Char('\n') +
@@ -389,10 +505,29 @@ void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
 }
 
 void TAssistantOpenMediaFrm::OpenImages() {
+    if (FReading) {
+        return;  // photos are being read: the page waits for them
+    }
     const QStringList files = RunPicker ? RunPicker(FRules, *FFrames) : QStringList();
     QDir::setCurrent(InstallFolder);
     if (files.isEmpty()) {
         return;
+    }
+    if (!FPrints) {
+        // Too many photos for the most pages are told at once, before any is read, and none is added.
+        int count = FFrames->Count();
+        QStringList fresh;
+        for (const QString& file : files) {
+            if (FFrames->Locate(file) < 0 && !fresh.contains(file, Qt::CaseInsensitive)) {
+                fresh.append(file);
+                ++count;
+            }
+        }
+        const TOpenMediaRules::TStatus status = FRules.CountStatus(count);
+        if (status.Status != 0) {
+            TYesMessageDlg::Execute(OpenMediaText(status.TextID, status.P, status.Q));
+            return;
+        }
     }
     AppendImages(files);
     UpdateInfo();
@@ -459,13 +594,12 @@ void TAssistantOpenMediaFrm::FillThumbnails() {
     const QSize size = FThumbnails->iconSize();
     for (int i = 0; i < FFrames->Count(); ++i) {
         Frames::TFrame& frame = *FFrames->Get(i);
-        QImageReader reader(frame.FileName());
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid()) {
-            reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-        }
-        QImage image = reader.read();
+        // The thumbnail read with the photo, while the grid keeps that size.
+        auto kept = FThumbnailCache.constFind(frame.FileName());
+        QImage image = kept != FThumbnailCache.constEnd() && !kept->isNull() &&
+                               kept->size() == kept->size().scaled(size, Qt::KeepAspectRatio)
+                           ? *kept
+                           : ReadThumbnail(frame.FileName(), size);
         if (!image.isNull() && frame.Rotation() != 0) {
             image = image.transformed(QTransform().rotate(-frame.Rotation()));
         }

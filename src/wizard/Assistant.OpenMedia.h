@@ -5,6 +5,9 @@
 
 #include "wizard/Catalog.StepPage.h"
 
+#include <QHash>
+#include <QImage>
+
 #include <memory>
 #include <vector>
 
@@ -42,6 +45,9 @@ public:
     int StyleNumberOfFramesV = 0;
     int FixNumberOfPages = 0;
     int FixNumberOfFrames = 0;
+    // The most photos a page takes in the style's templates; 0 when the style does not say. A count of
+    // photos that the pages' boxes cannot hold is too many, whatever the ratio would allow.
+    int PlacesPerPage = 0;
 
     // The figures; 0 pages or photos means to be worked out.
     int NumberOfFrames = 0;
@@ -82,11 +88,17 @@ public:
     // The range of photos offered to the picker.
     int PickerMin() const;
     int PickerMax() const;
+    // The status of APhotos photos known by their count alone, before any is read: too many for the most
+    // pages the product allows (status 3 with the surplus), else 0. Orientation counts need the photos and
+    // wait for Next.
+    TStatus CountStatus(int APhotos) const;
     // The entries of the number-of-pages list.
     std::vector<int> PageChoices() const;
 
 private:
     int FreePages() const { return NumberOfPages - FixNumberOfPages; }
+    // The most photos AFreePages free pages take: by the ratio, and no more than the templates' boxes hold.
+    int MostFrames(int AFreePages) const;
     void Figures();
 };
 
@@ -141,6 +153,10 @@ private:
     TProduct* FProduct = nullptr;
     TCustomAssistant* FAssistant = nullptr;
     std::unique_ptr<Frames::TFrameList> FFrames;
+    // Thumbnails of the grid's size read with the photos, by file name.
+    QHash<QString, QImage> FThumbnailCache;
+    // Photos being read off the window's thread.
+    bool FReading = false;
     TOpenMediaRules FRules;
     int FOrderType = 0;
     bool FPrints = false;

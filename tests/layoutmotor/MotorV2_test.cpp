@@ -493,6 +493,14 @@ TEST_F(MotorV2BookTest, AFixedPageCountThatTheProductRaisesIsPlannedForTheAlbums
     EXPECT_EQ(motor.PlacedFrames(), 10);
 }
 
+// The most photos a page takes, from the style's templates: "cuatro" holds 4 on its one page; a spread of
+// "cinco" or "seis" holds 5 or 6 over its two pages (3 a page at most), "dos" 2 and the outer pages 1 each.
+TEST_F(MotorV2BookTest, PlacesPerPageComeFromTheTemplates) {
+    TAssistantv2 motor;
+    motor.Read(Parse(BookStyle(24).toUtf8().constData()));
+    EXPECT_EQ(motor.PlacesPerPage(), 4);
+}
+
 // Unusual runs end cleanly, with a message for the caller; a failed run leaves no temporary project.
 TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
     {

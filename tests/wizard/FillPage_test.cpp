@@ -227,6 +227,33 @@ TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     EXPECT_EQ(photos.Frames().Count(), 30);
 }
 
+// More photos than the book's places at its most pages are told at once, by their count, before any file is
+// read (these files do not even exist), and none is added.
+TEST_F(TFillPageTest, TooManyPhotosAreToldAtOnceBeforeAnyIsRead) {
+    ToPhotos();
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    QStringList files;
+    for (int i = 0; i < 5000; ++i) {
+        files.append(FPhotos.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    }
+    photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return files; };
+    // The classic style fixes 20 pages, 18 of them free, at most 4 photos a page, and 2 photos outside the
+    // ratio: 74 photos at most, 4926 too many.
+    TCustomAssistant& style = *Dlg->Assistant();
+    ASSERT_EQ(style.NumberOfPages(), 20);
+    const int most = int(std::nearbyint((20 - style.FixNumberOfPages()) * style.RatioMax())) +
+                     style.FixNumberOfFrames();
+    ASSERT_EQ(most, 74);
+    QElapsedTimer watch;
+    watch.start();
+    photos.OpenImages();
+    EXPECT_LT(watch.elapsed(), 2000);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(Format(GetResourceString(6771), {4926}))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("Sobran 4926 fotos"))) << Messages[0].toStdString();
+    EXPECT_EQ(photos.Frames().Count(), 0);
+}
+
 TEST(FillPagePreview, FitsWideAndTallSheets) {
     // A box of 410 x 210 leaves 400 x 200 inside the margins.
     EXPECT_EQ(SheetPreviewSize(4000, 1000, 410, 210), QSize(400, 100));

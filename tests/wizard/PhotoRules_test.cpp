@@ -143,6 +143,40 @@ TEST_F(TPhotoRulesTest, TurnedPhotosCountTheOtherWayAndDegenerateStylesDoNotDivi
     EXPECT_EQ(fixedPages.OptimalNumberOfFrames, 4);
 }
 
+// A book holds no more photos than its pages' boxes: 100 pages of templates of at most 6 photos a page have
+// 600 places, whatever the ratio of 10 a page would allow; the surplus is told in the wizard's words, at Next
+// and, by the count alone, as soon as the photos are chosen.
+TEST_F(TPhotoRulesTest, PlacesOfTheTemplatesBoundTheCount) {
+    struct TCase {
+        const char* Name;
+        int PlacesPerPage, Photos;
+        int Status, TextID, Q;  // at Next
+        int CountStatus, CountQ;  // when chosen
+    };
+    const TCase cases[] = {
+        {"1000 photos, 600 places", 6, 1000, 3, 6771, 400, 3, 400},
+        {"600 photos fill the places", 6, 600, 0, 0, 0, 0, 0},
+        {"5000 photos", 6, 5000, 3, 6771, 4400, 3, 4400},
+        {"the ratio bounds where the templates do not say", 0, 1000, 0, 0, 0, 0, 0},
+        {"the ratio's surplus", 0, 1001, 3, 6771, 1, 3, 1},
+        {"templates roomier than the ratio", 12, 1001, 3, 6771, 1, 3, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenMediaRules rules = Book();
+        rules.PlacesPerPage = c.PlacesPerPage;
+        const TOpenMediaRules::TStatus chosen = rules.CountStatus(c.Photos);
+        EXPECT_EQ(chosen.Status, c.CountStatus);
+        EXPECT_EQ(chosen.P, c.CountQ);
+        rules.NumberOfFrames = c.Photos;
+        const TOpenMediaRules::TStatus status = rules.FrameStatus(nullptr);
+        EXPECT_EQ(rules.NumberOfPages, 100);
+        EXPECT_EQ(status.Status, c.Status);
+        EXPECT_EQ(status.TextID, c.TextID);
+        EXPECT_EQ(status.P, c.Q);
+    }
+}
+
 TEST(PhotoRules, PageChoices) {
     TOpenMediaRules rules;
     rules.NumberOfPagesMin = 20;
