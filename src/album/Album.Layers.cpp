@@ -854,6 +854,24 @@ void TLayerDrawings::Draw(TIEBitmap& ATarget) const {
     }
 }
 
+bool TLayerDrawings::FirstCoversWhole(int AWidth, int AHeight) const {
+    if (FDrawings.empty()) {
+        return false;
+    }
+    const TDrawing& d = FDrawings.front();
+    const TIEBitmap& picture = *d.Picture;
+    if (picture.IsEmpty() || d.Transparency < 255 || d.Operation != ielNormal) {
+        return false;
+    }
+    if (d.EnableAlpha && picture.HasAlphaChannel() && !const_cast<TIEBitmap&>(picture).AlphaChannel()->Full()) {
+        return false;
+    }
+    // The clip is inclusive of its right and bottom edges.
+    return d.X <= 0 && d.Y <= 0 && int64_t(d.X) + d.Width >= AWidth && int64_t(d.Y) + d.Height >= AHeight &&
+           d.Clip.Left <= 0 && d.Clip.Top <= 0 && int64_t(d.Clip.Right) + 1 >= AWidth &&
+           int64_t(d.Clip.Bottom) + 1 >= AHeight;
+}
+
 void TLayer::PrepareRenderBounds(int AWidth, int AHeight) {
     LoadResources();
     xSrc = 0;

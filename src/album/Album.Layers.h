@@ -431,6 +431,10 @@ public:
     void Close();
     // Blends the kept drawings into the target, in the order they were kept.
     void Draw(TIEBitmap& ATarget) const;
+    // Whether the first drawing writes every pixel of a target of AWidth x AHeight opaquely (no alpha, no
+    // transparency, the normal operation, over and clipped to no less than the whole target): a target it
+    // is drawn into needs no clearing first.
+    bool FirstCoversWhole(int AWidth, int AHeight) const;
 
     struct TDrawing {
         const TIEBitmap* Picture;

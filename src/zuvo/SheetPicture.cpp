@@ -323,8 +323,11 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
             TIEBitmap* channel = bitmap->AlphaChannel();
             channel->Fill(GreyColor(alpha));
             channel->SetFull(false);
+            bitmap->Fill(color);
+        } else if (!drawings.FirstCoversWhole(bitmap->Width(), bitmap->Height())) {
+            // A background drawn over the whole sheet first leaves nothing of this fill to see.
+            bitmap->Fill(color);
         }
-        bitmap->Fill(color);
     }
     drawings.Draw(*bitmap);
 

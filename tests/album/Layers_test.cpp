@@ -642,3 +642,70 @@ TEST_F(LayerListTest, ExtractExchangeAndPack) {
 
 }  // namespace
 }  // namespace brv::albumtest
+
+namespace brv::albumtest {
+namespace {
+
+// A sheet's first drawing spares the clearing of the sheet only when it writes every pixel opaquely: then
+// drawing it over any content leaves none of that content, which is what makes the clearing needless.
+TEST(LayerDrawings, FirstDrawingCoversTheWholeSheetOnlyWhenOpaqueAndLargeEnough) {
+    constexpr int W = 40, H = 30;
+    TIEBitmap opaque(20, 15, ie24RGB);
+    opaque.Fill(RGBToColor(10, 120, 200));
+    TIEBitmap masked(20, 15, ie24RGB);
+    masked.Fill(RGBToColor(10, 120, 200));
+    masked.AlphaChannel()->Fill(RGBToColor(128, 128, 128));
+    masked.AlphaChannel()->SetFull(false);
+    TIEBitmap fullAlpha(20, 15, ie24RGB);
+    fullAlpha.Fill(RGBToColor(10, 120, 200));
+    fullAlpha.AlphaChannel()->Fill(RGBToColor(255, 255, 255));
+    fullAlpha.AlphaChannel()->SetFull(true);
+    const TRect whole(0, 0, W - 1, H - 1);  // the clip is inclusive
+    struct TCase {
+        const char* Name;
+        TLayerDrawings::TDrawing Drawing;
+        bool Covers;
+    };
+    const TCase cases[] = {
+        {"opaque over the whole sheet", {&opaque, 0, 0, W, H, true, true, 255, rfNone, ielNormal, whole}, true},
+        {"beyond the sheet on every side",
+         {&opaque, -5, -4, W + 10, H + 8, true, true, 255, rfNone, ielNormal, TRect(-5, -4, W + 4, H + 3)},
+         true},
+        {"a full alpha channel", {&fullAlpha, 0, 0, W, H, true, true, 255, rfNone, ielNormal, whole}, true},
+        {"one column short", {&opaque, 0, 0, W - 1, H, true, true, 255, rfNone, ielNormal, whole}, false},
+        {"one row short", {&opaque, 0, 1, W, H, true, true, 255, rfNone, ielNormal, whole}, false},
+        {"clipped short", {&opaque, 0, 0, W, H, true, true, 255, rfNone, ielNormal, TRect(0, 0, W - 2, H - 1)},
+         false},
+        {"see-through", {&opaque, 0, 0, W, H, true, true, 254, rfNone, ielNormal, whole}, false},
+        {"masked", {&masked, 0, 0, W, H, true, true, 255, rfNone, ielNormal, whole}, false},
+        {"another blend", {&opaque, 0, 0, W, H, true, true, 255, rfNone, ielMul, whole}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIEBitmap sheet(W, H, ie24RGB);
+        TLayerDrawings drawings(sheet);
+        drawings.Add(c.Drawing);
+        drawings.Close();
+        EXPECT_EQ(drawings.FirstCoversWhole(W, H), c.Covers);
+        // Where it says so, no pixel of what the sheet held before shows through.
+        sheet.Fill(RGBToColor(255, 0, 255));
+        drawings.Draw(sheet);
+        bool leftOver = false;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = sheet.PixelAddress(x, y);
+                leftOver = leftOver || (p[0] == 255 && p[1] == 0 && p[2] == 255);
+            }
+        }
+        if (c.Covers) {
+            EXPECT_FALSE(leftOver);
+        }
+    }
+    TIEBitmap sheet(W, H, ie24RGB);
+    TLayerDrawings none(sheet);
+    none.Close();
+    EXPECT_FALSE(none.FirstCoversWhole(W, H));
+}
+
+}  // namespace
+}  // namespace brv::albumtest
