@@ -23,7 +23,7 @@
 #include "core/maindefs.Pictures.h"
 #include "ipp/ImagePackRoutes.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "zuvo/OrderBuilder.h"
 #include "zuvo/ZuvoRender.h"
 

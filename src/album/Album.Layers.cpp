@@ -6,7 +6,7 @@
 #include "core/ObjectStorage.Bitmap.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "rtl/Math.h"
 #include "rtl/Parallel.h"
 #include "rtl/Streams.h"

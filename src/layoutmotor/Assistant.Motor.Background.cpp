@@ -16,7 +16,7 @@
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"

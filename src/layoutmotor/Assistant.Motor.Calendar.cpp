@@ -14,7 +14,7 @@
 #include "catalog/maindefs.FileResources.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.V2.Plan.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"

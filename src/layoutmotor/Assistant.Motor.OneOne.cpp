@@ -12,7 +12,7 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "rtl/Math.h"
 #include "rtl/StringList.h"
 

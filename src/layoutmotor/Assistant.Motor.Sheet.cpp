@@ -18,7 +18,7 @@
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 
 #include <QElapsedTimer>
 

@@ -8,7 +8,7 @@
 #include "album/Album.Storage.h"
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Repository.h"
 #include "layoutmotor/Assistant.Motor.V2.Plan.h"
 #include "platform/imagepack/IEIOParams.h"

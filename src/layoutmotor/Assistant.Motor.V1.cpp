@@ -8,7 +8,7 @@
 #include "catalog/Layout.Layers.h"
 #include "catalog/Layout.h"
 #include "catalog/Products.Covers.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "rtl/Math.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIOParams.h"

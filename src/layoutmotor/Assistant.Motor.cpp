@@ -10,7 +10,7 @@
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"

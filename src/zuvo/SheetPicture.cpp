@@ -10,7 +10,7 @@
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "platform/imagepack/IEIO.h"
 #include "platform/imagepack/IEPixels.h"
 #include "platform/imagepack/IETypes.h"

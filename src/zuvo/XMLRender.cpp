@@ -11,7 +11,7 @@
 #include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
 

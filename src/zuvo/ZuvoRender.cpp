@@ -12,7 +12,7 @@
 #include "catalog/Products.Styles.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "rtl/Parallel.h"
 #include "rtl/SysUtils.h"
 

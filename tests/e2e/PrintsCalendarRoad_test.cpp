@@ -14,7 +14,7 @@
 #include "catalog/EntityManager.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "mainwindow/SaveAlbumAs.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.View.h"

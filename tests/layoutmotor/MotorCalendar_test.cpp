@@ -16,7 +16,7 @@
 #include "catalog/Layout.Layers.h"
 #include "catalog/Products.h"
 #include "layoutmotor/Assistant.Motor.Factory.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"

@@ -15,7 +15,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
-#include "layoutmotor/Assistant.Motor.Lock.h"
+#include "core/StorageLock.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Streams.h"
 

@@ -1,4 +1,4 @@
-// The project store's lock held for a scope (re-entrant, so a motor that already holds it may take it
+// The project store's lock held for a scope (re-entrant, so a caller that already holds it may take it
 // again).
 #pragma once
 
