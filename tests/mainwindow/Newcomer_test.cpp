@@ -73,6 +73,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -1101,6 +1102,94 @@ TEST_F(NewcomerTest, APrintWithOnlyItsBackgroundShowsItPicked) {
     EXPECT_EQ(Viewer()->CurrentLayer(), background);
     Action("ActionNextPage")->trigger();
     EXPECT_EQ(Model().Layer(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Prints and single-photo products
+
+// A project of the demo catalogue's AProduct saved as AName and opened in the window: ASheets landscape
+// sheets of the product's size, one page each, with a red photo over the left half of each (AFile); with
+// ATurned each sheet turned a quarter, as a portrait photo turns a print.
+void OpenSheetsOfProduct(TmainView& AWindow, int AProduct, int ASheets, const QString& AName, const QString& AFile,
+                         bool ATurned = false) {
+    TProduct* product = CatalogueManager->Find<TProduct>(AProduct);
+    ASSERT_NE(product, nullptr);
+    {
+        TCustomAlbumStorage store(AName);
+        TAlbum* album = store.Album();
+        album->SetID(AProduct);
+        album->SetPixelsPerInch(product->PixelsPerInch());
+        album->SetWidth(product->Width());
+        album->SetHeight(product->Height());
+        album->SetHORZSIZE(product->HORZSIZE());
+        album->SetVERTSIZE(product->VERTSIZE());
+        for (int i = 0; i < ASheets; ++i) {
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetPixelsPerInch(product->PixelsPerInch());
+            sheet->SetWidth(product->Width());
+            sheet->SetHeight(product->Height());
+            sheet->SetFlags(sfInsertableSheet | sfRepeatableSheet);
+            TPage* page = TAlbumObject::Create<TPage>(&store);
+            sheet->Pages()->Add(page);
+            page->SetBoundRect(sheet->MediaBox());
+            auto* photo = TAlbumObject::Create<TFrameBox>(&store);
+            sheet->Layers()->Add(photo);
+            photo->SetBoundRect(TRect(0, 0, product->Width() / 2, product->Height()));
+            ASSERT_TRUE(photo->LoadFromFile(AFile));
+            photo->Update();
+            if (ATurned) {
+                sheet->Rotate(90);
+            }
+            sheet->RefreshThumbnail();
+        }
+        album->ReNumberPages(0);
+        store.Save();
+    }
+    ASSERT_TRUE(AWindow.SetProject(std::make_unique<TCustomAlbumStorage>(AName)));
+}
+
+class PrintsWindowTest : public NewcomerTest {
+protected:
+    void Open(int AProduct, int ASheets, bool ATurned = false) {
+        const QString red = FFolder.filePath(QStringLiteral("rojo.png"));
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(image.save(red));
+        OpenSheetsOfProduct(Window(), AProduct, ASheets, QDir(ProjectsFolder).filePath(QStringLiteral("Producto%1.Qrv").arg(AProduct)),
+                            red, ATurned);
+        QApplication::processEvents();
+        Paint();
+    }
+    TSheetNavigator* Navigator() { return Window().findChild<TSheetNavigator*>(); }
+    QTemporaryDir FFolder;
+};
+
+// The COPIAS box of a print takes a number typed into it, as it takes the arrows.
+TEST_F(PrintsWindowTest, TheCopiesBoxTakesATypedNumber) {
+    Start();
+    Resize(1280, 900);
+    Open(3, 2);
+    auto* copies = Control<QSpinBox>("PrintsQuantityRequested");
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(copies->isVisible());
+    ASSERT_TRUE(copies->isEnabled());
+    QLineEdit* field = copies->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isEnabled()) << "the box's text looks disabled";
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseDClick(field, Qt::LeftButton);
+    copies->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(copies->value(), 5);
+    EXPECT_EQ(Model().Sheet()->QuantityRequested(), 5);
+    // The other print keeps its own quantity, and the box shows each print's.
+    Action("ActionNextPage")->trigger();
+    EXPECT_EQ(copies->value(), 1);
+    Action("ActionFirstPage")->trigger();
+    EXPECT_EQ(copies->value(), 5);
 }
 
 // The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
