@@ -1192,6 +1192,34 @@ TEST_F(PrintsWindowTest, TheCopiesBoxTakesATypedNumber) {
     EXPECT_EQ(copies->value(), 5);
 }
 
+// The navigator draws each print's quantity on its thumbnail: a change of COPIAS is drawn there at once.
+TEST_F(PrintsWindowTest, TheNavigatorShowsANewQuantityAtOnce) {
+    Start();
+    Resize(1280, 900);
+    Open(3, 2);
+    TSheetNavigator* navigator = Navigator();
+    ASSERT_NE(navigator, nullptr);
+    ASSERT_TRUE(navigator->isVisible());
+    // Every paint of the navigator's thumbnails, and the quantity of the print it drew.
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            Count += AEvent->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    navigator->viewport()->installEventFilter(&paints);
+    auto* copies = Control<QSpinBox>("PrintsQuantityRequested");
+    QApplication::processEvents();
+    paints.Count = 0;
+    copies->setFocus();
+    QTest::keyClick(copies, Qt::Key_Up);
+    QApplication::processEvents();
+    ASSERT_EQ(Model().Sheet()->QuantityRequested(), 2);
+    EXPECT_GT(paints.Count, 0) << "the thumbnail still shows the old quantity";
+    navigator->viewport()->removeEventFilter(&paints);
+}
+
 // The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
 // and fit items work.
 TEST_F(NewcomerTest, TheWindowShowsMaximisedAndTheViewMenuWorks) {
