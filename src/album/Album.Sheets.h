@@ -135,9 +135,9 @@ public:
     bool IsEmpty();
     void Invalidate() { StorageInvalidate(); }
 
-    // Draws the thumbnail again: the crop box fitted into 160 x 120 (turned with the sheet), background,
-    // every layer at that scale with empty photo and text boxes as light placeholders, grey pages, turned
-    // upright. The sheet is marked changed so that the picture is saved with it. On an error the previous
+    // Draws the thumbnail again: the crop box fitted into 160 x 120, background, every layer at that scale
+    // with empty photo and text boxes as light placeholders, grey pages; a turned sheet as the canvas shows
+    // it. The sheet is marked changed so that the picture is saved with it. On an error the previous
     // picture stays.
     void RefreshThumbnail();
 

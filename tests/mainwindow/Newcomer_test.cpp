@@ -1220,6 +1220,38 @@ TEST_F(PrintsWindowTest, TheNavigatorShowsANewQuantityAtOnce) {
     navigator->viewport()->removeEventFilter(&paints);
 }
 
+// A print turned to portrait by its photo, and a canvas turned so, show in the navigator as the canvas shows
+// them: the thumbnail stands as the sheet does, with the photo where the canvas has it.
+TEST_F(PrintsWindowTest, ATurnedSheetsThumbnailStandsAsTheCanvasShowsIt) {
+    Start();
+    Resize(1280, 900);
+    for (int product : {3, 9}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };  // the print before the canvas is not kept
+        Open(product, 1, true);
+        TSheet* sheet = Model().Sheet();
+        ASSERT_TRUE(sheet->Portrait()) << "the canvas shows the sheet upright";
+        ASSERT_EQ(Viewer()->TrimBox(), sheet->TrimBox());
+        // The navigator shows the sheet's thumbnail.
+        const QImage thumbnail = sheet->Thumbnail()->ToQImage();
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_LT(thumbnail.width(), thumbnail.height()) << "the thumbnail lies on its side";
+        // The photo turned with the sheet: its centre is red on the thumbnail too, and the point opposite
+        // it across the sheet's centre is not.
+        TLayer* photo = sheet->Layers()->Get(sheet->Layers()->Count() - 1);
+        const TRect crop = sheet->CropBox();
+        const auto at = [&](TPoint APoint) {
+            return thumbnail.pixelColor((APoint.X - crop.Left) * thumbnail.width() / crop.Width(),
+                                        (APoint.Y - crop.Top) * thumbnail.height() / crop.Height());
+        };
+        const TPoint centre = photo->GetCenter();
+        const TPoint opposite(sheet->Width() - centre.X, sheet->Height() - centre.Y);
+        EXPECT_GT(at(centre).red(), 200);
+        EXPECT_LT(at(centre).green(), 60);
+        EXPECT_GT(at(opposite).green(), 100) << "the red photo is drawn on the other half";
+    }
+}
+
 // The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
 // and fit items work.
 TEST_F(NewcomerTest, TheWindowShowsMaximisedAndTheViewMenuWorks) {
