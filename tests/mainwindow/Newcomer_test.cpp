@@ -1502,15 +1502,15 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
 
 class NewProjectTest : public NewcomerTest {
 protected:
-    // The wizard's new empty project (the puzzle, a product without styles), asked for from the main
-    // window's "Nuevo".
-    void MakeEmptyProjectWithTheWizard() {
+    // The wizard's new empty project of AProduct (by default the puzzle, a product without styles), asked
+    // for from the main window's "Nuevo".
+    void MakeEmptyProjectWithTheWizard(int AProduct = 8) {
         Action("ActionNewAlbum")->trigger();
         QApplication::processEvents();
         ASSERT_NE(AssistantDlg, nullptr);
         const QPointer<TAssistantDlg> wizard(AssistantDlg);
         wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
-        wizard->SetProduct(CatalogueManager->Find<TProduct>(8));
+        wizard->SetProduct(CatalogueManager->Find<TProduct>(AProduct));
         while (wizard && wizard->isVisible() && wizard->State() < TAssistantDlg::TState::stManual) {
             wizard->GoNext(wizard->CurrentForm());
         }
@@ -1573,6 +1573,87 @@ TEST_F(NewProjectTest, ANewProjectReplacingTheOpenOneAsksOnlyWhenItNeedsSavingAn
     EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("proyecto"))) << Shown[0].Texts.toStdString();
     EXPECT_NE(Model().FileName(), first);
     EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// "Añadir capa de texto" puts the new box on the page being edited (the right page of a spread when a box
+// there is picked), inside the safety lines 3 mm within the cut, and writes in it at a size that takes as
+// much of a large page as the chosen size takes of a book's A4 page, on the book, the puzzle, the canvas and
+// the aluminium print.
+TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesAtASizeThatReads) {
+    Start();
+    Resize(1280, 900);
+    const auto addText = [&] {
+        QAction* item = nullptr;
+        for (QAction* action : Window().FindMenu(QStringLiteral("EditMenu"))->actions()) {
+            if (action->text() == QStringLiteral("Añadir capa de texto")) {
+                item = action;
+            }
+        }
+        EXPECT_NE(item, nullptr);
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        item->trigger();
+        Paint();
+        EXPECT_EQ(sheet->Layers()->Count(), layers + 1);
+        return dynamic_cast<TRTFBox*>(sheet->Layers()->Get(sheet->Layers()->Count() - 1));
+    };
+    const auto expectWellPlaced = [&](TRTFBox* ABox, TPage* APage) {
+        ASSERT_NE(ABox, nullptr);
+        TSheet* sheet = Model().Sheet();
+        // The safety lines: 3 mm within each edge of the page that is cut (one on the sheet's edge), or the
+        // bleed when it is narrower.
+        const int mm3 = static_cast<int>(std::lround(3 / 25.4 * sheet->PixelsPerInch()));
+        TRect safe = APage->BoundRect();
+        if (safe.Left == 0) safe.Left += std::min(mm3, sheet->BleedLeft());
+        if (safe.Top == 0) safe.Top += std::min(mm3, sheet->BleedTop());
+        if (safe.Right == sheet->Width()) safe.Right -= std::min(mm3, sheet->BleedRight());
+        if (safe.Bottom == sheet->Height()) safe.Bottom -= std::min(mm3, sheet->BleedBottom());
+        const TRect bounds = ABox->BoundRect();
+        EXPECT_FALSE(bounds.IsEmpty());
+        EXPECT_TRUE(bounds.Left >= safe.Left && bounds.Top >= safe.Top && bounds.Right <= safe.Right &&
+                    bounds.Bottom <= safe.Bottom)
+            << "box " << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom
+            << " safe " << safe.Left << "," << safe.Top << "-" << safe.Right << "," << safe.Bottom;
+        // The font's points (its height is pixels at 96 per inch) against the page's shorter side, as the
+        // chosen size against the 2480 pixels of an A4 page's shorter side at 300 per inch.
+        const double points = std::abs(ABox->Font().Height) * 72.0 / 96.0;
+        const TRect page = APage->BoundRect();
+        const double side = std::min(page.Width(), page.Height());
+        EXPECT_GE(points, TextFont.Size - 0.5);
+        EXPECT_GE(points / side, TextFont.Size / 2480.0 * 0.9) << points << " pt on a page of " << side;
+    };
+
+    // The demo book's first inner spread, with a photo box of its right page picked.
+    Action("ActionFirstPage")->trigger();
+    Action("ActionNextPage")->trigger();
+    Window().FitCanvas();
+    Paint();
+    TSheet* spread = Model().Sheet();
+    ASSERT_EQ(spread->Pages()->Count(), 2);
+    TPage* right = spread->Pages()->Get(1);
+    TLayer* picked = nullptr;
+    for (TLayer* layer : *spread->Layers()) {
+        if (layer->Selectable() && !layer->Background() && !layer->Locked() &&
+            right->BoundRect().Contains(layer->GetCenter())) {
+            picked = layer;
+        }
+    }
+    ASSERT_NE(picked, nullptr);
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(picked->GetCenter()));
+    ASSERT_EQ(Model().Layer(), picked);
+    expectWellPlaced(addText(), right);
+
+    for (int product : {8, 9, 10}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };
+        MakeEmptyProjectWithTheWizard(product);
+        Answer = [](QDialog&) { return int(mrCancel); };
+        ASSERT_EQ(Model().Album()->ID(), product);
+        ASSERT_GE(Model().Sheet()->Pages()->Count(), 1);
+        expectWellPlaced(addText(), Model().Sheet()->Pages()->First());
+    }
+    Shown.clear();
 }
 
 // The program's end keeps the project for the next start, which opens it without the wizard; the project
