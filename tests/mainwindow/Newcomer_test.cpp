@@ -68,6 +68,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1652,6 +1653,71 @@ TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesA
         ASSERT_EQ(Model().Album()->ID(), product);
         ASSERT_GE(Model().Sheet()->Pages()->Count(), 1);
         expectWellPlaced(addText(), Model().Sheet()->Pages()->First());
+    }
+    Shown.clear();
+}
+
+// The single-photo products of the demo catalogue open from the wizard with a photo box over the printed
+// part of every page (one per panel of the folded leaflet, one per side of the flyer): a photo dropped on a
+// page fills that page, as in a book, without the menu of a drop beside every box.
+TEST_F(NewProjectTest, ASinglePhotoProductsPagesEachHoldAPhotoBoxThatADroppedPhotoFills) {
+    Start();
+    Resize(1280, 900);
+    const QString photo = FPhotos.filePath(QStringLiteral("foto.jpg"));
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(image.save(photo, "JPG"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo)});
+    QMenu* offer = Window().FindMenu(QStringLiteral("ImagesPopUp"));
+    ASSERT_NE(offer, nullptr);
+    for (int product : {7, 8, 9, 10, 12, 13}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };
+        MakeEmptyProjectWithTheWizard(product);
+        Answer = [](QDialog&) { return int(mrCancel); };
+        ASSERT_EQ(Model().Album()->ID(), product);
+        int pages = 0;
+        for (int s = 0; s < Model().Sheets()->Count(); ++s) {
+            Model().SetSheet(Model().Sheets()->Get(s));
+            Window().FitCanvas();
+            Paint();
+            TSheet* sheet = Model().Sheet();
+            for (TPage* page : *sheet->Pages()) {
+                SCOPED_TRACE(page->Number());
+                ++pages;
+                const TRect area = page->BoundRect();
+                const QPoint at = OnScreen(area.CenterPoint());
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &move);
+                QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &drop);
+                Paint();
+                EXPECT_FALSE(offer->isVisible()) << "a menu asks what to do with the photo";
+                offer->hide();
+                // The photo went into a box that covers the page's printed part.
+                TFrameBox* filled = nullptr;
+                for (TLayer* layer : *sheet->Layers()) {
+                    auto* box = dynamic_cast<TFrameBox*>(layer);
+                    if (box != nullptr && !box->Empty() && box->Name() == photo &&
+                        box->BoundRect().Contains(area.CenterPoint())) {
+                        filled = box;
+                    }
+                }
+                if (filled == nullptr) {
+                    ADD_FAILURE() << "the photo filled no box";
+                    continue;
+                }
+                const TRect bounds = filled->BoundRect();
+                EXPECT_TRUE(bounds.Left <= area.Left && bounds.Top <= area.Top && bounds.Right >= area.Right &&
+                            bounds.Bottom >= area.Bottom)
+                    << "box " << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom
+                    << " page " << area.Left << "," << area.Top << "-" << area.Right << "," << area.Bottom;
+            }
+        }
+        EXPECT_GE(pages, product == 12 ? 6 : 1);  // the leaflet folded in three, on both sides
     }
     Shown.clear();
 }
