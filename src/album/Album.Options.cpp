@@ -543,6 +543,7 @@ void TAlbum::SetFold(TLeafletFold* AValue) {
             }
             y0 = y1;
         }
+        sheet->FitPagePhotoBoxes(false);
         sheet->RefreshThumbnail();
     }
 }

@@ -103,10 +103,10 @@ void TSheet::RefreshThumbnail() {
     WriteLog(QStringLiteral("TSheet.RefreshThumbnail() >>>"), 0);
     QElapsedTimer lap;
     lap.start();
-    double s, c;
-    AngleSinCos(Rotation(), true, s, c);
-    const int bw = static_cast<int>(Trunc(std::abs(c) * kThumbnailWidth + std::abs(s) * kThumbnailHeight));
-    const int bh = static_cast<int>(Trunc(std::abs(s) * kThumbnailWidth + std::abs(c) * kThumbnailHeight));
+    // The sheet as the customer sees and makes it on the canvas: a turned sheet (a portrait print on the
+    // lab's landscape paper) stays turned. Only the picture for the lab is turned back to the paper.
+    const int bw = kThumbnailWidth;
+    const int bh = kThumbnailHeight;
     const TRect crop = CropBox();
     const TRect media = MediaBox();
     const TRect trim = TrimBox();
@@ -182,17 +182,6 @@ void TSheet::RefreshThumbnail() {
             }
         }
 
-        if (Rotation() != 0) {
-            if (bitmap.HasAlphaChannel()) {
-                std::unique_ptr<TIEBitmap> alpha = bitmap.DetachAlphaChannel();
-                RotateAlphaFast(*alpha, -Rotation(), false, 0);
-                alpha->SetFull(false);
-                RotateBitmapFast(bitmap, -Rotation(), false, ColorToRGB(color));
-                bitmap.ReplaceAlphaChannel(std::move(alpha));
-            } else {
-                RotateBitmapFast(bitmap, -Rotation(), false, ColorToRGB(color));
-            }
-        }
         if (bitmap.PixelFormat() != PixelFormat() && PixelFormat() == ie8g) {
             bitmap.SetPixelFormat(ie8g);
         }

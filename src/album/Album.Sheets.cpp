@@ -853,4 +853,48 @@ void TSheetList::ReadRecord(TStream& AStream, int) {
     MergeStoredList(FStorage, FList, AStream);
 }
 
+void TSheet::FitPagePhotoBoxes(bool AMake) {
+    constexpr TLayerFlags kPageBox = lyInvalidContent | lySelectable | lyVisible | lyStayOnBottom;
+    TLayerList* layers = Layers();
+    TPageList* pages = Pages();
+    if (layers == nullptr || pages == nullptr) {
+        return;
+    }
+    std::vector<TFrameBox*> boxes;
+    for (TLayer* layer : *layers) {
+        auto* box = dynamic_cast<TFrameBox*>(layer);
+        if (box != nullptr && (box->Flags() & (lyStayOnBottom | lyBackground | lyMask)) == lyStayOnBottom) {
+            boxes.push_back(box);
+        }
+    }
+    if (boxes.empty() && !AMake) {
+        return;
+    }
+    const TRect media = MediaBox();
+    const TRect bleed = BleedBox();
+    for (int i = 0; i < pages->Count(); ++i) {
+        TRect r = pages->Get(i)->BoundRect();
+        r.Left = r.Left <= media.Left ? bleed.Left : r.Left;
+        r.Top = r.Top <= media.Top ? bleed.Top : r.Top;
+        r.Right = r.Right >= media.Right ? bleed.Right : r.Right;
+        r.Bottom = r.Bottom >= media.Bottom ? bleed.Bottom : r.Bottom;
+        TFrameBox* box = nullptr;
+        if (size_t(i) < boxes.size()) {
+            box = boxes[size_t(i)];
+        } else {
+            box = TAlbumObject::Create<TFrameBox>(Owner());
+            box->SetFlags(kPageBox);
+            layers->Insert(std::min<int>(int(boxes.size()), layers->Count()), box);
+            boxes.push_back(box);
+        }
+        box->SetBoundRect(r);
+        box->Update();
+    }
+    for (size_t i = size_t(pages->Count()); i < boxes.size(); ++i) {
+        if (boxes[i]->Empty()) {
+            TAlbumObject::Free(layers->Extract(boxes[i]));
+        }
+    }
+}
+
 }  // namespace brv

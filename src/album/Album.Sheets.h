@@ -133,11 +133,17 @@ public:
     bool ValidLayout(TLayout& ALayout);
     // No layer that is unlocked, has content and is not a placeholder.
     bool IsEmpty();
+    // The page photo boxes of a sheet printed one photo a page (the panels of a folded leaflet, the sides of
+    // a flyer): photo boxes that stay at the bottom without being backgrounds. The k-th such box follows the
+    // k-th page, over the page and the bleed beyond its edges on the sheet's edges; a page without one gets
+    // an empty one; an empty box beyond the last page goes. With AMake a sheet without any is given them,
+    // else it is left alone.
+    void FitPagePhotoBoxes(bool AMake);
     void Invalidate() { StorageInvalidate(); }
 
-    // Draws the thumbnail again: the crop box fitted into 160 x 120 (turned with the sheet), background,
-    // every layer at that scale with empty photo and text boxes as light placeholders, grey pages, turned
-    // upright. The sheet is marked changed so that the picture is saved with it. On an error the previous
+    // Draws the thumbnail again: the crop box fitted into 160 x 120, background, every layer at that scale
+    // with empty photo and text boxes as light placeholders, grey pages; a turned sheet as the canvas shows
+    // it. The sheet is marked changed so that the picture is saved with it. On an error the previous
     // picture stays.
     void RefreshThumbnail();
 

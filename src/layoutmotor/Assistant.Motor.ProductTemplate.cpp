@@ -28,6 +28,9 @@
 
 namespace brv {
 
+// The product flag of prints: as many sheets as photos, one page each.
+constexpr int kPrintsProductFlag = 0x40;
+
 namespace {
 
 class TTemplateBuilder {
@@ -232,13 +235,17 @@ void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int
             break;
         case 7:
         case 8:
+        case 9:
             for (int i = first; i <= (AKind == 8 ? first : max - last); ++i) {
                 TSheet* sheet = b.Sheet(i - first);
                 TTemplateBuilder::Empty(*sheet);
-                if (AKind == 7) {
+                if (AKind != 8) {
                     sheet->SetAlphaColor(0);
                 }
                 b.Page(*sheet, 0, AKind == 8 ? 1 : i, {0, 0, w, h}, i - first + 1);
+                if (AKind == 9) {
+                    sheet->FitPagePhotoBoxes(true);
+                }
                 if (AKind == 8) {
                     auto* box = TAlbumObject::Create<TFrameBox>(&store);
                     box->SetBoundRect(b.BleedBox());
@@ -279,9 +286,17 @@ void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int
 
 }  // namespace
 
+int ProductTemplateKind(TProduct& AProduct, bool ACalendar) {
+    const int pages = AProduct.NumberOfPagesMax();
+    if ((AProduct.Flags() & kPrintsProductFlag) != 0 || ACalendar) {
+        return 7;
+    }
+    return pages > 2 ? 0 : pages <= 1 ? 8 : 9;
+}
+
 void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
                            const QString& AFileName) {
-    Assert(AKind >= 0 && AKind <= 8, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
+    Assert(AKind >= 0 && AKind <= 9, QStringLiteral("CreateProductTemplate() kind %1").arg(AKind));
     const QFileInfo target(AFileName);
     const QString copy = target.dir().filePath(QLatin1Char('$') + target.fileName());
     const QString backup = ChangeFileExt(AFileName, QStringLiteral(".bak"));

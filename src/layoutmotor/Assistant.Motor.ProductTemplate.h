@@ -6,7 +6,9 @@
 //   2 spreads of two panels between an outside front (page -3) and back (page -4) in a centred bleed box;
 //   3..6 one to four panels per sheet;
 //   7 one page per sheet, without sheet colour;
-//   8 one page with one photo box over the bleed.
+//   8 one page with one photo box over the bleed;
+//   9 one page per sheet, without sheet colour, each with one photo box over it (the sheet's page photo
+//     boxes, which follow the panels a fold lays out).
 #pragma once
 
 #include <QString>
@@ -16,7 +18,12 @@ namespace brv {
 class TProduct;
 class TProductPaperSize;
 
-// Writes the template of AProduct in AKind (0..8) to AFileName, and the same album written as a template
+// The kind of template a product without one of its own is given, and that the demo catalogue's products
+// have: spreads (0) for a book, neither prints nor a calendar (ACalendar) of more than two pages; one photo
+// box over the bleed (8) for a product of one page; a photo box a page (9) for one of two pages, printed
+// as a leaflet or a flyer; otherwise a page a sheet (7), as prints and calendars are printed.
+int ProductTemplateKind(TProduct& AProduct, bool ACalendar);
+// Writes the template of AProduct in AKind (0..9) to AFileName, and the same album written as a template
 // to the same folder under the name with "$" in front. APaperSize counts only when it is one of the
 // product's paper sizes. An unknown kind raises an assertion failure. Both files are made complete under
 // temporary names first; only then do the existing ones move to their names with the extension ".bak" (an

@@ -440,6 +440,8 @@ QString TSheetNavigator::PageNumberEnter(const QString& AText) {
 void TSheetNavigator::PrintsQuantityRequestedChange(double AValue) {
     if (TSheet* sheet = FModel.Sheet()) {
         sheet->SetQuantityRequested(static_cast<int>(Round(AValue)));
+        // The print's thumbnail carries its quantity: it shows the new one at once.
+        viewport()->update();
     }
 }
 

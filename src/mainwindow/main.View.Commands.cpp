@@ -89,17 +89,21 @@ void TmainView::DisableSilentControls() {
             }
         }
     }
+    const auto isInput = [](QWidget* AControl) {
+        return qobject_cast<QAbstractButton*>(AControl) != nullptr ||
+               qobject_cast<QComboBox*>(AControl) != nullptr ||
+               qobject_cast<QAbstractSlider*>(AControl) != nullptr ||
+               qobject_cast<QAbstractSpinBox*>(AControl) != nullptr ||
+               qobject_cast<QLineEdit*>(AControl) != nullptr;
+    };
     for (QWidget* control : findChildren<QWidget*>()) {
         // Only the window's own controls carry names; scroll bars and the parts of lists do not.
-        if (control->objectName().isEmpty() || !control->isEnabled()) {
+        if (control->objectName().isEmpty() || !control->isEnabled() || !isInput(control)) {
             continue;
         }
-        const bool input = qobject_cast<QAbstractButton*>(control) != nullptr ||
-                           qobject_cast<QComboBox*>(control) != nullptr ||
-                           qobject_cast<QAbstractSlider*>(control) != nullptr ||
-                           qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
-                           qobject_cast<QLineEdit*>(control) != nullptr;
-        if (!input) {
+        // The parts of a control (the text field of a spin box or of an editable list, named by Qt) run
+        // what their control runs: disabling one would leave its control half dead.
+        if (control->parentWidget() != nullptr && isInput(control->parentWidget())) {
             continue;
         }
         bool runs = control->property(kCommand).toBool();

@@ -1,4 +1,4 @@
-// New layers from the main window: the empty photo, brush and barcode boxes.
+// New layers from the main window: the empty photo, brush and barcode boxes, and where a new text box goes.
 #include "mainwindow/main.View.Layers.h"
 
 #include "album/Album.Layers.BarcodeBox.h"
@@ -7,6 +7,8 @@
 #include "album/Album.Pages.h"
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "album/EdgeSnap.h"
+#include "dunmarro/maindefs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.View.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -39,6 +42,38 @@ TRect NewEmptyBoxRect(const TRect& AArea) {
     const int left = (AArea.Left + AArea.Right - width) / 2;
     const int top = (AArea.Top + AArea.Bottom - height) / 2;
     return {left, top, left + width, top + height};
+}
+
+TNewTextBox NewTextBoxPlace(TSheet& ASheet, TLayer* ACurrent, const TFontDef& AFont) {
+    constexpr int kBoxWidth = 600;
+    constexpr int kBoxHeight = 800;
+    constexpr double kBookPageSide = 2480;
+    TPageList* pages = ASheet.Pages();
+    TPage* page = nullptr;
+    if (ACurrent != nullptr && ASheet.Layers()->IndexOf(ACurrent) >= 0) {
+        page = pages->PageAtPt(ACurrent->GetCenter());
+    }
+    if (page == nullptr && pages->Count() > 0) {
+        page = pages->First();
+    }
+    const TRect pageRect = page != nullptr ? page->BoundRect() : ASheet.BoundRect();
+    TRect area;
+    if (!IntersectRect(area, pageRect,
+                       SafetyBox(ASheet.MediaBox(), ASheet.BleedBox(), ASheet.TrimBox(),
+                                 MulDiv(30, ASheet.PixelsPerInch(), 254)))) {
+        area = pageRect;
+    }
+    const double scale = std::max(1.0, std::min(pageRect.Width(), pageRect.Height()) / kBookPageSide);
+    TNewTextBox result;
+    const TRect wanted(area.Left, area.Top, area.Left + static_cast<int>(Round(kBoxWidth * scale)),
+                       area.Top + static_cast<int>(Round(kBoxHeight * scale)));
+    IntersectRect(result.Bounds, wanted, area);
+    result.Font.Name = AFont.Name;
+    // The box font's height is a screen's pixel height at 96 dots per inch.
+    result.Font.Height = -static_cast<int>(Round(AFont.Size * scale * 96 / 72));
+    result.Font.Style = AFont.Style;
+    result.Font.Color = AFont.Color;
+    return result;
 }
 
 template <class T>

@@ -5,8 +5,10 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "dialogs/EditColor.h"
+#include "dunmarro/maindefs.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
+#include "mainwindow/main.View.Layers.h"
 #include "mainwindow/main.View.h"
 #include "skin/InfoDialogs.h"
 #include "view/Album.View.h"
@@ -179,15 +181,12 @@ void TmainView::ActionNewRTFBoxExecute() {
     }
     TRTFBox* box = nullptr;
     FModel.Edit([&] {
-        // The first active area reaches into the bleed, which is cut off the printed page: the box starts at
-        // the corner of the area's part within the trim box.
-        TRect area;
-        IntersectRect(area, sheet->GetFirstActiveArea(), sheet->TrimBox());
-        TRect bounds;
-        IntersectRect(bounds, TRect(area.Left, area.Top, area.Left + 600, area.Top + 800), area);
+        const TNewTextBox place = NewTextBoxPlace(*sheet, FModel.Layer(), TextFont);
         box = TAlbumObject::Create<TRTFBox>(FModel.Project());
         sheet->Layers()->Add(box);
-        box->SetBoundRect(bounds);
+        box->SetBoundRect(place.Bounds);
+        box->Font() = place.Font;
+        box->Update();
     });
     FModel.SetLayer(box);
     FViewer->Invalidate();

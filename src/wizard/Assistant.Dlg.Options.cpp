@@ -40,7 +40,6 @@ namespace {
 
 constexpr int kFlagAutoManual = 0x02;
 constexpr int kFlagStyles = 0x04;
-constexpr int kFlagPrints = 0x40;
 // The message shown while the template is copied.
 constexpr int kTextCopyTemplate = 5797;
 
@@ -377,12 +376,9 @@ QString TAssistantDlg::MadeProductTemplate() {
     const QString file = QDir(folder).filePath(QStringLiteral("Product%1-%2.Qrv")
                                                    .arg(FProduct->ID(), 4, 10, QLatin1Char('0'))
                                                    .arg(paper ? paper->ID() : 0));
-    // Spreads of two panels for books, one page a sheet for anything printed page by page (prints and
-    // calendars among them).
-    const bool book =
-        FProduct->NumberOfPagesMax() > 2 && (FProduct->Flags() & kFlagPrints) == 0 && !IsCalendarMotor();
-    CreateProductTemplate(*FProduct, paper, book ? 0 : 7, file);
-    if (book) {
+    const int kind = ProductTemplateKind(*FProduct, IsCalendarMotor());
+    CreateProductTemplate(*FProduct, paper, kind, file);
+    if (kind == 0) {
         SetBookPageCategories(file);
     }
     FMadeTemplates << file << ChangeFileExt(file, QStringLiteral(".bak"))

@@ -49,9 +49,10 @@ TEST_F(SheetOptionsTest, TheThumbnailFitsTheSheetInto160By120) {
     EXPECT_TRUE(empty->Thumbnail()->IsEmpty());
 }
 
-TEST_F(SheetOptionsTest, ATurnedSheetsThumbnailStandsUpright) {
-    // A red sheet whose left third is a grey page: after a quarter turn the thumbnail is turned back, with
-    // the grey third on the left again.
+TEST_F(SheetOptionsTest, ATurnedSheetsThumbnailShowsItAsTheCanvasDoes) {
+    // A red sheet whose left third is a grey page, turned by a quarter (a portrait print on landscape
+    // paper): the canvas shows it 2000 x 3000 with the grey page as a band across it, and so does the
+    // thumbnail, 80 x 120 (3000 fits 120, 2000 x 120 / 3000 = 80), never turned back on its side.
     TSheet* sheet = Sheet(3000, 2000);
     sheet->SetAlphaColor(0xFFFF0000);
     AddPage(*sheet, TRect(0, 0, 1000, 2000), 1)->SetColorSpace(ie8g);
@@ -59,10 +60,16 @@ TEST_F(SheetOptionsTest, ATurnedSheetsThumbnailStandsUpright) {
     sheet->Rotate(90);
     ASSERT_EQ(sheet->Rotation(), 90);
     ASSERT_EQ(sheet->Width(), 2000);
+    const TRect band = sheet->Pages()->Get(0)->BoundRect();
+    ASSERT_EQ(band.Width(), 2000);
+    ASSERT_EQ(band.Height(), 1000);
     sheet->RefreshThumbnail();
-    EXPECT_EQ(ThumbnailSize(*sheet), (TSize{160, 107}));
-    const TRGB grey = At(*sheet, 20, 53);
-    const TRGB red = At(*sheet, 140, 53);
+    EXPECT_EQ(ThumbnailSize(*sheet), (TSize{80, 120}));
+    // The middle of the band and of the rest of the sheet, at 80 / 2000 of the sheet's pixels.
+    const int bandY = (band.Top + band.Bottom) / 2 * 80 / 2000;
+    const int restY = (band.Top == 0 ? 2000 : 1000) * 80 / 2000;
+    const TRGB grey = At(*sheet, 40, bandY);
+    const TRGB red = At(*sheet, 40, restY);
     EXPECT_EQ(grey.r, grey.b);  // grey: (299 x 255 + 500) / 1000 = 76 in every channel
     EXPECT_EQ(grey.r, 76);
     EXPECT_EQ(red.r, 255);

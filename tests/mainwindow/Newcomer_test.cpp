@@ -68,11 +68,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -1103,6 +1105,154 @@ TEST_F(NewcomerTest, APrintWithOnlyItsBackgroundShowsItPicked) {
     EXPECT_EQ(Model().Layer(), nullptr);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Prints and single-photo products
+
+// A project of the demo catalogue's AProduct saved as AName and opened in the window: ASheets landscape
+// sheets of the product's size, one page each, with a red photo over the left half of each (AFile); with
+// ATurned each sheet turned a quarter, as a portrait photo turns a print.
+void OpenSheetsOfProduct(TmainView& AWindow, int AProduct, int ASheets, const QString& AName, const QString& AFile,
+                         bool ATurned = false) {
+    TProduct* product = CatalogueManager->Find<TProduct>(AProduct);
+    ASSERT_NE(product, nullptr);
+    {
+        TCustomAlbumStorage store(AName);
+        TAlbum* album = store.Album();
+        album->SetID(AProduct);
+        album->SetPixelsPerInch(product->PixelsPerInch());
+        album->SetWidth(product->Width());
+        album->SetHeight(product->Height());
+        album->SetHORZSIZE(product->HORZSIZE());
+        album->SetVERTSIZE(product->VERTSIZE());
+        for (int i = 0; i < ASheets; ++i) {
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            sheet->SetPixelsPerInch(product->PixelsPerInch());
+            sheet->SetWidth(product->Width());
+            sheet->SetHeight(product->Height());
+            sheet->SetFlags(sfInsertableSheet | sfRepeatableSheet);
+            TPage* page = TAlbumObject::Create<TPage>(&store);
+            sheet->Pages()->Add(page);
+            page->SetBoundRect(sheet->MediaBox());
+            auto* photo = TAlbumObject::Create<TFrameBox>(&store);
+            sheet->Layers()->Add(photo);
+            photo->SetBoundRect(TRect(0, 0, product->Width() / 2, product->Height()));
+            ASSERT_TRUE(photo->LoadFromFile(AFile));
+            photo->Update();
+            if (ATurned) {
+                sheet->Rotate(90);
+            }
+            sheet->RefreshThumbnail();
+        }
+        album->ReNumberPages(0);
+        store.Save();
+    }
+    ASSERT_TRUE(AWindow.SetProject(std::make_unique<TCustomAlbumStorage>(AName)));
+}
+
+class PrintsWindowTest : public NewcomerTest {
+protected:
+    void Open(int AProduct, int ASheets, bool ATurned = false) {
+        const QString red = FFolder.filePath(QStringLiteral("rojo.png"));
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(image.save(red));
+        OpenSheetsOfProduct(Window(), AProduct, ASheets, QDir(ProjectsFolder).filePath(QStringLiteral("Producto%1.Qrv").arg(AProduct)),
+                            red, ATurned);
+        QApplication::processEvents();
+        Paint();
+    }
+    TSheetNavigator* Navigator() { return Window().findChild<TSheetNavigator*>(); }
+    QTemporaryDir FFolder;
+};
+
+// The COPIAS box of a print takes a number typed into it, as it takes the arrows.
+TEST_F(PrintsWindowTest, TheCopiesBoxTakesATypedNumber) {
+    Start();
+    Resize(1280, 900);
+    Open(3, 2);
+    auto* copies = Control<QSpinBox>("PrintsQuantityRequested");
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(copies->isVisible());
+    ASSERT_TRUE(copies->isEnabled());
+    QLineEdit* field = copies->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isEnabled()) << "the box's text looks disabled";
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseDClick(field, Qt::LeftButton);
+    copies->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("5"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(copies->value(), 5);
+    EXPECT_EQ(Model().Sheet()->QuantityRequested(), 5);
+    // The other print keeps its own quantity, and the box shows each print's.
+    Action("ActionNextPage")->trigger();
+    EXPECT_EQ(copies->value(), 1);
+    Action("ActionFirstPage")->trigger();
+    EXPECT_EQ(copies->value(), 5);
+}
+
+// The navigator draws each print's quantity on its thumbnail: a change of COPIAS is drawn there at once.
+TEST_F(PrintsWindowTest, TheNavigatorShowsANewQuantityAtOnce) {
+    Start();
+    Resize(1280, 900);
+    Open(3, 2);
+    TSheetNavigator* navigator = Navigator();
+    ASSERT_NE(navigator, nullptr);
+    ASSERT_TRUE(navigator->isVisible());
+    // Every paint of the navigator's thumbnails, and the quantity of the print it drew.
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            Count += AEvent->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    navigator->viewport()->installEventFilter(&paints);
+    auto* copies = Control<QSpinBox>("PrintsQuantityRequested");
+    QApplication::processEvents();
+    paints.Count = 0;
+    copies->setFocus();
+    QTest::keyClick(copies, Qt::Key_Up);
+    QApplication::processEvents();
+    ASSERT_EQ(Model().Sheet()->QuantityRequested(), 2);
+    EXPECT_GT(paints.Count, 0) << "the thumbnail still shows the old quantity";
+    navigator->viewport()->removeEventFilter(&paints);
+}
+
+// A print turned to portrait by its photo, and a canvas turned so, show in the navigator as the canvas shows
+// them: the thumbnail stands as the sheet does, with the photo where the canvas has it.
+TEST_F(PrintsWindowTest, ATurnedSheetsThumbnailStandsAsTheCanvasShowsIt) {
+    Start();
+    Resize(1280, 900);
+    for (int product : {3, 9}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };  // the print before the canvas is not kept
+        Open(product, 1, true);
+        TSheet* sheet = Model().Sheet();
+        ASSERT_TRUE(sheet->Portrait()) << "the canvas shows the sheet upright";
+        ASSERT_EQ(Viewer()->TrimBox(), sheet->TrimBox());
+        // The navigator shows the sheet's thumbnail.
+        const QImage thumbnail = sheet->Thumbnail()->ToQImage();
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_LT(thumbnail.width(), thumbnail.height()) << "the thumbnail lies on its side";
+        // The photo turned with the sheet: its centre is red on the thumbnail too, and the point opposite
+        // it across the sheet's centre is not.
+        TLayer* photo = sheet->Layers()->Get(sheet->Layers()->Count() - 1);
+        const TRect crop = sheet->CropBox();
+        const auto at = [&](TPoint APoint) {
+            return thumbnail.pixelColor((APoint.X - crop.Left) * thumbnail.width() / crop.Width(),
+                                        (APoint.Y - crop.Top) * thumbnail.height() / crop.Height());
+        };
+        const TPoint centre = photo->GetCenter();
+        const TPoint opposite(sheet->Width() - centre.X, sheet->Height() - centre.Y);
+        EXPECT_GT(at(centre).red(), 200);
+        EXPECT_LT(at(centre).green(), 60);
+        EXPECT_GT(at(opposite).green(), 100) << "the red photo is drawn on the other half";
+    }
+}
+
 // The window shows maximised the first time; F11 toggles full screen without asking; the View menu's zoom
 // and fit items work.
 TEST_F(NewcomerTest, TheWindowShowsMaximisedAndTheViewMenuWorks) {
@@ -1353,15 +1503,15 @@ TEST_F(UndoRedoTest, ABoxMovesWithTheFirstDrag) {
 
 class NewProjectTest : public NewcomerTest {
 protected:
-    // The wizard's new empty project (the puzzle, a product without styles), asked for from the main
-    // window's "Nuevo".
-    void MakeEmptyProjectWithTheWizard() {
+    // The wizard's new empty project of AProduct (by default the puzzle, a product without styles), asked
+    // for from the main window's "Nuevo".
+    void MakeEmptyProjectWithTheWizard(int AProduct = 8) {
         Action("ActionNewAlbum")->trigger();
         QApplication::processEvents();
         ASSERT_NE(AssistantDlg, nullptr);
         const QPointer<TAssistantDlg> wizard(AssistantDlg);
         wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
-        wizard->SetProduct(CatalogueManager->Find<TProduct>(8));
+        wizard->SetProduct(CatalogueManager->Find<TProduct>(AProduct));
         while (wizard && wizard->isVisible() && wizard->State() < TAssistantDlg::TState::stManual) {
             wizard->GoNext(wizard->CurrentForm());
         }
@@ -1424,6 +1574,152 @@ TEST_F(NewProjectTest, ANewProjectReplacingTheOpenOneAsksOnlyWhenItNeedsSavingAn
     EXPECT_TRUE(Shown[0].Texts.contains(QStringLiteral("proyecto"))) << Shown[0].Texts.toStdString();
     EXPECT_NE(Model().FileName(), first);
     EXPECT_FALSE(QFileInfo::exists(first));
+}
+
+// "Añadir capa de texto" puts the new box on the page being edited (the right page of a spread when a box
+// there is picked), inside the safety lines 3 mm within the cut, and writes in it at a size that takes as
+// much of a large page as the chosen size takes of a book's A4 page, on the book, the puzzle, the canvas and
+// the aluminium print.
+TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesAtASizeThatReads) {
+    Start();
+    Resize(1280, 900);
+    const auto addText = [&] {
+        QAction* item = nullptr;
+        for (QAction* action : Window().FindMenu(QStringLiteral("EditMenu"))->actions()) {
+            if (action->text() == QStringLiteral("Añadir capa de texto")) {
+                item = action;
+            }
+        }
+        EXPECT_NE(item, nullptr);
+        TSheet* sheet = Model().Sheet();
+        const int layers = sheet->Layers()->Count();
+        item->trigger();
+        Paint();
+        EXPECT_EQ(sheet->Layers()->Count(), layers + 1);
+        return dynamic_cast<TRTFBox*>(sheet->Layers()->Get(sheet->Layers()->Count() - 1));
+    };
+    const auto expectWellPlaced = [&](TRTFBox* ABox, TPage* APage) {
+        ASSERT_NE(ABox, nullptr);
+        TSheet* sheet = Model().Sheet();
+        // The safety lines: 3 mm within each edge of the page that is cut (one on the sheet's edge), or the
+        // bleed when it is narrower.
+        const int mm3 = static_cast<int>(std::lround(3 / 25.4 * sheet->PixelsPerInch()));
+        TRect safe = APage->BoundRect();
+        if (safe.Left == 0) safe.Left += std::min(mm3, sheet->BleedLeft());
+        if (safe.Top == 0) safe.Top += std::min(mm3, sheet->BleedTop());
+        if (safe.Right == sheet->Width()) safe.Right -= std::min(mm3, sheet->BleedRight());
+        if (safe.Bottom == sheet->Height()) safe.Bottom -= std::min(mm3, sheet->BleedBottom());
+        const TRect bounds = ABox->BoundRect();
+        EXPECT_FALSE(bounds.IsEmpty());
+        EXPECT_TRUE(bounds.Left >= safe.Left && bounds.Top >= safe.Top && bounds.Right <= safe.Right &&
+                    bounds.Bottom <= safe.Bottom)
+            << "box " << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom
+            << " safe " << safe.Left << "," << safe.Top << "-" << safe.Right << "," << safe.Bottom;
+        // The font's points (its height is pixels at 96 per inch) against the page's shorter side, as the
+        // chosen size against the 2480 pixels of an A4 page's shorter side at 300 per inch.
+        const double points = std::abs(ABox->Font().Height) * 72.0 / 96.0;
+        const TRect page = APage->BoundRect();
+        const double side = std::min(page.Width(), page.Height());
+        EXPECT_GE(points, TextFont.Size - 0.5);
+        EXPECT_GE(points / side, TextFont.Size / 2480.0 * 0.9) << points << " pt on a page of " << side;
+    };
+
+    // The demo book's first inner spread, with a photo box of its right page picked.
+    Action("ActionFirstPage")->trigger();
+    Action("ActionNextPage")->trigger();
+    Window().FitCanvas();
+    Paint();
+    TSheet* spread = Model().Sheet();
+    ASSERT_EQ(spread->Pages()->Count(), 2);
+    TPage* right = spread->Pages()->Get(1);
+    TLayer* picked = nullptr;
+    for (TLayer* layer : *spread->Layers()) {
+        if (layer->Selectable() && !layer->Background() && !layer->Locked() &&
+            right->BoundRect().Contains(layer->GetCenter())) {
+            picked = layer;
+        }
+    }
+    ASSERT_NE(picked, nullptr);
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(picked->GetCenter()));
+    ASSERT_EQ(Model().Layer(), picked);
+    expectWellPlaced(addText(), right);
+
+    for (int product : {8, 9, 10}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };
+        MakeEmptyProjectWithTheWizard(product);
+        Answer = [](QDialog&) { return int(mrCancel); };
+        ASSERT_EQ(Model().Album()->ID(), product);
+        ASSERT_GE(Model().Sheet()->Pages()->Count(), 1);
+        expectWellPlaced(addText(), Model().Sheet()->Pages()->First());
+    }
+    Shown.clear();
+}
+
+// The single-photo products of the demo catalogue open from the wizard with a photo box over the printed
+// part of every page (one per panel of the folded leaflet, one per side of the flyer): a photo dropped on a
+// page fills that page, as in a book, without the menu of a drop beside every box.
+TEST_F(NewProjectTest, ASinglePhotoProductsPagesEachHoldAPhotoBoxThatADroppedPhotoFills) {
+    Start();
+    Resize(1280, 900);
+    const QString photo = FPhotos.filePath(QStringLiteral("foto.jpg"));
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(image.save(photo, "JPG"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo)});
+    QMenu* offer = Window().FindMenu(QStringLiteral("ImagesPopUp"));
+    ASSERT_NE(offer, nullptr);
+    for (int product : {7, 8, 9, 10, 12, 13}) {
+        SCOPED_TRACE(product);
+        Answer = [](QDialog&) { return int(mrNo); };
+        MakeEmptyProjectWithTheWizard(product);
+        Answer = [](QDialog&) { return int(mrCancel); };
+        ASSERT_EQ(Model().Album()->ID(), product);
+        int pages = 0;
+        for (int s = 0; s < Model().Sheets()->Count(); ++s) {
+            Model().SetSheet(Model().Sheets()->Get(s));
+            Window().FitCanvas();
+            Paint();
+            TSheet* sheet = Model().Sheet();
+            for (TPage* page : *sheet->Pages()) {
+                SCOPED_TRACE(page->Number());
+                ++pages;
+                const TRect area = page->BoundRect();
+                const QPoint at = OnScreen(area.CenterPoint());
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &move);
+                QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Viewer()->viewport(), &drop);
+                Paint();
+                EXPECT_FALSE(offer->isVisible()) << "a menu asks what to do with the photo";
+                offer->hide();
+                // The photo went into a box that covers the page's printed part.
+                TFrameBox* filled = nullptr;
+                for (TLayer* layer : *sheet->Layers()) {
+                    auto* box = dynamic_cast<TFrameBox*>(layer);
+                    if (box != nullptr && !box->Empty() && box->Name() == photo &&
+                        box->BoundRect().Contains(area.CenterPoint())) {
+                        filled = box;
+                    }
+                }
+                if (filled == nullptr) {
+                    ADD_FAILURE() << "the photo filled no box";
+                    continue;
+                }
+                const TRect bounds = filled->BoundRect();
+                EXPECT_TRUE(bounds.Left <= area.Left && bounds.Top <= area.Top && bounds.Right >= area.Right &&
+                            bounds.Bottom >= area.Bottom)
+                    << "box " << bounds.Left << "," << bounds.Top << "-" << bounds.Right << "," << bounds.Bottom
+                    << " page " << area.Left << "," << area.Top << "-" << area.Right << "," << area.Bottom;
+            }
+        }
+        EXPECT_GE(pages, product == 12 ? 6 : 1);  // the leaflet folded in three, on both sides
+    }
+    Shown.clear();
 }
 
 // The program's end keeps the project for the next start, which opens it without the wizard; the project

@@ -576,10 +576,9 @@ void WriteTemplates(const QString& AShare) {
         if (file == nullptr) {
             continue;
         }
-        // A product of a single page: one photo box over the bleed; else one page per sheet.
-        const int kind = product->NumberOfPagesMax() <= 1 ? 8 : 7;
+        // A product of a single page: one photo box over the bleed; a leaflet or flyer: one on each page.
         CreateProductTemplate(*product, product->PaperSizes().Count() > 0 ? product->PaperSizes().First() : nullptr,
-                              kind, file->FileName());
+                              ProductTemplateKind(*product, false), file->FileName());
     }
 }
 
