@@ -21,10 +21,11 @@ INSERT INTO FileResources (ID, Name) VALUES
 
 -- Folded leaflets: three folds of one, two and three folding lines on panels of 99 x 210 mm. A fold's
 -- value: columns, rows, column and row reductions (tenths of a millimetre), then the page numbers of even
--- and odd sheets.
+-- and odd sheets (an odd sheet is the back: its columns mirrored). The tríptico is rolled: outside, the
+-- panel on the left (page 5) folds in under the back (6) and the front (1), so it is 2 mm narrower.
 INSERT INTO LeafletFolds (ID, Name, Thumbnail, Value) VALUES
     (21, 'Díptico', 22250, X'020000000100000000000000000000000000000004000000010000000200000003000000'),
-    (22, 'Tríptico', 22251, X'030000000100000000000000000000001400000000000000050000000600000001000000020000000300000004000000'),
+    (22, 'Tríptico', 22251, X'030000000100000014000000000000000000000000000000050000000600000001000000020000000300000004000000'),
     (23, 'Cuadríptico', 22252, X'040000000100000000000000000000000000000000000000000000000700000008000000010000000200000003000000040000000500000006000000');
 
 INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, ImageFillFlag,
