@@ -10,11 +10,13 @@ INSERT INTO PaperSurfaces (ID, Name, Paper, Surface) VALUES
     (1, 'Fotográfico brillo', 1, 1), (2, 'Fotográfico mate', 1, 2), (3, 'Estucado seda', 2, 3),
     (4, 'Lienzo mate', 3, 2);
 
--- Paper sizes. "%1" is the print width and "%2" the length, shown in centimetres. Fill flag 3: the length
--- follows the photo above the fixed width; 2: below it (a free length).
+-- Paper sizes. "%1" is the print width (VERTSIZE) and "%2" the length (HORZSIZE), shown in centimetres; a
+-- name puts them the way the customer reads the size: a print by its width and length ("Copia %1 x %2 cm"),
+-- any other product by the width and height of its sheet as laid out ("Puzzle %2 x %1 cm"). Fill flag 3: the
+-- length follows the photo above the fixed width; 2: below it (a free length).
 INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, ImageFillFlag,
     PrintAspectRatioPAR, SequenceNumber, Flags) VALUES
-    (1, 'Cuadrado %1 x %2 cm', 200, 200, 2362, 2362, 300, 0, 0, 10, 1),
+    (1, 'Cuadrado %2 x %1 cm', 200, 200, 2362, 2362, 300, 0, 0, 10, 1),
     (2, 'A4 apaisado', 297, 210, 3508, 2480, 300, 0, 0, 20, 1),
     (3, 'Copia %1 x %2 cm', 152, 102, 1795, 1205, 300, 1, 0, 10, 1),
     (4, 'Copia %1 x %2 cm', 178, 127, 2102, 1500, 300, 1, 0, 20, 0),
@@ -24,12 +26,12 @@ INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerIn
     (8, 'Largo libre', 0, 152, 0, 1795, 300, 2, 0, 20, 0),
     (9, 'A4 vertical', 210, 297, 2480, 3508, 300, 0, 0, 10, 1),
     (10, 'A3 vertical', 297, 420, 3508, 4961, 300, 0, 0, 20, 0),
-    (11, 'Sobremesa %1 x %2 cm', 210, 100, 2480, 1181, 300, 0, 0, 10, 1),
+    (11, 'Sobremesa %2 x %1 cm', 210, 100, 2480, 1181, 300, 0, 0, 10, 1),
     (12, 'Envolvente de taza', 200, 85, 2362, 1004, 300, 0, 0, 10, 1),
-    (13, 'Puzzle %1 x %2 cm', 400, 300, 4724, 3543, 300, 0, 0, 10, 1),
-    (14, 'Lienzo %1 x %2 cm', 400, 300, 4724, 3543, 150, 0, 0, 10, 1),
-    (15, 'Lienzo %1 x %2 cm', 700, 500, 4134, 2953, 150, 0, 0, 20, 0),
-    (16, 'Aluminio %1 x %2 cm', 600, 400, 7087, 4724, 300, 0, 0, 10, 1),
+    (13, 'Puzzle %2 x %1 cm', 400, 300, 4724, 3543, 300, 0, 0, 10, 1),
+    (14, 'Lienzo %2 x %1 cm', 400, 300, 4724, 3543, 150, 0, 0, 10, 1),
+    (15, 'Lienzo %2 x %1 cm', 700, 500, 4134, 2953, 150, 0, 0, 20, 0),
+    (16, 'Aluminio %2 x %1 cm', 600, 400, 7087, 4724, 300, 0, 0, 10, 1),
     (19, 'Mini 10 x 10 cm', 200, 100, 2362, 1181, 300, 0, 0, 10, 1);
 
 -- Covers of the photo books (CoverType 1 hard, 2 soft, 3 padded; Flags bit 1 visible) and their spine

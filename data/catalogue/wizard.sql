@@ -21,16 +21,17 @@ INSERT INTO FileResources (ID, Name) VALUES
 
 -- Folded leaflets: three folds of one, two and three folding lines on panels of 99 x 210 mm. A fold's
 -- value: columns, rows, column and row reductions (tenths of a millimetre), then the page numbers of even
--- and odd sheets.
+-- and odd sheets (an odd sheet is the back: its columns mirrored). The tríptico is rolled: outside, the
+-- panel on the left (page 5) folds in under the back (6) and the front (1), so it is 2 mm narrower.
 INSERT INTO LeafletFolds (ID, Name, Thumbnail, Value) VALUES
     (21, 'Díptico', 22250, X'020000000100000000000000000000000000000004000000010000000200000003000000'),
-    (22, 'Tríptico', 22251, X'030000000100000000000000000000001400000000000000050000000600000001000000020000000300000004000000'),
+    (22, 'Tríptico', 22251, X'030000000100000014000000000000000000000000000000050000000600000001000000020000000300000004000000'),
     (23, 'Cuadríptico', 22252, X'040000000100000000000000000000000000000000000000000000000700000008000000010000000200000003000000040000000500000006000000');
 
 INSERT INTO PaperSizes (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch, ImageFillFlag,
     PrintAspectRatioPAR, SequenceNumber, Flags) VALUES
-    (17, 'Panel de %1 x %2 cm', 99, 210, 1169, 2482, 300, 0, 0, 10, 1),
-    (18, 'A5 %1 x %2 cm', 148, 210, 1748, 2480, 300, 0, 0, 10, 1);
+    (17, 'Panel de %2 x %1 cm', 99, 210, 1169, 2482, 300, 0, 0, 10, 1),
+    (18, 'A5 %2 x %1 cm', 148, 210, 1748, 2480, 300, 0, 0, 10, 1);
 
 -- Folded leaflets (prices from 10 to 100 copies in steps of 5) and flyers printed on one or both sides,
 -- ordered as the lab's books are (work type 84): pages, a fold. Flags: bit 9 product sheet.
@@ -45,14 +46,16 @@ INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, Width, Height, PixelsPerInch
 UPDATE Products SET Template = 22001 WHERE ID = 7;
 UPDATE Products SET Template = 22002 WHERE ID = 9;
 
+-- A flyer's page count is its sides: its variants say so in their descriptions, as a description built from
+-- the fields names no count for a product that may be a single page.
 INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, PaperSize, OptionA, PaperSurface,
     NumberOfPages, SequenceNumber, LocalProductCode, LocalProductDescription, ERPMaterial, ERPMaterial4, ITEMID,
     ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
     (29, 12, NULL, NULL, NULL, 22, 17, NULL, 3, 2, 10, 'FOLL-TRI', NULL, 6001, NULL, 'FOLLETO-TRI', NULL, NULL, NULL, 3),
     (30, 12, NULL, NULL, NULL, 21, 17, NULL, 3, 2, 20, 'FOLL-DIP', NULL, 6002, NULL, 'FOLLETO-DIP', NULL, NULL, NULL, 1),
     (31, 12, NULL, NULL, NULL, 23, 17, NULL, 3, 2, 30, 'FOLL-CUA', NULL, 6003, NULL, 'FOLLETO-CUA', NULL, NULL, NULL, 1),
-    (32, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 1, 10, 'FLYA5-1', NULL, 6011, NULL, 'FLYER-A5', NULL, NULL, NULL, 3),
-    (33, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 2, 20, 'FLYA5-2', NULL, 6012, NULL, 'FLYER-A5', NULL, NULL, NULL, 1);
+    (32, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 1, 10, 'FLYA5-1', 'Flyer A5 14,8 x 21,0 cm Estucado seda, una cara', 6011, NULL, 'FLYER-A5', NULL, NULL, NULL, 3),
+    (33, 13, NULL, NULL, NULL, NULL, 18, NULL, 3, 2, 20, 'FLYA5-2', 'Flyer A5 14,8 x 21,0 cm Estucado seda, dos caras', 6012, NULL, 'FLYER-A5', NULL, NULL, NULL, 1);
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (6001, 'FOLLETO-TRI', 'Folleto tríptico'), (6002, 'FOLLETO-DIP', 'Folleto díptico'),
     (6003, 'FOLLETO-CUA', 'Folleto cuadríptico'), (6011, 'FLYER-A5', 'Flyer A5'), (6012, 'FLYER-A5', 'Flyer A5'),

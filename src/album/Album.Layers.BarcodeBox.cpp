@@ -74,18 +74,31 @@ QFont TBarCodeBox::LabelFont(int H) {
     return font;
 }
 
+QFont TBarCodeBox::LabelFont(int H, const QString& AText, int ARoom) {
+    QFont font = LabelFont(H);
+    for (int advance = QFontMetrics(font).horizontalAdvance(AText); advance > ARoom && font.pixelSize() > 1;
+         advance = QFontMetrics(font).horizontalAdvance(AText)) {
+        font.setPixelSize(std::max(1, std::min(font.pixelSize() - 1, font.pixelSize() * ARoom / advance)));
+    }
+    return font;
+}
+
 void TBarCodeBox::RenderSticker() {
     FixResizeLayer();
     const int W = Width();
     const int H = Height();
-    const std::unique_ptr<TIEBitmap> sticker = Component(H).Sticker(FValue);
+    const TIEABarcode component = Component(H);
+    const std::unique_ptr<TIEBitmap> sticker = component.Sticker(FValue);
+    // The bars lie between the sticker's blank margins (a turned sticker: its whole width).
+    const int margin =
+        component.Angle % 360 == 0 ? std::max(0, component.Spacing.X) * std::max(1, component.LineWidth) : 0;
 
-    // The value under the bars, centred, its bottom on the sticker's bottom edge, on white; a box too low
-    // for a label of a pixel has none.
+    // The value under the bars, centred, no wider than they are, its bottom on the sticker's bottom edge, on
+    // white; a box too low for a label of a pixel has none.
     if (H / 4 > 0) {
         QImage pixels = sticker->ToQImage();
         QPainter painter(&pixels);
-        const QFont font = LabelFont(H);
+        const QFont font = LabelFont(H, FValue, sticker->Width() - 2 * margin);
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.setBackground(Qt::white);

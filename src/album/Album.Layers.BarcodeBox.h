@@ -63,6 +63,9 @@ public:
     TIEABarcode Component(int H);
     // The font of the value under the bars of a box H pixels high: Arial, H div 4 pixels.
     static QFont LabelFont(int H);
+    // The same, made smaller when AText would be wider than ARoom pixels (the bars' width), so that the
+    // whole value stands under the bars and none of it is cut at the sticker's edge.
+    static QFont LabelFont(int H, const QString& AText, int ARoom);
 
 private:
     // Draws the sticker with its label into the layer bitmap at the box's unrotated size.

@@ -496,24 +496,29 @@ void TAlbum::SetFold(TLeafletFold* AValue) {
     const int* rowReductions = columnReductions + c;
     const int* evenNumbers = rowReductions + r;
     const int* oddNumbers = evenNumbers + r * c;
-    const auto sideWithBleeds = [&](int ABleed1, int ASide, int ABleed2) {
+    // A side with its bleeds brought to the nearest half millimetre, less the bleeds.
+    const auto sideWithBleeds = [&](int ABleed1, double ASide, int ABleed2) {
         const int h1 = static_cast<int>(Round((ABleed1 + ASide + ABleed2) * 50.8 / ppi));
         const int h2 = static_cast<int>(Round(double(h1) * 5 * ppi / 254));
         return h2 - (ABleed1 + ABleed2);
     };
+    // Reductions in pixels, as real numbers: the sheet, the pitch and every panel take the same.
+    const auto pixels = [ppi](int ATenths) { return static_cast<float>(ATenths * double(ppi) / 254); };
+    float columnSum = 0;
+    for (int k = 0; k < c; ++k) {
+        columnSum += pixels(columnReductions[k]);
+    }
+    float rowSum = 0;
+    for (int j = 0; j < r; ++j) {
+        rowSum += pixels(rowReductions[j]);
+    }
     TSheetList* sheets = Sheets();
     for (int i = 0; i < sheets->Count(); ++i) {
         TSheet* sheet = sheets->Get(i);
-        const int W = sideWithBleeds(sheet->BleedLeft(), Width() * c, sheet->BleedRight());
-        const int H = sideWithBleeds(sheet->BleedTop(), Height() * r, sheet->BleedBottom());
-        float columnSum = 0;
-        for (int k = 0; k < c; ++k) {
-            columnSum += static_cast<float>(columnReductions[k] * double(ppi) / 254);
-        }
-        float rowSum = 0;
-        for (int j = 0; j < r; ++j) {
-            rowSum += static_cast<float>(rowReductions[j] * double(ppi) / 254);
-        }
+        // The leaflet is as wide and as high as its panels: each the album's page less its reduction.
+        const int W =
+            sideWithBleeds(sheet->BleedLeft(), double(Width()) * c - columnSum, sheet->BleedRight());
+        const int H = sideWithBleeds(sheet->BleedTop(), double(Height()) * r - rowSum, sheet->BleedBottom());
         const float columnPitch = (W + columnSum) / c;
         const float rowPitch = (H + rowSum) / r;
         TPageList* pages = sheet->Pages();
@@ -528,10 +533,10 @@ void TAlbum::SetFold(TLeafletFold* AValue) {
         const int* numbers = i % 2 == 0 ? evenNumbers : oddNumbers;
         float y0 = 0;
         for (int j = 0; j < r; ++j) {
-            const float y1 = y0 + rowPitch - float(rowReductions[j] * ppi / 254);
+            const float y1 = y0 + rowPitch - pixels(rowReductions[j]);
             float x0 = 0;
             for (int k = 0; k < c; ++k) {
-                const float x1 = x0 + columnPitch - float(columnReductions[k] * ppi / 254);
+                const float x1 = x0 + columnPitch - pixels(columnReductions[k]);
                 TPage* page = pages->Get(j * c + k);
                 page->SetNumber(numbers[j * c + k]);
                 const int X0 = static_cast<int>(Round(x0));

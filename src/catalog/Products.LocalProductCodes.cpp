@@ -35,31 +35,38 @@ void TLocalProductCode::Read(TDataSet& ADataSet) {
 
 QString TLocalProductCode::GetLocalProductDescriptionFromFields(int ANumberOfPages) {
     QString text;
-    auto append = [&text](const TNamedEntity* AEntity) {
-        if (AEntity != nullptr) {
+    auto append = [&text](const QString& APart) {
+        if (!APart.isEmpty()) {
             if (!text.isEmpty()) {
                 text += u' ';
             }
-            text += AEntity->Name();
+            text += APart;
+        }
+    };
+    auto appendName = [&append](const TNamedEntity* AEntity) {
+        if (AEntity != nullptr) {
+            append(AEntity->Name());
         }
     };
     TEntityManager& manager = *CatalogueManager;
     TProduct* product = manager.Find<TProduct>(FProduct);
-    append(product);
-    // A paper size's name is a caption template ("%1 x %2 cm"): its caption fills in the sizes.
+    appendName(product);
+    // A paper size's name is a caption template ("Lienzo %2 x %1 cm"): its caption fills in the sizes, less
+    // what the product's name has said already.
     if (const TProductPaperSize* paperSize = PaperSize()) {
         const QString caption = GetPaperSizeCaption(paperSize);
-        if (!caption.isEmpty()) {
-            text += text.isEmpty() ? caption : QStringLiteral(" ") + caption;
-        }
+        append(product != nullptr ? PaperSizeAfterName(product->Name(), caption) : caption);
     }
-    append(manager.Find<TProductCover>(FCover));
-    append(manager.Find<TProductColor>(FColor));
-    append(manager.Find<TProductCanvasFrame>(FCanvasFrame));
-    append(manager.Find<TLeafletFold>(FFold));
-    append(manager.Find<TProductOption>(FOptionA));
-    append(manager.Find<TProductPaperSurface>(FPaperSurface));
-    if (product != nullptr && product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
+    appendName(manager.Find<TProductCover>(FCover));
+    appendName(manager.Find<TProductColor>(FColor));
+    appendName(manager.Find<TProductCanvasFrame>(FCanvasFrame));
+    appendName(manager.Find<TLeafletFold>(FFold));
+    appendName(manager.Find<TProductOption>(FOptionA));
+    appendName(manager.Find<TProductPaperSurface>(FPaperSurface));
+    // A count of pages where the customer chooses one: a product whose count varies and is never a single
+    // page. The count of a product that may be one page is not of pages: prints count photos, a flyer sides.
+    if (product != nullptr && product->NumberOfPagesMin() != product->NumberOfPagesMax() &&
+        product->NumberOfPagesMin() > 1) {
         text += QStringLiteral(" %1 pag.").arg(FNumberOfPages != 0 ? FNumberOfPages : ANumberOfPages);
     }
     return text;

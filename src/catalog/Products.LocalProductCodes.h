@@ -55,8 +55,9 @@ public:
     // Offered to the customer: enabled and active.
     bool Usable() const { return IsEnabled() && Active(); }
 
-    // The names of the product and of the chosen options, then "<n> pag." for a product whose page count
-    // varies: the code's count, or ANumberOfPages (the work's) for a code sold at any count.
+    // The names of the product and of the chosen options, each said once (the paper size by its caption,
+    // less what the product's name says), then "<n> pag." for a product whose page count varies and is
+    // never a single page: the code's count, or ANumberOfPages (the work's) for a code sold at any count.
     QString GetLocalProductDescriptionFromFields(int ANumberOfPages = 0);
 
     // The price of AQuantity units of this code, the code's own item plus each line of BOMLines that

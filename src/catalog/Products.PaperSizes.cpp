@@ -6,7 +6,10 @@
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace brv {
 
@@ -157,11 +160,14 @@ TProductPaperSize* TProductPaperSizeList::Similar(const TProductPaperSize* APape
 }
 
 QString GetPaperSizeCaption(const TProductPaperSize* APaperSize) {
+    return GetPaperSizeCaption(APaperSize, APaperSize->VERTSIZE(), APaperSize->HORZSIZE());
+}
+
+QString GetPaperSizeCaption(const TProductPaperSize* APaperSize, int AWidth, int ALength) {
     if (APaperSize->ImageFillFlag() >= 2 && APaperSize->HORZSIZE() == 0) {
         return GetResourceString(sFreeLength);
     }
-    return FormatPaperSizeCaption(APaperSize->GetDisplayText(), APaperSize->VERTSIZE(),
-                                  APaperSize->HORZSIZE());
+    return FormatPaperSizeCaption(APaperSize->GetDisplayText(), AWidth, ALength);
 }
 
 QString FormatPaperSizeCaption(const QString& ATemplate, int AValue1, int AValue2) {
@@ -171,6 +177,59 @@ QString FormatPaperSizeCaption(const QString& ATemplate, int AValue1, int AValue
     result = StringReplace(result, QStringLiteral("%2"), Format(QStringLiteral("%.1n"), {AValue2 / 10.0}),
                            rfReplaceAll | rfIgnoreCase);
     return result;
+}
+
+namespace {
+
+// The two sides of a size written "a x b", with either decimal separator.
+const QString kSize = QStringLiteral("(\\d+(?:[.,]\\d+)?)\\s*x\\s*(\\d+(?:[.,]\\d+)?)");
+
+double SideOf(const QRegularExpressionMatch& AMatch, int AGroup) {
+    return AMatch.captured(AGroup).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// True when AText is nothing but a size in centimetres ("20,0 x 20,0 cm") and AName gives the same two
+// sides somewhere ("20x20"), either way round.
+bool NameGivesSize(const QString& AName, const QString& AText) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*") + kSize + QStringLiteral("\\s*cm\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anywhere(kSize, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch size = whole.match(AText);
+    if (!size.hasMatch()) {
+        return false;
+    }
+    const auto same = [](double A, double B) { return std::abs(A - B) < 0.05; };
+    const double a = SideOf(size, 1);
+    const double b = SideOf(size, 2);
+    for (auto it = anywhere.globalMatch(AName); it.hasNext();) {
+        const QRegularExpressionMatch named = it.next();
+        const double x = SideOf(named, 1);
+        const double y = SideOf(named, 2);
+        if ((same(a, x) && same(b, y)) || (same(a, y) && same(b, x))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QString PaperSizeAfterName(const QString& AName, const QString& ACaption) {
+    const QStringList named = AName.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto said = [&named](const QString& AWord) {
+        const QString word = AWord.toLower();
+        return named.contains(word) || named.contains(word + QLatin1Char('s')) ||
+               named.contains(word + QStringLiteral("es"));
+    };
+    if (NameGivesSize(AName, ACaption)) {
+        return {};
+    }
+    QStringList words = ACaption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (!words.isEmpty() && said(words.first())) {
+        words.removeFirst();
+    }
+    const QString rest = words.join(QLatin1Char(' '));
+    return NameGivesSize(AName, rest) ? QString() : rest;
 }
 
 }  // namespace brv

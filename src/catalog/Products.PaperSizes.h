@@ -76,10 +76,21 @@ private:
 };
 
 // The caption of a paper size: text 15668 for a free length without a length; otherwise its display text
-// with "%1" and "%2" as its width and length in centimetres.
+// with "%1" and "%2" as its width (VERTSIZE) and length (HORZSIZE) in centimetres. The catalogue's name
+// says which way round the customer reads the size: a print by its width and length ("Copia %1 x %2 cm"),
+// a product laid out as a sheet by the sheet's width and height ("Puzzle %2 x %1 cm").
 QString GetPaperSizeCaption(const TProductPaperSize* APaperSize);
+// The same caption for a print or a sheet of this paper whose own width and length (millimetres) may
+// differ from the paper's: a length that follows the photo, a sheet of a prints product.
+QString GetPaperSizeCaption(const TProductPaperSize* APaperSize, int AWidth, int ALength);
 // Expands the text keys of ATemplate, then puts AValue1 / 10 for "%1" and AValue2 / 10 for "%2", each with
 // one decimal in the user's number format.
 QString FormatPaperSizeCaption(const QString& ATemplate, int AValue1, int AValue2);
+// What a text that starts with a product's name (a description, the window's title) says of its paper
+// size: the caption without the words at its start that the name already says (a word, or the name has it
+// in the plural), and nothing when the name says it all or the rest is only a size the name gives
+// ("Fotolibro cuadrado 20x20" with "Cuadrado 20,0 x 20,0 cm"). So "Lienzo" with "Lienzo 40,0 x 30,0 cm"
+// reads "40,0 x 30,0 cm".
+QString PaperSizeAfterName(const QString& AName, const QString& ACaption);
 
 }  // namespace brv

@@ -142,10 +142,11 @@ TBill TBillBuilder::Build(TOrder& AOrder) {
                 TProductPaperSize* size = album->Product()->PaperSizes().Locate(
                     line->PrintLength, line->PrintAspectRatio, line->ImageFillFlag);
                 // A paper size's name is a caption template: the line's own sizes fill it in.
-                const QString text = FormatPaperSizeCaption(
-                    size != nullptr ? QStringLiteral("\t") + size->Name() : QStringLiteral("\t%1 x %2 cm"),
-                    line->PrintWidth, line->PrintLength);
-                row(text, line->Quantity, QString());
+                const QString text = size != nullptr
+                                         ? GetPaperSizeCaption(size, line->PrintWidth, line->PrintLength)
+                                         : FormatPaperSizeCaption(QStringLiteral("%1 x %2 cm"), line->PrintWidth,
+                                                                  line->PrintLength);
+                row(QStringLiteral("\t") + text, line->Quantity, QString());
             }
         }
     }

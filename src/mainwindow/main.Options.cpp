@@ -75,8 +75,7 @@ std::vector<TPrintSizeEntry> PrintSizeEntries(TProduct& AProduct, TSheet* ASheet
         const int height = RoundHalfEven(double(paper->Height()) * 254 / ppi);
         const int length = SheetPrintWidth(ASheet, *paper);
         entries.push_back(
-            {paper, FormatPaperSizeCaption(paper->GetDisplayText(), RoundHalfEven(height / 10.0),
-                                           RoundHalfEven(length / 10.0))});
+            {paper, GetPaperSizeCaption(paper, RoundHalfEven(height / 10.0), RoundHalfEven(length / 10.0))});
     }
     return entries;
 }

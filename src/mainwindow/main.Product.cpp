@@ -158,10 +158,16 @@ void SetCoverPlaceholders(TAlbum& AAlbum, TSheet* ASheet) {
 
 QString ProjectCaption(TAlbum& AAlbum, TProduct* AProduct, const QString& AFileName, bool AReadOnly) {
     QString caption = AProduct ? AProduct->GetDisplayText() : QString();
-    if (FindEntity<TProductPaperSize>(AAlbum.PaperSize())) {
+    // The album's size, width by height, unless the product's name gives it; prints have no size of the
+    // album (every print has its own, which the navigator and the size button show).
+    const bool prints = AProduct != nullptr && (AProduct->Flags() & kPrintsProductFlag) != 0;
+    if (FindEntity<TProductPaperSize>(AAlbum.PaperSize()) && !prints) {
         const double width = AAlbum.HORZSIZE() / 10.0;
         const double height = AAlbum.VERTSIZE() / 10.0;
-        caption += QLatin1Char(' ') + Format(QStringLiteral("%gx%g cm"), {width, height});
+        const QString size = PaperSizeAfterName(caption, Format(QStringLiteral("%gx%g cm"), {width, height}));
+        if (!size.isEmpty()) {
+            caption += QLatin1Char(' ') + size;
+        }
         if (AAlbum.ID() == 359) {
             caption += QLatin1Char(' ') + Format(QStringLiteral("%1:gx%0:g cm"), {width, height});
         }

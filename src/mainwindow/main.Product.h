@@ -32,7 +32,9 @@ void CorrectProductSettings(TAlbum& AAlbum);
 // placeholder names; on the cover of the products with a dealer logo the logo becomes unlocked and
 // selectable. Nothing unless ASheet is the album's cover.
 void SetCoverPlaceholders(TAlbum& AAlbum, TSheet* ASheet);
-// The window caption of a project: product, size, options, and the file unless it is a temporary project.
+// The window caption of a project: product, the album's size (width by height, left out when the product's
+// name gives it and for prints, whose sizes are each print's), options, and the file unless it is a
+// temporary project.
 QString ProjectCaption(TAlbum& AAlbum, TProduct* AProduct, const QString& AFileName, bool AReadOnly);
 
 // Makes sure every catalogue file the product's editing needs is installed (through the resource

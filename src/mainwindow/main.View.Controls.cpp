@@ -180,9 +180,23 @@ void TmainView::UpdateSheetControls() {
         product != nullptr ? product->PaperSizes().Locate(sheet->PrintLenght(), sheet->PrintAspectRatioPAR(),
                                                           sheet->ImageFillFlag())
                            : nullptr;
+    // The sheet's own width and length: a print's paper need not be the album's.
     if (paperSize != nullptr) {
-        Control<QToolButton>(QStringLiteral("PrintsSizeBtn"))
-            ->setText(FormatPaperSizeCaption(paperSize->Name(), album->VERTSIZE(), sheet->PrintLenght()));
+        auto* sizeButton = Control<QToolButton>(QStringLiteral("PrintsSizeBtn"));
+        sizeButton->setText(GetPaperSizeCaption(paperSize, sheet->PrintWidth(), sheet->PrintLenght()));
+        // A caption wider than its button widens it, and the quantity beside it moves along: a paper's
+        // caption is never cut.
+        const int grow = sizeButton->sizeHint().width() - sizeButton->width();
+        if (grow > 0) {
+            sizeButton->resize(sizeButton->width() + grow, sizeButton->height());
+            auto* sizeLabel = Control<QWidget>(QStringLiteral("PrintsFormatLbl"));
+            sizeLabel->resize(sizeButton->width(), sizeLabel->height());
+            for (const char* name : {"PrintsRequestedLbl", "PrintsQuantityRequested"}) {
+                auto* control = Control<QWidget>(QString::fromLatin1(name));
+                control->move(control->x() + grow, control->y());
+            }
+            LayoutPanels();
+        }
     }
     QString pageText = FSheetList->PageNumbersText(sheet, false);
     if (product != nullptr && (product->Flags() & kPrintsProductFlag) != 0) {

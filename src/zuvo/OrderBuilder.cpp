@@ -58,6 +58,9 @@ void AddPrintFrameWorks(TOrder& AOrder, TServicePrintWork& AMain, TAlbum& AAlbum
             }
             work.SetQuantity(sheet->QuantityRequested());
             work.SetPrintsRequested(sheet->QuantityRequested());
+            // The print's own width: each sheet of a prints product has its own paper, which need not be
+            // the album's (whose width the main work keeps).
+            work.SetPrintWidth(sheet->PrintWidth());
             work.SetImageFillFlag(sheet->ImageFillFlag());
             work.SetPrintAspectRatio(sheet->PrintAspectRatioPAR());
             work.SetPaperSize(AProduct.PaperSizes().Locate(sheet->PrintLenght(), sheet->PrintAspectRatioPAR(),

@@ -265,22 +265,50 @@ TEST_F(AlbumOptionsTest, TheFoldLaysPanelsOutAndMirrorsThemOnOddSheets) {
     NewBook();
     Album->SetFold(Find<TLeafletFold>(kFold));
     EXPECT_EQ(Album->FoldID(), kFold);
-    // Pitch (3000 + 20) / 3: panels 0-1007, 1007-2013, 2013-3000.
+    // Pages of 1000 x 1500 at 254 per inch: the sheet is as wide as its panels, 3 x 1000 - 20 = 2980 (a
+    // whole number of half millimetres); pitch (2980 + 20) / 3 = 1000: panels 0-1000, 1000-2000, 2000-2980.
     TSheet* even = Album->Sheets()->Get(0);
     TSheet* odd = Album->Sheets()->Get(1);
-    EXPECT_EQ(even->Width(), 3000);
+    EXPECT_EQ(even->Width(), 2980);
     EXPECT_EQ(even->Height(), 1500);
-    EXPECT_EQ(PageRects(*even), (std::vector<TRect>{TRect(0, 0, 1007, 1500), TRect(1007, 0, 2013, 1500),
-                                                    TRect(2013, 0, 3000, 1500)}));
+    EXPECT_EQ(PageRects(*even), (std::vector<TRect>{TRect(0, 0, 1000, 1500), TRect(1000, 0, 2000, 1500),
+                                                    TRect(2000, 0, 2980, 1500)}));
     EXPECT_EQ(PageNumbers(*even), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(PageRects(*odd), (std::vector<TRect>{TRect(1993, 0, 3000, 1500), TRect(987, 0, 1993, 1500),
-                                                   TRect(0, 0, 987, 1500)}));
+    EXPECT_EQ(PageRects(*odd), (std::vector<TRect>{TRect(1980, 0, 2980, 1500), TRect(980, 0, 1980, 1500),
+                                                   TRect(0, 0, 980, 1500)}));
     EXPECT_EQ(PageNumbers(*odd), (std::vector<int>{4, 5, 6}));
 
     // A fold whose table is too short is refused before anything changes.
     EXPECT_ANY_THROW(Album->SetFold(Find<TLeafletFold>(81)));
     EXPECT_ANY_THROW(Album->SetFold(nullptr));
     EXPECT_EQ(Album->FoldID(), kFold);
+}
+
+// The demo's folded leaflet (product 12) on its panel of 99 x 210 mm (paper 17: 1169 x 2482 pixels at 300
+// per inch, bleed 2.9 mm: 34 pixels) folded as "Tríptico" (fold 22: three columns, the first, which folds
+// in under the others, 2 mm narrower). Worked out by hand: the panels are 3 x 1169 - 23.6 = 3483.4 pixels
+// wide, 3551.4 with the bleeds, 601 half millimetres, 3549 pixels: the sheet 3481 x 2483 (the height 2482
+// + 68 = 2550 pixels, 432 half millimetres, 2551), the lab's picture with its bleed 3549 x 2551. Pitch
+// (3481 + 23.6) / 3 = 1168.2: panels of 1144.6, 1168.2 and 1168.2 pixels (96.9 and 98.9 mm), mirrored on
+// the back.
+TEST_F(AlbumOptionsTest, TheDemoTripticoIsAsWideAsItsPanels) {
+    Album = NewAlbum({{1, 1}, {1, 1}});
+    Album->SetID(12);
+    Album->SetPaperSize(Find<TProductPaperSize>(17));
+    Album->SetFold(Find<TLeafletFold>(22));
+    for (TSheet* sheet : *Album->Sheets()) {
+        EXPECT_EQ(sheet->Width(), 3481);
+        EXPECT_EQ(sheet->Height(), 2483);
+        EXPECT_EQ(sheet->BleedBox(), TRect(-34, -34, 3515, 2517));
+    }
+    TSheet* outside = Album->Sheets()->Get(0);
+    TSheet* inside = Album->Sheets()->Get(1);
+    EXPECT_EQ(PageRects(*outside), (std::vector<TRect>{TRect(0, 0, 1145, 2483), TRect(1145, 0, 2313, 2483),
+                                                       TRect(2313, 0, 3481, 2483)}));
+    EXPECT_EQ(PageNumbers(*outside), (std::vector<int>{5, 6, 1}));
+    EXPECT_EQ(PageRects(*inside), (std::vector<TRect>{TRect(2336, 0, 3481, 2483), TRect(1168, 0, 2336, 2483),
+                                                      TRect(0, 0, 1168, 2483)}));
+    EXPECT_EQ(PageNumbers(*inside), (std::vector<int>{2, 3, 4}));
 }
 
 TEST_F(AlbumOptionsTest, TheDealerLogoGoesIntoTheLogoBoxesTurnedForSomeProducts) {

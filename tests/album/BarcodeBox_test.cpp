@@ -67,8 +67,9 @@ TEST_F(BarcodeBoxTest, RenderingDecodesBackWithAnIndependentReader) {
 }
 
 // A 600 x 200 box with LineWidth 2: the bars are 200 - 2 x 4 x 2 = 184 pixels high below 8 blank rows, and
-// the value is written under them in a 50-pixel Arial (200 div 4), its white background over the bars'
-// foot (the label of the sample value is wider than its bars and covers them all).
+// the value is written under them in a 50-pixel Arial (200 div 4) when it fits under the bars, its white
+// background over the bars' foot. Drawn with LineWidth 3 (bars 176 high below 12 blank rows), a Code 128
+// value's label fits: 33 pixels a character against some 28 of the font.
 TEST_F(BarcodeBoxTest, BarHeightAndLabelFollowTheBox) {
     TBarCodeBox* box = Box(600, 200);
     box->LineWidth = 2;
@@ -78,40 +79,100 @@ TEST_F(BarcodeBoxTest, BarHeightAndLabelFollowTheBox) {
     EXPECT_EQ(component.Barcode, ieaBarcodeCodabar);
     EXPECT_EQ(TBarCodeBox::LabelFont(200).pixelSize(), 50);
 
+    box->LineWidth = 3;
+    box->Barcode = ieaBarcode128B;
+    const QString value = QStringLiteral("PB-4711-A");
+    box->SetValue(value);
     const auto sheet = Sheet(*box);
     QFont arial(QStringLiteral("Liberation Sans"));
     arial.setPixelSize(50);
     const QFontMetrics metrics(arial);
     const int labelTop = 200 - metrics.height();
-    int firstBar = -1;
-    for (int x = 0; x < 600 && firstBar < 0; ++x) {
+    // A bar in the middle, under the label.
+    int middleBar = -1;
+    for (int x = 300; x < 600 && middleBar < 0; ++x) {
         if (Dark(*sheet, x, 100)) {
-            firstBar = x;
+            middleBar = x;
         }
     }
-    ASSERT_GE(firstBar, 0);
+    ASSERT_GE(middleBar, 0);
     int top = -1, bottom = -1;
     for (int y = 0; y < labelTop + 2; ++y) {
-        if (Dark(*sheet, firstBar, y)) {
+        if (Dark(*sheet, middleBar, y)) {
             top = top < 0 ? y : top;
             bottom = y;
         }
     }
-    EXPECT_EQ(top, 8);
+    EXPECT_EQ(top, 12);
     EXPECT_EQ(bottom, labelTop - 1);
 
-    // The digits' ink stands on the label's baseline and is as high as the font draws digits.
+    // The label's ink stands on its baseline and is as high as the font draws the value.
     int inkTop = 200, inkBottom = -1;
     for (int y = labelTop; y < 200; ++y) {
         for (int x = 0; x < 600; ++x) {
-            if (Dark(*sheet, x, y)) {
+            if (Dark(*sheet, x, y) && !Dark(*sheet, x, labelTop - 1)) {
                 inkTop = std::min(inkTop, y);
                 inkBottom = std::max(inkBottom, y);
             }
         }
     }
-    EXPECT_NEAR(inkBottom - inkTop + 1, metrics.tightBoundingRect(QStringLiteral("0123456789")).height(), 1);
+    EXPECT_NEAR(inkBottom - inkTop + 1, metrics.tightBoundingRect(value).height(), 1);
     EXPECT_NEAR(inkBottom, labelTop + metrics.ascent() - 1, 1);
+}
+
+// The value is never wider than the bars: a cover's envelope number (Codabar "B%sC" of ten digits) in the
+// cover's box of 500 x 120, the new box's sample value in 600 x 200 at LineWidth 2, a long code in a low
+// box. In the rows of the bars, every column where a row differs from the bars' first row (the label's
+// background over the bars, its ink over the spaces) lies between the first and the last bar, so the first
+// and last characters are whole; and an independent reader still reads the bars.
+TEST_F(BarcodeBoxTest, TheValueStandsWholeUnderTheBars) {
+    const struct {
+        int Width, Height, LineWidth;
+        int32_t Barcode;
+        const char* Value;
+        zbar::zbar_symbol_type_t Type;
+    } cases[] = {
+        {500, 120, 1, ieaBarcodeCodabar, "B0000010099C", zbar::ZBAR_CODABAR},
+        {600, 200, 2, ieaBarcodeCodabar, "B1234567890C", zbar::ZBAR_CODABAR},
+        {700, 90, 1, ieaBarcode128B, "FL2020-TD-B 0000010099", zbar::ZBAR_CODE128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TBarCodeBox* box = Box(c.Width, c.Height);
+        box->LineWidth = c.LineWidth;
+        box->Barcode = c.Barcode;
+        box->SetValue(QString::fromLatin1(c.Value));
+        const auto sheet = Sheet(*box);
+        const std::vector<testzbar::TDecoded> found = testzbar::Decode(*sheet);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Type, c.Type);
+        EXPECT_EQ(found[0].Data, c.Value);
+
+        const int barRow = 4 * c.LineWidth + 1;
+        int firstBar = -1, lastBar = -1;
+        for (int x = 0; x < c.Width; ++x) {
+            if (Dark(*sheet, x, barRow)) {
+                firstBar = firstBar < 0 ? x : firstBar;
+                lastBar = x;
+            }
+        }
+        ASSERT_GT(firstBar, 0);
+        // The rows of the bars: the label covers their foot.
+        int left = c.Width, right = -1;
+        for (int y = barRow; y < c.Height - 4 * c.LineWidth; ++y) {
+            for (int x = 0; x < c.Width; ++x) {
+                if (Dark(*sheet, x, y) != Dark(*sheet, x, barRow)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "no label";
+        EXPECT_GE(left, firstBar);
+        EXPECT_LE(right, lastBar);
+        // Not needlessly small: the label is at least half as wide as the bars.
+        EXPECT_GE(right - left + 1, (lastBar - firstBar + 1) / 2);
+    }
 }
 
 // No shadow is drawn for a barcode, and a visible one (the default reaches 20 pixels left of the box) must

@@ -95,6 +95,89 @@ TEST_F(ShippedCatalogueTest, EveryFamilyListsItsProductsWithTheirOptions) {
     EXPECT_GT(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes WHERE Flags & 1=0")).toInt(), 0);
 }
 
+// Every paper size states its size the way the customer reads it: a print by its width and length, any
+// other product by its sheet's width and height (HORZSIZE by VERTSIZE); worked out from the PaperSizes rows.
+TEST_F(ShippedCatalogueTest, PaperSizesStateTheirSizeOneWayRound) {
+    const std::pair<int, const char*> captions[] = {
+        {1, "Cuadrado 20,0 x 20,0 cm"},  // 200 x 200
+        {2, "A4 apaisado"},
+        {3, "Copia 10,2 x 15,2 cm"},  // prints: VERTSIZE by HORZSIZE
+        {4, "Copia 12,7 x 17,8 cm"},
+        {5, "Copia 15,2 x 20,3 cm"},
+        {6, "Copia 20,3 x 30,5 cm"},
+        {7, "Panorámica de 10,2 cm de ancho"},
+        {8, "Tamaño libre"},  // a free length without a length
+        {9, "A4 vertical"},
+        {10, "A3 vertical"},
+        {11, "Sobremesa 21,0 x 10,0 cm"},  // HORZSIZE 210 by VERTSIZE 100
+        {12, "Envolvente de taza"},
+        {13, "Puzzle 40,0 x 30,0 cm"},  // 400 by 300, as the product's text says "40 x 30 cm"
+        {14, "Lienzo 40,0 x 30,0 cm"},
+        {15, "Lienzo 70,0 x 50,0 cm"},
+        {16, "Aluminio 60,0 x 40,0 cm"},
+        {17, "Panel de 9,9 x 21,0 cm"},  // 99 by 210, as the leaflet's help page says "9,9 x 21 cm"
+        {18, "A5 14,8 x 21,0 cm"},       // the portrait flyer: 148 wide, 210 high
+        {19, "Mini 10 x 10 cm"},
+    };
+    for (const auto& [id, caption] : captions) {
+        EXPECT_EQ(GetPaperSizeCaption(Find<TProductPaperSize>(id)), QString::fromUtf8(caption)) << id;
+    }
+}
+
+// The description of every demo variant, built from its fields: the product, its paper size less what the
+// product's name says, cover, colour, canvas frame, fold, option and paper surface by name, each once, and
+// a page count only for the books (a product that may be a single page counts photos or sides). Worked out
+// by hand from the LocalProductCodes rows and the names of the rows they point at; a book at 40 pages.
+TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
+    const std::pair<int, const char*> descriptions[] = {
+        {1, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico brillo 40 pag."},
+        {2, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico mate 40 pag."},
+        {3, "Fotolibro cuadrado 20x20 Tapa blanda Fotográfico brillo 40 pag."},
+        {4, "Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 40 pag."},
+        {5, "Fotolibro cuadrado 20x20 Tapa acolchada Burdeos Fotográfico brillo 40 pag."},
+        {6, "Fotolibro A4 apaisado Tapa dura Fotográfico brillo 40 pag."},
+        {7, "Fotolibro A4 apaisado Tapa blanda Fotográfico brillo 40 pag."},
+        {8, "Fotolibro A4 apaisado Tapa dura Estuche de regalo Estucado seda 40 pag."},
+        {9, "Copias fotográficas 10,2 x 15,2 cm Fotográfico brillo"},
+        {10, "Copias fotográficas 10,2 x 15,2 cm Fotográfico mate"},
+        {11, "Copias fotográficas 12,7 x 17,8 cm Fotográfico brillo"},
+        {12, "Copias fotográficas 15,2 x 20,3 cm Fotográfico brillo"},
+        {13, "Copias fotográficas 20,3 x 30,5 cm Fotográfico brillo"},
+        {14, "Copias fotográficas 20,3 x 30,5 cm Fotográfico mate"},
+        {15, "Copias panorámicas de 10,2 cm de ancho Fotográfico brillo"},
+        {16, "Copias panorámicas Tamaño libre Fotográfico brillo"},
+        {17, "Calendario de pared A4 vertical Estucado seda"},
+        {18, "Calendario de pared A3 vertical Estucado seda"},
+        {19, "Calendario de sobremesa 21,0 x 10,0 cm Estucado seda"},
+        {20, "Taza personalizada Envolvente de taza Blanco"},
+        {21, "Taza personalizada Envolvente de taza Negro Estuche de regalo"},
+        {22, "Puzzle de 500 piezas 40,0 x 30,0 cm Estucado seda"},
+        {23, "Lienzo 40,0 x 30,0 cm Bastidor de 2 cm Lienzo mate"},
+        {24, "Lienzo 40,0 x 30,0 cm Bastidor de 4 cm Lienzo mate"},
+        {25, "Lienzo 70,0 x 50,0 cm Bastidor de 2 cm Lienzo mate"},
+        {26, "Lienzo 70,0 x 50,0 cm Marco de madera negro Barniz protector Lienzo mate"},
+        {27, "Foto en aluminio 60,0 x 40,0 cm"},
+        {28, "Fotolibro mini 10x10 Tapa blanda Fotográfico brillo 40 pag."},
+        {29, "Folleto plegado Panel de 9,9 x 21,0 cm Tríptico Estucado seda"},
+        {30, "Folleto plegado Panel de 9,9 x 21,0 cm Díptico Estucado seda"},
+        {31, "Folleto plegado Panel de 9,9 x 21,0 cm Cuadríptico Estucado seda"},
+        {32, "Flyer A5 14,8 x 21,0 cm Estucado seda"},
+        {33, "Flyer A5 14,8 x 21,0 cm Estucado seda"},
+    };
+    for (const auto& [id, description] : descriptions) {
+        TLocalProductCode* code = Find<TLocalProductCode>(id);
+        ASSERT_NE(code, nullptr) << id;
+        EXPECT_EQ(code->GetLocalProductDescriptionFromFields(40), QString::fromUtf8(description)) << id;
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes")).toInt(),
+              static_cast<int>(std::size(descriptions)));
+    // The flyer's two variants differ only in their sides, which their own descriptions name.
+    EXPECT_EQ(Find<TLocalProductCode>(32)->LocalProductDescription(),
+              QStringLiteral("Flyer A5 14,8 x 21,0 cm Estucado seda, una cara"));
+    EXPECT_EQ(Find<TLocalProductCode>(33)->LocalProductDescription(),
+              QStringLiteral("Flyer A5 14,8 x 21,0 cm Estucado seda, dos caras"));
+}
+
 TEST_F(ShippedCatalogueTest, ShopsPlacesAndPageNumbers) {
     const std::vector<TDealer*> dealers = Manager().List<TDealer>();
     ASSERT_GE(dealers.size(), 3u);

@@ -161,6 +161,35 @@ TEST_F(Bill, AnOrderWithoutANumberNamesNone) {
     EXPECT_EQ(bill.CustomerName, QStringLiteral("Lucía Pérez"));
 }
 
+// Under the demo prints (product 3) each print line names its paper by the paper's caption filled with the
+// line's own width and length: a 13 x 18 print reads as its paper names it, not with the album's width.
+TEST_F(Bill, PrintLinesNameTheirPaperWithTheirOwnSize) {
+    auto prints = std::make_unique<TServicePrintWork>();
+    prints->SetWorkNumber(1);
+    prints->SetProduct(Find<TProduct>(3));
+    prints->SetQuantity(3);
+    prints->SetPrintWidth(102);                        // the album's
+    prints->SetPaperSize(Find<TProductPaperSize>(3));  // code 9: 10 x 15 on glossy paper
+    prints->SetPaperSurface(1);
+    prints->SetLocalProductDescription(QStringLiteral("Copias"));
+    TServicePrintWork* work = static_cast<TServicePrintWork*>(Order->Works().Add(std::move(prints)));
+    for (const auto& [width, length, quantity] : {std::tuple{102, 152, 1}, {127, 178, 2}}) {
+        auto frame = std::make_unique<TServicePrintWork>();
+        frame->Assign(work);
+        frame->SetPrintWidth(width);
+        frame->SetPrintLength(length);
+        frame->SetImageFillFlag(1);
+        frame->SetQuantity(quantity);
+        Order->FrameWorks().Add(std::move(frame));
+    }
+    Order->SetTaxIncludedFlag(true);
+    TBill bill;
+    const TRows rows = Build(bill);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (std::vector<QString>{"\tCopia 10,2 x 15,2 cm", "1", ""}));
+    EXPECT_EQ(rows[2], (std::vector<QString>{"\tCopia 12,7 x 17,8 cm", "2", ""}));
+}
+
 TEST_F(Bill, AnAlbumLineWithoutACodeStopsTheBill) {
     AddBook(22);
     TBill bill;

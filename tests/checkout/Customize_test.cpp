@@ -744,7 +744,9 @@ TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
         rows << QStringList{row.Cells.begin(), row.Cells.end()}.join(QLatin1Char('|'));
     }
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Fotolibro cuadrado 20x20 Cuadrado 20,0 x 20,0 cm")))
+    // The book's description names each choice once: the product's name gives its size.
+    EXPECT_TRUE(rows[0].startsWith(
+        QStringLiteral("Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pag.|")))
         << rows[0].toStdString();
     EXPECT_FALSE(rows[0].contains(QLatin1Char('%'))) << rows[0].toStdString();
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|1|") + Money(30.90))) << rows[0].toStdString();
@@ -994,10 +996,17 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                 }
                 EXPECT_EQ(work->Price().Value, expected * work->Quantity());
                 EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
-                if (product->NumberOfPagesMin() != product->NumberOfPagesMax()) {
+                // A page count where the customer chooses one: a book, never a product that may be a
+                // single page (prints count photos, a flyer sides).
+                const bool book = product->NumberOfPagesMin() != product->NumberOfPagesMax() &&
+                                  product->NumberOfPagesMin() > 1;
+                if (code->LocalProductDescription().isEmpty()) {
+                    EXPECT_EQ(work->LocalProductDescription().contains(QStringLiteral(" pag.")), book)
+                        << work->LocalProductDescription().toStdString();
+                }
+                if (book && code->LocalProductDescription().isEmpty()) {
                     EXPECT_TRUE(
-                        work->LocalProductDescription().contains(QStringLiteral(" %1 pag.").arg(pages)) ||
-                        !code->LocalProductDescription().isEmpty())
+                        work->LocalProductDescription().endsWith(QStringLiteral(" %1 pag.").arg(pages)))
                         << work->LocalProductDescription().toStdString();
                 }
             }

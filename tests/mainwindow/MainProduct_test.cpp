@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ protected:
             " NumberOfPagesMax, NumberOfPagesMul, Flags) VALUES"
             " (500, 'Libro de prueba', 200, 200, 254, 20, 40, 10, 0),"
             " (501, 'Copias de prueba', 102, 152, 254, 1, 1, 0, 64),"
+            " (502, 'Libro 30x20', 300, 200, 254, 20, 40, 10, 0),"
             " (359, 'Póster', 300, 200, 254, 1, 1, 0, 0),"
             " (19, 'P19', 0, 0, 254, 1, 1, 0, 0), (41, 'P41', 0, 0, 254, 1, 1, 0, 0),"
             " (43, 'P43', 0, 0, 254, 1, 1, 0, 0), (44, 'P44', 0, 0, 254, 1, 1, 0, 0),"
@@ -263,6 +265,12 @@ TEST_F(MainProductTest, TheCaptionNamesProductSizeOptionsAndFile) {
          QStringLiteral("Libro de prueba 10,2x15,2 cm - ") + saved},
         {"poster", 359, kPaperSize, 300, 200, 0, false, saved, false,
          QStringLiteral("Póster 30x20 cm 20x30 cm - ") + saved},
+        // A name that gives the size is not followed by it again.
+        {"size in the name", 502, kPaperSize, 300, 200, kCover, false, saved, false,
+         QStringLiteral("Libro 30x20, Tapa lino - ") + saved},
+        // Every print has its own size: the album's is not the prints'.
+        {"prints", kPrints, kPaperSize, 127, 102, 0, false, saved, false,
+         QStringLiteral("Copias de prueba - ") + saved},
         {"unnamed cover", kBook, 0, 0, 0, kCoverUnnamed, false, saved, false,
          QStringLiteral("Libro de prueba - ") + saved},
         {"temporary", kBook, 0, 0, 0, 0, false, temporary, false, QStringLiteral("Libro de prueba")},
@@ -325,6 +333,54 @@ TEST_F(MainProductTest, TheWindowTakesThePageCountsAndMenusOfTheProduct) {
         ids.push_back(item->data().toInt());
     }
     EXPECT_EQ(ids, (std::vector<int>{2}));
+}
+
+// The prints' size button names the current print by its own paper, width and length, whatever paper the
+// album was made with; the title names no size for prints. Demo products 3 (prints, album of 10 x 15) and 4
+// (panoramic prints), sheets at 300 pixels per inch.
+TEST_F(MainProductTest, ThePrintSizeButtonNamesTheCurrentPrintsOwnSize) {
+    TScriptedDialogs dialogs([](QDialog&) { return mrYes; });
+    TmainView view;
+    view.Model().InstallProductFiles = [](TProduct&) { return true; };
+    struct TPrint {
+        int Width, Height, FillFlag;
+    };
+    const auto open = [&](int AProduct, const QString& AName, std::initializer_list<TPrint> APrints) {
+        const QString file = Project(AName);
+        TAlbum* album = NewAlbum(file, AProduct, std::vector<int>(APrints.size(), 1));
+        TProduct* product = Find<TProduct>(AProduct);
+        album->SetHORZSIZE(product->HORZSIZE());
+        album->SetVERTSIZE(product->VERTSIZE());
+        album->SetPixelsPerInch(300);
+        int i = 0;
+        for (const TPrint& print : APrints) {
+            TSheet* sheet = album->Sheets()->Get(i++);
+            sheet->SetWidth(print.Width);
+            sheet->SetHeight(print.Height);
+            sheet->SetPixelsPerInch(300);
+            sheet->SetImageFillFlag(print.FillFlag);
+        }
+        Stores.back()->Save();
+        Stores.pop_back();
+        return view.SetProject(std::make_unique<TCustomAlbumStorage>(file));
+    };
+    auto* button = view.findChild<QToolButton*>(QStringLiteral("PrintsSizeBtn"));
+    ASSERT_NE(button, nullptr);
+
+    // A 10 x 15 print, then a 13 x 18 one: 2102 x 1500 pixels are 178 x 127 mm.
+    ASSERT_TRUE(open(3, QStringLiteral("copias.Qrv"), {{1795, 1205, 1}, {2102, 1500, 1}}));
+    EXPECT_EQ(button->text(), QStringLiteral("Copia 10,2 x 15,2 cm"));
+    view.GoToSheet(TmainView::psNext);
+    EXPECT_EQ(button->text(), QStringLiteral("Copia 12,7 x 17,8 cm"));
+    EXPECT_EQ(view.windowTitle(),
+              QStringLiteral("Copias fotográficas - ") + Project(QStringLiteral("copias.Qrv")));
+
+    // A panorama 306 mm long on the paper of 10,2 cm whose length follows the photo.
+    ASSERT_TRUE(open(4, QStringLiteral("panorama.Qrv"), {{3614, 1205, 3}}));
+    EXPECT_EQ(button->text(), QStringLiteral("Panorámica de 10,2 cm de ancho"));
+    EXPECT_GE(button->width(), button->sizeHint().width()) << "the caption is cut";
+    EXPECT_EQ(view.windowTitle(),
+              QStringLiteral("Copias panorámicas - ") + Project(QStringLiteral("panorama.Qrv")));
 }
 
 TEST_F(MainProductTest, AProjectWhoseMediaDiffersFromItsProductIsAdjustedAfterAMessage) {

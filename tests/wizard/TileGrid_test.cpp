@@ -210,14 +210,14 @@ TEST_F(TileGridTest, APictureOf567By372GetsAWhiteStripOnItsLeftEdge) {
 }
 
 TEST_F(TileGridTest, APaperSizeWithoutPicturesShowsItsCaptionInsideItsTile) {
-    // The demo's "Lienzo %1 x %2 cm" of 70 x 50 cm: the picture is that of the name with its sizes written
-    // in, as the lists show it.
+    // The demo's "Lienzo %2 x %1 cm" of 70 x 50 cm (70 wide, 50 high): the picture is that of the name with
+    // its sizes written in, as the lists show it.
     TProductPaperSize* canvas = Find<TProductPaperSize>(15);
     ASSERT_EQ(canvas->HORZSIZE(), 700);
     ASSERT_EQ(canvas->VERTSIZE(), 500);
     TProductPaperSize written;
-    written.SetName(QStringLiteral("Lienzo ") + Format(QStringLiteral("%.1n"), {50.0}) +
-                    QStringLiteral(" x ") + Format(QStringLiteral("%.1n"), {70.0}) + QStringLiteral(" cm"));
+    written.SetName(QStringLiteral("Lienzo ") + Format(QStringLiteral("%.1n"), {70.0}) +
+                    QStringLiteral(" x ") + Format(QStringLiteral("%.1n"), {50.0}) + QStringLiteral(" cm"));
     written.SetHORZSIZE(700);
     written.SetVERTSIZE(500);
     const std::unique_ptr<TIEBitmap> picture = CreateThumbnail(canvas, 200, 218);

@@ -200,9 +200,11 @@ TEST_F(BuildOrderTest, APrintProductGetsAFrameWorkPerSheet) {
     album.SetVERTSIZE(102);
     album.SetPaperSurface(3);
     const int quantities[] = {2, 1, 4};
+    // Two prints of 10 x 15 and one of 13 x 18, in pixels at 254 per inch.
     const int widths[] = {1520, 1520, 1780};
+    const int heights[] = {1020, 1020, 1270};
     for (int i = 0; i < 3; ++i) {
-        TSheet& sheet = AddSheet(widths[i], 1020);
+        TSheet& sheet = AddSheet(widths[i], heights[i]);
         sheet.SetQuantityRequested(quantities[i]);
         sheet.SetImageFillFlag(1);
     }
@@ -230,6 +232,8 @@ TEST_F(BuildOrderTest, APrintProductGetsAFrameWorkPerSheet) {
         EXPECT_EQ(frame->Parent(), main);
         EXPECT_EQ(frame->WorkNumber(), 1);
         EXPECT_EQ(frame->PrintLength(), lengths[i]);
+        // Each print its own width, not the album's: the bill names the size by it.
+        EXPECT_EQ(frame->PrintWidth(), heights[i] / 10);
         EXPECT_EQ(frame->Quantity(), quantities[i]);
         EXPECT_EQ(frame->PaperSize(), Find<TProductPaperSize>(i < 2 ? kPaper15 : kPaper18));
     }

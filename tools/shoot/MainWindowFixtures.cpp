@@ -1,11 +1,17 @@
 // The fixtures of the main window: the window with the demo project on its first sheet at 1024 x 768 and on
-// its second at 1600 x 1000.
+// its second at 1600 x 1000, and with a project of panoramic prints as the program shows it.
 #include "Fixtures.h"
 
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Pages.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
+#include "album/Album.h"
 #include "app/DemoProject.h"
 #include "catalog/EntityManager.h"
 #include "catalog/EntityRegistry.h"
+#include "catalog/Products.PaperSizes.h"
+#include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/Update.h"
@@ -13,6 +19,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace brv::shoot {
@@ -74,6 +83,78 @@ std::unique_ptr<QWidget> OpenProject() {
     return dialog;
 }
 
+// The demo's panoramic prints and their paper whose length follows the photo (10,2 cm wide).
+constexpr int kPanoramicPrints = 4;
+constexpr int kPanoramicPaper = 7;
+
+// A project of one panoramic print of a 3:1 photo: the print is 306 mm long, its size button names the
+// paper's longest caption.
+void MakePanoramaProject(const QString& AFileName) {
+    TProduct* product = CatalogueManager->Find<TProduct>(kPanoramicPrints);
+    TProductPaperSize* paper = CatalogueManager->Find<TProductPaperSize>(kPanoramicPaper);
+    if (product == nullptr || paper == nullptr) {
+        throw Exception(QStringLiteral("El catálogo no tiene las copias panorámicas"));
+    }
+    QImage photo(900, 300, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, photo.height());
+        sky.setColorAt(0, QColor(60, 110, 190));
+        sky.setColorAt(1, QColor(230, 200, 150));
+        painter.fillRect(photo.rect(), sky);
+    }
+    const QString photoFile = QFileInfo(AFileName).absolutePath() + QStringLiteral("/panorama.jpg");
+    if (!photo.save(photoFile, "JPEG", 90)) {
+        throw Exception(QStringLiteral("No se pudo escribir %1").arg(photoFile));
+    }
+    TCustomAlbumStorage store(AFileName);
+    TAlbum* album = store.Album();
+    album->SetID(product->ID());
+    album->SetHORZSIZE(product->HORZSIZE());
+    album->SetVERTSIZE(product->VERTSIZE());
+    album->SetWidth(product->Width());
+    album->SetHeight(product->Height());
+    album->SetPixelsPerInch(product->PixelsPerInch());
+    album->SetPaperSize(paper->ID());
+    album->SetPageNumberFirst(product->PageNumberFirst());
+    album->SetNumberOfPagesMin(product->NumberOfPagesMin());
+    album->SetNumberOfPagesMax(product->NumberOfPagesMax());
+    album->SetNumberOfPagesMul(product->NumberOfPagesMul());
+    TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+    album->Sheets()->Add(sheet);
+    sheet->SetWidth(paper->Height() * 3);
+    sheet->SetHeight(paper->Height());
+    sheet->SetPixelsPerInch(paper->PixelsPerInch());
+    sheet->SetFlags(6);
+    TPage* page = TAlbumObject::Create<TPage>(&store);
+    sheet->Pages()->Add(page);
+    page->SetBoundRect(TRect(0, 0, sheet->Width(), sheet->Height()));
+    page->SetNumber(1);
+    auto* box = TAlbumObject::Create<TFrameBox>(&store);
+    box->SetBoundRect(TRect(0, 0, sheet->Width(), sheet->Height()));
+    box->SetFlags(lySelectable | lyVisible | lyBackground);
+    sheet->Layers()->Add(box);
+    if (!box->LoadFromFile(photoFile)) {
+        throw Exception(QStringLiteral("No se pudo leer %1").arg(photoFile));
+    }
+    // The paper sizes the print by its photo.
+    sheet->SetPaperSize(*paper, product->Bleed());
+    sheet->RefreshThumbnail();
+    album->ReNumberPages(0);
+    store.Save();
+}
+
+std::unique_ptr<QWidget> MainViewWithPanorama() {
+    auto view = std::make_unique<TMainViewFixture>();
+    const QString file = view->Dir.filePath(QStringLiteral("Panorámica.Qrv"));
+    MakePanoramaProject(file);
+    view->SetProject(std::make_unique<TCustomAlbumStorage>(file));
+    view->show();
+    view->FitCanvas();
+    QApplication::processEvents();
+    return view;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
@@ -108,6 +189,7 @@ namespace {
     // The smallest screen the window is made for, and a large one.
     RegisterFixture(QStringLiteral("main-window-demo"), [] { return MainViewWithDemo(0, QSize(1024, 768)); });
     RegisterFixture(QStringLiteral("main-window-screen"), [] { return MainViewWithDemo(0, QSize()); });
+    RegisterFixture(QStringLiteral("main-window-prints-screen"), MainViewWithPanorama);
     RegisterFixture(QStringLiteral("open-project-screen"), OpenProject);
     RegisterFixture(QStringLiteral("update-screen"), [] {
         auto dialog = std::make_unique<TUpdateDlg>();
