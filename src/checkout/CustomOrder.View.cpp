@@ -173,6 +173,12 @@ void TCustomOrderView::ShowForm(TOrderStepForm* AForm) {
         box->addWidget(AForm, 1);
     }
     AForm->show();
+    // Every step form's panel claimed the window's default button when it was made, each taking it from the
+    // one before: the form shown takes it back.
+    if (QPushButton* button = AForm->DefaultButton()) {
+        button->setDefault(false);
+        button->setDefault(true);
+    }
     setWindowTitle(AForm->windowTitle());
     AForm->FormShow();
     ProcessMessages();
@@ -422,6 +428,9 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
     nav.OkBtn->setObjectName(QStringLiteral("OkBtn"));
     nav.OkBtn->setMinimumSize(100, 30);
     nav.OkBtn->setDefault(true);
+    if (auto* step = qobject_cast<TOrderStepForm*>(AForm)) {
+        step->SetDefaultButton(nav.OkBtn);
+    }
     row->addWidget(nav.CancelBtn);
     row->addWidget(nav.OkBtn);
     if (auto* box = qobject_cast<QVBoxLayout*>(AForm->layout())) {

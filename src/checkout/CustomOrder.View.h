@@ -65,6 +65,9 @@ public:
 
     // The host when the parent is a checkout window, else nullptr.
     TCustomOrderView* Host() const;
+    // The button that Enter presses while the form is shown (its navigation panel's OkBtn), or nullptr.
+    QPushButton* DefaultButton() const { return FDefaultButton; }
+    void SetDefaultButton(QPushButton* AButton) { FDefaultButton = AButton; }
 
 protected:
     // GoNext and GoPrevious on the host with this form as sender; nothing without a host.
@@ -83,6 +86,7 @@ protected:
 
 private:
     TOrder* FOrder = nullptr;
+    QPushButton* FDefaultButton = nullptr;
     int FLockCount = 0;
     QWidget* FLockControl = nullptr;
     bool FLockDisabledForm = false;
@@ -95,7 +99,8 @@ public:
     explicit TCustomOrderView(QWidget* AParent = nullptr);
     ~TCustomOrderView() override;
 
-    // Hides the current step form, shows AForm in the client area and takes its caption.
+    // Hides the current step form, shows AForm in the client area and takes its caption; AForm's default
+    // button becomes the window's, so that Enter presses it.
     void ShowForm(TOrderStepForm* AForm);
     virtual void GoNext(QObject* ASender) = 0;
     virtual void GoPrevious(QObject* ASender) = 0;
@@ -190,7 +195,7 @@ struct TNavPanel {
     QPushButton* CancelBtn = nullptr;
 };
 // The panel (named NavPanel) is added at the bottom of the form's vertical layout; the buttons are OkBtn
-// (the default one) and CancelBtn, at the right.
+// (the default one: the form's DefaultButton when AForm is a step form) and CancelBtn, at the right.
 // AOnOk and AOnCancel run on their buttons' clicks.
 TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
                        const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel);

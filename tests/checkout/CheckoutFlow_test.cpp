@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QKeyEvent>
 
 #include <signal.h>
 
@@ -33,10 +35,20 @@ namespace {
 
 using TStatus = TOrderView::TStatus;
 
-// A step form that records what the host gives it and moves the machine on request.
+// A step form that records what the host gives it and moves the machine on request; like every page, it has
+// a navigation panel whose OK moves on.
 class TStubPage : public TOrderStepForm {
 public:
-    explicit TStubPage(QWidget* AParent) : TOrderStepForm(AParent) {}
+    explicit TStubPage(QWidget* AParent) : TOrderStepForm(AParent) {
+        new QVBoxLayout(this);
+        MakeNavPanel(
+            this, QStringLiteral("Continuar"), QStringLiteral("Volver"),
+            [this] {
+                ++OkClicked;
+                Next();
+            },
+            [] {});
+    }
     void SetOrder(TOrder* AOrder) override {
         TOrderStepForm::SetOrder(AOrder);
         ++OrderSet;
@@ -53,6 +65,7 @@ public:
 
     int OrderSet = 0;
     int Rendered = 0;
+    int OkClicked = 0;
     bool FailOnOrder = false;
     TAlbum* Album = nullptr;
     QString Envelope;
@@ -452,6 +465,44 @@ TEST_F(CompletedOrder, TheEndOpensTheSiteLoginOnlyAfterALogin) {
     ASSERT_EQ(HTTPGet(address, page), 200);
     EXPECT_TRUE(page.Bytes().contains("value=\"p&quot;&lt;&amp;\""));
     EXPECT_TRUE(page.Bytes().contains("action=\"https://www.brevane.example/users/login\""));
+}
+
+// A key pressed and let go on AWidget, as the keyboard does.
+void PressKey(QWidget* AWidget, int AKey) {
+    QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &release);
+}
+
+// The customer goes through the checkout with Enter alone: at the login Enter in the password box logs in
+// (the chain sees the request), on each page after it Enter does what the page's default button does, and on
+// the completion page it ends the checkout as "Finalizar" does.
+TEST_F(CompletedOrder, EnterPressesTheDefaultButtonOfEachPage) {
+    StartWith(SitePassword);
+    Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderTerminatedView")});
+    View->activateWindow();
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setText(SitePassword);
+    login->Password()->setFocus();
+    PressKey(login->Password(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(Requests(LoginResource).size(), 1) << "Enter at the login sends the login";
+    ASSERT_EQ(View->Status(), TStatus::CustomizeOrder);
+    const TStatus pages[] = {TStatus::OrderAt, TStatus::OrderSumary, TStatus::RenderOrder, TStatus::SendOrder,
+                             TStatus::SendCompleted};
+    for (const TStatus expected : pages) {
+        TStubPage* page = Current();
+        ASSERT_NE(page, nullptr);
+        PressKey(page, Qt::Key_Return);
+        ProcessEvents();
+        EXPECT_EQ(page->OkClicked, 1) << page->objectName().toStdString();
+        ASSERT_EQ(View->Status(), expected) << TOrderView::StatusName(expected).toStdString();
+    }
+    PressKey(View->CurrentForm(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(View->isVisible()) << "Enter on the completion page ends the checkout";
 }
 
 }  // namespace
