@@ -33,7 +33,7 @@ namespace {
 // A worker that reports 50 % and then ends, fails, or waits until it is told to stop.
 class TStubRender : public TCustomOrderRender {
 public:
-    enum TEnd { Ends, Fails, Waits };
+    enum TEnd { Ends, Fails, DiskFull, Waits };
     explicit TStubRender(TEnd AEnd) : FEnd(AEnd) {}
 
 protected:
@@ -41,6 +41,9 @@ protected:
         Progress(50);
         if (FEnd == Fails) {
             throw Exception(QStringLiteral("boom"));
+        }
+        if (FEnd == DiskFull) {
+            throw EWriteError(QStringLiteral("No queda espacio en el dispositivo"));
         }
         while (FEnd == Waits && !Terminated()) {
             Sleep(5);
@@ -106,10 +109,20 @@ TEST_F(SendPages, TheRenderPageFollowsItsWorker) {
     } cases[] = {
         {TStubRender::Ends, false, {"next"}, {}},
         {TStubRender::Waits, true, {"previous"}, {}},
+        // A fault is told in the customer's words: what happened, that nothing went and the project is as it
+        // was, and what to do.
         {TStubRender::Fails,
          false,
          {},
-         {QStringLiteral("EXCEPCION \"Exception: boom\" at RenderTerminate.\r\nContacte con su soporte técnico")}},
+         {QStringLiteral("No se ha podido preparar el pedido para enviarlo.\r\nNo se ha enviado nada y su "
+                         "proyecto no ha cambiado.\r\nVuelva a hacer el pedido; si vuelve a ocurrir, contacte "
+                         "con su tienda.")}},
+        {TStubRender::DiskFull,
+         false,
+         {},
+         {QStringLiteral("No se ha podido guardar el pedido en este ordenador: puede que el disco esté lleno."
+                         "\r\nNo se ha enviado nada y su proyecto no ha cambiado.\r\nLibere espacio en el disco "
+                         "y vuelva a hacer el pedido.")}},
     };
     TOrder order;
     for (const auto& c : cases) {
@@ -268,28 +281,52 @@ TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
     EXPECT_FALSE(View->isVisible());
 }
 
-// The lab closing the connection in the middle of a send: the customer reads that the connection was lost
-// and that the order is kept and offered again; the batch stays on disk.
-TEST_F(SendPages, ASendCutInTheMiddleSaysTheOrderIsKept) {
+// Faults of the lab in the middle of a send: the connection closed, a reply that cannot be read and a reply
+// that never ends. The customer reads in his own words what happened, that the order is kept and offered
+// again, and nothing of the program's technical text, which goes to the log; the batch stays on disk.
+TEST_F(SendPages, ASendFaultIsToldInTheCustomersWordsAndTheOrderIsKept) {
+    const struct {
+        const char* Name;
+        const char* Plan;
+        QString Says;
+    } cases[] = {
+        {"connection cut", R"({"faults": [{"command": "PD", "nth": 2, "action": "close_before_reply"}]})",
+         QStringLiteral("perdido la conexión con el laboratorio")},
+        {"garbage reply",
+         R"({"faults": [{"command": "PD", "nth": 2, "action": "raw", "reply": "TDtm2026:12EM"}]})",
+         QStringLiteral("no se entiende")},
+        {"endless reply",
+         R"({"faults": [{"command": "PD", "nth": 2, "action": "stream", "reply": "TD", "pattern": "a",
+                         "limit": 268435456}]})",
+         QStringLiteral("no se entiende")},
+    };
     StartChain();
-    TLabPeer lab(
-        QStringLiteral(R"({"faults": [{"command": "PD", "nth": 2, "action": "close_before_reply"}]})"));
-    UsePeer(lab);
-    MakeBatch(2, QStringLiteral("0099123456"));
-    View = std::make_unique<TOrderView>();
-    View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
-    View->show();
-    ASSERT_TRUE(RunUntil([&] { return !ShownTexts().isEmpty(); })) << Errors.join("|").toStdString();
-    ASSERT_EQ(ShownTexts().size(), 1);
-    const QString text = ShownTexts().front();
-    EXPECT_TRUE(text.contains(QStringLiteral("perdido la conexión con el laboratorio")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("guardado en este ordenador"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("próxima vez"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Fatal error"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("EZuvo"))) << text.toStdString();
-    RunUntil([&] { return !View->isVisible(); });
-    EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        QDir(DataFolder()).removeRecursively();
+        QDir().mkpath(DataFolder());
+        TLabPeer lab(QString::fromUtf8(c.Plan));
+        UsePeer(lab);
+        MakeBatch(2, QStringLiteral("0099123456"));
+        View = std::make_unique<TOrderView>();
+        View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+        View->show();
+        ASSERT_TRUE(RunUntil([&] { return !ShownTexts().isEmpty(); })) << Errors.join("|").toStdString();
+        ASSERT_EQ(ShownTexts().size(), 1);
+        const QString text = ShownTexts().front();
+        EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("guardado en este ordenador"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("próxima vez"))) << text.toStdString();
+        for (const char* technical :
+             {"Fatal error", "EZuvo", "Exception", "SenderTerminate", "soporte técnico"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(technical))) << text.toStdString();
+        }
+        RunUntil([&] { return !View->isVisible(); });
+        EXPECT_FALSE(View->isVisible());
+        EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
+        View.reset();
+    }
 }
 
 TEST_F(SendPages, TheCompletionPagesButtonIsCentred) {
