@@ -91,6 +91,7 @@ public:
     void OkBtnClick();
     QLabel* Label1() const { return FLabel1; }
     QLabel* Label3() const { return FLabel3; }
+    QLabel* Image() const { return FImage; }
     const TNavPanel& Nav() const { return FNav; }
 
 protected:

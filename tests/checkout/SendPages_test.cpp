@@ -7,9 +7,12 @@
 #include "SenderFixtures.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Products.h"
+#include "checkout/Order.Giftbox.View.h"
 #include "checkout/Order.Render.View.h"
 #include "checkout/Order.Send.View.h"
 #include "checkout/Order.View.h"
+#include "checkout/OrderAtShop.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "zuvo/SheetPicture.h"
@@ -327,6 +330,60 @@ TEST_F(SendPages, ASendFaultIsToldInTheCustomersWordsAndTheOrderIsKept) {
         EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
         View.reset();
     }
+}
+
+// The pages of the end of an order show the demo catalogue's pictures: the four that turn on the render page,
+// the parcel of the completion page and the shop of the pick-up page.
+TEST_F(SendPages, TheLastPagesShowTheCataloguesPictures) {
+    const QString install = InstallFolder;
+    InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+    TOrder order;
+    TRecordingHost host(Store->Album());
+    host.resize(640, 480);
+    auto* render = new TOrderRenderView(&host);
+    render->CreateWorker = [] { return new TStubRender(TStubRender::Waits); };
+    render->SetAlbum(Store->Album());
+    render->SetOrder(&order);
+    host.show();
+    host.ShowForm(render);
+    render->Render();
+    QList<QImage> turned;
+    for (int i = 0; i < 4; ++i) {
+        turned << render->Image1()->pixmap().toImage();
+        EXPECT_FALSE(turned.back().isNull()) << "picture " << i;
+        render->ShowNextImage();
+    }
+    EXPECT_EQ(render->Image1()->pixmap().toImage(), turned.front()) << "the first again after the fourth";
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_NE(turned[i], turned[i - 1]) << "picture " << i << " is a picture of its own";
+    }
+    render->Nav().CancelBtn->click();
+    ASSERT_TRUE(RunUntil([&] { return !render->Running(); }));
+
+    auto* done = new TOrderTerminatedView(&host);
+    done->SetEnvelopeNumber(QStringLiteral("0099123456"));
+    host.ShowForm(done);
+    EXPECT_FALSE(done->Image()->pixmap().isNull());
+    TOrderAtShopView shop;
+    EXPECT_FALSE(shop.Image1()->pixmap().isNull());
+
+    // The gift box the demo's photo book offers.
+    std::vector<TCustomEntity*> related;
+    for (TRelatedMaterial* item : CatalogueManager->List<TRelatedMaterial>(QStringLiteral("Product=?"), {1})) {
+        related.push_back(item);
+    }
+    ASSERT_FALSE(related.empty());
+    bool boxPictured = false;
+    Script = [&](QDialog& ADialog) {
+        boxPictured = !dynamic_cast<TOrderGiftboxView&>(ADialog).Image(1)->pixmap().isNull();
+        return int(mrNo);
+    };
+    TPriceItemList prices;
+    TCustomEntity* chosen = nullptr;
+    TOrderGiftboxView::Execute(related, 1, &prices, chosen);
+    Script = nullptr;
+    EXPECT_TRUE(boxPictured);
+    InstallFolder = install;
 }
 
 TEST_F(SendPages, TheCompletionPagesButtonIsCentred) {
