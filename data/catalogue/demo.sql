@@ -219,6 +219,15 @@ INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (
 INSERT INTO FileResources (ID, Name) VALUES
     (21001, 'Styles\clasico.xml'), (21002, 'Styles\moderno.xml'), (21003, 'Styles\calendario.xml'),
     (21004, 'Styles\clasico-a4.xml'), (21005, 'Styles\copias.xml');
+-- The checkout's pictures, drawn by mkcataloguefiles: the shop of the pick-up page, the four pictures that
+-- turn while the order is prepared, the parcel of the completion page and the gift box.
+INSERT INTO FileResources (ID, Name) VALUES
+    (59914, 'Assistant\Pedido\tienda.jpg'), (59915, 'Assistant\Pedido\preparando-1.jpg'),
+    (59916, 'Assistant\Pedido\preparando-2.jpg'), (59917, 'Assistant\Pedido\preparando-3.jpg'),
+    (59918, 'Assistant\Pedido\preparando-4.jpg'), (59919, 'Assistant\Pedido\enviado.jpg'),
+    (59920, 'Assistant\Pedido\estuche.jpg');
+-- The gift box's picture on the page that offers it (the material ESTUCHE, entity 29 << 24 | 2).
+INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES (59920, 486539266, 59920, 2, 1);
 -- The month design that a new calendar layer of the main window shows (its calendar 3).
 INSERT INTO FileResources (ID, Name) VALUES (43354, 'Calendars\Capa.xml');
 -- The tips of the help menu's tips window, in the order it shows them (the last one also follows a copy of

@@ -12,7 +12,9 @@
 #include "zuvo/Order.h"
 #include "zuvo/OrderBuilder.h"
 #include "zuvo/SheetPicture.h"
+#include "zuvo/ZuvoClient.h"
 #include "zuvo/ZuvoSender.h"
+#include "zuvo/ZuvoTransport.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <thread>
@@ -100,7 +103,14 @@ void TOrderStepForm::RunStep(QWidget* AControl, bool ADisableForm, const std::fu
         next = AStep();
     } catch (...) {
         UnLock();
-        ShowCheckoutException(std::current_exception());
+        // A request that failed or was cancelled leaves the page as it was, with what was entered.
+        TCustomOrderView* host = Host();
+        if (host != nullptr && host->TakeRequestFault()) {
+            ShowCheckoutFault(std::current_exception(), TCheckoutFault::Request,
+                              QString::fromLatin1(metaObject()->className()));
+        } else {
+            ShowCheckoutException(std::current_exception());
+        }
         return;
     }
     UnLock();
@@ -173,6 +183,12 @@ void TCustomOrderView::ShowForm(TOrderStepForm* AForm) {
         box->addWidget(AForm, 1);
     }
     AForm->show();
+    // Every step form's panel claimed the window's default button when it was made, each taking it from the
+    // one before: the form shown takes it back.
+    if (QPushButton* button = AForm->DefaultButton()) {
+        button->setDefault(false);
+        button->setDefault(true);
+    }
     setWindowTitle(AForm->windowTitle());
     AForm->FormShow();
     ProcessMessages();
@@ -187,6 +203,10 @@ void TCustomOrderView::Cancel() {
 }
 
 void TCustomOrderView::reject() {
+    // After the send the order is at the lab: the completion page closes as its "Finalizar" does.
+    if (!FClosed && FCurrentForm != nullptr && FCurrentForm->isVisible() && FCurrentForm->Escape()) {
+        return;
+    }
     // Escape and the window's close button would drop the whole checkout: only when the customer says so.
     if (FClosed || ShowTaskDialogEx(QStringLiteral("¿Desea salir del pedido?"), 3, mbYes | mbNo) == mrYes) {
         Cancel();
@@ -258,20 +278,34 @@ void TCustomOrderView::OpenURL(const QString& AURL) {
     OpenAddress(AURL);
 }
 
-void OpenAddress(const QString& AURL) {
+void OpenAddress(const QString& AURL, const QString& AFallback) {
     if (Shell().OpenURL(AURL)) {
         return;
     }
-    WriteLogFmt(QStringLiteral("OpenURL: la dirección no se puede abrir: %s"), {AURL}, 3);
-    TTaskDialogEx dialog;
-    dialog.Label1()->setTextFormat(Qt::PlainText);
-    dialog.Label1()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    dialog.SetMessage(QStringLiteral("No se ha podido abrir el navegador de Internet. Copie esta dirección y "
-                                     "ábrala en su navegador:\r\n\r\n") +
-                      AURL);
-    dialog.SetIcon(2);
-    dialog.SetButtons(mbOK);
-    Dialogs().Execute(dialog);
+    WriteLogFmt(QStringLiteral("OpenURL: la dirección no se puede abrir: %s"),
+                {AFallback.isEmpty() ? AURL : QStringLiteral("(página de un solo uso)")}, 3);
+    ShowPlainMessage(
+        !AFallback.isEmpty()
+            ? AFallback
+            : QStringLiteral("No se ha podido abrir el navegador de Internet. Copie esta dirección "
+                             "y ábrala en su navegador:\r\n\r\n") +
+                  AURL,
+        2, true);
+}
+
+QString SiteLoginFallbackText(const QString& ASiteLogin) {
+    const QUrl login(ASiteLogin);
+    const QString site = login.isValid() && !login.host().isEmpty()
+                             ? login
+                                   .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                             QUrl::RemoveUserInfo)
+                                   .toString()
+                             : QString();
+    return QStringLiteral(
+               "No se ha podido abrir el navegador de Internet. Su pedido está hecho y no hace falta "
+               "nada más.\r\nPara verlo en la web, abra su navegador, entre en %1 y escriba su email "
+               "y su contraseña.")
+        .arg(site.isEmpty() ? QStringLiteral("la web de la tienda") : site);
 }
 
 TOrderStepForm* TCustomOrderView::StepForm(const QString& AName) const {
@@ -309,6 +343,7 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     }
     std::atomic<bool> cancel{false};
     FRequestCancel = &cancel;
+    FRequestFault = false;
     FBusyLbl->setText(AText);
     FBusyCancelBtn->setEnabled(true);
     FBusyRow->show();
@@ -337,6 +372,7 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     loop.exec();
     worker.join();
     FRequestCancel = nullptr;
+    const bool closing = FCloseAfterRequest.has_value();
     FBusyRow->hide();
     if (pageEnabled && page != nullptr) {
         page->setEnabled(true);
@@ -357,6 +393,8 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
         FCloseAfterRequest.reset();
     }
     if (error) {
+        // A request ended by closing the window is not told: the window goes.
+        FRequestFault = !closing;
         std::rethrow_exception(error);
     }
 }
@@ -422,6 +460,9 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
     nav.OkBtn->setObjectName(QStringLiteral("OkBtn"));
     nav.OkBtn->setMinimumSize(100, 30);
     nav.OkBtn->setDefault(true);
+    if (auto* step = qobject_cast<TOrderStepForm*>(AForm)) {
+        step->SetDefaultButton(nav.OkBtn);
+    }
     row->addWidget(nav.CancelBtn);
     row->addWidget(nav.OkBtn);
     if (auto* box = qobject_cast<QVBoxLayout*>(AForm->layout())) {
@@ -444,16 +485,92 @@ QString ExceptionClassName(const std::exception_ptr& AError) {
     return QStringLiteral("Exception");
 }
 
+namespace {
+
+template <class T>
+bool Is(const std::exception_ptr& AError) {
+    try {
+        std::rethrow_exception(AError);
+    } catch (const T&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IsCancelled(const std::exception_ptr& AError) {
+    return Is<EAbort>(AError);
+}
+
+QString CheckoutFaultText(const std::exception_ptr& AError, TCheckoutFault AKind) {
+    switch (AKind) {
+        case TCheckoutFault::Request:
+            if (Is<EAbort>(AError)) {
+                return QStringLiteral(
+                    "Ha cancelado la consulta. No se ha perdido nada de lo que había escrito.");
+            }
+            return QStringLiteral(
+                "No se ha podido consultar a la tienda: no ha respondido, o su respuesta no se "
+                "entiende.\r\nNo se ha perdido nada de lo que había escrito.\r\nCompruebe su "
+                "conexión a Internet y vuelva a intentarlo dentro de unos minutos.");
+        case TCheckoutFault::Render: {
+            const QString nothingSent =
+                QStringLiteral("\r\nNo se ha enviado nada y su proyecto no ha cambiado.\r\n");
+            if (Is<EStreamError>(AError) || Is<EOSError>(AError)) {
+                return QStringLiteral(
+                           "No se ha podido guardar el pedido en este ordenador: puede que el disco "
+                           "esté lleno.") +
+                       nothingSent + QStringLiteral("Libere espacio en el disco y vuelva a hacer el pedido.");
+            }
+            return QStringLiteral("No se ha podido preparar el pedido para enviarlo.") + nothingSent +
+                   QStringLiteral("Vuelva a hacer el pedido; si vuelve a ocurrir, contacte con su tienda.");
+        }
+        case TCheckoutFault::Send:
+            break;
+    }
+    // The batch keeps the step it reached and is offered again at the next order.
+    const QString kept = QStringLiteral(
+        "\r\nEl pedido queda guardado en este ordenador y se le ofrecerá de nuevo la próxima vez que haga un "
+        "pedido.");
+    if (Is<EZuvoSocketError>(AError)) {
+        return QStringLiteral(
+                   "Se ha perdido la conexión con el laboratorio antes de terminar de enviar el pedido.") +
+               kept;
+    }
+    return (Is<EFailedToParseMessage>(AError)
+                ? QStringLiteral(
+                      "El laboratorio ha respondido de una forma que no se entiende y el pedido no "
+                      "se ha terminado de enviar.")
+                : QStringLiteral("No se ha podido terminar de enviar el pedido al laboratorio.")) +
+           kept + QStringLiteral(" Si vuelve a ocurrir, contacte con su tienda.");
+}
+
+void ShowCheckoutFault(const std::exception_ptr& AError, TCheckoutFault AKind, const QString& AWhere) {
+    WriteLog(Format(QStringLiteral("%s: \"%s: %s\""),
+                    {AWhere, ExceptionClassName(AError), ExceptionMessage(AError)}),
+             Is<EAbort>(AError) ? 1 : 3);
+    ShowPlainMessage(CheckoutFaultText(AError, AKind), Is<EAbort>(AError) ? 0 : 2);
+}
+
 QString CheckoutErrorText(const std::exception_ptr& AError) {
     return Format(QStringLiteral("ERROR %s %s."), {ExceptionClassName(AError), ExceptionMessage(AError)}) +
            QStringLiteral("\nContacte con soporte");
 }
 
 void ShowPlainMessage(const QString& AText) {
+    ShowPlainMessage(AText, 0);
+}
+
+void ShowPlainMessage(const QString& AText, int AIcon, bool ASelectable) {
     TTaskDialogEx dialog;
     dialog.Label1()->setTextFormat(Qt::PlainText);
+    if (ASelectable) {
+        dialog.Label1()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     dialog.SetMessage(AText);
-    dialog.SetIcon(0);
+    dialog.SetIcon(AIcon);
     dialog.SetButtons(mbOK);
     Dialogs().Execute(dialog);
 }

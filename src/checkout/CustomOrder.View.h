@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -62,9 +63,15 @@ public:
     virtual void Render() {}
     // Runs after the host has shown the form.
     virtual void FormShow() {}
+    // Escape and the window's close button while the form is shown: true when the form has ended the
+    // checkout itself (the completion page closes as "Finalizar" does); else the host asks before leaving.
+    virtual bool Escape() { return false; }
 
     // The host when the parent is a checkout window, else nullptr.
     TCustomOrderView* Host() const;
+    // The button that Enter presses while the form is shown (its navigation panel's OkBtn), or nullptr.
+    QPushButton* DefaultButton() const { return FDefaultButton; }
+    void SetDefaultButton(QPushButton* AButton) { FDefaultButton = AButton; }
 
 protected:
     // GoNext and GoPrevious on the host with this form as sender; nothing without a host.
@@ -83,6 +90,7 @@ protected:
 
 private:
     TOrder* FOrder = nullptr;
+    QPushButton* FDefaultButton = nullptr;
     int FLockCount = 0;
     QWidget* FLockControl = nullptr;
     bool FLockDisabledForm = false;
@@ -95,7 +103,8 @@ public:
     explicit TCustomOrderView(QWidget* AParent = nullptr);
     ~TCustomOrderView() override;
 
-    // Hides the current step form, shows AForm in the client area and takes its caption.
+    // Hides the current step form, shows AForm in the client area and takes its caption; AForm's default
+    // button becomes the window's, so that Enter presses it.
     void ShowForm(TOrderStepForm* AForm);
     virtual void GoNext(QObject* ASender) = 0;
     virtual void GoPrevious(QObject* ASender) = 0;
@@ -142,6 +151,9 @@ public:
     void RunRequest(const QString& AText, const std::function<void()>& AWork);
     // Ends the running request, if any.
     void CancelRequest();
+    // Whether the last failure that left RunRequest is still to be told (a request's, not the program's);
+    // taking it clears it.
+    bool TakeRequestFault() { return std::exchange(FRequestFault, false); }
     bool RequestRunning() const { return FRequestCancel != nullptr; }
     QWidget* BusyRow() const { return FBusyRow; }
     QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
@@ -179,6 +191,7 @@ private:
     QLabel* FBusyLbl;
     QPushButton* FBusyCancelBtn;
     std::atomic<bool>* FRequestCancel = nullptr;
+    bool FRequestFault = false;
     std::optional<int> FCloseAfterRequest;
     TEnvelopeNumbers FEnvelopeNumbers;
 };
@@ -190,7 +203,7 @@ struct TNavPanel {
     QPushButton* CancelBtn = nullptr;
 };
 // The panel (named NavPanel) is added at the bottom of the form's vertical layout; the buttons are OkBtn
-// (the default one) and CancelBtn, at the right.
+// (the default one: the form's DefaultButton when AForm is a step form) and CancelBtn, at the right.
 // AOnOk and AOnCancel run on their buttons' clicks.
 TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString& ACancelCaption,
                        const std::function<void()>& AOnOk, const std::function<void()>& AOnCancel);
@@ -198,16 +211,32 @@ TNavPanel MakeNavPanel(QWidget* AForm, const QString& AOkCaption, const QString&
 // The catalogue product of the album; nullptr without one (or without a catalogue).
 TProduct* AlbumProduct(TAlbum* AAlbum);
 
+// What a fault interrupted: a request to the chain, the rendering of the order or its sending to the lab.
+enum class TCheckoutFault { Request, Render, Send };
+// The customer's words for a fault of the checkout: what happened, that nothing was lost and what to do. A
+// request the customer cancelled (EAbort) is said to be cancelled.
+QString CheckoutFaultText(const std::exception_ptr& AError, TCheckoutFault AKind);
+// Writes the fault's technical text to the log (with AWhere) and shows the customer's words in a message box.
+void ShowCheckoutFault(const std::exception_ptr& AError, TCheckoutFault AKind, const QString& AWhere);
+
+// Whether the exception is a request's end by the customer (EAbort).
+bool IsCancelled(const std::exception_ptr& AError);
+
 // The class name of the exception ("Exception" for one that is not a std::exception).
 QString ExceptionClassName(const std::exception_ptr& AError);
 // The text of a failing step: "ERROR %s %s." with the exception's class and message, a line break and
 // "Contacte con soporte".
 QString CheckoutErrorText(const std::exception_ptr& AError);
-// A message box with a text shown as it is (a text from a service is never read as markup).
+// A message box with a text shown as it is (a text from a service is never read as markup), with the
+// information icon, or the icon AIcon (TTaskDialogEx::SetIcon) and a text the customer can select and copy.
 void ShowPlainMessage(const QString& AText);
+void ShowPlainMessage(const QString& AText, int AIcon, bool ASelectable = false);
 // Opens AURL with the desktop; when nothing opens it (no browser answers) says so and shows the address for
-// the customer to copy.
-void OpenAddress(const QString& AURL);
+// the customer to copy, or AFallback in its place: an address that stops answering must not be offered.
+void OpenAddress(const QString& AURL, const QString& AFallback = QString());
+// What the customer reads when the web site's login after an order cannot be opened: the site's own
+// address (from ASiteLogin, the address of its login), which goes on answering, and what to do there.
+QString SiteLoginFallbackText(const QString& ASiteLogin);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
 // AWork through the host's RunRequest when AForm has a host, else on the calling thread.

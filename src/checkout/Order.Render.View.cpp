@@ -31,16 +31,6 @@ QProgressBar* MakeOrderProgressBar(QWidget* AParent) {
     return bar;
 }
 
-void ShowWorkerError(const QString& APrefix, const QString& AWhere, const std::exception_ptr& AError) {
-    TTaskDialogEx dialog;
-    dialog.Label1()->setTextFormat(Qt::PlainText);
-    dialog.SetMessage(Format(QStringLiteral("%s \"%s: %s\" at %s.\r\nContacte con su soporte técnico"),
-                             {APrefix, ExceptionClassName(AError), ExceptionMessage(AError), AWhere}));
-    dialog.SetIcon(1);
-    dialog.SetButtons(mbAbort);
-    Dialogs().Execute(dialog);
-}
-
 TCustomRenderView::TCustomRenderView(QWidget* AParent) : TOrderStepForm(AParent) {
     setWindowTitle(GetResourceString(6484));
     auto* page = new QVBoxLayout(this);
@@ -157,17 +147,18 @@ void TCustomRenderView::OkBtnClick() {
     GoNext();
 }
 
+void TCustomRenderView::Failed(const std::exception_ptr& AError) {
+    ShowCheckoutFault(AError, TCheckoutFault::Render,
+                      QString::fromLatin1(metaObject()->className()) + QStringLiteral(".RenderTerminate"));
+    if (TCustomOrderView* host = Host()) {
+        host->Cancel();
+    }
+}
+
 // ---- the online render page -------------------------------------------------------------------------------
 
 TOrderRenderView::TOrderRenderView(QWidget* AParent) : TCustomRenderView(AParent) {
     setObjectName(QStringLiteral("OrderRenderView"));
-}
-
-void TOrderRenderView::Failed(const std::exception_ptr& AError) {
-    ShowWorkerError(QStringLiteral("EXCEPCION"), QStringLiteral("RenderTerminate"), AError);
-    if (TCustomOrderView* host = Host()) {
-        host->Cancel();
-    }
 }
 
 void TOrderRenderView::Stopped() {

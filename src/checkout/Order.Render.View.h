@@ -55,9 +55,9 @@ public:
     void ShowNextImage();
 
 protected:
-    // What follows the worker's end: an error box and the checkout closed, the stop the customer asked for,
-    // or the next step.
-    virtual void Failed(const std::exception_ptr& AError) = 0;
+    // What follows the worker's end: the fault told in the customer's words and the checkout closed, the
+    // stop the customer asked for, or the next step.
+    void Failed(const std::exception_ptr& AError);
     virtual void Stopped() = 0;
     virtual void Done() = 0;
 
@@ -85,14 +85,9 @@ public:
     explicit TOrderRenderView(QWidget* AParent = nullptr);
 
 protected:
-    void Failed(const std::exception_ptr& AError) override;
     void Stopped() override;
     void Done() override;
 };
-
-// The error box of a worker that failed: "<APrefix> \"<class>: <message>\" at <AWhere>." and the advice to
-// call support, with a single Abort button.
-void ShowWorkerError(const QString& APrefix, const QString& AWhere, const std::exception_ptr& AError);
 
 // The thin red progress bar of the render, export and send pages (0 to 100).
 QProgressBar* MakeOrderProgressBar(QWidget* AParent);

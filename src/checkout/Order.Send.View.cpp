@@ -166,20 +166,6 @@ void TOrderSendView::CancelBtnClick() {
     }
 }
 
-namespace {
-
-// Whether the send failed because the connection to the lab failed or went away.
-bool IsConnectionLoss(const std::exception_ptr& AError) {
-    try {
-        std::rethrow_exception(AError);
-    } catch (const EZuvoSocketError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
 
 void TOrderSendView::OnSenderTerminate(TThread* AThread) {
     if (AThread == FThread) {
@@ -187,20 +173,9 @@ void TOrderSendView::OnSenderTerminate(TThread* AThread) {
     }
     auto* sender = static_cast<TZuvoSender*>(AThread);
     if (const std::exception_ptr error = sender->FatalException()) {
-        if (IsConnectionLoss(error)) {
-            // The connection went in the middle: the batch keeps the step it reached and is offered again at
-            // the next order. The customer reads that; the run log keeps the technical detail.
-            WriteLog(Format(QStringLiteral("TOrderSendView: \"%s: %s\" at SenderTerminate"),
-                            {ExceptionClassName(error), ExceptionMessage(error)}),
-                     3);
-            ShowTaskDialogEx(
-                QStringLiteral("Se ha perdido la conexión con el laboratorio antes de terminar de "
-                               "enviar el pedido.\r\nEl pedido queda guardado en este ordenador y se "
-                               "le ofrecerá de nuevo la próxima vez que haga un pedido."),
-                2, mbOK);
-        } else {
-            ShowWorkerError(QStringLiteral("Fatal error"), QStringLiteral("SenderTerminate"), error);
-        }
+        // The batch keeps the step it reached and is offered again at the next order: the customer reads
+        // that; the run log keeps the technical detail.
+        ShowCheckoutFault(error, TCheckoutFault::Send, QStringLiteral("TOrderSendView.SenderTerminate"));
         if (TCustomOrderView* host = Host()) {
             host->Cancel();
         }
@@ -328,6 +303,11 @@ void TOrderTerminatedView::OkBtnClick() {
     if (TCustomOrderView* host = Host()) {
         host->Terminate();
     }
+}
+
+bool TOrderTerminatedView::Escape() {
+    OkBtnClick();
+    return true;
 }
 
 // ---- the resume question ---------------------------------------------------------------------------------

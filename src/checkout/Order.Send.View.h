@@ -94,9 +94,12 @@ public:
     QString EnvelopeNumber() const override { return FEnvelopeNumber; }
     void SetEnvelopeNumber(const QString& AValue) override { FEnvelopeNumber = AValue; }
     void FormShow() override;
+    // After the send the order is at the lab: Escape ends the checkout as "Finalizar" does.
+    bool Escape() override;
     void OkBtnClick();
     QLabel* Label1() const { return FLabel1; }
     QLabel* Label3() const { return FLabel3; }
+    QLabel* Image() const { return FImage; }
     const TNavPanel& Nav() const { return FNav; }
 
 protected:

@@ -186,6 +186,11 @@ void TOrderView::OnStatus() {
     }
     WriteLog(QStringLiteral("TOrderView.OnStatus()"), 0);
     WriteLogFmt(QStringLiteral("FStatus=%s"), {StatusName(FStatus)}, 0);
+    // The page shown when this step was asked for: a request of the step that fails or is cancelled goes
+    // back to it.
+    const TStatus entered = FStatus;
+    const TStatus askedFrom = FShownStatus;
+    TakeRequestFault();
     try {
         const auto show = [this](const QString& AName, bool AWithOrder) {
             TOrderStepForm* form = Form(AName);
@@ -274,13 +279,30 @@ void TOrderView::OnStatus() {
                 throw Exception(Format(QStringLiteral("TOrderAlbumDlg.OnStatus() Unknow status %s"),
                                        {StatusName(FStatus)}));
         }
-    } catch (const EAbort&) {
-        // The customer cancelled a request: the checkout ends without a message.
-        Cancel();
+        if (entered >= TStatus::UserLogin && entered < TStatus::Completed) {
+            FShownStatus = entered;
+        }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        WriteLogException();
-        ShowPlainMessage(CheckoutErrorText(error));
+        if (TakeRequestFault()) {
+            // Nothing entered is lost: back to the page the request was asked from, which keeps it; before
+            // the first page there is nothing to go back to and the checkout ends.
+            const bool back = askedFrom != TStatus::Null && askedFrom != entered;
+            if (back) {
+                SetStatus(askedFrom);
+            }
+            ShowCheckoutFault(error, TCheckoutFault::Request,
+                              QStringLiteral("TOrderView.") + StatusName(entered));
+            if (!back) {
+                Cancel();
+            }
+            return;
+        }
+        // A request ended by closing the window closes it without a word.
+        if (!IsCancelled(error)) {
+            WriteLogException();
+            ShowPlainMessage(CheckoutErrorText(error));
+        }
         Cancel();
     }
 }
@@ -331,7 +353,8 @@ void TOrderView::Terminate() {
     }
     try {
         RemoveLoginPages();
-        OpenURL(ServeLoginPage(URLWebSiteLogin, login->EmailAddress(), login->PasswordText()));
+        OpenAddress(ServeLoginPage(URLWebSiteLogin, login->EmailAddress(), login->PasswordText()),
+                    SiteLoginFallbackText(URLWebSiteLogin));
     } catch (...) {
         WriteLogException();
     }

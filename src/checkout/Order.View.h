@@ -83,6 +83,8 @@ private:
 
     QString FBatchFile;
     TStatus FStatus = TStatus::Null;
+    // The state of the page shown last.
+    TStatus FShownStatus = TStatus::Null;
     std::map<QString, TStepFormFactory> FFactories;
 };
 

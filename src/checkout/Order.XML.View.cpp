@@ -235,8 +235,13 @@ void TOrderXMLView::OnStatus() {
         }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        WriteLogException();
-        ShowPlainMessage(CheckoutErrorText(error));
+        if (TakeRequestFault()) {
+            ShowCheckoutFault(error, TCheckoutFault::Request,
+                              QStringLiteral("TOrderXMLView.") + StatusName(FStatus));
+        } else if (!IsCancelled(error)) {
+            WriteLogException();
+            ShowPlainMessage(CheckoutErrorText(error));
+        }
         Cancel();
     }
 }
@@ -496,13 +501,6 @@ void TOrderCustomerDataView::CancelBtnClick() {
 TOrderXMLRenderView::TOrderXMLRenderView(QWidget* AParent) : TCustomRenderView(AParent) {
     setObjectName(QStringLiteral("OrderXMLRenderView"));
     CreateWorker = [] { return new TXMLRender(); };
-}
-
-void TOrderXMLRenderView::Failed(const std::exception_ptr& AError) {
-    ShowWorkerError(QStringLiteral("EXCEPCION"), QStringLiteral("RenderTerminate"), AError);
-    if (TCustomOrderView* host = Host()) {
-        host->Cancel();
-    }
 }
 
 void TOrderXMLRenderView::Stopped() {

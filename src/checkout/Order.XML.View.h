@@ -131,7 +131,6 @@ public:
     explicit TOrderXMLRenderView(QWidget* AParent = nullptr);
 
 protected:
-    void Failed(const std::exception_ptr& AError) override;
     void Stopped() override;
     void Done() override;
 };

@@ -17,12 +17,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,10 +42,20 @@ namespace {
 
 using TStatus = TOrderView::TStatus;
 
-// A step form that records what the host gives it and moves the machine on request.
+// A step form that records what the host gives it and moves the machine on request; like every page, it has
+// a navigation panel whose OK moves on.
 class TStubPage : public TOrderStepForm {
 public:
-    explicit TStubPage(QWidget* AParent) : TOrderStepForm(AParent) {}
+    explicit TStubPage(QWidget* AParent) : TOrderStepForm(AParent) {
+        new QVBoxLayout(this);
+        MakeNavPanel(
+            this, QStringLiteral("Continuar"), QStringLiteral("Volver"),
+            [this] {
+                ++OkClicked;
+                Next();
+            },
+            [] {});
+    }
     void SetOrder(TOrder* AOrder) override {
         TOrderStepForm::SetOrder(AOrder);
         ++OrderSet;
@@ -60,6 +72,7 @@ public:
 
     int OrderSet = 0;
     int Rendered = 0;
+    int OkClicked = 0;
     bool FailOnOrder = false;
     TAlbum* Album = nullptr;
     QString Envelope;
@@ -238,30 +251,33 @@ TEST_F(CheckoutFlow, AFailingStepIsShownAndCancelsTheCheckout) {
     EXPECT_FALSE(View->isVisible());
 }
 
+// A request of the start that fails ends the checkout before any page: the customer reads in his own words
+// that the chain could not be asked, that nothing was lost and what to do; the chain's technical text goes
+// to the log only.
 TEST_F(CheckoutFlow, AFailingRequestCancelsBeforeAnyForm) {
-    struct TCase {
+    const QString told = QStringLiteral(
+        "No se ha podido consultar a la tienda: no ha respondido, o su respuesta no se entiende.\r\nNo se ha "
+        "perdido nada de lo que había escrito.\r\nCompruebe su conexión a Internet y vuelva a intentarlo "
+        "dentro "
+        "de unos minutos.");
+    const struct {
         const char* Name;
         QJsonObject Rule;
-        QString Text;
-    };
-    const TCase cases[] = {
+    } cases[] = {
         {"dealer data",
          {{"route", "index.php"},
           {"resource", "WEBSRV250230"},
           {"action", "status"},
           {"status", 500},
-          {"reason", "Internal Server Error"}},
-         QStringLiteral("ERROR Exception Error HTTP 500 - Internal Server Error.\nContacte con soporte")},
-        {"dealers",
-         {{"route", "Dealers"}, {"action", "status"}, {"status", 502}, {"reason", "Bad Gateway"}},
-         QStringLiteral("ERROR Exception Error HTTP 502 - Bad Gateway.\nContacte con soporte")},
+          {"reason", "Internal Server Error"}}},
+        {"dealers", {{"route", "Dealers"}, {"action", "status"}, {"status", 502}, {"reason", "Bad Gateway"}}},
     };
-    for (const TCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Shown.clear();
         StartPeer(Plan(QJsonArray{c.Rule}));
         Open();
-        EXPECT_EQ(ShownTexts(), QStringList{c.Text});
+        EXPECT_EQ(ShownTexts(), QStringList{told});
         EXPECT_EQ(View->result(), mrCancel);
         EXPECT_EQ(View->CurrentForm(), nullptr);
     }
@@ -564,6 +580,149 @@ TEST_F(CompletedOrder, TheEndOpensTheSiteLoginOnlyAfterALogin) {
     ASSERT_EQ(HTTPGet(address, page), 200);
     EXPECT_TRUE(page.Bytes().contains("value=\"p&quot;&lt;&amp;\""));
     EXPECT_TRUE(page.Bytes().contains("action=\"https://www.brevane.example/users/login\""));
+}
+
+// A key pressed and let go on AWidget, as the keyboard does.
+void PressKey(QWidget* AWidget, int AKey) {
+    QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &release);
+}
+
+// The customer goes through the checkout with Enter alone: at the login Enter in the password box logs in
+// (the chain sees the request), on each page after it Enter does what the page's default button does, and on
+// the completion page it ends the checkout as "Finalizar" does.
+TEST_F(CompletedOrder, EnterPressesTheDefaultButtonOfEachPage) {
+    StartWith(SitePassword);
+    Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderTerminatedView")});
+    View->activateWindow();
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    // Typed as the customer does: the e-mail, then the password in its own box.
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setFocus();
+    login->Password()->setText(SitePassword);
+    PressKey(login->Password(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(Requests(LoginResource).size(), 1) << "Enter at the login sends the login";
+    ASSERT_EQ(View->Status(), TStatus::CustomizeOrder) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    const TStatus pages[] = {TStatus::OrderAt, TStatus::OrderSumary, TStatus::RenderOrder, TStatus::SendOrder,
+                             TStatus::SendCompleted};
+    for (const TStatus expected : pages) {
+        TStubPage* page = Current();
+        ASSERT_NE(page, nullptr);
+        PressKey(page, Qt::Key_Return);
+        ProcessEvents();
+        EXPECT_EQ(page->OkClicked, 1) << page->objectName().toStdString();
+        ASSERT_EQ(View->Status(), expected) << TOrderView::StatusName(expected).toStdString();
+    }
+    PressKey(View->CurrentForm(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(View->isVisible()) << "Enter on the completion page ends the checkout";
+}
+
+// After the send the order is at the lab: Escape on the completion page asks nothing and closes the checkout
+// as "Finalizar" does, the web site's login opened.
+TEST_F(CompletedOrder, EscapeAfterTheSendClosesAsFinalizar) {
+    StartWith(SitePassword);
+    Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderTerminatedView")});
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setText(SitePassword);
+    login->OkBtnClick();
+    ProcessEvents();
+    while (View->Status() != TStatus::SendCompleted && Current() != nullptr) {
+        Next();
+    }
+    ASSERT_EQ(View->Status(), TStatus::SendCompleted);
+    URLWebSiteLogin = QStringLiteral("https://www.brevane.example/users/login");
+    PressKey(View->CurrentForm(), Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_EQ(ShownTexts(), QStringList()) << "no question after the send";
+    EXPECT_FALSE(View->isVisible());
+    EXPECT_EQ(Opened.Opened.size(), 1u) << "the web site's login, as after Finalizar";
+}
+
+// "Cancelar" while the customisation page asks the chain for its prices: the checkout goes back to the login
+// the request was asked from, with the e-mail and password still there, and says that the query was
+// cancelled; Continuar then asks again and goes on.
+TEST_F(CompletedOrder, CancellingARequestGoesBackToThePageItWasAskedFrom) {
+    Sql(QStringLiteral("INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES (9420, 'LIBRO', 'Libro')"));
+    Sql(
+        QStringLiteral("INSERT INTO LocalProductCodes (ID, Product, SequenceNumber, LocalProductCode, "
+                       "LocalProductDescription, ERPMaterial, ITEMID, Flags) VALUES (9021, 902, 1, 'LIBRO', "
+                       "'Libro', 9420, 'LIBRO', 1)"));
+    QJsonObject plan = Plan(QJsonArray{Drip(QStringLiteral("PriceMatrix"), QString(), 1)});
+    plan["checkout"] =
+        QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
+                                                        {"password", SitePassword},
+                                                        {"session", "S-1"},
+                                                        {"customer", QJsonObject{{"Number", "C-1"}}}}}}};
+    plan["prices"] = QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 250000, 1}}}};
+    StartPeer(plan);
+    Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderCustomizeView")});
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setText(SitePassword);
+    THTTPManager::SetTimeouts(2000, 1000, 2500);
+    bool busyShown = false;
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        busyShown = View->BusyRow()->isVisible();
+        View->BusyCancelBtn()->click();
+    });
+    cancel.start(300);
+    login->OkBtnClick();
+    ProcessEvents();
+    ProcessEvents();
+    THTTPManager::SetTimeouts(30000, 60000);
+    EXPECT_TRUE(busyShown);
+    ASSERT_TRUE(View->isVisible()) << "the checkout goes on";
+    EXPECT_EQ(View->Status(), TStatus::UserLogin);
+    EXPECT_EQ(View->CurrentForm(), login);
+    EXPECT_EQ(login->UserName()->text(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(login->Password()->text(), SitePassword);
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("Ha cancelado la consulta.")))
+        << ShownTexts()[0].toStdString();
+    // Asked again, the prices come and the customisation page shows.
+    login->OkBtnClick();
+    ProcessEvents();
+    EXPECT_EQ(View->Status(), TStatus::CustomizeOrder);
+    EXPECT_EQ(View->CurrentForm(), View->StepForm(QStringLiteral("OrderCustomizeView")));
+}
+
+// "Finalizar" on a desktop where no browser answers: the page that logs the customer into the web site is for
+// one use and goes soon, so the customer is not asked to copy its address; he reads that the order is done
+// and the site's own address, which goes on answering.
+TEST_F(CompletedOrder, WithoutABrowserTheCustomerIsToldWordsThatStayTrue) {
+    struct TNoBrowser : IShell {
+        bool OpenURL(const QString& AURL) override {
+            Asked << AURL;
+            return false;
+        }
+        QStringList Asked;
+    } noBrowser;
+    StartWith(SitePassword);
+    Open(true, {QStringLiteral("UserLoginView")});
+    auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
+    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->Password()->setText(SitePassword);
+    login->OkBtnClick();
+    ProcessEvents();
+    URLWebSiteLogin = QStringLiteral("https://www.brevane.example/users/login");
+    SetShell(&noBrowser);
+    View->Terminate();
+    SetShell(&Opened);
+    ASSERT_EQ(noBrowser.Asked.size(), 1);
+    ASSERT_EQ(ShownTexts().size(), 1);
+    const QString text = ShownTexts().front();
+    EXPECT_FALSE(text.contains(noBrowser.Asked.front())) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("127.0.0.1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Copie"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("https://www.brevane.example"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("pedido está hecho"))) << text.toStdString();
 }
 
 }  // namespace

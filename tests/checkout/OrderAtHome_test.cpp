@@ -234,7 +234,12 @@ TEST_F(OrderAtHome, AFailingShippingPriceLeavesTheAddressWithoutAPrice) {
         {"route", "index.php"}, {"resource", "WEBSRV050270"}, {"action", "drop_field"}, {"field", "Price"}}});
     TOrderAtHomeView& page = Page();
     page.OkBtnClick();
-    EXPECT_EQ(Errors, QStringList{QStringLiteral("Field 'Price' not found")});
+    // The chain's technical text goes to the log; the customer reads that nothing was lost.
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido consultar a la tienda")))
+        << ShownTexts()[0].toStdString();
+    EXPECT_TRUE(ShownTexts()[0].contains(QStringLiteral("No se ha perdido nada")));
     EXPECT_TRUE(FHost->Moves.isEmpty());
     ASSERT_NE(FOrder.Shipping(), nullptr);
     EXPECT_EQ(FOrder.Shipping()->PostalCode(), QStringLiteral("28013"));
@@ -264,7 +269,15 @@ TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
             *FHost, [&page] { page.OkBtnClick(); },
             c.Close ? std::function<void()>([this] { FHost->reject(); }) : nullptr);
         EXPECT_TRUE(FHost->Moves.isEmpty());
-        EXPECT_EQ(Errors, QStringList{QStringLiteral("Operation aborted")});
+        if (c.Close) {
+            EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("¿Desea salir del pedido?")});
+        } else {
+            EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(ShownTexts(),
+                      QStringList{QStringLiteral(
+                          "Ha cancelado la consulta. No se ha perdido nada de lo que había escrito.")});
+        }
+        Shown.clear();
         ProcessEvents();
         EXPECT_EQ(FHost->isVisible(), !c.Close);
         EXPECT_TRUE(page.isEnabled());

@@ -245,7 +245,9 @@ TEST_F(PickUp, ASlowShippingPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
     page.CityField()->OnDropDown();
     ExpectAnsweringAndCancelled(*FHost, [&page] { page.OkBtnClick(); });
     EXPECT_TRUE(FHost->Moves.isEmpty());
-    EXPECT_EQ(Errors, QStringList{QStringLiteral("Operation aborted")});
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
+                                "Ha cancelado la consulta. No se ha perdido nada de lo que había escrito.")});
     EXPECT_TRUE(page.isEnabled());
 }
 

@@ -7,9 +7,12 @@
 #include "SenderFixtures.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Products.h"
+#include "checkout/Order.Giftbox.View.h"
 #include "checkout/Order.Render.View.h"
 #include "checkout/Order.Send.View.h"
 #include "checkout/Order.View.h"
+#include "checkout/OrderAtShop.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "zuvo/SheetPicture.h"
@@ -33,7 +36,7 @@ namespace {
 // A worker that reports 50 % and then ends, fails, or waits until it is told to stop.
 class TStubRender : public TCustomOrderRender {
 public:
-    enum TEnd { Ends, Fails, Waits };
+    enum TEnd { Ends, Fails, DiskFull, Waits };
     explicit TStubRender(TEnd AEnd) : FEnd(AEnd) {}
 
 protected:
@@ -41,6 +44,9 @@ protected:
         Progress(50);
         if (FEnd == Fails) {
             throw Exception(QStringLiteral("boom"));
+        }
+        if (FEnd == DiskFull) {
+            throw EWriteError(QStringLiteral("No queda espacio en el dispositivo"));
         }
         while (FEnd == Waits && !Terminated()) {
             Sleep(5);
@@ -106,10 +112,20 @@ TEST_F(SendPages, TheRenderPageFollowsItsWorker) {
     } cases[] = {
         {TStubRender::Ends, false, {"next"}, {}},
         {TStubRender::Waits, true, {"previous"}, {}},
+        // A fault is told in the customer's words: what happened, that nothing went and the project is as it
+        // was, and what to do.
         {TStubRender::Fails,
          false,
          {},
-         {QStringLiteral("EXCEPCION \"Exception: boom\" at RenderTerminate.\r\nContacte con su soporte técnico")}},
+         {QStringLiteral("No se ha podido preparar el pedido para enviarlo.\r\nNo se ha enviado nada y su "
+                         "proyecto no ha cambiado.\r\nVuelva a hacer el pedido; si vuelve a ocurrir, contacte "
+                         "con su tienda.")}},
+        {TStubRender::DiskFull,
+         false,
+         {},
+         {QStringLiteral("No se ha podido guardar el pedido en este ordenador: puede que el disco esté lleno."
+                         "\r\nNo se ha enviado nada y su proyecto no ha cambiado.\r\nLibere espacio en el disco "
+                         "y vuelva a hacer el pedido.")}},
     };
     TOrder order;
     for (const auto& c : cases) {
@@ -269,28 +285,106 @@ TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
     EXPECT_FALSE(View->isVisible());
 }
 
-// The lab closing the connection in the middle of a send: the customer reads that the connection was lost
-// and that the order is kept and offered again; the batch stays on disk.
-TEST_F(SendPages, ASendCutInTheMiddleSaysTheOrderIsKept) {
+// Faults of the lab in the middle of a send: the connection closed, a reply that cannot be read and a reply
+// that never ends. The customer reads in his own words what happened, that the order is kept and offered
+// again, and nothing of the program's technical text, which goes to the log; the batch stays on disk.
+TEST_F(SendPages, ASendFaultIsToldInTheCustomersWordsAndTheOrderIsKept) {
+    const struct {
+        const char* Name;
+        const char* Plan;
+        QString Says;
+    } cases[] = {
+        {"connection cut", R"({"faults": [{"command": "PD", "nth": 2, "action": "close_before_reply"}]})",
+         QStringLiteral("perdido la conexión con el laboratorio")},
+        {"garbage reply",
+         R"({"faults": [{"command": "PD", "nth": 2, "action": "raw", "reply": "TDtm2026:12EM"}]})",
+         QStringLiteral("no se entiende")},
+        {"endless reply",
+         R"({"faults": [{"command": "PD", "nth": 2, "action": "stream", "reply": "TD", "pattern": "a",
+                         "limit": 268435456}]})",
+         QStringLiteral("no se entiende")},
+    };
     StartChain();
-    TLabPeer lab(
-        QStringLiteral(R"({"faults": [{"command": "PD", "nth": 2, "action": "close_before_reply"}]})"));
-    UsePeer(lab);
-    MakeBatch(2, QStringLiteral("0099123456"));
-    View = std::make_unique<TOrderView>();
-    View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
-    View->show();
-    ASSERT_TRUE(RunUntil([&] { return !ShownTexts().isEmpty(); })) << Errors.join("|").toStdString();
-    ASSERT_EQ(ShownTexts().size(), 1);
-    const QString text = ShownTexts().front();
-    EXPECT_TRUE(text.contains(QStringLiteral("perdido la conexión con el laboratorio")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("guardado en este ordenador"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("próxima vez"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Fatal error"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("EZuvo"))) << text.toStdString();
-    RunUntil([&] { return !View->isVisible(); });
-    EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Shown.clear();
+        QDir(DataFolder()).removeRecursively();
+        QDir().mkpath(DataFolder());
+        TLabPeer lab(QString::fromUtf8(c.Plan));
+        UsePeer(lab);
+        MakeBatch(2, QStringLiteral("0099123456"));
+        View = std::make_unique<TOrderView>();
+        View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+        View->show();
+        ASSERT_TRUE(RunUntil([&] { return !ShownTexts().isEmpty(); })) << Errors.join("|").toStdString();
+        ASSERT_EQ(ShownTexts().size(), 1);
+        const QString text = ShownTexts().front();
+        EXPECT_TRUE(text.contains(c.Says)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("guardado en este ordenador"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("próxima vez"))) << text.toStdString();
+        for (const char* technical :
+             {"Fatal error", "EZuvo", "Exception", "SenderTerminate", "soporte técnico"}) {
+            EXPECT_FALSE(text.contains(QString::fromUtf8(technical))) << text.toStdString();
+        }
+        RunUntil([&] { return !View->isVisible(); });
+        EXPECT_FALSE(View->isVisible());
+        EXPECT_FALSE(Files(DataFolder()).isEmpty()) << "the batch is kept for the next order";
+        View.reset();
+    }
+}
+
+// The pages of the end of an order show the demo catalogue's pictures: the four that turn on the render page,
+// the parcel of the completion page and the shop of the pick-up page.
+TEST_F(SendPages, TheLastPagesShowTheCataloguesPictures) {
+    const QString install = InstallFolder;
+    InstallFolder = QStringLiteral(BRV_SHARE_DIR);
+    TOrder order;
+    TRecordingHost host(Store->Album());
+    host.resize(640, 480);
+    auto* render = new TOrderRenderView(&host);
+    render->CreateWorker = [] { return new TStubRender(TStubRender::Waits); };
+    render->SetAlbum(Store->Album());
+    render->SetOrder(&order);
+    host.show();
+    host.ShowForm(render);
+    render->Render();
+    QList<QImage> turned;
+    for (int i = 0; i < 4; ++i) {
+        turned << render->Image1()->pixmap().toImage();
+        EXPECT_FALSE(turned.back().isNull()) << "picture " << i;
+        render->ShowNextImage();
+    }
+    EXPECT_EQ(render->Image1()->pixmap().toImage(), turned.front()) << "the first again after the fourth";
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_NE(turned[i], turned[i - 1]) << "picture " << i << " is a picture of its own";
+    }
+    render->Nav().CancelBtn->click();
+    ASSERT_TRUE(RunUntil([&] { return !render->Running(); }));
+
+    auto* done = new TOrderTerminatedView(&host);
+    done->SetEnvelopeNumber(QStringLiteral("0099123456"));
+    host.ShowForm(done);
+    EXPECT_FALSE(done->Image()->pixmap().isNull());
+    TOrderAtShopView shop;
+    EXPECT_FALSE(shop.Image1()->pixmap().isNull());
+
+    // The gift box the demo's photo book offers.
+    std::vector<TCustomEntity*> related;
+    for (TRelatedMaterial* item : CatalogueManager->List<TRelatedMaterial>(QStringLiteral("Product=?"), {1})) {
+        related.push_back(item);
+    }
+    ASSERT_FALSE(related.empty());
+    bool boxPictured = false;
+    Script = [&](QDialog& ADialog) {
+        boxPictured = !dynamic_cast<TOrderGiftboxView&>(ADialog).Image(1)->pixmap().isNull();
+        return int(mrNo);
+    };
+    TPriceItemList prices;
+    TCustomEntity* chosen = nullptr;
+    TOrderGiftboxView::Execute(related, 1, &prices, chosen);
+    Script = nullptr;
+    EXPECT_TRUE(boxPictured);
+    InstallFolder = install;
 }
 
 TEST_F(SendPages, TheCompletionPagesButtonIsCentred) {

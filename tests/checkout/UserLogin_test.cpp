@@ -271,23 +271,23 @@ TEST_F(UserLogin, AFailingCustomerRequestLeavesTheOrderAndStoresNothing) {
         {QJsonObject{
             {"route", "index.php"}, {"resource", "WEBSRV210060"}, {"action", "raw"}, {"body", "<Login"}}},
     };
-    const QString messages[] = {QStringLiteral("Error HTTP 500 - Internal Server Error"),
-                                QStringLiteral("Field 'City' not found"), QString()};
-    for (int i = 0; i < 3; ++i) {
-        const QJsonArray& fault = faults[i];
+    // Each is told in the customer's words, the technical text ("Error HTTP 500 - Internal Server Error",
+    // "Field 'City' not found", a broken answer) going to the log.
+    for (const QJsonArray& fault : faults) {
         Errors.clear();
+        Shown.clear();
         Start(fault);
         FOrder.SetCustomerFirstName(QStringLiteral("Antes"));
         TUserLoginView& page = Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
-        EXPECT_EQ(Errors.size(), 1);
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(ShownTexts().size(), 1);
+        EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido consultar a la tienda")))
+            << ShownTexts()[0].toStdString();
         EXPECT_EQ(FOrder.CustomerFirstName(), QStringLiteral("Antes"));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 0);
         EXPECT_TRUE(FHost->Moves.isEmpty());
         EXPECT_TRUE(page.isEnabled()) << "unlocked after the failure";
         EXPECT_TRUE(page.OkBtn()->isEnabled());
-        if (!messages[i].isEmpty()) {
-            EXPECT_EQ(Errors.value(0), messages[i]);
-        }
     }
 }
 
@@ -341,17 +341,22 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         EXPECT_GE(ticks, elapsed / 50 / 2) << "the window answered while the request ran";
         EXPECT_TRUE(FHost->Moves.isEmpty());
         EXPECT_TRUE(page.OkBtn()->isEnabled());
+        // Told in the customer's words, the page as it was; the technical text goes to the log.
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(ShownTexts().size(), 1);
         if (cancel) {
             EXPECT_LT(elapsed, 6 * 50 + 600);
-            ASSERT_EQ(Errors.size(), 1);
-            EXPECT_EQ(Errors[0], QStringLiteral("Operation aborted"));
+            EXPECT_EQ(ShownTexts()[0],
+                      QStringLiteral("Ha cancelado la consulta. No se ha perdido nada de lo que había escrito."));
         } else {
             EXPECT_GE(elapsed, 2400);
             EXPECT_LT(elapsed, 5000);
-            ASSERT_EQ(Errors.size(), 1);
-            EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Tiempo de espera agotado")))
-                << Errors[0].toStdString();
+            EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido consultar a la tienda")))
+                << ShownTexts()[0].toStdString();
         }
+        EXPECT_EQ(page.UserName()->text(), QStringLiteral("ana@correo.es"));
+        EXPECT_EQ(page.Password()->text(), QStringLiteral("clave-ana"));
+        Shown.clear();
     }
     THTTPManager::SetTimeouts(30000, 60000);
 }

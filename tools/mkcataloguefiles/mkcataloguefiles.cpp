@@ -366,8 +366,91 @@ bool SizedProduct(QPainter& P, const QRectF& R, const QString& ABase) {
 }
 
 // Draws the picture a catalogue name describes; false for a name it does not know.
+// A shop front: awning, window with prints on show and a door.
+void Shop(QPainter& P, const QRectF& R) {
+    Backdrop(P, R, QColor(236, 244, 250), QColor(250, 250, 250));
+    const QRectF front(R.left() + R.width() * 0.12, R.top() + R.height() * 0.22, R.width() * 0.76, R.height() * 0.7);
+    P.setPen(Qt::NoPen);
+    P.setBrush(QColor(245, 240, 230));
+    P.drawRect(front);
+    const int stripes = 8;
+    for (int i = 0; i < stripes; ++i) {
+        P.setBrush(i % 2 == 0 ? QColor(204, 0, 0) : QColor(255, 255, 255));
+        const double w = front.width() / stripes;
+        P.drawRect(QRectF(front.left() + i * w, front.top() - R.height() * 0.1, w, R.height() * 0.12));
+    }
+    const QRectF window(front.left() + front.width() * 0.06, front.top() + front.height() * 0.2,
+                        front.width() * 0.55, front.height() * 0.5);
+    P.setBrush(QColor(190, 215, 235));
+    P.drawRect(window);
+    for (int i = 0; i < 3; ++i) {
+        Print(P, QRectF(window.left() + window.width() * (0.06 + i * 0.32), window.top() + window.height() * 0.2,
+                        window.width() * 0.26, window.height() * 0.55), 40 + i * 90, 3);
+    }
+    P.setBrush(QColor(120, 80, 50));
+    P.drawRect(QRectF(front.left() + front.width() * 0.7, front.top() + front.height() * 0.2, front.width() * 0.22,
+                      front.height() * 0.8));
+}
+
+// A parcel with the lab's tick: the order sent.
+void Parcel(QPainter& P, const QRectF& R) {
+    Backdrop(P, R, QColor(240, 246, 240), QColor(255, 255, 255));
+    const QRectF box(R.left() + R.width() * 0.25, R.top() + R.height() * 0.3, R.width() * 0.5, R.height() * 0.55);
+    Shadow(P, box);
+    P.setPen(QPen(QColor(150, 110, 60), 2));
+    P.setBrush(QColor(205, 165, 110));
+    P.drawRect(box);
+    P.setPen(Qt::NoPen);
+    P.setBrush(QColor(180, 140, 85));
+    P.drawRect(QRectF(box.center().x() - box.width() * 0.06, box.top(), box.width() * 0.12, box.height()));
+    const double r = R.height() * 0.17;
+    const QPointF centre(box.right(), box.top());
+    P.setBrush(QColor(40, 160, 70));
+    P.drawEllipse(centre, r, r);
+    P.setPen(QPen(Qt::white, r * 0.28, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.drawPolyline(QPolygonF({centre + QPointF(-r * 0.5, 0), centre + QPointF(-r * 0.12, r * 0.4),
+                              centre + QPointF(r * 0.55, -r * 0.4)}));
+}
+
+// A gift box with its ribbon.
+void GiftBox(QPainter& P, const QRectF& R) {
+    Backdrop(P, R, QColor(250, 246, 240), QColor(232, 224, 214));
+    const QRectF box(R.left() + R.width() * 0.3, R.top() + R.height() * 0.35, R.width() * 0.4, R.height() * 0.5);
+    const QRectF lid = box.adjusted(-box.width() * 0.05, -box.height() * 0.18, box.width() * 0.05, -box.height() * 0.82);
+    Shadow(P, box);
+    P.setPen(Qt::NoPen);
+    P.setBrush(QColor(30, 30, 34));
+    P.drawRect(box);
+    P.setBrush(QColor(50, 50, 56));
+    P.drawRect(lid);
+    P.setBrush(QColor(204, 0, 0));
+    P.drawRect(QRectF(box.center().x() - box.width() * 0.06, lid.top(), box.width() * 0.12, box.bottom() - lid.top()));
+    P.drawEllipse(QPointF(box.center().x() - box.width() * 0.12, lid.top()), box.width() * 0.12, box.height() * 0.08);
+    P.drawEllipse(QPointF(box.center().x() + box.width() * 0.12, lid.top()), box.width() * 0.12, box.height() * 0.08);
+}
+
+// The pictures that turn while an order is prepared: the products the lab makes.
+void Preparing(QPainter& P, const QRectF& R, int AVariant) {
+    Backdrop(P, R, QColor(245, 245, 245), QColor(225, 228, 232));
+    const QRectF inner = R.adjusted(R.width() * 0.1, R.height() * 0.1, -R.width() * 0.1, -R.height() * 0.1);
+    switch (AVariant) {
+        case 1: Photobook(P, inner, 1); break;
+        case 2: Prints(P, inner, 2); break;
+        case 3: Calendar(P, inner, false); break;
+        default: Mug(P, inner); break;
+    }
+}
+
 bool Draw(QPainter& P, const QRectF& R, const QString& AFolder, const QString& ABase) {
     const int variant = ABase.section(u'-', -1).toInt();
+    if (AFolder == QLatin1String("Pedido")) {
+        if (ABase == QLatin1String("tienda")) Shop(P, R);
+        else if (ABase == QLatin1String("enviado")) Parcel(P, R);
+        else if (ABase == QLatin1String("estuche")) GiftBox(P, R);
+        else if (ABase.startsWith(QLatin1String("preparando"))) Preparing(P, R, variant);
+        else return false;
+        return true;
+    }
     if (AFolder == QLatin1String("Productos") || AFolder == QLatin1String("Mosaicos")) {
         if (ABase.startsWith(QLatin1String("fotolibro"))) Photobook(P, R, variant);
         else if (ABase.startsWith(QLatin1String("copias"))) Prints(P, R, variant);
@@ -406,6 +489,7 @@ QSize PictureSize(const QString& AFolder) {
         return {1172, 518};
     }
     if (AFolder == QLatin1String("Tapas")) return {600, 450};
+    if (AFolder == QLatin1String("Pedido")) return {440, 264};
     return {383, 285};
 }
 
