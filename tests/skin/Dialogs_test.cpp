@@ -1,6 +1,7 @@
 // The message dialogs and the progress and wait boxes: button sets, results, layout, the switch-off bits of
 // MessageBoxFlags and the bars.
 // test-main: gui
+#include "skin/InfoDialogs.h"
 #include "skin/Message.h"
 #include "skin/ProgressDlg.h"
 #include "skin/SkinInterface.h"
@@ -289,6 +290,24 @@ TEST_F(MessageForms, LogViewerTakesItsSkin) {
     TDebugDlg viewer;
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Registro de ejecución"));
     EXPECT_EQ(viewer.size(), QSize(820, 420));
+}
+
+// "Márgenes de corte" shows four pictures, each its own (the cut, the safety line, the bleed, the text), not
+// one placeholder four times.
+TEST_F(MessageForms, TheTrimInformationShowsFourPicturesOfItsOwn) {
+    TTrimInfoDlg dialog;
+    QList<QImage> pictures;
+    for (int i = 1; i <= 4; ++i) {
+        const auto* image = dialog.findChild<QLabel*>(QStringLiteral("Image%1").arg(i));
+        ASSERT_NE(image, nullptr);
+        pictures << image->pixmap().toImage();
+        EXPECT_FALSE(pictures.back().isNull()) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            EXPECT_NE(pictures[i], pictures[j]) << i + 1 << " and " << j + 1;
+        }
+    }
 }
 
 TEST_F(MessageForms, ProgressBox) {

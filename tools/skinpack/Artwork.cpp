@@ -225,6 +225,53 @@ QImage Placeholder() {
     return image;
 }
 
+// The pictures of the trim information window: a page over its bleed (pink), the red cut line and the dashed
+// safety line. 1: what lies outside the cut goes; 2: the safety margin keeps a face away from the cut; 3: a
+// background reaches the bleed's edge; 4: a text sits inside the safety line.
+QImage TrimPicture(int AKind) {
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(Surface);
+    QPainter p(&image);
+    Smooth(p);
+    const QRectF bleed(14, 10, 132, 100);
+    const QRectF cut = bleed.adjusted(8, 8, -8, -8);
+    const QRectF safety = cut.adjusted(9, 9, -9, -9);
+    p.fillRect(bleed, QColor(255, 178, 178));
+    const QColor sky(0x8E, 0xC5, 0xEA);
+    const QColor grass(0x6F, 0xB3, 0x5E);
+    // The background: over the whole bleed, or (the fault) stopping short of it.
+    const QRectF background = AKind == 1 ? bleed.adjusted(0, 0, -20, 0) : AKind == 3 ? bleed : cut;
+    p.fillRect(background, sky);
+    p.fillRect(QRectF(background.left(), background.center().y() + 12, background.width(),
+                      background.bottom() - background.center().y() - 12),
+               grass);
+    if (AKind == 1) {
+        // What lies outside the cut goes: the strip is greyed.
+        p.fillRect(QRectF(bleed.left(), bleed.top(), cut.left() - bleed.left(), bleed.height()), QColor(0, 0, 0, 70));
+        p.fillRect(QRectF(cut.right(), bleed.top(), bleed.right() - cut.right(), bleed.height()), QColor(0, 0, 0, 70));
+    }
+    if (AKind == 2) {
+        // A face inside the safety line.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF2, 0xC9, 0xA0));
+        p.drawEllipse(QPointF(safety.center().x(), safety.top() + 24), 13, 15);
+    }
+    if (AKind == 4) {
+        p.setPen(Ink);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(safety, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Verano"));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.drawRect(cut);
+    p.setPen(QPen(QColor(0, 0, 255), 1.2, Qt::DashLine));
+    p.drawRect(safety);
+    return image;
+}
+
 // The vertical splitter: a narrow bar with a grip of three dots.
 QImage Splitter() {
     QImage image(8, 64, QImage::Format_RGB32);
@@ -290,6 +337,10 @@ QImage Picture(const QString& AName) {
         {QStringLiteral("glyph-info"), InfoGlyph},
         {QStringLiteral("check-mark"), CheckMark},
         {QStringLiteral("placeholder"), Placeholder},
+        {QStringLiteral("trim-cut"), [] { return TrimPicture(1); }},
+        {QStringLiteral("trim-safety"), [] { return TrimPicture(2); }},
+        {QStringLiteral("trim-bleed"), [] { return TrimPicture(3); }},
+        {QStringLiteral("trim-text"), [] { return TrimPicture(4); }},
         {QStringLiteral("splitter"), Splitter},
         {QStringLiteral("logo"), Logo},
     };
