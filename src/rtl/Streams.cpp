@@ -92,8 +92,16 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         memory->Seek(count, TSeekOrigin::soCurrent);
         return count;
     }
-    // Into a plain growable memory stream: read straight into its block, grown once.
-    if (typeid(*this) == typeid(TMemoryStream)) {
+    // Into a plain growable memory stream: read straight into its block, grown once, when the source holds
+    // that much (a count read from a damaged file grows nothing before the short read shows it).
+    const auto holds = [&source, count] {
+        try {
+            return source.Size() - source.Position() >= count;
+        } catch (const Exception&) {
+            return false;  // a stream that cannot tell its size is copied chunk by chunk
+        }
+    };
+    if (typeid(*this) == typeid(TMemoryStream) && holds()) {
         auto* target = static_cast<TMemoryStream*>(this);
         const int64_t position = target->Position();
         const int64_t oldSize = target->Size();
