@@ -396,7 +396,7 @@ private:
 
 TEST_F(ServedLoginPage, IsServedOnceFromMemoryOnly) {
     const QString address = PageAddressIn(
-        ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), QStringLiteral("<secreto>")));
+        ServeLoginPage(SiteLogin, QStringLiteral("ana@example.com"), QStringLiteral("<secreto>")));
     const QUrl url(address);
     EXPECT_EQ(url.scheme(), QStringLiteral("http"));
     EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
@@ -427,7 +427,7 @@ TEST_F(ServedLoginPage, IsServedOnceFromMemoryOnly) {
 // the page's address with its one-time token. The file goes as soon as the page has been fetched, and a start
 // removes what a run left.
 TEST_F(ServedLoginPage, OnlyThisUserCanReachThePage) {
-    const QString opened = ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), SitePassword);
+    const QString opened = ServeLoginPage(SiteLogin, QStringLiteral("ana@example.com"), SitePassword);
     const QUrl url(opened);
     ASSERT_TRUE(url.isLocalFile()) << opened.toStdString();
     const QString file = url.toLocalFile();
@@ -461,7 +461,7 @@ TEST_F(ServedLoginPage, OnlyThisUserCanReachThePage) {
 // request is answered at once.
 TEST_F(ServedLoginPage, OtherConnectionsNeitherStallNorTakeThePage) {
     const QString address =
-        PageAddressIn(ServeLoginPage(SiteLogin, QStringLiteral("ana@correo.es"), SitePassword));
+        PageAddressIn(ServeLoginPage(SiteLogin, QStringLiteral("ana@example.com"), SitePassword));
     ASSERT_FALSE(address.isEmpty());
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -499,10 +499,10 @@ protected:
         plan["checkout"] = QJsonObject{
             {"accounts",
              QJsonArray{QJsonObject{
-                 {"username", "ana@correo.es"},
+                 {"username", "ana@example.com"},
                  {"password", APassword},
                  {"session", "S-1"},
-                 {"customer", QJsonObject{{"Number", "C-1"}, {"EmailAddress", "ana@correo.es"}}}}}}};
+                 {"customer", QJsonObject{{"Number", "C-1"}, {"EmailAddress", "ana@example.com"}}}}}}};
         StartPeer(plan);
     }
     // Logs in with APassword and ends the checkout; the address opened.
@@ -513,7 +513,7 @@ protected:
         DebugLevel = 0;  // every debug copy written too
         Open(true, {QStringLiteral("UserLoginView")});
         auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
-        login->UserName()->setText(QStringLiteral("ana@correo.es"));
+        login->UserName()->setText(QStringLiteral("ana@example.com"));
         login->Password()->setText(APassword);
         login->OkBtnClick();
         ProcessEvents();
@@ -531,7 +531,7 @@ TEST_F(CompletedOrder, LeavesNoPasswordOnDisk) {
     TBytesStream page;
     ASSERT_EQ(HTTPGet(address, page), 200);
     EXPECT_TRUE(page.Bytes().contains("value=\"" + SitePassword.toUtf8() + "\""));
-    EXPECT_TRUE(page.Bytes().contains("value=\"ana@correo.es\""));
+    EXPECT_TRUE(page.Bytes().contains("value=\"ana@example.com\""));
     EXPECT_EQ(FilesHolding(QFileInfo(UserDataFolder).path(), SitePassword), "");
 }
 
@@ -599,7 +599,7 @@ TEST_F(CompletedOrder, EnterPressesTheDefaultButtonOfEachPage) {
     View->activateWindow();
     auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
     // Typed as the customer does: the e-mail, then the password in its own box.
-    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->UserName()->setText(QStringLiteral("ana@example.com"));
     login->Password()->setFocus();
     login->Password()->setText(SitePassword);
     PressKey(login->Password(), Qt::Key_Return);
@@ -627,7 +627,7 @@ TEST_F(CompletedOrder, EscapeAfterTheSendClosesAsFinalizar) {
     StartWith(SitePassword);
     Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderTerminatedView")});
     auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
-    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->UserName()->setText(QStringLiteral("ana@example.com"));
     login->Password()->setText(SitePassword);
     login->OkBtnClick();
     ProcessEvents();
@@ -654,7 +654,7 @@ TEST_F(CompletedOrder, CancellingARequestGoesBackToThePageItWasAskedFrom) {
                        "'Libro', 9420, 'LIBRO', 1)"));
     QJsonObject plan = Plan(QJsonArray{Drip(QStringLiteral("PriceMatrix"), QString(), 1)});
     plan["checkout"] =
-        QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
+        QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@example.com"},
                                                         {"password", SitePassword},
                                                         {"session", "S-1"},
                                                         {"customer", QJsonObject{{"Number", "C-1"}}}}}}};
@@ -662,7 +662,7 @@ TEST_F(CompletedOrder, CancellingARequestGoesBackToThePageItWasAskedFrom) {
     StartPeer(plan);
     Open(true, {QStringLiteral("UserLoginView"), QStringLiteral("OrderCustomizeView")});
     auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
-    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->UserName()->setText(QStringLiteral("ana@example.com"));
     login->Password()->setText(SitePassword);
     THTTPManager::SetTimeouts(2000, 1000, 2500);
     bool busyShown = false;
@@ -681,7 +681,7 @@ TEST_F(CompletedOrder, CancellingARequestGoesBackToThePageItWasAskedFrom) {
     ASSERT_TRUE(View->isVisible()) << "the checkout goes on";
     EXPECT_EQ(View->Status(), TStatus::UserLogin);
     EXPECT_EQ(View->CurrentForm(), login);
-    EXPECT_EQ(login->UserName()->text(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(login->UserName()->text(), QStringLiteral("ana@example.com"));
     EXPECT_EQ(login->Password()->text(), SitePassword);
     ASSERT_EQ(ShownTexts().size(), 1);
     EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("Ha cancelado la consulta.")))
@@ -707,7 +707,7 @@ TEST_F(CompletedOrder, WithoutABrowserTheCustomerIsToldWordsThatStayTrue) {
     StartWith(SitePassword);
     Open(true, {QStringLiteral("UserLoginView")});
     auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
-    login->UserName()->setText(QStringLiteral("ana@correo.es"));
+    login->UserName()->setText(QStringLiteral("ana@example.com"));
     login->Password()->setText(SitePassword);
     login->OkBtnClick();
     ProcessEvents();

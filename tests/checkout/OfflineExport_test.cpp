@@ -118,7 +118,7 @@ TEST_F(OfflineExport, ACharacterTheLabCannotTakeIsNamedOnTheCustomerDataPage) {
         {{.FirstName = "Ana", .City = "Kraków 東"},
          "El carácter \"東\" de \"Población\" no se puede enviar al laboratorio. Escríbalo con letras "
          "latinas."},
-        {{.Telephone = "☎ 912", .Email = "ana@correo.es"},
+        {{.Telephone = "☎ 912", .Email = "ana@example.com"},
          "El carácter \"☎\" de \"Teléfono\" no se puede enviar al laboratorio. Escríbalo con letras "
          "latinas."},
     };
@@ -152,7 +152,7 @@ TEST_F(OfflineExport, ANewOrderShowsTheRememberedCustomer) {
     Sql(QStringLiteral("DELETE FROM Customers"));
     Sql(QStringLiteral(
         "INSERT INTO Customers (ID, username, FirstName, LastName, AddressLine1, PostalCode, City,"
-        " StateOrProvince, TelephoneNumber) VALUES (1, 'ana@correo.es', 'Ana', 'Núñez García',"
+        " StateOrProvince, TelephoneNumber) VALUES (1, 'ana@example.com', 'Ana', 'Núñez García',"
         " 'Calle Mayor 1', '28013', 'Madrid', 'Madrid', '600000000')"));
     const auto texts = [](const TCustomerEntry& AEntry) {
         return QStringList{AEntry.FirstName,  AEntry.LastName,  AEntry.Address,
@@ -173,9 +173,9 @@ TEST_F(OfflineExport, ANewOrderShowsTheRememberedCustomer) {
         QStringList Shown;
     } cases[] = {
         {3, texts({"Ana", "Núñez García", "Calle Mayor 1", "28013", "Madrid", "Madrid", "", "600000000",
-                   "ana@correo.es"})},
+                   "ana@example.com"})},
         {2, texts(address)},
-        {1, texts({.Email = "ana@correo.es"})},
+        {1, texts({.Email = "ana@example.com"})},
         {0, texts({})},
     };
     for (const auto& c : cases) {
@@ -187,8 +187,8 @@ TEST_F(OfflineExport, ANewOrderShowsTheRememberedCustomer) {
     CustomerFlags = 3;
     TOrder known;
     known.SetCustomerFirstName(QStringLiteral("Luis"));
-    known.SetCustomerEmailAddress(QStringLiteral("luis@correo.es"));
-    EXPECT_EQ(shown(known), texts({.FirstName = "Luis", .Email = "luis@correo.es"}));
+    known.SetCustomerEmailAddress(QStringLiteral("luis@example.com"));
+    EXPECT_EQ(shown(known), texts({.FirstName = "Luis", .Email = "luis@example.com"}));
 }
 
 // The export shows the dealer's prices as the online order does: it asks the chain for the dealer's price and

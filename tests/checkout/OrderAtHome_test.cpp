@@ -295,7 +295,7 @@ TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
 
 TEST_F(OrderAtHome, RecordarKeepsTheAddressForTheNextOrder) {
     Start();
-    Sql(QStringLiteral("INSERT INTO Customers (ID, username) VALUES (1, 'ana@correo.es')"));
+    Sql(QStringLiteral("INSERT INTO Customers (ID, username) VALUES (1, 'ana@example.com')"));
     CustomerFlags = 1;
     TOrderAtHomeView& page = Page();
     EXPECT_FALSE(page.SaveAddressCheck()->isChecked());

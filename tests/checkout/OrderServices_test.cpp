@@ -27,12 +27,12 @@ QJsonObject Fault(const QString& AResource, const QJsonObject& ARule) {
 }
 
 QJsonObject Account() {
-    return QJsonObject{{QStringLiteral("username"), QStringLiteral("ana@correo.es")},
+    return QJsonObject{{QStringLiteral("username"), QStringLiteral("ana@example.com")},
                        {QStringLiteral("password"), QStringLiteral("s3cr&to<1>")},
                        {QStringLiteral("session"), QStringLiteral("SESSION-77")},
                        {QStringLiteral("customer"),
                         QJsonObject{{QStringLiteral("Number"), QStringLiteral("C-1001")},
-                                    {QStringLiteral("EmailAddress"), QStringLiteral("ana@correo.es")},
+                                    {QStringLiteral("EmailAddress"), QStringLiteral("ana@example.com")},
                                     {QStringLiteral("FirstName"), QStringLiteral("Ana")},
                                     {QStringLiteral("LastName"), QStringLiteral("Núñez")},
                                     {QStringLiteral("AddressLine1"), QStringLiteral("Calle Mayor 1")},
@@ -297,7 +297,7 @@ TEST_F(CheckoutDealers, ADatabaseFailureRollsBackAndRereadsTheDealersTouched) {
 
 TEST_F(CheckoutServices, TheLoginSendsItsFieldsInOrder) {
     StartPeer(CheckoutPlan());
-    TLoginRequest request{99, QStringLiteral("ana@correo.es"), QStringLiteral("s3cr&to<1>"), 3082};
+    TLoginRequest request{99, QStringLiteral("ana@example.com"), QStringLiteral("s3cr&to<1>"), 3082};
     const TLoginAnswer answer = RequestLogin(request);
     EXPECT_TRUE(answer.Accepted);
     EXPECT_EQ(answer.Session, QStringLiteral("SESSION-77"));
@@ -338,7 +338,7 @@ TEST_F(CheckoutServices, TheDebugCopiesHoldNeitherPasswordNorSession) {
     StartPeer(CheckoutPlan());
     const QString password = QStringLiteral("s3cr&to<1>");
     const TLoginAnswer answer =
-        RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), password, 3082});
+        RequestLogin(TLoginRequest{99, QStringLiteral("ana@example.com"), password, 3082});
     ASSERT_TRUE(answer.Accepted);
     RequestCustomerData(99, answer.Session);
     const QDir folder(UserDataFolder);
@@ -349,7 +349,7 @@ TEST_F(CheckoutServices, TheDebugCopiesHoldNeitherPasswordNorSession) {
     const QByteArray requestBytes = F.ReadFile(request);
     const QString requestText = QString::fromUtf16(
         reinterpret_cast<const char16_t*>(requestBytes.constData()), requestBytes.size() / 2);
-    EXPECT_TRUE(requestText.contains(QStringLiteral("username=ana@correo.es\r\n")));
+    EXPECT_TRUE(requestText.contains(QStringLiteral("username=ana@example.com\r\n")));
     EXPECT_TRUE(requestText.contains(QStringLiteral("password=***\r\n")));
     for (const QString& name : folder.entryList(QDir::Files)) {
         const QByteArray bytes = F.ReadFile(folder.filePath(name));
@@ -397,7 +397,7 @@ TEST_F(CheckoutServices, TheLoginAnswersCopyHidesTheSessionInEveryForm) {
         SCOPED_TRACE(c.Name);
         StartPeer(CheckoutPlan({Fault(LoginResource, {{"action", "raw"}, {"body", QLatin1String(c.Body)}})}));
         const TLoginAnswer answer =
-            RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082});
+            RequestLogin(TLoginRequest{99, QStringLiteral("ana@example.com"), QStringLiteral("x"), 3082});
         ASSERT_TRUE(answer.Accepted);
         EXPECT_EQ(answer.Session, QString::fromUtf8(c.Session));
         const QByteArray copy =
@@ -511,7 +511,7 @@ TEST_F(CheckoutServices, AnAnswerLongerThanItsServiceGivesFailsAtOnceAndKeepsNot
     } cases[] = {
         {"login", Fault(LoginResource, flood),
          [] {
-             RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082});
+             RequestLogin(TLoginRequest{99, QStringLiteral("ana@example.com"), QStringLiteral("x"), 3082});
          }},
         {"customer", Fault(CustomerResource, flood), [] { RequestCustomerData(99, QStringLiteral("S")); }},
         {"shipping", Fault(ShippingResource, flood),
@@ -701,7 +701,7 @@ TEST_F(CheckoutServices, PlainHttpGoesOnlyToTheLoopback) {
     StartPeer(CheckoutPlan());
     const QString secure = URLUserLogin;
     URLUserLogin = QStringLiteral("http://login.brevane.example/index.php?resource=WEBSRV210060");
-    EXPECT_THROW(RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082}),
+    EXPECT_THROW(RequestLogin(TLoginRequest{99, QStringLiteral("ana@example.com"), QStringLiteral("x"), 3082}),
                  EHTTPInsecureURL);
     URLPriceShipping = QStringLiteral("http://192.168.1.10/index.php?resource=WEBSRV050270");
     EXPECT_THROW(RequestShippingPrice(99, QStringLiteral("ES"), QStringLiteral("28013"), 0),
@@ -709,7 +709,7 @@ TEST_F(CheckoutServices, PlainHttpGoesOnlyToTheLoopback) {
     EXPECT_TRUE(Peer->Requests().isEmpty());
     URLUserLogin = secure;
     EXPECT_NO_THROW(
-        RequestLogin(TLoginRequest{99, QStringLiteral("ana@correo.es"), QStringLiteral("x"), 3082}));
+        RequestLogin(TLoginRequest{99, QStringLiteral("ana@example.com"), QStringLiteral("x"), 3082}));
 }
 
 }  // namespace

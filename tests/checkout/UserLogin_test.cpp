@@ -47,14 +47,14 @@ protected:
     }
     void Start(const QJsonArray& AFaults = {},
                const QString& ARefusal = QStringLiteral("Usuario o contraseña incorrectos")) {
-        const QJsonArray accounts{QJsonObject{{"username", "ana@correo.es"},
+        const QJsonArray accounts{QJsonObject{{"username", "ana@example.com"},
                                               {"password", "clave-ana"},
                                               {"session", "S-ANA"},
-                                              {"customer", Customer("C-1", "ana@correo.es", "Ana")}},
-                                  QJsonObject{{"username", "luis@correo.es"},
+                                              {"customer", Customer("C-1", "ana@example.com", "Ana")}},
+                                  QJsonObject{{"username", "luis@example.com"},
                                               {"password", "clave-luis"},
                                               {"session", "S-LUIS"},
-                                              {"customer", Customer("C-2", "luis@correo.es", "Luis")}}};
+                                              {"customer", Customer("C-2", "luis@example.com", "Luis")}}};
         StartPeer(QJsonObject{{"checkout", QJsonObject{{"accounts", accounts}, {"refusal", ARefusal}}},
                               {"faults", AFaults}});
     }
@@ -84,12 +84,12 @@ protected:
 
 TEST_F(UserLogin, ALoginFillsTheOrderRemembersTheCustomerAndMovesOn) {
     Start();
-    TUserLoginView& page = Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    TUserLoginView& page = Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
     EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
     EXPECT_EQ(WebSessionID, QStringLiteral("S-ANA"));
     EXPECT_EQ(FOrder.CustomerNumberPhotofinisher(), QStringLiteral("C-1"));
     EXPECT_EQ(FOrder.CustomerFirstName(), QStringLiteral("Ana"));
-    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@example.com"));
     EXPECT_TRUE(page.LoggedIn());
     const QJsonArray customer = Requests(QStringLiteral("WEBSRV050240"));
     ASSERT_EQ(customer.size(), 1);
@@ -97,7 +97,7 @@ TEST_F(UserLogin, ALoginFillsTheOrderRemembersTheCustomerAndMovesOn) {
     Restart();
     const TCustomer* record = Find<TCustomer>(1);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->UserName(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(record->UserName(), QStringLiteral("ana@example.com"));
     EXPECT_EQ(record->Password(), QStringLiteral("clave-ana"));
     EXPECT_EQ(record->FirstName(), QStringLiteral("Ana"));
     EXPECT_FALSE(StoredPassword().contains("clave-ana")) << "kept encrypted";
@@ -131,7 +131,7 @@ TEST_F(UserLogin, RefusalsAndOtherCasesOfOkStoreNothing) {
         SCOPED_TRACE(c.Name);
         Shown.clear();
         Start(c.Faults);
-        Login(QStringLiteral("ana@correo.es"), QLatin1String(c.Password), true);
+        Login(QStringLiteral("ana@example.com"), QLatin1String(c.Password), true);
         EXPECT_EQ(ShownTexts(), QStringList{c.Message});
         EXPECT_TRUE(FHost->Moves.isEmpty());
         EXPECT_TRUE(Requests(QStringLiteral("WEBSRV050240")).isEmpty());
@@ -150,13 +150,13 @@ TEST_F(UserLogin, TheServicesTextIsShownAsPlainText) {
         }
         return mrOk;
     };
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("mal"), true);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("mal"), true);
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("<b>Cuenta bloqueada</b>")});
 }
 
 TEST_F(UserLogin, RecordarmeDecidesWhetherThePasswordIsKept) {
     Start();
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), false);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), false);
     EXPECT_EQ(CustomerFlags & 1, 0) << "the flag follows the tick";
     EXPECT_TRUE(StoredPassword().isEmpty()) << "no password without Recordarme";
     TUserLoginView& next = NewPage();
@@ -164,49 +164,49 @@ TEST_F(UserLogin, RecordarmeDecidesWhetherThePasswordIsKept) {
     EXPECT_EQ(next.UserName()->text(), QString());
     EXPECT_EQ(next.Password()->text(), QString());
 
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
     EXPECT_EQ(CustomerFlags & 1, 1);
     EXPECT_FALSE(StoredPassword().isEmpty());
     TUserLoginView& again = NewPage();
     EXPECT_TRUE(again.StoreCredentials()->isChecked());
-    EXPECT_EQ(again.UserName()->text(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(again.UserName()->text(), QStringLiteral("ana@example.com"));
     EXPECT_EQ(again.Password()->text(), QStringLiteral("clave-ana"));
 
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), false);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), false);
     EXPECT_TRUE(StoredPassword().isEmpty()) << "unticking forgets the stored password";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
-              QStringLiteral("ana@correo.es"));
+              QStringLiteral("ana@example.com"));
 }
 
 TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndThePasswordIsNotKept) {
     Start();
     TTestKeyProvider none(false);
     SetProtectKeyProvider(&none);
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
     EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_TRUE(Shown[0].Text.contains(QStringLiteral("no se recordará")));
     EXPECT_TRUE(StoredPassword().isEmpty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
-              QStringLiteral("ana@correo.es"));
+              QStringLiteral("ana@example.com"));
     SetProtectKeyProvider(&Keys);
 }
 
 TEST_F(UserLogin, TheStoredAddressStaysOnlyForTheSameCustomerWhoAskedForIt) {
     Start();
     Sql(QStringLiteral(
-        "INSERT INTO Customers (ID, username, FirstName, AddressLine1) VALUES (1, 'ANA@correo.es', "
+        "INSERT INTO Customers (ID, username, FirstName, AddressLine1) VALUES (1, 'ANA@example.com', "
         "'Ana Guardada', 'Calle Vieja 2')"));
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT AddressLine1 FROM Customers WHERE ID=1")).toString(),
               QStringLiteral("Calle Vieja 2"));
     EXPECT_EQ(FOrder.CustomerAddressLine1(), QStringLiteral("Calle Mayor 1"))
         << "the order has the service's";
 
-    Login(QStringLiteral("luis@correo.es"), QStringLiteral("clave-luis"), true);
+    Login(QStringLiteral("luis@example.com"), QStringLiteral("clave-luis"), true);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
-              QStringLiteral("luis@correo.es"));
+              QStringLiteral("luis@example.com"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT FirstName FROM Customers WHERE ID=1")).toString(),
               QStringLiteral("Luis"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT AddressLine1 FROM Customers WHERE ID=1")).toString(),
@@ -215,11 +215,11 @@ TEST_F(UserLogin, TheStoredAddressStaysOnlyForTheSameCustomerWhoAskedForIt) {
 
 TEST_F(UserLogin, AChangedUserNameDropsTheFilledInPassword) {
     Start();
-    Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+    Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
     const struct {
         const char* Typed;
         bool Kept;
-    } cases[] = {{"ANA@Correo.es", true}, {"luis@correo.es", false}};
+    } cases[] = {{"ANA@Correo.es", true}, {"luis@example.com", false}};
     for (const auto& c : cases) {
         TUserLoginView& page = NewPage();
         ASSERT_EQ(page.Password()->text(), QStringLiteral("clave-ana"));
@@ -231,13 +231,13 @@ TEST_F(UserLogin, AChangedUserNameDropsTheFilledInPassword) {
     TUserLoginView& page = NewPage();
     EXPECT_EQ(page.EmailAddress(), QString()) << "no name taken yet";
     page.UserNameEnter();
-    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@correo.es"));
+    EXPECT_EQ(page.EmailAddress(), QStringLiteral("ana@example.com"));
 }
 
 TEST_F(UserLogin, ADoubleClickLogsInOnce) {
     Start();
     TUserLoginView& page = NewPage();
-    page.UserName()->setText(QStringLiteral("ana@correo.es"));
+    page.UserName()->setText(QStringLiteral("ana@example.com"));
     page.Password()->setText(QStringLiteral("clave-ana"));
     QPushButton* ok = page.OkBtn();
     ok->show();
@@ -278,7 +278,7 @@ TEST_F(UserLogin, AFailingCustomerRequestLeavesTheOrderAndStoresNothing) {
         Shown.clear();
         Start(fault);
         FOrder.SetCustomerFirstName(QStringLiteral("Antes"));
-        TUserLoginView& page = Login(QStringLiteral("ana@correo.es"), QStringLiteral("clave-ana"), true);
+        TUserLoginView& page = Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
         EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
         ASSERT_EQ(ShownTexts().size(), 1);
         EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido consultar a la tienda")))
@@ -318,7 +318,7 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         Errors.clear();
         TUserLoginView& page = NewPage();
         FHost->show();
-        page.UserName()->setText(QStringLiteral("ana@correo.es"));
+        page.UserName()->setText(QStringLiteral("ana@example.com"));
         page.Password()->setText(QStringLiteral("clave-ana"));
         int ticks = 0;
         bool busyShown = false;
@@ -354,7 +354,7 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
             EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido consultar a la tienda")))
                 << ShownTexts()[0].toStdString();
         }
-        EXPECT_EQ(page.UserName()->text(), QStringLiteral("ana@correo.es"));
+        EXPECT_EQ(page.UserName()->text(), QStringLiteral("ana@example.com"));
         EXPECT_EQ(page.Password()->text(), QStringLiteral("clave-ana"));
         Shown.clear();
     }
@@ -394,7 +394,7 @@ TEST_F(UserLogin, WithoutABrowserTheAddressShowsEnterLogsInAndEscapeAsks) {
     EXPECT_TRUE(FHost->isVisible());
     EXPECT_EQ(FHost->result(), 0);
     // Enter in the password box logs in.
-    page.UserName()->setText(QStringLiteral("ana@correo.es"));
+    page.UserName()->setText(QStringLiteral("ana@example.com"));
     page.Password()->setText(QStringLiteral("clave-ana"));
     page.Password()->setFocus();
     key(page.Password(), Qt::Key_Return);

@@ -51,7 +51,7 @@ QJsonObject ChainPlan() {
         {"dealers", QJsonArray{}},
         {"prices", prices},
         {"checkout",
-         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
+         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@example.com"},
                                                          {"password", "clave-ana"},
                                                          {"session", "S-ANA"},
                                                          {"customer", RoadCustomer()}}}},
@@ -223,7 +223,7 @@ TEST_F(DeliveryRoad, AShopAndAPickUpPointAreWalkedAndTheShopsExportBillsAsOnline
     EXPECT_EQ(
         exported.Values(QStringLiteral("CUSTOMERDATA")),
         QStringList{QStringLiteral("Ana | Núñez García | Calle de la Princesa 24 | Madrid | 28008 | Madrid | "
-                                   "600123456 | ana@correo.es")});
+                                   "600123456 | ana@example.com")});
     EXPECT_EQ(exported.Values(QStringLiteral("BILL")), shopBill);
     EXPECT_FALSE(exported.Values(QStringLiteral("STEP bill")).value(0).contains(QStringLiteral("Pedido nº")))
         << exported.Output();

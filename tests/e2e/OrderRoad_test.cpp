@@ -98,7 +98,7 @@ constexpr int kShipping = 450;
 // The customer's account at the chain and the answers of the checkout's services.
 QJsonObject ChainPlan() {
     const QJsonObject customer{{"Number", "C-1"},
-                               {"EmailAddress", "ana@correo.es"},
+                               {"EmailAddress", "ana@example.com"},
                                {"FirstName", "Ana"},
                                {"LastName", "Núñez García"},
                                {"AddressLine1", "Calle de la Princesa 24"},
@@ -129,7 +129,7 @@ QJsonObject ChainPlan() {
         {"dealers", QJsonArray{}},
         {"prices", prices},
         {"checkout",
-         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
+         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@example.com"},
                                                          {"password", "clave-ana"},
                                                          {"session", "S-ANA"},
                                                          {"customer", customer}}}},

@@ -59,7 +59,7 @@ constexpr int kShipping = 450;
 
 QJsonObject ChainPlan(bool ATaxIncluded) {
     const QJsonObject customer{{"Number", "C-1"},
-                               {"EmailAddress", "ana@correo.es"},
+                               {"EmailAddress", "ana@example.com"},
                                {"FirstName", "Ana"},
                                {"LastName", "Núñez García"},
                                {"AddressLine1", "Calle de la Princesa 24"},
@@ -90,7 +90,7 @@ QJsonObject ChainPlan(bool ATaxIncluded) {
         {"dealers", QJsonArray{}},
         {"prices", prices},
         {"checkout",
-         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@correo.es"},
+         QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ana@example.com"},
                                                          {"password", "clave-ana"},
                                                          {"session", "S-ANA"},
                                                          {"customer", customer}}}},

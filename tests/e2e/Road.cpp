@@ -973,7 +973,7 @@ private:
     template <class TView>
     void Act(TView& AView, QWidget* AForm, std::unique_ptr<TFolderVolumes>& AVolumes) {
         if (auto* login = dynamic_cast<TUserLoginView*>(AForm)) {
-            Type(login->UserName(), QStringLiteral("ana@correo.es"));
+            Type(login->UserName(), QStringLiteral("ana@example.com"));
             Type(login->Password(), QStringLiteral("clave-ana"));
             Click(login->OkBtn(), "OkBtn");
         } else if (auto* customize = dynamic_cast<TOrderCustomizeView*>(AForm)) {
@@ -1058,7 +1058,7 @@ private:
                 {"CustomerPostalCode", "28008"},
                 {"CustomerStateOrProvince", "Madrid"},
                 {"CustomerTelephoneNumber", "600123456"},
-                {"CustomerEmailAddress", "ana@correo.es"}};
+                {"CustomerEmailAddress", "ana@example.com"}};
             QStringList shown;
             for (const auto& [name, text] : fields) {
                 shown << data->Edit(QLatin1String(name))->text();

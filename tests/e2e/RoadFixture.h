@@ -76,11 +76,11 @@ inline TRoadRun RunRoad(const QStringList& AArguments, const std::function<bool(
     return run;
 }
 
-// The customer data the chain gives for the road's customer (Ana, of Madrid), who logs in as "ana@correo.es"
+// The customer data the chain gives for the road's customer (Ana, of Madrid), who logs in as "ana@example.com"
 // with the password "clave-ana".
 inline QJsonObject RoadCustomer() {
     return QJsonObject{{"Number", "C-1"},
-                       {"EmailAddress", "ana@correo.es"},
+                       {"EmailAddress", "ana@example.com"},
                        {"FirstName", "Ana"},
                        {"LastName", "Núñez García"},
                        {"AddressLine1", "Calle de la Princesa 24"},

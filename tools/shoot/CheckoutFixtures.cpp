@@ -207,7 +207,7 @@ const QSize Large(1600, 1000);
 std::unique_ptr<QWidget> Login(const QSize& ASize) {
     auto shot = std::make_unique<TCheckoutShot>(ASize);
     auto* page = static_cast<TUserLoginView*>(shot->ShowStep(QStringLiteral("UserLoginView")));
-    page->UserName()->setText(QStringLiteral("ana.nunez@correo.es"));
+    page->UserName()->setText(QStringLiteral("ana.nunez@example.com"));
     page->Password()->setText(QStringLiteral("contraseña"));
     return shot;
 }
