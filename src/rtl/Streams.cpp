@@ -93,15 +93,20 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         return count;
     }
     // Into a plain growable memory stream: read straight into its block, grown once, when the source holds
-    // that much (a count read from a damaged file grows nothing before the short read shows it).
-    const auto holds = [&source, count] {
+    // that much; a source that holds less fails at once, so that a count read from a damaged file grows
+    // nothing. How much the source holds from its position on; -1 when it cannot tell.
+    const auto available = [&source]() -> int64_t {
         try {
-            return source.Size() - source.Position() >= count;
+            return source.Size() - source.Position();
         } catch (const Exception&) {
-            return false;  // a stream that cannot tell its size is copied chunk by chunk
+            return -1;
         }
     };
-    if (typeid(*this) == typeid(TMemoryStream) && holds()) {
+    const int64_t held = typeid(*this) == typeid(TMemoryStream) ? available() : -1;
+    if (held >= 0 && held < count) {
+        throw EReadError(QStringLiteral("Stream read error"));  // short: nothing is grown or written
+    }
+    if (held >= count) {
         auto* target = static_cast<TMemoryStream*>(this);
         const int64_t position = target->Position();
         const int64_t oldSize = target->Size();

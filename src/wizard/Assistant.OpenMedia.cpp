@@ -442,10 +442,15 @@ void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
     // Photos already in the list are not read again.
     QStringList files;
     for (const QString& file : AFiles) {
-        const int index = FFrames->Locate(file);
+        int index = FFrames->Locate(file);
+        for (qsizetype i = 0; index < 0 && i < files.size(); ++i) {
+            if (files[i].compare(file, Qt::CaseInsensitive) == 0) {
+                index = FFrames->Count() + static_cast<int>(i);  // where the list will have it
+            }
+        }
         if (index >= 0) {
             WriteLog(QStringLiteral("Located at Index %1 %2").arg(index).arg(file), 0);
-        } else if (!files.contains(file, Qt::CaseInsensitive)) {
+        } else {
             files.append(file);
         }
     }

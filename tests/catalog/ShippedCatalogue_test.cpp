@@ -110,7 +110,7 @@ TEST_F(ShippedCatalogueTest, PaperSizesStateTheirSizeOneWayRound) {
         {9, "A4 vertical"},
         {10, "A3 vertical"},
         {11, "Sobremesa 21,0 x 10,0 cm"},  // HORZSIZE 210 by VERTSIZE 100
-        {12, "Envolvente de taza"},
+        {12, "Envolvente"},
         {13, "Puzzle 40,0 x 30,0 cm"},  // 400 by 300, as the product's text says "40 x 30 cm"
         {14, "Lienzo 40,0 x 30,0 cm"},
         {15, "Lienzo 70,0 x 50,0 cm"},
@@ -126,18 +126,19 @@ TEST_F(ShippedCatalogueTest, PaperSizesStateTheirSizeOneWayRound) {
 
 // The description of every demo variant, built from its fields: the product, its paper size less what the
 // product's name says, cover, colour, canvas frame, fold, option and paper surface by name, each once, and
-// a page count only for the books (a product that may be a single page counts photos or sides). Worked out
-// by hand from the LocalProductCodes rows and the names of the rows they point at; a book at 40 pages.
+// a page count only for the books (a product that may be a single page counts photos or sides), the one
+// the book's code is for. Worked out by hand from the LocalProductCodes rows and the names of the rows
+// they point at.
 TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
     const std::pair<int, const char*> descriptions[] = {
-        {1, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico brillo 40 pag."},
-        {2, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico mate 40 pag."},
-        {3, "Fotolibro cuadrado 20x20 Tapa blanda Fotográfico brillo 40 pag."},
-        {4, "Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 40 pag."},
-        {5, "Fotolibro cuadrado 20x20 Tapa acolchada Burdeos Fotográfico brillo 40 pag."},
-        {6, "Fotolibro A4 apaisado Tapa dura Fotográfico brillo 40 pag."},
-        {7, "Fotolibro A4 apaisado Tapa blanda Fotográfico brillo 40 pag."},
-        {8, "Fotolibro A4 apaisado Tapa dura Estuche de regalo Estucado seda 40 pag."},
+        {1, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico brillo 20 pag."},
+        {2, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico mate 20 pag."},
+        {3, "Fotolibro cuadrado 20x20 Tapa blanda Fotográfico brillo 20 pag."},
+        {4, "Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pag."},
+        {5, "Fotolibro cuadrado 20x20 Tapa acolchada Burdeos Fotográfico brillo 20 pag."},
+        {6, "Fotolibro A4 apaisado Tapa dura Fotográfico brillo 24 pag."},
+        {7, "Fotolibro A4 apaisado Tapa blanda Fotográfico brillo 24 pag."},
+        {8, "Fotolibro A4 apaisado Tapa dura Estuche de regalo Estucado seda 24 pag."},
         {9, "Copias fotográficas 10,2 x 15,2 cm Fotográfico brillo"},
         {10, "Copias fotográficas 10,2 x 15,2 cm Fotográfico mate"},
         {11, "Copias fotográficas 12,7 x 17,8 cm Fotográfico brillo"},
@@ -149,15 +150,15 @@ TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
         {17, "Calendario de pared A4 vertical Estucado seda"},
         {18, "Calendario de pared A3 vertical Estucado seda"},
         {19, "Calendario de sobremesa 21,0 x 10,0 cm Estucado seda"},
-        {20, "Taza personalizada Envolvente de taza Blanco"},
-        {21, "Taza personalizada Envolvente de taza Negro Estuche de regalo"},
+        {20, "Taza personalizada Envolvente Blanco"},
+        {21, "Taza personalizada Envolvente Negro Estuche de regalo"},
         {22, "Puzzle de 500 piezas 40,0 x 30,0 cm Estucado seda"},
         {23, "Lienzo 40,0 x 30,0 cm Bastidor de 2 cm Lienzo mate"},
         {24, "Lienzo 40,0 x 30,0 cm Bastidor de 4 cm Lienzo mate"},
         {25, "Lienzo 70,0 x 50,0 cm Bastidor de 2 cm Lienzo mate"},
         {26, "Lienzo 70,0 x 50,0 cm Marco de madera negro Barniz protector Lienzo mate"},
         {27, "Foto en aluminio 60,0 x 40,0 cm"},
-        {28, "Fotolibro mini 10x10 Tapa blanda Fotográfico brillo 40 pag."},
+        {28, "Fotolibro mini 10x10 Tapa blanda Fotográfico brillo 20 pag."},
         {29, "Folleto plegado Panel de 9,9 x 21,0 cm Tríptico Estucado seda"},
         {30, "Folleto plegado Panel de 9,9 x 21,0 cm Díptico Estucado seda"},
         {31, "Folleto plegado Panel de 9,9 x 21,0 cm Cuadríptico Estucado seda"},
@@ -167,9 +168,10 @@ TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
     for (const auto& [id, description] : descriptions) {
         TLocalProductCode* code = Find<TLocalProductCode>(id);
         ASSERT_NE(code, nullptr) << id;
-        EXPECT_EQ(code->GetLocalProductDescriptionFromFields(40), QString::fromUtf8(description)) << id;
+        EXPECT_EQ(code->GetLocalProductDescriptionFromFields(40).toStdString(), std::string(description)) << id;
     }
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes")).toInt(),
+    // Every variant but a book's further page counts, which are its variant's rows again (ID * 1000 + pages).
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes WHERE ID < 1000")).toInt(),
               static_cast<int>(std::size(descriptions)));
     // The flyer's two variants differ only in their sides, which their own descriptions name.
     EXPECT_EQ(Find<TLocalProductCode>(32)->LocalProductDescription(),

@@ -308,8 +308,11 @@ TEST_F(SendPages, ASendFaultIsToldInTheCustomersWordsAndTheOrderIsKept) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Shown.clear();
-        QDir(DataFolder()).removeRecursively();
-        QDir().mkpath(DataFolder());
+        // Each case's batch is kept with its pictures: the next starts from empty folders.
+        for (const QString& folder : {DataFolder(), PictureFolder()}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
         TLabPeer lab(QString::fromUtf8(c.Plan));
         UsePeer(lab);
         MakeBatch(2, QStringLiteral("0099123456"));

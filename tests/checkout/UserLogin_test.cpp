@@ -219,7 +219,7 @@ TEST_F(UserLogin, AChangedUserNameDropsTheFilledInPassword) {
     const struct {
         const char* Typed;
         bool Kept;
-    } cases[] = {{"ANA@Correo.es", true}, {"luis@example.com", false}};
+    } cases[] = {{"ANA@Example.com", true}, {"luis@example.com", false}};
     for (const auto& c : cases) {
         TUserLoginView& page = NewPage();
         ASSERT_EQ(page.Password()->text(), QStringLiteral("clave-ana"));

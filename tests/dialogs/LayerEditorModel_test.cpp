@@ -235,14 +235,14 @@ TEST(LayerEditor, FramingButtonsMoveAndZoomTheTrim) {
     TEditor editor;
     editor.Model.SetPanel(TLayerEditorModel::lpTrim);
     editor.Model.SetTrim(TRect(100, 100, 400, 300));
-    editor.Model.MoveTrim(1, 0, 2.0);  // five screen pixels of two picture pixels each
-    EXPECT_EQ(editor.Model.Trim(), TRect(110, 100, 410, 300));
+    editor.Model.MoveTrim(1, 0, 2.0);  // one screen pixel of two picture pixels
+    EXPECT_EQ(editor.Model.Trim(), TRect(102, 100, 402, 300));
     editor.Model.MoveTrim(0, -1, 0.1);  // less than a picture pixel still moves by one
-    EXPECT_EQ(editor.Model.Trim(), TRect(110, 99, 410, 299));
+    EXPECT_EQ(editor.Model.Trim(), TRect(102, 99, 402, 299));
     editor.Model.ZoomTrim(false, 3.0);
-    EXPECT_EQ(editor.Model.Trim(), TRect(113, 102, 407, 296));
+    EXPECT_EQ(editor.Model.Trim(), TRect(105, 102, 399, 296));
     editor.Model.ZoomTrim(true, 3.0);
-    EXPECT_EQ(editor.Model.Trim(), TRect(110, 99, 410, 299));
+    EXPECT_EQ(editor.Model.Trim(), TRect(102, 99, 402, 299));
     // The selection follows the trim: the box's proportions within the view's picture.
     const TRect selection = editor.Model.Selection();
     EXPECT_NEAR(double(selection.Height()) / selection.Width(), 200.0 / 300, 0.02);

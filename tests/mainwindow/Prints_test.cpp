@@ -28,7 +28,7 @@ protected:
             " SequenceNumber, Flags) VALUES (180, '10x15', 100, 150, 1000, 1500, 254, 1, 1, 0)"));
         Sql(
             QStringLiteral("INSERT INTO LocalProductCodes (ID, Product, PaperSize, Flags) VALUES"
-                           " (7100, 710, 180, 1), (7110, 711, 180, 1)"));
+                           " (90710, 710, 180, 1), (90711, 711, 180, 1)"));
         // The template project: one empty print, copied for every new one.
         TemplateFile = Project(QStringLiteral("plantilla.Qrv"));
         {

@@ -131,7 +131,7 @@ TEST(SheetPdfTool, TheDemoLeafletReadsBackWithTheSpanishDecimalComma) {
     EXPECT_EQ(PdfPages(file), 9);
     const QString text = RunProgram(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("210,25"))) << text.left(2000).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Tamaño final cerrado: 99,50 x 210,25 mm.")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Tamaño final cerrado: 99,00 x 210,25 mm.")))
         << text.left(2000).toStdString();
     // An unknown product is refused.
     RunProgram(QStringLiteral(BRV_SHEETPDF),

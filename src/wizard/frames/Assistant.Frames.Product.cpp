@@ -543,8 +543,15 @@ void TAssistantProductFrame::RealignControls() {
     FQuantityRequested->setGeometry(ToQRect(layout.QuantityRequested));
     SetFont(FQuantityRequested, QStringLiteral("Open Sans"), layout.TextFont, grey);
     FCalculatorImage->setGeometry(ToQRect(layout.CalculatorImage));
-    FGetPriceBtn->setGeometry(ToQRect(layout.GetPriceBtn));
     SetSheetFont(FGetPriceBtn, QStringLiteral("Open Sans"), layout.TextFont);
+    // The button keeps its right edge and grows to the left where its caption needs more room (the border
+    // and the padding of its style beside the text).
+    QRect priceButton = ToQRect(layout.GetPriceBtn);
+    const int captionWidth = QFontMetrics(FGetPriceBtn->font()).horizontalAdvance(FGetPriceBtn->text()) + 16;
+    if (captionWidth > priceButton.width()) {
+        priceButton.setLeft(priceButton.right() + 1 - captionWidth);
+    }
+    FGetPriceBtn->setGeometry(priceButton);
     FPriceString->setGeometry(ToQRect(layout.PriceString));
     FPriceFont = layout.PriceFont;
     FitPriceFont();
