@@ -208,7 +208,7 @@ WITH RECURSIVE Counts (Product, Item, Pages) AS (
     SELECT Counts.Product, Counts.Item, Counts.Pages + Products.NumberOfPagesMul FROM Counts JOIN Products ON
         Products.ID = Counts.Product WHERE Counts.Pages + Products.NumberOfPagesMul <= Products.NumberOfPagesMax)
 INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME)
-SELECT 100000 + Product * 1000 + Pages, Item || '-' || Pages, 'Páginas adicionales (libro de ' || Pages || ' páginas)'
+SELECT 100000 + Product * 1000 + Pages, Item || '-' || Pages, 'Suplemento por ' || Pages || ' páginas'
 FROM Counts;
 INSERT INTO BOM (ID, Product, NumberOfPages, ERPMaterial, ITEMID, Flags)
 SELECT ID, (ID - 100000) / 1000, (ID - 100000) % 1000, ID, ITEMID, 3 FROM ERPMaterials WHERE ID > 100000;
