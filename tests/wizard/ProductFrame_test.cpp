@@ -108,7 +108,7 @@ TEST_F(ProductFrameTest, QuantitiesKeepToTheProductsRangeAndStep) {
         const QStringList messages = Messages([&] { frame.GetPriceBtnClick(); });
         EXPECT_EQ(frame.QuantityRequested()->text(), QString::fromLatin1(item.Shown));
         EXPECT_EQ(messages, item.Warning
-                                ? QStringList{QStringLiteral("La cantidad debe ser un multiplo de 5")}
+                                ? QStringList{QStringLiteral("La cantidad debe ser un múltiplo de 5")}
                                 : QStringList{});
         EXPECT_EQ(frame.PriceRequests().Count(), before + (item.Priced ? 1 : 0));
         ASSERT_TRUE(WaitFor([&] { return Settled(frame); }));

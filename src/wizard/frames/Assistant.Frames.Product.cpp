@@ -371,7 +371,7 @@ void TAssistantProductFrame::GetPriceBtnClick() {
         FQuantityRequested->setText(QString::number(quantity.Value));
     }
     if (!quantity.Multiple) {
-        ShowTaskDialogEx(Format(QStringLiteral("La cantidad debe ser un multiplo de %d"), {quantity.Step}), 2, mbOK);
+        ShowTaskDialogEx(Format(QStringLiteral("La cantidad debe ser un múltiplo de %d"), {quantity.Step}), 2, mbOK);
         FQuantityRequested->setText(QString::number(quantity.Corrected));
         return;
     }
