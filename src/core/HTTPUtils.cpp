@@ -554,16 +554,17 @@ bool PriceFits(const TPriceItem& AItem) {
         static_cast<double>(AItem.AmountQuantity) > static_cast<double>(INT_MAX)) {
         return false;
     }
-    const double first = std::max(1.0, std::ceil(AItem.Quantity));
-    if (AItem.Amount > 0 && first <= INT_MAX && Round(UnroundedPrice(AItem, static_cast<int>(first))) == 0) {
-        return false;
-    }
     constexpr double kMoneyLimit = 9223372036854775808.0;  // 2^63
     for (const int quantity : {INT_MIN, INT_MAX}) {
         const double price = UnroundedPrice(AItem, quantity);
         if (!(price >= -kMoneyLimit && price < kMoneyLimit)) {  // also refuses an infinite or NaN quotient
             return false;
         }
+    }
+    // Known to fit from here: the first quantity's price lies between those of the smallest and largest int.
+    const double first = std::max(1.0, std::ceil(AItem.Quantity));
+    if (AItem.Amount > 0 && first <= INT_MAX && Round(UnroundedPrice(AItem, static_cast<int>(first))) == 0) {
+        return false;
     }
     return true;
 }
