@@ -7,6 +7,7 @@
 // include tax.
 // labels: e2e
 #include "ChainPeer.h"
+#include "RoadFixture.h"
 #include "UserEnvironment.h"
 #include "ZuvoFixtures.h"
 
@@ -58,24 +59,8 @@ std::map<QString, int> PricePlan() {
 constexpr int kShipping = 450;
 
 QJsonObject ChainPlan(bool ATaxIncluded) {
-    const QJsonObject customer{{"Number", "C-1"},
-                               {"EmailAddress", "ana@example.com"},
-                               {"FirstName", "Ana"},
-                               {"LastName", "Núñez García"},
-                               {"AddressLine1", "Calle de la Princesa 24"},
-                               {"City", "Madrid"},
-                               {"StateOrProvince", "Madrid"},
-                               {"PostalCode", "28008"},
-                               {"CountryCode", "ES"},
-                               {"TelephoneNumber", "600123456"}};
-    const QJsonObject country{
-        {"fields", QJsonArray{QJsonArray{"CountryCode", "string.uni", 40, false},
-                              QJsonArray{"Name", "string.uni", 40, false},
-                              QJsonArray{"PostalCodeMask", "string.uni", 40, false},
-                              QJsonArray{"UE", "boolean", 40, false}}},
-        {"rows",
-         QJsonArray{QJsonObject{
-             {"CountryCode", "ES"}, {"Name", "España"}, {"PostalCodeMask", "00000"}, {"UE", "true"}}}}};
+    const QJsonObject customer = RoadCustomer();
+    const QJsonObject country = RoadCountries();
     QJsonObject prices;
     for (const auto& [item, cents] : PricePlan()) {
         prices[item] = QJsonArray{QJsonArray{1, cents * 100, 1}};
