@@ -177,6 +177,11 @@ protected:
                     : QStringLiteral("%1-%2").arg(pages->Get(0)->Number()).arg(pages->Last()->Number()));
             store->FreeResources();
         }
+        // Each run's project holds its pictures at print size: hundreds of megabytes that need not wait
+        // for the folder to go.
+        const QString file = store->FileName();
+        store.reset();
+        QFile::remove(file);
         return result;
     }
 

@@ -322,6 +322,8 @@ TEST_F(LayoutCommandTest, TheDemoBooksPlaceEveryPhotoOnce) {
             EXPECT_EQ(EmptyPhotoBoxes(name), c.Empty);
         }
         EXPECT_EQ(PhotosAcrossTheFold(name), QStringList());
+        // The project holds its pictures at print size: hundreds of megabytes a book.
+        QFile::remove(Dir.filePath(name + QStringLiteral(".Qrv")));
     }
 }
 
