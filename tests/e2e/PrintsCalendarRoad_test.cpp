@@ -66,8 +66,9 @@ protected:
                 name->hide();
                 return result;
             }
-            if (!SaveName.isEmpty()) {
-                // The save's progress: it runs while the dialog shows and closes it when done.
+            if (!SaveName.isEmpty() && ADialog.objectName() == QLatin1String("SaveAlbumDlg")) {
+                // The save's progress: it runs while the dialog shows and closes it when done. Any other
+                // dialog (a failed save's message) is answered at once and shows in the trace.
                 ADialog.show();
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
                 return ADialog.result();
