@@ -244,10 +244,9 @@ TEST_F(TFillPageTest, TooManyPhotosAreToldAtOnceBeforeAnyIsRead) {
     const int most = int(std::nearbyint((20 - style.FixNumberOfPages()) * style.RatioMax())) +
                      style.FixNumberOfFrames();
     ASSERT_EQ(most, 74);
-    QElapsedTimer watch;
-    watch.start();
+    // None of the 5000 files exists: had any been read before the count was told, the message naming the
+    // unreadable files would follow.
     photos.OpenImages();
-    EXPECT_LT(watch.elapsed(), 2000);
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_TRUE(Messages[0].contains(Format(GetResourceString(6771), {4926}))) << Messages[0].toStdString();
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("Sobran 4926 fotos"))) << Messages[0].toStdString();
