@@ -107,6 +107,84 @@ int Prepare(const QString& AFolder) {
     return 0;
 }
 
+// A sheet as the floor needs it: the size of its bleed box, where the sheet starts in it, and its photo
+// boxes with the blocks of their stored records. Read under the store's lock, as the render reads.
+struct TFloorSheet {
+    struct TBox {
+        TFrameBox* Layer;
+        TObjectStorageReleaseItem Block;
+    };
+    std::vector<TBox> Boxes;
+    int Width = 0;
+    int Height = 0;
+    int BleedLeft = 0;
+    int BleedTop = 0;
+};
+
+TFloorSheet FloorSheet(TCustomAlbumStorage& AStore, int AIndex) {
+    TStorageLock lock(AStore);
+    TSheet* sheet = AStore.Album()->Sheets()->Get(AIndex);
+    TFloorSheet floor;
+    floor.BleedLeft = sheet->BleedLeft();
+    floor.BleedTop = sheet->BleedTop();
+    floor.Width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight();
+    floor.Height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom();
+    TLayerList* layers = sheet->Layers();
+    for (int k = 0; layers != nullptr && k < layers->Count(); ++k) {
+        auto* box = dynamic_cast<TFrameBox*>(layers->Get(k));
+        const TObjectStorageItem* item = box != nullptr ? AStore.Catalog().FindByObjectRef(box) : nullptr;
+        if (item != nullptr && item->Current != nullptr) {
+            floor.Boxes.push_back({box, *item->Current});
+        }
+    }
+    return floor;
+}
+
+// ASource scaled to APlace (when its size differs) and copied into APicture, cut at its edges.
+void PlaceScaled(TIEBitmap& APicture, const TIEBitmap& ASource, const TRect& APlace, TResampleFilter AFilter) {
+    if (ASource.IsEmpty() || APlace.Width() <= 0 || APlace.Height() <= 0) {
+        return;
+    }
+    TIEBitmap scaled;
+    const TIEBitmap* drawn = &ASource;
+    if (ASource.Width() != APlace.Width() || ASource.Height() != APlace.Height()) {
+        scaled.Allocate(APlace.Width(), APlace.Height(), ie24RGB);
+        ResampleBitmap(ASource, scaled, AFilter);
+        drawn = &scaled;
+    }
+    const int x0 = std::max(APlace.Left, 0);
+    const int x1 = std::min(APlace.Right, APicture.Width());
+    for (int y = std::max(APlace.Top, 0); y < std::min(APlace.Bottom, APicture.Height()) && x1 > x0; ++y) {
+        std::memcpy(APicture.PixelAddress(x0, y), drawn->PixelAddress(x0 - APlace.Left, y - APlace.Top),
+                    size_t(3) * size_t(x1 - x0));
+    }
+}
+
+// What a box cannot be drawn without, placed: its stored drawing when it is up to date, else its photo
+// decoded at the render's reduction.
+void PlaceFloorBox(TCustomAlbumStorage& AStore, const TFloorSheet& ASheet, const TFloorSheet::TBox& ABox,
+                   TIEBitmap& APicture, TResampleFilter AFilter) {
+    TLayer stored;
+    stored.ReadRecord(*AStore.FileRange(ABox.Block.Position, ABox.Block.Size), TLayer::kRecordVersion);
+    const TRect at(ASheet.BleedLeft + stored.Left(), ASheet.BleedTop + stored.Top(),
+                   ASheet.BleedLeft + stored.Right(), ASheet.BleedTop + stored.Bottom());
+    if (!stored.Modified()) {
+        PlaceScaled(APicture, stored.CachedBitmap(), at, AFilter);
+        return;
+    }
+    std::unique_ptr<TPhotoDecodeAhead> plan;
+    {
+        TStorageLock lock(AStore);
+        plan = ABox.Layer->PlanDecodeAhead();
+    }
+    if (plan != nullptr) {
+        plan->Decode();
+        if (plan->Picture != nullptr) {
+            PlaceScaled(APicture, *plan->Picture, at, AFilter);
+        }
+    }
+}
+
 // The floor: for every sheet, side by side, what its picture cannot be made without, placed on a picture of
 // the sheet's bleed box, and the picture written as the renderer writes it. A box that the project keeps
 // drawn at print size needs its stored drawing, read from the file and decoded; one whose drawing is out of
@@ -126,73 +204,11 @@ int Floor(const QString& AFolder, const QString& ABook) {
     // Every picture on disk at the end, forced there as the render's writers force theirs.
     TFileSyncer syncer;
     TParallel::For(0, count - 1, [&](int i) {
-        struct TBox {
-            TFrameBox* Layer;
-            TObjectStorageReleaseItem Block;
-        };
-        std::vector<TBox> boxes;
-        int width = 0;
-        int height = 0;
-        int bleedLeft = 0;
-        int bleedTop = 0;
-        {
-            TStorageLock lock(store);
-            TSheet* sheet = store.Album()->Sheets()->Get(i);
-            bleedLeft = sheet->BleedLeft();
-            bleedTop = sheet->BleedTop();
-            width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight();
-            height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom();
-            TLayerList* layers = sheet->Layers();
-            for (int k = 0; layers != nullptr && k < layers->Count(); ++k) {
-                auto* box = dynamic_cast<TFrameBox*>(layers->Get(k));
-                const TObjectStorageItem* item =
-                    box != nullptr ? store.Catalog().FindByObjectRef(box) : nullptr;
-                if (item != nullptr && item->Current != nullptr) {
-                    boxes.push_back({box, *item->Current});
-                }
-            }
-        }
-        TIEBitmap picture(width, height, ie24RGB);
+        const TFloorSheet sheet = FloorSheet(store, i);
+        TIEBitmap picture(sheet.Width, sheet.Height, ie24RGB);
         picture.Fill(0xFFFFFF);
-        const auto place = [&](const TIEBitmap& ASource, const TRect& APlace) {
-            if (ASource.IsEmpty() || APlace.Width() <= 0 || APlace.Height() <= 0) {
-                return;
-            }
-            TIEBitmap scaled;
-            const TIEBitmap* drawn = &ASource;
-            if (ASource.Width() != APlace.Width() || ASource.Height() != APlace.Height()) {
-                scaled.Allocate(APlace.Width(), APlace.Height(), ie24RGB);
-                ResampleBitmap(ASource, scaled, filter);
-                drawn = &scaled;
-            }
-            const int x0 = std::max(APlace.Left, 0);
-            const int x1 = std::min(APlace.Right, width);
-            for (int y = std::max(APlace.Top, 0); y < std::min(APlace.Bottom, height) && x1 > x0; ++y) {
-                std::memcpy(picture.PixelAddress(x0, y),
-                            drawn->PixelAddress(x0 - APlace.Left, y - APlace.Top),
-                            size_t(3) * size_t(x1 - x0));
-            }
-        };
-        for (TBox& box : boxes) {
-            TLayer stored;
-            stored.ReadRecord(*store.FileRange(box.Block.Position, box.Block.Size), TLayer::kRecordVersion);
-            const TRect at(bleedLeft + stored.Left(), bleedTop + stored.Top(), bleedLeft + stored.Right(),
-                           bleedTop + stored.Bottom());
-            if (!stored.Modified()) {
-                place(stored.CachedBitmap(), at);
-                continue;
-            }
-            std::unique_ptr<TPhotoDecodeAhead> plan;
-            {
-                TStorageLock lock(store);
-                plan = box.Layer->PlanDecodeAhead();
-            }
-            if (plan != nullptr) {
-                plan->Decode();
-                if (plan->Picture != nullptr) {
-                    place(*plan->Picture, at);
-                }
-            }
+        for (const TFloorSheet::TBox& box : sheet.Boxes) {
+            PlaceFloorBox(store, sheet, box, picture, filter);
         }
         TPictureOptions options;
         options.PixelsPerInch = 300;

@@ -730,24 +730,28 @@ TLayerPicturesAhead::~TLayerPicturesAhead() {
     tLayerPicturesAhead = FOuter;
 }
 
+namespace {
+
+// The block of a layer's stored record when it holds the layer's picture: not for a loaded layer (it has its
+// picture), a changed one (its record is not what it holds) nor a record of another version (converted on
+// reading). Under the store's lock.
+bool StoredPictureBlock(TObjectStorage& AStorage, TLayer* ALayer, TObjectStorageReleaseItem& ABlock) {
+    const TObjectStorageItem* item = ALayer != nullptr ? AStorage.Catalog().FindByObjectRef(ALayer) : nullptr;
+    if (item == nullptr || item->Loaded || item->Modified || item->Current == nullptr ||
+        item->Current->Version != TLayer::kRecordVersion) {
+        return false;
+    }
+    ABlock = *item->Current;
+    return true;
+}
+
+}  // namespace
+
 void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
     struct TRecord {
         TLayer* Layer = nullptr;
         TObjectStorageReleaseItem Block;
         TPicture Picture;
-    };
-    // The block of a layer's stored record when it holds the layer's picture: not for a loaded layer (it
-    // has its picture), a changed one (its record is not what it holds) nor a record of another version
-    // (converted on reading).
-    const auto storedBlock = [&AStorage](TLayer* ALayer, TObjectStorageReleaseItem& ABlock) {
-        const TObjectStorageItem* item =
-            ALayer != nullptr ? AStorage.Catalog().FindByObjectRef(ALayer) : nullptr;
-        if (item == nullptr || item->Loaded || item->Modified || item->Current == nullptr ||
-            item->Current->Version != TLayer::kRecordVersion) {
-            return false;
-        }
-        ABlock = *item->Current;
-        return true;
     };
     std::vector<TRecord> records;
     {
@@ -756,7 +760,7 @@ void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
         for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
             TRecord record;
             record.Layer = layers->Get(i);
-            if (storedBlock(record.Layer, record.Block)) {
+            if (StoredPictureBlock(AStorage, record.Layer, record.Block)) {
                 records.push_back(std::move(record));
             }
         }
@@ -765,31 +769,40 @@ void TLayerPicturesAhead::Read(TSheet& ASheet, TObjectStorage& AStorage) {
     // other sheets meanwhile).
     TParallel::For(0, int(records.size()) - 1, [&](int AIndex) {
         TRecord& record = records[size_t(AIndex)];
-        // Read from the file as the record is parsed: the picture goes straight into its bitmap.
-        std::unique_ptr<TFileRangeStream> stream =
-            AStorage.FileRange(record.Block.Position, record.Block.Size);
-        // A layer of no store reads the common part of the record as it stands, picture included. A record
-        // it cannot read is loaded as usual, which reports it.
-        TLayer scratch;
-        try {
-            scratch.ReadRecord(*stream, TLayer::kRecordVersion);
-        } catch (const Exception&) {
-            return;  // loaded as usual
-        }
-        record.Picture.Bitmap = std::move(scratch.FBitmap);
-        record.Picture.Size = record.Block.Size;
-        scratch.FBitmap = std::make_unique<TIEBitmap>();
+        record.Picture = ReadPicture(AStorage, record.Block);
     });
-    // The layers are loaded with the pictures read, the store reading no more of their records than the
-    // fields around the picture (as for a preview). A record that changed meanwhile is loaded as usual.
+    // A record that changed meanwhile is loaded as usual.
     TStorageLock lock(AStorage);
     for (TRecord& record : records) {
         TObjectStorageReleaseItem block;
-        if (record.Picture.Bitmap != nullptr && storedBlock(record.Layer, block) &&
+        if (record.Picture.Bitmap != nullptr && StoredPictureBlock(AStorage, record.Layer, block) &&
             block.Position == record.Block.Position && block.Size == record.Block.Size) {
             FPictures.emplace_back(record.Layer, std::move(record.Picture));
         }
     }
+    LoadWithPictures(AStorage);
+}
+
+TLayerPicturesAhead::TPicture TLayerPicturesAhead::ReadPicture(TObjectStorage& AStorage,
+                                                               const TObjectStorageReleaseItem& ABlock) {
+    // Read from the file as the record is parsed: the picture goes straight into its bitmap.
+    std::unique_ptr<TFileRangeStream> stream = AStorage.FileRange(ABlock.Position, ABlock.Size);
+    // A layer of no store reads the common part of the record as it stands, picture included.
+    TLayer scratch;
+    try {
+        scratch.ReadRecord(*stream, TLayer::kRecordVersion);
+    } catch (const Exception&) {
+        return {};  // loaded as usual
+    }
+    TPicture picture;
+    picture.Bitmap = std::move(scratch.FBitmap);
+    picture.Size = ABlock.Size;
+    scratch.FBitmap = std::make_unique<TIEBitmap>();
+    return picture;
+}
+
+void TLayerPicturesAhead::LoadWithPictures(TObjectStorage& AStorage) {
+    // The store reads no more of the layers' records than the fields around the picture (as for a preview).
     const bool preview = AStorage.Preview();
     AStorage.SetPreview(true);
     try {

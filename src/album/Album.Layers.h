@@ -410,6 +410,12 @@ private:
         std::unique_ptr<TIEBitmap> Bitmap;
         int64_t Size = 0;
     };
+    // The picture of a layer's stored record, read from the file without the store's lock; none when the
+    // record cannot be read (the layer is then loaded as usual, which reports it).
+    static TPicture ReadPicture(TObjectStorage& AStorage, const TObjectStorageReleaseItem& ABlock);
+    // Under the store's lock: the layers of FPictures loaded with their pictures; FPictures is emptied.
+    void LoadWithPictures(TObjectStorage& AStorage);
+
     std::vector<std::pair<const TLayer*, TPicture>> FPictures;
     TLayerPicturesAhead* FOuter;
 };

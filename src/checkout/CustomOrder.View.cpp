@@ -30,6 +30,33 @@
 
 namespace brv {
 
+namespace {
+
+// The one way a checkout request runs: AWork on a worker thread, ended at once (EAbort) when ACancel is set,
+// while the window's events go on; AWork's exception comes back here.
+void RunOffThread(std::atomic<bool>& ACancel, const std::function<void()>& AWork) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        {
+            const THTTPCancelScope scope(&ACancel);
+            try {
+                AWork();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+}  // namespace
+
 // --- TOrderStepForm ----------------------------------------------------------------------------------------
 
 TOrderStepForm::TOrderStepForm(QWidget* AParent) : QWidget(AParent) {
@@ -356,21 +383,12 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     if (pageEnabled) {
         page->setEnabled(false);
     }
-    QEventLoop loop;
     std::exception_ptr error;
-    std::thread worker([&] {
-        {
-            const THTTPCancelScope scope(&cancel);
-            try {
-                AWork();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
+    try {
+        RunOffThread(cancel, AWork);
+    } catch (...) {
+        error = std::current_exception();
+    }
     FRequestCancel = nullptr;
     const bool closing = FCloseAfterRequest.has_value();
     FBusyRow->hide();
@@ -414,7 +432,9 @@ void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::f
             return;
         }
     }
-    AWork();
+    // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
+    std::atomic<bool> cancel{false};
+    RunOffThread(cancel, AWork);
 }
 
 void TCustomOrderView::RequestDealerData() {

@@ -154,7 +154,6 @@ public:
     // Whether the last failure that left RunRequest is still to be told (a request's, not the program's);
     // taking it clears it.
     bool TakeRequestFault() { return std::exchange(FRequestFault, false); }
-    bool RequestRunning() const { return FRequestCancel != nullptr; }
     QWidget* BusyRow() const { return FBusyRow; }
     QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
 
@@ -239,7 +238,8 @@ void OpenAddress(const QString& AURL, const QString& AFallback = QString());
 QString SiteLoginFallbackText(const QString& ASiteLogin);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
-// AWork through the host's RunRequest when AForm has a host, else on the calling thread.
+// AWork through the host's RunRequest when AForm has a host; else still on a worker thread, without the busy
+// row. No checkout request runs on the window's thread.
 void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
 
 }  // namespace brv

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <vector>
 
 namespace brv {
 
@@ -175,6 +176,7 @@ void TOrderXMLView::OnStatus() {
                     RequestDealerData();
                 } catch (...) {
                     WriteLogException();
+                    TakeRequestFault();
                 }
                 SetStatus(TStatus::RequestCountry);
                 break;
@@ -182,10 +184,14 @@ void TOrderXMLView::OnStatus() {
                 MessageLbl()->setText(QStringLiteral("RequestCountry"));
                 ProcessMessages();
                 try {
-                    MergeCountries(RequestCountries(), CatalogueManager->List<TCountry>());
+                    std::vector<TCountryRow> rows;
+                    RunRequest(QStringLiteral("Actualizando la lista de países…"),
+                               [&rows] { rows = RequestCountries(); });
+                    MergeCountries(rows, CatalogueManager->List<TCountry>());
                 } catch (...) {
                     // The catalogue's countries serve without the chain.
                     WriteLogException();
+                    TakeRequestFault();
                 }
                 SetStatus(TStatus::CreateForms);
                 break;

@@ -120,6 +120,12 @@ QSize TDealerItemDelegate::sizeHint(const QStyleOptionViewItem& AOption, const Q
     return QSize(QStyledItemDelegate::sizeHint(AOption, AIndex).width(), 40);
 }
 
+TOrderAtView::TOrderAtView(QWidget* AParent) : TOrderStepForm(AParent) {
+    FOwnNumbers.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
+        RunCheckoutRequest(this, AText, AWork);
+    });
+}
+
 TEnvelopeNumbers& TOrderAtView::Numbers() {
     if (TCustomOrderView* host = Host()) {
         return host->EnvelopeNumbers();

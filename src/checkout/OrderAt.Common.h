@@ -70,7 +70,7 @@ class TOrderAtView : public TOrderStepForm {
     Q_OBJECT
 
 public:
-    explicit TOrderAtView(QWidget* AParent = nullptr) : TOrderStepForm(AParent) {}
+    explicit TOrderAtView(QWidget* AParent = nullptr);
 
     // The envelope number the page holds.
     const QString& EnvelopeNumberHeld() const { return FEnvelope.Number(); }

@@ -483,6 +483,90 @@ void CheckBlocks(const std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& 
     }
 }
 
+// What the walk over a file's block headers found: the blocks in file order, those of releases above the
+// last completed one (to be freed in the file once all is checked), the start of a last block to cut off
+// (or -1), and the highest version, release and object number.
+struct TBlockWalk {
+    std::vector<std::unique_ptr<TObjectStorageReleaseItem>> Blocks;
+    std::vector<TObjectStorageReleaseItem*> Uncompleted;
+    int64_t CutAt = -1;
+    int MaxVersion = 0;
+    int MaxRelease = 0;
+    int MaxObject = 0;
+};
+
+// The walk from AFirst over the block headers of a file of AFileSize whose last completed release is C. A
+// block of a release above C becomes a free block; only a free block or one of such a release, appended
+// last, may be cut short. AProgress hears each position reached.
+TBlockWalk WalkBlocks(THeaderSource& AHeaders, TFileStreamEx& AStream, int64_t AFirst, int64_t AFileSize, int C,
+                      const std::function<void(int64_t)>& AProgress) {
+    TBlockWalk walk;
+    int64_t P = AFirst;
+    while (P < AFileSize) {
+        auto block = std::make_unique<TObjectStorageReleaseItem>();
+        if (!AHeaders.Read(P, *block)) {
+            throw Exception(QStringLiteral("EOF unexpected at read header"));
+        }
+        const TBlockKind kind = ClassifyBlock(*block, C);
+        const bool free = kind == TBlockKind::Free;
+        const bool open = kind == TBlockKind::Uncompleted;
+        const int64_t end = block->Position + block->Size;
+        if (end > AFileSize || (open && end == AFileSize)) {
+            // Only a free block or one of a release above C can be cut short, and only as appended: its
+            // data area ends on a page, and no chain of blocks of a completed release follows it.
+            if (end > AFileSize && ((!free && !open) || end % TObjectStorage::kPageSize != 0)) {
+                throw Exception(QStringLiteral("EOF unexpected at read data block"));
+            }
+            for (int64_t at = (P / TObjectStorage::kPageSize + 1) * TObjectStorage::kPageSize; at < AFileSize;
+                 at += TObjectStorage::kPageSize) {
+                if (CompletedBlocksFollow(AStream, at, AFileSize, C)) {
+                    throw InvalidField("Size", block->Size, block->Position);
+                }
+            }
+            walk.CutAt = P;
+            break;
+        }
+        if (open) {
+            *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
+            walk.Uncompleted.push_back(block.get());
+        }
+        P = end;
+        walk.MaxVersion = std::max(walk.MaxVersion, block->Version);
+        walk.MaxRelease = std::max(walk.MaxRelease, block->ReleaseNumber);
+        walk.MaxObject = std::max(walk.MaxObject, block->ObjectNumber);
+        walk.Blocks.push_back(std::move(block));
+        AProgress(P);
+    }
+    return walk;
+}
+
+// The blocks go to the free list (object number 0) or to their object in the catalogue, made at its first
+// block, in file order.
+void SortBlocks(std::vector<std::unique_ptr<TObjectStorageReleaseItem>>& ABlocks, TObjectStorageReleaseList& AFree,
+                TObjectStorageList& ACatalog) {
+    QHash<int, TObjectStorageItem*> items;
+    for (auto& block : ABlocks) {
+        if (block->ObjectNumber == 0) {
+            AFree.Add(std::move(block));
+            continue;
+        }
+        TObjectStorageItem*& item = items[block->ObjectNumber];
+        if (item == nullptr) {
+            auto created = std::make_unique<TObjectStorageItem>();
+            created->ObjectNumber = block->ObjectNumber;
+            created->ClassID = block->ClassID;
+            created->Loaded = false;
+            created->Modified = false;
+            item = created.get();
+            ACatalog.Add(std::move(created));
+        }
+        if (item->ClassID == 0) {
+            item->ClassID = block->ClassID;
+        }
+        item->Release.Add(std::move(block));
+    }
+}
+
 }  // namespace
 
 int64_t PaddedBlockSize(int64_t P, int64_t N) {
@@ -798,8 +882,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     } else {
         ReadHeader(stream);
     }
-    int64_t P = FFileSize == 0 ? 0 : kHeaderSize;
-    progress(P);
+    const int64_t first = FFileSize == 0 ? 0 : kHeaderSize;
+    progress(first);
 
     // Opening writes nothing before every block header has been read and checked against the file. It
     // then repairs only what a crash leaves: blocks of releases above the last completed one (C), and a
@@ -810,73 +894,15 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     if (C < 0) {
         throw InvalidField("ReleaseNumber", C, 16);
     }
-    std::vector<std::unique_ptr<TObjectStorageReleaseItem>> blocks;
-    std::vector<TObjectStorageReleaseItem*> uncompleted;  // freed in the file once all is checked
-    int64_t cutAt = -1;                                   // the start of a last block to cut off
-    int maxVersion = 0;
-    int maxRelease = 0;
-    int maxObject = 0;
     THeaderSource headers(stream, FFileSize, indexed ? &index : nullptr);
-    while (P < FFileSize) {
-        auto block = std::make_unique<TObjectStorageReleaseItem>();
-        if (!headers.Read(P, *block)) {
-            throw Exception(QStringLiteral("EOF unexpected at read header"));
-        }
-        const TBlockKind kind = ClassifyBlock(*block, C);
-        const bool free = kind == TBlockKind::Free;
-        const bool open = kind == TBlockKind::Uncompleted;
-        const int64_t end = block->Position + block->Size;
-        if (end > FFileSize || (open && end == FFileSize)) {
-            // Only a free block or one of a release above C can be cut short, and only as appended: its
-            // data area ends on a page, and no chain of blocks of a completed release follows it.
-            if (end > FFileSize && ((!free && !open) || end % kPageSize != 0)) {
-                throw Exception(QStringLiteral("EOF unexpected at read data block"));
-            }
-            for (int64_t at = (P / kPageSize + 1) * kPageSize; at < FFileSize; at += kPageSize) {
-                if (CompletedBlocksFollow(stream, at, FFileSize, C)) {
-                    throw InvalidField("Size", block->Size, block->Position);
-                }
-            }
-            cutAt = P;
-            break;
-        }
-        if (open) {
-            *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
-            uncompleted.push_back(block.get());
-        }
-        P = end;
-        maxVersion = std::max(maxVersion, block->Version);
-        maxRelease = std::max(maxRelease, block->ReleaseNumber);
-        maxObject = std::max(maxObject, block->ObjectNumber);
-        blocks.push_back(std::move(block));
-        progress(P);
-    }
-    CheckBlocks(blocks);
-    FFileVersion = maxVersion;
+    TBlockWalk walk = WalkBlocks(headers, stream, first, FFileSize, C, progress);
+    const int maxRelease = walk.MaxRelease;
+    CheckBlocks(walk.Blocks);
+    FFileVersion = walk.MaxVersion;
     FReleaseNumber = maxRelease;
     FReleaseNumbersAssigned = maxRelease;
-    FObjectNumbersAssigned = maxObject;
-    QHash<int, TObjectStorageItem*> items;
-    for (auto& block : blocks) {
-        if (block->ObjectNumber == 0) {
-            FFreeBlocks.Add(std::move(block));
-            continue;
-        }
-        TObjectStorageItem*& item = items[block->ObjectNumber];
-        if (item == nullptr) {
-            auto created = std::make_unique<TObjectStorageItem>();
-            created->ObjectNumber = block->ObjectNumber;
-            created->ClassID = block->ClassID;
-            created->Loaded = false;
-            created->Modified = false;
-            item = created.get();
-            FCatalog.Add(std::move(created));
-        }
-        if (item->ClassID == 0) {
-            item->ClassID = block->ClassID;
-        }
-        item->Release.Add(std::move(block));
-    }
+    FObjectNumbersAssigned = walk.MaxObject;
+    SortBlocks(walk.Blocks, FFreeBlocks, FCatalog);
     try {
         CheckFileObjects();
     } catch (...) {
@@ -886,11 +912,11 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     }
 
     if (!FReadOnly) {
-        for (TObjectStorageReleaseItem* block : uncompleted) {
+        for (TObjectStorageReleaseItem* block : walk.Uncompleted) {
             WriteFreeBlock(block);
         }
-        if (cutAt >= 0) {
-            stream.SetSize(cutAt);
+        if (walk.CutAt >= 0) {
+            stream.SetSize(walk.CutAt);
             SyncFile();
         }
         // The store goes on from the highest release found. A header that names another one (a commit

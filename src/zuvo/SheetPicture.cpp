@@ -205,29 +205,29 @@ void TRenderStage::LogFailure() const {
     }
 }
 
-std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions& AOptions,
-                                       bool& AEnhancement) {
-    QElapsedTimer lap;
-    lap.start();
-    TRenderStage ownStage;
-    TRenderStage& stage = AOptions.Stage != nullptr ? *AOptions.Stage : ownStage;
-    stage = {1, 0};
-    AEnhancement = false;
-    const bool lab = AOptions.Variant == TSheetPictureVariant::Lab;
-    // The album is read under the store's lock, the pixels are drawn without it.
-    TReadLock lock;
-    lock.Enter(AOptions.Storage);
+namespace {
 
-    // Boxes in sheet pixels: bleed, media and trim (the pages; a side on the sheet's edge runs into the
-    // bleed). Then moved so that the bleed box starts at (0, 0).
-    const int bleedLeft = ASheet.BleedLeft();
-    const int bleedTop = ASheet.BleedTop();
-    TRect B(-bleedLeft, -bleedTop, ASheet.Width() + ASheet.BleedRight(),
-            ASheet.Height() + ASheet.BleedBottom());
+// The sheet's boxes in pixels from the bleed box's corner: the bleed box and the trim box (the pages; a side
+// on the sheet's edge runs into the bleed); trimmed when the background stops at the trim box.
+struct TSheetBoxes {
+    int BleedLeft = 0;
+    int BleedTop = 0;
+    TRect Bleed;
+    TRect Trim;
+    bool Trimmed = false;
+};
+
+TSheetBoxes SheetBoxes(TSheet& ASheet) {
+    TSheetBoxes boxes;
+    boxes.BleedLeft = ASheet.BleedLeft();
+    boxes.BleedTop = ASheet.BleedTop();
+    TRect& B = boxes.Bleed;
+    TRect& T = boxes.Trim;
+    // Boxes in sheet pixels: bleed, media and trim. Then moved so that the bleed box starts at (0, 0).
+    B = TRect(-boxes.BleedLeft, -boxes.BleedTop, ASheet.Width() + ASheet.BleedRight(),
+              ASheet.Height() + ASheet.BleedBottom());
     const TRect M(0, 0, ASheet.Width(), ASheet.Height());
-    TRect T;
-    TPageList* pages = ASheet.Pages();
-    if (pages != nullptr) {
+    if (TPageList* pages = ASheet.Pages()) {
         for (TPage* page : *pages) {
             if (page != nullptr) {
                 UnionRect(T, T, page->BoundRect());
@@ -246,123 +246,173 @@ std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions
     if (T.Bottom == M.Bottom) {
         T.Bottom = B.Bottom;
     }
-    const bool trimmed = (ASheet.Flags() & sfBleedBackground) == 0 && T != B;
-    B.Offset(bleedLeft, bleedTop);
-    T.Offset(bleedLeft, bleedTop);
+    boxes.Trimmed = (ASheet.Flags() & sfBleedBackground) == 0 && T != B;
+    B.Offset(boxes.BleedLeft, boxes.BleedTop);
+    T.Offset(boxes.BleedLeft, boxes.BleedTop);
+    return boxes;
+}
 
-    const TAlphaColor sheetColor = ASheet.AlphaColor();
-    const TColor color = AlphaColorToColor(sheetColor);
-    const int alpha = static_cast<int>(sheetColor >> 24);
-    const bool transparent = !trimmed && alpha < 255;
-    const bool solidBackground = !transparent;
+struct TFreeLayer {
+    void operator()(TLayer* ALayer) const { TAlbumObject::Free(ALayer); }
+};
+using TFilledBarcodes = std::vector<std::unique_ptr<TBarCodeBox, TFreeLayer>>;
+
+// The layers brought up to date, their drawings kept in ADrawings to be blended later. The order's values go
+// into copies of the barcode boxes (kept in AFilled until the drawings are blended), which are drawn in their
+// place: an order leaves the project as it was. False when the render was ended meanwhile.
+bool DrawLayers(TSheet& ASheet, const TRenderSheetOptions& AOptions, const TSheetBoxes& ABoxes,
+                TIEBitmap& ABitmap, bool ASolidBackground, TRenderStage& AStage, TFilledBarcodes& AFilled,
+                bool& AEnhancement) {
+    TLayerList* layers = ASheet.Layers();
+    if (layers == nullptr) {
+        return true;
+    }
+    const bool lab = AOptions.Variant == TSheetPictureVariant::Lab;
     const TResampleFilter filter = RenderFilter();
+    for (int i = 0; i < layers->Count(); ++i) {
+        TLayer* layer = layers->Get(i);
+        if (layer == nullptr) {
+            continue;
+        }
+        AStage.LayerObjectNumber = layer->Storage() != nullptr ? layer->Storage()->GetObjectNumber(layer) : 0;
+        if (auto* barcode = dynamic_cast<TBarCodeBox*>(layer)) {
+            if (!lab) {
+                continue;
+            }
+            if (AOptions.OnBarcode) {
+                AFilled.emplace_back(TAlbumObject::Create<TBarCodeBox>(nullptr));
+                AFilled.back()->Assign(*barcode);
+                AOptions.OnBarcode(*AFilled.back());
+                layer = AFilled.back().get();
+            }
+        }
+        if (dynamic_cast<TProductMaskBox*>(layer) != nullptr || (layer->Flags() & lyMask) != 0 ||
+            layer->InvalidContent()) {
+            continue;
+        }
+        layer->Update();
+        const TRect clip = layer->Locked() || (layer->Background() && !ABoxes.Trimmed) ? ABoxes.Bleed : ABoxes.Trim;
+        // An empty clip would mean the whole bitmap to the drawing; here it means nothing shows.
+        if (!clip.IsEmpty()) {
+            layer->RenderToBitmap(ABitmap, clip, ABoxes.BleedLeft + layer->Left(), ABoxes.BleedTop + layer->Top(),
+                                  layer->Right() - layer->Left(), layer->Bottom() - layer->Top(), true,
+                                  ASolidBackground, filter);
+        }
+        if (auto* photo = dynamic_cast<TFrameBox*>(layer); photo != nullptr && photo->RequestImageEnhancement() > 0) {
+            AEnhancement = true;
+        }
+        if (AOptions.Terminated && AOptions.Terminated()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sheet's colour under the drawings: white with the colour in the trim box for a trimmed sheet, else
+// the colour (and its transparency) over the bleed box unless the first drawing covers it all.
+void FillBackground(TIEBitmap& ABitmap, const TSheetBoxes& ABoxes, TAlphaColor ASheetColor,
+                    const TLayerDrawings& ADrawings) {
+    const TColor color = AlphaColorToColor(ASheetColor);
+    const int alpha = static_cast<int>(ASheetColor >> 24);
+    if (ABoxes.Trimmed) {
+        ABitmap.Fill(0xFFFFFF);
+        if (ASheetColor != kOpaqueWhite) {
+            FillRect(ABitmap, ABoxes.Trim, color);
+        }
+    } else if (alpha < 255) {
+        TIEBitmap* channel = ABitmap.AlphaChannel();
+        channel->Fill(GreyColor(alpha));
+        channel->SetFull(false);
+        ABitmap.Fill(color);
+    } else if (!ADrawings.FirstCoversWhole(ABitmap.Width(), ABitmap.Height())) {
+        // A background drawn over the whole sheet first leaves nothing of this fill to see.
+        ABitmap.Fill(color);
+    }
+}
+
+// The pages over the drawings (a grey page of a colour sheet in grey); the numbered pages of a sheet that is
+// not the lab's are counted into ANumberedPages.
+void DrawPages(TSheet& ASheet, const TSheetBoxes& ABoxes, bool ALab, int* ANumberedPages, TIEBitmap& ABitmap) {
+    TPageList* pages = ASheet.Pages();
+    if (pages == nullptr) {
+        return;
+    }
+    const TResampleFilter filter = RenderFilter();
+    const TIEPixelFormat pixelFormat = ASheet.PixelFormat();
+    for (TPage* page : *pages) {
+        if (page == nullptr) {
+            continue;
+        }
+        if (!ALab && page->Number() > 0 && ANumberedPages != nullptr) {
+            ++*ANumberedPages;
+        }
+        const TRect place(ABoxes.BleedLeft + page->Left(), ABoxes.BleedTop + page->Top(),
+                          ABoxes.BleedLeft + page->Right(), ABoxes.BleedTop + page->Bottom());
+        page->RenderToBitmap(ABitmap, ABoxes.Bleed, place.Left, place.Top, place.Width(), place.Height(), true,
+                             true, filter);
+        if (page->ColorSpace() != pixelFormat && page->ColorSpace() == ie8g) {
+            GreyRect(ABitmap, place);
+        }
+    }
+}
+
+// The lab's picture of a sheet turned by ARotation degrees, turned back, its transparency with it.
+void RotateForLab(TIEBitmap& ABitmap, int ARotation, TColor ABackground) {
+    const double angle = -ARotation;
+    std::unique_ptr<TIEBitmap> alphaChannel = ABitmap.DetachAlphaChannel();
+    RotateBitmapFast(ABitmap, angle, false, ColorToRGB(ABackground));
+    if (alphaChannel != nullptr) {
+        RotateAlphaFast(*alphaChannel, angle, false, 0);
+        alphaChannel->SetFull(false);
+        ABitmap.ReplaceAlphaChannel(std::move(alphaChannel));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TIEBitmap> RenderSheet(TSheet& ASheet, const TRenderSheetOptions& AOptions,
+                                       bool& AEnhancement) {
+    QElapsedTimer lap;
+    lap.start();
+    TRenderStage ownStage;
+    TRenderStage& stage = AOptions.Stage != nullptr ? *AOptions.Stage : ownStage;
+    stage = {1, 0};
+    AEnhancement = false;
+    const bool lab = AOptions.Variant == TSheetPictureVariant::Lab;
+    // The album is read under the store's lock, the pixels are drawn without it.
+    TReadLock lock;
+    lock.Enter(AOptions.Storage);
+
+    const TSheetBoxes boxes = SheetBoxes(ASheet);
+    const TAlphaColor sheetColor = ASheet.AlphaColor();
     const int rotation = ASheet.Rotation();
     const TIEPixelFormat pixelFormat = ASheet.PixelFormat();
+    const bool transparent = !boxes.Trimmed && static_cast<int>(sheetColor >> 24) < 255;
 
     // The layers are brought up to date and their drawings kept, to be blended once the lock is left.
     auto bitmap = std::make_unique<TIEBitmap>();
-    // The order's values go into copies of the barcode boxes, which are drawn in their place: an order leaves
-    // the project as it was. The copies live until their drawings are blended.
-    struct TFreeLayer {
-        void operator()(TLayer* ALayer) const { TAlbumObject::Free(ALayer); }
-    };
-    std::vector<std::unique_ptr<TBarCodeBox, TFreeLayer>> filled;
+    TFilledBarcodes filled;
     TLayerDrawings drawings(*bitmap);
-    if (TLayerList* layers = ASheet.Layers()) {
-        for (int i = 0; i < layers->Count(); ++i) {
-            TLayer* layer = layers->Get(i);
-            if (layer == nullptr) {
-                continue;
-            }
-            stage.LayerObjectNumber =
-                layer->Storage() != nullptr ? layer->Storage()->GetObjectNumber(layer) : 0;
-            if (auto* barcode = dynamic_cast<TBarCodeBox*>(layer)) {
-                if (!lab) {
-                    continue;
-                }
-                if (AOptions.OnBarcode) {
-                    filled.emplace_back(TAlbumObject::Create<TBarCodeBox>(nullptr));
-                    filled.back()->Assign(*barcode);
-                    AOptions.OnBarcode(*filled.back());
-                    layer = filled.back().get();
-                }
-            }
-            if (dynamic_cast<TProductMaskBox*>(layer) != nullptr || (layer->Flags() & lyMask) != 0 ||
-                layer->InvalidContent()) {
-                continue;
-            }
-            layer->Update();
-            const TRect clip = layer->Locked() || (layer->Background() && !trimmed) ? B : T;
-            // An empty clip would mean the whole bitmap to the drawing; here it means nothing shows.
-            if (!clip.IsEmpty()) {
-                layer->RenderToBitmap(*bitmap, clip, bleedLeft + layer->Left(), bleedTop + layer->Top(),
-                                      layer->Right() - layer->Left(), layer->Bottom() - layer->Top(), true,
-                                      solidBackground, filter);
-            }
-            if (auto* photo = dynamic_cast<TFrameBox*>(layer);
-                photo != nullptr && photo->RequestImageEnhancement() > 0) {
-                AEnhancement = true;
-            }
-            if (AOptions.Terminated && AOptions.Terminated()) {
-                return nullptr;
-            }
-        }
+    if (!DrawLayers(ASheet, AOptions, boxes, *bitmap, !transparent, stage, filled, AEnhancement)) {
+        return nullptr;
     }
     drawings.Close();
     stage.LayerObjectNumber = 0;
     lock.Leave();
 
-    bitmap->AllocateForOverwrite(B.Width(), B.Height(), ie24RGB);
-    if (trimmed) {
-        bitmap->Fill(0xFFFFFF);
-        if (sheetColor != kOpaqueWhite) {
-            FillRect(*bitmap, T, color);
-        }
-    } else {
-        if (transparent) {
-            TIEBitmap* channel = bitmap->AlphaChannel();
-            channel->Fill(GreyColor(alpha));
-            channel->SetFull(false);
-            bitmap->Fill(color);
-        } else if (!drawings.FirstCoversWhole(bitmap->Width(), bitmap->Height())) {
-            // A background drawn over the whole sheet first leaves nothing of this fill to see.
-            bitmap->Fill(color);
-        }
-    }
+    bitmap->AllocateForOverwrite(boxes.Bleed.Width(), boxes.Bleed.Height(), ie24RGB);
+    FillBackground(*bitmap, boxes, sheetColor, drawings);
     drawings.Draw(*bitmap);
 
     stage = {3, 0};
     lock.Enter(AOptions.Storage);
-    if (pages != nullptr) {
-        for (TPage* page : *pages) {
-            if (page == nullptr) {
-                continue;
-            }
-            if (!lab && page->Number() > 0 && AOptions.NumberedPages != nullptr) {
-                ++*AOptions.NumberedPages;
-            }
-            const TRect place(bleedLeft + page->Left(), bleedTop + page->Top(), bleedLeft + page->Right(),
-                              bleedTop + page->Bottom());
-            page->RenderToBitmap(*bitmap, B, place.Left, place.Top, place.Width(), place.Height(), true, true,
-                                 filter);
-            if (page->ColorSpace() != pixelFormat && page->ColorSpace() == ie8g) {
-                GreyRect(*bitmap, place);
-            }
-        }
-    }
+    DrawPages(ASheet, boxes, lab, AOptions.NumberedPages, *bitmap);
     lock.Leave();
     WriteLogFmt(QStringLiteral("Render LapTime=%d"), {static_cast<int>(lap.elapsed())}, 0);
 
     stage.Stage = 4;
     if (lab && rotation != 0) {
-        const double angle = -rotation;
-        std::unique_ptr<TIEBitmap> alphaChannel = bitmap->DetachAlphaChannel();
-        RotateBitmapFast(*bitmap, angle, false, ColorToRGB(color));
-        if (alphaChannel != nullptr) {
-            RotateAlphaFast(*alphaChannel, angle, false, 0);
-            alphaChannel->SetFull(false);
-            bitmap->ReplaceAlphaChannel(std::move(alphaChannel));
-        }
+        RotateForLab(*bitmap, rotation, AlphaColorToColor(sheetColor));
     }
     if (bitmap->PixelFormat() != pixelFormat) {
         bitmap->SetPixelFormat(pixelFormat);

@@ -311,6 +311,25 @@ TEST_F(CheckoutFlow, UnlockingMoreThanLockedIsAnError) {
     }
 }
 
+// A checkout request never runs on the window's thread: not through the window's busy row, and not from a page
+// shown on its own, which has no window to ask; either way the work's failure comes back to the caller.
+TEST_F(CheckoutFlow, ARequestRunsOffTheWindowsThreadWithOrWithoutItsWindow) {
+    StartPeer(Plan());
+    Open();
+    TStubPage hosted(View.get());
+    TStubPage alone(nullptr);
+    for (const TStubPage* page : {&hosted, &alone}) {
+        SCOPED_TRACE(page == &alone ? "a page on its own" : "a page of the window");
+        QThread* ranOn = nullptr;
+        RunCheckoutRequest(page, QStringLiteral("Consultando…"), [&ranOn] { ranOn = QThread::currentThread(); });
+        EXPECT_NE(ranOn, nullptr);
+        EXPECT_NE(ranOn, QThread::currentThread());
+        EXPECT_THROW(RunCheckoutRequest(page, QStringLiteral("Consultando…"),
+                                        [] { throw EAbort(QStringLiteral("cancelada")); }),
+                     EAbort);
+    }
+}
+
 TEST_F(CheckoutFlow, EnvelopeNumbersTakenAndNotUsedAreGivenBackOnCancel) {
     StartPeer(Plan());
     Open();

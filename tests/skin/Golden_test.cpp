@@ -5,7 +5,9 @@
 // test-main: gui
 #include "Fixtures.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,8 @@ TEST(GoldenImages, FormsLookAsRecorded) {
         }
         EXPECT_TRUE(comparison.SameSize) << "expected " << expected.width() << "x" << expected.height()
                                          << ", rendered " << actual.width() << "x" << actual.height();
-        EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ; see "
+        EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ, "
+                                      << comparison.DenseCells << " patches densely; see "
                                       << out.path().toStdString();
     }
 }
@@ -58,6 +61,40 @@ TEST(GoldenImages, ComparisonTolerance) {
     }
     EXPECT_FALSE(shoot::ComparePictures(a, b).Match);
     EXPECT_FALSE(shoot::ComparePictures(a, a.scaled(100, 99)).SameSize);
+}
+
+// A page of 1024 x 768 with one line of text in the forms' font: one word changed, added or left out
+// changes far less than 1 % of the pixels, and still the picture does not match.
+TEST(GoldenImages, OneWordChangedAddedOrMissingDoesNotMatch) {
+    shoot::PrepareEnvironment();
+    const auto page = [](const QString& AText) {
+        QImage image(1024, 768, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(QApplication::font());
+        painter.setPen(QColor(0x33, 0x33, 0x33));
+        painter.drawText(QPoint(40, 300), AText);
+        return image;
+    };
+    const QString text = QStringLiteral("Elija el tamaño de su fotolibro y el número de páginas");
+    EXPECT_TRUE(shoot::ComparePictures(page(text), page(text)).Match);
+    const struct {
+        const char* What;
+        QString Text;
+    } cases[] = {
+        {"changed", QStringLiteral("Elija el tamaño de su calendario y el número de páginas")},
+        {"added", QStringLiteral("Elija el tamaño de su nuevo fotolibro y el número de páginas")},
+        {"missing", QStringLiteral("Elija el tamaño de su fotolibro y el número páginas")},
+        {"one letter", QStringLiteral("Elija el tamaño de su fotolibro y el número de páginaz")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const shoot::TComparison comparison = shoot::ComparePictures(page(text), page(c.Text));
+        EXPECT_LT(comparison.DifferentPixels, 1024 * 768 / 100) << "the share alone would let it pass";
+        EXPECT_GT(comparison.DenseCells, 0);
+        EXPECT_FALSE(comparison.Match);
+    }
 }
 
 }  // namespace

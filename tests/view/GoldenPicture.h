@@ -31,7 +31,8 @@ inline void ExpectGoldenPicture(const QImage& AActual, const QString& AName) {
         }
     }
     EXPECT_TRUE(comparison.SameSize);
-    EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ";
+    EXPECT_TRUE(comparison.Match) << comparison.DifferentPixels << " pixels differ, "
+                                  << comparison.DenseCells << " patches densely";
 }
 
 }  // namespace brv::viewtest

@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace brv::shoot {
 
@@ -166,6 +168,8 @@ TComparison ComparePictures(const QImage& AExpected, const QImage& AActual, int 
     const QImage expected = AExpected.convertToFormat(QImage::Format_RGB32);
     const QImage actual = AActual.convertToFormat(QImage::Format_RGB32);
     result.Difference = QImage(expected.size(), QImage::Format_RGB32);
+    const int columns = (expected.width() + ComparisonCell - 1) / ComparisonCell;
+    std::vector<int> cells(std::size_t(columns) * ((expected.height() + ComparisonCell - 1) / ComparisonCell));
     for (int y = 0; y < expected.height(); ++y) {
         const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
         const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
@@ -176,6 +180,7 @@ TComparison ComparePictures(const QImage& AExpected, const QImage& AActual, int 
                                  std::abs(qBlue(e[x]) - qBlue(a[x])) > AChannelTolerance;
             if (differs) {
                 ++result.DifferentPixels;
+                ++cells[std::size_t(y / ComparisonCell) * columns + x / ComparisonCell];
                 d[x] = qRgb(255, 0, 0);
             } else {
                 const int grey = 192 + qGray(e[x]) / 4;
@@ -184,7 +189,9 @@ TComparison ComparePictures(const QImage& AExpected, const QImage& AActual, int 
         }
     }
     const double share = double(result.DifferentPixels) / (double(expected.width()) * expected.height());
-    result.Match = share <= AMaxDifferentShare;
+    result.DenseCells = int(std::count_if(cells.begin(), cells.end(),
+                                          [](int ACount) { return ACount > ComparisonCellPixels; }));
+    result.Match = share <= AMaxDifferentShare && result.DenseCells == 0;
     return result;
 }
 

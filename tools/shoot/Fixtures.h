@@ -43,12 +43,18 @@ QString FrameOutsideScreen(const QWidget& AWindow);
 QImage Shoot(QWidget& AForm);
 
 // A comparison of two pictures: pixels differ when a channel differs by more than AChannelTolerance; the
-// pictures match when they have one size and at most AMaxDifferentShare of the pixels differ. Difference
-// shows differing pixels red over a faded copy of the expected picture.
+// pictures match when they have one size, at most AMaxDifferentShare of the pixels differ, and no square of
+// ComparisonCell pixels holds more than ComparisonCellPixels differing ones. The share lets shading and
+// scattered edge pixels pass; the squares do not let a word pass: a changed, added or missing word (a
+// letter, even) changes a dense patch of pixels however small it is beside the picture. Difference shows
+// differing pixels red over a faded copy of the expected picture; DenseCells counts the squares that fail.
+inline constexpr int ComparisonCell = 16;
+inline constexpr int ComparisonCellPixels = 6;
 struct TComparison {
     bool Match = false;
     bool SameSize = false;
     int DifferentPixels = 0;
+    int DenseCells = 0;
     QImage Difference;
 };
 TComparison ComparePictures(const QImage& AExpected, const QImage& AActual, int AChannelTolerance = 40,

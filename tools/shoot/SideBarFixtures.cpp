@@ -17,6 +17,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -206,6 +207,15 @@ std::unique_ptr<QWidget> Viewer() {
     }
     viewer->SetFrame(viewer->Photos[1].get());
     viewer->show();
+    QApplication::processEvents();
+    // The photo's path starts with a folder made afresh on every run: shown from a home of one name, the
+    // picture is the same each time.
+    const QString home = Home().left(Home().lastIndexOf(QLatin1Char('/')));
+    for (QLabel* label : viewer->findChildren<QLabel*>()) {
+        if (label->text().startsWith(home)) {
+            label->setText(QStringLiteral("/home") + label->text().mid(home.size()));
+        }
+    }
     QApplication::processEvents();
     return viewer;
 }
