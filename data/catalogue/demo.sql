@@ -226,6 +226,10 @@ INSERT INTO FileResources (ID, Name) VALUES
     (59916, 'Assistant\Pedido\preparando-2.jpg'), (59917, 'Assistant\Pedido\preparando-3.jpg'),
     (59918, 'Assistant\Pedido\preparando-4.jpg'), (59919, 'Assistant\Pedido\enviado.jpg'),
     (59920, 'Assistant\Pedido\estuche.jpg');
+-- The wizard's image fill page: how a photo goes onto a print, whole (57840) or filling it (57839); drawn by
+-- mkcataloguefiles.
+INSERT INTO FileResources (ID, Name) VALUES
+    (57839, 'Assistant\Ajuste\estandar.jpg'), (57840, 'Assistant\Ajuste\encajar.jpg');
 -- The gift box's picture on the page that offers it (the material ESTUCHE, entity 29 << 24 | 2).
 INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES (59920, 486539266, 59920, 2, 1);
 -- The month design that a new calendar layer of the main window shows (its calendar 3).

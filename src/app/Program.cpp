@@ -259,7 +259,6 @@ bool SetUpProgram(const QStringList& AArguments) {
     if (Headless() && dynamic_cast<TScriptedDialogs*>(&Dialogs()) == nullptr) {
         SetDialogs(&HeadlessDialogs);
     }
-    QApplication::setApplicationDisplayName(AppTitle);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "checkout/UserLogin.View.h"
 
 #include "catalog/Entities.h"
+#include "dunmarro/ProtectKeys.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Format.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace brv {
 
 namespace {
@@ -24,6 +27,14 @@ constexpr int RememberAddressFlag = 0x02;
 
 bool SameName(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+// The customer hears that his password is not remembered at the first login that meets the missing key store,
+// not at every login of the run.
+bool FirstNoKeyStoreNotice() {
+    static std::atomic<int> toldFor{-1};
+    const int store = ProtectKeyProviderGeneration();
+    return toldFor.exchange(store) != store;
 }
 
 }  // namespace
@@ -246,7 +257,7 @@ void TUserLoginView::OkBtnClick() {
             ShowPlainMessage(FModel.Message());
             return false;
         }
-        if (FModel.PasswordNotRemembered()) {
+        if (FModel.PasswordNotRemembered() && FirstNoKeyStoreNotice()) {
             ShowPlainMessage(
                 QStringLiteral("Este equipo no tiene un almacén de claves en el que guardar la "
                                "contraseña: no se recordará y tendrá que escribirla la próxima vez."));

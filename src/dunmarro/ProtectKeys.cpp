@@ -77,6 +77,7 @@ public:
 
 TSecretServiceKeyProvider SecretServiceProvider;
 std::atomic<TProtectKeyProvider*> CurrentProvider{nullptr};
+std::atomic<int> ProviderGeneration{0};
 
 }  // namespace
 
@@ -87,6 +88,11 @@ TProtectKeyProvider& ProtectKeyProvider() {
 
 void SetProtectKeyProvider(TProtectKeyProvider* provider) {
     CurrentProvider.store(provider);
+    ++ProviderGeneration;
+}
+
+int ProtectKeyProviderGeneration() {
+    return ProviderGeneration.load();
 }
 
 }  // namespace brv

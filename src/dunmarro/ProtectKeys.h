@@ -21,5 +21,8 @@ public:
 TProtectKeyProvider& ProtectKeyProvider();
 // Replaces the provider (not owned); nullptr gives the Secret Service back.
 void SetProtectKeyProvider(TProtectKeyProvider* provider);
+// Grows by one with every replacement of the provider: what the user was told about one key store (that it
+// does not answer) is told again about the next one, and once only while the same one serves.
+int ProtectKeyProviderGeneration();
 
 }  // namespace brv

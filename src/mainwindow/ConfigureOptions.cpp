@@ -195,7 +195,7 @@ TConfigureOptionsDlg::TConfigureOptionsDlg(QWidget* AParent) : TSkinForm(AParent
     connect(FFontSizeLst, &QComboBox::currentTextChanged, this, [this] { UpdateSample(); });
     connect(FFontColorLst, &QToolButton::clicked, this, [this] { FontColorLstClick(); });
 
-    auto* navPanel = new QWidget(this);
+    auto* navPanel = FNavPanel = new QWidget(this);
     navPanel->setObjectName(QStringLiteral("NavPanel"));
     navPanel->setGeometry(300, 352, 220, 48);
     auto* ok = new QPushButton(QStringLiteral("Aceptar"), navPanel);
@@ -259,6 +259,11 @@ void TConfigureOptionsDlg::UpdateTabs() {
     }
     FOptionsPager->setVisible(advanced);
     FOptionsPager->update();
+    // Without the tabs the dialog is the row of the check box and the buttons, with no empty space above.
+    const int top = advanced ? FOptionsPager->geometry().bottom() + 4 : 0;
+    FShowAdvancedOptionsChk->move(16, top + 12);
+    FNavPanel->move(300, top);
+    SetClientSize(520, top + 48);
 }
 
 void TConfigureOptionsDlg::UpdateSample() {

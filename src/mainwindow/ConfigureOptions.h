@@ -72,6 +72,7 @@ public:
     // Fills the controls from the settings.
     void LoadOptions();
     // The advanced tab shows with the check box; the ticket tab never; the pager only with a visible tab.
+    // The dialog is as tall as what it shows.
     void UpdateTabs();
     // The sample shows the chosen font name in that font, size, colour and styles.
     void UpdateSample();
@@ -109,6 +110,7 @@ private:
     void FontColorLstClick();
 
     QCheckBox* FShowAdvancedOptionsChk;
+    QWidget* FNavPanel;
     QTabWidget* FOptionsPager;
     QWidget* FAdvancedTab;
     QWidget* FTicketTab;

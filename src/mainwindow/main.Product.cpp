@@ -17,6 +17,8 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -165,7 +167,11 @@ QString ProjectCaption(TAlbum& AAlbum, TProduct* AProduct, const QString& AFileN
         const double width = AAlbum.HORZSIZE() / 10.0;
         const double height = AAlbum.VERTSIZE() / 10.0;
         const QString size = PaperSizeAfterName(caption, Format(QStringLiteral("%gx%g cm"), {width, height}));
-        if (!size.isEmpty()) {
+        // A name that gives the product's size ("Fotolibro cuadrado 20x20") is not followed by a second one,
+        // neither the same nor the spread's.
+        static const QRegularExpression namedSize(QStringLiteral("\\d\\s*x\\s*\\d"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        if (!size.isEmpty() && !namedSize.match(caption).hasMatch()) {
             caption += QLatin1Char(' ') + size;
         }
         if (AAlbum.ID() == 359) {

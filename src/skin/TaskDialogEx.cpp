@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <bit>
 
 namespace brv {
 
@@ -100,9 +101,20 @@ void TTaskDialogEx::SetButtons(TMsgDlgButtons AButtons) {
     FButtons.clear();
     for (size_t i = 0; i < FAll.size(); ++i) {
         FAll[i]->hide();
+        FAll[i]->setDefault(false);
         if (AButtons & (1u << i)) {
             FButtons.push_back(FAll[i]);
         }
+    }
+    // Enter answers as OK does, else as Yes, else as Retry, else as the first button of the row.
+    QPushButton* answer = FButtons.empty() ? nullptr : FButtons.front();
+    for (TMsgDlgButtons bit : {mbRetry, mbYes, mbOK}) {
+        if (AButtons & bit) {
+            answer = FAll[size_t(std::countr_zero(bit))];
+        }
+    }
+    if (answer != nullptr) {
+        answer->setDefault(true);
     }
     LayoutButtons();
 }

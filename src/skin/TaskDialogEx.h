@@ -42,6 +42,7 @@ public:
     void SetMessage(const QString& AText);
     // An index of the icon list (0 information, 1 error, 2 warning, 3 question); others leave it empty.
     void SetIcon(int AIndex);
+    // The buttons of the row; Enter answers as OK, else Yes, else Retry, else the first of the row.
     void SetButtons(TMsgDlgButtons AButtons);
 
     QLabel* Label1() const { return FLabel1; }

@@ -38,8 +38,8 @@ TAssistantCustomizeImageFillFlagView::TAssistantCustomizeImageFillFlagView(IAssi
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("Panel"));
     FPanel->resize(760, 470);
-    auto* title = new QLabel(QStringLiteral("Elige el tipo de ajuste para tus imágenes. Podrás editarlo foto a foto "
-                                            "más adelante si quieres."),
+    auto* title = new QLabel(QStringLiteral("Elija el tipo de ajuste para sus imágenes. Podrá cambiarlo foto a foto "
+                                            "más adelante si lo desea."),
                              FPanel);
     title->setObjectName(QStringLiteral("TitleLbl"));
     title->setWordWrap(true);

@@ -501,6 +501,9 @@ void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
     FRules.NumberOfFrames = 0;
     FRules.SaveControls(FFrames.get());
     ChangeOrderType(FOrderType);
+    // The counts behind the message are those of the photos taken.
+    UpdateInfo();
+    UpdateButtons();
     const QStringList& rejected = reading->Rejected;
     if (!rejected.isEmpty()) {
         WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);

@@ -5,6 +5,7 @@
 // limit or a cancel ends it.
 // labels: login
 #include "CheckoutFixture.h"
+#include "common/PressKeys.h"
 #include "catalog/Entities.h"
 #include "checkout/Order.View.h"
 #include "checkout/UserLogin.View.h"
@@ -178,7 +179,7 @@ TEST_F(UserLogin, RecordarmeDecidesWhetherThePasswordIsKept) {
               QStringLiteral("ana@example.com"));
 }
 
-TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndThePasswordIsNotKept) {
+TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndTheCustomerIsToldOncePerRun) {
     Start();
     TTestKeyProvider none(false);
     SetProtectKeyProvider(&none);
@@ -189,6 +190,12 @@ TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndThePasswordIsNotKept) {
     EXPECT_TRUE(StoredPassword().isEmpty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
               QStringLiteral("ana@example.com"));
+    // The next checkouts of the run log in without being told again.
+    for (int order = 2; order <= 3; ++order) {
+        Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);
+        EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")}) << order;
+    }
+    EXPECT_EQ(Shown.size(), 1u);
     SetProtectKeyProvider(&Keys);
 }
 
@@ -359,6 +366,25 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         Shown.clear();
     }
     THTTPManager::SetTimeouts(30000, 60000);
+}
+
+// The box that gives the address to copy when no browser answers closes with Enter, as every message box
+// does, though its text can be selected.
+TEST_F(UserLogin, EnterClosesTheBoxWithTheAddressToCopy) {
+    Start();
+    TUserLoginView& page = NewPage();
+    struct TNoBrowser : IShell {
+        bool OpenURL(const QString&) override { return false; }
+    } noBrowser;
+    SetShell(&noBrowser);
+    Script = [](QDialog& ABox) { return ABox.exec(); };
+    const int answer = testsupport::AnswerWithKey(Qt::Key_Return, [&] {
+        page.findChild<QPushButton*>(QStringLiteral("RegisterUserBtn"))->click();
+    });
+    SetShell(&Opened);
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("No se ha podido abrir el navegador")));
+    EXPECT_EQ(answer, mrOk);
 }
 
 // A desktop where no browser answers: the web buttons say so and show the address to copy. Enter in the

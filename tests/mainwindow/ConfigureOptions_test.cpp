@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 namespace brv {
@@ -165,6 +167,34 @@ TEST_F(ConfigureOptionsTest, TheTabsShowOnlyWithTheAdvancedOptionsAndTheTicketTa
     EXPECT_EQ(dialog.OptionsPager()->indexOf(dialog.TicketTab()), -1);
     EXPECT_EQ(dialog.RequestImageEnhancementCombo()->currentIndex(), 2);
     EXPECT_EQ(dialog.RequestImageEnhancementCombo()->count(), 3);
+}
+
+// The preferences open with the advanced options hidden: the dialog is then the row of the check box and
+// the buttons, no empty area above them; ticked, the tabs show whole within the dialog, and it shrinks again.
+TEST_F(ConfigureOptionsTest, TheDialogNeverShowsAnEmptyArea) {
+    TConfigureOptionsDlg dialog;
+    dialog.show();
+    auto shown = [&dialog] {
+        QRect all;
+        for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()) {
+                all = all.united(child->geometry());
+            }
+        }
+        return all;
+    };
+    for (bool advanced : {false, true, false}) {
+        SCOPED_TRACE(advanced);
+        dialog.ShowAdvancedOptionsChk()->setChecked(advanced);
+        const QRect content = shown();
+        EXPECT_TRUE(dialog.rect().contains(content));
+        // Nothing but a margin of the row's own size lies outside what the dialog shows.
+        EXPECT_LE(content.top(), 16);
+        EXPECT_LE(dialog.height() - 1 - content.bottom(), 16);
+        EXPECT_EQ(dialog.OptionsPager()->isVisible(), advanced);
+        EXPECT_TRUE(dialog.ShowAdvancedOptionsChk()->isVisible());
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("OkBtn"))->isVisible());
+    }
 }
 
 TEST_F(ConfigureOptionsTest, OkWithABadTaxRateKeepsTheDialogOpenAndCancelChangesNothing) {

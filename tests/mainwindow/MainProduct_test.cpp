@@ -268,6 +268,9 @@ TEST_F(MainProductTest, TheCaptionNamesProductSizeOptionsAndFile) {
         // A name that gives the size is not followed by it again.
         {"size in the name", 502, kPaperSize, 300, 200, kCover, false, saved, false,
          QStringLiteral("Libro 30x20, Tapa lino - ") + saved},
+        // Nor by the spread's size: the name says the size once.
+        {"spread of a named size", 502, kPaperSize, 600, 200, kCover, false, saved, false,
+         QStringLiteral("Libro 30x20, Tapa lino - ") + saved},
         // Every print has its own size: the album's is not the prints'.
         {"prints", kPrints, kPaperSize, 127, 102, 0, false, saved, false,
          QStringLiteral("Copias de prueba - ") + saved},

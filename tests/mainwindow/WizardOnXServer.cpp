@@ -5,11 +5,14 @@
 #include "app/DemoProject.h"
 #include "app/StartUp.h"
 #include "dialogs/LayerEditor.h"
+#include "mainwindow/ConfigureOptions.h"
 #include "dunmarro/maindefs.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/main.Model.h"
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
+#include "skin/TaskDialogEx.h"
+#include "skin/YesMessage.h"
 #include "wizard/Assistant.Dlg.h"
 
 #include <QAbstractButton>
@@ -17,7 +20,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -124,6 +129,38 @@ TEST_F(WizardOnXServer, OpenProjectOpensTheProjectListAndEveryTopButtonIsReachab
     EXPECT_EQ(mainView->Model().FileName(), DemoProjectFileName());
 }
 
+
+// The title a window manager shows above a message box or a dialog is the form's own caption: the program's
+// name is not said twice ("Brevane — Brevane v…"), nor its version added to every window.
+TEST_F(WizardOnXServer, TheTitlesSayTheProgramsNameOnce) {
+    ASSERT_FALSE(TStartUpFrm::Execute({QCoreApplication::applicationFilePath()}).Terminate);
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        GTEST_SKIP() << "xprop is missing";
+    }
+    TYesMessageDlg message;
+    message.SetText(QStringLiteral("Hecho."));
+    TTaskDialogEx task;
+    task.SetMessage(QStringLiteral("¿Seguro?"));
+    task.SetButtons(mbYes | mbNo);
+    TConfigureOptionsDlg preferences;
+    const struct {
+        QDialog* Form;
+        QString Title;
+    } table[] = {{&message, QStringLiteral("Brevane")},
+                 {&task, QStringLiteral("Brevane")},
+                 {&preferences, QStringLiteral("Preferencias")}};
+    for (const auto& row : table) {
+        row.Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row.Form));
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(row.Form->winId()), QStringLiteral("_NET_WM_NAME")});
+        ASSERT_TRUE(xprop.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(row.Title));
+        row.Form->hide();
+    }
+}
 
 // The photo editor on a screen of 1024 x 768: the editor and a window manager's frame around it fit into the
 // screen's free area.

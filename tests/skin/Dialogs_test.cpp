@@ -7,10 +7,13 @@
 #include "skin/SkinInterface.h"
 #include "skin/TaskDialogEx.h"
 #include "skin/TipsAndTricks.h"
+#include "skin/YesMessage.h"
 
 #include "core/Debug.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
+
+#include "common/PressKeys.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -154,6 +157,44 @@ TEST_F(MessageForms, QuestionsAnswer) {
                   QStringLiteral("¿Desea guardar los cambios antes de salir del programa?"));
         Button(exit, name)->click();
         EXPECT_EQ(exit.result(), result);
+    }
+}
+
+// Enter in a message box answers as its default button does, whatever has the focus: OK, else Yes, else
+// Retry, else the one button there is; a text the customer can select and copy does not swallow the key.
+TEST_F(MessageForms, EnterAnswersAsTheDefaultButton) {
+    const struct {
+        TMsgDlgButtons Buttons;
+        bool Selectable;
+        int Result;
+    } table[] = {{mbOK, false, mrOk},          {mbOK, true, mrOk},           {mbYes | mbNo, false, mrYes},
+                 {mbOK | mbCancel, false, mrOk}, {mbRetry | mbCancel, false, mrRetry}, {mbClose, false, mrClose},
+                 {mbNo | mbCancel, false, mrNo}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.Buttons);
+        const int answer = testsupport::AnswerWithKey(Qt::Key_Return, [&] {
+            TTaskDialogEx dialog;
+            if (row.Selectable) {
+                dialog.Label1()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            }
+            dialog.SetMessage(QStringLiteral("Copie esta dirección: https://www.brevane.example/"));
+            dialog.SetButtons(row.Buttons);
+            Dialogs().Execute(dialog);
+        });
+        EXPECT_EQ(answer, row.Result);
+    }
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+        int Result;
+    } boxes[] = {
+        {"TYesMessageDlg", [] { TYesMessageDlg::Execute(QStringLiteral("Hecho.")); }, mrYes},
+        {"TMessageDlg", [] { TMessageDlg d; Dialogs().Execute(d); }, mrYes},
+        {"TExitAdviceDlg", [] { TExitAdviceDlg d; Dialogs().Execute(d); }, mrYes},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.Name);
+        EXPECT_EQ(testsupport::AnswerWithKey(Qt::Key_Return, box.Show), box.Result);
     }
 }
 

@@ -269,7 +269,22 @@ TEST_F(TFillPageTest, DamagedPhotosAreLeftOutNamedOnceAndTheBookGoesOn) {
     files.insert(20, MakeTextFile(QStringLiteral("IMG_0041.jpg")));
     TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
     photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return files; };
-    EXPECT_NO_THROW(photos.OpenImages());
+    // While the message is up, the page behind it already counts the photos taken.
+    QString countBehind;
+    QString infoBehind;
+    {
+        TScriptedDialogs atMessage([&](QDialog& ADialog) {
+            countBehind = photos.findChild<QLineEdit*>(QStringLiteral("TotalSelected"))->text();
+            infoBehind = photos.Info()->text();
+            Messages << ADialog.findChild<QLabel*>(QStringLiteral("MessageLbl"))->text();
+            return int(mrYes);
+        });
+        EXPECT_NO_THROW(photos.OpenImages());
+    }
+    SetDialogs(Script.get());
+    EXPECT_EQ(countBehind, QStringLiteral("36"));
+    EXPECT_EQ(infoBehind, photos.Info()->text());
+    EXPECT_FALSE(infoBehind.startsWith(QStringLiteral("Faltan"))) << infoBehind.toStdString();
     EXPECT_EQ(photos.Frames().Count(), 36);
     for (int i = 0; i < photos.Frames().Count(); ++i) {
         const QString name = QFileInfo(photos.Frames().Get(i)->FileName()).fileName();

@@ -317,8 +317,27 @@ TEST_F(TPrintPagesTest, PrintsRoadThroughTheWizard) {
         size.NextButtonClick();
         EXPECT_EQ(dlg->PaperSize(), Find<TProductPaperSize>(c.PaperSize));
 
-        // The photos are fitted whole on their prints.
+        // The filling page opens with the style's choice, "Estándar", its explanation and its picture, and
+        // speaks to the customer as the rest of the program does.
         ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsImageFillFlag);
+        TAssistantCustomizeImageFillFlagView& filling = *dlg->ImageFillPage();
+        EXPECT_TRUE(filling.ImageFillFlag1()->isChecked());
+        EXPECT_FALSE(filling.ImageFillFlag0()->isChecked());
+        EXPECT_EQ(filling.Label2()->text(), GetResourceString(16631));
+        const QImage preview = filling.Image1()->pixmap().toImage();
+        ASSERT_FALSE(preview.isNull());
+        int plain = 0;
+        for (int y = 0; y < preview.height(); y += 10) {
+            for (int x = 0; x < preview.width(); x += 10) {
+                plain += preview.pixelColor(x, y) == QColor(209, 234, 231) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(plain, 10) << "the preview is the plain colour";
+        const QString title = filling.findChild<QLabel*>(QStringLiteral("TitleLbl"))->text();
+        for (const char* familiar : {"Elige", " tus ", "Podrás", " quieres"}) {
+            EXPECT_FALSE(title.contains(QString::fromUtf8(familiar))) << title.toStdString();
+        }
+        // The photos are fitted whole on their prints.
         dlg->ImageFillPage()->ImageFillFlag0()->click();
         dlg->ImageFillPage()->NextButtonClick();
         EXPECT_EQ(dlg->ImageFillFlag(), 0);

@@ -94,6 +94,19 @@ TEST_F(ProductPageTest, NextHandsTheProductAndItsRestrictionsOverInOrder) {
     EXPECT_TRUE(Host.Calls.isEmpty());
 }
 
+// A click on any of the six families opens its page with something on the right beside the list: the
+// family's description or pictures, never an empty side.
+TEST_F(ProductPageTest, EveryFamilyShowsItsDescriptionBesideTheList) {
+    for (int family : {2742, 2771, 2805, 2954, 3171, 7866}) {
+        SCOPED_TRACE(family);
+        TCatalogProductView page(Host);
+        page.SetRoot(Find<TNode>(family));
+        auto* item = dynamic_cast<TAssistantItemFrame*>(page.Frame());
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(!item->DescriptionText()->HTMLText().trimmed().isEmpty() || !item->Model().Images().empty());
+    }
+}
+
 TEST_F(ProductPageTest, AButtonMenuShowsItsDescriptionThenItsTiles) {
     TCatalogProductView page(Host);
     page.SetRoot(Find<TNode>(2742));

@@ -441,8 +441,36 @@ void Preparing(QPainter& P, const QRectF& R, int AVariant) {
     }
 }
 
+// How a wide photo goes onto a print of 3 : 2 standing upright: whole, with white above and below ("encajar"),
+// or filling the print with its sides cut off, their place shown faded beside it ("estandar").
+void ImageFill(QPainter& P, const QRectF& R, bool AFill) {
+    Backdrop(P, R, QColor(244, 246, 248), QColor(228, 232, 236));
+    const double h = R.height() * 0.8;
+    const QRectF print(R.center().x() - h / 3, R.top() + R.height() * 0.1, h * 2 / 3, h);
+    const double photoWidth = AFill ? print.height() * 1.5 : print.width();
+    const QRectF photo(print.center().x() - photoWidth / 2, print.center().y() - photoWidth / 3, photoWidth,
+                       photoWidth * 2 / 3);
+    if (AFill) {
+        P.save();
+        P.setOpacity(0.3);
+        Landscape(P, photo, 20);
+        P.restore();
+    }
+    Shadow(P, print);
+    P.fillRect(print, Qt::white);
+    Landscape(P, photo.intersected(print), 20);
+    P.setPen(QPen(QColor(120, 130, 140), 1));
+    P.setBrush(Qt::NoBrush);
+    P.drawRect(print);
+}
+
 bool Draw(QPainter& P, const QRectF& R, const QString& AFolder, const QString& ABase) {
     const int variant = ABase.section(u'-', -1).toInt();
+    if (AFolder == QLatin1String("Ajuste")) {
+        if (ABase != QLatin1String("encajar") && ABase != QLatin1String("estandar")) return false;
+        ImageFill(P, R, ABase == QLatin1String("estandar"));
+        return true;
+    }
     if (AFolder == QLatin1String("Pedido")) {
         if (ABase == QLatin1String("tienda")) Shop(P, R);
         else if (ABase == QLatin1String("enviado")) Parcel(P, R);
@@ -490,6 +518,7 @@ QSize PictureSize(const QString& AFolder) {
     }
     if (AFolder == QLatin1String("Tapas")) return {600, 450};
     if (AFolder == QLatin1String("Pedido")) return {440, 264};
+    if (AFolder == QLatin1String("Ajuste")) return {520, 300};
     return {383, 285};
 }
 

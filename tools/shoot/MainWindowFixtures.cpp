@@ -13,6 +13,7 @@
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
+#include "mainwindow/ConfigureOptions.h"
 #include "mainwindow/OpenAlbum.h"
 #include "mainwindow/Update.h"
 #include "mainwindow/main.View.h"
@@ -193,6 +194,13 @@ namespace {
     RegisterFixture(QStringLiteral("open-project-screen"), OpenProject);
     RegisterFixture(QStringLiteral("update-screen"), [] {
         auto dialog = std::make_unique<TUpdateDlg>();
+        dialog->show();
+        return std::unique_ptr<QWidget>(std::move(dialog));
+    });
+    // The preferences as a new user opens them, with the advanced options hidden.
+    RegisterFixture(QStringLiteral("preferences-screen"), [] {
+        HideAdvancedOptions = true;
+        auto dialog = std::make_unique<TConfigureOptionsDlg>();
         dialog->show();
         return std::unique_ptr<QWidget>(std::move(dialog));
     });

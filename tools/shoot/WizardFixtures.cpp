@@ -199,6 +199,13 @@ void RegisterBoth(const QString& AName,
             APage.SetNode(Find<TNode>(2806));
         });
     });
+    // The calendars' family as a click on "Calendarios" opens it.
+    RegisterBoth(QStringLiteral("wizard-product-calendars"), [](const QSize& ASize) {
+        return Page<TCatalogProductView>(ASize, [](TCatalogProductView& APage) {
+            APage.SetRoot(Find<TNode>(3171));
+            APage.SetNode(Find<TNode>(3171));
+        });
+    });
     RegisterBoth(QStringLiteral("wizard-papersize"), [](const QSize& ASize) {
         return Page<TCatalogPaperSizeView>(ASize, [](auto& APage) { APage.SetProduct(Find<TProduct>(9)); });
     });
