@@ -2301,6 +2301,90 @@ TAlphaColor DesignedColour(TBackground& ABackground) {
     return value.mid(1).toUInt(nullptr, 16);  // "#AARRGGBB"
 }
 
+// The drag of the first item of a side bar, started as the user starts it on its thumbnail.
+std::unique_ptr<TDragEntityObject> DragFromSideBar(TCustomStocker& ASideBar) {
+    std::unique_ptr<TDragEntityObject> dragged;
+    ASideBar.StartDrag = [&](std::unique_ptr<TDragEntityObject> AData) { dragged = std::move(AData); };
+    const QPoint cell = ASideBar.Thumbnails()->ThumbRect(0).center();
+    ASideBar.ThumbnailsMouseDown(cell, Qt::LeftButton, false);
+    ASideBar.ThumbnailsMouseMove(cell + QPoint(20, 20));
+    ASideBar.ThumbnailsEndDrag();
+    ASideBar.StartDrag = nullptr;
+    return dragged;
+}
+
+// A drag carried over a widget as Qt's drag manager carries it: it enters at the first point, and a refused
+// enter gets no move and no drop; it moves over every point and is dropped at the last one when the widget
+// takes it there. Whether it was dropped.
+bool DragAlong(QWidget& AWidget, QMimeData& AData, const std::vector<QPoint>& APath) {
+    QDragEnterEvent enter(APath.front(), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&AWidget, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    bool taken = false;
+    for (const QPoint& at : APath) {
+        QDragMoveEvent move(at, Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&AWidget, &move);
+        taken = move.isAccepted();
+    }
+    if (!taken) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&AWidget, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(APath.back()), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&AWidget, &drop);
+    return drop.isAccepted();
+}
+
+// A mask dragged from its side bar enters the canvas wherever the pointer comes in (beside the sheet, where
+// nothing can be dropped) and is dropped where it fits, onto a photo box. A drag the canvas does not know
+// is refused as it enters. A drag the canvas does not know is refused as it enters.
+TEST_F(NewcomerTest, AMaskEnteringBesideTheSheetDropsOntoThePhotoBox) {
+    Start();
+    Resize(1280, 900);
+    QWidget& canvas = *Viewer()->viewport();
+    const QPoint beside(4, 4);
+    ISheetCanvas& sheetCanvas = *Window().Canvas();
+    ASSERT_EQ(sheetCanvas.LayerAt(beside.x(), beside.y()), nullptr);
+    ASSERT_FALSE(Viewer()->TrimBox().Contains(sheetCanvas.ClientToSheet(beside.x(), beside.y())));
+
+    // The first sheet with a photo box free to change.
+    TFrameBox* box = nullptr;
+    for (int s = 0; s < Model().Sheets()->Count() && box == nullptr; ++s) {
+        Model().SetSheet(Model().Sheets()->Get(s));
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            if (auto* frame = dynamic_cast<TFrameBox*>(layer); frame != nullptr && !frame->Locked() && !box) {
+                box = frame;
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    Window().FitCanvas();
+    Paint();
+    const QPoint onBox = OnScreen(box->BoundRect().CenterPoint());
+    ASSERT_EQ(sheetCanvas.LayerAt(onBox.x(), onBox.y()), box);
+
+    TCustomStocker* masks = SideBar(Window(), QStringLiteral("Masks"));
+    ASSERT_NE(masks, nullptr);
+    std::unique_ptr<TDragEntityObject> mask = DragFromSideBar(*masks);
+    ASSERT_TRUE(mask != nullptr);
+    ASSERT_NE(dynamic_cast<TFrameMask*>(mask->FEntity), nullptr);
+    ASSERT_EQ(box->Mask(), nullptr);
+    // Still beside the sheet it cannot be dropped; over the box it can.
+    EXPECT_FALSE(DragAlong(canvas, *mask, {beside}));
+    EXPECT_EQ(box->Mask(), nullptr);
+    EXPECT_TRUE(DragAlong(canvas, *mask, {beside, (beside + onBox) / 2, onBox}));
+    EXPECT_NE(box->Mask(), nullptr);
+
+    QMimeData text;
+    text.setText(QStringLiteral("hola"));
+    QDragEnterEvent enter(onBox, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
 // Each background category lists its own kind under its own label, the masks side bar its masks, and a
 // plain colour dragged onto the page paints the page in that colour at once.
 TEST_F(NewcomerTest, EachBackgroundCategoryShowsItsOwnItemsAndADroppedColourPaintsThePage) {
