@@ -1519,22 +1519,31 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(wizard.isNull());
     }
-    // The square photo book with a hard cover, filled by the classic style's motor with simple photos
-    // and handed over to the window, as the wizard's automatic road makes it.
-    void MakeBookWithTheWizard() {
+    // The square photo book with a hard cover (or another book, with its first cover and style), filled by
+    // the classic style's motor with simple photos and handed over to the window, as the wizard's automatic
+    // road makes it.
+    void MakeBookWithTheWizard(int AProduct = 1) {
         Action("ActionNewAlbum")->trigger();
         QApplication::processEvents();
         ASSERT_NE(AssistantDlg, nullptr);
         const QPointer<TAssistantDlg> wizard(AssistantDlg);
         wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
-        wizard->SetProduct(CatalogueManager->Find<TProduct>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->SetCover(CatalogueManager->Find<TProductCover>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->SetStyle(CatalogueManager->Find<TProductStyle>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->GoNext(wizard->CurrentForm());
-        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumOpenMedia);
+        TProduct* product = CatalogueManager->Find<TProduct>(AProduct);
+        wizard->SetProduct(product);
+        for (int i = 0; i < 12 && wizard->State() != TAssistantDlg::TState::stAlbumOpenMedia; ++i) {
+            if (wizard->State() == TAssistantDlg::TState::CatalogCover) {
+                wizard->SetCover(AProduct == 1 || product->Covers().Count() == 0
+                                     ? CatalogueManager->Find<TProductCover>(1)
+                                     : product->Covers().List().front());
+            } else if (wizard->State() == TAssistantDlg::TState::SelectStyle) {
+                wizard->SetStyle(AProduct == 1 || product->Styles().Count() == 0
+                                     ? CatalogueManager->Find<TProductStyle>(1)
+                                     : product->Styles().List().front());
+            }
+            wizard->GoNext(wizard->CurrentForm());
+        }
+        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumOpenMedia)
+            << TAssistantDlg::StateName(wizard->State()).toStdString();
         QStringList files;
         for (int i = 0; i < 30; ++i) {
             files << FPhotos.filePath(QStringLiteral("foto%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
@@ -2085,6 +2094,113 @@ TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave
 
 // "Ficha del producto" of a book made with the wizard: the photo books have no template of their own, so the
 // sheet draws the book itself: the information page, the cover sheet and the first inner sheet.
+// The page-count list as the user picks ACount from it.
+void PickNumberOfPages(QComboBox& AList, int ACount) {
+    const int index = AList.findText(QString::number(ACount));
+    ASSERT_GE(index, 0) << ACount;
+    AList.setCurrentIndex(index);
+    emit AList.activated(index);
+    QApplication::processEvents();
+}
+
+// The wizard's books grow and shrink by their product's page step, from the page-count list and by
+// deleting an inner sheet in the navigator; each sheet of a book's inner run may be deleted.
+TEST_F(NewProjectTest, AWizardBookGrowsAndShrinksWithinItsProductsRules) {
+    Start();
+    Resize(1280, 900);
+    MakeBookWithTheWizard();
+    Shown.clear();
+    TAlbum* album = Model().Album();
+    TProduct* product = CatalogueManager->Find<TProduct>(1);
+    const int first = album->NumberOfPages();
+    ASSERT_EQ(first, product->NumberOfPagesMin());
+    const int step = product->NumberOfPagesMul();
+    auto* list = Control<QComboBox>("NumberOfPages");
+    ASSERT_NE(list, nullptr);
+
+    Answer = [](QDialog&) { return int(mrYes); };
+    PickNumberOfPages(*list, first + 2 * step);
+    EXPECT_EQ(album->NumberOfPages(), first + 2 * step);
+    EXPECT_EQ(list->currentText(), QString::number(first + 2 * step));
+    EXPECT_TRUE(album->CheckNumberOfPages());
+    ASSERT_EQ(Shown.size(), 1u);  // the question, and nothing after it
+    PickNumberOfPages(*list, first + step);
+    EXPECT_EQ(album->NumberOfPages(), first + step);
+    EXPECT_EQ(list->currentText(), QString::number(first + step));
+
+    // An inner spread deleted in the navigator: its pages go once a whole step of empty pages has gathered.
+    auto* navigator = Window().findChild<TSheetNavigator*>();
+    ASSERT_NE(navigator, nullptr);
+    const int inner = 2;
+    TSheet* sheet = Model().Sheets()->Get(inner);
+    ASSERT_EQ(sheet->Pages()->Count(), step);
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(navigator->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      navigator->ThumbnailRect(inner).center());
+    Paint();
+    ASSERT_EQ(Model().Sheet(), sheet);
+    Shown.clear();
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_FALSE(Shown.empty()) << "deleting asks";
+    EXPECT_EQ(album->NumberOfPages(), first);
+    EXPECT_EQ(list->currentText(), QString::number(first));
+    EXPECT_TRUE(album->CheckNumberOfPages());
+    // At the least page count a deleted spread is emptied and the count stays.
+    Shown.clear();
+    TSheet* next = Model().Sheets()->Get(inner);
+    Model().SetSheet(next);
+    Paint();
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_EQ(album->NumberOfPages(), first);
+    EXPECT_TRUE(next->IsEmpty());
+    Shown.clear();
+}
+
+// Every book of the demo catalogue, the demo project included, grows by its page step from the page-count
+// list and shrinks back.
+TEST_F(NewProjectTest, EveryDemoBookGrowsAndShrinksByItsPageStep) {
+    Start();
+    Resize(1280, 900);
+    auto* list = Control<QComboBox>("NumberOfPages");
+    ASSERT_NE(list, nullptr);
+    for (int id : {0, 2}) {
+        SCOPED_TRACE(id);
+        Answer = [](QDialog&) { return int(mrNo); };
+        if (id != 0) {
+            MakeBookWithTheWizard(id);
+        } else {
+            id = Model().Album()->ID();
+        }
+        TProduct* product = CatalogueManager->Find<TProduct>(id);
+        TAlbum* album = Model().Album();
+        ASSERT_EQ(album->ID(), id);
+        const int pages = album->NumberOfPages();
+        const int step = product->NumberOfPagesMul();
+        ASSERT_LE(pages + step, product->NumberOfPagesMax());
+        Answer = [](QDialog&) { return int(mrYes); };
+        PickNumberOfPages(*list, pages + step);
+        EXPECT_EQ(album->NumberOfPages(), pages + step);
+        EXPECT_TRUE(album->CheckNumberOfPages());
+        PickNumberOfPages(*list, pages);
+        EXPECT_EQ(album->NumberOfPages(), pages);
+        EXPECT_EQ(list->currentText(), QString::number(pages));
+        Shown.clear();
+    }
+    // A book without inner sheets that may be repeated (a project of an older version) says why it keeps
+    // its page count.
+    TAlbum* album = Model().Album();
+    for (TSheet* sheet : *album->Sheets()) {
+        sheet->SetFlags(sheet->Flags() & ~TSheetFlags(sfRepeatable));
+    }
+    const int pages = album->NumberOfPages();
+    PickNumberOfPages(*list, pages + album->NumberOfPagesMul());
+    EXPECT_EQ(album->NumberOfPages(), pages);
+    EXPECT_EQ(list->currentText(), QString::number(pages));
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_TRUE(Shown.back().Texts.contains(TSheetCommands::NoRepeatableSheetsText())) << Shown.back().Texts.toStdString();
+    Shown.clear();
+}
+
 TEST_F(NewProjectTest, TheProductSheetOfAWizardBookShowsItsPages) {
     Start();
     MakeBookWithTheWizard();
