@@ -15,6 +15,7 @@
 #include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
 #include "catalog/Products.Covers.h"
@@ -1519,10 +1520,10 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(wizard.isNull());
     }
-    // The square photo book with a hard cover (or another book, with its first cover and style), filled by
-    // the classic style's motor with simple photos and handed over to the window, as the wizard's automatic
-    // road makes it.
-    void MakeBookWithTheWizard(int AProduct = 1) {
+    // The square photo book with a hard cover (or another book, with its first cover and style), with
+    // ATitle typed as its title, filled by the classic style's motor with simple photos and handed over to
+    // the window, as the wizard's automatic road makes it.
+    void MakeBookWithTheWizard(int AProduct = 1, const QString& ATitle = {}) {
         Action("ActionNewAlbum")->trigger();
         QApplication::processEvents();
         ASSERT_NE(AssistantDlg, nullptr);
@@ -1535,6 +1536,13 @@ protected:
                 wizard->SetCover(AProduct == 1 || product->Covers().Count() == 0
                                      ? CatalogueManager->Find<TProductCover>(1)
                                      : product->Covers().List().front());
+            } else if (wizard->State() == TAssistantDlg::TState::stAlbumSelectCoverBackground &&
+                       !ATitle.isEmpty()) {
+                QLineEdit* title = wizard->CoverBackgroundPage()->Tittle();
+                title->selectAll();
+                QTest::keyClicks(title, ATitle);
+                wizard->CoverBackgroundPage()->NextButtonClick();
+                continue;
             } else if (wizard->State() == TAssistantDlg::TState::SelectStyle) {
                 wizard->SetStyle(AProduct == 1 || product->Styles().Count() == 0
                                      ? CatalogueManager->Find<TProductStyle>(1)
@@ -2198,6 +2206,32 @@ TEST_F(NewProjectTest, EveryDemoBookGrowsAndShrinksByItsPageStep) {
     EXPECT_EQ(list->currentText(), QString::number(pages));
     ASSERT_EQ(Shown.size(), 2u);
     EXPECT_TRUE(Shown.back().Texts.contains(TSheetCommands::NoRepeatableSheetsText())) << Shown.back().Texts.toStdString();
+    Shown.clear();
+}
+
+// The first Ctrl+S of the wizard's book proposes the title typed in the wizard as the project's name, in
+// the projects folder.
+TEST_F(NewProjectTest, TheFirstSaveOfAWizardBookProposesItsTitle) {
+    Start();
+    MakeBookWithTheWizard(1, QStringLiteral("Viaje a Roma"));
+    Shown.clear();
+    QString proposed;
+    QString folder;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog)) {
+            dialog->show();
+            proposed = dialog->NameEdit()->text();
+            folder = dialog->InitialDir();
+            dialog->hide();
+        }
+        return int(mrCancel);
+    };
+    QApplication::setActiveWindow(&Window());
+    QTest::keySequence(&Window(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown.front().Name, QStringLiteral("SaveAlbumAsDlg"));
+    EXPECT_EQ(proposed, QStringLiteral("Viaje a Roma.Qrv"));
+    EXPECT_EQ(QDir(folder), QDir(ProjectsFolder));
     Shown.clear();
 }
 
