@@ -38,6 +38,7 @@
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
+#include "openimages/OpenImages.h"
 #include "openimages/ThumbnailGrid.h"
 #include "skin/SkinForm.h"
 #include "skin/TipsAndTricks.h"
@@ -2232,6 +2233,54 @@ TEST_F(NewProjectTest, TheFirstSaveOfAWizardBookProposesItsTitle) {
     EXPECT_EQ(Shown.front().Name, QStringLiteral("SaveAlbumAsDlg"));
     EXPECT_EQ(proposed, QStringLiteral("Viaje a Roma.Qrv"));
     EXPECT_EQ(QDir(folder), QDir(ProjectsFolder));
+    Shown.clear();
+}
+
+// After the saved book is opened again, the photo bar's picker with "Ocultar las imágenes ya cargadas"
+// ticked leaves out the photos that the book holds.
+TEST_F(NewProjectTest, ThePickerOfAReopenedBookHidesThePhotosInIt) {
+    Start();
+    MakeBookWithTheWizard();
+    SaveAs(QStringLiteral("libro"));
+    const QString saved = Model().FileName();
+    ASSERT_FALSE(IsTemporaryProject(saved));
+    const auto guard = qScopeGuard([&] { QFile::remove(saved); });
+    Shown.clear();
+    Answer = [](QDialog&) { return int(mrNo); };
+    MainViewEntry().DestroyMainView();
+    QApplication::processEvents();
+    Start({saved});
+    ASSERT_EQ(Model().FileName(), saved);
+    Shown.clear();
+    // The photos of the folder that no photo box of the book holds.
+    QStringList expected;
+    for (const QString& name : QDir(FPhotos.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        const QString file = QDir(FPhotos.path()).filePath(name);
+        bool used = false;
+        for (TSheet* sheet : *Model().Album()->Sheets()) {
+            for (TLayer* layer : *sheet->Layers()) {
+                used = used || (dynamic_cast<TFrameBox*>(layer) != nullptr &&
+                                Model().Project()->GetLayerName(layer) == file);
+            }
+        }
+        if (!used) {
+            expected << file;
+        }
+    }
+    ASSERT_LT(expected.size(), 30);
+    QStringList shown;
+    bool hidden = false;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* picker = dynamic_cast<TOpenImagesDlg*>(&ADialog)) {
+            hidden = picker->HideFrames();
+            picker->SetSelectedFolder(FPhotos.path());
+            shown = picker->GridFiles();
+        }
+        return int(mrCancel);
+    };
+    Window().SidePanels()->FramesAddBtnClick();
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(shown, expected);
     Shown.clear();
 }
 
