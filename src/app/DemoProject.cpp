@@ -166,7 +166,9 @@ void MakeDemoProject(const QString& AFileName) {
         sheet->SetBleedTop(bleed);
         sheet->SetBleedRight(bleed);
         sheet->SetBleedBottom(bleed);
-        sheet->SetFlags(sfBleedBackground);
+        // The spreads between the first and the last sheet are the book's repeatable ones: the book grows
+        // and shrinks by them.
+        sheet->SetFlags(first || last ? sfBleedBackground : TSheetFlags(sfBleedBackground | sfRepeatable));
         sheet->SetAlphaColor(0xFF000000u | uint32_t(spread.Paper.rgb() & 0xFFFFFF));
         for (int p = first ? 1 : 0; p < (last ? 1 : 2); ++p) {
             TPage* sheetPage = TAlbumObject::Create<TPage>(&store);

@@ -351,6 +351,20 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
     }
 }
 
+QString MakeProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, bool ACalendar,
+                            const QString& AFolder) {
+    QDir().mkpath(AFolder);
+    const QString file = QDir(AFolder).filePath(QStringLiteral("Product%1-%2.Qrv")
+                                                    .arg(AProduct.ID(), 4, 10, QLatin1Char('0'))
+                                                    .arg(APaperSize != nullptr ? APaperSize->ID() : 0));
+    const int kind = ProductTemplateKind(AProduct, ACalendar);
+    CreateProductTemplate(AProduct, APaperSize, kind, file);
+    if (kind == 0) {
+        SetBookPageCategories(file);
+    }
+    return file;
+}
+
 void SetBookPageCategories(const QString& AFileName) {
     TCustomAlbumStorage store(AFileName);
     // A template made afresh for one run: forced to disk once, at the end.

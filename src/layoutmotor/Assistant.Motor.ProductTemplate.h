@@ -34,5 +34,10 @@ void CreateProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, in
 // Gives the pages of a book template the page categories of the demo photo books' layouts: 3 the first
 // page, 5 the last, 4 the pages between.
 void SetBookPageCategories(const QString& AFileName);
+// The template of a product without one of its own, made from its catalogue values (and APaperSize's) in
+// the kind ProductTemplateKind gives, into AFolder as "Product<id>-<paper size>.Qrv", a book's pages
+// given their categories; the file's name.
+QString MakeProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, bool ACalendar,
+                            const QString& AFolder);
 
 }  // namespace brv

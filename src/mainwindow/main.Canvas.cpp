@@ -22,11 +22,22 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* AEvent) override {
         switch (AEvent->type()) {
-            case QEvent::DragEnter:
+            case QEvent::DragEnter: {
+                // An enter refused gets no moves and no drop: a drag the canvas knows is taken wherever it
+                // enters, and judged at each point it moves to.
+                auto* drag = static_cast<QDragEnterEvent*>(AEvent);
+                const bool known = FCanvas.OnDragEnter ? FCanvas.OnDragEnter(drag->mimeData())
+                                                       : DropsAt(drag->mimeData(), drag->position().toPoint());
+                if (known) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(AEvent);
-                const QPoint p = drag->position().toPoint();
-                if (FCanvas.OnDragOver && FCanvas.OnDragOver(drag->mimeData(), p.x(), p.y())) {
+                if (DropsAt(drag->mimeData(), drag->position().toPoint())) {
                     drag->acceptProposedAction();
                 } else {
                     drag->ignore();
@@ -36,6 +47,10 @@ protected:
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(AEvent);
                 const QPoint p = drop->position().toPoint();
+                if (!DropsAt(drop->mimeData(), p)) {
+                    drop->ignore();
+                    return true;
+                }
                 if (FCanvas.OnDragDrop) {
                     FCanvas.OnDragDrop(drop->mimeData(), p.x(), p.y(), drop->modifiers());
                 }
@@ -48,6 +63,10 @@ protected:
     }
 
 private:
+    bool DropsAt(const QMimeData* AData, const QPoint& APoint) {
+        return FCanvas.OnDragOver && FCanvas.OnDragOver(AData, APoint.x(), APoint.y());
+    }
+
     ISheetCanvas& FCanvas;
 };
 
@@ -89,6 +108,7 @@ public:
         FViewer->OnZoomIn = nullptr;
         FViewer->OnZoomOut = nullptr;
         FViewer->OnStartDrag = nullptr;
+        OnDragEnter = nullptr;
         OnDragOver = nullptr;
         OnDragDrop = nullptr;
         delete FViewer;

@@ -64,9 +64,12 @@ public:
     std::function<void()> OnZoom;
     // The right mouse button went down at a client point.
     std::function<void(int x, int y)> OnContextClick;
-    // Dragging: the data of a drag that starts on the canvas (nullptr: none); whether a drag over a client
-    // point may be dropped there; a drop at a client point with the keys held.
+    // Dragging: the data of a drag that starts on the canvas (nullptr: none); whether the canvas takes a
+    // drag of this kind at all (asked as it enters, wherever that is; without it, OnDragOver at the point
+    // of entry decides); whether a drag over a client point may be dropped there; a drop at a client point
+    // with the keys held.
     std::function<QMimeData*()> OnStartDrag;
+    std::function<bool(const QMimeData* AData)> OnDragEnter;
     std::function<bool(const QMimeData* AData, int x, int y)> OnDragOver;
     std::function<void(const QMimeData* AData, int x, int y, Qt::KeyboardModifiers AKeys)> OnDragDrop;
 

@@ -227,16 +227,45 @@ bool TCanvasDrops::ActiveAreaAt(const TPoint& ASheetPoint) {
            !FModel.Sheet()->GetActiveArea(ASheetPoint.X, ASheetPoint.Y).IsEmpty();
 }
 
-bool TCanvasDrops::DragOver(const TDragItem& AItem, int x, int y) {
-    TSheet* sheet = FModel.Sheet();
-    if (FModel.Project() == nullptr || sheet == nullptr) {
+bool TCanvasDrops::Takes(const TDragItem& AItem) const {
+    if (FModel.Project() == nullptr || FModel.Sheet() == nullptr) {
         return false;
     }
+    switch (AItem.Kind) {
+        case TDragItem::dkProductOption:
+            return bool(ApplyProductOption);
+        case TDragItem::dkBackground:
+            return bool(ApplyBackground);
+        case TDragItem::dkNode:
+            return bool(TransformProject) &&
+                   static_cast<TNamedEntity*>(AItem.Entity)->Name() == QStringLiteral("Transform");
+        case TDragItem::dkClipArt:
+            return bool(NewImageBoxFromFile);
+        case TDragItem::dkLayer:
+            return dynamic_cast<TFrameBox*>(AItem.Layer) != nullptr;
+        case TDragItem::dkLayout:
+        case TDragItem::dkPhoto:
+        case TDragItem::dkFrameMask:
+        case TDragItem::dkMap:
+        case TDragItem::dkFiles:
+            return true;
+        case TDragItem::dkNone:
+            break;
+    }
+    return false;
+}
+
+bool TCanvasDrops::DragOver(const TDragItem& AItem, int x, int y) {
+    if (!Takes(AItem)) {
+        return false;
+    }
+    TSheet* sheet = FModel.Sheet();
     const TPoint point = ClientToSheet ? ClientToSheet(x, y) : TPoint(x, y);
     TLayer* target = LayerAt ? LayerAt(x, y) : nullptr;
     switch (AItem.Kind) {
         case TDragItem::dkProductOption:
-            return bool(ApplyProductOption);
+        case TDragItem::dkNode:
+            return true;
         case TDragItem::dkLayout: {
             auto* layout = static_cast<TLayout*>(AItem.Entity);
             const bool fits = layout->NumberOfPages() == 1 ? TemplatePageAt(*sheet, *layout, point) != nullptr
@@ -249,19 +278,13 @@ bool TCanvasDrops::DragOver(const TDragItem& AItem, int x, int y) {
                     target->Name() != QStringLiteral("%LOGO%"));
         case TDragItem::dkBackground: {
             TLayer* background = sheet->GetBackground();
-            return bool(ApplyBackground) && (sheet->Flags() & sfBleedBackground) != 0 &&
-                   (background == nullptr || !background->Locked());
+            return (sheet->Flags() & sfBleedBackground) != 0 && (background == nullptr || !background->Locked());
         }
         case TDragItem::dkFrameMask:
             return dynamic_cast<TFrameBox*>(target) != nullptr && !target->Locked();
         case TDragItem::dkLayer:
-            return dynamic_cast<TFrameBox*>(AItem.Layer) != nullptr && target != nullptr &&
-                   !target->Locked() && IsTextOrPhotoBox(target);
-        case TDragItem::dkNode:
-            return bool(TransformProject) &&
-                   static_cast<TNamedEntity*>(AItem.Entity)->Name() == QStringLiteral("Transform");
+            return target != nullptr && !target->Locked() && IsTextOrPhotoBox(target);
         case TDragItem::dkClipArt:
-            return bool(NewImageBoxFromFile) && ActiveAreaAt(point);
         case TDragItem::dkMap:
             return ActiveAreaAt(point);
         case TDragItem::dkFiles:

@@ -147,6 +147,9 @@ public:
     QString LoadFailedText = QStringLiteral("No se ha podido cargar la imagen %s");
 
     // ---- the drop rules and their dispatch (client points of the canvas)
+    // Whether the canvas takes a drag of this kind at all, wherever it is: a drag is taken as it enters the
+    // canvas and judged by DragOver at each point it reaches.
+    bool Takes(const TDragItem& AItem) const;
     bool DragOver(const TDragItem& AItem, int x, int y);
     void DragDrop(const TDragItem& AItem, int x, int y, bool ACtrl);
 

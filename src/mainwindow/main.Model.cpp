@@ -10,6 +10,7 @@
 #include "dunmarro/maindefs.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Product.h"
+#include "platform/richtext/RtfReader.h"
 #include "rtl/Exceptions.h"
 #include "skin/SkinForm.h"
 
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -659,12 +662,37 @@ bool TMainModel::SaveCommand() {
     return true;
 }
 
+QString TMainModel::ProposedFileName() {
+    TSheetList* sheets = FProject != nullptr && Album() != nullptr ? Album()->Sheets() : nullptr;
+    for (int i = 0; sheets != nullptr && i < sheets->Count(); ++i) {
+        TLayerList* layers = sheets->Get(i)->Layers();
+        for (int j = 0; layers != nullptr && j < layers->Count(); ++j) {
+            auto* box = dynamic_cast<TRTFBox*>(layers->Get(j));
+            if (box == nullptr || box->Name().compare(QStringLiteral("%TITLE%"), Qt::CaseInsensitive) != 0 ||
+                box->Data().isEmpty()) {
+                continue;
+            }
+            QTextDocument document;
+            LoadRichText(box->Data(), document);
+            // The first line, without the characters a file name may not hold.
+            static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+            const QString title =
+                document.toPlainText().section(QLatin1Char('\n'), 0, 0).remove(forbidden).simplified();
+            if (!title.isEmpty() && title != QStringLiteral(".") && title != QStringLiteral("..")) {
+                return title + QStringLiteral(".Qrv");
+            }
+        }
+    }
+    return QString();
+}
+
 bool TMainModel::SaveAsCommand() {
     if (!FProject) {
         return false;
     }
+    const bool temporary = IsTemporaryProject(FProject->FileName());
     const QString fileName =
-        AskSaveAsName ? AskSaveAsName(FProject->FileName(), IsTemporaryProject(FProject->FileName())) : QString();
+        AskSaveAsName ? AskSaveAsName(temporary ? ProposedFileName() : FProject->FileName(), temporary) : QString();
     if (fileName.isEmpty()) {
         return false;
     }

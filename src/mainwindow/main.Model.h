@@ -79,8 +79,11 @@ public:
     // is asked when this is not set.
     std::function<int()> AskSaveBeforeReplace;
     // The save-as dialog: the chosen file name, or empty when the user cancelled. AFileName is the
-    // project's file; ATemporary says that it is a temporary project.
+    // project's file, or for a temporary project (ATemporary) the name proposed in the projects folder.
     std::function<QString(const QString& AFileName, bool ATemporary)> AskSaveAsName;
+    // The name proposed for the first save of a temporary project: the book's title (the text of its first
+    // title box) as a file name with ".Qrv"; empty without a title.
+    QString ProposedFileName();
     // Writes the store under AFileName with the progress dialog; true when the save completed.
     std::function<bool(TObjectStorage& AStore, const QString& AFileName)> RunSaveAs;
     // Run on the project about to be installed, before the open one is let go; it raises to refuse it.

@@ -56,6 +56,20 @@ bool TSheetCommands::Ask(const QString& AQuestion) {
     return ShowTaskDialogEx(AQuestion, 3, mbYes | mbNo) == mrYes;
 }
 
+void TSheetCommands::Tell(const QString& AText) {
+    ShowTaskDialogEx(AText, 1, mbOK);
+}
+
+QString TSheetCommands::NoTemplateText() {
+    return QStringLiteral("No se pueden añadir páginas: no se ha podido preparar la plantilla del producto.");
+}
+
+QString TSheetCommands::NoRepeatableSheetsText() {
+    return QStringLiteral(
+        "No se puede cambiar el número de páginas: este proyecto no tiene hojas interiores que se puedan "
+        "añadir o quitar.");
+}
+
 void TSheetCommands::SheetsChanged(int AIndex) {
     if (OnSheetsChanged) {
         OnSheetsChanged(AIndex);
@@ -192,9 +206,11 @@ bool TSheetCommands::SetNumberOfPages(int ANumberOfPages, const QString& AGrowQu
     if (grow) {
         templateFile = InstallTemplate ? InstallTemplate() : QString();
         if (templateFile.isEmpty()) {
+            Tell(NoTemplateText());
             return false;
         }
     }
+    const int before = album->NumberOfPages();
     FModel.Edit([&] {
         TSheetList* sheets = album->Sheets();
         // Shrinking frees sheets at the end: the canvas lets go of the current one first and takes it back
@@ -214,6 +230,10 @@ bool TSheetCommands::SetNumberOfPages(int ANumberOfPages, const QString& AGrowQu
         }
     });
     SheetsChanged(FModel.SheetIndex());
+    if (album->NumberOfPages() == before) {
+        Tell(NoRepeatableSheetsText());
+        return false;
+    }
     return true;
 }
 

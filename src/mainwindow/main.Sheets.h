@@ -68,9 +68,14 @@ public:
     static QString ShrinkQuestion();
     // Asked before a sheet that is not empty is deleted.
     static QString DeleteQuestion();
+    // Told when the page count cannot change: the product's template is not to be had, or the project has
+    // no inner sheets that may be added or removed.
+    static QString NoTemplateText();
+    static QString NoRepeatableSheetsText();
 
 private:
     bool Ask(const QString& AQuestion);
+    void Tell(const QString& AText);
     void SheetsChanged(int AIndex);
     bool ExchangeSheets(int AIndex, int AOther);
 

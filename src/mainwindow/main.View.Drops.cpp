@@ -82,6 +82,7 @@ void TmainView::CreateDrops() {
     };
 
     FViewer->OnStartDrag = [this] { return CreateLayerDrag(FModel.Layer(), FViewer->MultiSelection()); };
+    FViewer->OnDragEnter = [this](const QMimeData* AData) { return FDrops->Takes(TDragItem::Of(AData)); };
     FViewer->OnDragOver = [this](const QMimeData* AData, int x, int y) {
         bool accept = false;
         Run([&] { accept = FDrops->DragOver(TDragItem::Of(AData), x, y); });

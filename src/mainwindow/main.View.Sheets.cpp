@@ -2,9 +2,11 @@
 #include "album/Album.h"
 #include "catalog/Entities.h"
 #include "catalog/EntityManager.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "catalog/maindefs.FileResources.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/Assistant.Motor.ProductTemplate.h"
 #include "mainwindow/main.Availability.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Navigator.h"
@@ -12,6 +14,7 @@
 #include "mainwindow/main.View.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -28,8 +31,21 @@ void TmainView::CreateNavigator() {
     FSheetCommands = std::make_unique<TSheetCommands>(FModel);
     FSheetCommands->InstallTemplate = [this]() -> QString {
         TProduct* product = Product();
-        TFileResource* file = product != nullptr ? product->Template() : nullptr;
-        if (file == nullptr || !InstallFileResource(file, 0)) {
+        if (product == nullptr) {
+            return QString();
+        }
+        // A product without a template of its own grows from one made of its catalogue values, as the
+        // wizard made the project from it.
+        TFileResource* file = product->Template();
+        if (file == nullptr) {
+            TAlbum* album = FModel.Album();
+            TProductPaperSize* paper = album != nullptr && album->PaperSize() != 0
+                                           ? CatalogueManager->Find<TProductPaperSize>(album->PaperSize())
+                                           : nullptr;
+            return MakeProductTemplate(*product, paper, false,
+                                       QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
+        }
+        if (!InstallFileResource(file, 0)) {
             return QString();
         }
         return file->FileName();

@@ -1,6 +1,8 @@
 // The main window's side bars: the tab strip below the canvas, the photo side bar and one catalogue side
 // bar per node of the product's catalogue tree, the bar above a locked panel, the timer that closes an open
 // panel, and the photo picker behind the photo side bar's add button.
+#include "album/Album.Layers.FrameBox.h"
+#include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Entities.h"
@@ -127,7 +129,26 @@ void TmainView::CreateStockers() {
     splitter->Below = [this] { return FSidePanels->LockedPanel(); };
     FSidePanels->RunPicker = [this](QStringList& AFiles) {
         TOpenImagesDlg picker(this);
-        picker.FFrames = &FSidePanels->Frames();
+        // Already loaded: the photo list, and the photos the book's photo boxes hold (a reopened project
+        // starts with an empty list).
+        Frames::TFrameList loaded;
+        const Frames::TFrameList& frames = FSidePanels->Frames();
+        for (int i = 0; i < frames.Count(); ++i) {
+            loaded.Add(std::make_unique<Frames::TFrame>(frames.Get(i)->FileName()));
+        }
+        TCustomAlbumStorage* project = FModel.Project();
+        TSheetList* sheets = project != nullptr && FModel.Album() != nullptr ? FModel.Album()->Sheets() : nullptr;
+        for (int s = 0; sheets != nullptr && s < sheets->Count(); ++s) {
+            TLayerList* layers = sheets->Get(s)->Layers();
+            for (int i = 0; layers != nullptr && i < layers->Count(); ++i) {
+                auto* box = dynamic_cast<TFrameBox*>(layers->Get(i));
+                const QString file = box != nullptr && !box->Empty() ? project->GetLayerName(box) : QString();
+                if (!file.isEmpty() && loaded.Locate(file) < 0) {
+                    loaded.Add(std::make_unique<Frames::TFrame>(file));
+                }
+            }
+        }
+        picker.FFrames = &loaded;
         const bool ok = Dialogs().Execute(picker) == mrOk;
         if (ok) {
             FSidePanels->FCurrentImagesPath = picker.FSelectedFolder;

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -61,6 +62,9 @@ QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATem
     dialog.FDefaultExt = QStringLiteral(".Qrv");
     if (ATemporary) {
         dialog.SetInitialDir(ProjectsFolder);
+        if (!AFileName.isEmpty()) {
+            dialog.SetFileName(QDir(ProjectsFolder).filePath(AFileName));
+        }
     } else {
         dialog.SetFileName(AFileName);
     }

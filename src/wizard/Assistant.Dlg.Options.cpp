@@ -371,16 +371,8 @@ QString TAssistantDlg::MadeProductTemplate() {
     TProductPaperSize* paper = FPaperSize != nullptr            ? FPaperSize
                                : FProduct->PaperSizes().Count() ? FProduct->PaperSizes().Default()
                                                                 : nullptr;
-    const QString folder = QDir(UserDataFolder).filePath(QStringLiteral("tmp"));
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(QStringLiteral("Product%1-%2.Qrv")
-                                                   .arg(FProduct->ID(), 4, 10, QLatin1Char('0'))
-                                                   .arg(paper ? paper->ID() : 0));
-    const int kind = ProductTemplateKind(*FProduct, IsCalendarMotor());
-    CreateProductTemplate(*FProduct, paper, kind, file);
-    if (kind == 0) {
-        SetBookPageCategories(file);
-    }
+    const QString file = MakeProductTemplate(*FProduct, paper, IsCalendarMotor(),
+                                             QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
     FMadeTemplates << file << ChangeFileExt(file, QStringLiteral(".bak"))
                    << QFileInfo(file).dir().filePath(QLatin1Char('$') + QFileInfo(file).fileName());
     return file;

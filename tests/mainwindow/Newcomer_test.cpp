@@ -15,6 +15,7 @@
 #include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.OpenMedia.h"
+#include "wizard/Assistant.SelectCover.h"
 #include "app/Program.h"
 #include "app/StartUp.h"
 #include "catalog/Products.Covers.h"
@@ -37,6 +38,7 @@
 #include "mainwindow/main.Navigator.h"
 #include "mainwindow/main.Sheets.h"
 #include "mainwindow/main.View.h"
+#include "openimages/OpenImages.h"
 #include "openimages/ThumbnailGrid.h"
 #include "skin/SkinForm.h"
 #include "skin/TipsAndTricks.h"
@@ -1519,22 +1521,38 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(wizard.isNull());
     }
-    // The square photo book with a hard cover, filled by the classic style's motor with simple photos
-    // and handed over to the window, as the wizard's automatic road makes it.
-    void MakeBookWithTheWizard() {
+    // The square photo book with a hard cover (or another book, with its first cover and style), with
+    // ATitle typed as its title, filled by the classic style's motor with simple photos and handed over to
+    // the window, as the wizard's automatic road makes it.
+    void MakeBookWithTheWizard(int AProduct = 1, const QString& ATitle = {}) {
         Action("ActionNewAlbum")->trigger();
         QApplication::processEvents();
         ASSERT_NE(AssistantDlg, nullptr);
         const QPointer<TAssistantDlg> wizard(AssistantDlg);
         wizard->SetState(wizard->CurrentForm(), TAssistantState::CatalogProduct);
-        wizard->SetProduct(CatalogueManager->Find<TProduct>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->SetCover(CatalogueManager->Find<TProductCover>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->SetStyle(CatalogueManager->Find<TProductStyle>(1));
-        wizard->GoNext(wizard->CurrentForm());
-        wizard->GoNext(wizard->CurrentForm());
-        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumOpenMedia);
+        TProduct* product = CatalogueManager->Find<TProduct>(AProduct);
+        wizard->SetProduct(product);
+        for (int i = 0; i < 12 && wizard->State() != TAssistantDlg::TState::stAlbumOpenMedia; ++i) {
+            if (wizard->State() == TAssistantDlg::TState::CatalogCover) {
+                wizard->SetCover(AProduct == 1 || product->Covers().Count() == 0
+                                     ? CatalogueManager->Find<TProductCover>(1)
+                                     : product->Covers().List().front());
+            } else if (wizard->State() == TAssistantDlg::TState::stAlbumSelectCoverBackground &&
+                       !ATitle.isEmpty()) {
+                QLineEdit* title = wizard->CoverBackgroundPage()->Tittle();
+                title->selectAll();
+                QTest::keyClicks(title, ATitle);
+                wizard->CoverBackgroundPage()->NextButtonClick();
+                continue;
+            } else if (wizard->State() == TAssistantDlg::TState::SelectStyle) {
+                wizard->SetStyle(AProduct == 1 || product->Styles().Count() == 0
+                                     ? CatalogueManager->Find<TProductStyle>(1)
+                                     : product->Styles().List().front());
+            }
+            wizard->GoNext(wizard->CurrentForm());
+        }
+        ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumOpenMedia)
+            << TAssistantDlg::StateName(wizard->State()).toStdString();
         QStringList files;
         for (int i = 0; i < 30; ++i) {
             files << FPhotos.filePath(QStringLiteral("foto%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
@@ -2085,6 +2103,187 @@ TEST_F(NewcomerTest, CtrlYRedoesACopyShowsNoEmptyTipAndTheRecentListFollowsASave
 
 // "Ficha del producto" of a book made with the wizard: the photo books have no template of their own, so the
 // sheet draws the book itself: the information page, the cover sheet and the first inner sheet.
+// The page-count list as the user picks ACount from it.
+void PickNumberOfPages(QComboBox& AList, int ACount) {
+    const int index = AList.findText(QString::number(ACount));
+    ASSERT_GE(index, 0) << ACount;
+    AList.setCurrentIndex(index);
+    emit AList.activated(index);
+    QApplication::processEvents();
+}
+
+// The wizard's books grow and shrink by their product's page step, from the page-count list and by
+// deleting an inner sheet in the navigator; each sheet of a book's inner run may be deleted.
+TEST_F(NewProjectTest, AWizardBookGrowsAndShrinksWithinItsProductsRules) {
+    Start();
+    Resize(1280, 900);
+    MakeBookWithTheWizard();
+    Shown.clear();
+    TAlbum* album = Model().Album();
+    TProduct* product = CatalogueManager->Find<TProduct>(1);
+    const int first = album->NumberOfPages();
+    ASSERT_EQ(first, product->NumberOfPagesMin());
+    const int step = product->NumberOfPagesMul();
+    auto* list = Control<QComboBox>("NumberOfPages");
+    ASSERT_NE(list, nullptr);
+
+    Answer = [](QDialog&) { return int(mrYes); };
+    PickNumberOfPages(*list, first + 2 * step);
+    EXPECT_EQ(album->NumberOfPages(), first + 2 * step);
+    EXPECT_EQ(list->currentText(), QString::number(first + 2 * step));
+    EXPECT_TRUE(album->CheckNumberOfPages());
+    ASSERT_EQ(Shown.size(), 1u);  // the question, and nothing after it
+    PickNumberOfPages(*list, first + step);
+    EXPECT_EQ(album->NumberOfPages(), first + step);
+    EXPECT_EQ(list->currentText(), QString::number(first + step));
+
+    // An inner spread deleted in the navigator: its pages go once a whole step of empty pages has gathered.
+    auto* navigator = Window().findChild<TSheetNavigator*>();
+    ASSERT_NE(navigator, nullptr);
+    const int inner = 2;
+    TSheet* sheet = Model().Sheets()->Get(inner);
+    ASSERT_EQ(sheet->Pages()->Count(), step);
+    QApplication::setActiveWindow(&Window());
+    QTest::mouseClick(navigator->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      navigator->ThumbnailRect(inner).center());
+    Paint();
+    ASSERT_EQ(Model().Sheet(), sheet);
+    Shown.clear();
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_FALSE(Shown.empty()) << "deleting asks";
+    EXPECT_EQ(album->NumberOfPages(), first);
+    EXPECT_EQ(list->currentText(), QString::number(first));
+    EXPECT_TRUE(album->CheckNumberOfPages());
+    // At the least page count a deleted spread is emptied and the count stays.
+    Shown.clear();
+    TSheet* next = Model().Sheets()->Get(inner);
+    Model().SetSheet(next);
+    Paint();
+    QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_EQ(album->NumberOfPages(), first);
+    EXPECT_TRUE(next->IsEmpty());
+    Shown.clear();
+}
+
+// Every book of the demo catalogue, the demo project included, grows by its page step from the page-count
+// list and shrinks back.
+TEST_F(NewProjectTest, EveryDemoBookGrowsAndShrinksByItsPageStep) {
+    Start();
+    Resize(1280, 900);
+    auto* list = Control<QComboBox>("NumberOfPages");
+    ASSERT_NE(list, nullptr);
+    for (int id : {0, 2}) {
+        SCOPED_TRACE(id);
+        Answer = [](QDialog&) { return int(mrNo); };
+        if (id != 0) {
+            MakeBookWithTheWizard(id);
+        } else {
+            id = Model().Album()->ID();
+        }
+        TProduct* product = CatalogueManager->Find<TProduct>(id);
+        TAlbum* album = Model().Album();
+        ASSERT_EQ(album->ID(), id);
+        const int pages = album->NumberOfPages();
+        const int step = product->NumberOfPagesMul();
+        ASSERT_LE(pages + step, product->NumberOfPagesMax());
+        Answer = [](QDialog&) { return int(mrYes); };
+        PickNumberOfPages(*list, pages + step);
+        EXPECT_EQ(album->NumberOfPages(), pages + step);
+        EXPECT_TRUE(album->CheckNumberOfPages());
+        PickNumberOfPages(*list, pages);
+        EXPECT_EQ(album->NumberOfPages(), pages);
+        EXPECT_EQ(list->currentText(), QString::number(pages));
+        Shown.clear();
+    }
+    // A book without inner sheets that may be repeated (a project of an older version) says why it keeps
+    // its page count.
+    TAlbum* album = Model().Album();
+    for (TSheet* sheet : *album->Sheets()) {
+        sheet->SetFlags(sheet->Flags() & ~TSheetFlags(sfRepeatable));
+    }
+    const int pages = album->NumberOfPages();
+    PickNumberOfPages(*list, pages + album->NumberOfPagesMul());
+    EXPECT_EQ(album->NumberOfPages(), pages);
+    EXPECT_EQ(list->currentText(), QString::number(pages));
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_TRUE(Shown.back().Texts.contains(TSheetCommands::NoRepeatableSheetsText())) << Shown.back().Texts.toStdString();
+    Shown.clear();
+}
+
+// The first Ctrl+S of the wizard's book proposes the title typed in the wizard as the project's name, in
+// the projects folder.
+TEST_F(NewProjectTest, TheFirstSaveOfAWizardBookProposesItsTitle) {
+    Start();
+    MakeBookWithTheWizard(1, QStringLiteral("Viaje a Roma"));
+    Shown.clear();
+    QString proposed;
+    QString folder;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* dialog = dynamic_cast<TSaveAlbumAsDlg*>(&ADialog)) {
+            dialog->show();
+            proposed = dialog->NameEdit()->text();
+            folder = dialog->InitialDir();
+            dialog->hide();
+        }
+        return int(mrCancel);
+    };
+    QApplication::setActiveWindow(&Window());
+    QTest::keySequence(&Window(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_EQ(Shown.front().Name, QStringLiteral("SaveAlbumAsDlg"));
+    EXPECT_EQ(proposed, QStringLiteral("Viaje a Roma.Qrv"));
+    EXPECT_EQ(QDir(folder), QDir(ProjectsFolder));
+    Shown.clear();
+}
+
+// After the saved book is opened again, the photo bar's picker with "Ocultar las imágenes ya cargadas"
+// ticked leaves out the photos that the book holds.
+TEST_F(NewProjectTest, ThePickerOfAReopenedBookHidesThePhotosInIt) {
+    Start();
+    MakeBookWithTheWizard();
+    SaveAs(QStringLiteral("libro"));
+    const QString saved = Model().FileName();
+    ASSERT_FALSE(IsTemporaryProject(saved));
+    const auto guard = qScopeGuard([&] { QFile::remove(saved); });
+    Shown.clear();
+    Answer = [](QDialog&) { return int(mrNo); };
+    MainViewEntry().DestroyMainView();
+    QApplication::processEvents();
+    Start({saved});
+    ASSERT_EQ(Model().FileName(), saved);
+    Shown.clear();
+    // The photos of the folder that no photo box of the book holds.
+    QStringList expected;
+    for (const QString& name : QDir(FPhotos.path()).entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+        const QString file = QDir(FPhotos.path()).filePath(name);
+        bool used = false;
+        for (TSheet* sheet : *Model().Album()->Sheets()) {
+            for (TLayer* layer : *sheet->Layers()) {
+                used = used || (dynamic_cast<TFrameBox*>(layer) != nullptr &&
+                                Model().Project()->GetLayerName(layer) == file);
+            }
+        }
+        if (!used) {
+            expected << file;
+        }
+    }
+    ASSERT_LT(expected.size(), 30);
+    QStringList shown;
+    bool hidden = false;
+    Answer = [&](QDialog& ADialog) {
+        if (auto* picker = dynamic_cast<TOpenImagesDlg*>(&ADialog)) {
+            hidden = picker->HideFrames();
+            picker->SetSelectedFolder(FPhotos.path());
+            shown = picker->GridFiles();
+        }
+        return int(mrCancel);
+    };
+    Window().SidePanels()->FramesAddBtnClick();
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(shown, expected);
+    Shown.clear();
+}
+
 TEST_F(NewProjectTest, TheProductSheetOfAWizardBookShowsItsPages) {
     Start();
     MakeBookWithTheWizard();
@@ -2299,6 +2498,90 @@ TAlphaColor DesignedColour(TBackground& ABackground) {
     const QString value =
         QJsonDocument::fromJson(design.readAll()).object()[QStringLiteral("value")].toString();
     return value.mid(1).toUInt(nullptr, 16);  // "#AARRGGBB"
+}
+
+// The drag of the first item of a side bar, started as the user starts it on its thumbnail.
+std::unique_ptr<TDragEntityObject> DragFromSideBar(TCustomStocker& ASideBar) {
+    std::unique_ptr<TDragEntityObject> dragged;
+    ASideBar.StartDrag = [&](std::unique_ptr<TDragEntityObject> AData) { dragged = std::move(AData); };
+    const QPoint cell = ASideBar.Thumbnails()->ThumbRect(0).center();
+    ASideBar.ThumbnailsMouseDown(cell, Qt::LeftButton, false);
+    ASideBar.ThumbnailsMouseMove(cell + QPoint(20, 20));
+    ASideBar.ThumbnailsEndDrag();
+    ASideBar.StartDrag = nullptr;
+    return dragged;
+}
+
+// A drag carried over a widget as Qt's drag manager carries it: it enters at the first point, and a refused
+// enter gets no move and no drop; it moves over every point and is dropped at the last one when the widget
+// takes it there. Whether it was dropped.
+bool DragAlong(QWidget& AWidget, QMimeData& AData, const std::vector<QPoint>& APath) {
+    QDragEnterEvent enter(APath.front(), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&AWidget, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    bool taken = false;
+    for (const QPoint& at : APath) {
+        QDragMoveEvent move(at, Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&AWidget, &move);
+        taken = move.isAccepted();
+    }
+    if (!taken) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&AWidget, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(APath.back()), Qt::CopyAction, &AData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&AWidget, &drop);
+    return drop.isAccepted();
+}
+
+// A mask dragged from its side bar enters the canvas wherever the pointer comes in (beside the sheet, where
+// nothing can be dropped) and is dropped where it fits, onto a photo box. A drag the canvas does not know
+// is refused as it enters. A drag the canvas does not know is refused as it enters.
+TEST_F(NewcomerTest, AMaskEnteringBesideTheSheetDropsOntoThePhotoBox) {
+    Start();
+    Resize(1280, 900);
+    QWidget& canvas = *Viewer()->viewport();
+    const QPoint beside(4, 4);
+    ISheetCanvas& sheetCanvas = *Window().Canvas();
+    ASSERT_EQ(sheetCanvas.LayerAt(beside.x(), beside.y()), nullptr);
+    ASSERT_FALSE(Viewer()->TrimBox().Contains(sheetCanvas.ClientToSheet(beside.x(), beside.y())));
+
+    // The first sheet with a photo box free to change.
+    TFrameBox* box = nullptr;
+    for (int s = 0; s < Model().Sheets()->Count() && box == nullptr; ++s) {
+        Model().SetSheet(Model().Sheets()->Get(s));
+        for (TLayer* layer : *Model().Sheet()->Layers()) {
+            if (auto* frame = dynamic_cast<TFrameBox*>(layer); frame != nullptr && !frame->Locked() && !box) {
+                box = frame;
+            }
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    Window().FitCanvas();
+    Paint();
+    const QPoint onBox = OnScreen(box->BoundRect().CenterPoint());
+    ASSERT_EQ(sheetCanvas.LayerAt(onBox.x(), onBox.y()), box);
+
+    TCustomStocker* masks = SideBar(Window(), QStringLiteral("Masks"));
+    ASSERT_NE(masks, nullptr);
+    std::unique_ptr<TDragEntityObject> mask = DragFromSideBar(*masks);
+    ASSERT_TRUE(mask != nullptr);
+    ASSERT_NE(dynamic_cast<TFrameMask*>(mask->FEntity), nullptr);
+    ASSERT_EQ(box->Mask(), nullptr);
+    // Still beside the sheet it cannot be dropped; over the box it can.
+    EXPECT_FALSE(DragAlong(canvas, *mask, {beside}));
+    EXPECT_EQ(box->Mask(), nullptr);
+    EXPECT_TRUE(DragAlong(canvas, *mask, {beside, (beside + onBox) / 2, onBox}));
+    EXPECT_NE(box->Mask(), nullptr);
+
+    QMimeData text;
+    text.setText(QStringLiteral("hola"));
+    QDragEnterEvent enter(onBox, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 // Each background category lists its own kind under its own label, the masks side bar its masks, and a
