@@ -51,6 +51,7 @@
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1421,6 +1422,94 @@ TEST_F(NewcomerTest, ThePageButtonsAndPageTextsReadRight) {
     EXPECT_EQ(Window().SheetList()->ImageText(0), QStringLiteral("Pág. 1"));
     EXPECT_EQ(Window().SheetList()->ImageText(1), QStringLiteral("Pág. 2-3"));
     EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Page numbers
+
+// An entry of one of the window's lists chosen as the user chooses it: the list opened and the entry clicked.
+void ChooseInList(QComboBox& AList, const QString& AText) {
+    const int index = AList.findText(AText);
+    ASSERT_GE(index, 0) << AText.toStdString();
+    AList.showPopup();
+    QAbstractItemView* view = AList.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+    // Past the time in which the list takes a release for the press that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint item = view->visualRect(view->model()->index(index, AList.modelColumn())).center();
+    QTest::mouseMove(view->viewport(), item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+}
+
+// Every page-number style of the catalogue can be chosen from the pages panel's list, changed and taken off
+// again, also once the project was saved and opened again; the list names the style the pages show.
+TEST_F(NewcomerTest, EveryPageNumberStyleCanBeChosenChangedAndRemoved) {
+    Start();
+    Action("ActionNextPage")->trigger();
+    auto* list = Control<QComboBox>("PageNumberStyle");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isEnabled());
+    struct TStyle {
+        const char* Name;
+        TPageNumberPosition Position;
+        TPageNumberAlignment Alignment;
+    };
+    // The demo catalogue's styles.
+    const TStyle top{"Arriba, exterior", pnTop, pnExternal};
+    const TStyle none{"Sin numeración", pnNone, pnCenter};
+    const TStyle choices[] = {top,
+                              {"Abajo, interior", pnBottom, pnInternal},
+                              {"Abajo, exterior", pnBottom, pnExternal},
+                              none,
+                              {"Abajo, centrado", pnBottom, pnCenter},
+                              top};
+    auto expectNumbered = [&](const TStyle& AStyle) {
+        EXPECT_EQ(list->currentText(), QString::fromUtf8(AStyle.Name));
+        TAlbum* album = Model().Album();
+        for (int s = 0; s < album->Sheets()->Count(); ++s) {
+            TSheet* sheet = album->Sheets()->Get(s);
+            if (sheet == album->Cover()) {
+                continue;
+            }
+            for (int p = 0; p < sheet->Pages()->Count(); ++p) {
+                TPage* page = sheet->Pages()->Get(p);
+                ASSERT_EQ(page->PageNumberPosition(), AStyle.Position) << AStyle.Name << " sheet " << s;
+                if (AStyle.Position != pnNone) {
+                    ASSERT_EQ(page->PageNumberAlignment(), AStyle.Alignment) << AStyle.Name << " sheet " << s;
+                }
+            }
+        }
+    };
+    for (const TStyle& style : choices) {
+        ChooseInList(*list, QString::fromUtf8(style.Name));
+        expectNumbered(style);
+    }
+
+    // Saved, closed and opened at the next start: the pages keep their style and take another one.
+    Answer = [](QDialog& ADialog) {
+        ADialog.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+        return ADialog.result();
+    };
+    Action("ActionSaveAlbum")->trigger();
+    EXPECT_FALSE(Model().NeedsSaving());
+    EXPECT_TRUE(Window().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mainView != nullptr) {
+        MainViewEntry().DestroyMainView();
+    }
+    ASSERT_EQ(mainView, nullptr);
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    Action("ActionNextPage")->trigger();
+    list = Control<QComboBox>("PageNumberStyle");
+    expectNumbered(top);
+    ChooseInList(*list, QString::fromUtf8(none.Name));
+    expectNumbered(none);
+    ChooseInList(*list, QStringLiteral("Abajo, exterior"));
+    expectNumbered({"Abajo, exterior", pnBottom, pnExternal});
 }
 
 // ---------------------------------------------------------------------------------------------------------
