@@ -71,11 +71,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -1510,6 +1512,78 @@ TEST_F(NewcomerTest, EveryPageNumberStyleCanBeChosenChangedAndRemoved) {
     expectNumbered(none);
     ChooseInList(*list, QStringLiteral("Abajo, exterior"));
     expectNumbered({"Abajo, exterior", pnBottom, pnExternal});
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The PDF copy
+
+// "Save as PDF" (a designer's command) on the demo book: every page has its own sheet's size, its bleed box
+// and 2 mm around it, and is the sheet's own colour where no picture lies, not a fill nobody chose.
+TEST_F(NewcomerTest, EachPageOfThePdfCopyIsItsSheetsSizeAndColour) {
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdfinfo.isEmpty() || pdftoppm.isEmpty()) {
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/setup installs it)";
+    }
+    const int editMode = EditMode;
+    EditMode = 1;
+    const auto restore = qScopeGuard([&] { EditMode = editMode; });
+    Start();
+    QAction* command = Action("SaveAsPDFMenu");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isVisible() && command->isEnabled());
+    command->trigger();
+    const QFileInfo project(DemoProjectFileName());
+    const QString pdf = project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+    const auto remove = qScopeGuard([&] { QFile::remove(pdf); });
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    auto run = [](const QString& AProgram, const QStringList& AArguments) {
+        QProcess process;
+        process.start(AProgram, AArguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    TAlbum* album = Model().Album();
+    const int sheets = album->Sheets()->Count();
+    ASSERT_GE(sheets, 2);
+    const QString info =
+        run(pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(sheets), pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(sheets))))
+        << info.toStdString();
+    const double ppi = album->PixelsPerInch();
+    const int margin = qRound(ppi * 20 / 254);
+    std::set<QString> sizes;
+    for (int s = 0; s < sheets; ++s) {
+        TSheet* sheet = album->Sheets()->Get(s);
+        int width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight() + 2 * margin;
+        int height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom() + 2 * margin;
+        if (sheet->Rotation() % 180 != 0) {
+            std::swap(width, height);
+        }
+        const QString size = QStringLiteral("%1 x %2 pts").arg(qRound(width * 72 / ppi)).arg(qRound(height * 72 / ppi));
+        sizes.insert(size);
+        EXPECT_TRUE(info.contains(
+            QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2").arg(s + 1).arg(QRegularExpression::escape(size)))))
+            << "sheet " << s << ": " << size.toStdString() << "\n" << info.toStdString();
+    }
+
+    // Each page's corners (outside the bleed, where nothing is drawn) are its sheet's colour.
+    const QString prefix = QFileInfo(pdf).dir().filePath(QStringLiteral("pdfpage"));
+    for (int s = 0; s < sheets; ++s) {
+        run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-f"),
+                       QString::number(s + 1), QStringLiteral("-l"), QString::number(s + 1),
+                       QStringLiteral("-singlefile"), pdf, prefix});
+        const QImage raster(prefix + QStringLiteral(".png"));
+        QFile::remove(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(raster.isNull());
+        const QRgb colour = album->Sheets()->Get(s)->AlphaColor();  // $AARRGGBB
+        const QRgb corner = raster.pixel(0, 0);
+        EXPECT_LE(std::max({std::abs(qRed(corner) - qRed(colour)), std::abs(qGreen(corner) - qGreen(colour)),
+                            std::abs(qBlue(corner) - qBlue(colour))}),
+                  8)
+            << "sheet " << s << ": " << std::hex << corner << " for " << colour;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
