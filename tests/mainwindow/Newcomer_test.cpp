@@ -18,6 +18,7 @@
 #include "app/Program.h"
 #include "app/StartUp.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.Styles.h"
 #include "catalog/Entities.h"
 #include "catalog/Products.h"
@@ -1583,6 +1584,76 @@ TEST_F(NewcomerTest, EachPageOfThePdfCopyIsItsSheetsSizeAndColour) {
                             std::abs(qBlue(corner) - qBlue(colour))}),
                   8)
             << "sheet " << s << ": " << std::hex << corner << " for " << colour;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The smallest screen
+
+// Every named control of APanel lies inside it and clear of AOther (in window coordinates).
+void ExpectWholeAndClear(QWidget& AWindow, QWidget& APanel, const QRect& AOther) {
+    for (QWidget* control : APanel.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&AWindow) || control->objectName().isEmpty()) {
+            continue;
+        }
+        const QRect onPanel(control->mapTo(&APanel, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(APanel.rect().contains(onPanel)) << control->objectName().toStdString() << " is cut";
+        const QRect onWindow(control->mapTo(&AWindow, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(onWindow.intersects(AOther)) << control->objectName().toStdString() << " is covered";
+    }
+}
+
+// At 1024 x 768 with the photos' side panel locked open, the tools panel shows whole above it, its rotation
+// and transparency wheels included; unlocked, the panel takes its narrow shape again.
+TEST_F(NewcomerTest, TheToolsPanelFitsBesideALockedSidePanelAt1024x768) {
+    Start();
+    Resize(1024, 768);
+    QWidget* tools = Control("ToolsPanel");
+    ASSERT_NE(tools, nullptr);
+    const int narrow = tools->width();
+    TFrameStocker* photos = Window().SidePanels()->FramesStocker();
+    ASSERT_NE(photos, nullptr);
+    photos->Tack()->click();
+    QApplication::processEvents();
+    Paint();
+    QWidget* locked = photos->Panel();
+    ASSERT_TRUE(locked->isVisible());
+    ExpectWholeAndClear(Window(), *tools, QRect(locked->mapTo(&Window(), QPoint(0, 0)), locked->size()));
+    for (const char* wheel : {"RotationWheel", "TransparencyWheel"}) {
+        EXPECT_TRUE(Control(wheel)->isVisibleTo(&Window())) << wheel;
+    }
+    photos->Tack()->click();
+    QApplication::processEvents();
+    Paint();
+    EXPECT_EQ(tools->width(), narrow);
+}
+
+// At 1024 x 768 the prints' controls stand side by side on their panel and clear of its delete button.
+TEST_F(PrintsWindowTest, ThePrintsControlsStandClearOfTheDeleteButtonAt1024x768) {
+    Start();
+    Resize(1024, 768);
+    // Panoramic prints on the catalogue's panoramic paper, whose caption is the longest.
+    Open(4, 2);
+    TProductPaperSize* paper = CatalogueManager->Find<TProductPaperSize>(7);
+    ASSERT_NE(paper, nullptr);
+    Model().Edit([&] {
+        for (int i = 0; i < Model().Sheets()->Count(); ++i) {
+            Model().Sheets()->Get(i)->SetPaperSize(*paper, Model().Product()->Bleed());
+        }
+    });
+    Action("ActionNextPage")->trigger();
+    Resize(1024, 768);
+    QWidget* prints = Control("PrintsPagesPanel");
+    ASSERT_TRUE(prints->isVisible());
+    QWidget* erase = Control("DeleteBtn");
+    ASSERT_EQ(erase->parentWidget(), prints);
+    const QRect deleteButton(erase->mapTo(&Window(), QPoint(0, 0)), erase->size());
+    for (QWidget* control : prints->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != erase && control->isVisibleTo(&Window()) && !control->objectName().isEmpty()) {
+            const QRect onWindow(control->mapTo(&Window(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(prints->rect().contains(control->geometry())) << control->objectName().toStdString();
+            EXPECT_FALSE(onWindow.intersects(deleteButton)) << control->objectName().toStdString();
+        }
     }
 }
 
