@@ -1515,6 +1515,36 @@ TEST_F(NewcomerTest, EveryPageNumberStyleCanBeChosenChangedAndRemoved) {
     expectNumbered({"Abajo, exterior", pnBottom, pnExternal});
 }
 
+// A page-number style chosen from the list leaves the pointer over a side bar's button: the Enter the closing
+// list sends there opens no side panel over the canvas; the pointer moved onto the button does.
+TEST_F(NewcomerTest, AListClosingOverASideBarButtonOpensNoSidePanel) {
+    Start();
+    Resize(1024, 768);
+    Action("ActionNextPage")->trigger();
+    ChooseInList(*Control<QComboBox>("PageNumberStyle"), QStringLiteral("Abajo, exterior"));
+    TSidePanels& panels = *Window().SidePanels();
+    TCustomStocker* bar = nullptr;
+    for (const auto& stocker : panels.Stockers()) {
+        if (stocker.get() != panels.FramesStocker() && stocker->Button()->isVisible()) {
+            bar = stocker.get();
+            break;
+        }
+    }
+    ASSERT_NE(bar, nullptr);
+    QToolButton* button = bar->Button();
+    const QPoint at = button->rect().center();
+    QEnterEvent enter(at, button->mapTo(&Window(), at), button->mapToGlobal(at));
+    QApplication::sendEvent(button, &enter);
+    QTest::qWait(panels.Watcher().TimeOut() * 3);
+    EXPECT_TRUE(bar->Panel()->isHidden()) << bar->Panel()->objectName().toStdString() << " opened";
+    EXPECT_EQ(panels.CurrentPanel(), nullptr);
+
+    // The pointer moving in: its Enter, and its moves on over the button.
+    QTest::mouseMove(button, at + QPoint(4, 0));
+    QTest::mouseMove(button, at + QPoint(8, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panels.CurrentPanel() == bar->Panel(); }, 3000));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The PDF copy
 
