@@ -15,8 +15,10 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
@@ -129,6 +131,8 @@ TCustomStocker* TSidePanels::CreateStocker(const QString& AName, const QString& 
     button->setText(ACaption);
     button->adjustSize();
     button->show();
+    // Its hover starts with the pointer's first move over it (below).
+    button->setMouseTracking(true);
     button->installEventFilter(this);
     connect(button, &QToolButton::clicked, this, [this, raw, button] {
         if (OnCommand) {
@@ -538,7 +542,12 @@ bool TSidePanels::eventFilter(QObject* AWatched, QEvent* AEvent) {
     }
     for (const auto& stocker : FStockers) {
         if (AWatched == stocker->Button()) {
+            // A hover is the pointer moving over the button: a list or menu closing over it leaves the
+            // pointer there with an Enter and no move, and opens nothing.
             if (AEvent->type() == QEvent::Enter) {
+                FEnteredAt = static_cast<QEnterEvent*>(AEvent)->globalPosition().toPoint();
+            } else if (AEvent->type() == QEvent::MouseMove &&
+                       static_cast<QMouseEvent*>(AEvent)->globalPosition().toPoint() != FEnteredAt) {
                 FWatcher.SetPanel(stocker->Panel());
             } else if (AEvent->type() == QEvent::Leave && FWatcher.Panel() == stocker->Panel()) {
                 FWatcher.SetPanel(nullptr);

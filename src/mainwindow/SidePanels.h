@@ -9,6 +9,7 @@
 #include "openimages/Thumbnails.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -134,6 +135,8 @@ private:
     int FTop = 0;
     int FLeft = 0;
     TStockerBarWatcher FWatcher;
+    // Where the pointer entered a side bar's button.
+    QPoint FEnteredAt;
 };
 
 }  // namespace brv

@@ -361,23 +361,18 @@ bool AddBorder(TLayer* ALayer, TAlphaColor ASheetColor) {
     return true;
 }
 
-int SheetPageNumberStyleID(TSheet& ASheet) {
+TPageNumberStyle* SheetPageNumberStyle(TSheet& ASheet, const std::vector<TPageNumberStyle*>& AStyles) {
     if (ASheet.Pages()->Count() == 0) {
-        return 0;
+        return nullptr;
     }
     TPage* page = (*ASheet.Pages())[0];
-    if (page->PageNumberPosition() == pnNone) {
-        return 1;
-    }
-    if (page->PageNumberPosition() == pnBottom) {
-        if (page->PageNumberAlignment() == pnCenter) {
-            return 2;
-        }
-        if (page->PageNumberAlignment() == pnExternal) {
-            return 3;
+    for (TPageNumberStyle* style : AStyles) {
+        if (style != nullptr && style->Position() == page->PageNumberPosition() &&
+            (style->Position() == pnNone || style->Alignment() == page->PageNumberAlignment())) {
+            return style;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 void ApplyPageNumbering(TAlbum& AAlbum, TPageNumberPosition APosition, TPageNumberAlignment AAlignment) {

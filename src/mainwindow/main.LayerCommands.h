@@ -90,9 +90,9 @@ void ResetFrameBox(TFrameBox& ABox, TAlphaColor ASheetColor);
 // with content and no border yet. True when it was added.
 bool AddBorder(TLayer* ALayer, TAlphaColor ASheetColor);
 
-// The page-number style a sheet's first page shows: 1 none, 2 centred at the bottom, 3 outside at the bottom;
-// 0 for any other numbering or a sheet without pages.
-int SheetPageNumberStyleID(TSheet& ASheet);
+// The style of AStyles that the sheet's first page shows: the first one of the page's position and, unless
+// that position is none, of its alignment. Nil for a numbering no style names or a sheet without pages.
+TPageNumberStyle* SheetPageNumberStyle(TSheet& ASheet, const std::vector<TPageNumberStyle*>& AStyles);
 // Numbers every page of every sheet but the cover at APosition (with AAlignment unless the position is none).
 void ApplyPageNumbering(TAlbum& AAlbum, TPageNumberPosition APosition, TPageNumberAlignment AAlignment);
 

@@ -450,14 +450,21 @@ void LayoutPagesPanel(QWidget* AHost, const std::vector<QWidget*>& AGroup, QWidg
         return;
     }
     constexpr int kDeleteColumn = 36;
+    // The controls the panel holds and shows make the group: the other panel's and those hidden for the
+    // product take no room. All of them move together, so that a control keeps its place on either panel.
+    auto shown = [AHost](QWidget* AControl) {
+        return AControl->parentWidget() == AHost &&
+               !(AControl->testAttribute(Qt::WA_WState_ExplicitShowHide) && AControl->isHidden());
+    };
     QRect united;
     for (QWidget* control : AGroup) {
-        if (control != nullptr) {
+        if (control != nullptr && shown(control)) {
             united = united.isNull() ? control->geometry() : united.united(control->geometry());
         }
     }
     const int width = AHost->contentsRect().width();
-    const int dx = (width - united.width() - kDeleteColumn) / 2 - united.left();
+    // Centred, but never under the delete button's column nor off the panel's left edge.
+    const int dx = std::max((width - united.width() - kDeleteColumn) / 2, 0) - united.left();
     for (QWidget* control : AGroup) {
         if (control != nullptr) {
             control->move(control->x() + dx, control->y());

@@ -131,9 +131,9 @@ private:
     QPoint FDragPoint;
 };
 
-// Lays out the pages panel: the page and prints controls (AGroup) are centred as one group in AHost's
-// client width less the 36 pixels of the delete button's column, and the delete button is centred
-// vertically in that column.
+// Lays out the pages panel: the page and prints controls (AGroup) move together so that those AHost holds
+// and shows are centred in AHost's client width less the 36 pixels of the delete button's column (from the
+// left edge when they are wider), and the delete button is centred vertically in that column.
 void LayoutPagesPanel(QWidget* AHost, const std::vector<QWidget*>& AGroup, QWidget* ADeleteBtn);
 
 }  // namespace brv

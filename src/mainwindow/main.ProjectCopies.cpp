@@ -60,30 +60,26 @@ bool TemplateLosesEveryLayer(int AProductID) {
 // ---------------------------------------------------------------------------------------------------------
 // The PDF copy
 
-TRect PDFPageArea(TAlbum& AAlbum) {
-    TSheetList* sheets = AAlbum.Sheets();
-    if (sheets == nullptr || sheets->Count() == 0) {
-        return TRect();
-    }
-    TRect area = sheets->Get(0)->BleedBox();
-    const int grow = Pixels(20, AAlbum.PixelsPerInch());
+TRect PDFPageArea(TSheet& ASheet, int APixelsPerInch) {
+    TRect area = ASheet.BleedBox();
+    const int grow = Pixels(20, APixelsPerInch);
     area.Inflate(grow, grow);
     return area;
 }
 
-QSizeF PDFPaperSize(TAlbum& AAlbum) {
-    const TRect area = PDFPageArea(AAlbum);
-    const int ppi = std::max(AAlbum.PixelsPerInch(), 1);
-    return QSizeF(Round(area.Width() * 72.0 / ppi), Round(area.Height() * 72.0 / ppi));
+QSizeF PDFPaperSize(const TIEBitmap& APage, int APixelsPerInch) {
+    const int ppi = std::max(APixelsPerInch, 1);
+    return QSizeF(Round(APage.Width() * 72.0 / ppi), Round(APage.Height() * 72.0 / ppi));
 }
 
-void RenderPDFPage(TSheet& ASheet, const TRect& AArea, TIEBitmap& ABitmap) {
-    ABitmap.Allocate(std::max(AArea.Width(), 1), std::max(AArea.Height(), 1), ie24RGB);
-    // Opaque yellow shows wherever no layer covers the page.
-    ABitmap.Fill(AlphaColorToColor(0xFFFFFF00));
-    // Layers are placed relative to the first sheet's media box, whose corner is the sheet's origin.
-    const int dx = -AArea.Left;
-    const int dy = -AArea.Top;
+void RenderPDFPage(TSheet& ASheet, int APixelsPerInch, TIEBitmap& ABitmap) {
+    const TRect area = PDFPageArea(ASheet, APixelsPerInch);
+    ABitmap.Allocate(std::max(area.Width(), 1), std::max(area.Height(), 1), ie24RGB);
+    // Where no layer covers it the page is the sheet's own colour, as the sheet is printed.
+    ABitmap.Fill(AlphaColorToColor(ASheet.AlphaColor()));
+    // Sheet pixels start at the media box's corner; the page starts at the area's.
+    const int dx = -area.Left;
+    const int dy = -area.Top;
     ForEach(ASheet.Layers(), [&](TLayer* ALayer, int) {
         if (ALayer->Visible() && !ALayer->InvalidContent() && (ALayer->Flags() & lyMask) == 0) {
             ALayer->Update();
@@ -100,8 +96,6 @@ void RenderPDFPage(TSheet& ASheet, const TRect& AArea, TIEBitmap& ABitmap) {
 }
 
 void SaveAlbumAsPDF(TAlbum& AAlbum, const QString& AFileName) {
-    const TRect area = PDFPageArea(AAlbum);
-    const QSizeF paper = PDFPaperSize(AAlbum);
     TIOParams params;
     params.JPEG_ColorSpace = ioJPEG_RGB;
     params.JPEG_Quality = 98;
@@ -111,10 +105,12 @@ void SaveAlbumAsPDF(TAlbum& AAlbum, const QString& AFileName) {
     params.JPEG_Smooth = 0;
     params.JPEG_Progressive = false;
     TIEPdfWriter pdf(AFileName);
-    pdf.SetPaperSize(paper.width(), paper.height());
+    // Each page is its own sheet's size: the cover and the inner spreads differ.
     ForEach(AAlbum.Sheets(), [&](TSheet* ASheet, int) {
         TIEBitmap page;
-        RenderPDFPage(*ASheet, area, page);
+        RenderPDFPage(*ASheet, AAlbum.PixelsPerInch(), page);
+        const QSizeF paper = PDFPaperSize(page, AAlbum.PixelsPerInch());
+        pdf.SetPaperSize(paper.width(), paper.height());
         pdf.AddPage(page, params);
         ASheet->FreeResources();
     });

@@ -1,5 +1,5 @@
 // What the designer's file commands make of the open project, without widgets: the PDF copy (every sheet a
-// page picture of the first sheet's bleed box with 2 mm around it), the project emptied into a product
+// page picture of its own bleed box with 2 mm around it), the project emptied into a product
 // template, and the measuring pattern with rulers that replaces every sheet's content.
 #pragma once
 
@@ -17,15 +17,15 @@ class TIEBitmap;
 class TSheet;
 
 // ---- the PDF copy
-// The page area: the first sheet's bleed box grown by 2 mm (at the album's resolution) on every side.
-TRect PDFPageArea(TAlbum& AAlbum);
-// Its size in points.
-QSizeF PDFPaperSize(TAlbum& AAlbum);
-// The page picture of ASheet: the area AArea (sheet pixels of the first sheet) filled yellow where no
-// layer covers it, with every visible layer that has content and is no product decoration, turned back
-// by the sheet's rotation. The result is 24-bit.
-void RenderPDFPage(TSheet& ASheet, const TRect& AArea, TIEBitmap& ABitmap);
-// Writes every sheet of AAlbum as one page of AFileName.
+// A sheet's page area: its bleed box grown by 2 mm at APixelsPerInch on every side.
+TRect PDFPageArea(TSheet& ASheet, int APixelsPerInch);
+// A page picture's size in points.
+QSizeF PDFPaperSize(const TIEBitmap& APage, int APixelsPerInch);
+// The page picture of ASheet: its page area in the sheet's colour where no layer covers it, with every
+// visible layer that has content and is no product decoration, turned back by the sheet's rotation. The
+// result is 24-bit.
+void RenderPDFPage(TSheet& ASheet, int APixelsPerInch, TIEBitmap& ABitmap);
+// Writes every sheet of AAlbum as one page of AFileName, each page of its sheet's size.
 void SaveAlbumAsPDF(TAlbum& AAlbum, const QString& AFileName);
 // The PDF copy's name: the project's, with the extension ".pdf".
 QString PDFFileNameOf(const QString& AProjectFileName);

@@ -147,10 +147,9 @@ void TmainView::UpdateSheetControls() {
         return;
     }
     // The style the sheet's first page shows (none for a numbering no style names).
-    const int styleID = SheetPageNumberStyleID(*sheet);
-    FPanels->PageNumberStyle = styleID != 0 && CatalogueManager != nullptr
-                                   ? CatalogueManager->Find<TPageNumberStyle>(styleID)
-                                   : nullptr;
+    FPanels->PageNumberStyle =
+        CatalogueManager != nullptr ? SheetPageNumberStyle(*sheet, CatalogueManager->List<TPageNumberStyle>())
+                                    : nullptr;
     auto* style = Control<QComboBox>(QStringLiteral("PageNumberStyle"));
     {
         const QSignalBlocker block(style);

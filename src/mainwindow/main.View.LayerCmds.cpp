@@ -508,9 +508,8 @@ void TmainView::ApplyPageNumberStyle(TPageNumberStyle* AStyle) {
     if (AStyle == nullptr || album == nullptr || sheet == nullptr) {
         return;
     }
-    // Nothing while the sheet shows a numbering that no style names, nor for the style it already shows.
-    const int current = SheetPageNumberStyleID(*sheet);
-    if (current == 0 || current == AStyle->ID()) {
+    // Nothing for the style the sheet shows already; a numbering no style names gives way to the one chosen.
+    if (SheetPageNumberStyle(*sheet, {AStyle}) == AStyle) {
         return;
     }
     FModel.Edit([&] { ApplyPageNumbering(*album, AStyle->Position(), AStyle->Alignment()); });

@@ -93,6 +93,26 @@ void PlaceToolsPanel(QBoxLayout* ARow, QWidget* ATools, int ASide) {
     ARow->insertWidget(ASide == 1 ? ARow->count() : 0, ATools, 0, Qt::AlignTop);
 }
 
+// Lays the tools panel out in AColumns columns: each group's caption across the panel over its buttons,
+// then the wheels side by side.
+void ArrangeTools(QGridLayout* AGrid, const std::vector<std::vector<QWidget*>>& AGroups,
+                  const std::vector<QWidget*>& AWheels, int AColumns) {
+    while (QLayoutItem* item = AGrid->takeAt(0)) {
+        delete item;
+    }
+    int row = 0;
+    for (const std::vector<QWidget*>& group : AGroups) {
+        AGrid->addWidget(group.front(), row++, 0, 1, AColumns);
+        for (size_t i = 1; i < group.size(); ++i) {
+            AGrid->addWidget(group[i], row + int(i - 1) / AColumns, int(i - 1) % AColumns);
+        }
+        row += (int(group.size()) - 1 + AColumns - 1) / AColumns;
+    }
+    for (size_t i = 0; i < AWheels.size(); ++i) {
+        AGrid->addWidget(AWheels[i], row, int(i));
+    }
+}
+
 }  // namespace
 
 void TmainView::CreatePanels() {
@@ -372,24 +392,21 @@ void TmainView::CreatePanels() {
         {"BorderBtn", "Borde", "ActionBorderTool"},
         {"FrameBoxMasksBtn", "Máscaras", nullptr},
     };
-    int row = 0;
     auto addTools = [&](const char* ACaptionName, const QString& ACaption, const auto& AButtons) {
         auto* caption = MakeLabel(tools, ACaptionName, ACaption);
         caption->setAlignment(Qt::AlignCenter);
         caption->setCursor(Qt::SizeAllCursor);
         caption->installEventFilter(this);
-        grid->addWidget(caption, row++, 0, 1, 2);
-        int i = 0;
+        std::vector<QWidget*> group{caption};
         for (const TButtonDef& def : AButtons) {
             QToolButton* button = MakeToolButton(tools, def.Name, QString::fromUtf8(def.Text));
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             if (def.Action != nullptr) {
                 runs(button, def.Action);
             }
-            grid->addWidget(button, row + i / 2, i % 2);
-            ++i;
+            group.push_back(button);
         }
-        row += (i + 1) / 2;
+        FPanels->ToolGroups.push_back(std::move(group));
     };
     addTools("LayerPanelCaption", QStringLiteral("CAPAS"), layerTools);
     addTools("ImagePanelCaption", QStringLiteral("IMAGEN"), imageTools);
@@ -414,7 +431,7 @@ void TmainView::CreatePanels() {
         dial->setRange(AMin, AMax);
         dial->setFixedHeight(40);
         layout->addWidget(dial);
-        grid->addWidget(panel, row, APanel[0] == 'R' ? 0 : 1);
+        FPanels->ToolWheels.push_back(panel);
         return dial;
     };
     wheel("RotationPanel", QStringLiteral("Rotation"), "RotationWheel", -180, 180)->setWrapping(true);
@@ -426,6 +443,7 @@ void TmainView::CreatePanels() {
     // Its full height where the window has it, but never a taller window: with a side panel locked open on
     // a small screen the panel's foot is cut instead.
     tools->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    ArrangeTools(grid, FPanels->ToolGroups, FPanels->ToolWheels, FPanels->ToolColumns);
     tools->hide();
     PlaceToolsPanel(canvasRow, tools, ToolsPanelSide);
 
@@ -494,6 +512,32 @@ void TmainView::UpdatePanelsVisibility() {
 }
 
 void TmainView::LayoutPanels() {
+    // The tools panel takes as few columns as the canvas's row has the height for (two at least): with a
+    // side panel locked open on a small screen its wheels stay in sight.
+    auto* tools = Control<QWidget>(QStringLiteral("ToolsPanel"));
+    if (tools != nullptr && !tools->isHidden()) {
+        auto* grid = static_cast<QGridLayout*>(tools->layout());
+        const int room = FViewer->Widget()->height();
+        bool measured = false;
+        auto heightIn = [&](int AColumns) {
+            int& height = FPanels->ToolsHeights[AColumns];
+            if (height == 0) {
+                ArrangeTools(grid, FPanels->ToolGroups, FPanels->ToolWheels, AColumns);
+                height = tools->sizeHint().height();
+                measured = true;
+            }
+            return height;
+        };
+        int columns = 2;
+        while (columns + 1 < int(FPanels->ToolsHeights.size()) && heightIn(columns) > room) {
+            ++columns;
+        }
+        // Measuring lays the panel out too: it takes the chosen columns again.
+        if (columns != FPanels->ToolColumns || measured) {
+            FPanels->ToolColumns = columns;
+            ArrangeTools(grid, FPanels->ToolGroups, FPanels->ToolWheels, columns);
+        }
+    }
     auto* prints = Control<QWidget>(QStringLiteral("PrintsPagesPanel"));
     QWidget* host = prints->isVisible() ? prints : Control<QWidget>(QStringLiteral("PagesPanel"));
     std::vector<QWidget*> group;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace brv {
 
@@ -31,6 +32,12 @@ struct TmainView::TPanels {
     QBoxLayout* CanvasRow = nullptr;
     // The tools panel is being dragged by one of its captions.
     bool ToolsDragging = false;
+    // The tools panel's groups (each a caption and its buttons) and wheels, laid out in ToolColumns columns;
+    // the panel's height in 2, 3 and 4 columns, measured when first needed.
+    std::vector<std::vector<QWidget*>> ToolGroups;
+    std::vector<QWidget*> ToolWheels;
+    int ToolColumns = 2;
+    std::array<int, 5> ToolsHeights{};
     // The page-number style of the current sheet (not owned), or nullptr.
     TPageNumberStyle* PageNumberStyle = nullptr;
     // The canvas has painted a sheet of a project (the first such paint is written to the run log).

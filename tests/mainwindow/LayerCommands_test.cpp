@@ -167,24 +167,9 @@ TEST_F(LayerCommandsTest, TheWheelsTurnAndFadeTheCurrentLayer) {
     EXPECT_EQ(box->Transparency(), 100);
 }
 
-TEST_F(LayerCommandsTest, PageNumberStylesFollowTheFirstPageAndReachEveryPage) {
-    const struct {
-        TPageNumberPosition Position;
-        TPageNumberAlignment Alignment;
-        int Style;
-    } cases[] = {
-        {pnNone, pnExternal, 1},
-        {pnBottom, pnCenter, 2},
-        {pnBottom, pnExternal, 3},
-        {pnTop, pnCenter, 0},
-    };
+TEST_F(LayerCommandsTest, PageNumberingReachesEveryPageButTheCovers) {
     TSheet* first = (*Model().Sheets())[0];
     TPage* page = (*first->Pages())[0];
-    for (const auto& c : cases) {
-        page->SetPageNumberPosition(c.Position);
-        page->SetPageNumberAlignment(c.Alignment);
-        EXPECT_EQ(SheetPageNumberStyleID(*first), c.Style) << c.Position << " " << c.Alignment;
-    }
     ApplyPageNumbering(*Model().Album(), pnBottom, pnExternal);
     for (int s = 0; s < 2; ++s) {
         TSheet* sheet = (*Model().Sheets())[s];
@@ -199,7 +184,8 @@ TEST_F(LayerCommandsTest, PageNumberStylesFollowTheFirstPageAndReachEveryPage) {
     EXPECT_EQ(page->PageNumberAlignment(), pnExternal);
 }
 
-// With the shipped catalogue: its page-number styles (1 none, 2 bottom centre, 3 bottom outside) and a fold.
+// With the shipped catalogue: its page-number styles (1 none, 2 bottom centre, 3 bottom outside, 4 bottom inside,
+// 5 top outside) and a fold.
 class LayerCatalogueTest : public TEntityTest {
 protected:
     QTemporaryDir Dir;
@@ -231,11 +217,34 @@ TEST_F(LayerCatalogueTest, APageNumberStyleNumbersEveryPageAsOneUndoPoint) {
     Window->FindAction(QStringLiteral("ActionRedro"))->trigger();
     EXPECT_EQ(FirstPage(1)->PageNumberPosition(), pnBottom);
 
-    // Numbered at the top (no style names that): the styles change nothing.
+    // A numbering no style names gives way to the style chosen.
     FirstPage(0)->SetPageNumberPosition(pnTop);
+    FirstPage(0)->SetPageNumberAlignment(pnRight);
     Window->Model().SaveChanges();
     StyleItem(2)->trigger();
-    EXPECT_EQ(FirstPage(1)->PageNumberAlignment(), pnExternal);
+    EXPECT_EQ(FirstPage(0)->PageNumberPosition(), pnBottom);
+    EXPECT_EQ(FirstPage(1)->PageNumberAlignment(), pnCenter);
+}
+
+// The style the list shows is the catalogue's style of the first page's position and alignment, whichever
+// alignment a page without numbers keeps; none for a placement no style names.
+TEST_F(LayerCatalogueTest, EveryStyleOfTheCatalogueIsFoundOnTheFirstPage) {
+    const struct {
+        TPageNumberPosition Position;
+        TPageNumberAlignment Alignment;
+        int Style;
+    } cases[] = {
+        {pnNone, pnExternal, 1}, {pnBottom, pnCenter, 2}, {pnBottom, pnExternal, 3},
+        {pnBottom, pnInternal, 4}, {pnTop, pnExternal, 5}, {pnTop, pnCenter, 0},
+    };
+    TSheet* sheet = (*Window->Model().Sheets())[0];
+    const std::vector<TPageNumberStyle*> styles = CatalogueManager->List<TPageNumberStyle>();
+    for (const auto& c : cases) {
+        FirstPage(0)->SetPageNumberPosition(c.Position);
+        FirstPage(0)->SetPageNumberAlignment(c.Alignment);
+        TPageNumberStyle* style = SheetPageNumberStyle(*sheet, styles);
+        EXPECT_EQ(style != nullptr ? style->ID() : 0, c.Style) << c.Position << " " << c.Alignment;
+    }
 }
 
 TEST_F(LayerCatalogueTest, AFoldAppliesToTheAlbumAsOneUndoPoint) {

@@ -19,6 +19,7 @@
 #include "app/Program.h"
 #include "app/StartUp.h"
 #include "catalog/Products.Covers.h"
+#include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.Styles.h"
 #include "catalog/Entities.h"
 #include "catalog/Products.h"
@@ -53,6 +54,7 @@
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -72,11 +74,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -1423,6 +1427,266 @@ TEST_F(NewcomerTest, ThePageButtonsAndPageTextsReadRight) {
     EXPECT_EQ(Window().SheetList()->ImageText(0), QStringLiteral("Pág. 1"));
     EXPECT_EQ(Window().SheetList()->ImageText(1), QStringLiteral("Pág. 2-3"));
     EXPECT_EQ(Control<QLineEdit>("PageNumber")->text(), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Page numbers
+
+// An entry of one of the window's lists chosen as the user chooses it: the list opened and the entry clicked.
+void ChooseInList(QComboBox& AList, const QString& AText) {
+    const int index = AList.findText(AText);
+    ASSERT_GE(index, 0) << AText.toStdString();
+    AList.showPopup();
+    QAbstractItemView* view = AList.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+    // Past the time in which the list takes a release for the press that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint item = view->visualRect(view->model()->index(index, AList.modelColumn())).center();
+    QTest::mouseMove(view->viewport(), item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+}
+
+// Every page-number style of the catalogue can be chosen from the pages panel's list, changed and taken off
+// again, also once the project was saved and opened again; the list names the style the pages show.
+TEST_F(NewcomerTest, EveryPageNumberStyleCanBeChosenChangedAndRemoved) {
+    Start();
+    Action("ActionNextPage")->trigger();
+    auto* list = Control<QComboBox>("PageNumberStyle");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isEnabled());
+    struct TStyle {
+        const char* Name;
+        TPageNumberPosition Position;
+        TPageNumberAlignment Alignment;
+    };
+    // The demo catalogue's styles.
+    const TStyle top{"Arriba, exterior", pnTop, pnExternal};
+    const TStyle none{"Sin numeración", pnNone, pnCenter};
+    const TStyle choices[] = {top,
+                              {"Abajo, interior", pnBottom, pnInternal},
+                              {"Abajo, exterior", pnBottom, pnExternal},
+                              none,
+                              {"Abajo, centrado", pnBottom, pnCenter},
+                              top};
+    auto expectNumbered = [&](const TStyle& AStyle) {
+        EXPECT_EQ(list->currentText(), QString::fromUtf8(AStyle.Name));
+        TAlbum* album = Model().Album();
+        for (int s = 0; s < album->Sheets()->Count(); ++s) {
+            TSheet* sheet = album->Sheets()->Get(s);
+            if (sheet == album->Cover()) {
+                continue;
+            }
+            for (int p = 0; p < sheet->Pages()->Count(); ++p) {
+                TPage* page = sheet->Pages()->Get(p);
+                ASSERT_EQ(page->PageNumberPosition(), AStyle.Position) << AStyle.Name << " sheet " << s;
+                if (AStyle.Position != pnNone) {
+                    ASSERT_EQ(page->PageNumberAlignment(), AStyle.Alignment) << AStyle.Name << " sheet " << s;
+                }
+            }
+        }
+    };
+    for (const TStyle& style : choices) {
+        ChooseInList(*list, QString::fromUtf8(style.Name));
+        expectNumbered(style);
+    }
+
+    // Saved, closed and opened at the next start: the pages keep their style and take another one.
+    Answer = [](QDialog& ADialog) {
+        ADialog.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ADialog.isVisible(); }, 60000));
+        return ADialog.result();
+    };
+    Action("ActionSaveAlbum")->trigger();
+    EXPECT_FALSE(Model().NeedsSaving());
+    EXPECT_TRUE(Window().close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (mainView != nullptr) {
+        MainViewEntry().DestroyMainView();
+    }
+    ASSERT_EQ(mainView, nullptr);
+    Start();
+    ASSERT_EQ(Model().FileName(), DemoProjectFileName());
+    Action("ActionNextPage")->trigger();
+    list = Control<QComboBox>("PageNumberStyle");
+    expectNumbered(top);
+    ChooseInList(*list, QString::fromUtf8(none.Name));
+    expectNumbered(none);
+    ChooseInList(*list, QStringLiteral("Abajo, exterior"));
+    expectNumbered({"Abajo, exterior", pnBottom, pnExternal});
+}
+
+// A page-number style chosen from the list leaves the pointer over a side bar's button: the Enter the closing
+// list sends there opens no side panel over the canvas; the pointer moved onto the button does.
+TEST_F(NewcomerTest, AListClosingOverASideBarButtonOpensNoSidePanel) {
+    Start();
+    Resize(1024, 768);
+    Action("ActionNextPage")->trigger();
+    ChooseInList(*Control<QComboBox>("PageNumberStyle"), QStringLiteral("Abajo, exterior"));
+    TSidePanels& panels = *Window().SidePanels();
+    TCustomStocker* bar = nullptr;
+    for (const auto& stocker : panels.Stockers()) {
+        if (stocker.get() != panels.FramesStocker() && stocker->Button()->isVisible()) {
+            bar = stocker.get();
+            break;
+        }
+    }
+    ASSERT_NE(bar, nullptr);
+    QToolButton* button = bar->Button();
+    const QPoint at = button->rect().center();
+    QEnterEvent enter(at, button->mapTo(&Window(), at), button->mapToGlobal(at));
+    QApplication::sendEvent(button, &enter);
+    QTest::qWait(panels.Watcher().TimeOut() * 3);
+    EXPECT_TRUE(bar->Panel()->isHidden()) << bar->Panel()->objectName().toStdString() << " opened";
+    EXPECT_EQ(panels.CurrentPanel(), nullptr);
+
+    // The pointer moving in: its Enter, and its moves on over the button.
+    QTest::mouseMove(button, at + QPoint(4, 0));
+    QTest::mouseMove(button, at + QPoint(8, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panels.CurrentPanel() == bar->Panel(); }, 3000));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The PDF copy
+
+// "Save as PDF" (a designer's command) on the demo book: every page has its own sheet's size, its bleed box
+// and 2 mm around it, and is the sheet's own colour where no picture lies, not a fill nobody chose.
+TEST_F(NewcomerTest, EachPageOfThePdfCopyIsItsSheetsSizeAndColour) {
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdfinfo.isEmpty() || pdftoppm.isEmpty()) {
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/setup installs it)";
+    }
+    const int editMode = EditMode;
+    EditMode = 1;
+    const auto restore = qScopeGuard([&] { EditMode = editMode; });
+    Start();
+    QAction* command = Action("SaveAsPDFMenu");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isVisible() && command->isEnabled());
+    command->trigger();
+    const QFileInfo project(DemoProjectFileName());
+    const QString pdf = project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+    const auto remove = qScopeGuard([&] { QFile::remove(pdf); });
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    auto run = [](const QString& AProgram, const QStringList& AArguments) {
+        QProcess process;
+        process.start(AProgram, AArguments);
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    TAlbum* album = Model().Album();
+    const int sheets = album->Sheets()->Count();
+    ASSERT_GE(sheets, 2);
+    const QString info =
+        run(pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(sheets), pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(sheets))))
+        << info.toStdString();
+    const double ppi = album->PixelsPerInch();
+    const int margin = qRound(ppi * 20 / 254);
+    std::set<QString> sizes;
+    for (int s = 0; s < sheets; ++s) {
+        TSheet* sheet = album->Sheets()->Get(s);
+        int width = sheet->Width() + sheet->BleedLeft() + sheet->BleedRight() + 2 * margin;
+        int height = sheet->Height() + sheet->BleedTop() + sheet->BleedBottom() + 2 * margin;
+        if (sheet->Rotation() % 180 != 0) {
+            std::swap(width, height);
+        }
+        const QString size = QStringLiteral("%1 x %2 pts").arg(qRound(width * 72 / ppi)).arg(qRound(height * 72 / ppi));
+        sizes.insert(size);
+        EXPECT_TRUE(info.contains(
+            QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2").arg(s + 1).arg(QRegularExpression::escape(size)))))
+            << "sheet " << s << ": " << size.toStdString() << "\n" << info.toStdString();
+    }
+
+    // Each page's corners (outside the bleed, where nothing is drawn) are its sheet's colour.
+    const QString prefix = QFileInfo(pdf).dir().filePath(QStringLiteral("pdfpage"));
+    for (int s = 0; s < sheets; ++s) {
+        run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-f"),
+                       QString::number(s + 1), QStringLiteral("-l"), QString::number(s + 1),
+                       QStringLiteral("-singlefile"), pdf, prefix});
+        const QImage raster(prefix + QStringLiteral(".png"));
+        QFile::remove(prefix + QStringLiteral(".png"));
+        ASSERT_FALSE(raster.isNull());
+        const QRgb colour = album->Sheets()->Get(s)->AlphaColor();  // $AARRGGBB
+        const QRgb corner = raster.pixel(0, 0);
+        EXPECT_LE(std::max({std::abs(qRed(corner) - qRed(colour)), std::abs(qGreen(corner) - qGreen(colour)),
+                            std::abs(qBlue(corner) - qBlue(colour))}),
+                  8)
+            << "sheet " << s << ": " << std::hex << corner << " for " << colour;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The smallest screen
+
+// Every named control of APanel lies inside it and clear of AOther (in window coordinates).
+void ExpectWholeAndClear(QWidget& AWindow, QWidget& APanel, const QRect& AOther) {
+    for (QWidget* control : APanel.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&AWindow) || control->objectName().isEmpty()) {
+            continue;
+        }
+        const QRect onPanel(control->mapTo(&APanel, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(APanel.rect().contains(onPanel)) << control->objectName().toStdString() << " is cut";
+        const QRect onWindow(control->mapTo(&AWindow, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(onWindow.intersects(AOther)) << control->objectName().toStdString() << " is covered";
+    }
+}
+
+// At 1024 x 768 with the photos' side panel locked open, the tools panel shows whole above it, its rotation
+// and transparency wheels included; unlocked, the panel takes its narrow shape again.
+TEST_F(NewcomerTest, TheToolsPanelFitsBesideALockedSidePanelAt1024x768) {
+    Start();
+    Resize(1024, 768);
+    QWidget* tools = Control("ToolsPanel");
+    ASSERT_NE(tools, nullptr);
+    const int narrow = tools->width();
+    TFrameStocker* photos = Window().SidePanels()->FramesStocker();
+    ASSERT_NE(photos, nullptr);
+    photos->Tack()->click();
+    QApplication::processEvents();
+    Paint();
+    QWidget* locked = photos->Panel();
+    ASSERT_TRUE(locked->isVisible());
+    ExpectWholeAndClear(Window(), *tools, QRect(locked->mapTo(&Window(), QPoint(0, 0)), locked->size()));
+    for (const char* wheel : {"RotationWheel", "TransparencyWheel"}) {
+        EXPECT_TRUE(Control(wheel)->isVisibleTo(&Window())) << wheel;
+    }
+    photos->Tack()->click();
+    QApplication::processEvents();
+    Paint();
+    EXPECT_EQ(tools->width(), narrow);
+}
+
+// At 1024 x 768 the prints' controls stand side by side on their panel and clear of its delete button.
+TEST_F(PrintsWindowTest, ThePrintsControlsStandClearOfTheDeleteButtonAt1024x768) {
+    Start();
+    Resize(1024, 768);
+    // Panoramic prints on the catalogue's panoramic paper, whose caption is the longest.
+    Open(4, 2);
+    TProductPaperSize* paper = CatalogueManager->Find<TProductPaperSize>(7);
+    ASSERT_NE(paper, nullptr);
+    Model().Edit([&] {
+        for (int i = 0; i < Model().Sheets()->Count(); ++i) {
+            Model().Sheets()->Get(i)->SetPaperSize(*paper, Model().Product()->Bleed());
+        }
+    });
+    Action("ActionNextPage")->trigger();
+    Resize(1024, 768);
+    QWidget* prints = Control("PrintsPagesPanel");
+    ASSERT_TRUE(prints->isVisible());
+    QWidget* erase = Control("DeleteBtn");
+    ASSERT_EQ(erase->parentWidget(), prints);
+    const QRect deleteButton(erase->mapTo(&Window(), QPoint(0, 0)), erase->size());
+    for (QWidget* control : prints->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != erase && control->isVisibleTo(&Window()) && !control->objectName().isEmpty()) {
+            const QRect onWindow(control->mapTo(&Window(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(prints->rect().contains(control->geometry())) << control->objectName().toStdString();
+            EXPECT_FALSE(onWindow.intersects(deleteButton)) << control->objectName().toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -77,10 +77,11 @@ protected:
     }
 };
 
-// Sheet 1: 2000 x 1000 with 30 pixels of bleed, a blue box, a hidden red one, a green product decoration and
-// a magenta box without content. Sheet 2: smaller and turned.
-TEST_F(ProjectCopiesTest, EveryPageIsTheFirstBleedBoxWith2mmAndShowsOnlyVisibleContent) {
+// Sheet 1: 2000 x 1000 with 30 pixels of bleed in light blue, a blue box, a hidden red one, a green product
+// decoration and a magenta box without content. Sheet 2: smaller, white and turned.
+TEST_F(ProjectCopiesTest, EveryPageIsItsSheetsBleedBoxWith2mmInTheSheetsColourWithOnlyVisibleContent) {
     TSheet* first = AddSheet(*Store, 2000, 1000, 30);
+    first->SetAlphaColor(0xFF80C0FF);
     AddColourBox(*Store, *first, TRect(100, 100, 1000, 600), qRgb(0, 0, 255));
     AddColourBox(*Store, *first, TRect(1100, 100, 1900, 600), qRgb(255, 0, 0))->SetVisible(false);
     TImageBox* mask = AddColourBox(*Store, *first, TRect(100, 700, 1000, 950), qRgb(0, 255, 0));
@@ -91,29 +92,31 @@ TEST_F(ProjectCopiesTest, EveryPageIsTheFirstBleedBoxWith2mmAndShowsOnlyVisibleC
     second->SetRotation(90);
 
     // 2000 + 2 x 30 bleed + 2 x 20 (2 mm at 254 ppi) = 2100 pixels: 595.3 points; 1100 pixels: 311.8.
-    const TRect area = PDFPageArea(*Store->Album());
-    EXPECT_EQ(area, TRect(-50, -50, 2050, 1050));
-    EXPECT_EQ(PDFPaperSize(*Store->Album()), QSizeF(595, 312));
-
+    EXPECT_EQ(PDFPageArea(*first, 254), TRect(-50, -50, 2050, 1050));
+    const QRgb sheetColour = qRgb(0x80, 0xC0, 0xFF);
     TIEBitmap page;
-    RenderPDFPage(*first, area, page);
+    RenderPDFPage(*first, 254, page);
     ASSERT_EQ(page.Width(), 2100);
     ASSERT_EQ(page.Height(), 1100);
+    EXPECT_EQ(PDFPaperSize(page, 254), QSizeF(595, 312));
     const QImage picture = page.ToQImage();
-    EXPECT_EQ(picture.pixel(10, 10), qRgb(255, 255, 0)) << "yellow where nothing covers the page";
+    EXPECT_EQ(picture.pixel(10, 10), sheetColour) << "the sheet's colour where nothing covers the page";
     EXPECT_LE(Distance(picture.pixel(600, 400), qRgb(0, 0, 255)), 2) << "the blue box, moved by the area";
-    EXPECT_EQ(picture.pixel(1550, 400), qRgb(255, 255, 0)) << "a hidden layer";
-    EXPECT_EQ(picture.pixel(600, 875), qRgb(255, 255, 0)) << "a product decoration";
-    EXPECT_EQ(picture.pixel(1550, 875), qRgb(255, 255, 0)) << "a layer without content";
+    EXPECT_EQ(picture.pixel(1550, 400), sheetColour) << "a hidden layer";
+    EXPECT_EQ(picture.pixel(600, 875), sheetColour) << "a product decoration";
+    EXPECT_EQ(picture.pixel(1550, 875), sheetColour) << "a layer without content";
 
-    // The turned sheet is turned back (a quarter clockwise): its top-left box ends at the top right.
+    // The second sheet's own area, 1000 + 2 x 20 by 800 + 2 x 20, turned back (a quarter clockwise): its
+    // top-left box ends at the top right of an upright page of 840 x 1040 pixels (238.1 x 294.8 points).
+    EXPECT_EQ(PDFPageArea(*second, 254), TRect(-20, -20, 1020, 820));
     TIEBitmap turned;
-    RenderPDFPage(*second, area, turned);
-    ASSERT_EQ(turned.Width(), 1100);
-    ASSERT_EQ(turned.Height(), 2100);
+    RenderPDFPage(*second, 254, turned);
+    ASSERT_EQ(turned.Width(), 840);
+    ASSERT_EQ(turned.Height(), 1040);
+    EXPECT_EQ(PDFPaperSize(turned, 254), QSizeF(238, 295));
     const QImage upright = turned.ToQImage();
-    EXPECT_LE(Distance(upright.pixel(1100 - 50 - 40, 50 + 40), qRgb(0, 0, 255)), 2);
-    EXPECT_EQ(upright.pixel(50 + 40, 50 + 40), qRgb(255, 255, 0));
+    EXPECT_LE(Distance(upright.pixel(840 - 20 - 40, 20 + 40), qRgb(0, 0, 255)), 2);
+    EXPECT_EQ(upright.pixel(20 + 40, 20 + 40), qRgb(255, 255, 255));
 
     const QString pdf = PDFFileNameOf(Store->FileName());
     EXPECT_EQ(pdf, Dir.filePath(QStringLiteral("libro.pdf")));
@@ -129,7 +132,7 @@ TEST_F(ProjectCopiesTest, EveryPageIsTheFirstBleedBoxWith2mmAndShowsOnlyVisibleC
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+595 x 312 pts"))))
         << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+595 x 312 pts"))))
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+238 x 295 pts"))))
         << info.toStdString();
 
     // The first page rasterised at 36 dots per inch against the page picture scaled to the same size.
