@@ -568,6 +568,7 @@ void TAssistantDlg::OnState(TState AValue) {
             FOpenMediaPage->SetPrints(AValue == TState::stPrintsOpenMedia);
             FOpenMediaPage->SetProduct(FProduct);
             FOpenMediaPage->SetNumberOfPages(FNumberOfPages);
+            FOpenMediaPage->SetChosenNumberOfPages(FChosenNumberOfPages);
             FOpenMediaPage->SetAssistant(FAssistant.get());
             ShowPage(FOpenMediaPage);
             break;
@@ -725,6 +726,7 @@ void TAssistantDlg::SetProduct(TProduct* AValue) {
     FFold = nullptr;
     FOptionA = nullptr;
     FNumberOfPages = 0;
+    FChosenNumberOfPages = 0;
     FPaperSurface = 0;
     FQuantity = 0;
     FStyle = nullptr;
@@ -750,6 +752,13 @@ void TAssistantDlg::SetProduct(TProduct* AValue) {
     FRequestImageEnhancement = brv::RequestImageEnhancement;
     if (FRequestImageEnhancement == 3 && (AValue->Flags() & kFlagImageEnhancement) == 0) {
         FRequestImageEnhancement = 0;
+    }
+}
+
+void TAssistantDlg::SetChosenNumberOfPages(int AValue) {
+    FChosenNumberOfPages = AValue;
+    if (AValue != 0) {
+        FNumberOfPages = AValue;
     }
 }
 

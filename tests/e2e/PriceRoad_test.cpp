@@ -168,9 +168,14 @@ const TPriceRoad kPriceRoads[] = {
     {"FlyerOnBothSides", "make:2805:2810:0:0:2:pick=6.2",
      {"FLYER-A5", "REVERSO-A5"}, 25, {{{"FLYER-A5", "REVERSO-A5"}, 25}}, true},
     // The books at their smallest, a middle and their largest page count, hard or soft cover; the square and
-    // the A4 book laid out in a style, the mini book empty.
+    // the A4 book laid out in a style (with the photos it asks for that count: one a page at least), the mini
+    // book empty.
     {"SquareBookOf20Pages", "make:2742:2744:1:1:24:pick=5.1/6.20",
      {"FL2020-TD"}, 1, {{{"FL2020-TD"}, 1}}, false},
+    {"SquareBookOf60Pages", "make:2742:2744:1:1:60:pick=5.1/6.60",
+     {"FL2020-TD", "PAG-FL2020-60"}, 1, {{{"FL2020-TD", "PAG-FL2020-60"}, 1}}, true},
+    {"SquareBookOf100Pages", "make:2742:2744:1:1:100:pick=5.1/6.100",
+     {"FL2020-TD", "PAG-FL2020-100"}, 1, {{{"FL2020-TD", "PAG-FL2020-100"}, 1}}, true},
     {"A4BookOf24Pages", "make:2742:2745:2:4:24:pick=6.24",
      {"FLA4-TB"}, 1, {{{"FLA4-TB"}, 1}}, false},
     {"MiniBookOf20Pages", "make:2742:2750:2:0:1:pick=6.20:nodrop",
@@ -188,13 +193,9 @@ const TPriceRoad kPriceRoads[] = {
 const TPriceRoad kPriceRoadsOpen[] = {
     {"A4BookWithItsGiftCase", "make:2742:2745:1:4:24:pick=5.3",
      {"FLA4-TD", "ESTUCHE-A4"}, 1, {{{"FLA4-TD", "ESTUCHE-A4"}, 1}}, true},
-    {"SquareBookOf60Pages", "make:2742:2744:1:1:24:pick=5.1/6.60",
-     {"FL2020-TD", "PAG-FL2020-60"}, 1, {{{"FL2020-TD", "PAG-FL2020-60"}, 1}}, true},
-    {"SquareBookOf100Pages", "make:2742:2744:1:1:24:pick=5.1/6.100",
-     {"FL2020-TD", "PAG-FL2020-100"}, 1, {{{"FL2020-TD", "PAG-FL2020-100"}, 1}}, true},
-    {"A4BookOf72Pages", "make:2742:2745:2:4:24:pick=6.72",
+    {"A4BookOf72Pages", "make:2742:2745:2:4:72:pick=6.72",
      {"FLA4-TB", "PAG-FLA4-72"}, 1, {{{"FLA4-TB", "PAG-FLA4-72"}, 1}}, true},
-    {"A4BookOf120Pages", "make:2742:2745:2:4:24:pick=6.120",
+    {"A4BookOf120Pages", "make:2742:2745:2:4:120:pick=6.120",
      {"FLA4-TB", "PAG-FLA4-120"}, 1, {{{"FLA4-TB", "PAG-FLA4-120"}, 1}}, true},
 };
 // clang-format on

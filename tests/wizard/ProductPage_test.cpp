@@ -159,7 +159,7 @@ TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
     choose(TProductCalculator::coPaperSurface, QStringLiteral("Fotográfico brillo"));
     choose(TProductCalculator::coNumberOfPages, QStringLiteral("60"));
     page.NextButtonClick();
-    for (const char* call : {"SetPaperSurface 1", "SetNumberOfPages 60"}) {
+    for (const char* call : {"SetPaperSurface 1", "SetChosenNumberOfPages 60"}) {
         EXPECT_TRUE(handed(QLatin1String(call))) << call << ": " << Host.Calls.join(QLatin1Char(' ')).toStdString();
     }
     // The flyer's node names one side; printed on both in the frame, it is ordered with two.
@@ -168,8 +168,8 @@ TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
     page.SetNode(Find<TNode>(2810));
     choose(TProductCalculator::coNumberOfPages, QStringLiteral("2"));
     page.NextButtonClick();
-    EXPECT_EQ(Host.Calls.filter(QStringLiteral("SetNumberOfPages")),
-              (QStringList{QStringLiteral("SetNumberOfPages 1"), QStringLiteral("SetNumberOfPages 2")}));
+    EXPECT_EQ(Host.Calls.filter(QStringLiteral("NumberOfPages")),
+              (QStringList{QStringLiteral("SetNumberOfPages 1"), QStringLiteral("SetChosenNumberOfPages 2")}));
 }
 
 TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonStaysOnThePage) {
