@@ -381,9 +381,12 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             }
             case TState::CatalogOptionA:
-                // One option besides none is no option forced on the project.
+                // One option besides none is no option forced on the project; taken in the product frame (a
+                // gift case that comes with the paper chosen there), it stays.
                 if (OptionAList().size() == 1 && FOptionANone) {
-                    FOptionA = nullptr;
+                    if (FOptionA != OptionAList().front()) {
+                        FOptionA = nullptr;
+                    }
                     skip();
                 } else {
                     offerOrTake(OptionAList(), FOptionA);
