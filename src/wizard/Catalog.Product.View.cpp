@@ -197,8 +197,12 @@ void TCatalogProductModel::HandFrameChoice() {
     const int defaultPages = preferred != nullptr ? preferred->NumberOfPages() : 0;
     if (chosen.NumberOfPages != 0 && chosen.NumberOfPages != defaultPages) {
         FHost.SetChosenNumberOfPages(chosen.NumberOfPages);
-    } else if (chosen.NumberOfPages != 0 && FNumberOfPages == 0) {
-        FHost.SetNumberOfPages(chosen.NumberOfPages);
+    } else {
+        // A count chosen on an earlier visit goes with the frame's back to the default.
+        FHost.SetChosenNumberOfPages(0);
+        if (chosen.NumberOfPages != 0 && FNumberOfPages == 0) {
+            FHost.SetNumberOfPages(chosen.NumberOfPages);
+        }
     }
     FHost.SetQuantity(FFrameChoice.Quantity);
 }

@@ -77,6 +77,7 @@ TEST_F(ProductPageTest, NextHandsTheProductAndItsRestrictionsOverInOrder) {
                                        QStringLiteral("SetCover 1"), QStringLiteral("SetProductColor nil"),
                                        QStringLiteral("SetCanvasFrame nil"), QStringLiteral("SetFold nil"),
                                        QStringLiteral("SetOptionA nil"), QStringLiteral("SetPaperSurface 2"),
+                                       QStringLiteral("SetChosenNumberOfPages 0"),
                                        QStringLiteral("SetNumberOfPages 20"), QStringLiteral("SetQuantity 1"),
                                        QStringLiteral("GoNext")}));
     Host.Calls.clear();
@@ -162,6 +163,13 @@ TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
     for (const char* call : {"SetPaperSurface 1", "SetChosenNumberOfPages 60"}) {
         EXPECT_TRUE(handed(QLatin1String(call))) << call << ": " << Host.Calls.join(QLatin1Char(' ')).toStdString();
     }
+    // Back on the frame, the customer goes back to the book's 20 pages: the 60 chosen before go.
+    Host.Calls.clear();
+    choose(TProductCalculator::coNumberOfPages, QStringLiteral("20"));
+    page.NextButtonClick();
+    EXPECT_EQ(Host.Calls.filter(QStringLiteral("NumberOfPages")),
+              (QStringList{QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetChosenNumberOfPages 0"),
+                           QStringLiteral("SetNumberOfPages 20")}));
     // The flyer's node names one side; printed on both in the frame, it is ordered with two.
     Host.Calls.clear();
     page.SetRoot(Find<TNode>(2805));
