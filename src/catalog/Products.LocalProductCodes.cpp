@@ -9,6 +9,24 @@
 
 namespace brv {
 
+namespace {
+
+// The choice a code or a bill-of-materials row names, with APaperSize as its paper size.
+template <class TRow>
+TPriceOptions RowOptions(const TRow& ARow, int APaperSize) {
+    return {.Product = ARow.Product(),
+            .PaperSize = APaperSize,
+            .Cover = ARow.Cover(),
+            .Color = ARow.Color(),
+            .CanvasFrame = ARow.CanvasFrame(),
+            .Fold = ARow.Fold(),
+            .OptionA = ARow.OptionA(),
+            .PaperSurface = ARow.PaperSurface(),
+            .NumberOfPages = ARow.NumberOfPages()};
+}
+
+}  // namespace
+
 void TLocalProductCode::Read(TDataSet& ADataSet) {
     TCustomEntity::Read(ADataSet);
     FProduct = IntegerOf(ADataSet, "Product");
@@ -76,15 +94,8 @@ TPriceCode TLocalProductCode::PriceCode(TProduct* AProduct) {
     Assert(AProduct != nullptr, QStringLiteral("AProduct"));
     TPriceCode code;
     code.ITEMID = FITEMID;
-    code.Options = {.Product = FProduct,
-                    .Cover = FCover,
-                    .Color = FColor,
-                    .CanvasFrame = FCanvasFrame,
-                    .Fold = FFold,
-                    .OptionA = FOptionA,
-                    .PaperSurface = FPaperSurface,
-                    .NumberOfPages = FNumberOfPages};
     // The paper size by its entity: an ID without a row is no paper size.
+    code.Options = RowOptions(*this, 0);
     if (const TProductPaperSize* paperSize = PaperSize()) {
         code.Options.PaperSize = paperSize->ID();
         code.PaperSizeHORZSIZE = paperSize->HORZSIZE();
@@ -95,15 +106,7 @@ TPriceCode TLocalProductCode::PriceCode(TProduct* AProduct) {
 }
 
 TPriceOptions TBOM::Options() const {
-    return {.Product = FProduct,
-            .PaperSize = FPaperSize,
-            .Cover = FCover,
-            .Color = FColor,
-            .CanvasFrame = FCanvasFrame,
-            .Fold = FFold,
-            .OptionA = FOptionA,
-            .PaperSurface = FPaperSurface,
-            .NumberOfPages = FNumberOfPages};
+    return RowOptions(*this, FPaperSize);
 }
 
 std::vector<TPriceBOMLine> PriceBOMLines(const std::vector<TBOM*>& ALines) {

@@ -292,7 +292,8 @@ void TAssistantDlg::SetStyle(TProductStyle* AValue) {
         FAssistant->Read(document.document_element());
         FAssistant->SetFileName(file);
     }
-    FNumberOfPages = FAssistant->NumberOfPages();
+    // The style's count is where a book starts, unless the customer chose his.
+    FNumberOfPages = FChosenNumberOfPages != 0 ? FChosenNumberOfPages : FAssistant->NumberOfPages();
     FImageFillFlag = FAssistant->ImageFillFlag();
     FBorder = FAssistant->Border();
     FBorderColor = FAssistant->BorderColor();

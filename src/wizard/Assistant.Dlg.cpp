@@ -381,9 +381,12 @@ void TAssistantDlg::ChangeState(TState AValue) {
                 break;
             }
             case TState::CatalogOptionA:
-                // One option besides none is no option forced on the project.
+                // One option besides none is no option forced on the project; taken in the product frame (a
+                // gift case that comes with the paper chosen there), it stays.
                 if (OptionAList().size() == 1 && FOptionANone) {
-                    FOptionA = nullptr;
+                    if (FOptionA != OptionAList().front()) {
+                        FOptionA = nullptr;
+                    }
                     skip();
                 } else {
                     offerOrTake(OptionAList(), FOptionA);
@@ -568,6 +571,7 @@ void TAssistantDlg::OnState(TState AValue) {
             FOpenMediaPage->SetPrints(AValue == TState::stPrintsOpenMedia);
             FOpenMediaPage->SetProduct(FProduct);
             FOpenMediaPage->SetNumberOfPages(FNumberOfPages);
+            FOpenMediaPage->SetChosenNumberOfPages(FChosenNumberOfPages);
             FOpenMediaPage->SetAssistant(FAssistant.get());
             ShowPage(FOpenMediaPage);
             break;
@@ -725,6 +729,7 @@ void TAssistantDlg::SetProduct(TProduct* AValue) {
     FFold = nullptr;
     FOptionA = nullptr;
     FNumberOfPages = 0;
+    FChosenNumberOfPages = 0;
     FPaperSurface = 0;
     FQuantity = 0;
     FStyle = nullptr;
@@ -750,6 +755,13 @@ void TAssistantDlg::SetProduct(TProduct* AValue) {
     FRequestImageEnhancement = brv::RequestImageEnhancement;
     if (FRequestImageEnhancement == 3 && (AValue->Flags() & kFlagImageEnhancement) == 0) {
         FRequestImageEnhancement = 0;
+    }
+}
+
+void TAssistantDlg::SetChosenNumberOfPages(int AValue) {
+    FChosenNumberOfPages = AValue;
+    if (AValue != 0) {
+        FNumberOfPages = AValue;
     }
 }
 

@@ -175,6 +175,7 @@ public:
     void SetAuto(bool AValue) override { FAuto = AValue; }
     void SetPaperSurface(int AValue) override { FPaperSurface = AValue; }
     void SetQuantity(int AValue) override { FQuantity = AValue; }
+    void SetChosenNumberOfPages(int AValue) override;
     void SetFrames(Frames::TFrameList* AValue) override { FFrames = AValue; }
     void SetOrderType(int AValue) override { FOrderType = AValue; }
     // The filled album: its store becomes the host's project (nil lets go of both without freeing).
@@ -209,6 +210,7 @@ public:
     TLeafletFold* Fold() const { return FFold; }
     TProductOption* OptionA() const { return FOptionA; }
     int NumberOfPages() const { return FNumberOfPages; }
+    int ChosenNumberOfPages() const { return FChosenNumberOfPages; }
     int PaperSurface() const { return FPaperSurface; }
     // The paper surface the project takes: the one chosen while a code of the product sells it with the other
     // choices, else 0 (the options page asks for it).
@@ -327,6 +329,8 @@ private:
     TLeafletFold* FFold = nullptr;
     TProductOption* FOptionA = nullptr;
     int FNumberOfPages = 0;
+    // The count the customer chose, 0 for none: a style's count and the photos' give way to it.
+    int FChosenNumberOfPages = 0;
     int FPaperSurface = 0;
     int FQuantity = 0;
     TProductStyle* FStyle = nullptr;

@@ -94,6 +94,9 @@ public:
     // order (0 for none), where the product frame's calculator chose them.
     virtual void SetPaperSurface(int AValue) { (void)AValue; }
     virtual void SetQuantity(int AValue) { (void)AValue; }
+    // The number of pages the customer chose (in the product frame or the photo page's list; 0 for none):
+    // it is the book's count from then on, in place of a style's and of the one the photos would make.
+    virtual void SetChosenNumberOfPages(int AValue) { (void)AValue; }
     // Whether the new project is composed automatically.
     virtual void SetAuto(bool AValue) = 0;
     // The photo pages' choices: their photo list (the page's own) and its order (0 by date, 1 by name).
@@ -144,6 +147,7 @@ public:
     int NumberOfPages = 0;
     int PaperSurface = 0;
     int Quantity = 0;
+    int ChosenNumberOfPages = 0;
     QString Covers, Colors, CanvasFrames, Styles;
     TProductStyle* Style = nullptr;
     bool Auto = false;
@@ -189,6 +193,10 @@ public:
     void SetQuantity(int AValue) override {
         Quantity = AValue;
         Calls << QStringLiteral("SetQuantity %1").arg(AValue);
+    }
+    void SetChosenNumberOfPages(int AValue) override {
+        ChosenNumberOfPages = AValue;
+        Calls << QStringLiteral("SetChosenNumberOfPages %1").arg(AValue);
     }
     void SetBorder(int AValue) override { Border = AValue; }
     void SetBorderColor(TAlphaColor AValue) override { BorderColor = AValue; }

@@ -64,6 +64,18 @@ void TOpenMediaRules::SetStyle(TCustomAssistant* AMotor) {
     PlacesPerPage = AMotor != nullptr ? AMotor->PlacesPerPage() : 0;
 }
 
+void TOpenMediaRules::ChoosePages(int APages) {
+    ChosenNumberOfPages = APages;
+    if (APages != 0) {
+        NumberOfPages = APages;
+    }
+}
+
+void TOpenMediaRules::PhotosChanged() {
+    NumberOfFrames = 0;
+    NumberOfPages = ChosenNumberOfPages;
+}
+
 void TOpenMediaRules::Count(Frames::TFrameList& AFrames) {
     NumberOfFrames = AFrames.Count();
     NumberOfFramesH = 0;
@@ -77,7 +89,7 @@ void TOpenMediaRules::Count(Frames::TFrameList& AFrames) {
 }
 
 int TOpenMediaRules::CalcNumberOfPages() const {
-    if (StyleNumberOfPages != 0) {
+    if (StyleFixesPages()) {
         return StyleNumberOfPages;
     }
     if (NumberOfPagesMin == NumberOfPagesMax || NumberOfPagesMul == 0) {
@@ -130,7 +142,7 @@ TOpenMediaRules::TStatus TOpenMediaRules::FrameStatus(Frames::TFrameList* AFrame
     NumberOfFramesMax = MostFrames(freePages);
     const int photos = NumberOfFrames;
     const int fixed = StyleNumberOfFrames;
-    const bool pagesFixed = StyleNumberOfPages != 0;
+    const bool pagesFixed = StyleFixesPages();
     if (fixed != 0) {
         if (StyleNumberOfFramesH + StyleNumberOfFramesV != fixed) {
             if (photos < fixed) {
@@ -174,7 +186,7 @@ TOpenMediaRules::TInfo TOpenMediaRules::Info(Frames::TFrameList* AFrames) {
     if (StyleNumberOfFrames != 0) {
         return {};
     }
-    const bool pagesFixed = StyleNumberOfPages != 0;
+    const bool pagesFixed = StyleFixesPages();
     if (FrameRatio < Ratio * (1 - RatioPer)) {
         return {NumberOfPages == NumberOfPagesMin || pagesFixed ? 6772 : 6555, 0, 0, true};
     }
@@ -209,7 +221,7 @@ int TOpenMediaRules::PickerMax() const {
 
 TOpenMediaRules::TStatus TOpenMediaRules::CountStatus(int APhotos) const {
     // A fixed count is told at Next, where its orientation counts are known too.
-    const int pages = StyleNumberOfPages != 0 ? StyleNumberOfPages : NumberOfPagesMax;
+    const int pages = StyleFixesPages() ? StyleNumberOfPages : NumberOfPagesMax;
     if (StyleNumberOfFrames != 0 || RatioMax <= 0 || pages <= 0) {
         return {};
     }
@@ -497,8 +509,7 @@ void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
         FFrames->Add(std::move(reading->Photos[i]));
     }
     WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
-    FRules.NumberOfPages = 0;
-    FRules.NumberOfFrames = 0;
+    FRules.PhotosChanged();
     FRules.SaveControls(FFrames.get());
     ChangeOrderType(FOrderType);
     // The counts behind the message are those of the photos taken.
@@ -556,8 +567,7 @@ void TAssistantOpenMediaFrm::DeleteSelected() {
     for (Frames::TFrame* frame : doomed) {
         (void)FFrames->Extract(frame);
     }
-    FRules.NumberOfPages = 0;
-    FRules.NumberOfFrames = 0;
+    FRules.PhotosChanged();
     FRules.SaveControls(FFrames.get());
     FillThumbnails();
     UpdateInfo();
@@ -620,7 +630,7 @@ void TAssistantOpenMediaFrm::FillThumbnails() {
 
 void TAssistantOpenMediaFrm::SelectNumberOfPages(int AValue) {
     if (AValue != 0 && AValue != FRules.NumberOfPages) {
-        FRules.NumberOfPages = AValue;
+        FRules.ChoosePages(AValue);
         FRules.SaveControls(FFrames.get());
         UpdateInfo();
     }
@@ -628,7 +638,7 @@ void TAssistantOpenMediaFrm::SelectNumberOfPages(int AValue) {
 
 void TAssistantOpenMediaFrm::UpdateButtons() {
     const bool selected = !FThumbnails->selectedItems().isEmpty();
-    FNumberOfPagesLst->setEnabled(!FPrints && FRules.StyleNumberOfPages == 0);
+    FNumberOfPagesLst->setEnabled(!FPrints && !FRules.StyleFixesPages());
     FDeleteImagesBtn->setEnabled(selected);
     FRotateLeftBtn->setEnabled(selected);
     FRotateRightBtn->setEnabled(selected);
@@ -678,6 +688,7 @@ void TAssistantOpenMediaFrm::UpdateInfo() {
 }
 
 void TAssistantOpenMediaFrm::PreviousButtonClick() {
+    FHost.SetChosenNumberOfPages(FRules.ChosenNumberOfPages);
     FHost.SetNumberOfPages(FRules.NumberOfPages);
     FHost.GoPrevious(this);
 }
@@ -693,6 +704,7 @@ void TAssistantOpenMediaFrm::NextButtonClick() {
     }
     FHost.SetOrderType(FOrderType);
     FHost.SetFrames(FFrames.get());
+    FHost.SetChosenNumberOfPages(FRules.ChosenNumberOfPages);
     FHost.SetNumberOfPages(FRules.NumberOfPages);
     FHost.GoNext(this);
 }

@@ -48,6 +48,9 @@ public:
     // The most photos a page takes in the style's templates; 0 when the style does not say. A count of
     // photos that the pages' boxes cannot hold is too many, whatever the ratio would allow.
     int PlacesPerPage = 0;
+    // The count the customer chose, 0 for none: the pages keep it whatever the style fixes, and photos added
+    // or deleted leave it.
+    int ChosenNumberOfPages = 0;
 
     // The figures; 0 pages or photos means to be worked out.
     int NumberOfFrames = 0;
@@ -61,6 +64,12 @@ public:
 
     // Takes the style's values from a motor (all 0 without one).
     void SetStyle(TCustomAssistant* AMotor);
+    // The customer chooses APages (0 for none).
+    void ChoosePages(int APages);
+    // Photos were added or deleted: they are counted again, and the pages worked out again unless chosen.
+    void PhotosChanged();
+    // Whether the style fixes the pages: it does unless the customer chose them.
+    bool StyleFixesPages() const { return StyleNumberOfPages != 0 && ChosenNumberOfPages == 0; }
     // Counts the photos: horizontal when (width >= height) differs from (a quarter turn).
     void Count(Frames::TFrameList& AFrames);
     // The pages the photos make under the product's and the style's rules.
@@ -115,6 +124,7 @@ public:
     void SetProduct(TProduct* AValue);
     TProduct* Product() const { return FProduct; }
     void SetNumberOfPages(int AValue) { FRules.NumberOfPages = AValue; }
+    void SetChosenNumberOfPages(int AValue) { FRules.ChoosePages(AValue); }
     int NumberOfPages() const { return FRules.NumberOfPages; }
     void SetAssistant(TCustomAssistant* AValue);
     // The prints road: no page count, no style range.

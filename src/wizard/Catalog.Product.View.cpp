@@ -191,11 +191,18 @@ void TCatalogProductModel::HandFrameChoice() {
     FHost.SetFold(manager.Find<TLeafletFold>(chosen.Fold));
     FHost.SetOptionA(manager.Find<TProductOption>(chosen.OptionA));
     FHost.SetPaperSurface(chosen.PaperSurface);
-    // A count the customer chose in the frame replaces the node's; the default code's count leaves it.
+    // A count the customer chose in the frame replaces the node's, and the book keeps it; the default code's
+    // count only stands in for a node without one.
     const TLocalProductCode* preferred = FProduct->DefaultLocalProductCode();
     const int defaultPages = preferred != nullptr ? preferred->NumberOfPages() : 0;
-    if (chosen.NumberOfPages != 0 && (FNumberOfPages == 0 || chosen.NumberOfPages != defaultPages)) {
-        FHost.SetNumberOfPages(chosen.NumberOfPages);
+    if (chosen.NumberOfPages != 0 && chosen.NumberOfPages != defaultPages) {
+        FHost.SetChosenNumberOfPages(chosen.NumberOfPages);
+    } else {
+        // A count chosen on an earlier visit goes with the frame's back to the default.
+        FHost.SetChosenNumberOfPages(0);
+        if (chosen.NumberOfPages != 0 && FNumberOfPages == 0) {
+            FHost.SetNumberOfPages(chosen.NumberOfPages);
+        }
     }
     FHost.SetQuantity(FFrameChoice.Quantity);
 }

@@ -165,14 +165,25 @@ const TPriceRoad kPriceRoads[] = {
      {"LIENZO-3040", "BASTIDOR-4"}, 1, {{{"LIENZO-3040", "BASTIDOR-4"}, 1}}, true},
     {"BlackMug", "make:2954:2955:0:0:1:pick=2.2",
      {"TAZA", "TAZA-NEGRA", "ESTUCHE-TAZA"}, 1, {{{"TAZA", "TAZA-NEGRA", "ESTUCHE-TAZA"}, 1}}, true},
+    {"A4BookWithItsGiftCase", "make:2742:2745:1:4:24:pick=5.3",
+     {"FLA4-TD", "ESTUCHE-A4"}, 1, {{{"FLA4-TD", "ESTUCHE-A4"}, 1}}, true},
     {"FlyerOnBothSides", "make:2805:2810:0:0:2:pick=6.2",
      {"FLYER-A5", "REVERSO-A5"}, 25, {{{"FLYER-A5", "REVERSO-A5"}, 25}}, true},
     // The books at their smallest, a middle and their largest page count, hard or soft cover; the square and
-    // the A4 book laid out in a style, the mini book empty.
+    // the A4 book laid out in a style (with the photos it asks for that count: one a page at least), the mini
+    // book empty.
     {"SquareBookOf20Pages", "make:2742:2744:1:1:24:pick=5.1/6.20",
      {"FL2020-TD"}, 1, {{{"FL2020-TD"}, 1}}, false},
+    {"SquareBookOf60Pages", "make:2742:2744:1:1:60:pick=5.1/6.60",
+     {"FL2020-TD", "PAG-FL2020-60"}, 1, {{{"FL2020-TD", "PAG-FL2020-60"}, 1}}, true},
+    {"SquareBookOf100Pages", "make:2742:2744:1:1:100:pick=5.1/6.100",
+     {"FL2020-TD", "PAG-FL2020-100"}, 1, {{{"FL2020-TD", "PAG-FL2020-100"}, 1}}, true},
     {"A4BookOf24Pages", "make:2742:2745:2:4:24:pick=6.24",
      {"FLA4-TB"}, 1, {{{"FLA4-TB"}, 1}}, false},
+    {"A4BookOf72Pages", "make:2742:2745:2:4:72:pick=6.72",
+     {"FLA4-TB", "PAG-FLA4-72"}, 1, {{{"FLA4-TB", "PAG-FLA4-72"}, 1}}, true},
+    {"A4BookOf120Pages", "make:2742:2745:2:4:120:pick=6.120",
+     {"FLA4-TB", "PAG-FLA4-120"}, 1, {{{"FLA4-TB", "PAG-FLA4-120"}, 1}}, true},
     {"MiniBookOf20Pages", "make:2742:2750:2:0:1:pick=6.20:nodrop",
      {"FLMINI"}, 1, {{{"FLMINI"}, 1}}, false},
     {"MiniBookOf30Pages", "make:2742:2750:2:0:1:pick=6.30:nodrop",
@@ -181,21 +192,6 @@ const TPriceRoad kPriceRoads[] = {
      {"FLMINI", "PAG-FLMINI-40"}, 1, {{{"FLMINI", "PAG-FLMINI-40"}, 1}}, true},
     // A dealer whose prices exclude tax: the white mug, three of them.
     {"MugWithoutTax", "make:2954:2955:0:0:1:qty=3", {"TAZA"}, 3, {{{"TAZA"}, 3}}, false, false},
-};
-// Books whose project does not yet end as the frame priced them: a page count above the smallest is not
-// carried into the book the style lays out (it keeps the pages its photos fill), and the A4 book with its
-// gift case stops on the options page asking to change the option. Kept off until that is mended.
-const TPriceRoad kPriceRoadsOpen[] = {
-    {"A4BookWithItsGiftCase", "make:2742:2745:1:4:24:pick=5.3",
-     {"FLA4-TD", "ESTUCHE-A4"}, 1, {{{"FLA4-TD", "ESTUCHE-A4"}, 1}}, true},
-    {"SquareBookOf60Pages", "make:2742:2744:1:1:24:pick=5.1/6.60",
-     {"FL2020-TD", "PAG-FL2020-60"}, 1, {{{"FL2020-TD", "PAG-FL2020-60"}, 1}}, true},
-    {"SquareBookOf100Pages", "make:2742:2744:1:1:24:pick=5.1/6.100",
-     {"FL2020-TD", "PAG-FL2020-100"}, 1, {{{"FL2020-TD", "PAG-FL2020-100"}, 1}}, true},
-    {"A4BookOf72Pages", "make:2742:2745:2:4:24:pick=6.72",
-     {"FLA4-TB", "PAG-FLA4-72"}, 1, {{{"FLA4-TB", "PAG-FLA4-72"}, 1}}, true},
-    {"A4BookOf120Pages", "make:2742:2745:2:4:24:pick=6.120",
-     {"FLA4-TB", "PAG-FLA4-120"}, 1, {{{"FLA4-TB", "PAG-FLA4-120"}, 1}}, true},
 };
 // clang-format on
 
@@ -336,10 +332,6 @@ TEST_P(PriceRoad, WhatTheCustomerIsShownIsWhatHePays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoCatalogue, PriceRoad, ::testing::ValuesIn(kPriceRoads),
-                         [](const ::testing::TestParamInfo<TPriceRoad>& AInfo) {
-                             return std::string(AInfo.param.Name);
-                         });
-INSTANTIATE_TEST_SUITE_P(DISABLED_DemoCatalogue, PriceRoad, ::testing::ValuesIn(kPriceRoadsOpen),
                          [](const ::testing::TestParamInfo<TPriceRoad>& AInfo) {
                              return std::string(AInfo.param.Name);
                          });

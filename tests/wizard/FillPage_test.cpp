@@ -22,6 +22,8 @@
 #include "wizard/Assistant.FillQuorvel.h"
 #include "wizard/Assistant.OpenMedia.h"
 #include "wizard/Assistant.SelectCover.h"
+#include "wizard/Catalog.Product.View.h"
+#include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -107,14 +109,29 @@ protected:
     }
 
     // The wizard on the cover page of a book: the product, its own cover of the type (1 hard, 2 soft, 3
-    // padded) and the style chosen.
-    void ToCoverPage(int AProduct, int ACoverType, int AStyle) {
+    // padded) and the style chosen. With a node (and its family's), the product is the node's, taken on the
+    // product page with APages chosen in the product frame's page list.
+    void ToCoverPage(int AProduct, int ACoverType, int AStyle, int AFamily = 0, int ANode = 0, int APages = 0) {
         Dlg = new TAssistantDlg(Exits);
         Dlg->resize(1280, 800);
         Dlg->show();
         Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
-        Dlg->SetProduct(Find<TProduct>(AProduct));
-        Dlg->GoNext(Dlg->CurrentForm());
+        if (ANode != 0) {
+            TCatalogProductView& page = *Dlg->ProductPage();
+            page.SetRoot(Find<TNode>(AFamily));
+            page.SetNode(Find<TNode>(ANode));
+            auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+            ASSERT_NE(frame, nullptr);
+            QComboBox* pages = frame->ComboBox(TProductCalculator::coNumberOfPages);
+            pages->setCurrentIndex(pages->findText(QString::number(APages)));
+            ASSERT_GE(pages->currentIndex(), 0) << APages;
+            frame->ComboBoxChange(TProductCalculator::coNumberOfPages);
+            page.NextButtonClick();
+            ASSERT_EQ(Dlg->Product(), Find<TProduct>(AProduct));
+        } else {
+            Dlg->SetProduct(Find<TProduct>(AProduct));
+            Dlg->GoNext(Dlg->CurrentForm());
+        }
         Dlg->SetCover(Find<TProduct>(AProduct)->Covers().FindByCoverType(ACoverType));
         for (int step = 0; step < 4 && Dlg->State() != TState::SelectStyle; ++step) {
             Dlg->GoNext(Dlg->CurrentForm());
@@ -225,6 +242,29 @@ TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     EXPECT_FALSE(Dlg->Assistant()->Started());
     EXPECT_TRUE(TemporaryProjects().isEmpty());
     EXPECT_EQ(photos.Frames().Count(), 30);
+}
+
+// The square book of 60 pages, chosen in the product frame: the classic style's 20 pages give way to the
+// customer's count, which the photo page counts with and the book is laid out with.
+TEST_F(TFillPageTest, ThePageCountChosenInTheProductFrameIsTheBooks) {
+    ToCoverPage(1, 1, 1, 2742, 2744, 60);
+    ASSERT_FALSE(HasFatalFailure());
+    Dlg->GoNext(Dlg->CurrentForm());
+    ASSERT_EQ(Dlg->State(), TState::stAlbumOpenMedia);
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    // 58 free pages at one photo a page at least, and the 2 photos outside the ratio: 60 photos at least.
+    photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return MakePhotos(60); };
+    photos.OpenImages();
+    ASSERT_EQ(photos.Frames().Count(), 60);
+    EXPECT_EQ(photos.NumberOfPages(), 60);
+    EXPECT_EQ(photos.NumberOfPagesLst()->currentText(), QStringLiteral("60"));
+    // One photo a page where the style aims at 3.5: too few per page for these pages, not for the fewest.
+    EXPECT_EQ(photos.Info()->text(), GetResourceString(6555));
+    EXPECT_EQ(photos.RatioEdit()->text(), QStringLiteral("1.00"));
+    FillAndHandOver();
+    ASSERT_NE(Handed, nullptr);
+    EXPECT_EQ(Handed->Album()->NumberOfPages(), 60);
+    EXPECT_EQ(HandedFrames, 60);
 }
 
 // More photos than the book's places at its most pages are told at once, by their count, before any file is

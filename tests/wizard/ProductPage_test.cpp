@@ -77,6 +77,7 @@ TEST_F(ProductPageTest, NextHandsTheProductAndItsRestrictionsOverInOrder) {
                                        QStringLiteral("SetCover 1"), QStringLiteral("SetProductColor nil"),
                                        QStringLiteral("SetCanvasFrame nil"), QStringLiteral("SetFold nil"),
                                        QStringLiteral("SetOptionA nil"), QStringLiteral("SetPaperSurface 2"),
+                                       QStringLiteral("SetChosenNumberOfPages 0"),
                                        QStringLiteral("SetNumberOfPages 20"), QStringLiteral("SetQuantity 1"),
                                        QStringLiteral("GoNext")}));
     Host.Calls.clear();
@@ -172,17 +173,24 @@ TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
     choose(TProductCalculator::coPaperSurface, QStringLiteral("Fotográfico brillo"));
     choose(TProductCalculator::coNumberOfPages, QStringLiteral("60"));
     page.NextButtonClick();
-    for (const char* call : {"SetPaperSurface 1", "SetNumberOfPages 60"}) {
+    for (const char* call : {"SetPaperSurface 1", "SetChosenNumberOfPages 60"}) {
         EXPECT_TRUE(handed(QLatin1String(call))) << call << ": " << Host.Calls.join(QLatin1Char(' ')).toStdString();
     }
+    // Back on the frame, the customer goes back to the book's 20 pages: the 60 chosen before go.
+    Host.Calls.clear();
+    choose(TProductCalculator::coNumberOfPages, QStringLiteral("20"));
+    page.NextButtonClick();
+    EXPECT_EQ(Host.Calls.filter(QStringLiteral("NumberOfPages")),
+              (QStringList{QStringLiteral("SetNumberOfPages 0"), QStringLiteral("SetChosenNumberOfPages 0"),
+                           QStringLiteral("SetNumberOfPages 20")}));
     // The flyer's node names one side; printed on both in the frame, it is ordered with two.
     Host.Calls.clear();
     page.SetRoot(Find<TNode>(2805));
     page.SetNode(Find<TNode>(2810));
     choose(TProductCalculator::coNumberOfPages, QStringLiteral("2"));
     page.NextButtonClick();
-    EXPECT_EQ(Host.Calls.filter(QStringLiteral("SetNumberOfPages")),
-              (QStringList{QStringLiteral("SetNumberOfPages 1"), QStringLiteral("SetNumberOfPages 2")}));
+    EXPECT_EQ(Host.Calls.filter(QStringLiteral("NumberOfPages")),
+              (QStringList{QStringLiteral("SetNumberOfPages 1"), QStringLiteral("SetChosenNumberOfPages 2")}));
 }
 
 TEST_F(ProductPageTest, AProductNodeNamedOtherwiseKeepsTheFrameAndAFamilyButtonStaysOnThePage) {

@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace brv {
 namespace {
 
@@ -258,6 +260,33 @@ TEST_F(TWizardHostTest, TheProductFramesChoicesReachTheProject) {
     Handed->SaveToFile(savedAs);
     EXPECT_EQ(Handed->Album()->CanvasFrameID(), 3);
     EXPECT_EQ(Handed->Album()->OrderQuantity(), 2);
+}
+
+TEST_F(TWizardHostTest, TheGiftCaseChosenInTheFrameStaysWithItsPaper) {
+    // The A4 book on coated paper, which is sold only in its gift case: the frame takes the case with the
+    // paper, and the option step, which forces neither the case nor none on a book, keeps it.
+    Open();
+    Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
+    TCatalogProductView& page = *Dlg->ProductPage();
+    page.SetRoot(Find<TNode>(2742));
+    page.SetNode(Find<TNode>(2745));
+    auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+    ASSERT_NE(frame, nullptr);
+    QComboBox* surfaces = frame->ComboBox(TProductCalculator::coPaperSurface);
+    const auto& entries = frame->Calculator().Combo(TProductCalculator::coPaperSurface).Entries;
+    const auto coated = std::find_if(entries.begin(), entries.end(),
+                                     [](const auto& AEntry) { return AEntry.Object && AEntry.Object->ID() == 3; });
+    ASSERT_NE(coated, entries.end());
+    surfaces->setCurrentIndex(int(coated - entries.begin()));
+    frame->ComboBoxChange(TProductCalculator::coPaperSurface);
+    page.NextButtonClick();
+    for (int step = 0; step < 10 && Dlg->State() != TState::AutoManual && Dlg->State() != TState::SelectStyle;
+         ++step) {
+        Next();
+    }
+    ASSERT_TRUE(Dlg->State() == TState::AutoManual || Dlg->State() == TState::SelectStyle);
+    EXPECT_EQ(Dlg->OptionA(), Find<TProductOption>(1));
+    EXPECT_EQ(Dlg->SoldPaperSurface(), 3);
 }
 
 TEST_F(TWizardHostTest, TheMugTakesOnlyAnOptionSoldWithItsColour) {
