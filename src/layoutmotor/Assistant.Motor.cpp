@@ -15,6 +15,7 @@
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
 #include "rtl/StringList.h"
 
 #include <QDir>
@@ -207,6 +208,14 @@ void TCustomAssistant::SetAlbum(TAlbum* AValue) {
 
 void TCustomAssistant::SetFrames(Frames::TFrameList& AFrames) {
     FFrames.clear();
+    // The photos' headers are read side by side, each frame from its own file. A photo that cannot be read
+    // is read again below, in order, and says so there.
+    TParallel::For(0, AFrames.Count() - 1, [&](int i) {
+        try {
+            AFrames.Get(i)->FileType();
+        } catch (const Exception&) {
+        }
+    });
     for (int i = 0; i < AFrames.Count(); ++i) {
         Frames::TFrame* source = AFrames.Get(i);
         auto frame = std::make_unique<TCustomFrame>();
