@@ -245,9 +245,32 @@ void TCustomAssistant::ImportFrames() {
     try {
         FImportFramesCount = 0;
         NotifyImportFrames(0);
-        for (const auto& frame : FFrames) {
+        // The photos' files are read side by side, a few at a time, and stored in order: the store takes
+        // the same bytes in the same order as when each file is read in turn.
+        const int count = static_cast<int>(FFrames.size());
+        const int batch = std::max(1, ProcessorCount());
+        for (int first = 0; first < count; first += batch) {
             CheckTerminated();
-            ImportFrame(*frame);
+            const int end = std::min(count, first + batch);
+            std::vector<std::unique_ptr<TMemoryStream>> contents(static_cast<size_t>(end - first));
+            TParallel::For(first, end - 1, [&](int i) {
+                const TCustomFrame& frame = *FFrames[static_cast<size_t>(i)];
+                if (frame.FFileType == 0 || frame.FFileType == ioRAW) {
+                    return;  // found out or converted as it is imported
+                }
+                try {
+                    auto content = std::make_unique<TMemoryStream>();
+                    content->LoadFromFile(frame.FFileName);
+                    contents[static_cast<size_t>(i - first)] = std::move(content);
+                } catch (const Exception&) {
+                    // The import opens the file itself and says what is wrong with it.
+                }
+            });
+            for (int i = first; i < end; ++i) {
+                CheckTerminated();
+                ImportFrame(*FFrames[static_cast<size_t>(i)], contents[static_cast<size_t>(i - first)].get());
+                contents[static_cast<size_t>(i - first)].reset();
+            }
         }
     } catch (...) {
         Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
@@ -256,14 +279,18 @@ void TCustomAssistant::ImportFrames() {
     Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
 }
 
-void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
+void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, TStream* AContent) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
     Trace(QStringLiteral("FileName=") + AFrame.FFileName);
     try {
         const int n = ++FImportFramesCount;
         NotifyImportFrames(MulDiv(100, n, static_cast<int>(FFrames.size())));
         Assert(FStorage != nullptr, QStringLiteral("TCustomAssistant.ImportFrame() without a project"));
-        TFileStreamEx file(AFrame.FFileName, fmOpenRead);
+        std::unique_ptr<TFileStreamEx> opened;
+        if (AContent == nullptr) {
+            opened = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
+        }
+        TStream& file = AContent != nullptr ? *AContent : *opened;
         int fileType = AFrame.FFileType;
         if (fileType == 0) {
             fileType = FindStreamFormat(file);
