@@ -15,6 +15,7 @@
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Math.h"
+#include "rtl/Parallel.h"
 #include "rtl/StringList.h"
 
 #include <QDir>
@@ -207,6 +208,14 @@ void TCustomAssistant::SetAlbum(TAlbum* AValue) {
 
 void TCustomAssistant::SetFrames(Frames::TFrameList& AFrames) {
     FFrames.clear();
+    // The photos' headers are read side by side, each frame from its own file. A photo that cannot be read
+    // is read again below, in order, and says so there.
+    TParallel::For(0, AFrames.Count() - 1, [&](int i) {
+        try {
+            AFrames.Get(i)->FileType();
+        } catch (const Exception&) {
+        }
+    });
     for (int i = 0; i < AFrames.Count(); ++i) {
         Frames::TFrame* source = AFrames.Get(i);
         auto frame = std::make_unique<TCustomFrame>();
@@ -236,9 +245,32 @@ void TCustomAssistant::ImportFrames() {
     try {
         FImportFramesCount = 0;
         NotifyImportFrames(0);
-        for (const auto& frame : FFrames) {
+        // The photos' files are read side by side, a few at a time, and stored in order: the store takes
+        // the same bytes in the same order as when each file is read in turn.
+        const int count = static_cast<int>(FFrames.size());
+        const int batch = std::max(1, ProcessorCount());
+        for (int first = 0; first < count; first += batch) {
             CheckTerminated();
-            ImportFrame(*frame);
+            const int end = std::min(count, first + batch);
+            std::vector<std::unique_ptr<TMemoryStream>> contents(static_cast<size_t>(end - first));
+            TParallel::For(first, end - 1, [&](int i) {
+                const TCustomFrame& frame = *FFrames[static_cast<size_t>(i)];
+                if (frame.FFileType == 0 || frame.FFileType == ioRAW) {
+                    return;  // found out or converted as it is imported
+                }
+                try {
+                    auto content = std::make_unique<TMemoryStream>();
+                    content->LoadFromFile(frame.FFileName);
+                    contents[static_cast<size_t>(i - first)] = std::move(content);
+                } catch (const Exception&) {
+                    // The import opens the file itself and says what is wrong with it.
+                }
+            });
+            for (int i = first; i < end; ++i) {
+                CheckTerminated();
+                ImportFrame(*FFrames[static_cast<size_t>(i)], contents[static_cast<size_t>(i - first)].get());
+                contents[static_cast<size_t>(i - first)].reset();
+            }
         }
     } catch (...) {
         Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
@@ -247,14 +279,18 @@ void TCustomAssistant::ImportFrames() {
     Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
 }
 
-void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
+void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, TStream* AContent) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
     Trace(QStringLiteral("FileName=") + AFrame.FFileName);
     try {
         const int n = ++FImportFramesCount;
         NotifyImportFrames(MulDiv(100, n, static_cast<int>(FFrames.size())));
         Assert(FStorage != nullptr, QStringLiteral("TCustomAssistant.ImportFrame() without a project"));
-        TFileStreamEx file(AFrame.FFileName, fmOpenRead);
+        std::unique_ptr<TFileStreamEx> opened;
+        if (AContent == nullptr) {
+            opened = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
+        }
+        TStream& file = AContent != nullptr ? *AContent : *opened;
         int fileType = AFrame.FFileType;
         if (fileType == 0) {
             fileType = FindStreamFormat(file);

@@ -235,7 +235,8 @@ protected:
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
     // Imports one photo: its file's bytes become a new image object of the store.
-    void ImportFrame(TCustomFrame& AFrame);
+    // Stores the photo's file; AContent, when given, holds the file's bytes already read.
+    void ImportFrame(TCustomFrame& AFrame, TStream* AContent = nullptr);
     // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
     void NewAlbum(const QString& ATemplate);
     // Commits the current sheet as a provisional release and frees its in-memory data.

@@ -2,6 +2,9 @@
 // format that carries them, and lossless JPEG turns keep the EXIF block.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <array>
 
 #include "codecs/CodecTestUtil.h"
@@ -113,6 +116,50 @@ TEST(Exif, FieldsAndThumbnailReadBackInEveryCarrier) {
     ASSERT_TRUE(Decode(Encode(*picture, ioJPEG), true, &plain));
     EXPECT_FALSE(plain.EXIF_HasEXIFData);
     EXPECT_EQ(plain.EXIF_Orientation, 0);
+}
+
+// A file's parameters read alone: a photo larger than the head the reader takes first, and one whose
+// segments before the scan run past that head (the whole file is then read), both give the written fields.
+TEST(Exif, ParamsFromFileReadAsFarAsTheScan) {
+    TIEBitmap noise(1200, 900, ie24RGB);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.Height(); ++y) {
+        uint8_t* row = noise.Scanline(y);
+        for (int x = 0; x < 3 * noise.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = uint8_t(seed >> 24);
+        }
+    }
+    TIOParams params;
+    params.JPEG_Quality = 95;
+    params.EXIF_HasEXIFData = true;
+    params.EXIF_Orientation = 6;
+    params.EXIF_Make = QStringLiteral("Maker");
+    const QByteArray photo = Encode(noise, ioJPEG, params);
+    ASSERT_GT(photo.size(), 512 * 1024);
+    // Five application segments of 60000 bytes each right after the start: the scan begins past 300000.
+    QByteArray padded = photo.left(2);
+    for (int i = 0; i < 5; ++i) {
+        padded += QByteArray("\xFF\xEF\xEA\x60", 4);
+        padded += QByteArray(60000 - 2, char(i));
+    }
+    padded += photo.mid(2);
+    QTemporaryDir dir;
+    for (const QByteArray& bytes : {photo, padded}) {
+        SCOPED_TRACE(bytes.size());
+        const QString name = dir.filePath(QStringLiteral("foto.jpg"));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        TImageEnIO io;
+        ASSERT_TRUE(io.ParamsFromFile(name)) << io.LastError().toStdString();
+        EXPECT_EQ(io.Params().FileType, ioJPEG);
+        EXPECT_EQ(io.Params().Width, 1200);
+        EXPECT_EQ(io.Params().Height, 900);
+        EXPECT_EQ(io.Params().EXIF_Orientation, 6);
+        EXPECT_EQ(io.Params().EXIF_Make, params.EXIF_Make);
+    }
 }
 
 TEST(Exif, ThumbnailModeDeliversTheEmbeddedThumbnail) {

@@ -71,7 +71,20 @@ bool TImageEnIO::ParamsFromStreamFormat(TStream& stream, int32_t fileType) {
 }
 
 bool TImageEnIO::ParamsFromFile(const QString& fileName) {
+    // A JPEG's parameters all stand before its first scan: a photo's head is read first, and the whole
+    // file only when the head does not hold them.
+    constexpr int64_t kJpegHead = 256 * 1024;
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    if (file.Size() > kJpegHead) {
+        TMemoryStream head;
+        head.SetSize(kJpegHead);
+        file.ReadBuffer(head.Memory(), kJpegHead);
+        head.SetPosition(0);
+        if (FindStreamFormat(head) == ioJPEG && Read(head, ioJPEG, true)) {
+            return true;
+        }
+        file.SetPosition(0);
+    }
     return Read(file, ioUnknown, true);
 }
 
