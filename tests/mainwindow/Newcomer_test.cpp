@@ -1554,6 +1554,102 @@ protected:
     QTemporaryDir FPhotos;
 };
 
+// A book as the wizard hands it over has nothing to undo, also once its sheets were looked at. Then, on a
+// spread: a photo copied and pasted, the tip answered, Ctrl+Z and Ctrl+Y. The paste is a copy the user sees
+// beside the photo, picked; undo and redo stay on the spread with the tool the user had, and the
+// next new text box goes onto the spread.
+TEST_F(NewProjectTest, AWizardBookHasNothingToUndoAndAPastesUndoStaysOnItsSpread) {
+    Start();
+    MakeBookWithTheWizard();
+    Resize(1280, 900);
+    // The book as the wizard hands it over is where the undo history begins: looking at its sheets, the
+    // cover first, changes nothing.
+    EXPECT_FALSE(Action("ActionUndo")->isEnabled()) << "undo offered before any change";
+    EXPECT_FALSE(Control<QAbstractButton>("UndoBtn")->isEnabled());
+    EXPECT_FALSE(Action("ActionRedro")->isEnabled());
+    for (int i = 0; i < Model().Sheets()->Count(); ++i) {
+        Action("ActionNextPage")->trigger();
+        Paint();
+        EXPECT_FALSE(Action("ActionUndo")->isEnabled()) << "undo offered after looking at sheet " << i;
+    }
+    Action("ActionFirstPage")->trigger();
+    QApplication::setActiveWindow(&Window());
+    do {
+        Action("ActionNextPage")->trigger();
+    } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
+    Window().FitCanvas();
+    Paint();
+    TSheet* spread = Model().Sheet();
+    ASSERT_NE(spread, Model().Album()->Cover());
+    ASSERT_GT(spread->Pages()->Count(), 1) << "not a spread";
+    const int sheetIndex = Model().SheetIndex();
+    TLayer* photo = nullptr;
+    for (TLayer* layer : *spread->Layers()) {
+        const QPoint at = OnScreen(layer->GetCenter());
+        if (photo == nullptr && dynamic_cast<TFrameBox*>(layer) != nullptr && layer->Movable() &&
+            !layer->Locked() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+            photo = layer;
+        }
+    }
+    ASSERT_NE(photo, nullptr);
+    const TRect original = photo->BoundRect();
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    Paint();
+    ASSERT_EQ(Model().Layer(), photo);
+    // The keys go where the window sends them: to the control that has the focus.
+    const auto press = [](Qt::Key AKey) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : static_cast<QWidget*>(mainView), AKey, Qt::ControlModifier);
+    };
+    int tips = 0;
+    Answer = [&](QDialog& ADialog) {
+        tips += dynamic_cast<TTipsAndTricksDlg*>(&ADialog) != nullptr;
+        ADialog.show();
+        QApplication::processEvents();
+        ADialog.hide();
+        // The window manager gives the keys back to the main window.
+        QApplication::setActiveWindow(mainView);
+        return int(mrOk);
+    };
+    const int layers = spread->Layers()->Count();
+    press(Qt::Key_C);
+    press(Qt::Key_V);
+    Paint();
+    ASSERT_EQ(spread->Layers()->Count(), layers + 1);
+    TLayer* pasted = spread->Layers()->Get(layers);
+    // The copy lies 5 mm right of and below the photo, and is the picked layer.
+    const int offset = qRound(5.0 / 25.4 * Model().Album()->PixelsPerInch());
+    EXPECT_EQ(pasted->BoundRect(), TRect(original.Left + offset, original.Top + offset,
+                                         original.Right + offset, original.Bottom + offset));
+    EXPECT_EQ(photo->BoundRect(), original);
+    EXPECT_EQ(Model().Layer(), pasted);
+    EXPECT_EQ(Viewer()->CurrentLayer(), pasted);
+    const int pastedTool = Window().CurrentTool();
+
+    press(Qt::Key_Z);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex) << "undo left the spread";
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheetIndex);
+    EXPECT_EQ(spread->Layers()->Count(), layers);
+    EXPECT_EQ(Window().CurrentTool(), pastedTool) << "undo changed the tool";
+    press(Qt::Key_Y);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex) << "redo left the spread";
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheetIndex);
+    EXPECT_EQ(Model().Sheet()->Layers()->Count(), layers + 1);
+    EXPECT_EQ(Window().CurrentTool(), pastedTool) << "redo changed the tool";
+    EXPECT_EQ(tips, 1) << "the tip after a copy";
+
+    // The next text box lands on the spread.
+    TSheet* shown = Model().Sheet();
+    const int before = shown->Layers()->Count();
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex);
+    EXPECT_EQ(shown->Layers()->Count(), before + 1) << "the text box went elsewhere";
+    Shown.clear();
+}
+
 // The save question before the wizard's new project replaces the open one: not for the untouched demo; for
 // a book never saved, in words about closing that project (nobody leaves the program), and No lets the new
 // project in.
@@ -1626,7 +1722,9 @@ TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesA
 
     // The demo book's first inner spread, with a photo box of its right page picked.
     Action("ActionFirstPage")->trigger();
-    Action("ActionNextPage")->trigger();
+    do {
+        Action("ActionNextPage")->trigger();
+    } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
     Window().FitCanvas();
     Paint();
     TSheet* spread = Model().Sheet();
