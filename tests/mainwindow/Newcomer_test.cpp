@@ -1551,6 +1551,16 @@ protected:
         QApplication::processEvents();
         ASSERT_NE(Model().Album(), nullptr);
     }
+    // The book's first sheet of two pages, fitted to the canvas.
+    TSheet* ShowFirstSpread() {
+        Action("ActionFirstPage")->trigger();
+        do {
+            Action("ActionNextPage")->trigger();
+        } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
+        Window().FitCanvas();
+        Paint();
+        return Model().Sheet();
+    }
     QTemporaryDir FPhotos;
 };
 
@@ -1572,14 +1582,8 @@ TEST_F(NewProjectTest, AWizardBookHasNothingToUndoAndAPastesUndoStaysOnItsSpread
         Paint();
         EXPECT_FALSE(Action("ActionUndo")->isEnabled()) << "undo offered after looking at sheet " << i;
     }
-    Action("ActionFirstPage")->trigger();
     QApplication::setActiveWindow(&Window());
-    do {
-        Action("ActionNextPage")->trigger();
-    } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
-    Window().FitCanvas();
-    Paint();
-    TSheet* spread = Model().Sheet();
+    TSheet* spread = ShowFirstSpread();
     ASSERT_NE(spread, Model().Album()->Cover());
     ASSERT_GT(spread->Pages()->Count(), 1) << "not a spread";
     const int sheetIndex = Model().SheetIndex();
@@ -1721,13 +1725,7 @@ TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesA
     };
 
     // The demo book's first inner spread, with a photo box of its right page picked.
-    Action("ActionFirstPage")->trigger();
-    do {
-        Action("ActionNextPage")->trigger();
-    } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
-    Window().FitCanvas();
-    Paint();
-    TSheet* spread = Model().Sheet();
+    TSheet* spread = ShowFirstSpread();
     ASSERT_EQ(spread->Pages()->Count(), 2);
     TPage* right = spread->Pages()->Get(1);
     TLayer* picked = nullptr;
