@@ -85,6 +85,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -545,30 +546,65 @@ TEST_F(UndoRedoTest, UndoShowsTheSheetItChangesAndTheNavigatorShowsEachCommit) {
     EXPECT_EQ(Window().SheetList()->ImagePicture(0), moved);
 }
 
-// The arrow keys never move a locked layer or one that may not move; a free one moves.
-TEST_F(UndoRedoTest, TheArrowKeysMoveOnlyAFreeLayer) {
+// A locked layer keeps its place and its photo, and a layer that may not move keeps its place, whatever the
+// user does with the move tool or the photo tool: the arrow keys (Ctrl for ten steps), a drag, Ctrl+wheel.
+// A free layer moves.
+TEST_F(UndoRedoTest, ALockedLayerNeverMovesByKeysOrMouse) {
     Start();
     Resize(1280, 900);
-    Pick();
-    Action("ActionMoveLayer")->trigger();
+    QApplication::setActiveWindow(&Window());
+    enum TDo { dArrow, dCtrlArrow, dDrag, dCtrlWheel };
     struct {
         const char* What;
-        bool Locked;
-        bool Movable;
-        bool Moves;
-    } cases[] = {
-        {"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
+        TLayerFlags Set;
+        TLayerFlags Clear;
+        bool BoxMoves;    // with the move tool
+        bool PhotoMoves;  // with the photo tool
+    } cases[] = {{"free", 0, 0, true, true},
+                 {"locked", lyLocked, 0, false, false},
+                 {"not movable", 0, lyMovable, false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        Box()->SetLocked(c.Locked);
-        Box()->SetMovable(c.Movable);
-        const TRect bounds = Box()->BoundRect();
-        Viewer()->SetCurrentLayer(Box());
-        Viewer()->setFocus();
-        QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
-        EXPECT_EQ(Box()->BoundRect() != bounds, c.Moves);
-        Box()->SetLocked(false);
-        Box()->SetMovable(true);
+        for (const char* tool : {"ActionMoveLayer", "ActionMoveTrim"}) {
+            const bool moveTool = QLatin1String(tool) == QLatin1String("ActionMoveLayer");
+            for (TDo act : {dArrow, dCtrlArrow, dDrag, dCtrlWheel}) {
+                if (moveTool && act == dCtrlWheel) {
+                    continue;  // the wheel zooms the photo only
+                }
+                SCOPED_TRACE(std::string(c.What) + " " + tool + " " + std::to_string(act));
+                Pick();
+                Box()->SetFlags((Box()->Flags() | c.Set) & ~c.Clear);
+                Action(tool)->trigger();
+                Paint();
+                const TRect bounds = Box()->BoundRect();
+                const TRect trim = Box()->Trim();
+                // Inside the box, off its move gadget in the middle.
+                const QPoint centre = OnScreen(TPoint((Box()->Left() * 3 + Box()->Right()) / 4,
+                                                      (Box()->Top() * 3 + Box()->Bottom()) / 4));
+                switch (act) {
+                    case dArrow:
+                    case dCtrlArrow:
+                        QTest::keyClick(Viewer(), Qt::Key_Left,
+                                        act == dCtrlArrow ? Qt::ControlModifier : Qt::NoModifier);
+                        break;
+                    case dDrag:
+                        Drag(centre, QPoint(-40, -30));
+                        break;
+                    case dCtrlWheel: {
+                        QWheelEvent wheel(QPointF(centre), Viewer()->viewport()->mapToGlobal(QPointF(centre)),
+                                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                                          Qt::NoScrollPhase, false);
+                        QApplication::sendEvent(Viewer()->viewport(), &wheel);
+                        break;
+                    }
+                }
+                Paint();
+                EXPECT_EQ(Box()->BoundRect() != bounds, moveTool && c.BoxMoves) << "the box";
+                EXPECT_EQ(Box()->Trim() != trim, !moveTool && c.PhotoMoves) << "the photo in the box";
+                Box()->SetFlags((Box()->Flags() & ~c.Set) | c.Clear);
+                Action("ActionLayerSelection")->trigger();
+                Model().SetLayer(nullptr);
+            }
+        }
     }
 }
 
