@@ -1924,8 +1924,9 @@ TEST_F(NewProjectTest, TheCoverIsNamedAndMeasuredAsTheCoverAndInnerPagesByTheirN
     }
 }
 
-// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, and
-// Delete asks before a sheet with content goes; No keeps it, Yes takes its content away.
+// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, also
+// while the navigator's question shows, and Delete asks before a sheet with content goes; No keeps it, Yes
+// takes its content away.
 TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithContentGoes) {
     Start();
     Resize(1280, 900);
@@ -1964,8 +1965,21 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
         << "a box is drawn picked while the navigator has the keys";
 
     const int layers = sheet->Layers()->Count();
-    Answer = [](QDialog&) { return int(mrNo); };
+    // The question takes the keys while it shows: the canvas still draws no box picked behind it.
+    QImage whileAsked;
+    Answer = [&](QDialog& ADialog) {
+        ADialog.show();
+        QApplication::setActiveWindow(&ADialog);
+        ADialog.setFocus();
+        QApplication::processEvents();
+        Paint();
+        whileAsked = Viewer()->BackBuffer().ToQImage().copy();
+        ADialog.hide();
+        QApplication::setActiveWindow(&Window());
+        return int(mrNo);
+    };
     QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_EQ(whileAsked, unpicked) << "the box is drawn picked while the question shows";
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_TRUE(Shown.back().Texts.contains(QStringLiteral("contenido"))) << Shown.back().Texts.toStdString();
     EXPECT_EQ(Model().Sheets()->Count(), sheets);
