@@ -73,6 +73,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -1991,6 +1992,62 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
     QTest::keyClick(navigator, Qt::Key_Delete);
     EXPECT_GE(Shown.size(), 2u);
     EXPECT_TRUE(Model().Sheets()->IndexOf(sheet) < 0 || sheet->IsEmpty()) << "the sheet's content is gone";
+    Shown.clear();
+}
+
+// A long text typed at 24 pt in the text editor: every line is seen whole while it is typed, from its first
+// letter, on a box of the first page as on a wide one.
+TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
+    Start();
+    Resize(1280, 900);
+    Action("ActionFirstPage")->trigger();
+    Answer = [](QDialog&) { return int(mrCancel); };
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    ASSERT_NE(box, nullptr);
+    const TRect narrow = box->BoundRect();
+    const TRect pageBox = Model().Sheet()->Pages()->First()->BoundRect();
+    for (const TRect& bounds : {narrow, TRect(pageBox.Left + 100, narrow.Top, pageBox.Right - 100, narrow.Bottom)}) {
+        SCOPED_TRACE(bounds.Width());
+        box->SetBoundRect(bounds);
+        box->FixResizeLayer();
+        Model().SaveChanges();
+        int checks = 0;
+        Answer = [&](QDialog& ADialog) -> int {
+            auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog);
+            if (editor == nullptr) {
+                return int(mrOk);
+            }
+            editor->show();
+            QApplication::setActiveWindow(editor);
+            QApplication::processEvents();
+            QComboBox* size = editor->FontSizeBox();
+            size->setFocus();
+            size->lineEdit()->selectAll();
+            QTest::keyClicks(size, QStringLiteral("24"));
+            QTest::keyClick(size, Qt::Key_Return);
+            QTextEdit* text = editor->Editor();
+            text->setFocus();
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClicks(text, QStringLiteral("Elegir el color "));
+                QApplication::processEvents();
+                EXPECT_EQ(text->horizontalScrollBar()->value(), 0) << "the lines' starts scrolled away";
+                // Each line of the text, its start and end included, lies inside the editor's view.
+                const QRect view = text->viewport()->rect();
+                QTextCursor cursor(text->document());
+                cursor.movePosition(QTextCursor::Start);
+                const QRect first = text->cursorRect(cursor);
+                EXPECT_GE(first.left(), view.left());
+                cursor.movePosition(QTextCursor::EndOfLine);
+                EXPECT_LE(text->cursorRect(cursor).right(), view.right());
+                ++checks;
+            }
+            editor->hide();
+            return int(mrCancel);
+        };
+        Action("ActionEditLayer")->trigger();
+        EXPECT_EQ(checks, 12);
+    }
     Shown.clear();
 }
 
