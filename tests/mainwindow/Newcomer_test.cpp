@@ -1995,6 +1995,18 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
     Shown.clear();
 }
 
+// The text editor shown with the keys, and APoints typed into its size box and Enter pressed.
+void OpenAndTypeTheSize(TEditTextBoxDlg& AEditor, const QString& APoints) {
+    AEditor.show();
+    QApplication::setActiveWindow(&AEditor);
+    QApplication::processEvents();
+    QComboBox* size = AEditor.FontSizeBox();
+    size->setFocus();
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size, APoints);
+    QTest::keyClick(size, Qt::Key_Return);
+}
+
 // A long text typed at 24 pt in the text editor: every line is seen whole while it is typed, from its first
 // letter, on a box of the first page as on a wide one.
 TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
@@ -2018,14 +2030,7 @@ TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
             if (editor == nullptr) {
                 return int(mrOk);
             }
-            editor->show();
-            QApplication::setActiveWindow(editor);
-            QApplication::processEvents();
-            QComboBox* size = editor->FontSizeBox();
-            size->setFocus();
-            size->lineEdit()->selectAll();
-            QTest::keyClicks(size, QStringLiteral("24"));
-            QTest::keyClick(size, Qt::Key_Return);
+            OpenAndTypeTheSize(*editor, QStringLiteral("24"));
             QTextEdit* text = editor->Editor();
             text->setFocus();
             for (int i = 0; i < 12; ++i) {
@@ -2083,14 +2088,7 @@ TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
         if (editor == nullptr) {
             return int(mrCancel);
         }
-        editor->show();
-        QApplication::setActiveWindow(editor);
-        QApplication::processEvents();
-        QComboBox* size = editor->FontSizeBox();
-        size->setFocus();
-        size->lineEdit()->selectAll();
-        QTest::keyClicks(size, QStringLiteral("20"));
-        QTest::keyClick(size, Qt::Key_Return);
+        OpenAndTypeTheSize(*editor, QStringLiteral("20"));
         QApplication::processEvents();
         openAfterEnter = editor->isVisible() && editor->result() == 0;
         sizeAfterEnter = editor->Editor()->currentCharFormat().fontPointSize();
