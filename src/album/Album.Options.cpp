@@ -292,6 +292,10 @@ void TAlbum::SetCoverSize(int ABackSize, int AWidth, int AHeight, int ABleedLeft
             TAlbumObject::Free(layer);
             continue;
         }
+        if (changed) {
+            // A box scaled to the new page takes the unrotated size of its new rectangle.
+            layer->FixResizeLayer();
+        }
         if (cover->FixResizedLayer(layer) || changed) {
             layer->Update();
         }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTextList>
 #include <QTime>
@@ -571,13 +572,22 @@ bool TEditTextBoxDlg::SetLayer(TRTFBox* ABox) {
     // The editor is the page at 96 pixels per inch (15 twips a pixel), its margins inside; the text wraps
     // where it wraps on the page, and a text too long for the box scrolls.
     const QSize pageSize(std::max(40, page.PageWidth() / 15), std::max(20, page.PageHeight() / 15));
-    // A page larger than the room the window gives scrolls inside it.
-    FEditor->setFixedSize(pageSize.boundedTo(QSize(760, 360)));
-    static_cast<TPageEdit*>(FEditor)->SetPageMargins(page.MarginLeft() / 15, page.MarginTop() / 15,
-                                                     page.MarginRight() / 15, page.MarginBottom() / 15);
+    // The vertical scroll bar stands beside the page from the start, so that a long text does not narrow
+    // the view under the lines; a page taller than the room scrolls inside it.
+    FEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int chrome = 2 * FEditor->frameWidth() + FEditor->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    FEditor->setFixedSize(std::min(pageSize.width() + chrome, 760), std::min(pageSize.height(), 360));
+    const int marginLeft = page.MarginLeft() / 15;
+    const int marginRight = page.MarginRight() / 15;
+    static_cast<TPageEdit*>(FEditor)->SetPageMargins(marginLeft, page.MarginTop() / 15, marginRight,
+                                                     page.MarginBottom() / 15);
+    // Lines wrap where they wrap on the page; a page wider than the room wraps them at the room's width, so
+    // that every line is seen whole while it is typed (whether the text fits is measured on the page).
+    const int room = FEditor->width() - chrome - marginLeft - marginRight;
     FEditor->setLineWrapMode(QTextEdit::FixedPixelWidth);
     FEditor->setLineWrapColumnOrWidth(
-        std::max(20, (page.PageWidth() - page.MarginLeft() - page.MarginRight()) / 15));
+        std::max(20, std::min((page.PageWidth() - page.MarginLeft() - page.MarginRight()) / 15, room)));
     FRuler->setFixedWidth(FEditor->width());
     FVertRuler->setFixedHeight(FEditor->height());
     if (FModel.ProbeFormat().isValid()) {

@@ -326,7 +326,11 @@ void TSheetNavigator::focusInEvent(QFocusEvent* AEvent) {
 
 void TSheetNavigator::focusOutEvent(QFocusEvent* AEvent) {
     QAbstractScrollArea::focusOutEvent(AEvent);
-    if (OnFocusChange) {
+    // A dialog or menu that opens over the window takes the keys for a while; the navigator keeps them in
+    // its window and gets them back when it closes.
+    const bool windowLeft =
+        AEvent->reason() == Qt::ActiveWindowFocusReason || AEvent->reason() == Qt::PopupFocusReason;
+    if (OnFocusChange && !windowLeft) {
         OnFocusChange(false);
     }
 }

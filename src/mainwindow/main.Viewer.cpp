@@ -48,15 +48,4 @@ void TSheetViewer::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
     }
 }
 
-bool TSheetViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
-    const bool arrow =
-        AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
-    TLayer* layer = CurrentLayer();
-    if (arrow && layer != nullptr && HasMouseInteract(miMoveLayer) &&
-        (layer->Locked() || !layer->Movable())) {
-        return true;
-    }
-    return TAlbumViewer::KeyDown(AKey, AShift);
-}
-
 }  // namespace brv

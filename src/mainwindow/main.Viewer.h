@@ -25,9 +25,6 @@ protected:
     void MouseDown(Qt::MouseButton AButton, Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, int x,
                    int y) override;
     void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int x, int y) override;
-    // The arrow keys never move a locked layer or one that may not move (a locked background would
-    // otherwise be nudged off its place and committed).
-    bool KeyDown(int AKey, Qt::KeyboardModifiers AShift) override;
 };
 
 }  // namespace brv

@@ -74,9 +74,10 @@ bool IsArrow(int AKey) {
     return AKey == Qt::Key_Left || AKey == Qt::Key_Right || AKey == Qt::Key_Up || AKey == Qt::Key_Down;
 }
 
+// A photo box whose photo the user may move or turn inside it: one that holds a photo and is not locked.
 TFrameBox* NonEmptyFrame(TLayer* ALayer) {
     auto* frame = dynamic_cast<TFrameBox*>(ALayer);
-    return frame != nullptr && !frame->Empty() ? frame : nullptr;
+    return frame != nullptr && !frame->Empty() && !frame->Locked() ? frame : nullptr;
 }
 
 }  // namespace
@@ -805,7 +806,8 @@ bool TAlbumViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
     const bool ignored = (mods & (Qt::ShiftModifier | Qt::AltModifier)) != 0;
     const int step = (mods & Qt::ControlModifier) ? 10 : 1;
     if (HasMouseInteract(miMoveLayer) && FCurrentLayer != nullptr) {
-        if (!IsArrow(AKey) || ignored) {
+        // A locked layer, or one that may not move, stays where it is.
+        if (!IsArrow(AKey) || ignored || FCurrentLayer->Locked() || !FCurrentLayer->Movable()) {
             return true;
         }
         TLayer* layer = FCurrentLayer;
@@ -836,7 +838,7 @@ bool TAlbumViewer::KeyDown(int AKey, Qt::KeyboardModifiers AShift) {
         return true;
     }
     if (HasMouseInteract(miMoveTrim) && dynamic_cast<TFrameBox*>(FCurrentLayer) != nullptr) {
-        if (!IsArrow(AKey) || ignored) {
+        if (!IsArrow(AKey) || ignored || FCurrentLayer->Locked()) {
             return true;
         }
         auto* frame = static_cast<TFrameBox*>(FCurrentLayer);

@@ -625,7 +625,7 @@ void TAlbumViewer::MouseWheel(int ADelta, int x, int y, bool ACtrl) {
         return;
     }
     if (HasMouseInteract(miMoveTrim) && ACtrl) {
-        if (auto* frame = dynamic_cast<TFrameBox*>(FCurrentLayer)) {
+        if (auto* frame = dynamic_cast<TFrameBox*>(FCurrentLayer); frame != nullptr && !frame->Locked()) {
             // Four trim steps a notch, in the direction of the wheel.
             frame->ZoomTrim(ADelta > 0 ? -4 : 4);
             Relayout();

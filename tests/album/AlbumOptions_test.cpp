@@ -156,6 +156,22 @@ TEST_F(AlbumOptionsTest, GrowingTheAlbumWidensTheSpineAndKeepsItsTextCentred) {
     EXPECT_EQ(right->BoundRect(), TRect(2400, 300, 3400, 1000));
 }
 
+// A box scaled with its page takes the size of its new rectangle: it is not left for the first paint to
+// correct (which would change the book the user has not touched).
+TEST_F(AlbumOptionsTest, ABoxScaledWithTheCoverTakesTheSizeOfItsNewRectangle) {
+    NewSmallBook();
+    Album->SetCover(Cover(kCoverPlain));
+    TSheet* cover = Album->Cover();
+    TLayer* box = AddLayer<TFrameBox>(*cover, TRect(2500, 300, 3500, 1000));
+    ASSERT_EQ(box->Width(), 1000);
+    ASSERT_EQ(box->Height(), 700);
+    Album->SetCoverSize(200, 2400, 1800, 30, 30, 30, 30);
+    const TRect scaled = box->BoundRect();
+    ASSERT_NE(scaled.Width(), 1000) << "the box was not scaled";
+    EXPECT_EQ(box->Width(), scaled.Width());
+    EXPECT_EQ(box->Height(), scaled.Height());
+}
+
 TEST_F(AlbumOptionsTest, ACoverWithoutItsLeftPageIsResizedWithoutScalingFromNothing) {
     NewSmallBook();
     Album->SetCover(Cover(kCoverPlain));

@@ -78,6 +78,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -91,6 +92,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -551,30 +553,65 @@ TEST_F(UndoRedoTest, UndoShowsTheSheetItChangesAndTheNavigatorShowsEachCommit) {
     EXPECT_EQ(Window().SheetList()->ImagePicture(0), moved);
 }
 
-// The arrow keys never move a locked layer or one that may not move; a free one moves.
-TEST_F(UndoRedoTest, TheArrowKeysMoveOnlyAFreeLayer) {
+// A locked layer keeps its place and its photo, and a layer that may not move keeps its place, whatever the
+// user does with the move tool or the photo tool: the arrow keys (Ctrl for ten steps), a drag, Ctrl+wheel.
+// A free layer moves.
+TEST_F(UndoRedoTest, ALockedLayerNeverMovesByKeysOrMouse) {
     Start();
     Resize(1280, 900);
-    Pick();
-    Action("ActionMoveLayer")->trigger();
+    QApplication::setActiveWindow(&Window());
+    enum TDo { dArrow, dCtrlArrow, dDrag, dCtrlWheel };
     struct {
         const char* What;
-        bool Locked;
-        bool Movable;
-        bool Moves;
-    } cases[] = {
-        {"free", false, true, true}, {"locked", true, true, false}, {"not movable", false, false, false}};
+        TLayerFlags Set;
+        TLayerFlags Clear;
+        bool BoxMoves;    // with the move tool
+        bool PhotoMoves;  // with the photo tool
+    } cases[] = {{"free", 0, 0, true, true},
+                 {"locked", lyLocked, 0, false, false},
+                 {"not movable", 0, lyMovable, false, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        Box()->SetLocked(c.Locked);
-        Box()->SetMovable(c.Movable);
-        const TRect bounds = Box()->BoundRect();
-        Viewer()->SetCurrentLayer(Box());
-        Viewer()->setFocus();
-        QTest::keyClick(Viewer(), Qt::Key_Left, Qt::ControlModifier);
-        EXPECT_EQ(Box()->BoundRect() != bounds, c.Moves);
-        Box()->SetLocked(false);
-        Box()->SetMovable(true);
+        for (const char* tool : {"ActionMoveLayer", "ActionMoveTrim"}) {
+            const bool moveTool = QLatin1String(tool) == QLatin1String("ActionMoveLayer");
+            for (TDo act : {dArrow, dCtrlArrow, dDrag, dCtrlWheel}) {
+                if (moveTool && act == dCtrlWheel) {
+                    continue;  // the wheel zooms the photo only
+                }
+                SCOPED_TRACE(std::string(c.What) + " " + tool + " " + std::to_string(act));
+                Pick();
+                Box()->SetFlags((Box()->Flags() | c.Set) & ~c.Clear);
+                Action(tool)->trigger();
+                Paint();
+                const TRect bounds = Box()->BoundRect();
+                const TRect trim = Box()->Trim();
+                // Inside the box, off its move gadget in the middle.
+                const QPoint centre = OnScreen(TPoint((Box()->Left() * 3 + Box()->Right()) / 4,
+                                                      (Box()->Top() * 3 + Box()->Bottom()) / 4));
+                switch (act) {
+                    case dArrow:
+                    case dCtrlArrow:
+                        QTest::keyClick(Viewer(), Qt::Key_Left,
+                                        act == dCtrlArrow ? Qt::ControlModifier : Qt::NoModifier);
+                        break;
+                    case dDrag:
+                        Drag(centre, QPoint(-40, -30));
+                        break;
+                    case dCtrlWheel: {
+                        QWheelEvent wheel(QPointF(centre), Viewer()->viewport()->mapToGlobal(QPointF(centre)),
+                                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                                          Qt::NoScrollPhase, false);
+                        QApplication::sendEvent(Viewer()->viewport(), &wheel);
+                        break;
+                    }
+                }
+                Paint();
+                EXPECT_EQ(Box()->BoundRect() != bounds, moveTool && c.BoxMoves) << "the box";
+                EXPECT_EQ(Box()->Trim() != trim, !moveTool && c.PhotoMoves) << "the photo in the box";
+                Box()->SetFlags((Box()->Flags() & ~c.Set) | c.Clear);
+                Action("ActionLayerSelection")->trigger();
+                Model().SetLayer(nullptr);
+            }
+        }
     }
 }
 
@@ -1833,8 +1870,108 @@ protected:
         QApplication::processEvents();
         ASSERT_NE(Model().Album(), nullptr);
     }
+    // The book's first sheet of two pages, fitted to the canvas.
+    TSheet* ShowFirstSpread() {
+        Action("ActionFirstPage")->trigger();
+        do {
+            Action("ActionNextPage")->trigger();
+        } while (Model().Sheet()->Pages()->Count() < 2 && Model().SheetIndex() < Model().Sheets()->Count() - 1);
+        Window().FitCanvas();
+        Paint();
+        return Model().Sheet();
+    }
     QTemporaryDir FPhotos;
 };
+
+// A book as the wizard hands it over has nothing to undo, also once its sheets were looked at. Then, on a
+// spread: a photo copied and pasted, the tip answered, Ctrl+Z and Ctrl+Y. The paste is a copy the user sees
+// beside the photo, picked; undo and redo stay on the spread with the tool the user had, and the
+// next new text box goes onto the spread.
+TEST_F(NewProjectTest, AWizardBookHasNothingToUndoAndAPastesUndoStaysOnItsSpread) {
+    Start();
+    MakeBookWithTheWizard();
+    Resize(1280, 900);
+    // The book as the wizard hands it over is where the undo history begins: looking at its sheets, the
+    // cover first, changes nothing.
+    EXPECT_FALSE(Action("ActionUndo")->isEnabled()) << "undo offered before any change";
+    EXPECT_FALSE(Control<QAbstractButton>("UndoBtn")->isEnabled());
+    EXPECT_FALSE(Action("ActionRedro")->isEnabled());
+    for (int i = 0; i < Model().Sheets()->Count(); ++i) {
+        Action("ActionNextPage")->trigger();
+        Paint();
+        EXPECT_FALSE(Action("ActionUndo")->isEnabled()) << "undo offered after looking at sheet " << i;
+    }
+    QApplication::setActiveWindow(&Window());
+    TSheet* spread = ShowFirstSpread();
+    ASSERT_NE(spread, Model().Album()->Cover());
+    ASSERT_GT(spread->Pages()->Count(), 1) << "not a spread";
+    const int sheetIndex = Model().SheetIndex();
+    TLayer* photo = nullptr;
+    for (TLayer* layer : *spread->Layers()) {
+        const QPoint at = OnScreen(layer->GetCenter());
+        if (photo == nullptr && dynamic_cast<TFrameBox*>(layer) != nullptr && layer->Movable() &&
+            !layer->Locked() && Viewer()->FindLayerAt(at.x(), at.y()) == layer) {
+            photo = layer;
+        }
+    }
+    ASSERT_NE(photo, nullptr);
+    const TRect original = photo->BoundRect();
+    QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+    Paint();
+    ASSERT_EQ(Model().Layer(), photo);
+    // The keys go where the window sends them: to the control that has the focus.
+    const auto press = [](Qt::Key AKey) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : static_cast<QWidget*>(mainView), AKey, Qt::ControlModifier);
+    };
+    int tips = 0;
+    Answer = [&](QDialog& ADialog) {
+        tips += dynamic_cast<TTipsAndTricksDlg*>(&ADialog) != nullptr;
+        ADialog.show();
+        QApplication::processEvents();
+        ADialog.hide();
+        // The window manager gives the keys back to the main window.
+        QApplication::setActiveWindow(mainView);
+        return int(mrOk);
+    };
+    const int layers = spread->Layers()->Count();
+    press(Qt::Key_C);
+    press(Qt::Key_V);
+    Paint();
+    ASSERT_EQ(spread->Layers()->Count(), layers + 1);
+    TLayer* pasted = spread->Layers()->Get(layers);
+    // The copy lies 5 mm right of and below the photo, and is the picked layer.
+    const int offset = qRound(5.0 / 25.4 * Model().Album()->PixelsPerInch());
+    EXPECT_EQ(pasted->BoundRect(), TRect(original.Left + offset, original.Top + offset,
+                                         original.Right + offset, original.Bottom + offset));
+    EXPECT_EQ(photo->BoundRect(), original);
+    EXPECT_EQ(Model().Layer(), pasted);
+    EXPECT_EQ(Viewer()->CurrentLayer(), pasted);
+    const int pastedTool = Window().CurrentTool();
+
+    press(Qt::Key_Z);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex) << "undo left the spread";
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheetIndex);
+    EXPECT_EQ(spread->Layers()->Count(), layers);
+    EXPECT_EQ(Window().CurrentTool(), pastedTool) << "undo changed the tool";
+    press(Qt::Key_Y);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex) << "redo left the spread";
+    EXPECT_EQ(Window().SheetList()->SelectedIndex(), sheetIndex);
+    EXPECT_EQ(Model().Sheet()->Layers()->Count(), layers + 1);
+    EXPECT_EQ(Window().CurrentTool(), pastedTool) << "redo changed the tool";
+    EXPECT_EQ(tips, 1) << "the tip after a copy";
+
+    // The next text box lands on the spread.
+    TSheet* shown = Model().Sheet();
+    const int before = shown->Layers()->Count();
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    Paint();
+    EXPECT_EQ(Model().SheetIndex(), sheetIndex);
+    EXPECT_EQ(shown->Layers()->Count(), before + 1) << "the text box went elsewhere";
+    Shown.clear();
+}
 
 // The save question before the wizard's new project replaces the open one: not for the untouched demo; for
 // a book never saved, in words about closing that project (nobody leaves the program), and No lets the new
@@ -1907,11 +2044,7 @@ TEST_F(NewProjectTest, ANewTextBoxLandsOnThePageBeingEditedInsideTheSafetyLinesA
     };
 
     // The demo book's first inner spread, with a photo box of its right page picked.
-    Action("ActionFirstPage")->trigger();
-    Action("ActionNextPage")->trigger();
-    Window().FitCanvas();
-    Paint();
-    TSheet* spread = Model().Sheet();
+    TSheet* spread = ShowFirstSpread();
     ASSERT_EQ(spread->Pages()->Count(), 2);
     TPage* right = spread->Pages()->Get(1);
     TLayer* picked = nullptr;
@@ -2074,8 +2207,9 @@ TEST_F(NewProjectTest, TheCoverIsNamedAndMeasuredAsTheCoverAndInnerPagesByTheirN
     }
 }
 
-// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, and
-// Delete asks before a sheet with content goes; No keeps it, Yes takes its content away.
+// After a click on a sheet in the navigator the keys act on sheets: the canvas shows no box picked, also
+// while the navigator's question shows, and Delete asks before a sheet with content goes; No keeps it, Yes
+// takes its content away.
 TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithContentGoes) {
     Start();
     Resize(1280, 900);
@@ -2114,8 +2248,21 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
         << "a box is drawn picked while the navigator has the keys";
 
     const int layers = sheet->Layers()->Count();
-    Answer = [](QDialog&) { return int(mrNo); };
+    // The question takes the keys while it shows: the canvas still draws no box picked behind it.
+    QImage whileAsked;
+    Answer = [&](QDialog& ADialog) {
+        ADialog.show();
+        QApplication::setActiveWindow(&ADialog);
+        ADialog.setFocus();
+        QApplication::processEvents();
+        Paint();
+        whileAsked = Viewer()->BackBuffer().ToQImage().copy();
+        ADialog.hide();
+        QApplication::setActiveWindow(&Window());
+        return int(mrNo);
+    };
     QTest::keyClick(navigator, Qt::Key_Delete);
+    EXPECT_EQ(whileAsked, unpicked) << "the box is drawn picked while the question shows";
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_TRUE(Shown.back().Texts.contains(QStringLiteral("contenido"))) << Shown.back().Texts.toStdString();
     EXPECT_EQ(Model().Sheets()->Count(), sheets);
@@ -2127,6 +2274,67 @@ TEST_F(NewcomerTest, TheNavigatorShowsItHasTheKeysAndDeleteAsksBeforeASheetWithC
     QTest::keyClick(navigator, Qt::Key_Delete);
     EXPECT_GE(Shown.size(), 2u);
     EXPECT_TRUE(Model().Sheets()->IndexOf(sheet) < 0 || sheet->IsEmpty()) << "the sheet's content is gone";
+    Shown.clear();
+}
+
+// The text editor shown with the keys, and APoints typed into its size box and Enter pressed.
+void OpenAndTypeTheSize(TEditTextBoxDlg& AEditor, const QString& APoints) {
+    AEditor.show();
+    QApplication::setActiveWindow(&AEditor);
+    QApplication::processEvents();
+    QComboBox* size = AEditor.FontSizeBox();
+    size->setFocus();
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size, APoints);
+    QTest::keyClick(size, Qt::Key_Return);
+}
+
+// A long text typed at 24 pt in the text editor: every line is seen whole while it is typed, from its first
+// letter, on a box of the first page as on a wide one.
+TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
+    Start();
+    Resize(1280, 900);
+    Action("ActionFirstPage")->trigger();
+    Answer = [](QDialog&) { return int(mrCancel); };
+    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    ASSERT_NE(box, nullptr);
+    const TRect narrow = box->BoundRect();
+    const TRect pageBox = Model().Sheet()->Pages()->First()->BoundRect();
+    for (const TRect& bounds : {narrow, TRect(pageBox.Left + 100, narrow.Top, pageBox.Right - 100, narrow.Bottom)}) {
+        SCOPED_TRACE(bounds.Width());
+        box->SetBoundRect(bounds);
+        box->FixResizeLayer();
+        Model().SaveChanges();
+        int checks = 0;
+        Answer = [&](QDialog& ADialog) -> int {
+            auto* editor = dynamic_cast<TEditTextBoxDlg*>(&ADialog);
+            if (editor == nullptr) {
+                return int(mrOk);
+            }
+            OpenAndTypeTheSize(*editor, QStringLiteral("24"));
+            QTextEdit* text = editor->Editor();
+            text->setFocus();
+            for (int i = 0; i < 12; ++i) {
+                QTest::keyClicks(text, QStringLiteral("Elegir el color "));
+                QApplication::processEvents();
+                EXPECT_EQ(text->horizontalScrollBar()->value(), 0) << "the lines' starts scrolled away";
+                // Each line of the text, its start and end included, lies inside the editor's view.
+                const QRect view = text->viewport()->rect();
+                QTextCursor cursor(text->document());
+                cursor.movePosition(QTextCursor::Start);
+                const QRect first = text->cursorRect(cursor);
+                EXPECT_GE(first.left(), view.left());
+                cursor.movePosition(QTextCursor::EndOfLine);
+                EXPECT_LE(text->cursorRect(cursor).right(), view.right());
+                ++checks;
+            }
+            editor->hide();
+            return int(mrCancel);
+        };
+        Action("ActionEditLayer")->trigger();
+        EXPECT_EQ(checks, 12);
+    }
     Shown.clear();
 }
 
@@ -2162,14 +2370,7 @@ TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
         if (editor == nullptr) {
             return int(mrCancel);
         }
-        editor->show();
-        QApplication::setActiveWindow(editor);
-        QApplication::processEvents();
-        QComboBox* size = editor->FontSizeBox();
-        size->setFocus();
-        size->lineEdit()->selectAll();
-        QTest::keyClicks(size, QStringLiteral("20"));
-        QTest::keyClick(size, Qt::Key_Return);
+        OpenAndTypeTheSize(*editor, QStringLiteral("20"));
         QApplication::processEvents();
         openAfterEnter = editor->isVisible() && editor->result() == 0;
         sizeAfterEnter = editor->Editor()->currentCharFormat().fontPointSize();
