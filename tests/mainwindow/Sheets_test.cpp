@@ -536,13 +536,13 @@ TEST_F(SheetsTest, ThePagesPanelCentresItsControlsLeftOfTheDeleteButton) {
     a->setGeometry(10, 5, 100, 20);
     auto* b = new QWidget(&host);
     b->setGeometry(150, 8, 60, 20);
-    b->hide();  // hidden controls count as well
+    b->hide();  // a hidden control takes no room: it moves with the group
     auto* del = new QWidget(&host);
     del->setGeometry(0, 0, 30, 30);
     LayoutPagesPanel(&host, {a, b}, del);
-    // The group is 200 wide: (600 - 200 - 36) / 2 = 182 is its new left.
-    EXPECT_EQ(a->geometry(), QRect(182, 5, 100, 20));
-    EXPECT_EQ(b->geometry(), QRect(322, 8, 60, 20));
+    // The group is a alone, 100 wide: (600 - 100 - 36) / 2 = 232 is its new left; b keeps its 140 from a.
+    EXPECT_EQ(a->geometry(), QRect(232, 5, 100, 20));
+    EXPECT_EQ(b->geometry(), QRect(372, 8, 60, 20));
     EXPECT_EQ(del->pos(), QPoint(564, 5));
 }
 

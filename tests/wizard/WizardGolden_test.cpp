@@ -30,7 +30,7 @@ TEST(WizardGolden, EveryPageLooksAsRecorded) {
         EXPECT_EQ(shoot::LookAtWindow(*form).join(QLatin1Char('\n')).toStdString(), "");
         ++pages;
     }
-    EXPECT_EQ(pages, 48);
+    EXPECT_EQ(pages, 50);
 }
 
 // The wizard's own window on its first page: its minimise and close buttons show their signs whole, at the

@@ -74,7 +74,8 @@ std::unique_ptr<QWidget> LayerKinds() {
         trigger("ActionNewRTFBox");
     }
     if (TLayer* text = view->Model().Layer()) {
-        view->Model().Edit([&] { text->Offset(w / 2, h / 2); });
+        // Placed where the picture shows it, wherever the command put it.
+        view->Model().Edit([&] { text->Offset(w / 2 - text->Left(), h / 2 - text->Top()); });
     }
     const QString design = ShareFolder() + QStringLiteral("/Calendars/Capa.xml");
     const auto saved = TmainView::CalendarDesignFile;
