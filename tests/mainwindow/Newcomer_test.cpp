@@ -273,6 +273,15 @@ protected:
         QApplication::processEvents();
         Paint();
     }
+    // The window at 1280x900 on its first page, with a new text box from the palette (its editor cancelled).
+    TRTFBox* NewTextBoxOnTheFirstPage() {
+        Start();
+        Resize(1280, 900);
+        Action("ActionFirstPage")->trigger();
+        Answer = [](QDialog&) { return int(mrCancel); };
+        QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
+        return dynamic_cast<TRTFBox*>(Model().Layer());
+    }
     QPoint OnScreen(TPoint ASheet) {
         const TPoint p = Viewer()->Bmp2Scr(ASheet);
         return {p.X, p.Y};
@@ -2292,12 +2301,7 @@ void OpenAndTypeTheSize(TEditTextBoxDlg& AEditor, const QString& APoints) {
 // A long text typed at 24 pt in the text editor: every line is seen whole while it is typed, from its first
 // letter, on a box of the first page as on a wide one.
 TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
-    Start();
-    Resize(1280, 900);
-    Action("ActionFirstPage")->trigger();
-    Answer = [](QDialog&) { return int(mrCancel); };
-    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
-    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    TRTFBox* box = NewTextBoxOnTheFirstPage();
     ASSERT_NE(box, nullptr);
     const TRect narrow = box->BoundRect();
     const TRect pageBox = Model().Sheet()->Pages()->First()->BoundRect();
@@ -2341,12 +2345,7 @@ TEST_F(NewcomerTest, TheTextEditorShowsEveryLineWholeWhileALongTextIsTyped) {
 // The text editor: Enter in the size box sets the size and leaves the editor open; a text too long for the
 // box is kept with a message however often OK is clicked; once it fits, OK stores text and colour once.
 TEST_F(NewcomerTest, TheTextEditorTakesEnterAsTheSizeAndOkKeepsEverythingOnce) {
-    Start();
-    Resize(1280, 900);
-    Action("ActionFirstPage")->trigger();
-    Answer = [](QDialog&) { return int(mrCancel); };
-    QTest::mouseClick(Control<QToolButton>("NewRTFBoxBtn"), Qt::LeftButton);
-    auto* box = dynamic_cast<TRTFBox*>(Model().Layer());
+    TRTFBox* box = NewTextBoxOnTheFirstPage();
     ASSERT_NE(box, nullptr);
     Model().SaveChanges();
     TSheet* sheet = Model().Sheet();
