@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -51,6 +53,10 @@ constexpr TLayerFlags kProductMaskFlags = 418;
 // The calendar design a new calendar layer shows: calendar 3 of this catalogue file.
 constexpr int kCalendarFileResource = 43354;
 constexpr int kCalendarID = 3;
+// A copy on its own sheet moves 5 mm right and down, and at least this many pixels of the screen, so that it
+// shows beside the copied layer whatever the zoom.
+constexpr int kCopyOffsetTenths = 50;
+constexpr double kCopyOffsetOnScreen = 20;
 
 // A file named by a project or a drop is read only when it is a regular file that exists.
 void CheckRegularFile(const QString& AFileName) {
@@ -302,7 +308,9 @@ TLayer* TmainView::DuplicateLayer(TLayer* ALayer) {
         AddToSheet(*sheet, created, [&] {
             created->Assign(*ALayer);
             if (sameSheet) {
-                const int offset = TenthsToPixels(50, PixelsPerInch());
+                const double zoom = FViewer->Zoom() / 100;  // screen pixels per sheet pixel
+                const int onScreen = zoom > 0 ? int(std::ceil(kCopyOffsetOnScreen / zoom)) : 0;
+                const int offset = std::max(TenthsToPixels(kCopyOffsetTenths, PixelsPerInch()), onScreen);
                 created->Offset(offset, offset);
             }
         });

@@ -196,8 +196,10 @@ TEST_F(LayerClipboardTest, CopiesPasteAgainAndAgainAndKeepTheirPlaceOnAnotherShe
     Action("ActionUndo")->trigger();
     EXPECT_EQ(Count(2), before + 3);
 
-    // On its own sheet a copy lies 5 mm (50 pixels at 254 ppi) right and down of the copied layer.
+    // On its own sheet a copy lies 5 mm (50 pixels at 254 ppi) right and down of the copied layer, at full size
+    // (a sheet pixel to a pixel of the screen), where 5 mm is more than the least step a copy makes on the screen.
     Show(0);
+    Viewer->SetZoom(100);
     Model().SetLayer(One(0, QStringLiteral("modelo")));
     EXPECT_TRUE(CopyLayers(Model(), false));
     Paste();

@@ -1949,8 +1949,10 @@ TEST_F(NewProjectTest, AWizardBookHasNothingToUndoAndAPastesUndoStaysOnItsSpread
     Paint();
     ASSERT_EQ(spread->Layers()->Count(), layers + 1);
     TLayer* pasted = spread->Layers()->Get(layers);
-    // The copy lies 5 mm right of and below the photo, and is the picked layer.
-    const int offset = qRound(5.0 / 25.4 * Model().Album()->PixelsPerInch());
+    // The copy lies right of and below the photo, as far on both axes (its distance has a test of its own),
+    // and is the picked layer.
+    const int offset = pasted->BoundRect().Left - original.Left;
+    EXPECT_GE(offset, qRound(5.0 / 25.4 * Model().Album()->PixelsPerInch()));
     EXPECT_EQ(pasted->BoundRect(), TRect(original.Left + offset, original.Top + offset,
                                          original.Right + offset, original.Bottom + offset));
     EXPECT_EQ(photo->BoundRect(), original);
@@ -1980,6 +1982,66 @@ TEST_F(NewProjectTest, AWizardBookHasNothingToUndoAndAPastesUndoStaysOnItsSpread
     EXPECT_EQ(Model().SheetIndex(), sheetIndex);
     EXPECT_EQ(shown->Layers()->Count(), before + 1) << "the text box went elsewhere";
     Shown.clear();
+}
+
+// A photo pasted onto its own sheet shows beside the photo and picked, on the smallest screen and a large one
+// with the sheet fitted to the canvas: 5 mm right and down, but never less than 20 pixels of the screen; zoomed
+// in, where 5 mm is more than that, the 5 mm.
+TEST_F(NewcomerTest, APasteOnItsOwnSheetShowsBesideThePhoto) {
+    Start();
+    Answer = [](QDialog&) { return int(mrOk); };
+    const int fiveMm = qRound(5.0 / 25.4 * Model().Album()->PixelsPerInch());
+    struct TCase {
+        QSize Window;
+        double Zoom;  // 0: the sheet fitted to the canvas
+    };
+    for (const TCase c : {TCase{QSize(1024, 768), 0}, TCase{QSize(1600, 1000), 0}, TCase{QSize(1024, 768), 400}}) {
+        SCOPED_TRACE(testing::Message() << c.Window.width() << "x" << c.Window.height() << " zoom " << c.Zoom);
+        Resize(c.Window.width(), c.Window.height());
+        Window().FitCanvas();
+        TSheet* sheet = Model().Sheet();
+        TLayer* photo = nullptr;
+        for (TLayer* layer : *sheet->Layers()) {
+            if (photo == nullptr && dynamic_cast<TFrameBox*>(layer) != nullptr && layer->Movable() &&
+                !layer->Locked()) {
+                photo = layer;
+            }
+        }
+        ASSERT_NE(photo, nullptr);
+        if (c.Zoom > 0) {
+            const QPoint centre = OnScreen(photo->GetCenter());
+            Viewer()->ZoomAt(centre.x(), centre.y(), c.Zoom, true);
+        }
+        Paint();
+        const TRect original = photo->BoundRect();
+        QTest::mouseClick(Viewer()->viewport(), Qt::LeftButton, Qt::NoModifier, OnScreen(photo->GetCenter()));
+        ASSERT_EQ(Model().Layer(), photo);
+        const int layers = sheet->Layers()->Count();
+        for (Qt::Key key : {Qt::Key_C, Qt::Key_V}) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : static_cast<QWidget*>(mainView), key, Qt::ControlModifier);
+        }
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers + 1);
+        TLayer* pasted = sheet->Layers()->Get(layers);
+        EXPECT_EQ(Model().Layer(), pasted);
+        EXPECT_EQ(Viewer()->CurrentLayer(), pasted);
+        const int dx = pasted->BoundRect().Left - original.Left;
+        EXPECT_EQ(pasted->BoundRect(), TRect(original.Left + dx, original.Top + dx, original.Right + dx,
+                                             original.Bottom + dx));
+        const QPoint shift = OnScreen({pasted->Left(), pasted->Top()}) - OnScreen({original.Left, original.Top});
+        if (c.Zoom > 0) {
+            EXPECT_EQ(dx, fiveMm);
+        } else {
+            EXPECT_GE(dx, fiveMm);
+            EXPECT_GE(shift.x(), 20);
+            EXPECT_GE(shift.y(), 20);
+            EXPECT_LE(shift.x(), 21);
+        }
+        Action("ActionUndo")->trigger();
+        Paint();
+        ASSERT_EQ(sheet->Layers()->Count(), layers);
+    }
 }
 
 // The save question before the wizard's new project replaces the open one: not for the untouched demo; for

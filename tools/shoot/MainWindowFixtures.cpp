@@ -19,11 +19,13 @@
 #include "mainwindow/main.View.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace brv::shoot {
 
@@ -156,6 +158,26 @@ std::unique_ptr<QWidget> MainViewWithPanorama() {
     return view;
 }
 
+// The size of the window manager's frame round AWindow, once the manager has framed it. Offscreen there is no
+// manager: the pictures are of the window alone, whatever frame the platform makes up.
+QSize FrameAround(QWidget& AWindow) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return {0, 0};
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QSize frame(-1, -1);
+    int steady = 0;
+    while (steady < 5 && timer.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        const QSize now = AWindow.frameGeometry().size() - AWindow.size();
+        steady = now == frame ? steady + 1 : 0;
+        frame = now;
+    }
+    return frame;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
@@ -173,7 +195,9 @@ std::unique_ptr<QWidget> MainViewWithDemo(int ASheet, QSize ASize) {
     // shows it without a size.
     if (ASize.isValid()) {
         view->setWindowState(Qt::WindowNoState);
-        view->resize(ASize);
+        // The size is a screen's: a window manager's frame goes round the window and has to fit in it too.
+        view->resize(ASize - FrameAround(*view));
+        view->move(0, 0);
     }
     QApplication::processEvents();
     if (ASheet > 0) {
