@@ -545,16 +545,43 @@ int RunningCheckoutRequests() {
     return RunningRequests;
 }
 
+namespace {
+
+const QString DealerDataText = QStringLiteral("Actualizando los datos del distribuidor…");
+
+}  // namespace
+
 void TCustomOrderView::RequestDealerData() {
     MessageLbl()->setText(QStringLiteral("RequestDealerData"));
     ProcessMessages();
     std::optional<TDealerTaxData> data;
-    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
-               [&data] { data = FetchDealerTaxData(); });
-    if (!data) {
+    RunRequest(DealerDataText, [&data] { data = FetchDealerTaxData(); });
+    TakeDealerData(data);
+}
+
+void TCustomOrderView::StartDealerData(TRequestDone AThen) {
+    MessageLbl()->setText(QStringLiteral("RequestDealerData"));
+    ProcessMessages();
+    auto data = std::make_shared<std::optional<TDealerTaxData>>();
+    StartRequest(DealerDataText, [data] { *data = FetchDealerTaxData(); },
+                 [this, data, then = std::move(AThen)](const std::exception_ptr& AError) {
+                     std::exception_ptr error = AError;
+                     if (!error) {
+                         try {
+                             TakeDealerData(*data);
+                         } catch (...) {
+                             error = std::current_exception();
+                         }
+                     }
+                     then(error);
+                 });
+}
+
+void TCustomOrderView::TakeDealerData(const std::optional<TDealerTaxData>& AData) {
+    if (!AData) {
         return;
     }
-    ApplyDealerTaxData(*data);
+    ApplyDealerTaxData(*AData);
     if (FOrder) {
         // The order was built with the settings as they were; it and its works take the dealer's data now.
         RefreshOrderTaxSettings(*FOrder);

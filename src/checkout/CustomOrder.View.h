@@ -189,6 +189,9 @@ protected:
     // settings name the service) and replace the settings; the order, built with the settings as they were,
     // and its works take them. A failing request raises.
     void RequestDealerData();
+    // RequestDealerData started: AThen follows on the window's thread once the data are in (or the request
+    // has failed: AThen's argument).
+    void StartDealerData(TRequestDone AThen);
 
     std::unique_ptr<TOrder> FOrder;
     TAlbum* FAlbum = nullptr;
@@ -200,6 +203,8 @@ protected:
 
 private:
     void AlbumChanged();
+    // The dealer's data replace the settings; the order and its works take them.
+    void TakeDealerData(const std::optional<TDealerTaxData>& AData);
 
     int FLockCount = 0;
     TOrderStepForm* FCurrentForm = nullptr;
