@@ -156,19 +156,26 @@ void TOrderStepForm::RunStep(QWidget* AControl, bool ADisableForm, const std::fu
 }
 
 void TOrderStepForm::RunRequestStep(QWidget* AControl, bool ADisableForm, const QString& AText,
-                                    std::function<void()> AWork, std::function<bool()> AThen) {
+                                    std::function<void()> AWork, std::function<bool()> AThen,
+                                    std::function<void()> AFailed) {
     Lock(AControl, ADisableForm);
     try {
         StartCheckoutRequest(
-            this, AText, std::move(AWork), [self = QPointer<TOrderStepForm>(this), then = std::move(AThen)](
-                                               const std::exception_ptr& AError) {
+            this, AText, std::move(AWork),
+            [self = QPointer<TOrderStepForm>(this), then = std::move(AThen),
+             failed = std::move(AFailed)](const std::exception_ptr& AError) {
                 if (self == nullptr) {
                     return;
                 }
                 TCustomOrderView* host = self->Host();
                 if (AError) {
-                    // Without a window every failure here is the request's.
-                    self->EndStep(AError, host == nullptr || host->TakeRequestFault(), false);
+                    // Without a window every failure here is the request's; one ended by closing the window
+                    // is not told, and nothing follows it.
+                    const bool told = host == nullptr || host->TakeRequestFault();
+                    self->EndStep(AError, told, false);
+                    if (told && failed && self != nullptr) {
+                        failed();
+                    }
                     return;
                 }
                 self->EndStep(then);

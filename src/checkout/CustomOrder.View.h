@@ -93,9 +93,10 @@ protected:
     void RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep);
     // RunStep with a request first: the form is locked, AWork runs off the window's thread (StartCheckoutRequest)
     // and, once it has ended, AThen runs under the lock as RunStep's AStep does. A failed or cancelled request
-    // unlocks the form, which stays as it was with what was entered, and is told; AThen does not run.
+    // unlocks the form, which stays as it was with what was entered, and is told; AThen does not run, AFailed
+    // (when given) runs after the telling.
     void RunRequestStep(QWidget* AControl, bool ADisableForm, const QString& AText, std::function<void()> AWork,
-                        std::function<bool()> AThen);
+                        std::function<bool()> AThen, std::function<void()> AFailed = nullptr);
 
 private:
     // The end of a step: unlocks, tells a failure (AError, a request's when ARequest) or moves on.
