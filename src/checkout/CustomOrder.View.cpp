@@ -32,28 +32,55 @@ namespace brv {
 
 namespace {
 
-// The one way a checkout request runs: AWork on a worker thread, ended at once (EAbort) when ACancel is set,
-// while the window's events go on; AWork's exception comes back here.
-void RunOffThread(std::atomic<bool>& ACancel, const std::function<void()>& AWork) {
-    QEventLoop loop;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        {
-            const THTTPCancelScope scope(&ACancel);
-            try {
-                AWork();
-            } catch (...) {
-                error = std::current_exception();
+int RunningRequests = 0;
+
+// The one way a checkout request runs: AWork on a worker thread, ended at once (EAbort) when Cancel is set;
+// its end is posted to the task, whose owner's thread then runs ADone. Destroyed first (with its parent), the
+// task cancels the work and waits for it, and ADone does not run.
+class TRequestTask : public QObject {
+public:
+    TRequestTask(QObject* AParent, std::function<void()> AWork, TRequestDone ADone)
+        : QObject(AParent), FDone(std::move(ADone)) {
+        ++RunningRequests;
+        FWorker = std::thread([this, work = std::move(AWork)] {
+            {
+                const THTTPCancelScope scope(&Cancel);
+                try {
+                    work();
+                } catch (...) {
+                    FError = std::current_exception();
+                }
             }
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error) {
-        std::rethrow_exception(error);
+            QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
+        });
     }
-}
+    ~TRequestTask() override {
+        Cancel = true;
+        if (FWorker.joinable()) {
+            FWorker.join();
+            --RunningRequests;
+        }
+    }
+
+    std::atomic<bool> Cancel{false};
+
+private:
+    void End() {
+        FWorker.join();
+        deleteLater();
+        const TRequestDone done = std::move(FDone);
+        const std::exception_ptr error = FError;
+        // Counted as running until what follows it has run.
+        const std::unique_ptr<int, void (*)(int*)> ended(&RunningRequests, [](int* ACount) { --*ACount; });
+        if (done) {
+            done(error);
+        }
+    }
+
+    TRequestDone FDone;
+    std::exception_ptr FError;
+    std::thread FWorker;
+};
 
 }  // namespace
 
@@ -125,23 +152,63 @@ void TOrderStepForm::UnLock() {
 
 void TOrderStepForm::RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep) {
     Lock(AControl, ADisableForm);
+    EndStep(AStep);
+}
+
+void TOrderStepForm::RunRequestStep(QWidget* AControl, bool ADisableForm, const QString& AText,
+                                    std::function<void()> AWork, std::function<bool()> AThen,
+                                    std::function<void()> AFailed) {
+    Lock(AControl, ADisableForm);
+    try {
+        StartCheckoutRequest(
+            this, AText, std::move(AWork),
+            [self = QPointer<TOrderStepForm>(this), then = std::move(AThen),
+             failed = std::move(AFailed)](const std::exception_ptr& AError) {
+                if (self == nullptr) {
+                    return;
+                }
+                TCustomOrderView* host = self->Host();
+                if (AError) {
+                    // Without a window every failure here is the request's; one ended by closing the window
+                    // is not told, and nothing follows it.
+                    const bool told = host == nullptr || host->TakeRequestFault();
+                    self->EndStep(AError, told, false);
+                    if (told && failed && self != nullptr) {
+                        failed();
+                    }
+                    return;
+                }
+                self->EndStep(then);
+            });
+    } catch (...) {
+        EndStep(std::current_exception(), false, false);
+    }
+}
+
+void TOrderStepForm::EndStep(const std::function<bool()>& AStep) {
     bool next = false;
+    std::exception_ptr error;
     try {
         next = AStep();
     } catch (...) {
-        UnLock();
+        error = std::current_exception();
+    }
+    TCustomOrderView* host = Host();
+    EndStep(error, error && host != nullptr && host->TakeRequestFault(), next);
+}
+
+void TOrderStepForm::EndStep(const std::exception_ptr& AError, bool ARequest, bool ANext) {
+    UnLock();
+    if (AError) {
         // A request that failed or was cancelled leaves the page as it was, with what was entered.
-        TCustomOrderView* host = Host();
-        if (host != nullptr && host->TakeRequestFault()) {
-            ShowCheckoutFault(std::current_exception(), TCheckoutFault::Request,
-                              QString::fromLatin1(metaObject()->className()));
+        if (ARequest) {
+            ShowCheckoutFault(AError, TCheckoutFault::Request, QString::fromLatin1(metaObject()->className()));
         } else {
-            ShowCheckoutException(std::current_exception());
+            ShowCheckoutException(AError);
         }
         return;
     }
-    UnLock();
-    if (next) {
+    if (ANext) {
         GoNext();
     }
 }
@@ -188,6 +255,8 @@ TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
 }
 
 TCustomOrderView::~TCustomOrderView() {
+    // A request still running is ended and waited for before anything its end would touch goes.
+    delete FRequest;
     // The step forms are children of the window and go with it; the order they point at goes after them.
     const QList<TOrderStepForm*> forms = findChildren<TOrderStepForm*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(forms);
@@ -364,12 +433,10 @@ void TCustomOrderView::done(int AResult) {
     TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);
 }
 
-void TCustomOrderView::RunRequest(const QString& AText, const std::function<void()>& AWork) {
-    if (FRequestCancel != nullptr) {
+void TCustomOrderView::StartRequest(const QString& AText, std::function<void()> AWork, TRequestDone ADone) {
+    if (FRequest != nullptr) {
         throw Exception(QStringLiteral("Ya hay una petición en curso"));
     }
-    std::atomic<bool> cancel{false};
-    FRequestCancel = &cancel;
     FRequestFault = false;
     FBusyLbl->setText(AText);
     FBusyCancelBtn->setEnabled(true);
@@ -383,36 +450,53 @@ void TCustomOrderView::RunRequest(const QString& AText, const std::function<void
     if (pageEnabled) {
         page->setEnabled(false);
     }
-    std::exception_ptr error;
-    try {
-        RunOffThread(cancel, AWork);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    FRequestCancel = nullptr;
-    const bool closing = FCloseAfterRequest.has_value();
-    FBusyRow->hide();
-    if (pageEnabled && page != nullptr) {
-        page->setEnabled(true);
-        if (focus != nullptr) {
-            focus->setFocus();
-        }
-    }
-    if (FCloseAfterRequest) {
-        // The window was closed while the request ran.
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = *FCloseAfterRequest] {
-                if (!FClosed) {
-                    done(result);
+    auto* task = new TRequestTask(
+        this, std::move(AWork),
+        [this, page, pageEnabled, focus, then = std::move(ADone)](const std::exception_ptr& AError) {
+            FRequest = nullptr;
+            FRequestCancel = nullptr;
+            FBusyRow->hide();
+            if (pageEnabled && page != nullptr) {
+                page->setEnabled(true);
+                if (focus != nullptr) {
+                    focus->setFocus();
                 }
-            },
-            Qt::QueuedConnection);
-        FCloseAfterRequest.reset();
+            }
+            const std::optional<int> closing = std::exchange(FCloseAfterRequest, std::nullopt);
+            if (closing) {
+                // The window was closed while the request ran.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, result = *closing] {
+                        if (!FClosed) {
+                            done(result);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            // A request ended by closing the window is not told: the window goes.
+            FRequestFault = AError && !closing;
+            if (then) {
+                then(AError);
+            }
+        });
+    FRequest = task;
+    FRequestCancel = &task->Cancel;
+}
+
+void TCustomOrderView::RunRequest(const QString& AText, const std::function<void()>& AWork) {
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool ended = false;
+    StartRequest(AText, AWork, [&](const std::exception_ptr& AError) {
+        error = AError;
+        ended = true;
+        loop.quit();
+    });
+    if (!ended) {
+        loop.exec();
     }
     if (error) {
-        // A request ended by closing the window is not told: the window goes.
-        FRequestFault = !closing;
         std::rethrow_exception(error);
     }
 }
@@ -424,29 +508,87 @@ void TCustomOrderView::CancelRequest() {
     }
 }
 
-void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork) {
+namespace {
+
+TCustomOrderView* HostOf(const QWidget* AForm) {
     for (QWidget* parent = AForm != nullptr ? AForm->parentWidget() : nullptr; parent != nullptr;
          parent = parent->parentWidget()) {
         if (auto* host = qobject_cast<TCustomOrderView*>(parent)) {
-            host->RunRequest(AText, AWork);
-            return;
+            return host;
         }
     }
-    // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
-    std::atomic<bool> cancel{false};
-    RunOffThread(cancel, AWork);
+    return nullptr;
 }
+
+}  // namespace
+
+void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<void()> AWork, TRequestDone ADone) {
+    if (TCustomOrderView* host = HostOf(AForm)) {
+        host->StartRequest(AText, std::move(AWork), std::move(ADone));
+        return;
+    }
+    // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
+    new TRequestTask(AForm, std::move(AWork), std::move(ADone));
+}
+
+void RunCheckoutRequest(QWidget* AForm, const QString& AText, const std::function<void()>& AWork) {
+    if (TCustomOrderView* host = HostOf(AForm)) {
+        host->RunRequest(AText, AWork);
+        return;
+    }
+    QEventLoop loop;
+    std::exception_ptr error;
+    new TRequestTask(AForm, AWork, [&](const std::exception_ptr& AError) {
+        error = AError;
+        loop.quit();
+    });
+    loop.exec();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+int RunningCheckoutRequests() {
+    return RunningRequests;
+}
+
+namespace {
+
+const QString DealerDataText = QStringLiteral("Actualizando los datos del distribuidor…");
+
+}  // namespace
 
 void TCustomOrderView::RequestDealerData() {
     MessageLbl()->setText(QStringLiteral("RequestDealerData"));
     ProcessMessages();
     std::optional<TDealerTaxData> data;
-    RunRequest(QStringLiteral("Actualizando los datos del distribuidor…"),
-               [&data] { data = FetchDealerTaxData(); });
-    if (!data) {
+    RunRequest(DealerDataText, [&data] { data = FetchDealerTaxData(); });
+    TakeDealerData(data);
+}
+
+void TCustomOrderView::StartDealerData(TRequestDone AThen) {
+    MessageLbl()->setText(QStringLiteral("RequestDealerData"));
+    ProcessMessages();
+    auto data = std::make_shared<std::optional<TDealerTaxData>>();
+    StartRequest(DealerDataText, [data] { *data = FetchDealerTaxData(); },
+                 [this, data, then = std::move(AThen)](const std::exception_ptr& AError) {
+                     std::exception_ptr error = AError;
+                     if (!error) {
+                         try {
+                             TakeDealerData(*data);
+                         } catch (...) {
+                             error = std::current_exception();
+                         }
+                     }
+                     then(error);
+                 });
+}
+
+void TCustomOrderView::TakeDealerData(const std::optional<TDealerTaxData>& AData) {
+    if (!AData) {
         return;
     }
-    ApplyDealerTaxData(*data);
+    ApplyDealerTaxData(*AData);
     if (FOrder) {
         // The order was built with the settings as they were; it and its works take the dealer's data now.
         RefreshOrderTaxSettings(*FOrder);

@@ -7,8 +7,9 @@
 // shows), Cancel or Terminate to end, ShowForm to show a sibling (the delivery pages switch among themselves
 // so).
 //
-// The checkout's requests run on a worker thread (RunRequest): the window stays responsive, shows that a
-// request runs and can cancel it.
+// The checkout's requests run on a worker thread (StartRequest): the window stays responsive, shows that a
+// request runs and can cancel it; what follows the request runs on the window's thread once it has ended,
+// from the window's own event loop (no loop runs inside another while a request runs).
 //
 // The window keeps the envelope numbers the checkout took: a number is the order's for good once a batch
 // carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
@@ -42,6 +43,9 @@ class TProduct;
 class TProductCanvasFrame;
 class TProductCover;
 class TProductPaperSize;
+
+// What follows a checkout request, on the window's thread: AError is the work's exception, or null.
+using TRequestDone = std::function<void(std::exception_ptr AError)>;
 
 // The base of the checkout's step forms: the order (and other inputs) the host gives, and the way back to
 // the host. The hooks that only some forms use do nothing here.
@@ -87,8 +91,19 @@ protected:
     // One button's work under the form's lock (see Lock): AStep answers whether the checkout moves on, which
     // it does after the unlock. A failure unlocks the form and goes to the application's error display.
     void RunStep(QWidget* AControl, bool ADisableForm, const std::function<bool()>& AStep);
+    // RunStep with a request first: the form is locked, AWork runs off the window's thread (StartCheckoutRequest)
+    // and, once it has ended, AThen runs under the lock as RunStep's AStep does. A failed or cancelled request
+    // unlocks the form, which stays as it was with what was entered, and is told; AThen does not run, AFailed
+    // (when given) runs after the telling.
+    void RunRequestStep(QWidget* AControl, bool ADisableForm, const QString& AText, std::function<void()> AWork,
+                        std::function<bool()> AThen, std::function<void()> AFailed = nullptr);
 
 private:
+    // The end of a step: unlocks, tells a failure (AError, a request's when ARequest) or moves on.
+    void EndStep(const std::exception_ptr& AError, bool ARequest, bool ANext);
+    // AStep under the lock taken, then its end as above.
+    void EndStep(const std::function<bool()>& AStep);
+
     TOrder* FOrder = nullptr;
     QPushButton* FDefaultButton = nullptr;
     int FLockCount = 0;
@@ -143,11 +158,15 @@ public:
     // The step form with that object name, or nullptr.
     TOrderStepForm* StepForm(const QString& AName) const;
 
-    // Runs AWork, which makes requests and touches no window and no catalogue, on a worker thread while the
-    // window goes on answering; a busy row shows AText with a moving bar and "Cancelar", which ends the
-    // request at once (EAbort), as closing the window does. The page shown takes no input meanwhile. AWork's
-    // exception comes back here. Requests do not nest: one asked while another runs raises. The envelope
-    // numbers' requests run here too.
+    // Starts AWork, which makes requests and touches no window and no catalogue (it owns what it reads and
+    // writes), on a worker thread and returns at once; a busy row shows AText with a moving bar and
+    // "Cancelar", which ends the request at once (EAbort), as closing the window does. The page shown takes
+    // no input meanwhile. Once AWork has ended, ADone runs on the window's thread from its event loop with
+    // AWork's exception; it does not run when the window is destroyed first (the worker is then cancelled
+    // and waited for). Requests do not nest: one asked while another runs raises.
+    void StartRequest(const QString& AText, std::function<void()> AWork, TRequestDone ADone);
+    // StartRequest, waited for in a nested event loop; AWork's exception comes back here. Only for the
+    // callers that still need their answer before they return: the envelope numbers' requests.
     void RunRequest(const QString& AText, const std::function<void()>& AWork);
     // Ends the running request, if any.
     void CancelRequest();
@@ -171,6 +190,9 @@ protected:
     // settings name the service) and replace the settings; the order, built with the settings as they were,
     // and its works take them. A failing request raises.
     void RequestDealerData();
+    // RequestDealerData started: AThen follows on the window's thread once the data are in (or the request
+    // has failed: AThen's argument).
+    void StartDealerData(TRequestDone AThen);
 
     std::unique_ptr<TOrder> FOrder;
     TAlbum* FAlbum = nullptr;
@@ -182,6 +204,8 @@ protected:
 
 private:
     void AlbumChanged();
+    // The dealer's data replace the settings; the order and its works take them.
+    void TakeDealerData(const std::optional<TDealerTaxData>& AData);
 
     int FLockCount = 0;
     TOrderStepForm* FCurrentForm = nullptr;
@@ -189,7 +213,9 @@ private:
     QWidget* FBusyRow;
     QLabel* FBusyLbl;
     QPushButton* FBusyCancelBtn;
+    // The running request's cancel flag.
     std::atomic<bool>* FRequestCancel = nullptr;
+    QObject* FRequest = nullptr;
     bool FRequestFault = false;
     std::optional<int> FCloseAfterRequest;
     TEnvelopeNumbers FEnvelopeNumbers;
@@ -238,8 +264,14 @@ void OpenAddress(const QString& AURL, const QString& AFallback = QString());
 QString SiteLoginFallbackText(const QString& ASiteLogin);
 // The application's error display for an exception of a button handler.
 void ShowCheckoutException(const std::exception_ptr& AError);
-// AWork through the host's RunRequest when AForm has a host; else still on a worker thread, without the busy
-// row. No checkout request runs on the window's thread.
-void RunCheckoutRequest(const QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
+// AWork through the host's StartRequest when AForm has a host; else still on a worker thread, without the busy
+// row, ADone then running on AForm's thread unless AForm is destroyed first. No checkout request runs on the
+// window's thread.
+void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<void()> AWork, TRequestDone ADone);
+// StartCheckoutRequest waited for in a nested event loop (the host's RunRequest); AWork's exception comes
+// back here. Only for the callers that still need their answer before they return.
+void RunCheckoutRequest(QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
+// The checkout requests started and not yet ended (their ADone not yet run), over all windows.
+int RunningCheckoutRequests();
 
 }  // namespace brv

@@ -39,12 +39,6 @@ void ShowAgreementNeeded() {
 // ---- the bill ---------------------------------------------------------------------------------------------
 
 TOrderSumaryView::TOrderSumaryView(QWidget* AParent) : TOrderStepForm(AParent) {
-    FBuilder.PriceMatrix = [this](const QString& ACodes) {
-        TPriceItemList prices;
-        RunCheckoutRequest(this, QStringLiteral("Consultando los precios…"),
-                           [&prices, ACodes] { prices = GetPriceMatrix(ACodes); });
-        return prices;
-    };
     WriteLog(QStringLiteral("TPayOrderDlg.FormCreate()"), 0);
     setObjectName(QStringLiteral("OrderSumaryView"));
     setWindowTitle(GetResourceString(6483));
@@ -132,6 +126,8 @@ TOrderSumaryView::~TOrderSumaryView() {
 
 void TOrderSumaryView::FormShow() {
     WriteLog(QStringLiteral("TPayOrderDlg.FormShow()"), 0);
+    // The prices are asked for again each time the bill shows.
+    FPrices.clear();
     BuildBill();
     FNav.CancelBtn->show();
 }
@@ -140,7 +136,44 @@ void TOrderSumaryView::BuildBill() {
     if (Order() == nullptr) {
         return;
     }
-    const TBill bill = FBuilder.Build(*Order());
+    // A build answered from the price tiers known learns which are missing; they are asked for off the
+    // window's thread, and the bill is built again once they are in. A failed or cancelled request goes back
+    // to the page the bill was asked from.
+    auto missing = std::make_shared<QStringList>();
+    FBuilder.PriceMatrix = [this, missing](const QString& ACodes) {
+        const auto known = FPrices.find(ACodes);
+        if (known != FPrices.end()) {
+            return known->second;
+        }
+        missing->append(ACodes);
+        return TPriceItemList();
+    };
+    std::optional<TBill> built;
+    try {
+        built = FBuilder.Build(*Order());
+    } catch (...) {
+        if (missing->isEmpty()) {
+            throw;
+        }
+    }
+    if (!missing->isEmpty()) {
+        auto fetched = std::make_shared<std::map<QString, TPriceItemList>>();
+        RunRequestStep(
+            nullptr, false, QStringLiteral("Consultando los precios…"),
+            [missing, fetched] {
+                for (const QString& codes : *missing) {
+                    (*fetched)[codes] = GetPriceMatrix(codes);
+                }
+            },
+            [this, fetched] {
+                FPrices.insert(fetched->begin(), fetched->end());
+                BuildBill();
+                return false;
+            },
+            [this] { GoPrevious(); });
+        return;
+    }
+    const TBill& bill = *built;
     FCustomerNameLbl->setText(bill.CustomerName);
     FInfoLbl->setText(bill.Info);
     FGrid->clearContents();

@@ -12,6 +12,9 @@
 #include "checkout/CustomOrder.View.h"
 #include "checkout/Order.Sumary.Model.h"
 
+#include <map>
+#include <optional>
+
 class QCheckBox;
 class QLabel;
 class QTableWidget;
@@ -45,6 +48,8 @@ private:
     bool CheckAgreement();
 
     TBillBuilder FBuilder;
+    // The price tiers asked for since the page was last shown, by their item codes.
+    std::map<QString, TPriceItemList> FPrices;
     QLabel* FInfoLbl;
     QLabel* FCustomerNameLbl;
     QTableWidget* FGrid;

@@ -201,16 +201,17 @@ void TOrderView::OnStatus() {
             return form;
         };
         switch (FStatus) {
+            // The states that ask the chain go on from the window's loop once the answer is in.
             case TStatus::RequestDealerData:
-                RequestDealerData();
-                SetStatus(static_cast<TStatus>(static_cast<int>(FStatus) + 1));
+                StartDealerData([this, entered, askedFrom](const std::exception_ptr& AError) {
+                    EndRequestState(AError, entered, askedFrom, false);
+                });
                 break;
             case TStatus::RequestCountry:
-                RequestCountry();
-                SetStatus(static_cast<TStatus>(static_cast<int>(FStatus) + 1));
+                RequestCountry(entered, askedFrom);
                 break;
             case TStatus::RequestDealers:
-                RequestDealers();
+                RequestDealers(entered, askedFrom);
                 break;
             case TStatus::CreateForms:
                 CreateForms();
@@ -283,51 +284,82 @@ void TOrderView::OnStatus() {
             FShownStatus = entered;
         }
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (TakeRequestFault()) {
-            // Nothing entered is lost: back to the page the request was asked from, which keeps it; before
-            // the first page there is nothing to go back to and the checkout ends.
-            const bool back = askedFrom != TStatus::Null && askedFrom != entered;
-            if (back) {
-                SetStatus(askedFrom);
-            }
-            ShowCheckoutFault(error, TCheckoutFault::Request,
-                              QStringLiteral("TOrderView.") + StatusName(entered));
-            if (!back) {
-                Cancel();
-            }
-            return;
-        }
-        // A request ended by closing the window closes it without a word.
-        if (!IsCancelled(error)) {
-            WriteLogException();
-            ShowPlainMessage(CheckoutErrorText(error));
-        }
-        Cancel();
+        StepFailed(std::current_exception(), entered, askedFrom);
     }
 }
 
-void TOrderView::RequestCountry() {
-    MessageLbl()->setText(QStringLiteral("RequestCountry"));
-    ProcessMessages();
-    std::vector<TCountryRow> rows;
-    RunRequest(QStringLiteral("Actualizando la lista de países…"), [&rows] { rows = RequestCountries(); });
-    MergeCountries(rows, CatalogueManager->List<TCountry>());
+void TOrderView::StepFailed(const std::exception_ptr& AError, TStatus AEntered, TStatus AAskedFrom) {
+    if (TakeRequestFault()) {
+        // Nothing entered is lost: back to the page the request was asked from, which keeps it; before
+        // the first page there is nothing to go back to and the checkout ends.
+        const bool back = AAskedFrom != TStatus::Null && AAskedFrom != AEntered;
+        if (back) {
+            SetStatus(AAskedFrom);
+        }
+        ShowCheckoutFault(AError, TCheckoutFault::Request,
+                          QStringLiteral("TOrderView.") + StatusName(AEntered));
+        if (!back) {
+            Cancel();
+        }
+        return;
+    }
+    // A request ended by closing the window closes it without a word.
+    if (!IsCancelled(AError)) {
+        try {
+            std::rethrow_exception(AError);
+        } catch (...) {
+            WriteLogException();
+        }
+        ShowPlainMessage(CheckoutErrorText(AError));
+    }
+    Cancel();
 }
 
-void TOrderView::RequestDealers() {
-    // Whatever happens, the machine goes on; a failure of the request reaches the step's error handling.
-    struct TMoveOn {
-        TOrderView* View;
-        ~TMoveOn() { View->SetStatus(static_cast<TStatus>(static_cast<int>(View->FStatus) + 1)); }
-    } moveOn{this};
+void TOrderView::EndRequestState(const std::exception_ptr& AError, TStatus AEntered, TStatus AAskedFrom,
+                                 bool AMoveOnAnyway) {
+    if (!AError || AMoveOnAnyway) {
+        SetStatus(static_cast<TStatus>(static_cast<int>(AEntered) + 1));
+    }
+    if (AError) {
+        StepFailed(AError, AEntered, AAskedFrom);
+    }
+}
+
+void TOrderView::RequestCountry(TStatus AEntered, TStatus AAskedFrom) {
+    MessageLbl()->setText(QStringLiteral("RequestCountry"));
+    ProcessMessages();
+    auto rows = std::make_shared<std::vector<TCountryRow>>();
+    StartRequest(QStringLiteral("Actualizando la lista de países…"), [rows] { *rows = RequestCountries(); },
+                 [this, rows, AEntered, AAskedFrom](std::exception_ptr AError) {
+                     if (!AError) {
+                         try {
+                             MergeCountries(*rows, CatalogueManager->List<TCountry>());
+                         } catch (...) {
+                             AError = std::current_exception();
+                         }
+                     }
+                     EndRequestState(AError, AEntered, AAskedFrom, false);
+                 });
+}
+
+void TOrderView::RequestDealers(TStatus AEntered, TStatus AAskedFrom) {
     MessageLbl()->setText(QStringLiteral("RequestDealers"));
     ProcessMessages();
     const int release = LargestDealerRelease(CatalogueManager->List<TDealer>());
-    QByteArray list;
-    RunRequest(QStringLiteral("Actualizando la lista de tiendas…"),
-               [&list, release] { list = RequestDealerList(release); });
-    MergeDealers(list);
+    auto list = std::make_shared<QByteArray>();
+    // Whatever happens, the machine goes on; a failure of the request reaches the step's error handling.
+    StartRequest(QStringLiteral("Actualizando la lista de tiendas…"),
+                 [list, release] { *list = RequestDealerList(release); },
+                 [this, list, AEntered, AAskedFrom](std::exception_ptr AError) {
+                     if (!AError) {
+                         try {
+                             MergeDealers(*list);
+                         } catch (...) {
+                             AError = std::current_exception();
+                         }
+                     }
+                     EndRequestState(AError, AEntered, AAskedFrom, true);
+                 });
 }
 
 void TOrderView::CreateForms() {

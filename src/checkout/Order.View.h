@@ -73,8 +73,17 @@ protected:
 private:
     void SetStatus(TStatus AValue);
     void OnStatus();
-    void RequestCountry();
-    void RequestDealers();
+    // The states that ask the chain: the request starts, and the state ends (EndRequestState) once its
+    // answer is in. AEntered is the state, AAskedFrom the page shown when it was asked for.
+    void RequestCountry(TStatus AEntered, TStatus AAskedFrom);
+    void RequestDealers(TStatus AEntered, TStatus AAskedFrom);
+    // The end of a state that asked the chain: the machine moves on (after a failure too when
+    // AMoveOnAnyway), and a failure goes to StepFailed.
+    void EndRequestState(const std::exception_ptr& AError, TStatus AEntered, TStatus AAskedFrom,
+                         bool AMoveOnAnyway);
+    // A failing state: a request's failure goes back to the page it was asked from (or ends the checkout
+    // before the first page), telling the customer; any other failure is told as an error and ends it.
+    void StepFailed(const std::exception_ptr& AError, TStatus AEntered, TStatus AAskedFrom);
     // The step form of the state's table, which must exist.
     TOrderStepForm* Form(const QString& AName) const;
     // The form shown for the state OrderAt: shop without a shipping work, pick-up point for method 8, else

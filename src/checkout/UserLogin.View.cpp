@@ -53,8 +53,7 @@ TUserLogin::TSetup TUserLogin::Setup() {
     return setup;
 }
 
-TUserLogin::TResult TUserLogin::Login(TOrder& AOrder, const QString& AUserName, const QString& APassword,
-                                      bool ARemember) {
+TLoginRequest TUserLogin::Begin(const TOrder& AOrder, const QString& AUserName, const QString& APassword) {
     FUserName = AUserName;
     FEmailAddress.clear();
     FMessage.clear();
@@ -64,27 +63,29 @@ TUserLogin::TResult TUserLogin::Login(TOrder& AOrder, const QString& AUserName, 
     request.UserName = AUserName;
     request.Password = APassword;
     request.Language = AOrder.CustomerLanguage();
-    TLoginAnswer answer;
-    FRunRequest(QStringLiteral("Identificando…"), [&answer, &request] { answer = RequestLogin(request); });
-    if (!answer.Accepted) {
-        FMessage = answer.Message;
-        return TResult::Refused;
+    return request;
+}
+
+bool TUserLogin::Accept(const TLoginAnswer& AAnswer) {
+    if (!AAnswer.Accepted) {
+        FMessage = AAnswer.Message;
+        return false;
     }
-    WebSessionID = answer.Session;
-    TCustomerData data;
-    const int dealer = AOrder.DealerNumber();
-    FRunRequest(QStringLiteral("Leyendo los datos del cliente…"),
-                [&data, dealer, &answer] { data = RequestCustomerData(dealer, answer.Session); });
-    ApplyCustomerData(data, AOrder);
-    FUserName = data.Number;
-    FEmailAddress = data.EmailAddress;
+    WebSessionID = AAnswer.Session;
+    return true;
+}
+
+void TUserLogin::Finish(TOrder& AOrder, const TCustomerData& AData, const QString& AUserName,
+                        const QString& APassword, bool ARemember) {
+    ApplyCustomerData(AData, AOrder);
+    FUserName = AData.Number;
+    FEmailAddress = AData.EmailAddress;
     StoreCustomer(AOrder, AUserName, APassword, ARemember);
     FLoggedIn = true;
     if (((CustomerFlags & RememberLoginFlag) != 0) != ARemember) {
         CustomerFlags ^= RememberLoginFlag;
         SaveSettings();
     }
-    return TResult::Accepted;
 }
 
 void TUserLogin::StoreCustomer(TOrder& AOrder, const QString& AUserName, const QString& APassword,
@@ -129,9 +130,6 @@ void TUserLogin::StoreCustomer(TOrder& AOrder, const QString& AUserName, const Q
 // --- TUserLoginView ----------------------------------------------------------------------------------------
 
 TUserLoginView::TUserLoginView(QWidget* AParent) : TOrderStepForm(AParent) {
-    FModel.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
-        RunCheckoutRequest(this, AText, AWork);
-    });
     setObjectName(QStringLiteral("UserLoginView"));
     setWindowTitle(QStringLiteral("Identificación de usuario"));
     auto* page = new QVBoxLayout(this);
@@ -250,20 +248,38 @@ void TUserLoginView::OkBtnClick() {
     if (LockCount() > 0 || Order() == nullptr) {
         return;
     }
-    RunStep(FOkBtn, true, [this] {
-        const TUserLogin::TResult result =
-            FModel.Login(*Order(), FUserName->text(), FPassword->text(), FStoreCredentials->isChecked());
-        if (result == TUserLogin::TResult::Refused) {
-            ShowPlainMessage(FModel.Message());
+    // What was typed when "Continuar" was pressed is what logs in, whatever the boxes hold meanwhile.
+    const QString userName = FUserName->text();
+    const QString password = FPassword->text();
+    const bool remember = FStoreCredentials->isChecked();
+    auto answer = std::make_shared<TLoginAnswer>();
+    RunRequestStep(
+        FOkBtn, true, QStringLiteral("Identificando…"),
+        [answer, request = FModel.Begin(*Order(), userName, password)] { *answer = RequestLogin(request); },
+        [this, answer, userName, password, remember] {
+            if (!FModel.Accept(*answer)) {
+                ShowPlainMessage(FModel.Message());
+                return false;
+            }
+            // The customer's data, under the lock still held: the page moves on once they are in.
+            auto data = std::make_shared<TCustomerData>();
+            RunRequestStep(
+                FOkBtn, true, QStringLiteral("Leyendo los datos del cliente…"),
+                [data, dealer = Order()->DealerNumber(), session = answer->Session] {
+                    *data = RequestCustomerData(dealer, session);
+                },
+                [this, data, userName, password, remember] {
+                    FModel.Finish(*Order(), *data, userName, password, remember);
+                    if (FModel.PasswordNotRemembered() && FirstNoKeyStoreNotice()) {
+                        ShowPlainMessage(
+                            QStringLiteral("Este equipo no tiene un almacén de claves en el que guardar la "
+                                           "contraseña: no se recordará y tendrá que escribirla la próxima "
+                                           "vez."));
+                    }
+                    return true;
+                });
             return false;
-        }
-        if (FModel.PasswordNotRemembered() && FirstNoKeyStoreNotice()) {
-            ShowPlainMessage(
-                QStringLiteral("Este equipo no tiene un almacén de claves en el que guardar la "
-                               "contraseña: no se recordará y tendrá que escribirla la próxima vez."));
-        }
-        return true;
-    });
+        });
 }
 
 void TUserLoginView::CancelBtnClick() {

@@ -30,16 +30,15 @@ public:
     };
     static TSetup Setup();
 
-    enum class TResult { Accepted, Refused };
-
-    // How the requests of a login run; by default on the calling thread.
-    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
-
-    // Logs in with the typed name and password: on success the session is kept for the run, the order gets
-    // the customer's data, the customer record is written and bit 0 of CustomerFlags follows ARemember.
-    // Refused: Message() holds the service's text and nothing is stored. A failing request raises, with the
-    // order and the record as they were.
-    TResult Login(TOrder& AOrder, const QString& AUserName, const QString& APassword, bool ARemember);
+    // A login runs in three steps around its two requests, which run off the window's thread: Begin takes
+    // the typed name and password and gives the login request; Accept takes its answer (refused: Message()
+    // holds the service's text, nothing is stored and the login ends there); Finish takes the customer's
+    // data asked for with the accepted session: the order gets them, the customer record is written and bit
+    // 0 of CustomerFlags follows ARemember. A failing request leaves the order and the record as they were.
+    TLoginRequest Begin(const TOrder& AOrder, const QString& AUserName, const QString& APassword);
+    bool Accept(const TLoginAnswer& AAnswer);
+    void Finish(TOrder& AOrder, const TCustomerData& AData, const QString& AUserName, const QString& APassword,
+                bool ARemember);
 
     // The e-mail address of the last login, else the user name last taken.
     QString EmailAddress() const { return FEmailAddress.isEmpty() ? FUserName : FEmailAddress; }
@@ -53,7 +52,6 @@ public:
 private:
     void StoreCustomer(TOrder& AOrder, const QString& AUserName, const QString& APassword, bool ARemember);
 
-    TRequestRunner FRunRequest = RunRequestHere;
     QString FUserName;
     QString FEmailAddress;
     QString FMessage;

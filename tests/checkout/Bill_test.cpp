@@ -214,6 +214,7 @@ TEST_F(Bill, OnlyATickedBoxGoesOn) {
     bill->SetOrder(Order.get());
     host.show();
     host.ShowForm(bill);
+    WaitForRequests();
     EXPECT_EQ(bill->Grid()->rowCount(), 4);
     EXPECT_EQ(bill->Grid()->item(1, 2)->text(), Money(12.10));
     EXPECT_EQ(bill->InfoLbl()->text(), Format(GetResourceString(5767), {"0099000123"}));
@@ -228,6 +229,7 @@ TEST_F(Bill, OnlyATickedBoxGoesOn) {
     EXPECT_EQ(host.Moves, (QStringList{"next", "previous"}));
     // Shown again, the page keeps the tick.
     host.ShowForm(bill);
+    WaitForRequests();
     EXPECT_TRUE(bill->AgreeCheckBox()->isChecked());
 
     host.Moves.clear();
@@ -247,8 +249,12 @@ TEST_F(Bill, ASlowPriceAnswerKeepsTheWindowAnsweringAndCancelEndsIt) {
     auto* bill = new TOrderSumaryView(&host);
     bill->SetOrder(Order.get());
     host.show();
-    ExpectAnsweringAndCancelled(host, [&] { EXPECT_THROW(host.ShowForm(bill), EAbort); });
+    ExpectAnsweringAndCancelled(host, [&] { host.ShowForm(bill); });
     EXPECT_TRUE(bill->isEnabled());
+    // Told, and back to the page the bill was asked from.
+    ASSERT_EQ(ShownTexts().size(), 1);
+    EXPECT_TRUE(ShownTexts()[0].startsWith(QStringLiteral("Ha cancelado la consulta."))) << ShownTexts()[0].toStdString();
+    EXPECT_EQ(host.Moves, QStringList{"previous"});
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         AWork();
+        WaitForRequests();
         const qint64 elapsed = timer.elapsed();
         clock.stop();
         THTTPManager::SetTimeouts(30000, 60000);
@@ -185,12 +186,25 @@ protected:
         EXPECT_LT(elapsed, 6 * 50 + 600) << "the cancel ended the request at once";
     }
 
-    // Lets queued calls (the checkout's steps) run.
-    static void ProcessEvents() {
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
+    // Lets the checkout's requests end (what follows them runs from here), within 10 s.
+    static void WaitForRequests() {
+        QElapsedTimer waited;
+        waited.start();
+        while (RunningCheckoutRequests() > 0 && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
         }
+        EXPECT_EQ(RunningCheckoutRequests(), 0) << "a request did not end";
+    }
+    // Lets queued calls (the checkout's steps) run, and the requests they start end.
+    static void ProcessEvents() {
+        do {
+            WaitForRequests();
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        } while (RunningCheckoutRequests() > 0);
     }
 
     TTestKeyProvider Keys{true};

@@ -318,7 +318,7 @@ TEST_F(CheckoutFlow, ARequestRunsOffTheWindowsThreadWithOrWithoutItsWindow) {
     Open();
     TStubPage hosted(View.get());
     TStubPage alone(nullptr);
-    for (const TStubPage* page : {&hosted, &alone}) {
+    for (TStubPage* page : {&hosted, &alone}) {
         SCOPED_TRACE(page == &alone ? "a page on its own" : "a page of the window");
         QThread* ranOn = nullptr;
         RunCheckoutRequest(page, QStringLiteral("Consultando…"), [&ranOn] { ranOn = QThread::currentThread(); });

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ protected:
         page.Password()->setText(APassword);
         page.StoreCredentials()->setChecked(ARemember);
         page.OkBtnClick();
+        WaitForRequests();
         return page;
     }
     QByteArray StoredPassword() {
@@ -329,9 +331,14 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         page.Password()->setText(QStringLiteral("clave-ana"));
         int ticks = 0;
         bool busyShown = false;
+        // No event loop runs inside another while the request runs: the clock's ticks come from the loop
+        // that runs here, at its level, and "Continuar" returns at once with the request still running.
+        const int level = QThread::currentThread()->loopLevel();
+        int deepest = level;
         QTimer clock;
         QObject::connect(&clock, &QTimer::timeout, [&] {
             ++ticks;
+            deepest = std::max(deepest, QThread::currentThread()->loopLevel());
             busyShown = busyShown || FHost->BusyRow()->isVisible();
             if (cancel && ticks == 6) {
                 FHost->BusyCancelBtn()->click();
@@ -341,6 +348,9 @@ TEST_F(UserLogin, ASlowLoginKeepsTheWindowAnsweringAndEndsByItsLimitOrCancel) {
         QElapsedTimer timer;
         timer.start();
         page.OkBtnClick();
+        EXPECT_TRUE(FHost->BusyRow()->isVisible()) << "the click waited for the request";
+        WaitForRequests();
+        EXPECT_EQ(deepest, level) << "a nested event loop ran while the request ran";
         const qint64 elapsed = timer.elapsed();
         clock.stop();
         EXPECT_TRUE(busyShown);
@@ -424,6 +434,7 @@ TEST_F(UserLogin, WithoutABrowserTheAddressShowsEnterLogsInAndEscapeAsks) {
     page.Password()->setText(QStringLiteral("clave-ana"));
     page.Password()->setFocus();
     key(page.Password(), Qt::Key_Return);
+    WaitForRequests();
     EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
     // Escape answered Yes leaves the checkout.
     Answers.push_back(mrYes);

@@ -948,7 +948,8 @@ private:
             TThread::CheckSynchronize(10);
             QApplication::processEvents();
             QWidget* form = AView.CurrentForm();
-            if (form == nullptr || !form->isVisible()) {
+            // A page acts once what it asked for is in.
+            if (form == nullptr || !form->isVisible() || RunningCheckoutRequests() > 0) {
                 continue;
             }
             if (auto* send = dynamic_cast<TOrderSendView*>(form)) {

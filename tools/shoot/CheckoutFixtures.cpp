@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,7 +192,12 @@ public:
         TOrderStepForm* form = StepForm(AName);
         form->SetOrder(Order());
         ShowForm(form);
-        QApplication::processEvents();
+        // What the page asks for on showing comes in before the shot.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QApplication::processEvents();
+        } while (RunningCheckoutRequests() > 0 && waited.elapsed() < 10000);
         return form;
     }
 
