@@ -179,26 +179,26 @@ std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayer
         AStore->IsModified(AImage)) {
         return nullptr;
     }
-    auto record = std::make_unique<TMemoryStream>();
+    // The record: the format code, the file's size and the file. The file is read from the project straight
+    // into its own buffer.
+    int32_t head[2] = {0, 0};
     int version = 0;
-    AStore->GetObjectRelease(AImage, *record, version);
-    if (version != kLayerImageEncodedVersion) {
+    if (AStore->ReadObjectRelease(AImage, 0, head, sizeof head, version) != sizeof head ||
+        version != kLayerImageEncodedVersion) {
         return nullptr;
     }
-    record->SetPosition(0);
-    TObjectStorageReader reader(*record);
-    AFormat = reader.ReadInteger();
-    const int32_t size = reader.ReadInteger();
-    const int64_t start = record->Position();
-    if (size < 1 || size > record->Size() - start) {
+    const int32_t size = head[1];
+    if (size < 1) {
         return nullptr;
     }
-    // The file becomes the record itself, moved over the record's header in place: no second block.
-    char* bytes = static_cast<char*>(record->Memory());
-    std::memmove(bytes, bytes + start, static_cast<size_t>(size));
-    record->SetSize(size);
-    record->SetPosition(0);
-    return record;
+    auto file = std::make_unique<TMemoryStream>();
+    file->SetSize(size);
+    if (AStore->ReadObjectRelease(AImage, sizeof head, file->Memory(), size, version) != size) {
+        return nullptr;  // the record ends before the file
+    }
+    AFormat = head[0];
+    file->SetPosition(0);
+    return file;
 }
 
 void WriteLayerImageRecord(TStream& AStream, TLayerImage& AImage, int& AVersion) {

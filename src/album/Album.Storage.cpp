@@ -488,6 +488,30 @@ void TCustomAlbumStorage::SetImageStream(TLayerImage* ABitmap, const QString& AF
     SetImageStream(ABitmap, file, AFileFormat);
 }
 
+std::unique_ptr<TFragmentMemoryStream> TCustomAlbumStorage::ImageRecord(const QString& AFileName,
+                                                                        int AFileFormat) {
+    TFileStreamEx file(AFileName, fmOpenRead);
+    const int64_t size = file.Size();
+    if (size > INT32_MAX) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    file.SetPosition(0);
+    auto record = std::make_unique<TFragmentMemoryStream>();
+    record->Reserve(8 + size);
+    TObjectStorageWriter writer(*record);
+    writer.WriteInteger(AFileFormat);
+    writer.WriteInteger(static_cast<int32_t>(size));
+    if (record->WriteFromSource(file, size) != size) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    record->SetPosition(0);
+    return record;
+}
+
+void TCustomAlbumStorage::SetImageRecord(TLayerImage* ABitmap, std::unique_ptr<TFragmentMemoryStream> ARecord) {
+    AddObjectRelease(ABitmap, std::move(ARecord), 0);
+}
+
 void TCustomAlbumStorage::SetSheetFlags(int AVersion) {
     if (AVersion > 4) {
         return;

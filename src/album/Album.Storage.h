@@ -155,6 +155,12 @@ public:
     // Keeps an encoded picture file as a new release of ABitmap's record. AFileFormat 0 detects it.
     void SetImageStream(TLayerImage* ABitmap, TStream& AStream, int AFileFormat);
     void SetImageStream(TLayerImage* ABitmap, const QString& AFileName, int AFileFormat);
+    // The record SetImageStream keeps for the picture file AFileName of format AFileFormat (not 0), read
+    // from the file straight into it; touches no store, so pictures are read side by side. Raises what
+    // opening or reading the file raises.
+    static std::unique_ptr<TFragmentMemoryStream> ImageRecord(const QString& AFileName, int AFileFormat);
+    // Keeps such a record as a new release of ABitmap's record, without copying its bytes.
+    void SetImageRecord(TLayerImage* ABitmap, std::unique_ptr<TFragmentMemoryStream> ARecord);
 
     // The project check: empties the problem list and checks every layer of every sheet; layers that are
     // not in memory are read for the check alone, without their pictures.

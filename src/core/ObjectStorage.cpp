@@ -1586,18 +1586,36 @@ void TObjectStorage::GetObjectRelease(TStoredObject* AObject, TStream& AStream, 
     GetObjectRelease(item->ObjectNumber, AStream, AVersion);
 }
 
-void TObjectStorage::GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion) {
-    Trace([] { return QStringLiteral("TObjectStorage.GetObjectRelease() >>>"); });
-    TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
-    if (item == nullptr) {
+const TObjectStorageReleaseItem& TObjectStorage::SavedBlock(TObjectStorageItem* AItem) {
+    if (AItem == nullptr) {
         throw Exception(kGetObjectReleaseMissing);
     }
-    if (item->Modified) {
-        SaveObject(item, 0);
+    if (AItem->Modified) {
+        SaveObject(AItem, 0);
     }
-    Assert(item->Current != nullptr, QStringLiteral("TObjectStorage.GetObjectRelease() no current block"));
-    CopyBlockData(*item->Current, AStream);
-    AVersion = item->Current->Version;
+    Assert(AItem->Current != nullptr, QStringLiteral("TObjectStorage.GetObjectRelease() no current block"));
+    return *AItem->Current;
+}
+
+int64_t TObjectStorage::ReadObjectRelease(TStoredObject* AObject, int64_t AOffset, void* ABuffer, int64_t ACount,
+                                          int& AVersion) {
+    const TObjectStorageReleaseItem& block = SavedBlock(FCatalog.FindByObjectRef(AObject));
+    AVersion = block.Version;
+    const int64_t count = std::min(ACount, block.Size - AOffset);
+    if (AOffset < 0 || count <= 0) {
+        return 0;
+    }
+    if (Stream().ReadAt(block.Position + AOffset, ABuffer, count) != count) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    return count;
+}
+
+void TObjectStorage::GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion) {
+    Trace([] { return QStringLiteral("TObjectStorage.GetObjectRelease() >>>"); });
+    const TObjectStorageReleaseItem& block = SavedBlock(FCatalog.FindByObjectNumber(AObjectNumber));
+    CopyBlockData(block, AStream);
+    AVersion = block.Version;
     Trace([] { return QStringLiteral("TObjectStorage.GetObjectRelease() <<<"); });
 }
 
@@ -1610,18 +1628,34 @@ void TObjectStorage::AddObjectRelease(TStoredObject* AObject, TStream& AStream, 
     NotifyModified(AObject);
 }
 
+void TObjectStorage::AddObjectRelease(TStoredObject* AObject, std::unique_ptr<TFragmentMemoryStream> AData,
+                                      int AVersion) {
+    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
+    if (item == nullptr) {
+        throw Exception(kAddObjectReleaseMissing);
+    }
+    TFragmentMemoryStream& data = *AData;
+    AddRelease(item, data, AVersion, &AData);
+    NotifyModified(AObject);
+}
+
 void TObjectStorage::AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion) {
     Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() >>>"); });
     TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
     if (item == nullptr) {
         throw Exception(kAddObjectReleaseMissing);
     }
+    AddRelease(item, AStream, AVersion, nullptr);
+    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
+}
+
+void TObjectStorage::AddRelease(TObjectStorageItem* AItem, TStream& AData, int AVersion,
+                                std::unique_ptr<TFragmentMemoryStream>* AOwner) {
     OpenRelease();
     const int release = FReleaseNumber;
-    ReplaceBlocksOfRelease(item, release);
-    WriteBlock(item, release, item->ClassID, AVersion, AStream);
+    ReplaceBlocksOfRelease(AItem, release);
+    WriteBlock(AItem, release, AItem->ClassID, AVersion, AData, AOwner);
     FModified = true;
-    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
 }
 
 void TObjectStorage::AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst) {

@@ -187,6 +187,14 @@ public:
     void GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion);
     void AddObjectRelease(TStoredObject* AObject, TStream& AStream, int AVersion);
     void AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion);
+    // The same with a record that the store keeps as it is until the file holds it: its bytes are not
+    // copied on the way.
+    void AddObjectRelease(TStoredObject* AObject, std::unique_ptr<TFragmentMemoryStream> AData, int AVersion);
+    // Reads up to ACount bytes from AOffset of the object's record, as GetObjectRelease gives it, straight
+    // into ABuffer in one read of the file; gives the count read (less where the record ends) and the
+    // record's version.
+    int64_t ReadObjectRelease(TStoredObject* AObject, int64_t AOffset, void* ABuffer, int64_t ACount,
+                              int& AVersion);
     void AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst);
     void AssignObjectRelease(int srcObjectNumber, int dstObjectNumber);
 
@@ -349,6 +357,10 @@ private:
     void LoadObject(TObjectStorageItem* AItem);
     // Writes AData as the item's block of ARelease. With AOwner (the owner of AData) the bytes may be handed
     // to the stream's writing thread instead (ReleaseInBackground).
+    // The item's current block, its changes saved first; raises for a missing item.
+    const TObjectStorageReleaseItem& SavedBlock(TObjectStorageItem* AItem);
+    void AddRelease(TObjectStorageItem* AItem, TStream& AData, int AVersion,
+                    std::unique_ptr<TFragmentMemoryStream>* AOwner);
     void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData,
                     std::unique_ptr<TFragmentMemoryStream>* AOwner = nullptr);
     // Writes the block on this thread: AData, zeros up to the block's size, then the 16 header bytes.

@@ -245,31 +245,30 @@ void TCustomAssistant::ImportFrames() {
     try {
         FImportFramesCount = 0;
         NotifyImportFrames(0);
-        // The photos' files are read side by side, a few at a time, and stored in order: the store takes
-        // the same bytes in the same order as when each file is read in turn.
+        // The photos' files are read side by side, a few at a time, each straight into the record the store
+        // keeps for it, and stored in order: the store takes the same bytes in the same order as when each
+        // file is read in turn, and hands each record to the file as it is.
         const int count = static_cast<int>(FFrames.size());
         const int batch = std::max(1, ProcessorCount());
         for (int first = 0; first < count; first += batch) {
             CheckTerminated();
             const int end = std::min(count, first + batch);
-            std::vector<std::unique_ptr<TMemoryStream>> contents(static_cast<size_t>(end - first));
+            std::vector<std::unique_ptr<TFragmentMemoryStream>> records(static_cast<size_t>(end - first));
             TParallel::For(first, end - 1, [&](int i) {
                 const TCustomFrame& frame = *FFrames[static_cast<size_t>(i)];
                 if (frame.FFileType == 0 || frame.FFileType == ioRAW) {
                     return;  // found out or converted as it is imported
                 }
                 try {
-                    auto content = std::make_unique<TMemoryStream>();
-                    content->LoadFromFile(frame.FFileName);
-                    contents[static_cast<size_t>(i - first)] = std::move(content);
+                    records[static_cast<size_t>(i - first)] =
+                        TCustomAlbumStorage::ImageRecord(frame.FFileName, frame.FFileType);
                 } catch (const Exception&) {
                     // The import opens the file itself and says what is wrong with it.
                 }
             });
             for (int i = first; i < end; ++i) {
                 CheckTerminated();
-                ImportFrame(*FFrames[static_cast<size_t>(i)], contents[static_cast<size_t>(i - first)].get());
-                contents[static_cast<size_t>(i - first)].reset();
+                ImportFrame(*FFrames[static_cast<size_t>(i)], std::move(records[static_cast<size_t>(i - first)]));
             }
         }
     } catch (...) {
@@ -279,37 +278,41 @@ void TCustomAssistant::ImportFrames() {
     Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
 }
 
-void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, TStream* AContent) {
+void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragmentMemoryStream> ARecord) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
     Trace(QStringLiteral("FileName=") + AFrame.FFileName);
     try {
         const int n = ++FImportFramesCount;
         NotifyImportFrames(MulDiv(100, n, static_cast<int>(FFrames.size())));
         Assert(FStorage != nullptr, QStringLiteral("TCustomAssistant.ImportFrame() without a project"));
-        std::unique_ptr<TFileStreamEx> opened;
-        if (AContent == nullptr) {
-            opened = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
-        }
-        TStream& file = AContent != nullptr ? *AContent : *opened;
-        int fileType = AFrame.FFileType;
-        if (fileType == 0) {
-            fileType = FindStreamFormat(file);
-            file.SetPosition(0);
-        }
-        // The file's own bytes are stored (a camera RAW file's as a JPEG): the picture is decoded from the
-        // store when first drawn, so the image object stays empty and unloaded.
+        // Without a record read ahead, the file's own bytes are stored (a camera RAW file's as a JPEG).
+        std::unique_ptr<TFileStreamEx> file;
         std::unique_ptr<TMemoryStream> converted;
-        if (fileType == ioRAW) {
-            converted = CameraRawToJpeg(file);
-            fileType = ioJPEG;
+        int fileType = AFrame.FFileType;
+        if (ARecord == nullptr) {
+            file = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
+            if (fileType == 0) {
+                fileType = FindStreamFormat(*file);
+                file->SetPosition(0);
+            }
+            if (fileType == ioRAW) {
+                converted = CameraRawToJpeg(*file);
+                fileType = ioJPEG;
+            }
         }
-        TStream& content = converted ? static_cast<TStream&>(*converted) : file;
+        // The picture is decoded from the store when first drawn, so the image object stays empty and
+        // unloaded.
         auto image = std::make_unique<TLayerImage>();
         TLayerImage* object = image.get();
         {
             TStorageLock lock(*FStorage);
             FStorage->AddObject(std::move(image));
-            FStorage->SetImageStream(object, content, fileType);
+            if (ARecord != nullptr) {
+                FStorage->SetImageRecord(object, std::move(ARecord));
+            } else {
+                FStorage->SetImageStream(object, converted ? static_cast<TStream&>(*converted) : *file,
+                                         fileType);
+            }
             if (TObjectStorageItem* item = FStorage->Catalog().FindByObjectRef(object)) {
                 item->Loaded = false;
             }

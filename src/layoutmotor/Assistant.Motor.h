@@ -19,6 +19,7 @@
 // it to nil.
 #pragma once
 
+#include "core/ObjectStorage.Types.h"
 #include "layoutmotor/Assistant.Motor.Random.h"
 #include "rtl/Threads.h"
 #include "rtl/Types.h"
@@ -236,7 +237,8 @@ protected:
     void ImportFrames();
     // Imports one photo: its file's bytes become a new image object of the store.
     // Stores the photo's file; AContent, when given, holds the file's bytes already read.
-    void ImportFrame(TCustomFrame& AFrame, TStream* AContent = nullptr);
+    // Imports the photo from its record read ahead (ImageRecord), else from its file.
+    void ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragmentMemoryStream> ARecord = nullptr);
     // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
     void NewAlbum(const QString& ATemplate);
     // Commits the current sheet as a provisional release and frees its in-memory data.

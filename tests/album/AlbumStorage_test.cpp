@@ -1,9 +1,11 @@
 // labels: project
 // The project store: class ids, records written and read back, the version gate, damaged files, the album's
 // page numbering and product-id correction, stored names and kept picture files, the project check.
+#include "album/Album.Layers.ImageBox.h"
 #include "album/Album.Layers.Internal.h"
 #include "album/Album.Storage.h"
 #include "dunmarro/maindefs.h"
+#include "platform/imagepack/IEFileFormats.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -526,6 +528,61 @@ TEST_F(AlbumStorageTest, KeptPictureFilesComeBackByteForByte) {
     Store->GetObjectRelease(image, record, version);
     EXPECT_EQ(version, 0);
     EXPECT_EQ(*static_cast<const int32_t*>(record.Memory()), ftPNG);
+}
+
+// A photo file read straight into its record (as an import reads photos side by side) is kept as the stream
+// itself would be kept: the format code, the file's size and its bytes, across fragments; it comes back as
+// the kept file of the unloaded picture, and a record that claims more bytes than it holds gives none.
+TEST_F(AlbumStorageTest, APictureRecordReadFromItsFileIsKeptAsTheFileItself) {
+    QByteArray bytes(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize + 5000), '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 31) ^ (i >> 12));
+    }
+    const QString photo = Dir.filePath(QStringLiteral("foto.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const int32_t head[2] = {ioJPEG, static_cast<int32_t>(bytes.size())};
+    const QByteArray expected = QByteArray(reinterpret_cast<const char*>(head), sizeof head) + bytes;
+    EXPECT_THROW(TCustomAlbumStorage::ImageRecord(Dir.filePath(QStringLiteral("no.jpg")), ioJPEG), Exception);
+
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "written behind" : "written at once");
+        Store->SetReleaseInBackground(inBackground);
+        std::vector<TLayerImage*> images;
+        for (int i = 0; i < 3; ++i) {
+            auto owned = std::make_unique<TLayerImage>();
+            images.push_back(owned.get());
+            Store->AddObject(std::move(owned));
+        }
+        Store->SetImageRecord(images[0], TCustomAlbumStorage::ImageRecord(photo, ioJPEG));
+        TFileStreamEx file(photo, fmOpenRead);
+        Store->SetImageStream(images[1], file, ioJPEG);
+        TMemoryStream damaged;
+        damaged.WriteBuffer(head, sizeof head);
+        damaged.WriteBuffer(bytes.constData(), 100);
+        Store->AddObjectRelease(images[2], damaged, kLayerImageEncodedVersion);
+        Store->Save(true);
+        // A record reads as its block, which may be longer than what was written.
+        EXPECT_EQ(Record(images[0]).left(expected.size()), expected);
+        EXPECT_EQ(Record(images[1]).left(expected.size()), expected);
+
+        const std::vector<int> numbers = {Store->GetObjectNumber(images[0]), Store->GetObjectNumber(images[2])};
+        Reopen();
+        auto* kept = dynamic_cast<TLayerImage*>(Store->GetObjectRef(numbers[0], 0));
+        auto* short_ = dynamic_cast<TLayerImage*>(Store->GetObjectRef(numbers[1], 0));
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(short_, nullptr);
+        ASSERT_FALSE(Store->IsLoaded(kept));
+        int32_t format = 0;
+        std::unique_ptr<TMemoryStream> back = KeptLayerImageFile(Store.get(), kept, format);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(format, ioJPEG);
+        EXPECT_EQ(QByteArray(static_cast<const char*>(back->Memory()), static_cast<int>(back->Size())), bytes);
+        EXPECT_EQ(KeptLayerImageFile(Store.get(), short_, format), nullptr);
+    }
 }
 
 TEST_F(AlbumStorageTest, TheProjectCheckReadsLayersWithoutLoadingThem) {
