@@ -23,6 +23,7 @@
 #include "skin/TaskDialogEx.h"
 #include "skin/YesMessage.h"
 #include "skin/maindefs.DealerLogo.h"
+#include "zuvo/ZuvoRender.h"
 
 #include <QApplication>
 #include <QDir>
@@ -485,6 +486,12 @@ TStartUpResult TStartUpFrm::Execute(const QStringList& AArguments) {
         QTimer::singleShot(0, qApp, [] {
             try {
                 TPendingBatches().ReportReceived();
+            } catch (...) {
+                WriteLogException();
+            }
+            // The pictures of a render the program ended in the middle of, at print size, go.
+            try {
+                RemoveZuvoRenderLeftovers();
             } catch (...) {
                 WriteLogException();
             }

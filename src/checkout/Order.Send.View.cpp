@@ -287,7 +287,9 @@ void TOrderTerminatedView::FormShow() {
     }
     FLabel1->setText(Format(GetResourceString(5676), {FEnvelopeNumber}));
     FLabel3->setText(Format(GetResourceString(6677), {FEnvelopeNumber}));
-    // The customer reads here that the lab has the order.
+}
+
+void TOrderTerminatedView::ForgetSentOrders() {
     if (TCustomOrderView* host = Host()) {
         if (auto* send = qobject_cast<TOrderSendView*>(host->StepForm(QStringLiteral("OrderSendView")))) {
             send->ForgetSentOrders();
@@ -299,7 +301,15 @@ void TOrderTerminatedView::resizeEvent(QResizeEvent* AEvent) {
     TOrderStepForm::resizeEvent(AEvent);
 }
 
+void TOrderTerminatedView::hideEvent(QHideEvent* AEvent) {
+    // The customer has read that the lab has the order once he leaves this page, whichever way: until then
+    // the record stays, so that a program ended while the page was coming up tells it at the next start.
+    ForgetSentOrders();
+    TOrderStepForm::hideEvent(AEvent);
+}
+
 void TOrderTerminatedView::OkBtnClick() {
+    ForgetSentOrders();
     if (TCustomOrderView* host = Host()) {
         host->Terminate();
     }

@@ -104,8 +104,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override;
+    void hideEvent(QHideEvent* AEvent) override;
 
 private:
+    // The customer has been told of the orders the send recorded as received: their records go.
+    void ForgetSentOrders();
+
     QString FEnvelopeNumber;
     QLabel* FImage;
     QLabel* FLabel1;

@@ -20,6 +20,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -55,6 +59,59 @@ QStringList PendingProvisionalBatches() {
 }
 
 }  // namespace
+
+// Held by a render while it runs, so that what a render killed before its end left behind is told from the
+// pictures of a render under way in another run of the program. The kernel's lock on an open file: it goes
+// with the process that holds it, however that process ends, and leaves nothing stale behind.
+class TRenderLock {
+public:
+    // Null while another render holds it.
+    static std::unique_ptr<TRenderLock> Take() {
+        const QString folder = QDir(UserDataFolder).filePath(QStringLiteral("tmp"));
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("render.lock")));
+        const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (handle < 0) {
+            RaiseLastOSError(errno);
+        }
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            ::close(handle);
+            return nullptr;
+        }
+        return std::unique_ptr<TRenderLock>(new TRenderLock(handle));
+    }
+    ~TRenderLock() { ::close(FHandle); }
+    TRenderLock(const TRenderLock&) = delete;
+    TRenderLock& operator=(const TRenderLock&) = delete;
+
+private:
+    explicit TRenderLock(int AHandle) : FHandle(AHandle) {}
+    int FHandle;
+};
+
+namespace {
+
+// The pictures under provisional names and the unfinished batch save in the folders.
+void RemoveLeftoverFiles() {
+    QDir pictures(ZuvoPictureFolder());
+    for (const QString& name : pictures.entryList(QDir::Files)) {
+        if (IsZuvoPictureName(name) && name.startsWith(QLatin1String("000000000"))) {
+            pictures.remove(name);
+        }
+    }
+    QDir(ZuvoDataFolder()).remove(QStringLiteral("000000.$$$"));
+}
+
+}  // namespace
+
+void RemoveZuvoRenderLeftovers() {
+    if (!PendingProvisionalBatches().isEmpty()) {
+        return;
+    }
+    if (const std::unique_ptr<TRenderLock> lock = TRenderLock::Take()) {
+        RemoveLeftoverFiles();
+    }
+}
 
 bool IsZuvoPictureName(const QString& AName) {
     return AName.size() == 17 && AllDigits(QStringView(AName).left(13)) &&
@@ -149,15 +206,12 @@ void TZuvoRender::CheckPending() {
 }
 
 void TZuvoRender::RemoveLeftovers() {
-    // With no batch waiting at those steps, provisional pictures and an unfinished batch save can only be
-    // what a render that died left behind.
-    QDir pictures(ZuvoPictureFolder());
-    for (const QString& name : pictures.entryList(QDir::Files)) {
-        if (IsZuvoPictureName(name) && name.startsWith(QLatin1String("000000000"))) {
-            pictures.remove(name);
-        }
+    // With no batch waiting at those steps and no other render under way, provisional pictures and an
+    // unfinished batch save can only be what a render that died left behind.
+    FRunning = TRenderLock::Take();
+    if (FRunning) {
+        RemoveLeftoverFiles();
     }
-    QDir(ZuvoDataFolder()).remove(QStringLiteral("000000.$$$"));
 }
 
 void TZuvoRender::FillBatchDescription() {
@@ -278,8 +332,10 @@ void TZuvoRender::Execute() {
         discard();  // a stopped run reports nothing
     } catch (...) {
         discard();
+        FRunning.reset();
         throw;
     }
+    FRunning.reset();
 }
 
 void TZuvoRender::AddRollWork(TWork& AWork) {

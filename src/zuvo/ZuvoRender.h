@@ -28,6 +28,8 @@
 
 namespace brv {
 
+class TRenderLock;
+
 // A render refused because an earlier order waits to be sent with the pictures a render would write over.
 BRV_DECLARE_EXCEPTION(EZuvoPendingBatch, Exception)
 
@@ -38,6 +40,10 @@ QString ZuvoPictureFolder();
 // batch file "NNNNNN.bSS" of batch number and next step (ABatchNumber and AStep receive them).
 bool IsZuvoPictureName(const QString& AName);
 bool IsZuvoBatchName(const QString& AName, int* ABatchNumber = nullptr, int* AStep = nullptr);
+
+// Removes what a render killed before its end left behind (pictures under provisional names, an unfinished
+// batch save), unless a batch whose pictures carry those names waits or a render is under way: at the start.
+void RemoveZuvoRenderLeftovers();
 
 // A protocol client set up from the settings: the order server's host and port, the machine number as the
 // machine id and "%d:%s" of machine type and name as the equipment type.
@@ -91,7 +97,8 @@ private:
     TWork* FFrameWork = nullptr;
     // The roll's frame count once every sheet is drawn, for the back-print lines.
     int FExpectedFrames = 0;
-    QStringList FPictures;  // written or being written by this run
+    QStringList FPictures;                  // written or being written by this run
+    std::unique_ptr<TRenderLock> FRunning;  // while this run renders (see RemoveZuvoRenderLeftovers)
 };
 
 }  // namespace brv

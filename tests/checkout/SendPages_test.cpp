@@ -280,9 +280,37 @@ TEST_F(SendPages, AResumedBatchIsSentAndConfirmed) {
     EXPECT_EQ(Files(DataFolder()), QStringList());
     EXPECT_EQ(lab.Commands().count(QStringLiteral("BD")), 2);
     EXPECT_EQ(lab.Commands().count(QStringLiteral("PD")), 2);
-    EXPECT_TRUE(SentZuvoOrders().empty()) << "the customer has been told: nothing to tell at the next start";
     done->Nav().OkBtn->click();
     EXPECT_FALSE(View->isVisible());
+    EXPECT_TRUE(SentZuvoOrders().empty()) << "the customer has been told: nothing to tell at the next start";
+}
+
+// The record that the lab has the order stays while the completion page shows, so that a program ended before
+// the customer read it tells him at the next start; it goes once he leaves the page, by its button or by
+// closing the window.
+TEST_F(SendPages, TheSentOrdersRecordStaysUntilTheCustomerLeavesTheCompletionPage) {
+    StartChain();
+    TLabPeer lab;
+    UsePeer(lab);
+    for (const bool button : {true, false}) {
+        MakeBatch(1, QStringLiteral("0099123456"));
+        View = std::make_unique<TOrderView>();
+        View->SetBatchFile(QDir(DataFolder()).filePath(QStringLiteral("000000.b00")));
+        View->show();
+        ASSERT_TRUE(RunUntil([&] { return View->Status() == TOrderView::TStatus::SendCompleted2; }));
+        ProcessEvents();
+        ASSERT_EQ(SentZuvoOrders().size(), 1u) << "while the completion page shows";
+        EXPECT_EQ(SentZuvoOrders().front().EnvelopeNumber, QStringLiteral("0099123456"));
+        if (button) {
+            static_cast<TOrderTerminatedView*>(View->CurrentForm())->Nav().OkBtn->click();
+        } else {
+            View->close();
+        }
+        ProcessEvents();
+        EXPECT_FALSE(View->isVisible());
+        EXPECT_TRUE(SentZuvoOrders().empty()) << (button ? "Finalizar" : "the window closed");
+        View.reset();
+    }
 }
 
 // Faults of the lab in the middle of a send: the connection closed, a reply that cannot be read and a reply

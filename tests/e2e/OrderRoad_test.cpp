@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -228,6 +229,12 @@ protected:
 
     // Runs one road to its end, or kills the program as soon as AKillWhen holds.
     TRoadRun Run(const QStringList& AArguments, const std::function<bool()>& AKillWhen = {}) {
+        return RunWatched(
+            AArguments, [&AKillWhen](const TRoadRun&) { return AKillWhen && AKillWhen(); }, 100);
+    }
+    // The same, AKillWhen asked with what the program has said so far at least every APollMs milliseconds.
+    TRoadRun RunWatched(const QStringList& AArguments, const std::function<bool(const TRoadRun&)>& AKillWhen,
+                        int APollMs) {
         TRoadRun run;
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -245,9 +252,9 @@ protected:
             }
         };
         while (program.state() != QProcess::NotRunning) {
-            program.waitForReadyRead(100);
+            program.waitForReadyRead(APollMs);
             read();
-            if (AKillWhen && AKillWhen()) {
+            if (AKillWhen(run)) {
                 program.kill();
                 program.waitForFinished(10000);
                 run.Killed = true;
@@ -995,6 +1002,300 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
 INSTANTIATE_TEST_SUITE_P(DemoCatalogue, ProductRoad, ::testing::ValuesIn(kProductRoads),
                          [](const ::testing::TestParamInfo<TProductRoad>& AInfo) {
                              return std::string(AInfo.param.Name);
+                         });
+
+// ---------------------------------------------------------------------------------------------------------
+// The kill matrix: an order killed at every point of its render and send, then ordered again
+
+// Where the program is killed during an order: a name for the report and what the lab does meanwhile.
+struct TKillPoint {
+    QString Name;
+    QJsonArray Faults;  // the lab's fault plan
+    std::function<bool(const TRoadRun&, const TLabHolds&, qint64)>
+        When;  // what was said, the lab, ms since the render
+};
+
+// The points of a product of ASheets pictures in one group: "render" (a moment of the render), "received"
+// (once the lab holds so much), "held" (while the lab holds back its reply to a message) or "said" (once the
+// send page says so).
+std::vector<TKillPoint> KillPoints(const QString& AGroup, int ASheets, const QString& ADataFolder) {
+    std::vector<TKillPoint> points;
+    const auto pictures = [](const TLabHolds& AHolds) {
+        int count = 0;
+        for (const QSet<QString>& copies : AHolds.Pictures) {
+            count += copies.size();
+        }
+        return count;
+    };
+    if (AGroup == QLatin1String("render")) {
+        const QString at = qEnvironmentVariable("BRV_KILL_RENDER_MS");
+        for (const int ms :
+             at.isEmpty() ? std::vector<int>{0, 300, 800, 1500, 2500, 4000} : std::vector<int>{at.toInt()}) {
+            points.push_back({QStringLiteral("render+%1ms").arg(ms),
+                              {},
+                              [ms](const TRoadRun&, const TLabHolds&, qint64 AMs) { return AMs >= ms; }});
+        }
+    } else if (AGroup == QLatin1String("received")) {
+        points.push_back(
+            {QStringLiteral("first-BD-received"), {}, [](const TRoadRun&, const TLabHolds& AHolds, qint64) {
+                 return !AHolds.Numbers.isEmpty();
+             }});
+        for (int k = 1; k <= ASheets; ++k) {
+            points.push_back({QStringLiteral("picture-%1-received").arg(k),
+                              {},
+                              [k, pictures](const TRoadRun&, const TLabHolds& AHolds, qint64) {
+                                  return pictures(AHolds) >= k;
+                              }});
+        }
+        // As soon as the record that the lab has the order is written, and as soon as it is gone again.
+        const QString sent = QDir(ADataFolder).filePath(QStringLiteral("Enviados"));
+        points.push_back(
+            {QStringLiteral("record-written"), {}, [sent](const TRoadRun&, const TLabHolds&, qint64) {
+                 return !FilesIn(sent).isEmpty();
+             }});
+        auto seen = std::make_shared<bool>(false);
+        points.push_back(
+            {QStringLiteral("record-forgotten"), {}, [sent, seen](const TRoadRun&, const TLabHolds&, qint64) {
+                 const bool there = !FilesIn(sent).isEmpty();
+                 const bool gone = *seen && !there;
+                 *seen = *seen || there;
+                 return gone;
+             }});
+        points.push_back(
+            {QStringLiteral("final-BD-received"), {}, [](const TRoadRun&, const TLabHolds& AHolds, qint64) {
+                 return AHolds.Events().contains(QStringLiteral("PHASE02"));
+             }});
+    } else if (AGroup == QLatin1String("held")) {
+        const auto held = [](const char* ACommand, int ANth) {
+            return TKillPoint{
+                QStringLiteral("%1-%2-reply-held").arg(QLatin1String(ACommand)).arg(ANth),
+                QJsonArray{
+                    QJsonObject{{"command", ACommand}, {"nth", ANth}, {"action", "delay"}, {"seconds", 60}}},
+                {}};
+        };
+        points.push_back(held("RI", 1));
+        points.push_back(held("BD", 1));
+        for (int k = 1; k <= ASheets; ++k) {
+            points.push_back(held("PD", k));
+        }
+        points.push_back(held("BD", 2));
+    } else if (AGroup == QLatin1String("said")) {
+        for (const int percent : {1, 30, 60, 90, 100}) {
+            points.push_back({QStringLiteral("SENDING-%1").arg(percent),
+                              {},
+                              [percent](const TRoadRun& ARun, const TLabHolds&, qint64) {
+                                  const QStringList said = ARun.Values(QStringLiteral("SENDING"));
+                                  return !said.isEmpty() && said.last().toInt() >= percent;
+                              }});
+        }
+        points.push_back(
+            {QStringLiteral("COMPLETED-shown"), {}, [](const TRoadRun& ARun, const TLabHolds&, qint64) {
+                 return !ARun.Values(QStringLiteral("COMPLETED")).isEmpty();
+             }});
+    }
+    return points;
+}
+
+class KillMatrix : public OrderRoad,
+                   public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
+protected:
+    // Runs the order and kills it once APoint holds (a held reply: once the lab holds it).
+    TRoadRun RunKilled(const TKillPoint& APoint) {
+        QElapsedTimer render;
+        const auto due = [&](const TRoadRun& ARun) {
+            if (!render.isValid()) {
+                if (!ARun.Lines.contains(QStringLiteral("STEP page OrderRenderView"))) {
+                    return false;
+                }
+                render.start();
+            }
+            if (!APoint.When) {
+                for (const QJsonValue& entry : Lab->Entries()) {
+                    if (entry[QLatin1String("fault")].toString() == QLatin1String("delay")) {
+                        return true;
+                    }
+                }
+                return false;
+            }
+            return APoint.When(ARun, Holds(), render.elapsed());
+        };
+        return RunWatched({QStringLiteral("order")}, due,
+                          APoint.Name.startsWith(QLatin1String("re")) ? 2 : 50);
+    }
+
+    // The order killed at APoint, then the order command at the next start. What came of it: "resumed",
+    // "told-received", "not-ordered", "done-before-kill", or the faults found.
+    QString KillAndOrderAgain(const TKillPoint& APoint, int ASheets) {
+        for (const QString& name : FilesIn(Kept.path())) {
+            QFile::remove(QDir(Kept.path()).filePath(name));
+        }
+        StartLab(APoint.Faults);
+        const TRoadRun killed = RunKilled(APoint);
+        const TRoadRun again = Run({QStringLiteral("resume")});
+        const TLabHolds holds = Holds();
+        QStringList faults;
+        if (again.ExitCode != 0) {
+            faults << QStringLiteral("the next order failed: ") +
+                          again.Values(QStringLiteral("FAILED")).join(QLatin1Char(' '));
+        }
+        const QStringList dialogs = again.Values(QStringLiteral("DIALOG"));
+        const auto dialogWith = [&](const QString& AText) {
+            return std::count_if(dialogs.begin(), dialogs.end(),
+                                 [&](const QString& ADialog) { return ADialog.contains(AText); });
+        };
+        // Anything else the customer was asked or told at the next order.
+        for (const QString& dialog : dialogs) {
+            if (!dialog.contains(QLatin1String("TQueryResumeSendDlg Yes")) &&
+                dialog != QLatin1String("TOrderView declined") &&
+                !dialog.contains(QLatin1String("TSummaryDlg OK")) &&
+                !dialog.contains(QLatin1String("el laboratorio lo ha recibido"))) {
+                faults << QStringLiteral("said: ") + dialog;
+            }
+        }
+        QString result;
+        if (holds.Numbers.size() > 1) {
+            faults << QStringLiteral("batches at the lab: ") +
+                          QStringList(holds.Numbers.values()).join(QLatin1Char(' '));
+        } else if (holds.Numbers.isEmpty()) {
+            result = QStringLiteral("not-ordered");
+            if (!holds.Pictures.isEmpty()) {
+                faults << QStringLiteral("pictures without a batch");
+            }
+            if (!killed.Values(QStringLiteral("COMPLETED")).isEmpty() ||
+                !again.Values(QStringLiteral("COMPLETED")).isEmpty()) {
+                faults << QStringLiteral("completed without a batch at the lab");
+            }
+        } else {
+            const QString envelope =
+                holds.Last[QLatin1String("rolls")][0][QLatin1String("description")][QLatin1String("18")]
+                    .toString();
+            const QStringList events = holds.Events();
+            if (events.mid(events.size() - 2) !=
+                QStringList{QStringLiteral("PHASE01"), QStringLiteral("PHASE02")}) {
+                faults << QStringLiteral("the batch never ended: ") + events.join(QLatin1Char(' '));
+            }
+            const QStringList names = holds.FrameNames();
+            if (names.size() != ASheets) {
+                faults << QStringLiteral("%1 frames for %2 sheets").arg(names.size()).arg(ASheets);
+            }
+            for (const QString& name : names) {
+                if (holds.Pictures.value(name).size() != 1) {
+                    faults << QStringLiteral("%1 received %2 ways")
+                                  .arg(name)
+                                  .arg(holds.Pictures.value(name).size());
+                }
+                QImageReader kept(QDir(Kept.path()).filePath(name));
+                if (!kept.canRead() || kept.size().isEmpty()) {
+                    faults << QStringLiteral("%1 kept unreadable").arg(name);
+                }
+            }
+            if (holds.Pictures.size() != names.size()) {
+                faults << QStringLiteral("%1 pictures for %2 frames")
+                              .arg(holds.Pictures.size())
+                              .arg(names.size());
+            }
+            // The customer knows the order: its completion page, or the next start's word.
+            // (The completion page forgets the order's record as it writes the number: its showing counts.)
+            const bool completedKilled =
+                killed.Values(QStringLiteral("COMPLETED")).join(QLatin1Char(' ')).contains(envelope) ||
+                killed.Lines.contains(QStringLiteral("STEP page OrderTerminatedView"));
+            const bool completedAgain =
+                again.Values(QStringLiteral("COMPLETED")).join(QLatin1Char(' ')).contains(envelope);
+            const int resumedAgain = dialogWith(QStringLiteral("TQueryResumeSendDlg Yes"));
+            const int toldAgain = dialogWith(QStringLiteral("el laboratorio lo ha recibido"));
+            if (resumedAgain > 0) {
+                result = QStringLiteral("resumed");
+                if (!completedAgain || dialogWith(envelope) < 1) {
+                    faults << QStringLiteral("resumed without the order's number or its completion");
+                }
+            } else if (toldAgain > 0) {
+                result = QStringLiteral("told-received");
+                if (dialogWith(envelope) != 1) {
+                    faults << QStringLiteral("told without the order's number");
+                }
+            } else if (completedKilled) {
+                result = QStringLiteral("done-before-kill");
+            } else {
+                faults
+                    << QStringLiteral("the lab has order %1 and the customer was never told").arg(envelope);
+            }
+            if (completedKilled && toldAgain > 0) {
+                // Killed while the completion page showed: told again, which does no harm.
+                result += QStringLiteral("(page shown too)");
+            }
+        }
+        if (!FilesIn(DataFolder()).isEmpty() || !FilesIn(PictureFolder()).isEmpty()) {
+            faults << QStringLiteral("left behind: ") +
+                          (FilesIn(DataFolder()) + FilesIn(PictureFolder())).join(QLatin1Char(' '));
+        }
+        if (!FilesIn(QDir(DataFolder()).filePath(QStringLiteral("Enviados"))).isEmpty()) {
+            faults << QStringLiteral("records never told: ") +
+                          FilesIn(QDir(DataFolder()).filePath(QStringLiteral("Enviados")))
+                              .join(QLatin1Char(' '));
+        }
+        // Nothing of a failed point stays for the next one.
+        for (const QString& folder :
+             {DataFolder(), PictureFolder(), QDir(DataFolder()).filePath(QStringLiteral("Enviados"))}) {
+            for (const QString& name : FilesIn(folder)) {
+                QFile::remove(QDir(folder).filePath(name));
+            }
+        }
+        Lab.reset();
+        for (const QString& name : FilesIn(Kept.path())) {
+            QFile::remove(QDir(Kept.path()).filePath(name));
+        }
+        if (!killed.Killed) {
+            result += QStringLiteral("(not killed)");
+        }
+        if (!qEnvironmentVariableIsEmpty("BRV_KILL_VERBOSE") &&
+            (!faults.isEmpty() || qEnvironmentVariable("BRV_KILL_VERBOSE") == QLatin1String("2"))) {
+            std::printf("KILLED RUN\n%s\nNEXT RUN\n%s\n", killed.Output().c_str(), again.Output().c_str());
+        }
+        return faults.isEmpty() ? result
+                                : QStringLiteral("FAULT ") + result + QStringLiteral(": ") +
+                                      faults.join(QStringLiteral("; "));
+    }
+};
+
+// Run by scripts/kill-matrix (BRV_KILL_MATRIX=1): too long for every test run.
+TEST_P(KillMatrix, NothingLostNothingTwice) {
+    if (qEnvironmentVariableIsEmpty("BRV_KILL_MATRIX")) {
+        GTEST_SKIP() << "the kill matrix runs with BRV_KILL_MATRIX=1";
+    }
+    const auto& [product, group] = GetParam();
+    const TProductRoad* road = std::find_if(
+        std::begin(kProductRoads), std::end(kProductRoads),
+        [&](const TProductRoad& ARoad) { return QLatin1String(ARoad.Name) == QLatin1String(product); });
+    ASSERT_NE(road, std::end(kProductRoads));
+    QStringList make{QStringLiteral("make"),       QString::number(road->Family),
+                     QString::number(road->Node),  QString::number(road->Cover),
+                     QString::number(road->Style), QString::number(road->Photos)};
+    if (road->Panoramic) {
+        make << QStringLiteral("pano");
+    }
+    const TRoadRun made = Run({make.join(QLatin1Char(':'))});
+    ASSERT_EQ(made.ExitCode, 0) << made.Output();
+    const int sheets = made.Values(QStringLiteral("SHEETS")).value(0).toInt();
+    ASSERT_GT(sheets, 0);
+    const QString only = qEnvironmentVariable("BRV_KILL_POINT");
+    for (const TKillPoint& point : KillPoints(QLatin1String(group), sheets, DataFolder())) {
+        if (!only.isEmpty() && point.Name != only) {
+            continue;
+        }
+        const QString result = KillAndOrderAgain(point, sheets);
+        std::printf("MATRIX %s %s %s\n", product, qPrintable(point.Name), qPrintable(result));
+        std::fflush(stdout);
+        EXPECT_FALSE(result.startsWith(QLatin1String("FAULT")))
+            << point.Name.toStdString() << ": " << result.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoCatalogue, KillMatrix,
+                         ::testing::Combine(::testing::Values("SquareBookHardCover", "Prints", "DeskCalendar",
+                                                              "Mug", "Canvas", "WallCalendar"),
+                                            ::testing::Values("render", "received", "held", "said")),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& AInfo) {
+                             return std::string(std::get<0>(AInfo.param)) + "_" + std::get<1>(AInfo.param);
                          });
 
 }  // namespace

@@ -52,6 +52,8 @@ number or "*". It does one thing ("action"):
   redirect      answer "status" (default 302) with the header Location: "location" and an empty body
   flood         answer 200 declaring "bytes" bytes (default 1 GiB) and send zeros until they are sent or the
                 client stops reading; then log {"route": "flood", "sent": <bytes written>}
+  headers       answer 200 with header lines of "line" bytes each (default 1000) until "bytes" bytes of them
+                (default 1 GiB) are sent or the client goes, no body; then log {"route": "flood", "sent": ...}
   wrong_commit  (Files) the header of the file at position "index" (from 1) names commit + 1
   drop_field    (a data packet of the checkout) the field "field" is left out of the packet
   set_field     (a data packet of the checkout) the field "field" is declared with "fieldtype" and every row
@@ -227,6 +229,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "flood":
             self.flood(int(rule.get("bytes", 1 << 30)))
             return
+        if action == "headers":
+            self.endless_headers(int(rule.get("bytes", 1 << 30)), int(rule.get("line", 1000)))
+            return
         status, content, content_type = self.route(route, method, query, resource, argument, file_requests, rule)
         if action == "short":
             content = content[:max(0, len(content) - int(rule.get("missing", 1)))]
@@ -334,6 +339,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 part = chunk[:min(len(chunk), total - sent)]
                 self.wfile.write(part)
                 sent += len(part)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+        self.peer.record({"method": "", "path": "", "route": "flood", "sent": sent})
+
+    def endless_headers(self, total, line):
+        self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        header = b"X-Relleno: " + b"a" * max(0, line - 13) + b"\r\n"
+        sent = 0
+        try:
+            while sent < total:
+                self.wfile.write(header)
+                sent += len(header)
+            self.wfile.write(b"Content-Length: 0\r\n\r\n")
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             pass

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <thread>
 
 using namespace brv;
@@ -368,6 +370,39 @@ TEST_F(HTTPUtilsTest, ADripEndsAtTheTotalLimitAndACancelAtOnce) {
     canceller.join();
     EXPECT_LT(timer.elapsed(), 500 + 400) << "ended at once";
     EXPECT_EQ(peer.Requests().size(), 2);
+}
+
+// Headers without end, as many short lines or as one line without end, are cut off at once: the request
+// fails as a transport fault (which the checkout tells in the customer's words) without the memory to hold
+// them, each attempt that a transport fault earns cut off as soon.
+TEST_F(HTTPUtilsTest, HeadersWithoutEndAreCutOff) {
+    for (const int line : {1000, 64 << 20}) {
+        SCOPED_TRACE(line);
+        TChainPeer peer(Plan({Fault(QStringLiteral("ResourceStrings"), QStringLiteral("*"),
+                                    {{QStringLiteral("action"), QStringLiteral("headers")},
+                                     {QStringLiteral("line"), line},
+                                     {QStringLiteral("bytes"), 256 << 20}})}));
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer timer;
+        timer.start();
+        TBytesStream response;
+        EXPECT_THROW(HTTPGet(peer.URL(QStringLiteral("/Brevane/ResourceStrings")), response),
+                     EHTTPTransportError);
+        EXPECT_LT(timer.elapsed(), 5000);
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "KiB";
+        EXPECT_EQ(response.Size(), 0);
+        RecordProperty(QStringLiteral("ms_%1").arg(line).toStdString(), static_cast<int>(timer.elapsed()));
+        RecordProperty(QStringLiteral("kib_%1").arg(line).toStdString(),
+                       static_cast<int>(after.ru_maxrss - before.ru_maxrss));
+        const std::vector<int64_t> sent = peer.FloodsSent(3);
+        ASSERT_FALSE(sent.empty());
+        for (const int64_t bytes : sent) {
+            EXPECT_LT(bytes, int64_t(64) << 20);
+        }
+    }
 }
 
 // A request that states no limit of its own still reads no answer without one: a peer that streams without

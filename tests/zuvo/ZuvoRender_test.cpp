@@ -10,6 +10,10 @@
 #include "platform/imagepack/IEIO.h"
 #include "zuvo/OrderBuilder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -103,6 +107,44 @@ TEST_F(ZuvoRenderTest, WhatADeadRenderLeftIsClearedAndASecondRenderReplacesNothi
     EXPECT_EQ(Files(PictureFolder()),
               (QStringList{QStringLiteral("0000000000001.jpg"), QStringLiteral("0000000000002.jpg"),
                            QStringLiteral("0047110010001.jpg")}));
+}
+
+// What a render killed in the middle left behind (pictures at print size under provisional names, an
+// unfinished batch save) goes at the next start, not only at the next render, which may never come; it
+// stays while a batch that names those pictures waits, or while a render is under way.
+TEST_F(ZuvoRenderTest, WhatAKilledRenderLeftGoesAtTheNextStart) {
+    const QString numbered = QStringLiteral("0047110010001.jpg");
+    const auto leave = [&] {
+        for (const char* name : {"0000000000001.jpg", "0000000000002.png"}) {
+            Write(QDir(PictureFolder()).filePath(QLatin1String(name)), "left by a killed render");
+        }
+        Write(QDir(PictureFolder()).filePath(numbered), "a numbered order's picture");
+        Write(QDir(DataFolder()).filePath(QStringLiteral("000000.$$$")), "unfinished save");
+    };
+    leave();
+    RemoveZuvoRenderLeftovers();
+    EXPECT_EQ(Files(PictureFolder()), QStringList{numbered});
+    EXPECT_EQ(Files(DataFolder()), QStringList());
+
+    const QString waiting = QDir(DataFolder()).filePath(QStringLiteral("000000.b01"));
+    leave();
+    Write(waiting, "a batch still naming them");
+    RemoveZuvoRenderLeftovers();
+    EXPECT_EQ(Files(PictureFolder()).size(), 3) << "a waiting batch keeps them";
+    QFile::remove(waiting);
+
+    // Another run of the program renders: it holds the lock.
+    const QByteArray lockPath =
+        QFile::encodeName(QDir(UserDataFolder).filePath(QStringLiteral("tmp/render.lock")));
+    const int running = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+    RemoveZuvoRenderLeftovers();
+    EXPECT_EQ(Files(PictureFolder()).size(), 3) << "a render under way keeps them";
+    // The lock file a killed render leaves (whatever it holds) stands in the way of nothing.
+    ::close(running);
+    RemoveZuvoRenderLeftovers();
+    EXPECT_EQ(Files(PictureFolder()), QStringList{numbered});
 }
 
 TEST_F(ZuvoRenderTest, AFailureLeavesNoBatchAndNoPictures) {
