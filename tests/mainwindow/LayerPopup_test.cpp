@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -242,10 +243,12 @@ TEST_F(LayerPopupTest, TheMenuItemsRunTheirCommandsAsOneUndoPointEach) {
          [&] { EXPECT_EQ(dynamic_cast<TFrameBox*>(Model().Layer())->Mask(), nullptr); }},
         {"LayerBoxDuplicateLayerMnu",
          [&] {
-             // The copy lies 5 mm (50 pixels at 254 ppi) to the right and down.
+             // The copy lies 5 mm (50 pixels at 254 ppi) to the right and down, or 20 pixels of the screen
+             // when 5 mm shows as less at the canvas's zoom.
+             const int d = std::max(50, static_cast<int>(std::ceil(20 / (Viewer->Zoom() / 100))));
              EXPECT_EQ(Layers()[Layers().Count() - 1]->BoundRect(),
-                       TRect(photoBounds.Left + 50, photoBounds.Top + 50, photoBounds.Right + 50,
-                             photoBounds.Bottom + 50));
+                       TRect(photoBounds.Left + d, photoBounds.Top + d, photoBounds.Right + d,
+                             photoBounds.Bottom + d));
          }},
         {"LayerBoxAsBackgroundMnu",
          [&] {

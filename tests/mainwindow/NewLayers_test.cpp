@@ -14,6 +14,7 @@
 #include "album/Album.h"
 #include "calendar/Album.Layers.Calendar.h"
 #include "mainwindow/main.Availability.h"
+#include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.LayerCommands.h"
 #include "mainwindow/main.View.Layers.h"
 #include "mainwindow/main.View.h"
@@ -251,6 +252,8 @@ TEST_F(NewLayerCommandsTest, DuplicatesGoFiveMillimetresAwayOnTheSameSheetOnly) 
     TLayer* original = Model().Layer();
     ASSERT_NE(original, nullptr);
     const TRect bounds = original->BoundRect();
+    // At full size 5 mm is more than the least step a copy makes on the screen.
+    Window->Canvas()->SetZoom(100);
     Trigger("ActionDuplicateLayer");
     TLayer* copy = Model().Layer();
     ASSERT_NE(copy, original);
