@@ -8,7 +8,10 @@
 #include "GoldenPicture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,43 @@ TEST(MainWindowGolden, TheOpenProjectDialogShowsTheWholeProjectInformation) {
     EXPECT_EQ(project->text(), QStringLiteral("Proyecto de demostración.Qrv"));
     EXPECT_FALSE(dialog->findChild<QLineEdit*>(QStringLiteral("CreationTime"))->text().isEmpty());
     EXPECT_EQ(shoot::LookAtWindow(*dialog).join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The look at a window names two buttons laid one over the other, but not a button that a panel opened over
+// it hides, as the photo bar's panel hides the palette.
+TEST(MainWindowGolden, OverlapsAreThoseTheUserSees) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    window.resize(400, 300);
+    auto* first = new QPushButton(QStringLiteral("Uno"), &window);
+    first->setObjectName(QStringLiteral("First"));
+    first->setGeometry(10, 10, 100, 30);
+    auto* second = new QPushButton(QStringLiteral("Dos"), &window);
+    second->setObjectName(QStringLiteral("Second"));
+    second->setGeometry(60, 20, 100, 30);
+    auto* under = new QPushButton(QStringLiteral("Tres"), &window);
+    under->setObjectName(QStringLiteral("Under"));
+    under->setGeometry(10, 200, 100, 30);
+    auto* panel = new QFrame(&window);
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(0, 150, 400, 150);
+    auto* onPanel = new QPushButton(QStringLiteral("Cuatro"), panel);
+    onPanel->setObjectName(QStringLiteral("OnPanel"));
+    onPanel->setGeometry(40, 40, 100, 30);
+    window.show();
+    QApplication::processEvents();
+
+    const QString faults = shoot::LookAtWindow(window).join(QLatin1Char('\n'));
+    EXPECT_TRUE(faults.contains(QStringLiteral("First")) && faults.contains(QStringLiteral("Second")))
+        << faults.toStdString();
+    EXPECT_FALSE(faults.contains(QStringLiteral("Under"))) << faults.toStdString();
+
+    // With the panel under the button, both are seen and the overlap is named.
+    panel->lower();
+    QApplication::processEvents();
+    const QString lowered = shoot::LookAtWindow(window).join(QLatin1Char('\n'));
+    EXPECT_TRUE(lowered.contains(QStringLiteral("Under")) && lowered.contains(QStringLiteral("OnPanel")))
+        << lowered.toStdString();
 }
 
 // With the glyph sheet that the build draws, no button that takes a strip of it is left showing its word:

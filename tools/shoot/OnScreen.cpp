@@ -171,6 +171,17 @@ std::unique_ptr<QWidget> AsTheWizardShowsIt(std::unique_ptr<QWidget> APage) {
     return host;
 }
 
+namespace {
+
+// The part of a widget the user sees, in the window's coordinates: a panel laid over a part of the window
+// hides what lies under it. A window not shown yet has no visible region; there the whole widget counts.
+QRegion SeenRegion(const QWidget& AWidget, QWidget& AWindow) {
+    const QRegion seen = AWidget.isVisible() ? AWidget.visibleRegion() : QRegion(AWidget.rect());
+    return seen.translated(AWidget.mapTo(&AWindow, QPoint(0, 0)));
+}
+
+}  // namespace
+
 QStringList LookAtWindow(QWidget& AWindow) {
     QStringList faults;
     const QString window = Describe(AWindow);
@@ -215,10 +226,10 @@ QStringList LookAtWindow(QWidget& AWindow) {
                 (!buttons && (Text(*a).isEmpty() || Text(*b).isEmpty()))) {
                 continue;
             }
-            const QRect ra(a->mapTo(&AWindow, QPoint(0, 0)), a->size());
-            const QRect rb(b->mapTo(&AWindow, QPoint(0, 0)), b->size());
+            const QRegion ra = SeenRegion(*a, AWindow);
+            const QRegion rb = SeenRegion(*b, AWindow);
             if (ra.intersects(rb)) {
-                const QRect common = ra.intersected(rb);
+                const QRect common = ra.intersected(rb).boundingRect();
                 if (common.width() > kSlack && common.height() > kSlack) {
                     faults << QStringLiteral("%1: %2 \"%3\" and %4 \"%5\" overlap (%6)")
                                   .arg(window, Describe(*a), Text(*a).left(30), Describe(*b), Text(*b).left(30),
