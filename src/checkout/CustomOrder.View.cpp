@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace brv {
@@ -81,6 +83,33 @@ private:
     std::exception_ptr FError;
     std::thread FWorker;
 };
+
+// AWork on a worker thread while the calling thread waits, without an event loop; past ALimit the work's
+// requests are cancelled (they end within a tenth of a second) and it is still waited for. A failure of the
+// work is logged.
+void WaitOffThread(const std::function<void()>& AWork, std::chrono::milliseconds ALimit) {
+    std::atomic<bool> cancel{false};
+    std::promise<void> ended;
+    std::future<void> end = ended.get_future();
+    std::thread worker([&] {
+        {
+            const THTTPCancelScope scope(&cancel);
+            try {
+                AWork();
+            } catch (...) {
+                WriteLogException();
+            }
+        }
+        ended.set_value();
+    });
+    if (end.wait_for(ALimit) != std::future_status::ready) {
+        cancel = true;
+    }
+    worker.join();
+}
+
+// How long closing the window waits for the envelope numbers it gives back.
+constexpr std::chrono::milliseconds ReleaseAtCloseLimit{5000};
 
 }  // namespace
 
@@ -250,8 +279,6 @@ TCustomOrderView::TCustomOrderView(QWidget* AParent) : TSkinForm(AParent) {
     layout->addWidget(FBusyRow);
     FBusyRow->hide();
     connect(FBusyCancelBtn, &QPushButton::clicked, this, [this] { CancelRequest(); });
-    FEnvelopeNumbers.SetRequestRunner(
-        [this](const QString& AText, const std::function<void()>& AWork) { RunRequest(AText, AWork); });
 }
 
 TCustomOrderView::~TCustomOrderView() {
@@ -427,7 +454,15 @@ void TCustomOrderView::done(int AResult) {
                 WriteLogException();
             }
         }
-        FEnvelopeNumbers.ReleaseUnused();
+        if (!FEnvelopeNumbers.Held().empty()) {
+            FBusyLbl->setText(QStringLiteral("Devolviendo el número de pedido…"));
+            FBusyCancelBtn->setEnabled(false);
+            FBusyRow->show();
+            layout()->activate();
+            FBusyRow->repaint();
+            WaitOffThread([this] { FEnvelopeNumbers.ReleaseUnused(); }, ReleaseAtCloseLimit);
+            FBusyRow->hide();
+        }
         RemoveDebugThumbnails();
     }
     TSkinForm::done(FExitCode == 0 ? mrCancel : AResult);

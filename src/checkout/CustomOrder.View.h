@@ -166,7 +166,7 @@ public:
     // and waited for). Requests do not nest: one asked while another runs raises.
     void StartRequest(const QString& AText, std::function<void()> AWork, TRequestDone ADone);
     // StartRequest, waited for in a nested event loop; AWork's exception comes back here. Only for the
-    // callers that still need their answer before they return: the envelope numbers' requests.
+    // callers that still need their answer before they return.
     void RunRequest(const QString& AText, const std::function<void()>& AWork);
     // Ends the running request, if any.
     void CancelRequest();
@@ -177,8 +177,9 @@ public:
     QPushButton* BusyCancelBtn() const { return FBusyCancelBtn; }
 
     // Closing: ExitCode 0 makes every result Cancel; the envelope numbers taken and carried by no batch are
-    // given back, and the debug thumbnails of the order's pictures are removed. Closing while a request runs
-    // cancels it and closes once it has ended.
+    // given back (off the window's thread, waited for at most a few seconds, the window going anyway), and
+    // the debug thumbnails of the order's pictures are removed. Closing while a request runs cancels it and
+    // closes once it has ended.
     void done(int AResult) override;
     // Escape and the window's close button: asks before the checkout is left.
     void reject() override;

@@ -27,6 +27,11 @@ void RunRequestHere(const QString&, const std::function<void()>& AWork) {
     AWork();
 }
 
+bool StartRequestHere(const QString&, std::function<void()> AWork, std::function<bool()> AThen) {
+    AWork();
+    return AThen();
+}
+
 namespace {
 
 pugi::xml_node ReadXMLRoot(pugi::xml_document& ADocument, const QByteArray& AAnswer, const QString& AWhat) {
@@ -591,7 +596,8 @@ int EnvelopeDealer(const QString& AEnvelopeNumber) {
     return digits.toInt();
 }
 
-QString TEnvelopeNumbers::Request(int ADealerNumber, const QString& ASession) {
+bool TEnvelopeNumbers::StartRequest(const TRequestStarter& AStart, int ADealerNumber, const QString& ASession,
+                                    std::function<bool(const QString&)> AThen) {
     TStringList form = Form({{"DealerNumber", Format(QStringLiteral("%.3d"), {ADealerNumber})},
                              {"MachineID", IntToStr(MachineNumber)},
                              {"Quantity", QStringLiteral("1")},
@@ -599,34 +605,56 @@ QString TEnvelopeNumbers::Request(int ADealerNumber, const QString& ASession) {
     if (!ASession.isEmpty()) {
         form.Add(QStringLiteral("SessionID=") + ASession);
     }
-    QString number;
-    FRunRequest(QStringLiteral("Pidiendo el número de pedido…"), [&form, &number] {
-        const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
-        WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
-        const std::unique_ptr<TMemoryTable> table =
-            DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
-        table->First();
-        number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
-    });
-    if (number.isEmpty()) {
-        throw ECheckoutAnswer(QStringLiteral("El servicio no ha dado un número de pedido"));
+    auto number = std::make_shared<QString>();
+    return AStart(
+        QStringLiteral("Pidiendo el número de pedido…"),
+        [form = std::move(form), number] {
+            const QByteArray answer = Post(URLRequestEnvelopeNumber, form);
+            WriteDebugDump(QStringLiteral("URLRequestEnvelopeNumber(Response).xml"), answer);
+            const std::unique_ptr<TMemoryTable> table =
+                DataPacket2DataSet(answer, QStringLiteral("EnvelopeNumber"));
+            table->First();
+            *number = table->AsString(QStringLiteral("EnvelopeNumber")).trimmed();
+        },
+        [this, number, then = std::move(AThen)] {
+            if (number->isEmpty()) {
+                throw ECheckoutAnswer(QStringLiteral("El servicio no ha dado un número de pedido"));
+            }
+            FHeld.insert(*number);
+            FReleased.erase(*number);
+            return then(*number);
+        });
+}
+
+bool TEnvelopeNumbers::StartRelease(const TRequestStarter& AStart, const QString& AEnvelopeNumber,
+                                    std::function<bool()> AThen) {
+    if (AEnvelopeNumber.isEmpty() || FReleased.count(AEnvelopeNumber) != 0) {
+        return AThen();
     }
-    FHeld.insert(number);
-    FReleased.erase(number);
+    return AStart(
+        QStringLiteral("Devolviendo el número de pedido…"),
+        [form = Form({{"ReusableNumber", AEnvelopeNumber}})] {
+            const QByteArray answer = Post(URLReleaseEnvelopeNumber, form);
+            WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+        },
+        [this, AEnvelopeNumber, then = std::move(AThen)] {
+            FHeld.erase(AEnvelopeNumber);
+            FReleased.insert(AEnvelopeNumber);
+            return then();
+        });
+}
+
+QString TEnvelopeNumbers::Request(int ADealerNumber, const QString& ASession) {
+    QString number;
+    StartRequest(StartRequestHere, ADealerNumber, ASession, [&number](const QString& ANumber) {
+        number = ANumber;
+        return true;
+    });
     return number;
 }
 
 void TEnvelopeNumbers::Release(const QString& AEnvelopeNumber) {
-    if (AEnvelopeNumber.isEmpty() || FReleased.count(AEnvelopeNumber) != 0) {
-        return;
-    }
-    const TStringList form = Form({{"ReusableNumber", AEnvelopeNumber}});
-    FRunRequest(QStringLiteral("Devolviendo el número de pedido…"), [&form] {
-        const QByteArray answer = Post(URLReleaseEnvelopeNumber, form);
-        WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
-    });
-    FHeld.erase(AEnvelopeNumber);
-    FReleased.insert(AEnvelopeNumber);
+    StartRelease(StartRequestHere, AEnvelopeNumber, [] { return true; });
 }
 
 void TEnvelopeNumbers::Consume(const QString& AEnvelopeNumber) {

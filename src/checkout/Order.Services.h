@@ -48,6 +48,14 @@ BRV_DECLARE_EXCEPTION(ECheckoutAnswer, EReadError)
 using TRequestRunner = std::function<void(const QString& AText, const std::function<void()>& AWork)>;
 // The runner that does the work on the calling thread.
 void RunRequestHere(const QString& AText, const std::function<void()>& AWork);
+// Starts one request of a chain: AWork (as a runner's) off the window's thread, then AThen on it, which
+// answers whether the checkout moves on. The start answers AThen's answer when AThen ran before it returned,
+// else false (AThen's answer then goes to the step that started the chain). A failed request does not run
+// AThen.
+using TRequestStarter =
+    std::function<bool(const QString& AText, std::function<void()> AWork, std::function<bool()> AThen)>;
+// The starter that runs AWork and AThen on the calling thread; AWork's failure is raised.
+bool StartRequestHere(const QString& AText, std::function<void()> AWork, std::function<bool()> AThen);
 
 // --- Debug copies ---------------------------------------------------------------------------------------
 
@@ -198,24 +206,28 @@ int EnvelopeDealer(const QString& AEnvelopeNumber);
 // back or used by a sent order, so that the checkout can give back what it took and did not use.
 class TEnvelopeNumbers {
 public:
-    // How the requests run; on the calling thread by default.
-    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
     // Posts DealerNumber ("%.3d"), MachineID, Quantity "1", Reusable "1" and, when ASession is not empty,
     // SessionID to URLRequestEnvelopeNumber; the answer's EnvelopeNumber (which must not be empty).
     QString Request(int ADealerNumber, const QString& ASession = QString());
     // Posts ReusableNumber to URLReleaseEnvelopeNumber, unless the number is empty or was given back by
     // this checkout already.
     void Release(const QString& AEnvelopeNumber);
+    // Request and Release started with AStart (they run on the calling thread): AThen follows with the number
+    // taken (once the number is given back, or at once when there is nothing to give back); the start answers
+    // as AStart does.
+    bool StartRequest(const TRequestStarter& AStart, int ADealerNumber, const QString& ASession,
+                      std::function<bool(const QString&)> AThen);
+    bool StartRelease(const TRequestStarter& AStart, const QString& AEnvelopeNumber,
+                      std::function<bool()> AThen);
     // The number went out with the order: it is not given back.
     void Consume(const QString& AEnvelopeNumber);
-    // Gives back every number taken and neither given back nor used; a failure is logged and the others
-    // are still given back.
+    // Gives back every number taken and neither given back nor used, on the calling thread; a failure is
+    // logged and the others are still given back.
     void ReleaseUnused();
     // Taken and neither given back nor used.
     const std::set<QString>& Held() const { return FHeld; }
 
 private:
-    TRequestRunner FRunRequest = RunRequestHere;
     std::set<QString> FHeld;
     std::set<QString> FReleased;
 };

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace brv {
 
 TOrderAtNavPanel::TOrderAtNavPanel(TChoice ACurrent, QWidget* AParent) : QWidget(AParent) {
@@ -120,11 +122,7 @@ QSize TDealerItemDelegate::sizeHint(const QStyleOptionViewItem& AOption, const Q
     return QSize(QStyledItemDelegate::sizeHint(AOption, AIndex).width(), 40);
 }
 
-TOrderAtView::TOrderAtView(QWidget* AParent) : TOrderStepForm(AParent) {
-    FOwnNumbers.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
-        RunCheckoutRequest(this, AText, AWork);
-    });
-}
+TOrderAtView::TOrderAtView(QWidget* AParent) : TOrderStepForm(AParent) {}
 
 TEnvelopeNumbers& TOrderAtView::Numbers() {
     if (TCustomOrderView* host = Host()) {
@@ -133,15 +131,36 @@ TEnvelopeNumbers& TOrderAtView::Numbers() {
     return FOwnNumbers;
 }
 
-void TOrderAtView::QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode,
-                                      const QString& APostalCode, int AShippingMethod) {
-    TShippingPrice price;
-    RunCheckoutRequest(
-        this, QStringLiteral("Consultando el precio del envío…"),
-        [&price, dealer = Order()->DealerNumber(), ACountryCode, APostalCode, AShippingMethod] {
-            price = RequestShippingPrice(dealer, ACountryCode, APostalCode, AShippingMethod);
+TRequestStarter TOrderAtView::Starter(bool ADisableForm) {
+    return
+        [this, ADisableForm](const QString& AText, std::function<void()> AWork, std::function<bool()> AThen) {
+            RunRequestStep(nullptr, ADisableForm, AText, std::move(AWork), std::move(AThen));
+            return false;
+        };
+}
+
+void TOrderAtView::ReleaseHeldNumber(bool ADisableForm) {
+    if (LockCount() > 0 || Order() == nullptr) {
+        return;
+    }
+    RunStep(nullptr, ADisableForm, [this, ADisableForm] {
+        return FEnvelope.Release(Numbers(), Starter(ADisableForm), *Order(), [] { return false; });
+    });
+}
+
+bool TOrderAtView::QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode,
+                                      const QString& APostalCode, int AShippingMethod,
+                                      const TRequestStarter& AStart, std::function<bool()> AThen) {
+    auto price = std::make_shared<TShippingPrice>();
+    return AStart(
+        QStringLiteral("Consultando el precio del envío…"),
+        [price, dealer = Order()->DealerNumber(), ACountryCode, APostalCode, AShippingMethod] {
+            *price = RequestShippingPrice(dealer, ACountryCode, APostalCode, AShippingMethod);
+        },
+        [this, price, &AWork, then = std::move(AThen)] {
+            ApplyShippingPrice(*price, AWork, *Order());
+            return then();
         });
-    ApplyShippingPrice(price, AWork, *Order());
 }
 
 void TOrderAtView::SwitchTo(const QString& AFormName) {
@@ -369,13 +388,15 @@ void TOrderAtPickerView::ShowDealer(TDealer* ADealer) {
     FOkBtn->setEnabled(true);
 }
 
-void TOrderAtPickerView::RequestEnvelopeNumber(int ADealerNumber) {
+bool TOrderAtPickerView::RequestEnvelopeNumber(int ADealerNumber, const TRequestStarter& AStart,
+                                               std::function<bool()> AThen) {
     WriteLog(QStringLiteral(">>> ") + TraceName() + QStringLiteral(".RequestEnvelopeNumber()"), 0);
-    FEnvelope.Request(Numbers(), *Order(), ADealerNumber, QString(), true, false);
+    return FEnvelope.Request(Numbers(), AStart, *Order(), ADealerNumber, QString(), true, false,
+                             std::move(AThen));
 }
 
 void TOrderAtPickerView::ReleaseEnvelopeNumber() {
-    FEnvelope.Release(Numbers(), *Order());
+    ReleaseHeldNumber(false);
 }
 
 bool TOrderAtPickerView::Check() {
@@ -397,12 +418,9 @@ void TOrderAtPickerView::OkBtnClick() {
         return;
     }
     RunStep(nullptr, false, [this] {
-        RequestEnvelopeNumber(FShippingMethod != 0 ? Order()->DealerNumber() : FDealerNumber);
-        if (!Check()) {
-            return false;
-        }
-        SaveOrder();
-        return true;
+        const TRequestStarter start = Starter(false);
+        return RequestEnvelopeNumber(FShippingMethod != 0 ? Order()->DealerNumber() : FDealerNumber, start,
+                                     [this, start] { return Check() && SaveOrder(start); });
     });
 }
 

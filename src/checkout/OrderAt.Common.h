@@ -80,10 +80,15 @@ protected:
     TEnvelopeNumbers& Numbers();
     // Gives the order to the step form of that name and shows it (the state of the checkout stays).
     void SwitchTo(const QString& AFormName);
-    // The chain's price for shipping the order's work to the address by the method, asked off the window's
-    // thread; then the work and the order's totals take it.
-    void QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode, const QString& APostalCode,
-                            int AShippingMethod);
+    // How the requests of the page's step start (inside RunStep): each as a RunRequestStep with the page's
+    // lock (ADisableForm as RunStep's), what follows it running on the window's thread once it has ended.
+    TRequestStarter Starter(bool ADisableForm);
+    // Gives the held number back off the window's thread, under the page's lock (ADisableForm as RunStep's).
+    void ReleaseHeldNumber(bool ADisableForm);
+    // The chain's price for shipping the order's work to the address by the method, asked with AStart; then
+    // the work and the order's totals take it, and AThen follows (the start answers as AStart does).
+    bool QueryShippingPrice(TShippingWork& AWork, const QString& ACountryCode, const QString& APostalCode,
+                            int AShippingMethod, const TRequestStarter& AStart, std::function<bool()> AThen);
 
     TEnvelopeHolder FEnvelope;
 
@@ -108,8 +113,10 @@ public:
     // Continue: the envelope number, the check, the order written, the next step.
     void OkBtnClick();
     void CancelBtnClick();
-    // The envelope number for the dealer: kept when it was issued for it, else given back and requested.
-    void RequestEnvelopeNumber(int ADealerNumber);
+    // The envelope number for the dealer: kept when it was issued for it, else given back and requested
+    // with AStart; then AThen (the start answers as AStart does).
+    bool RequestEnvelopeNumber(int ADealerNumber, const TRequestStarter& AStart, std::function<bool()> AThen);
+    // Gives the held number back, off the window's thread.
     void ReleaseEnvelopeNumber();
     // False, after its message, without a chosen dealer or an envelope number.
     bool Check();
@@ -130,9 +137,11 @@ public:
     int ShippingMethod() const { return FShippingMethod; }
 
 protected:
-    // The page's own part: the card of the chosen dealer, its empty state, what Continue writes.
+    // The page's own part: the card of the chosen dealer, its empty state.
     virtual void ShowDealerCard(TDealer* ADealer) = 0;
-    virtual void SaveOrder() = 0;
+    // What Continue writes, with the requests it needs started with AStart; whether the checkout moves on
+    // (as AStart answers).
+    virtual bool SaveOrder(const TRequestStarter& AStart) = 0;
     // Whether showing the page puts the focus into the province list (which fills it).
     virtual bool FocusProvinceOnShow() const { return true; }
     virtual QString TraceName() const = 0;

@@ -11,28 +11,40 @@ namespace brv {
 
 // --- Envelope numbers --------------------------------------------------------------------------------------
 
-void TEnvelopeHolder::Request(TEnvelopeNumbers& ANumbers, TOrder& AOrder, int ADealer,
-                              const QString& ASession, bool AZeroRequestsNone, bool ASetOrder) {
+bool TEnvelopeHolder::Request(TEnvelopeNumbers& ANumbers, const TRequestStarter& AStart, TOrder& AOrder,
+                              int ADealer, const QString& ASession, bool AZeroRequestsNone, bool ASetOrder,
+                              std::function<bool()> AThen) {
     if (EnvelopeDealer(FNumber) == ADealer) {
-        return;
+        return AThen();
     }
-    Release(ANumbers, AOrder);
-    if (ADealer == 0 && AZeroRequestsNone) {
-        return;
-    }
-    FNumber = ANumbers.Request(ADealer, ASession);
-    if (ASetOrder) {
-        AOrder.SetEnvelopeNumber(FNumber);
-    }
+    return Release(ANumbers, AStart, AOrder,
+                   [this, &ANumbers, AStart, &AOrder, ADealer, ASession, AZeroRequestsNone, ASetOrder,
+                    then = std::move(AThen)]() mutable {
+                       if (ADealer == 0 && AZeroRequestsNone) {
+                           return then();
+                       }
+                       return ANumbers.StartRequest(
+                           AStart, ADealer, ASession,
+                           [this, &AOrder, ASetOrder, then = std::move(then)](const QString& ANumber) {
+                               FNumber = ANumber;
+                               if (ASetOrder) {
+                                   AOrder.SetEnvelopeNumber(FNumber);
+                               }
+                               return then();
+                           });
+                   });
 }
 
-void TEnvelopeHolder::Release(TEnvelopeNumbers& ANumbers, TOrder& AOrder) {
+bool TEnvelopeHolder::Release(TEnvelopeNumbers& ANumbers, const TRequestStarter& AStart, TOrder& AOrder,
+                              std::function<bool()> AThen) {
     if (FNumber.isEmpty()) {
-        return;
+        return AThen();
     }
-    ANumbers.Release(FNumber);
-    AOrder.SetEnvelopeNumber(QString());
-    FNumber.clear();
+    return ANumbers.StartRelease(AStart, FNumber, [this, &AOrder, then = std::move(AThen)] {
+        AOrder.SetEnvelopeNumber(QString());
+        FNumber.clear();
+        return then();
+    });
 }
 
 // --- The home address --------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace brv {
@@ -27,11 +28,14 @@ public:
     // Makes the held number one issued for ADealer. A number whose dealer part is ADealer is kept (nothing
     // is asked); any other is given back (the order's number emptied with it) and a new one requested,
     // except for dealer 0 when AZeroRequestsNone. ASetOrder puts the new number into the order at once.
-    // ASession, when not empty, goes with the request.
-    void Request(TEnvelopeNumbers& ANumbers, TOrder& AOrder, int ADealer, const QString& ASession,
-                 bool AZeroRequestsNone, bool ASetOrder);
-    // Gives the held number back; the order's number and the held one are emptied.
-    void Release(TEnvelopeNumbers& ANumbers, TOrder& AOrder);
+    // ASession, when not empty, goes with the request. The requests start with AStart; AThen follows once
+    // the holder holds the number, and the start answers as AStart does.
+    bool Request(TEnvelopeNumbers& ANumbers, const TRequestStarter& AStart, TOrder& AOrder, int ADealer,
+                 const QString& ASession, bool AZeroRequestsNone, bool ASetOrder,
+                 std::function<bool()> AThen);
+    // Gives the held number back; the order's number and the held one are emptied; then AThen, as above.
+    bool Release(TEnvelopeNumbers& ANumbers, const TRequestStarter& AStart, TOrder& AOrder,
+                 std::function<bool()> AThen);
 
 private:
     QString FNumber;

@@ -198,20 +198,15 @@ void TOrderAtHomeView::PostalCodeFieldExit() {
     }
 }
 
-void TOrderAtHomeView::RequestEnvelopeNumber(int ADealerNumber) {
+bool TOrderAtHomeView::RequestEnvelopeNumber(int ADealerNumber, const TRequestStarter& AStart,
+                                             std::function<bool()> AThen) {
     WriteLog(QStringLiteral(">>> TOrderAtHomeFrm.RequestEnvelopeNumber()"), 0);
-    FEnvelope.Request(Numbers(), *Order(), ADealerNumber, WebSessionID, false, true);
+    return FEnvelope.Request(Numbers(), AStart, *Order(), ADealerNumber, WebSessionID, false, true,
+                             std::move(AThen));
 }
 
 void TOrderAtHomeView::ReleaseEnvelopeNumber() {
-    Lock(nullptr, true);
-    try {
-        FEnvelope.Release(Numbers(), *Order());
-    } catch (...) {
-        UnLock();
-        throw;
-    }
-    UnLock();
+    ReleaseHeldNumber(true);
 }
 
 bool TOrderAtHomeView::Check() {
@@ -223,7 +218,7 @@ bool TOrderAtHomeView::Check() {
     return true;
 }
 
-void TOrderAtHomeView::SaveOrder() {
+bool TOrderAtHomeView::SaveOrder(const TRequestStarter& AStart, std::function<bool()> AThen) {
     WriteLog(QStringLiteral("TOrderAtHomeDlg.SaveOrder()"), 0);
     TOrder& order = *Order();
     order.SetEnvelopeNumber(FEnvelope.Number());
@@ -238,21 +233,14 @@ void TOrderAtHomeView::SaveOrder() {
     work->SetCountryCode(QStringLiteral("ES"));
     work->SetPostalCode(PostalCodeField()->text());
     work->SetTelephoneNumber(TelephoneNumberField()->text());
-    QueryPriceShipping(*work, 0);
+    return QueryPriceShipping(*work, 0, AStart, std::move(AThen));
 }
 
-void TOrderAtHomeView::QueryPriceShipping(TShippingWork& AWork, int AShippingMethod) {
+bool TOrderAtHomeView::QueryPriceShipping(TShippingWork& AWork, int AShippingMethod,
+                                          const TRequestStarter& AStart, std::function<bool()> AThen) {
     WriteLog(QStringLiteral("TOrderAtHomeDlg.QueryPriceShipping()"), 0);
-    Lock(nullptr, true);
-    try {
-        QueryShippingPrice(AWork, AWork.CountryCode(), AWork.PostalCode(), AShippingMethod);
-    } catch (...) {
-        WriteLogFmt(QStringLiteral("EXCEPTION %s at TOrderAtHomeDlg.QueryPriceShipping()"),
-                    {ExceptionMessage(std::current_exception())}, 0);
-        UnLock();
-        throw;
-    }
-    UnLock();
+    return QueryShippingPrice(AWork, AWork.CountryCode(), AWork.PostalCode(), AShippingMethod, AStart,
+                              std::move(AThen));
 }
 
 void TOrderAtHomeView::OkBtnClick() {
@@ -260,31 +248,35 @@ void TOrderAtHomeView::OkBtnClick() {
         return;
     }
     RunStep(nullptr, true, [this] {
-        RequestEnvelopeNumber(FDealerNumber);
-        if (!Check()) {
-            return false;
-        }
-        SaveOrder();
-        const TShippingWork* work = Order()->Shipping();
-        if (FSaveAddressCheck->isChecked()) {
-            if (TCustomer* customer = CatalogueManager->Find<TCustomer>(1)) {
-                customer->SetFirstName(work->FirstName());
-                customer->SetLastName(work->LastName());
-                customer->SetAddressLine1(work->AddressLine1());
-                customer->SetCountryCode(work->CountryCode());
-                customer->SetPostalCode(work->PostalCode());
-                customer->SetCity(work->City());
-                customer->SetStateOrProvince(work->StateorProvince());
-                customer->SetTelephoneNumber(work->TelephoneNumber());
-                CatalogueManager->Update(customer);
-            }
-        }
-        if (((CustomerFlags & RememberAddressFlag) != 0) != FSaveAddressCheck->isChecked()) {
-            CustomerFlags ^= RememberAddressFlag;
-            SaveSettings();
-        }
-        return true;
+        const TRequestStarter start = Starter(true);
+        return RequestEnvelopeNumber(FDealerNumber, start, [this, start] {
+            return Check() && SaveOrder(start, [this] {
+                       RememberAddress();
+                       return true;
+                   });
+        });
     });
+}
+
+void TOrderAtHomeView::RememberAddress() {
+    const TShippingWork* work = Order()->Shipping();
+    if (FSaveAddressCheck->isChecked()) {
+        if (TCustomer* customer = CatalogueManager->Find<TCustomer>(1)) {
+            customer->SetFirstName(work->FirstName());
+            customer->SetLastName(work->LastName());
+            customer->SetAddressLine1(work->AddressLine1());
+            customer->SetCountryCode(work->CountryCode());
+            customer->SetPostalCode(work->PostalCode());
+            customer->SetCity(work->City());
+            customer->SetStateOrProvince(work->StateorProvince());
+            customer->SetTelephoneNumber(work->TelephoneNumber());
+            CatalogueManager->Update(customer);
+        }
+    }
+    if (((CustomerFlags & RememberAddressFlag) != 0) != FSaveAddressCheck->isChecked()) {
+        CustomerFlags ^= RememberAddressFlag;
+        SaveSettings();
+    }
 }
 
 void TOrderAtHomeView::CancelBtnClick() {

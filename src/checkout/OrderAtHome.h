@@ -35,13 +35,16 @@ public:
     void OrderAtShopClick();
     void OrderAtPickPointClick();
 
-    // The page's steps, as the Continue runs them.
-    void RequestEnvelopeNumber(int ADealerNumber);
+    // The page's steps, as the Continue runs them: those that ask the chain start their requests with
+    // AStart, AThen following, and answer whether the checkout moves on as AStart does.
+    bool RequestEnvelopeNumber(int ADealerNumber, const TRequestStarter& AStart, std::function<bool()> AThen);
+    // Gives the held number back, off the window's thread.
     void ReleaseEnvelopeNumber();
     // False, after its message, when the address cannot be sent to.
     bool Check();
-    void SaveOrder();
-    void QueryPriceShipping(TShippingWork& AWork, int AShippingMethod);
+    bool SaveOrder(const TRequestStarter& AStart, std::function<bool()> AThen);
+    bool QueryPriceShipping(TShippingWork& AWork, int AShippingMethod, const TRequestStarter& AStart,
+                            std::function<bool()> AThen);
 
     QLineEdit* FirstNameField() const { return FFields[0]; }
     QLineEdit* LastNameField() const { return FFields[1]; }
@@ -64,6 +67,8 @@ private:
                     const QString& APostalCode, const QString& ACity, const QString& AStateOrProvince,
                     const QString& ATelephoneNumber);
     THomeAddress Address() const;
+    // "Recordar": the address of the shipping work becomes the customer's, and the choice is kept.
+    void RememberAddress();
 
     TOrderAtNavPanel* FNavChoices;
     QLineEdit* FFields[7];

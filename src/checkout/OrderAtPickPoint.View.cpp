@@ -64,7 +64,7 @@ void TOrderAtPickPointView::ShowDealerCard(TDealer* ADealer) {
     FLabel4->setText(PickPointText(ADealer, CityField()->currentIndex() < 0));
 }
 
-void TOrderAtPickPointView::SaveOrder() {
+bool TOrderAtPickPointView::SaveOrder(const TRequestStarter& AStart) {
     TOrder& order = *Order();
     const QString address = order.CustomerAddressLine1();
     QString line1, line2, line3;
@@ -85,20 +85,12 @@ void TOrderAtPickPointView::SaveOrder() {
     work->SetPostalCode(order.CustomerPostalCode());
     work->SetTelephoneNumber(order.CustomerTelephoneNumber());
     work->SetShippingMethod(FShippingMethod);
-    QueryPriceShipping(*work);
+    return QueryPriceShipping(*work, AStart);
 }
 
-void TOrderAtPickPointView::QueryPriceShipping(TShippingWork& AWork) {
+bool TOrderAtPickPointView::QueryPriceShipping(TShippingWork& AWork, const TRequestStarter& AStart) {
     WriteLog(QStringLiteral(">>> TOrderAtPickPointFrm.QueryPriceShipping()"), 0);
-    Lock(nullptr, false);
-    try {
-        QueryShippingPrice(AWork, FCountryCode, FPostalCode, FShippingMethod);
-    } catch (...) {
-        WriteLogException();
-        UnLock();
-        throw;
-    }
-    UnLock();
+    return QueryShippingPrice(AWork, FCountryCode, FPostalCode, FShippingMethod, AStart, [] { return true; });
 }
 
 }  // namespace brv

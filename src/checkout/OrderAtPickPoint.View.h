@@ -17,8 +17,9 @@ class TOrderAtPickPointView : public TOrderAtPickerView {
 public:
     explicit TOrderAtPickPointView(QWidget* AParent = nullptr);
 
-    // The shipping price of the point for the work.
-    void QueryPriceShipping(TShippingWork& AWork);
+    // The shipping price of the point for the work, asked with AStart; whether the checkout moves on (as
+    // AStart answers).
+    bool QueryPriceShipping(TShippingWork& AWork, const TRequestStarter& AStart);
 
     QLabel* NameLabel() const { return FNameLabel; }
     QLabel* Label4() const { return FLabel4; }
@@ -27,7 +28,7 @@ protected:
     void ShowDealerCard(TDealer* ADealer) override;
     // The shipping work to the point with the customer's name and address, then its price. An address too
     // long for the work's three lines is refused before the order changes.
-    void SaveOrder() override;
+    bool SaveOrder(const TRequestStarter& AStart) override;
     bool FocusProvinceOnShow() const override { return false; }
     QString TraceName() const override { return QStringLiteral("TOrderAtPickPointFrm"); }
 

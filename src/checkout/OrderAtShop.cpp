@@ -52,11 +52,12 @@ void TOrderAtShopView::ShowDealerCard(TDealer* ADealer) {
     FTimeTable->setHtml(ShopCardHTML(ADealer, CityField()->currentIndex() < 0));
 }
 
-void TOrderAtShopView::SaveOrder() {
+bool TOrderAtShopView::SaveOrder(const TRequestStarter&) {
     TOrder& order = *Order();
     order.SetEnvelopeNumber(FEnvelope.Number());
     order.RemoveShippingWork();
     order.Refresh();
+    return true;
 }
 
 }  // namespace brv

@@ -24,7 +24,7 @@ public:
 protected:
     void ShowDealerCard(TDealer* ADealer) override;
     // The order's envelope number is the page's; the order has no shipping work.
-    void SaveOrder() override;
+    bool SaveOrder(const TRequestStarter& AStart) override;
     QString TraceName() const override { return QStringLiteral("TOrderAtShopFrm"); }
 
 private:

@@ -23,8 +23,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,6 +43,24 @@ public:
     void GoNext(QObject* ASender) override { Moves << (ASender == CurrentForm() ? "next" : "next-ignored"); }
     void GoPrevious(QObject*) override { Moves << "previous"; }
     QStringList Moves;
+};
+
+// The deepest event loop the thread has run while this lives, beside the level it was made at: a clock
+// samples the level every 10 ms from whatever loop runs it.
+class TLoopDepth {
+public:
+    TLoopDepth() : FLevel(QThread::currentThread()->loopLevel()), FDeepest(FLevel) {
+        QObject::connect(&FClock, &QTimer::timeout,
+                         [this] { FDeepest = std::max(FDeepest, QThread::currentThread()->loopLevel()); });
+        FClock.start(10);
+    }
+    int Level() const { return FLevel; }
+    int Deepest() const { return FDeepest; }
+
+private:
+    QTimer FClock;
+    int FLevel;
+    int FDeepest;
 };
 
 // The resource codes of the chain's checkout services.

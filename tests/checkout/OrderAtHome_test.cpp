@@ -77,7 +77,7 @@ TEST_F(OrderAtHome, AHeldNumberIsKeptOnlyForItsDealer) {
         FOrder.SetEnvelopeNumber(c.Held);
         FOrder.SetDealerNumber(c.Dealer);
         TOrderAtHomeView& page = Page();
-        page.RequestEnvelopeNumber(c.Dealer);
+        page.RequestEnvelopeNumber(c.Dealer, StartRequestHere, [] { return true; });
         const QJsonArray releases = Requests(ReleaseResource);
         const QJsonArray requests = Requests(EnvelopeResource);
         ASSERT_EQ(releases.size(), c.Released.isEmpty() ? 0 : 1);
@@ -184,6 +184,7 @@ TEST_F(OrderAtHome, ContinueWritesTheShippingWorkWithTheChainsPrice) {
     EXPECT_EQ(page.FirstNameField()->text(), QStringLiteral("Ana"));
     EXPECT_EQ(page.AddressLine1Field()->text(), QStringLiteral("Calle Mayor 1"));
     page.OkBtnClick();
+    ProcessEvents();
     ASSERT_EQ(FHost->Moves, QStringList{QStringLiteral("next")}) << ShownTexts().join('|').toStdString();
     const QJsonArray prices = Requests(ShippingResource);
     ASSERT_EQ(prices.size(), 1);
@@ -210,6 +211,7 @@ TEST_F(OrderAtHome, ContinueWritesTheShippingWorkWithTheChainsPrice) {
     TOrderAtHomeView& again = Page();
     EXPECT_EQ(again.PostalCodeField()->text(), QStringLiteral("28013"));
     again.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(Requests(EnvelopeResource).size(), 1);
 }
 
@@ -218,6 +220,7 @@ TEST_F(OrderAtHome, AFailedCheckStaysAndKeepsTheNumberForCancel) {
     FOrder.SetCustomerFirstName(QString());
     TOrderAtHomeView& page = Page();
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(ShownTexts(), QStringList{GetResourceString(5772)});
     EXPECT_TRUE(FHost->Moves.isEmpty());
     EXPECT_EQ(FOrder.Shipping(), nullptr);
@@ -234,6 +237,7 @@ TEST_F(OrderAtHome, AFailingShippingPriceLeavesTheAddressWithoutAPrice) {
         {"route", "index.php"}, {"resource", "WEBSRV050270"}, {"action", "drop_field"}, {"field", "Price"}}});
     TOrderAtHomeView& page = Page();
     page.OkBtnClick();
+    ProcessEvents();
     // The chain's technical text goes to the log; the customer reads that nothing was lost.
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(ShownTexts().size(), 1);
@@ -265,9 +269,16 @@ TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
         FOrder.SetEnvelopeNumber(QString());
         TOrderAtHomeView& page = Page();
         Answers = {mrYes};
+        // No event loop runs inside another meanwhile: "Continuar" returns at once with the request running.
+        const TLoopDepth depth;
         ExpectAnsweringAndCancelled(
-            *FHost, [&page] { page.OkBtnClick(); },
+            *FHost,
+            [this, &page] {
+                page.OkBtnClick();
+                EXPECT_TRUE(FHost->BusyRow()->isVisible()) << "the click waited for the request";
+            },
             c.Close ? std::function<void()>([this] { FHost->reject(); }) : nullptr);
+        EXPECT_EQ(depth.Deepest(), depth.Level()) << "a nested event loop ran while the request ran";
         EXPECT_TRUE(FHost->Moves.isEmpty());
         if (c.Close) {
             EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("¿Desea salir del pedido?")});
@@ -293,6 +304,25 @@ TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
     }
 }
 
+// Closing gives back the number taken off the window's thread, without an event loop inside another; a
+// chain that answers slowly holds the closing window for a few seconds at most.
+TEST_F(OrderAtHome, ClosingGivesTheNumberBackWithinItsLimitAndWithoutANestedLoop) {
+    Start(QJsonArray{Drip(QStringLiteral("index.php"), ReleaseResource)});
+    Page();
+    const QString taken = FHost->EnvelopeNumbers().Request(99);
+    const TLoopDepth depth;
+    QElapsedTimer timer;
+    timer.start();
+    FHost->Cancel();
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(depth.Deepest(), depth.Level()) << "a nested event loop ran while the number was given back";
+    EXPECT_LT(elapsed, 7000) << "the closing window waited for the slow answer";
+    EXPECT_FALSE(FHost->isVisible());
+    const QJsonArray releases = Requests(ReleaseResource);
+    ASSERT_EQ(releases.size(), 1);
+    EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), taken);
+}
+
 TEST_F(OrderAtHome, RecordarKeepsTheAddressForTheNextOrder) {
     Start();
     Sql(QStringLiteral("INSERT INTO Customers (ID, username) VALUES (1, 'ana@example.com')"));
@@ -302,6 +332,7 @@ TEST_F(OrderAtHome, RecordarKeepsTheAddressForTheNextOrder) {
     page.CityField()->setText(QStringLiteral("Alcalá"));
     page.SaveAddressCheck()->setChecked(true);
     page.OkBtnClick();
+    ProcessEvents();
     ASSERT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
     EXPECT_EQ(CustomerFlags & 2, 2);
     EXPECT_TRUE(F.ReadFile(TMainDefs::UserFileName()).contains("CustomerFlags=3"));

@@ -158,6 +158,7 @@ TEST_F(PickUp, AShopGetsAnEnvelopeNumberOfItsOwnAndTheOrderNoShipping) {
     TOrderAtShopView& page = Show<TOrderAtShopView>();
     ASSERT_EQ(page.DealerNumber(), 7);
     page.OkBtnClick();
+    ProcessEvents();
     ASSERT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
     QJsonArray requests = Requests(EnvelopeResource);
     ASSERT_EQ(requests.size(), 1);
@@ -168,11 +169,13 @@ TEST_F(PickUp, AShopGetsAnEnvelopeNumberOfItsOwnAndTheOrderNoShipping) {
     EXPECT_EQ(FOrder.DealerNumber(), 99) << "the order's dealer stays";
 
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(Requests(EnvelopeResource).size(), 1) << "the same shop keeps its number";
     const QString first = FOrder.EnvelopeNumber();
     page.ShopsField()->setCurrentRow(1);
     ASSERT_EQ(page.DealerNumber(), 8);
     page.OkBtnClick();
+    ProcessEvents();
     const QJsonArray releases = Requests(ReleaseResource);
     ASSERT_EQ(releases.size(), 1);
     EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), first);
@@ -191,10 +194,12 @@ TEST_F(PickUp, AnotherOrderForgetsTheShopButNotTheLists) {
     page.SetOrder(&other);
     EXPECT_EQ(page.ShopsField()->count(), 1);
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("No hay una tienda seleccionada")});
     EXPECT_TRUE(Requests(EnvelopeResource).isEmpty());
     emit page.ShopsField()->itemClicked(page.ShopsField()->item(0));
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(FHost->Moves, QStringList{QStringLiteral("next")});
 }
 
@@ -213,6 +218,7 @@ TEST_F(PickUp, APickUpPointWritesTheShippingWorkWithTheOrdersDealerNumber) {
     EXPECT_EQ(page.NameLabel()->text(), QStringLiteral("Tienda 51"));
     EXPECT_TRUE(page.Label4()->text().startsWith(QStringLiteral("Avenida 9\r\n41001 Getafe\r\n")));
     page.OkBtnClick();
+    ProcessEvents();
     ASSERT_EQ(FHost->Moves, QStringList{QStringLiteral("next")}) << ShownTexts().join('|').toStdString();
     const QJsonArray envelopes = Requests(EnvelopeResource);
     ASSERT_EQ(envelopes.size(), 1);
@@ -235,6 +241,7 @@ TEST_F(PickUp, APickUpPointWritesTheShippingWorkWithTheOrdersDealerNumber) {
     EXPECT_EQ(work->Price().Value, 19500);
     EXPECT_EQ(EnvelopeDealer(FOrder.EnvelopeNumber()), 99);
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(Requests(EnvelopeResource).size(), 1) << "the number of the order's dealer is kept";
 }
 
@@ -243,7 +250,12 @@ TEST_F(PickUp, ASlowShippingPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
     AddDealer(50, "Madrid", "Madrid", "", "Calle del Punto 3", 8);
     TOrderAtPickPointView& page = Show<TOrderAtPickPointView>();
     page.CityField()->OnDropDown();
-    ExpectAnsweringAndCancelled(*FHost, [&page] { page.OkBtnClick(); });
+    const TLoopDepth depth;
+    ExpectAnsweringAndCancelled(*FHost, [this, &page] {
+        page.OkBtnClick();
+        EXPECT_TRUE(FHost->BusyRow()->isVisible()) << "the click waited for the request";
+    });
+    EXPECT_EQ(depth.Deepest(), depth.Level()) << "a nested event loop ran while the request ran";
     EXPECT_TRUE(FHost->Moves.isEmpty());
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral(
@@ -258,6 +270,7 @@ TEST_F(PickUp, AnAnswerWithAnotherMethodIsKept) {
     TOrderAtPickPointView& page = Show<TOrderAtPickPointView>();
     page.StateOrProvinceField()->OnDropDown();
     page.OkBtnClick();
+    ProcessEvents();
     ASSERT_NE(FOrder.Shipping(), nullptr);
     EXPECT_EQ(FOrder.Shipping()->ShippingMethod(), 3) << "the checkout shows the home page next time";
 }
@@ -271,6 +284,7 @@ TEST_F(PickUp, AnAddressTooLongForThreeLinesIsRefused) {
     TOrderAtPickPointView& page = Show<TOrderAtPickPointView>();
     page.StateOrProvinceField()->OnDropDown();
     page.OkBtnClick();
+    ProcessEvents();
     EXPECT_EQ(Errors,
               QStringList{QStringLiteral("La dirección del cliente es demasiado larga para el envío")});
     EXPECT_EQ(FOrder.Shipping(), nullptr);
