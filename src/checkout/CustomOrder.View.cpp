@@ -128,6 +128,16 @@ TCustomOrderView* TOrderStepForm::Host() const {
     return qobject_cast<TCustomOrderView*>(parentWidget());
 }
 
+void TOrderStepForm::StartOrder(TOrder* AOrder, TRequestDone AThen) {
+    std::exception_ptr error;
+    try {
+        SetOrder(AOrder);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    AThen(error);
+}
+
 void TOrderStepForm::GoNext() {
     if (TCustomOrderView* host = Host()) {
         host->GoNext(this);

@@ -58,6 +58,10 @@ public:
     TOrder* Order() const { return FOrder; }
     // The host sets the order before it shows the form.
     virtual void SetOrder(TOrder* AOrder) { FOrder = AOrder; }
+    // SetOrder for a form that asks the chain before it can be shown: AThen runs once it can (on the window's
+    // thread, from its loop when a request ran), with the failure when there is one; the host shows the form
+    // then. Here SetOrder and AThen at once.
+    virtual void StartOrder(TOrder* AOrder, TRequestDone AThen);
     // The project's album (the render page).
     virtual void SetAlbum(TAlbum*) {}
     // The envelope number shown or reached by the form (the send and completion pages).

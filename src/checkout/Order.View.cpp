@@ -220,9 +220,19 @@ void TOrderView::OnStatus() {
             case TStatus::UserLogin:
                 show(QStringLiteral("UserLoginView"), true);
                 break;
-            case TStatus::CustomizeOrder:
-                show(QStringLiteral("OrderCustomizeView"), true);
+            case TStatus::CustomizeOrder: {
+                // The page asks the chain for its product's prices first; it shows once they are in.
+                TOrderStepForm* form = Form(QStringLiteral("OrderCustomizeView"));
+                form->StartOrder(FOrder.get(),
+                                 [this, form, entered, askedFrom](const std::exception_ptr& AError) {
+                                     if (AError) {
+                                         StepFailed(AError, entered, askedFrom);
+                                     } else {
+                                         ShowForm(form);
+                                     }
+                                 });
                 break;
+            }
             case TStatus::OrderRelatedProductsAdvertisement:
                 show(QStringLiteral("OrderRelatedProductsAdvertisementView"), false);
                 break;
