@@ -180,28 +180,17 @@ void TOrderXMLView::OnStatus() {
             case TStatus::RequestDealerData:
                 // The order for the shop is priced and billed as the dealer prices it online; without the
                 // chain the settings serve.
-                try {
-                    RequestDealerData();
-                } catch (...) {
-                    WriteLogException();
-                    TakeRequestFault();
-                }
-                SetStatus(TStatus::RequestCountry);
+                StartDealerData([this](const std::exception_ptr& AError) {
+                    PassFailedRequest(AError);
+                    SetStatus(TStatus::RequestCountry);
+                });
                 break;
             case TStatus::RequestCountry:
-                MessageLbl()->setText(QStringLiteral("RequestCountry"));
-                ProcessMessages();
-                try {
-                    std::vector<TCountryRow> rows;
-                    RunRequest(QStringLiteral("Actualizando la lista de países…"),
-                               [&rows] { rows = RequestCountries(); });
-                    MergeCountries(rows, CatalogueManager->List<TCountry>());
-                } catch (...) {
-                    // The catalogue's countries serve without the chain.
-                    WriteLogException();
-                    TakeRequestFault();
-                }
-                SetStatus(TStatus::CreateForms);
+                // The catalogue's countries serve without the chain.
+                StartCountries([this](const std::exception_ptr& AError) {
+                    PassFailedRequest(AError);
+                    SetStatus(TStatus::CreateForms);
+                });
                 break;
             case TStatus::CreateForms:
                 CreateForms();
@@ -277,6 +266,13 @@ void TOrderXMLView::StepFailed(const std::exception_ptr& AError) {
         ShowPlainMessage(CheckoutErrorText(AError));
     }
     Cancel();
+}
+
+void TOrderXMLView::PassFailedRequest(const std::exception_ptr& AError) {
+    if (AError) {
+        LogFailure(AError);
+        TakeRequestFault();
+    }
 }
 
 // ---- the customer data page -------------------------------------------------------------------------------
