@@ -128,6 +128,16 @@ TCustomOrderView* TOrderStepForm::Host() const {
     return qobject_cast<TCustomOrderView*>(parentWidget());
 }
 
+void TOrderStepForm::StartOrder(TOrder* AOrder, TRequestDone AThen) {
+    std::exception_ptr error;
+    try {
+        SetOrder(AOrder);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    AThen(error);
+}
+
 void TOrderStepForm::GoNext() {
     if (TCustomOrderView* host = Host()) {
         host->GoNext(this);
@@ -593,14 +603,6 @@ const QString DealerDataText = QStringLiteral("Actualizando los datos del distri
 
 }  // namespace
 
-void TCustomOrderView::RequestDealerData() {
-    MessageLbl()->setText(QStringLiteral("RequestDealerData"));
-    ProcessMessages();
-    std::optional<TDealerTaxData> data;
-    RunRequest(DealerDataText, [&data] { data = FetchDealerTaxData(); });
-    TakeDealerData(data);
-}
-
 void TCustomOrderView::StartDealerData(TRequestDone AThen) {
     MessageLbl()->setText(QStringLiteral("RequestDealerData"));
     ProcessMessages();
@@ -617,6 +619,25 @@ void TCustomOrderView::StartDealerData(TRequestDone AThen) {
                      }
                      then(error);
                  });
+}
+
+void TCustomOrderView::StartCountries(TRequestDone AThen) {
+    MessageLbl()->setText(QStringLiteral("RequestCountry"));
+    ProcessMessages();
+    auto rows = std::make_shared<std::vector<TCountryRow>>();
+    StartRequest(
+        QStringLiteral("Actualizando la lista de países…"), [rows] { *rows = RequestCountries(); },
+        [rows, then = std::move(AThen)](const std::exception_ptr& AError) {
+            std::exception_ptr error = AError;
+            if (!error) {
+                try {
+                    MergeCountries(*rows, CatalogueManager->List<TCountry>());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            then(error);
+        });
 }
 
 void TCustomOrderView::TakeDealerData(const std::optional<TDealerTaxData>& AData) {

@@ -58,6 +58,10 @@ public:
     TOrder* Order() const { return FOrder; }
     // The host sets the order before it shows the form.
     virtual void SetOrder(TOrder* AOrder) { FOrder = AOrder; }
+    // SetOrder for a form that asks the chain before it can be shown: AThen runs once it can (on the window's
+    // thread, from its loop when a request ran), with the failure when there is one; the host shows the form
+    // then. Here SetOrder and AThen at once.
+    virtual void StartOrder(TOrder* AOrder, TRequestDone AThen);
     // The project's album (the render page).
     virtual void SetAlbum(TAlbum*) {}
     // The envelope number shown or reached by the form (the send and completion pages).
@@ -189,11 +193,12 @@ protected:
     static void ProcessMessages();
     // The step RequestDealerData of both checkouts: the dealer's price and tax data are asked for (when the
     // settings name the service) and replace the settings; the order, built with the settings as they were,
-    // and its works take them. A failing request raises.
-    void RequestDealerData();
-    // RequestDealerData started: AThen follows on the window's thread once the data are in (or the request
-    // has failed: AThen's argument).
+    // and its works take them. AThen follows on the window's thread once the data are in (or the request has
+    // failed: AThen's argument).
     void StartDealerData(TRequestDone AThen);
+    // The step RequestCountry of both checkouts: the chain's countries are merged into the catalogue's;
+    // AThen follows as above.
+    void StartCountries(TRequestDone AThen);
 
     std::unique_ptr<TOrder> FOrder;
     TAlbum* FAlbum = nullptr;

@@ -31,8 +31,6 @@ namespace {
 
 constexpr int PrintProductFlag = 0x40;
 
-const QString PricesText = QStringLiteral("Consultando los precios…");
-
 QString DisplayText(TCustomEntity* AEntity) {
     if (auto* paperSize = dynamic_cast<TProductPaperSize*>(AEntity)) {
         return GetPaperSizeCaption(paperSize);
@@ -180,7 +178,7 @@ void TOrderCustomize::SetOrder(TOrder* AOrder) {
     FOptionA = FWork->OptionA();
     FPaperSurface = FWork->PaperSurface();
     FNumberOfPages = FWork->NumberOfPages();
-    if (FWork->Product() != FProduct) {
+    if (FWork->Product() != FProduct || FProductPricesDue) {
         LoadProduct(FWork->Product());
     }
     FQuantity = std::clamp(FWork->Quantity(), FProduct->QuantityMin(),
@@ -222,16 +220,18 @@ void TOrderCustomize::LoadProduct(TProduct* AProduct) {
     for (int id : materials) {
         codes << CatalogueManager->Find<TERPMaterial>(id)->ITEMID();
     }
-    try {
-        TPriceItemList prices;
-        FRunRequest(PricesText,
-                    [&prices, joined = codes.join(QLatin1Char(','))] { prices = GetPriceMatrix(joined); });
-        FPriceMatrix = std::move(prices);
-    } catch (...) {
-        // The next order of the same product loads it again.
-        FProduct = nullptr;
-        throw;
-    }
+    FProductItems = codes.join(QLatin1Char(','));
+    // Without items there is nothing to ask for.
+    FProductPricesDue = !codes.isEmpty();
+}
+
+std::optional<QString> TOrderCustomize::ProductPriceItems() const {
+    return FProductPricesDue ? std::optional<QString>(FProductItems) : std::nullopt;
+}
+
+void TOrderCustomize::TakeProductPrices(TPriceItemList APrices) {
+    FPriceMatrix = std::move(APrices);
+    FProductPricesDue = false;
 }
 
 TCodeOption TOrderCustomize::ListOption(TList AList) {
@@ -501,20 +501,22 @@ std::vector<TServicePrintWork*> TOrderCustomize::Prints() const {
     return prints;
 }
 
-void TOrderCustomize::FetchPrices(const QStringList& AItems) {
+bool TOrderCustomize::PricesMissing(const QStringList& AItems, TStringList* AMissing) const {
     TStringList codes;
     for (const QString& item : AItems) {
         codes.Add(item);
     }
-    if (MissingPriceCodes(codes, FPriceMatrix).Count() > 0) {
-        // Filled off the window's thread while the page shows the old list.
-        TPriceItemList prices = FPriceMatrix;
-        FRunRequest(PricesText, [&prices, &codes] { GetPriceMatrix(codes, &prices); });
-        FPriceMatrix = std::move(prices);
+    const TStringList missing = MissingPriceCodes(codes, FPriceMatrix);
+    if (missing.Count() == 0) {
+        return false;
     }
+    if (AMissing != nullptr) {
+        *AMissing = missing;
+    }
+    return true;
 }
 
-std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
+std::optional<TCurrency> TOrderCustomize::DisplayedPrice(TStringList* AMissing) {
     try {
         if (FProduct == nullptr || FWork == nullptr) {
             return std::nullopt;
@@ -543,7 +545,9 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
                 sold.emplace_back(code, PrintQuantity(*print));
                 items << CodePriceItems(*code, FProduct, FBOM);
             }
-            FetchPrices(items);
+            if (AMissing != nullptr && PricesMissing(items, AMissing)) {
+                return std::nullopt;
+            }
             TCurrency total = 0;
             for (const auto& [code, printQuantity] : sold) {
                 total += code->GetPrice(printQuantity, FProduct, &FPriceMatrix, FBOM);
@@ -569,7 +573,9 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice() {
         for (TLocalProductCode* code : candidates) {
             items << CodePriceItems(*code, FProduct, FBOM);
         }
-        FetchPrices(items);
+        if (AMissing != nullptr && PricesMissing(items, AMissing)) {
+            return std::nullopt;
+        }
         TCurrency price = 0;
         for (TLocalProductCode* code : candidates) {
             const TCurrency value = code->GetPrice(quantity, FProduct, &FPriceMatrix, FBOM);
@@ -790,7 +796,6 @@ TCurrency TOrderCustomize::Charged(TCurrency AGross, double ATaxType) const {
 }
 
 TCurrency TOrderCustomize::CodePrice(TLocalProductCode& ACode, int AQuantity) {
-    FetchPrices(CodePriceItems(ACode, FProduct, FBOM));
     // The materials the bill names are in the catalogue, and every item the price adds has a price: none
     // is taken as 0.
     MaterialItemPrice(OrderedMaterial(ACode.ERPMaterial()), AQuantity, FPriceMatrix);
@@ -806,6 +811,27 @@ TCurrency TOrderCustomize::CodePrice(TLocalProductCode& ACode, int AQuantity) {
         }
     }
     return ACode.GetPrice(AQuantity, FProduct, &FPriceMatrix, FBOM);
+}
+
+TStringList TOrderCustomize::WorkPricesMissing() const {
+    QStringList items;
+    const auto add = [this, &items](TCustomAlbumWork& AWork) {
+        if (TLocalProductCode* code =
+                FindLocalProductCode(FProduct->LocalProductCodes(), WorkChoice(AWork))) {
+            items << CodePriceItems(*code, FProduct, FBOM);
+        }
+    };
+    const std::vector<TServicePrintWork*> prints =
+        IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
+    for (TServicePrintWork* print : prints) {
+        add(*print);
+    }
+    if (prints.empty()) {
+        add(*FWork);
+    }
+    TStringList missing;
+    PricesMissing(items, &missing);
+    return missing;
 }
 
 void TOrderCustomize::PriceWork() {

@@ -4,8 +4,9 @@
 // the retail code they select, the price of the work, the optional product and the gift box.
 //
 // The catalogue data the page needs for its prices (the product's codes, its bill of materials and a price
-// matrix for their items) is loaded once per product and kept; the prices are asked through a request runner
-// (the page's runs them off the window's thread).
+// matrix for their items) is loaded once per product and kept. The model asks the chain for nothing itself:
+// it names the items whose prices it lacks, and whoever shows it asks for them and hands the answer back (the
+// page does so off the window's thread).
 //
 // Main thread only.
 #pragma once
@@ -100,12 +101,15 @@ public:
     TOrderCustomize();
     ~TOrderCustomize();
 
-    // How the price requests run; on the calling thread by default.
-    void SetRequestRunner(TRequestRunner AValue) { FRunRequest = std::move(AValue); }
-
-    // Loads an order: the product work's choices, the product's catalogue data (a failing price request
-    // raises), the lists and the quantity. Raises when the order has no work on a designed product.
+    // Loads an order: the product work's choices, the product's catalogue data, the lists and the quantity.
+    // Raises when the order has no work on a designed product. The product's prices are then still to be
+    // asked for (ProductPriceItems) when the product is another one or its prices never came.
     void SetOrder(TOrder* AOrder);
+    // The comma-separated item codes whose prices the loaded product still needs (for GetPriceMatrix), or
+    // nothing once they are in.
+    std::optional<QString> ProductPriceItems() const;
+    // The answer for ProductPriceItems: the product's price matrix.
+    void TakeProductPrices(TPriceItemList APrices);
     TOrder* Order() const { return FOrder; }
     TCustomAlbumWork* Work() const { return FWork; }
     TProduct* Product() const { return FProduct; }
@@ -133,9 +137,13 @@ public:
     // The row ID of the chosen paper-and-surface pair, 0 for none.
     int CurrentPaperSurface() const;
 
-    // The price shown for the current choices; nothing when it cannot be computed. Downloads the prices it
-    // lacks.
-    std::optional<TCurrency> DisplayedPrice();
+    // The price shown for the current choices; nothing when it cannot be computed. With AMissing, the items
+    // of the price whose tiers the matrix lacks are listed there first, and while there are any nothing is
+    // computed: their prices are to be asked for (GetPriceMatrix into a copy of PriceMatrix) and handed back
+    // with TakePriceMatrix. Without it the price is computed from the tiers there are.
+    std::optional<TCurrency> DisplayedPrice(TStringList* AMissing = nullptr);
+    // The matrix with the tiers asked for DisplayedPrice added.
+    void TakePriceMatrix(TPriceItemList APrices) { FPriceMatrix = std::move(APrices); }
 
     // The checks of OK, in order; each failure shows its message. False when a choice is not allowed.
     bool Check();
@@ -147,6 +155,9 @@ public:
     // Offers an optional product when no option is chosen; false when the dialog was closed without an
     // answer.
     bool OfferOption();
+    // The items PriceWork prices whose tiers the matrix lacks: to be asked for (GetPriceMatrix into a copy of
+    // PriceMatrix) and handed back with TakePriceMatrix before it.
+    TStringList WorkPricesMissing() const;
     // Resolves the code of the work's choices and prices the work; raises "Este producto no existe para esta
     // selección, ..." or "Este producto no está disponible".
     void PriceWork();
@@ -183,8 +194,8 @@ private:
     int PrintQuantity(const TServicePrintWork& APrint) const;
     // The prints of the work.
     std::vector<TServicePrintWork*> Prints() const;
-    // Fetches the prices of the items that are missing from the matrix.
-    void FetchPrices(const QStringList& AItems);
+    // Whether the matrix lacks tiers of AItems, which are then listed in AMissing (when given).
+    bool PricesMissing(const QStringList& AItems, TStringList* AMissing) const;
     // The price of AQuantity units of ACode as the price list sells it (the matrix's amounts, tax
     // included); a material or an item that has no price raises.
     TCurrency CodePrice(TLocalProductCode& ACode, int AQuantity);
@@ -197,13 +208,15 @@ private:
     bool CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,
                      const QString& AQuestion);
 
-    TRequestRunner FRunRequest = RunRequestHere;
     TOrder* FOrder = nullptr;
     TCustomAlbumWork* FWork = nullptr;
     TProduct* FProduct = nullptr;
     std::vector<TLocalProductCode*> FLocalProductCodes;
     std::vector<TBOM*> FBOM;
     TPriceItemList FPriceMatrix;
+    // The product's item codes, and whether their prices are still to come.
+    QString FProductItems;
+    bool FProductPricesDue = false;
     std::vector<TProductPaperSurface*> FSoldPairs;
     std::array<TChoiceList, lsCount> FLists;
 

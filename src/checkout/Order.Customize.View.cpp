@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace brv {
 
@@ -36,13 +39,20 @@ constexpr int LabelWidth = 150;
 constexpr int FieldLeft = 170;
 constexpr int FieldMinWidth = 182;  // 30 + 152
 
+const QString PricesText = QStringLiteral("Consultando los precios…");
+
+// The request that adds the tiers of AMissing to a copy of AMatrix (the page keeps showing the matrix as it
+// is meanwhile), and the copy it fills.
+std::pair<std::function<void()>, std::shared_ptr<TPriceItemList>> PricesRequest(const TPriceItemList& AMatrix,
+                                                                                const TStringList& AMissing) {
+    auto prices = std::make_shared<TPriceItemList>(AMatrix);
+    return {[prices, AMissing] { GetPriceMatrix(AMissing, prices.get()); }, prices};
+}
+
 }  // namespace
 
 TOrderCustomizeView::TOrderCustomizeView(QWidget* AParent) : TOrderStepForm(AParent) {
     setObjectName(QStringLiteral("OrderCustomizeView"));
-    FModel.SetRequestRunner([this](const QString& AText, const std::function<void()>& AWork) {
-        RunCheckoutRequest(this, AText, AWork);
-    });
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -126,12 +136,59 @@ void TOrderCustomizeView::LoadSkin() {
     FActivated = true;
 }
 
+void TOrderCustomizeView::StartOrder(TOrder* AOrder, TRequestDone AThen) {
+    const auto loaded = [this](TRequestDone AThen, std::exception_ptr AError) {
+        if (!AError) {
+            try {
+                ShowChoices();
+                FStage = 2;
+            } catch (...) {
+                AError = std::current_exception();
+            }
+        }
+        AThen(AError);
+    };
+    std::optional<QString> items;
+    try {
+        TOrderStepForm::SetOrder(AOrder);
+        FStage = 1;
+        FModel.SetOrder(AOrder);
+        items = FModel.ProductPriceItems();
+        if (items) {
+            auto prices = std::make_shared<TPriceItemList>();
+            StartCheckoutRequest(
+                this, PricesText, [prices, items = *items] { *prices = GetPriceMatrix(items); },
+                [this, self = QPointer<TOrderCustomizeView>(this), prices, loaded,
+                 then = AThen](const std::exception_ptr& AError) {
+                    if (self == nullptr) {
+                        return;
+                    }
+                    if (!AError) {
+                        FModel.TakeProductPrices(std::move(*prices));
+                    }
+                    loaded(then, AError);
+                });
+            return;
+        }
+    } catch (...) {
+        AThen(std::current_exception());
+        return;
+    }
+    loaded(std::move(AThen), nullptr);
+}
+
 void TOrderCustomizeView::SetOrder(TOrder* AOrder) {
-    TOrderStepForm::SetOrder(AOrder);
-    FStage = 1;
-    FModel.SetOrder(AOrder);
-    ShowChoices();
-    FStage = 2;
+    StartOrder(AOrder, [self = QPointer<TOrderCustomizeView>(this)](const std::exception_ptr& AError) {
+        if (AError == nullptr || self == nullptr) {
+            return;
+        }
+        TCustomOrderView* host = self->Host();
+        if (host == nullptr || host->TakeRequestFault()) {
+            ShowCheckoutFault(AError, TCheckoutFault::Request, QStringLiteral("TOrderCustomizeView"));
+        } else if (!IsCancelled(AError)) {
+            ShowCheckoutException(AError);
+        }
+    });
 }
 
 void TOrderCustomizeView::ShowChoices() {
@@ -247,11 +304,61 @@ void TOrderCustomizeView::FieldChanged(TOrderCustomize::TList AList, int AIndex)
 }
 
 void TOrderCustomizeView::RefreshPrice() {
+    ShowPrice(true);
+}
+
+void TOrderCustomizeView::ShowPrice(bool AMayAsk) {
     if (FStage != 3) {
         return;
     }
+    if (FPricing) {
+        FPriceAgain = true;
+        return;
+    }
     FPriceField->clear();
-    const std::optional<TCurrency> price = FModel.DisplayedPrice();
+    TStringList missing;
+    const std::optional<TCurrency> price = FModel.DisplayedPrice(AMayAsk ? &missing : nullptr);
+    if (missing.Count() > 0) {
+        auto [work, prices] = PricesRequest(FModel.PriceMatrix(), missing);
+        FPricing = true;
+        FPriceAgain = false;
+        try {
+            StartCheckoutRequest(this, PricesText, std::move(work),
+                                 [this, self = QPointer<TOrderCustomizeView>(this), prices,
+                                  product = FModel.Product()](const std::exception_ptr& AError) {
+                                     if (self == nullptr) {
+                                         return;
+                                     }
+                                     FPricing = false;
+                                     if (TCustomOrderView* host = Host()) {
+                                         host->TakeRequestFault();
+                                     }
+                                     const bool again = std::exchange(FPriceAgain, false);
+                                     if (AError) {
+                                         // No price can be had now: the field stays empty, and the next
+                                         // change asks again.
+                                         try {
+                                             std::rethrow_exception(AError);
+                                         } catch (...) {
+                                             WriteLogException();
+                                         }
+                                         if (again) {
+                                             ShowPrice(true);
+                                         }
+                                         return;
+                                     }
+                                     if (FModel.Product() == product) {
+                                         FModel.TakePriceMatrix(std::move(*prices));
+                                     }
+                                     // The tiers the chain has none of are not asked for twice.
+                                     ShowPrice(again || FModel.Product() != product);
+                                 });
+        } catch (...) {
+            FPricing = false;
+            WriteLogException();
+        }
+        return;
+    }
     if (price) {
         FPriceField->setText(Format(QStringLiteral("%m"), {static_cast<double>(*price) / 10000.0}));
     }
@@ -275,14 +382,28 @@ void TOrderCustomizeView::OkBtnClick() {
             return false;
         }
         SelectListsOfModel();
-        FModel.PriceWork();
-        TERPMaterial* box = nullptr;
-        if (!FModel.OfferGiftbox(box)) {
-            return false;
+        const TStringList missing = FModel.WorkPricesMissing();
+        if (missing.Count() == 0) {
+            return PriceWork();
         }
-        FModel.SetGiftboxLine(box);
-        return true;
+        // The choices name items whose prices are still to come: the step goes on once they are in.
+        auto [work, prices] = PricesRequest(FModel.PriceMatrix(), missing);
+        RunRequestStep(FOkBtn, true, PricesText, std::move(work), [this, prices] {
+            FModel.TakePriceMatrix(std::move(*prices));
+            return PriceWork();
+        });
+        return false;
     });
+}
+
+bool TOrderCustomizeView::PriceWork() {
+    FModel.PriceWork();
+    TERPMaterial* box = nullptr;
+    if (!FModel.OfferGiftbox(box)) {
+        return false;
+    }
+    FModel.SetGiftboxLine(box);
+    return true;
 }
 
 void TOrderCustomizeView::SelectListsOfModel() {

@@ -34,7 +34,11 @@ class TOrderCustomizeView : public TOrderStepForm {
 public:
     explicit TOrderCustomizeView(QWidget* AParent = nullptr);
 
-    // Loads the order (its product's prices are downloaded when the product changes).
+    // Loads the order; when the product changed (or its prices never came) its prices are asked for off the
+    // window's thread, and AThen runs once they are in, or with the request's failure (the page keeps its
+    // lists as they were then).
+    void StartOrder(TOrder* AOrder, TRequestDone AThen) override;
+    // StartOrder; a failure is told here.
     void SetOrder(TOrder* AOrder) override;
     void FormShow() override;
     bool Online() const { return FOnline; }
@@ -42,7 +46,8 @@ public:
 
     void OkBtnClick();
     void CancelBtnClick();
-    // After a change of any list or of the quantity: the price for the choices.
+    // After a change of any list or of the quantity: the price for the choices. The prices it lacks are asked
+    // for off the window's thread, the field empty meanwhile; a failed request leaves it empty.
     void RefreshPrice();
 
     TOrderCustomize& Model() { return FModel; }
@@ -69,6 +74,10 @@ private:
     void SelectListsOfModel();
     void FieldChanged(TOrderCustomize::TList AList, int AIndex);
     void LayoutRows();
+    // The end of OK once the prices are in: the work priced, the gift box offered; true to move on.
+    bool PriceWork();
+    // The price for the choices; with AMayAsk the tiers missing are asked for first.
+    void ShowPrice(bool AMayAsk);
 
     TOrderCustomize FModel;
     QWidget* FPanel1;
@@ -85,6 +94,9 @@ private:
     bool FActivated = false;
     bool FOnline = true;
     bool FFilling = false;
+    // A price request runs; a change meanwhile asks for the price again once it has ended.
+    bool FPricing = false;
+    bool FPriceAgain = false;
 };
 
 }  // namespace brv

@@ -220,9 +220,19 @@ void TOrderView::OnStatus() {
             case TStatus::UserLogin:
                 show(QStringLiteral("UserLoginView"), true);
                 break;
-            case TStatus::CustomizeOrder:
-                show(QStringLiteral("OrderCustomizeView"), true);
+            case TStatus::CustomizeOrder: {
+                // The page asks the chain for its product's prices first; it shows once they are in.
+                TOrderStepForm* form = Form(QStringLiteral("OrderCustomizeView"));
+                form->StartOrder(FOrder.get(),
+                                 [this, form, entered, askedFrom](const std::exception_ptr& AError) {
+                                     if (AError) {
+                                         StepFailed(AError, entered, askedFrom);
+                                     } else {
+                                         ShowForm(form);
+                                     }
+                                 });
                 break;
+            }
             case TStatus::OrderRelatedProductsAdvertisement:
                 show(QStringLiteral("OrderRelatedProductsAdvertisementView"), false);
                 break;
@@ -326,20 +336,9 @@ void TOrderView::EndRequestState(const std::exception_ptr& AError, TStatus AEnte
 }
 
 void TOrderView::RequestCountry(TStatus AEntered, TStatus AAskedFrom) {
-    MessageLbl()->setText(QStringLiteral("RequestCountry"));
-    ProcessMessages();
-    auto rows = std::make_shared<std::vector<TCountryRow>>();
-    StartRequest(QStringLiteral("Actualizando la lista de países…"), [rows] { *rows = RequestCountries(); },
-                 [this, rows, AEntered, AAskedFrom](std::exception_ptr AError) {
-                     if (!AError) {
-                         try {
-                             MergeCountries(*rows, CatalogueManager->List<TCountry>());
-                         } catch (...) {
-                             AError = std::current_exception();
-                         }
-                     }
-                     EndRequestState(AError, AEntered, AAskedFrom, false);
-                 });
+    StartCountries([this, AEntered, AAskedFrom](const std::exception_ptr& AError) {
+        EndRequestState(AError, AEntered, AAskedFrom, false);
+    });
 }
 
 void TOrderView::RequestDealers(TStatus AEntered, TStatus AAskedFrom) {

@@ -69,6 +69,14 @@ TOrderStepForm* NewStepForm(const QString& AName, QWidget* AOwner) {
     return new TOrderXMLSaveView(AOwner);
 }
 
+void LogFailure(const std::exception_ptr& AError) {
+    try {
+        std::rethrow_exception(AError);
+    } catch (...) {
+        WriteLogException();
+    }
+}
+
 int Utf8Length(const QString& AText) {
     return static_cast<int>(AText.toUtf8().size());
 }
@@ -172,28 +180,17 @@ void TOrderXMLView::OnStatus() {
             case TStatus::RequestDealerData:
                 // The order for the shop is priced and billed as the dealer prices it online; without the
                 // chain the settings serve.
-                try {
-                    RequestDealerData();
-                } catch (...) {
-                    WriteLogException();
-                    TakeRequestFault();
-                }
-                SetStatus(TStatus::RequestCountry);
+                StartDealerData([this](const std::exception_ptr& AError) {
+                    PassFailedRequest(AError);
+                    SetStatus(TStatus::RequestCountry);
+                });
                 break;
             case TStatus::RequestCountry:
-                MessageLbl()->setText(QStringLiteral("RequestCountry"));
-                ProcessMessages();
-                try {
-                    std::vector<TCountryRow> rows;
-                    RunRequest(QStringLiteral("Actualizando la lista de países…"),
-                               [&rows] { rows = RequestCountries(); });
-                    MergeCountries(rows, CatalogueManager->List<TCountry>());
-                } catch (...) {
-                    // The catalogue's countries serve without the chain.
-                    WriteLogException();
-                    TakeRequestFault();
-                }
-                SetStatus(TStatus::CreateForms);
+                // The catalogue's countries serve without the chain.
+                StartCountries([this](const std::exception_ptr& AError) {
+                    PassFailedRequest(AError);
+                    SetStatus(TStatus::CreateForms);
+                });
                 break;
             case TStatus::CreateForms:
                 CreateForms();
@@ -203,10 +200,17 @@ void TOrderXMLView::OnStatus() {
                 show(QStringLiteral("OrderCustomerDataView"), true);
                 break;
             case TStatus::CustomizeOrder: {
+                // The page asks the chain for its product's prices first; it shows once they are in.
                 auto* form = static_cast<TOrderCustomizeView*>(Form(QStringLiteral("OrderCustomizeView")));
                 form->SetOnline(false);
-                form->SetOrder(FOrder.get());
-                ShowForm(form);
+                form->StartOrder(FOrder.get(), [this, form](const std::exception_ptr& AError) {
+                    if (AError) {
+                        StepFailed(AError);
+                    } else {
+                        ShowForm(form);
+                        FShownStatus = TStatus::CustomizeOrder;
+                    }
+                });
                 break;
             }
             case TStatus::OrderRelatedProductsAdvertisement:
@@ -239,16 +243,35 @@ void TOrderXMLView::OnStatus() {
                 throw Exception(Format(QStringLiteral("TOrderXMLView.OnStatus() Unknow status %s"),
                                        {StatusName(FStatus)}));
         }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (TakeRequestFault()) {
-            ShowCheckoutFault(error, TCheckoutFault::Request,
-                              QStringLiteral("TOrderXMLView.") + StatusName(FStatus));
-        } else if (!IsCancelled(error)) {
-            WriteLogException();
-            ShowPlainMessage(CheckoutErrorText(error));
+        if (FStatus >= TStatus::CustomerData && FStatus < TStatus::Completed &&
+            FStatus != TStatus::CustomizeOrder) {
+            FShownStatus = FStatus;
         }
-        Cancel();
+    } catch (...) {
+        StepFailed(std::current_exception());
+    }
+}
+
+void TOrderXMLView::StepFailed(const std::exception_ptr& AError) {
+    if (TakeRequestFault()) {
+        ShowCheckoutFault(AError, TCheckoutFault::Request,
+                          QStringLiteral("TOrderXMLView.") + StatusName(FStatus));
+        // The page the request was asked from is still shown, with what was entered.
+        if (FShownStatus != TStatus::Null) {
+            FStatus = FShownStatus;
+            return;
+        }
+    } else if (!IsCancelled(AError)) {
+        LogFailure(AError);
+        ShowPlainMessage(CheckoutErrorText(AError));
+    }
+    Cancel();
+}
+
+void TOrderXMLView::PassFailedRequest(const std::exception_ptr& AError) {
+    if (AError) {
+        LogFailure(AError);
+        TakeRequestFault();
     }
 }
 

@@ -60,8 +60,15 @@ private:
     void OnStatus();
     void CreateForms();
     TOrderStepForm* Form(const QString& AName) const;
+    // A step that failed: a request's failure is told and leaves the page shown as it was, with what was
+    // entered (before the first page the checkout ends); any other failure ends the checkout.
+    void StepFailed(const std::exception_ptr& AError);
+    // A request the export goes on without: its failure is written to the log only.
+    void PassFailedRequest(const std::exception_ptr& AError);
 
     TStatus FStatus = TStatus::Null;
+    // The status of the page shown.
+    TStatus FShownStatus = TStatus::Null;
 };
 
 // The window of the offline checkout while it runs.

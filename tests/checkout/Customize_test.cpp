@@ -46,6 +46,34 @@ struct TCode {
     int Flags = 1;  // enabled
 };
 
+// The model loaded as the page loads it, the product's prices asked for here.
+void Load(TOrderCustomize& AModel, TOrder* AOrder) {
+    AModel.SetOrder(AOrder);
+    if (const std::optional<QString> items = AModel.ProductPriceItems()) {
+        AModel.TakeProductPrices(GetPriceMatrix(*items));
+    }
+}
+// The tiers of AMissing asked for here and handed to the model.
+void AskPrices(TOrderCustomize& AModel, const TStringList& AMissing) {
+    if (AMissing.Count() > 0) {
+        TPriceItemList prices = AModel.PriceMatrix();
+        GetPriceMatrix(AMissing, &prices);
+        AModel.TakePriceMatrix(std::move(prices));
+    }
+}
+// The price the page shows, the tiers it lacks asked for first.
+std::optional<TCurrency> Price(TOrderCustomize& AModel) {
+    TStringList missing;
+    AModel.DisplayedPrice(&missing);
+    AskPrices(AModel, missing);
+    return AModel.DisplayedPrice();
+}
+// The work priced as OK prices it, the tiers it lacks asked for first.
+void PriceWork(TOrderCustomize& AModel) {
+    AskPrices(AModel, AModel.WorkPricesMissing());
+    AModel.PriceWork();
+}
+
 class Customize : public TCheckoutTest {
 protected:
     Customize() {
@@ -104,8 +132,10 @@ protected:
         Host->resize(640, 480);
         auto* view = new TOrderCustomizeView(Host.get());
         view->SetOrder(Order.get());
+        WaitForRequests();
         Host->show();
         Host->ShowForm(view);
+        WaitForRequests();
         return *view;
     }
     QString Money(double AValue) { return Format(QStringLiteral("%m"), {AValue}); }
@@ -194,29 +224,65 @@ TEST_F(Customize, ThePriceShownIsTheSmallestPriceAboveZero) {
     EXPECT_EQ(Show().PriceField()->text(), QString());
 }
 
-// The product's prices, and then the price shown, drip: the window answers meanwhile and "Cancelar" ends
-// the request at once; a cancelled load raises, a cancelled price leaves the field empty.
+// The product's prices, the price shown and the prices OK needs drip: each asking returns at once with the
+// busy row shown, no event loop runs inside another, the window answers meanwhile and "Cancelar" ends the
+// request at once. A cancelled load is said to its caller, a cancelled price leaves the field empty, a
+// cancelled OK stays on the page and says so.
 TEST_F(Customize, ASlowPriceAnswerKeepsTheWindowAnsweringAndCancelEndsIt) {
     AddProduct(932, 79, 0, 1, 99, 1);
     AddCode({.ID = 9321, .Product = 932, .Code = "T", .ItemID = "P", .ERPMaterial = 9420});
     StartPeer(QJsonObject{{"faults", QJsonArray{Drip(QStringLiteral("PriceMatrix"), QString(), 1),
-                                                Drip(QStringLiteral("PriceMatrix"), QString(), 3)}}});
-    NewOrder<TGiftWork>(932);
+                                                Drip(QStringLiteral("PriceMatrix"), QString(), 3),
+                                                Drip(QStringLiteral("PriceMatrix"), QString(), 4)}},
+                          {"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 40000, 1}}},
+                                                 {"P", QJsonArray{QJsonArray{1, 10000, 1}}}}}});
+    auto* work = NewOrder<TGiftWork>(932);
     Host = std::make_unique<TRecordingHost>(Store->Album());
     Host->show();
     auto* view = new TOrderCustomizeView(Host.get());
+    const auto asked = [this](const std::function<void()>& AAsk) {
+        TLoopDepth depth;
+        ExpectAnsweringAndCancelled(*Host, [&] {
+            AAsk();
+            EXPECT_TRUE(Host->BusyRow()->isVisible()) << "the asking waited for the answer";
+        });
+        EXPECT_EQ(depth.Deepest(), depth.Level()) << "an event loop ran inside another";
+    };
     {
         SCOPED_TRACE("the product's prices");
-        ExpectAnsweringAndCancelled(*Host, [&] { EXPECT_THROW(view->SetOrder(Order.get()), EAbort); });
+        std::optional<std::exception_ptr> loaded;
+        asked([&] {
+            view->StartOrder(Order.get(), [&](const std::exception_ptr& AError) { loaded = AError; });
+        });
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_TRUE(IsCancelled(*loaded));
     }
-    view->SetOrder(Order.get());
+    std::optional<std::exception_ptr> loaded;
+    view->StartOrder(Order.get(), [&](const std::exception_ptr& AError) { loaded = AError; });
+    WaitForRequests();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(*loaded, nullptr);
     {
         SCOPED_TRACE("the price shown");
-        ExpectAnsweringAndCancelled(*Host, [&] { Host->ShowForm(view); });
+        asked([&] { Host->ShowForm(view); });
     }
     EXPECT_EQ(view->PriceField()->text(), QString());
     EXPECT_TRUE(view->isEnabled());
-    EXPECT_EQ(Peer->Requests(QStringLiteral("PriceMatrix")).size(), 3);
+    {
+        SCOPED_TRACE("OK");
+        asked([&] { view->OkBtnClick(); });
+        EXPECT_TRUE(Host->Moves.isEmpty());
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{QStringLiteral(
+                      "Ha cancelado la consulta. No se ha perdido nada de lo que había escrito.")});
+        EXPECT_TRUE(view->OkBtn()->isEnabled());
+        EXPECT_EQ(work->Price().Value, 0) << "nothing priced without its prices";
+    }
+    EXPECT_EQ(Peer->Requests(QStringLiteral("PriceMatrix")).size(), 4);
+    // Asked again, the price comes.
+    view->RefreshPrice();
+    WaitForRequests();
+    EXPECT_EQ(view->PriceField()->text(), Money(1));
 }
 
 TEST_F(Customize, TheQuantityMovesByItsStep) {
@@ -284,10 +350,10 @@ protected:
     }
     // What the order's work is charged, after the page's checks; the prints' own prices in APrices.
     TCurrency Charged(TOrderCustomize& AModel, std::vector<TCurrency>* APrices = nullptr) {
-        AModel.SetOrder(Order.get());
+        Load(AModel, Order.get());
         EXPECT_TRUE(AModel.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
         AModel.ApplyChoices();
-        AModel.PriceWork();
+        PriceWork(AModel);
         for (int i = 0; APrices != nullptr && i < Order->FrameWorks().Count(); ++i) {
             APrices->push_back(Order->FrameWorks().Get(i)->Price().Value);
         }
@@ -305,8 +371,8 @@ TEST_F(DemoPrints, PrintsOfTwoSizesCostEachItsOwnSizeForItsOwnCopies) {
     // 2.32 + 8.20 = 10.52.
     PrintsOrder({{3, 2}, {3, 2}, {3, 1}, {3, 1}, {3, 1}, {3, 1}, {4, 3}, {4, 1}, {4, 1}});
     TOrderCustomize model;
-    model.SetOrder(Order.get());
-    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(105200));
+    Load(model, Order.get());
+    EXPECT_EQ(Price(model), std::optional<TCurrency>(105200));
     std::vector<TCurrency> prints;
     EXPECT_EQ(Charged(model, &prints), 105200);
     EXPECT_EQ(prints, (std::vector<TCurrency>{5800, 5800, 2900, 2900, 2900, 2900, 49200, 16400, 16400}));
@@ -331,10 +397,10 @@ TEST_F(DemoPrints, LargePrintsAreChargedWhatTheyAreShown) {
         SCOPED_TRACE(c.Copies);
         PrintsOrder({{c.PaperSize, c.Copies}});
         TOrderCustomize model;
-        model.SetOrder(Order.get());
+        Load(model, Order.get());
         ASSERT_TRUE(model.QuantityEnabled()) << "one print: its copies are the quantity";
         ASSERT_EQ(model.Quantity(), c.Copies);
-        EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(c.Price));
+        EXPECT_EQ(Price(model), std::optional<TCurrency>(c.Price));
         EXPECT_EQ(Find<TLocalProductCode>(c.Code)->GetPrice(c.Copies, Find<TProduct>(3), &model.PriceMatrix(), {}),
                   c.Price);
         EXPECT_EQ(Charged(model), c.Price);
@@ -354,11 +420,11 @@ TEST_F(Customize, WithoutTaxTheTotalIsThePriceQuoted) {
     work->SetPaperSize(Find<TProductPaperSize>(12));
     work->SetColor(Find<TProductColor>(1));
     TOrderCustomize model;
-    model.SetOrder(Order.get());
-    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(30800));
+    Load(model, Order.get());
+    EXPECT_EQ(Price(model), std::optional<TCurrency>(30800));
     ASSERT_TRUE(model.Check());
     model.ApplyChoices();
-    model.PriceWork();
+    PriceWork(model);
     // 3.08 / 1.21 = 2.54545..., kept to the ten-thousandth: 2.5455; its 21 % is 0.5346; together 3.0801.
     EXPECT_EQ(work->Price().Value, 25455);
     EXPECT_EQ(Order->TaxAmount().Value, 5346);
@@ -422,7 +488,7 @@ TEST_F(Customize, TheQuantityChosenWithTheProductIsTheOrdersQuantity) {
         ASSERT_GT(Order->Works().Count(), 0);
         EXPECT_EQ(Order->Works().Get(0)->Quantity(), c.Quantity);
         TOrderCustomize model;
-        model.SetOrder(Order.get());
+        Load(model, Order.get());
         EXPECT_EQ(model.Quantity(), c.Quantity);
     }
 }
@@ -457,10 +523,10 @@ TEST_F(Customize, TheDemoPrintsFindTheCodeTheBillFinds) {
             Order->FrameWorks().Add(std::move(frame));
         }
         TOrderCustomize model;
-        model.SetOrder(Order.get());
+        Load(model, Order.get());
         ASSERT_TRUE(model.Check());
         model.ApplyChoices();
-        ASSERT_NO_THROW(model.PriceWork());
+        ASSERT_NO_THROW(PriceWork(model));
         EXPECT_EQ(work->LocalProductCode(), c.Code);
         EXPECT_EQ(TBillBuilder::FindLocalProductCode(*work)->LocalProductCode(), c.Code);
     }
@@ -473,10 +539,10 @@ TEST_F(Customize, TheDemoPrintsFindTheCodeTheBillFinds) {
     one->SetWorkType(1);
     one->SetNumberOfPages(1);
     TOrderCustomize model;
-    model.SetOrder(Order.get());
+    Load(model, Order.get());
     ASSERT_TRUE(model.Check());
     model.ApplyChoices();
-    EXPECT_THROW(model.PriceWork(), Exception);
+    EXPECT_THROW(PriceWork(model), Exception);
     EXPECT_THROW(TBillBuilder::FindLocalProductCode(*one), Exception);
 }
 
@@ -704,13 +770,15 @@ TEST_F(Customize, ANegativeOrVanishingPriceIsNoPrice) {
         SCOPED_TRACE(c.Name);
         StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{c.Tier}}}}});
         NewOrder<TGiftWork>(936);
-        try {
-            Show();
-            ADD_FAILURE() << "priced";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se puede obtener el precio")))
-                << e.Message().toStdString();
-        }
+        Host = std::make_unique<TRecordingHost>(Store->Album());
+        auto* view = new TOrderCustomizeView(Host.get());
+        std::optional<std::exception_ptr> loaded;
+        view->StartOrder(Order.get(), [&](const std::exception_ptr& AError) { loaded = AError; });
+        WaitForRequests();
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_NE(*loaded, nullptr) << "priced";
+        EXPECT_TRUE(ExceptionMessage(*loaded).startsWith(QStringLiteral("No se puede obtener el precio")))
+            << ExceptionMessage(*loaded).toStdString();
         EXPECT_TRUE(Host->Moves.isEmpty()) << "the order does not go on";
         EXPECT_EQ(Order->Price().Value, 0);
     }
@@ -730,11 +798,11 @@ TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
     work->SetPaperSurface(1);
     work->SetNumberOfPages(20);
     TOrderCustomize model;
-    model.SetOrder(Order.get());
-    EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(309000));
+    Load(model, Order.get());
+    EXPECT_EQ(Price(model), std::optional<TCurrency>(309000));
     ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
     model.ApplyChoices();
-    model.PriceWork();
+    PriceWork(model);
     EXPECT_EQ(work->Price().Value, 309000);
     EXPECT_EQ(Order->Price().Value, 309000);
 
@@ -791,7 +859,7 @@ TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
         work->SetPaperSurface(c.PaperSurface);
         work->SetNumberOfPages(c.Pages);
         TOrderCustomize model;
-        model.SetOrder(Order.get());
+        Load(model, Order.get());
         for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
             TChoiceList& list = model.List(TOrderCustomize::TList(i));
             // A list without a choice that the customer cannot change would keep the order on the page.
@@ -802,9 +870,9 @@ TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
         }
         ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
         model.ApplyChoices();
-        model.PriceWork();
+        PriceWork(model);
         EXPECT_EQ(work->LocalProductCode(), QLatin1String(c.Code));
-        EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+        EXPECT_EQ(Price(model), std::optional<TCurrency>(work->Price().Value));
     }
 }
 
@@ -818,7 +886,7 @@ TEST_F(Customize, TheLeafletAndTheFlyerHaveAWorkToCustomise) {
         ASSERT_GT(Order->Works().Count(), 0);
         EXPECT_NE(dynamic_cast<TCustomAlbumWork*>(Order->Works().Get(0)), nullptr);
         TOrderCustomize model;
-        EXPECT_NO_THROW(model.SetOrder(Order.get()));
+        EXPECT_NO_THROW(Load(model, Order.get()));
     }
 }
 
@@ -964,7 +1032,7 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                 ASSERT_NE(work, nullptr) << "no main work";
                 work->SetNumberOfPages(pages);
                 TOrderCustomize model;
-                model.SetOrder(Order.get());
+                Load(model, Order.get());
                 // The customer takes the first entry of every list left to choose.
                 for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
                     TChoiceList& list = model.List(TOrderCustomize::TList(i));
@@ -974,7 +1042,7 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                 }
                 ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
                 model.ApplyChoices();
-                EXPECT_NO_THROW(model.PriceWork());
+                EXPECT_NO_THROW(PriceWork(model));
                 TLocalProductCode* code = model.LocalProductCode();
                 ASSERT_NE(code, nullptr) << "no local product code";
                 ASSERT_EQ(work->LocalProductCode(), code->LocalProductCode());
@@ -995,7 +1063,7 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                     expected += plan.at(rows->FieldByName(QStringLiteral("ITEMID")).AsString());
                 }
                 EXPECT_EQ(work->Price().Value, expected * work->Quantity());
-                EXPECT_EQ(model.DisplayedPrice(), std::optional<TCurrency>(work->Price().Value));
+                EXPECT_EQ(Price(model), std::optional<TCurrency>(work->Price().Value));
                 // A page count where the customer chooses one: a book, never a product that may be a
                 // single page (prints count photos, a flyer sides).
                 const bool book = product->NumberOfPagesMin() != product->NumberOfPagesMax() &&

@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -237,6 +239,79 @@ TEST_F(OfflineExport, TheExportTakesTheDealersTaxDataWhenTheChainAnswers) {
         view.Cancel();
         OrderXMLView = nullptr;
     }
+}
+
+// The export's requests run while the window's own loop goes on (no loop inside another): the countries at
+// the start, whose "Cancelar" lets the catalogue's countries serve, and the prices of the options' page,
+// whose "Cancelar" leaves the customer on the customer data page with what he typed and says so. Asked again,
+// the prices come and the options' page shows.
+TEST_F(OfflineExport, TheExportsRequestsLeaveTheWindowAnsweringAndCancelKeepsWhatWasTyped) {
+    Sql(
+        QStringLiteral("INSERT INTO Products (ID, Name, HORZSIZE, VERTSIZE, WorkType, Flags) VALUES"
+                       " (940, 'Libro', 300, 300, 84, 0)"));
+    Sql(QStringLiteral("INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES (9420, 'LIBRO', 'Libro')"));
+    Sql(
+        QStringLiteral("INSERT INTO LocalProductCodes (ID, Product, SequenceNumber, LocalProductCode, "
+                       "LocalProductDescription, ERPMaterial, ITEMID, Flags) VALUES (9401, 940, 1, 'LIBRO', "
+                       "'Libro', 9420, 'LIBRO', 1)"));
+    TCustomAlbumStorage store(QDir(UserDataFolder).filePath(QStringLiteral("x.Qrv")));
+    store.Album()->SetID(940);
+    StartPeer(QJsonObject{{"faults", QJsonArray{Drip(QStringLiteral("index.php"), CountryResource),
+                                                Drip(QStringLiteral("PriceMatrix"), QString(), 1)}},
+                          {"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 250000, 1}}}}}});
+    TOrderXMLView view;
+    OrderXMLView = &view;
+    view.SetProject(&store);
+    // Runs AStep and the steps it queues until a request shows its busy row, which "Cancelar" then ends.
+    const auto cancelled = [&view](const QString& AText, const std::function<void()>& AStep) {
+        TLoopDepth depth;
+        ExpectAnsweringAndCancelled(view, [&] {
+            AStep();
+            QElapsedTimer waited;
+            waited.start();
+            const auto busyLbl = view.BusyRow()->findChild<QLabel*>(QStringLiteral("BusyLbl"));
+            while (!(view.BusyRow()->isVisible() && busyLbl->text() == AText) && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            EXPECT_TRUE(view.BusyRow()->isVisible());
+            EXPECT_EQ(busyLbl->text(), AText);
+        });
+        EXPECT_EQ(depth.Deepest(), depth.Level()) << "an event loop ran inside another";
+    };
+    {
+        SCOPED_TRACE("the countries");
+        cancelled(QStringLiteral("Actualizando la lista de países…"), [&view] { view.show(); });
+        ProcessEvents();
+        ASSERT_EQ(view.Status(), TOrderXMLView::TStatus::CustomerData);
+        EXPECT_EQ(ShownTexts(), QStringList());
+    }
+    auto* page = static_cast<TOrderCustomerDataView*>(view.CurrentForm());
+    EXPECT_EQ(page->CustomerCountry()->count(), static_cast<int>(CatalogueManager->List<TCountry>().size()));
+    page->CustomerCountry()->setCurrentIndex(page->CustomerCountry()->findText(QStringLiteral("Pruebas")));
+    page->Edit(QStringLiteral("CustomerPostalCode"))->setText(QStringLiteral("28001"));
+    page->Edit(QStringLiteral("CustomerFirstName"))->setText(QStringLiteral("Ana"));
+    {
+        SCOPED_TRACE("the prices");
+        cancelled(QStringLiteral("Consultando los precios…"), [page] { page->OkBtnClick(); });
+        ProcessEvents();
+        ASSERT_TRUE(view.isVisible()) << "the export goes on";
+        EXPECT_EQ(view.Status(), TOrderXMLView::TStatus::CustomerData);
+        EXPECT_EQ(view.CurrentForm(), page);
+        EXPECT_TRUE(page->isEnabled());
+        EXPECT_EQ(page->Edit(QStringLiteral("CustomerFirstName"))->text(), QStringLiteral("Ana"));
+        EXPECT_EQ(page->Edit(QStringLiteral("CustomerPostalCode"))->text(), QStringLiteral("28001"));
+        EXPECT_EQ(ShownTexts(),
+                  QStringList{QStringLiteral(
+                      "Ha cancelado la consulta. No se ha perdido nada de lo que había escrito.")});
+    }
+    page->OkBtnClick();
+    ProcessEvents();
+    EXPECT_EQ(view.Status(), TOrderXMLView::TStatus::CustomizeOrder);
+    auto* customize = view.StepForm(QStringLiteral("OrderCustomizeView"));
+    EXPECT_EQ(view.CurrentForm(), customize);
+    EXPECT_EQ(Peer->Requests(QStringLiteral("PriceMatrix")).size(), 2);
+    view.Cancel();
+    OrderXMLView = nullptr;
 }
 
 TEST_F(OfflineExport, TheExportIsCopiedToTheDriveWithItsProgress) {

@@ -190,8 +190,8 @@ public:
     TOrderStepForm* ShowStep(const QString& AName) {
         show();
         TOrderStepForm* form = StepForm(AName);
-        form->SetOrder(Order());
-        ShowForm(form);
+        // As the checkout shows it: once what the page asks for before it shows has come in.
+        form->StartOrder(Order(), [this, form](const std::exception_ptr&) { ShowForm(form); });
         // What the page asks for on showing comes in before the shot.
         QElapsedTimer waited;
         waited.start();
