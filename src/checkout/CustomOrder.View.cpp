@@ -529,23 +529,6 @@ void TCustomOrderView::StartRequest(const QString& AText, std::function<void()> 
     FRequestCancel = &task->Cancel;
 }
 
-void TCustomOrderView::RunRequest(const QString& AText, const std::function<void()>& AWork) {
-    QEventLoop loop;
-    std::exception_ptr error;
-    bool ended = false;
-    StartRequest(AText, AWork, [&](const std::exception_ptr& AError) {
-        error = AError;
-        ended = true;
-        loop.quit();
-    });
-    if (!ended) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
-
 void TCustomOrderView::CancelRequest() {
     if (FRequestCancel != nullptr) {
         *FRequestCancel = true;
@@ -574,23 +557,6 @@ void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<vo
     }
     // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
     new TRequestTask(AForm, std::move(AWork), std::move(ADone));
-}
-
-void RunCheckoutRequest(QWidget* AForm, const QString& AText, const std::function<void()>& AWork) {
-    if (TCustomOrderView* host = HostOf(AForm)) {
-        host->RunRequest(AText, AWork);
-        return;
-    }
-    QEventLoop loop;
-    std::exception_ptr error;
-    new TRequestTask(AForm, AWork, [&](const std::exception_ptr& AError) {
-        error = AError;
-        loop.quit();
-    });
-    loop.exec();
-    if (error) {
-        std::rethrow_exception(error);
-    }
 }
 
 int RunningCheckoutRequests() {

@@ -15,7 +15,7 @@
 // carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
 // window closes.
 //
-// Main thread only, but for the work RunRequest hands to its worker.
+// Main thread only, but for the work StartRequest hands to its worker.
 #pragma once
 
 #include "checkout/Order.Services.h"
@@ -169,12 +169,9 @@ public:
     // AWork's exception; it does not run when the window is destroyed first (the worker is then cancelled
     // and waited for). Requests do not nest: one asked while another runs raises.
     void StartRequest(const QString& AText, std::function<void()> AWork, TRequestDone ADone);
-    // StartRequest, waited for in a nested event loop; AWork's exception comes back here. Only for the
-    // callers that still need their answer before they return.
-    void RunRequest(const QString& AText, const std::function<void()>& AWork);
     // Ends the running request, if any.
     void CancelRequest();
-    // Whether the last failure that left RunRequest is still to be told (a request's, not the program's);
+    // Whether the last request's failure is still to be told (a request's, not the program's);
     // taking it clears it.
     bool TakeRequestFault() { return std::exchange(FRequestFault, false); }
     QWidget* BusyRow() const { return FBusyRow; }
@@ -274,9 +271,6 @@ void ShowCheckoutException(const std::exception_ptr& AError);
 // row, ADone then running on AForm's thread unless AForm is destroyed first. No checkout request runs on the
 // window's thread.
 void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<void()> AWork, TRequestDone ADone);
-// StartCheckoutRequest waited for in a nested event loop (the host's RunRequest); AWork's exception comes
-// back here. Only for the callers that still need their answer before they return.
-void RunCheckoutRequest(QWidget* AForm, const QString& AText, const std::function<void()>& AWork);
 // The checkout requests started and not yet ended (their ADone not yet run), over all windows.
 int RunningCheckoutRequests();
 

@@ -321,12 +321,19 @@ TEST_F(CheckoutFlow, ARequestRunsOffTheWindowsThreadWithOrWithoutItsWindow) {
     for (TStubPage* page : {&hosted, &alone}) {
         SCOPED_TRACE(page == &alone ? "a page on its own" : "a page of the window");
         QThread* ranOn = nullptr;
-        RunCheckoutRequest(page, QStringLiteral("Consultando…"), [&ranOn] { ranOn = QThread::currentThread(); });
+        bool done = false;
+        StartCheckoutRequest(page, QStringLiteral("Consultando…"), [&ranOn] { ranOn = QThread::currentThread(); },
+                             [&done](const std::exception_ptr& AError) { done = !AError; });
+        WaitForRequests();
+        EXPECT_TRUE(done);
         EXPECT_NE(ranOn, nullptr);
         EXPECT_NE(ranOn, QThread::currentThread());
-        EXPECT_THROW(RunCheckoutRequest(page, QStringLiteral("Consultando…"),
-                                        [] { throw EAbort(QStringLiteral("cancelada")); }),
-                     EAbort);
+        std::exception_ptr error;
+        StartCheckoutRequest(page, QStringLiteral("Consultando…"), [] { throw EAbort(QStringLiteral("cancelada")); },
+                             [&error](const std::exception_ptr& AError) { error = AError; });
+        WaitForRequests();
+        ASSERT_TRUE(error);
+        EXPECT_THROW(std::rethrow_exception(error), EAbort);
     }
 }
 
