@@ -43,8 +43,9 @@ constexpr size_t kSheetsAhead = 6;
 struct TAssistantv2::TSheetAhead {
     TSheet* Sheet = nullptr;
     int Group = 0;
-    // The boxes given photos, in layer order, with their decodes' numbers.
+    // The boxes given photos, in layer order, with their decodes' numbers, and how many have been drawn.
     std::vector<std::pair<TFrameBox*, size_t>> Boxes;
+    size_t Drawn = 0;
 };
 
 // The photos of the sheets laid out, read out of the project and decoded on the task pool in the order they
@@ -358,10 +359,18 @@ void TAssistantv2::Execute() {
         }
         decodes.Start();
         ahead.push_back(std::move(sheet));
-        // The oldest sheet is finished once the decodes fill their bound or enough sheets wait.
-        while (!ahead.empty() && (decodes.Waiting() || ahead.size() > kSheetsAhead)) {
-            FinishSheet(ahead.front(), decodes);
-            ahead.pop_front();
+        // While decodes wait for bytes, the oldest sheet's boxes take their drawings, one at a time, which
+        // gives the bytes back; a sheet whose boxes are all drawn is finished, and so is the oldest one when
+        // too many wait. Then the next sheet is laid out while the decodes started run.
+        while (!ahead.empty() && (decodes.Waiting() || ahead.size() > kSheetsAhead ||
+                                  ahead.front().Drawn == ahead.front().Boxes.size())) {
+            TSheetAhead& oldest = ahead.front();
+            if (oldest.Drawn < oldest.Boxes.size() && ahead.size() <= kSheetsAhead) {
+                DrawBox(oldest, decodes);
+            } else {
+                FinishSheet(oldest, decodes);
+                ahead.pop_front();
+            }
         }
     }
     for (; !ahead.empty(); ahead.pop_front()) {
@@ -392,21 +401,26 @@ void TAssistantv2::Execute() {
     Trace(QStringLiteral("TAssistantv2.Execute() <<< Lap=%1").arg(lap.elapsed()));
 }
 
+void TAssistantv2::DrawBox(TSheetAhead& ASheet, TDecodeAhead& ADecodes) {
+    CheckTerminated();
+    const auto& [box, decode] = ASheet.Boxes[ASheet.Drawn++];
+    std::unique_ptr<TPhotoDecodeAhead> decoded = ADecodes.Take(decode);
+    QString name;
+    {
+        TStorageLock lock(*FStorage);
+        FStorage->SetChangeGroup(ASheet.Group);
+        box->SetDecodedAhead(std::move(decoded));
+        box->Update();
+        name = box->Name();
+    }
+    ADecodes.Start();
+    ++FPlacedFrames;
+    DoOnImage(name, FPlacedFrames, FTotalFrames);
+}
+
 void TAssistantv2::FinishSheet(TSheetAhead& ASheet, TDecodeAhead& ADecodes) {
-    for (const auto& [box, decode] : ASheet.Boxes) {
-        CheckTerminated();
-        std::unique_ptr<TPhotoDecodeAhead> decoded = ADecodes.Take(decode);
-        QString name;
-        {
-            TStorageLock lock(*FStorage);
-            FStorage->SetChangeGroup(ASheet.Group);
-            box->SetDecodedAhead(std::move(decoded));
-            box->Update();
-            name = box->Name();
-        }
-        ADecodes.Start();
-        ++FPlacedFrames;
-        DoOnImage(name, FPlacedFrames, FTotalFrames);
+    while (ASheet.Drawn < ASheet.Boxes.size()) {
+        DrawBox(ASheet, ADecodes);
     }
     {
         TStorageLock lock(*FStorage);

@@ -119,8 +119,10 @@ private:
 
     // Adds a line to Message and to the run log.
     void Note(const QString& AText);
-    // Draws the sheet's boxes from their photos decoded ahead, raises their events, refreshes the sheet,
-    // raises its event and commits it: the objects of its change group and of those before.
+    // Draws the sheet's next box from its photo decoded ahead and raises its event.
+    void DrawBox(TSheetAhead& ASheet, TDecodeAhead& ADecodes);
+    // Draws the sheet's boxes left, refreshes the sheet, raises its event and commits it: the objects of its
+    // change group and of those before.
     void FinishSheet(TSheetAhead& ASheet, TDecodeAhead& ADecodes);
 
     // The current sheet's category combination.
