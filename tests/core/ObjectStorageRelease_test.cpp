@@ -361,6 +361,16 @@ TEST_F(StoreReleases, AGroupSaveWritesAndFreesOnlyTheObjectsOfItsGroups) {
         }
     }
     EXPECT_EQ(release2, (std::set<int>{1, 4}));  // a and b
+    {
+        // Killed here, the file opens at the release completed before the groups.
+        TTestStorage killed;
+        killed.LoadFromFile(CopyOfFile(), true);
+        EXPECT_EQ(killed.Catalog().Count(), 3);
+        auto* first = dynamic_cast<TTestRecord*>(killed.GetObjectRef(1, 0));
+        ASSERT_NE(first, nullptr);
+        killed.LoadResources(first);
+        EXPECT_EQ(first->Number, 1);
+    }
     Store->FreeGroupResources(1);
     EXPECT_FALSE(Store->IsLoaded(a));
     EXPECT_FALSE(Store->IsLoaded(b));
