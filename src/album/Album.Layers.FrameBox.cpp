@@ -528,6 +528,13 @@ TPhotoDecodeAhead::TPhotoDecodeAhead() = default;
 TPhotoDecodeAhead::~TPhotoDecodeAhead() = default;
 
 void TPhotoDecodeAhead::Decode() {
+    if (File == nullptr && Source != nullptr) {
+        File = ReadKeptFile(*Source);
+        Source.reset();
+    }
+    if (File == nullptr) {
+        return;  // the box reads and decodes the photo itself
+    }
     auto picture = std::make_unique<TIEBitmap>();
     try {
         int32_t format = Format;
@@ -566,6 +573,10 @@ uint64_t TPhotoDecodeAhead::Bytes() const {
                  uint64_t(std::max(0, Drawing->F.Width())) * uint64_t(std::max(0, Drawing->F.Height())) * 6;
     }
     return bytes;
+}
+
+uint64_t TPhotoDecodeAhead::FileBytes() const {
+    return static_cast<uint64_t>(File != nullptr ? File->Size() : Source != nullptr ? Source->Size() : 0);
 }
 
 TFrameBox::TRenderRects TFrameBox::RenderRects(int dxDst, int dyDst) {
@@ -675,15 +686,40 @@ bool TFrameBox::PhotoKeptUnloaded() {
 }
 
 std::unique_ptr<TMemoryStream> TFrameBox::KeptJpegFile(int& AWidth, int& AHeight) {
-    int32_t format = 0;
-    std::unique_ptr<TMemoryStream> file = KeptLayerImageFile(FStorage, FFrame, format);
-    if (file != nullptr && format == ioJPEG && PictureSizeFromStream(*file, format, AWidth, AHeight)) {
-        return file;
-    }
-    return nullptr;
+    std::unique_ptr<TStream> source = KeptJpegSource(AWidth, AHeight);
+    return source != nullptr ? ReadKeptFile(*source) : nullptr;
 }
 
-std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead(bool AWithDrawing) {
+std::unique_ptr<TStream> TFrameBox::KeptJpegSource(int& AWidth, int& AHeight) {
+    // The part of a JPEG file read for its size: the markers ahead of the picture, its metadata among them,
+    // fit in it as cameras write them; a file whose markers reach further is read whole for it.
+    constexpr int64_t kHeadBytes = 256 << 10;
+    int32_t format = 0;
+    std::unique_ptr<TStream> file = KeptLayerImageSource(FStorage, FFrame, format);
+    if (file == nullptr || format != ioJPEG) {
+        return nullptr;
+    }
+    bool known = false;
+    if (file->Size() > kHeadBytes) {
+        TMemoryStream head;
+        head.SetSize(kHeadBytes);
+        file->ReadBuffer(head.Memory(), kHeadBytes);
+        head.SetPosition(0);
+        try {
+            known = PictureSizeFromStream(head, format, AWidth, AHeight);
+        } catch (const Exception&) {
+            known = false;  // cut before the markers end
+        }
+        file->SetPosition(0);
+    }
+    if (!known && !PictureSizeFromStream(*file, format, AWidth, AHeight)) {
+        return nullptr;
+    }
+    file->SetPosition(0);
+    return file;
+}
+
+std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead(bool AWithDrawing, bool AReadInDecode) {
     LoadResources();
     // The own picture is drawn (RenderOwnBitmap) only when modified and not empty. A turned box is left to
     // its drawing: fixing its size once more here could move it.
@@ -691,8 +727,12 @@ std::unique_ptr<TPhotoDecodeAhead> TFrameBox::PlanDecodeAhead(bool AWithDrawing)
         return nullptr;
     }
     auto plan = std::make_unique<TPhotoDecodeAhead>();
-    plan->File = KeptJpegFile(plan->Width, plan->Height);
-    if (plan->File == nullptr) {
+    if (AReadInDecode) {
+        plan->Source = KeptJpegSource(plan->Width, plan->Height);
+    } else {
+        plan->File = KeptJpegFile(plan->Width, plan->Height);
+    }
+    if (plan->File == nullptr && plan->Source == nullptr) {
         return nullptr;
     }
     const TRenderRects rects = RenderRects(Right() - Left(), Bottom() - Top());

@@ -63,13 +63,15 @@ struct TPhotoDrawing {
 // A box's photo decoded ahead of the box's next drawing: the JPEG file the store keeps for the photo and the
 // reduction that drawing decodes it at (0: whole); with Drawing set, the photo is drawn as well, as that
 // drawing draws it. Decode touches neither the box nor the store, so several may run at once on other
-// threads.
+// threads; a plan made to read its file in Decode reads it from the project without the store's lock, which
+// the store allows while the photo is left unchanged (TObjectStorage::ObjectReleaseRange).
 struct TPhotoDecodeAhead {
     TPhotoDecodeAhead();
     ~TPhotoDecodeAhead();
 
     const TLayerImage* Photo = nullptr;
     std::unique_ptr<TMemoryStream> File;
+    std::unique_ptr<TStream> Source;  // where Decode reads File from when it is nil
     int32_t Format = 0;
     int Reduction = 0;
     int Width = 0;  // the photo's full size
@@ -81,6 +83,8 @@ struct TPhotoDecodeAhead {
     void Decode();
     // The bytes the decoded picture and the drawing hold.
     uint64_t Bytes() const;
+    // The bytes of the file, read or to be read.
+    uint64_t FileBytes() const;
 };
 
 class TFrameBox : public TLayer {
@@ -175,8 +179,9 @@ public:
     // The decode ahead for the next drawing of the box's own picture (as Update makes it): the photo at the
     // reduction that drawing decodes it at, or whole where it would load the photo; AWithDrawing has the
     // decode draw the photo as well, as that drawing would. nil where the photo is not a JPEG the store
-    // keeps and has not loaded, there is nothing to draw or the box is turned.
-    std::unique_ptr<TPhotoDecodeAhead> PlanDecodeAhead(bool AWithDrawing = false);
+    // keeps and has not loaded, there is nothing to draw or the box is turned. AReadInDecode leaves the
+    // photo's file to be read by Decode (only its size is read here).
+    std::unique_ptr<TPhotoDecodeAhead> PlanDecodeAhead(bool AWithDrawing = false, bool AReadInDecode = false);
     // Handed the decoded picture, the next drawing of the box's own picture draws from it in place of its
     // own decode (or of loading a whole photo, which then stays unloaded) when it is the picture that
     // drawing would decode, and takes the photo drawn ahead when its drawing has the same settings; any
@@ -229,6 +234,8 @@ private:
     // The JPEG file the store keeps for the photo it has not loaded, with the photo's full size; nil when
     // the photo is in memory, kept as pixels or not a JPEG.
     std::unique_ptr<TMemoryStream> KeptJpegFile(int& AWidth, int& AHeight);
+    // The same file unread.
+    std::unique_ptr<TStream> KeptJpegSource(int& AWidth, int& AHeight);
     // From the photo's full size (the render may have drawn a reduced picture of it).
     void UpdateTrimAndLowResInfo(int pw, int ph);
     // Loads the shared renderer with this box at its own size when it holds another photo; the trim always.

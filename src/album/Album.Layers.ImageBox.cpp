@@ -173,14 +173,13 @@ TLayerImage* CopyLayerImage(TObjectStorage* ATarget, TLayerImage& ASource, TObje
     return copy;
 }
 
-std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
-                                                  int32_t& AFormat) {
+std::unique_ptr<TFileRangeStream> KeptLayerImageSource(TObjectStorage* AStore, TLayerImage* AImage,
+                                                       int32_t& AFormat) {
     if (AStore == nullptr || AImage == nullptr || !AStore->ObjectExists(AImage) || AStore->IsLoaded(AImage) ||
         AStore->IsModified(AImage)) {
         return nullptr;
     }
-    // The record: the format code, the file's size and the file. The file is read from the project straight
-    // into its own buffer.
+    // The record: the format code, the file's size and the file.
     int32_t head[2] = {0, 0};
     int version = 0;
     if (AStore->ReadObjectRelease(AImage, 0, head, sizeof head, version) != sizeof head ||
@@ -191,12 +190,29 @@ std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayer
     if (size < 1) {
         return nullptr;
     }
-    auto file = std::make_unique<TMemoryStream>();
-    file->SetSize(size);
-    if (AStore->ReadObjectRelease(AImage, sizeof head, file->Memory(), size, version) != size) {
+    std::unique_ptr<TFileRangeStream> file = AStore->ObjectReleaseRange(AImage, sizeof head, size, version);
+    if (file->Size() != size) {
         return nullptr;  // the record ends before the file
     }
     AFormat = head[0];
+    return file;
+}
+
+std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
+                                                  int32_t& AFormat) {
+    std::unique_ptr<TFileRangeStream> source = KeptLayerImageSource(AStore, AImage, AFormat);
+    return source != nullptr ? ReadKeptFile(*source) : nullptr;
+}
+
+std::unique_ptr<TMemoryStream> ReadKeptFile(TStream& ASource) {
+    // Read from the project straight into its own buffer.
+    auto file = std::make_unique<TMemoryStream>();
+    const int64_t size = ASource.Size();
+    file->SetSize(size);
+    ASource.SetPosition(0);
+    if (ASource.Read(file->Memory(), size) != size) {
+        return nullptr;
+    }
     file->SetPosition(0);
     return file;
 }

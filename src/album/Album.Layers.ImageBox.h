@@ -43,6 +43,11 @@ TLayerImage* CopyLayerImage(TObjectStorage* ATarget, TLayerImage& ASource, TObje
 // pixels, or has no store.
 std::unique_ptr<TMemoryStream> KeptLayerImageFile(TObjectStorage* AStore, TLayerImage* AImage,
                                                   int32_t& AFormat);
+// The bytes of such a file read whole into memory; nil when they cannot all be read.
+std::unique_ptr<TMemoryStream> ReadKeptFile(TStream& ASource);
+// The same file unread: a stream over its bytes in the project (TObjectStorage::ObjectReleaseRange).
+std::unique_ptr<TFileRangeStream> KeptLayerImageSource(TObjectStorage* AStore, TLayerImage* AImage,
+                                                       int32_t& AFormat);
 
 // The record of a picture object: the kept file when the store holds it, else the pixels.
 void WriteLayerImageRecord(TStream& AStream, TLayerImage& AImage, int& AVersion);

@@ -1229,6 +1229,7 @@ void TObjectStorage::AddObject(std::unique_ptr<TStoredObject> AObject) {
     auto item = std::make_unique<TObjectStorageItem>();
     item->ObjectNumber = FObjectNumbersAssigned + 1;
     item->ClassID = GetClassID(AObject.get());
+    item->Group = FChangeGroup;
     TStoredObject* object = AObject.get();
     item->ObjectRef = std::move(AObject);
     FCatalog.Add(std::move(item));
@@ -1255,6 +1256,7 @@ std::unique_ptr<TStoredObject> TObjectStorage::DeleteObject(TStoredObject* AObje
     if (FStream && FLoading == 0) {
         item->Modified = true;
         item->Destroyed = true;
+        item->Group = FChangeGroup;
         FModified = true;
     }
     return object;
@@ -1279,6 +1281,7 @@ void TObjectStorage::Invalidate(TStoredObject* AObject) {
         });
         item->Modified = true;
     }
+    item->Group = FChangeGroup;
     // Also for an object that a conversion on reading left changed, which the store does not count.
     FModified = true;
     NotifyModified(AObject);
@@ -1310,6 +1313,7 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     ++FLoading;
     AItem->Loading = true;
     AItem->Modified = false;  // unless the reader converts the record (KeepConverted)
+    AItem->Group = FChangeGroup;
     try {
         std::unique_ptr<TStream> buffer;
         if (FPreview && block.Size > TFileRangeStream::kBufferSize) {
@@ -1493,10 +1497,14 @@ void TObjectStorage::FreeResources(TStoredObject* AObject) {
 }
 
 void TObjectStorage::FreeResources() {
+    FreeGroupResources(std::numeric_limits<int>::max());
+}
+
+void TObjectStorage::FreeGroupResources(int AGroup) {
     Trace([] { return QStringLiteral("TObjectStorage.FreeResources() >>>"); });
     if (FStream) {
         for (TObjectStorageItem* item : FCatalog) {
-            if (item->Loaded && item->ObjectRef) {
+            if (item->Loaded && item->ObjectRef && item->Group <= AGroup) {
                 FreeResources(item->ObjectRef.get());
             }
         }
@@ -1609,6 +1617,14 @@ int64_t TObjectStorage::ReadObjectRelease(TStoredObject* AObject, int64_t AOffse
         throw EReadError(QStringLiteral("Stream read error"));
     }
     return count;
+}
+
+std::unique_ptr<TFileRangeStream> TObjectStorage::ObjectReleaseRange(TStoredObject* AObject, int64_t AOffset,
+                                                                     int64_t ACount, int& AVersion) {
+    const TObjectStorageReleaseItem& block = SavedBlock(FCatalog.FindByObjectRef(AObject));
+    AVersion = block.Version;
+    const int64_t offset = std::clamp<int64_t>(AOffset, 0, block.Size);
+    return FileRange(block.Position + offset, std::clamp<int64_t>(ACount, 0, block.Size - offset));
 }
 
 void TObjectStorage::GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion) {
@@ -1741,7 +1757,12 @@ void TObjectStorage::Save(bool ARelease) {
     RaisePackFailure();
 }
 
-void TObjectStorage::SaveRelease(bool ARelease) {
+void TObjectStorage::SaveGroups(int AGroup) {
+    SaveRelease(false, AGroup);
+    RaisePackFailure();
+}
+
+void TObjectStorage::SaveRelease(bool ARelease, int AGroup) {
     if (FReadOnly || !FModified) {
         return;
     }
@@ -1750,7 +1771,7 @@ void TObjectStorage::SaveRelease(bool ARelease) {
     lap.start();
     OpenRelease();
     for (TObjectStorageItem* item : FCatalog) {
-        if (item->Modified) {
+        if (item->Modified && item->Group <= AGroup) {
             SaveObject(item, FReleaseNumber);
         }
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
     bool Loading = false;
     bool Destroyed = false;
     int ReleaseNumber = 0;
+    // The store's change group when the object was last changed or loaded (SetChangeGroup).
+    int Group = 0;
 };
 
 // The catalogue, in the order in which objects became known.
@@ -197,6 +200,26 @@ public:
                               int& AVersion);
     void AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst);
     void AssignObjectRelease(int srcObjectNumber, int dstObjectNumber);
+
+    // A stream over the object's current record from AOffset on (ACount bytes at most), read as ReadFileAt
+    // reads it; a changed object is saved first. The record stays where it is until the object changes
+    // again or the store commits, undoes, moves to another file or closes: a save of other objects writes
+    // elsewhere. So the stream may be read without the lock while the holder of the lock goes on changing
+    // and saving other objects, the object itself left unchanged meanwhile.
+    std::unique_ptr<TFileRangeStream> ObjectReleaseRange(TStoredObject* AObject, int64_t AOffset, int64_t ACount,
+                                                         int& AVersion);
+
+    // ---- change groups
+    // Every change an object takes, and its loading, counts in the store's current change group (0 unless
+    // set). A caller that works on several sets of objects at once, each set its group in turn, saves and
+    // frees the sets one by one: what the store writes of a set is then what it would write had the set been
+    // worked on alone. An object changed or loaded in several groups belongs to the last of them.
+    void SetChangeGroup(int AGroup) { FChangeGroup = AGroup; }
+    int ChangeGroup() const { return FChangeGroup; }
+    // Save(False) of the objects changed in groups up to AGroup; the others stay changed in memory.
+    void SaveGroups(int AGroup);
+    // FreeResources() of the objects of groups up to AGroup.
+    void FreeGroupResources(int AGroup);
 
     // ---- releases
     void Save(bool ARelease);
@@ -347,10 +370,12 @@ protected:
     bool FPreview = false;
     bool FDurable = true;
     bool FReleaseInBackground = false;
+    int FChangeGroup = 0;
 
 private:
     void SetRelease(int Value);
-    void SaveRelease(bool ARelease);
+    // Saves the objects changed in groups up to AGroup, then completes the release when asked.
+    void SaveRelease(bool ARelease, int AGroup = std::numeric_limits<int>::max());
     void OpenRelease();
     void FreeReleaseFromEx(int ARelease);
     void SaveObject(TObjectStorageItem* AItem, int ARelease);

@@ -20,21 +20,123 @@
 #include "rtl/Math.h"
 #include "rtl/Parallel.h"
 #include "rtl/Streams.h"
+#include "rtl/Tasks.h"
 #include "rtl/StringList.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 
 namespace brv {
 
 namespace {
 
-// The most bytes of photos decoded and drawn ahead that a sheet's drawing holds at once.
+// The most bytes of photos read, decoded and drawn ahead of the boxes' drawings at once.
 constexpr uint64_t kDecodeAheadBytes = 256ull << 20;
+// The most sheets laid out and waiting for their drawings: each keeps its layers in memory until its commit.
+constexpr size_t kSheetsAhead = 6;
 
 }  // namespace
+
+struct TAssistantv2::TSheetAhead {
+    TSheet* Sheet = nullptr;
+    int Group = 0;
+    // The boxes given photos, in layer order, with their decodes' numbers, and how many have been drawn.
+    std::vector<std::pair<TFrameBox*, size_t>> Boxes;
+    size_t Drawn = 0;
+};
+
+// The photos of the sheets laid out, read out of the project and decoded on the task pool in the order they
+// were planned, the bytes held within kDecodeAheadBytes. Which decodes start when follows from the bytes
+// planned and given back alone, both on the run's thread: the run's steps never depend on the decodes' pace.
+class TAssistantv2::TDecodeAhead {
+public:
+    TDecodeAhead() : FThreads(ProcessorCount()) {}
+    ~TDecodeAhead() { Stop(); }
+    TDecodeAhead(const TDecodeAhead&) = delete;
+    TDecodeAhead& operator=(const TDecodeAhead&) = delete;
+
+    // Adds a box's plan (nil: nothing to decode ahead); gives its number.
+    size_t Add(std::unique_ptr<TPhotoDecodeAhead> APlan) {
+        TItem item;
+        if (APlan != nullptr) {
+            item.Bytes = APlan->Bytes() + APlan->FileBytes();
+        }
+        item.Plan = std::move(APlan);
+        FItems.push_back(std::move(item));
+        return FItems.size() - 1;
+    }
+    // Starts, in order, the decodes that the bound lets in; one always, when none holds bytes.
+    void Start() {
+        while (FStarted < FItems.size()) {
+            TItem& item = FItems[FStarted];
+            if (item.Plan != nullptr) {
+                if (FHeld > 0 && FHeld + item.Bytes > kDecodeAheadBytes) {
+                    return;
+                }
+                FHeld += item.Bytes;
+                TPhotoDecodeAhead* plan = item.Plan.get();
+                item.Task = TTask::Run([plan, threads = FThreads] {
+                    // The decode's own parallel loops keep to its thread: the pool keeps the processors busy.
+                    TParallelWorker worker(threads);
+                    plan->Decode();
+                });
+            }
+            ++FStarted;
+        }
+    }
+    // Whether a planned decode waits for bytes to be given back.
+    bool Waiting() const { return FStarted < FItems.size(); }
+    // The plan of decode AIndex once decoded; its bytes are given back (Start lets the next ones in).
+    std::unique_ptr<TPhotoDecodeAhead> Take(size_t AIndex) {
+        if (AIndex >= FStarted) {
+            Start();
+        }
+        TItem& item = FItems[AIndex];
+        if (item.Task != nullptr) {
+            item.Task->Wait();
+            item.Task.reset();
+        } else if (item.Plan != nullptr) {
+            item.Plan->Decode();  // taken out of order: decoded here
+            FHeld += item.Bytes;
+        }
+        FHeld -= item.Bytes;
+        item.Bytes = 0;
+        return std::move(item.Plan);
+    }
+    // Cancels the decodes still queued and waits for those running.
+    void Stop() noexcept {
+        for (TItem& item : FItems) {
+            if (item.Task != nullptr) {
+                item.Task->Cancel();
+            }
+        }
+        for (TItem& item : FItems) {
+            if (item.Task != nullptr) {
+                try {
+                    item.Task->Wait();
+                } catch (...) {
+                    // Cancelled, or failed: nothing of it is wanted any more.
+                }
+                item.Task.reset();
+            }
+        }
+    }
+
+private:
+    struct TItem {
+        std::unique_ptr<TPhotoDecodeAhead> Plan;
+        ITask Task;
+        uint64_t Bytes = 0;
+    };
+
+    const int FThreads;
+    std::vector<TItem> FItems;
+    size_t FStarted = 0;
+    uint64_t FHeld = 0;
+};
 
 namespace {
 
@@ -178,12 +280,26 @@ void TAssistantv2::Execute() {
         Note(QStringLiteral("No hay fotos que colocar."));
     }
     int lastPageNumber = 0;
+    // Each sheet changes the store in a group of its own, from 1 on; the run's other changes stay in group 0.
+    // The decodes stop before the groups end.
+    struct TGroupsEnd {
+        TObjectStorage& Storage;
+        ~TGroupsEnd() {
+            TStorageLock lock(Storage);
+            Storage.SetChangeGroup(0);
+        }
+    } groupsEnd{*FStorage};
+    TDecodeAhead decodes;
+    std::deque<TSheetAhead> ahead;
     for (int index = 0; index < sheetCount && !(usedUp && FNumberOfPages == 0); ++index) {
         CheckTerminated();
+        TSheetAhead sheet;
+        sheet.Group = index + 1;
         std::vector<TFrameBox*> boxes;
         const int leftBefore = static_cast<int>(FFrames.size());
         {
             TStorageLock lock(*FStorage);
+            FStorage->SetChangeGroup(sheet.Group);
             FSheet = FAlbum->Sheets()->Get(index);
             TPageList* pages = FSheet->Pages();
             if (FPages->Count() > 0 && pages->Count() == 1 &&
@@ -201,10 +317,10 @@ void TAssistantv2::Execute() {
                 }
             }
         }
-        // The photos go into their boxes first; then the boxes' photos are decoded and drawn side by side,
-        // without the store's lock (each decode draws into a bitmap of its own and touches neither the boxes
-        // nor the store), and each box takes its drawing on this thread. The decoded pictures and drawings
-        // held at once stay within kDecodeAheadBytes.
+        sheet.Sheet = FSheet;
+        // The photos go into their boxes and are counted: the next sheet's template depends on the counts.
+        // Their decodes are planned (the files are read out of the project by the decodes themselves) and
+        // start as far as the bound lets them; the boxes are drawn when the sheet is finished.
         const int count = static_cast<int>(boxes.size());
         std::vector<TFrameBox*> placed;
         for (int k = 0; k < count && !FFrames.empty(); ++k) {
@@ -214,52 +330,16 @@ void TAssistantv2::Execute() {
             std::unique_ptr<TCustomFrame> frame = TakeFrame(box, k, count);
             PlaceFrame(box, *frame);
             placed.push_back(&box);
+            TPage* page = FSheet->Pages()->PageAtPt(box.GetCenter());
+            if (page != nullptr && PageCounted(page)) {
+                ++FCurrent.Frames;
+            }
         }
-        std::vector<std::unique_ptr<TPhotoDecodeAhead>> decoded(placed.size());
         {
             TStorageLock lock(*FStorage);
-            for (size_t i = 0; i < placed.size(); ++i) {
-                decoded[i] = placed[i]->PlanDecodeAhead(true);
+            for (TFrameBox* box : placed) {
+                sheet.Boxes.emplace_back(box, decodes.Add(box->PlanDecodeAhead(true, true)));
             }
-        }
-        const auto decodedBytes = [&](size_t i) -> uint64_t {
-            return decoded[i] != nullptr ? decoded[i]->Bytes() : 0;
-        };
-        for (size_t first = 0; first < placed.size();) {
-            size_t end = first;
-            uint64_t bytes = 0;
-            while (end < placed.size() && (end == first || bytes + decodedBytes(end) <= kDecodeAheadBytes)) {
-                bytes += decodedBytes(end);
-                ++end;
-            }
-            if (bytes > 0) {  // some photo of the batch is decoded ahead
-                TParallel::For(static_cast<int>(first), static_cast<int>(end) - 1, [&](int i) {
-                    if (decoded[static_cast<size_t>(i)] != nullptr) {
-                        decoded[static_cast<size_t>(i)]->Decode();
-                    }
-                });
-            }
-            for (size_t i = first; i < end; ++i) {
-                CheckTerminated();
-                TFrameBox& box = *placed[i];
-                QString name;
-                {
-                    TStorageLock lock(*FStorage);
-                    box.SetDecodedAhead(std::move(decoded[i]));
-                    box.Update();
-                    name = box.Name();
-                }
-                ++FPlacedFrames;
-                DoOnImage(name, FPlacedFrames, FTotalFrames);
-                {
-                    TStorageLock lock(*FStorage);
-                    TPage* page = FSheet->Pages()->PageAtPt(box.GetCenter());
-                    if (page != nullptr && PageCounted(page)) {
-                        ++FCurrent.Frames;
-                    }
-                }
-            }
-            first = end;
         }
         if (FFrames.empty()) {
             usedUp = true;
@@ -276,17 +356,25 @@ void TAssistantv2::Execute() {
                 }
             }
             lastPageNumber = pages->Count() > 0 ? pages->Last()->Number() : lastPageNumber;
-            for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
-                TLayer* layer = FSheet->Layers()->Get(i);
-                if (layer->Modified()) {
-                    layer->Update();
-                }
-            }
-            FSheet->RefreshThumbnail();
         }
-        // The notice goes out with the lock let go: its handler may draw the sheet, which takes it.
-        NotitySheet(FSheet);
-        FreeResources();
+        decodes.Start();
+        ahead.push_back(std::move(sheet));
+        // While decodes wait for bytes, the oldest sheet's boxes take their drawings, one at a time, which
+        // gives the bytes back; a sheet whose boxes are all drawn is finished, and so is the oldest one when
+        // too many wait. Then the next sheet is laid out while the decodes started run.
+        while (!ahead.empty() && (decodes.Waiting() || ahead.size() > kSheetsAhead ||
+                                  ahead.front().Drawn == ahead.front().Boxes.size())) {
+            TSheetAhead& oldest = ahead.front();
+            if (oldest.Drawn < oldest.Boxes.size() && ahead.size() <= kSheetsAhead) {
+                DrawBox(oldest, decodes);
+            } else {
+                FinishSheet(oldest, decodes);
+                ahead.pop_front();
+            }
+        }
+    }
+    for (; !ahead.empty(); ahead.pop_front()) {
+        FinishSheet(ahead.front(), decodes);
     }
 
     if (FNumberOfPages == 0) {
@@ -311,6 +399,44 @@ void TAssistantv2::Execute() {
         FStorage->FreeResources();
     }
     Trace(QStringLiteral("TAssistantv2.Execute() <<< Lap=%1").arg(lap.elapsed()));
+}
+
+void TAssistantv2::DrawBox(TSheetAhead& ASheet, TDecodeAhead& ADecodes) {
+    CheckTerminated();
+    const auto& [box, decode] = ASheet.Boxes[ASheet.Drawn++];
+    std::unique_ptr<TPhotoDecodeAhead> decoded = ADecodes.Take(decode);
+    QString name;
+    {
+        TStorageLock lock(*FStorage);
+        FStorage->SetChangeGroup(ASheet.Group);
+        box->SetDecodedAhead(std::move(decoded));
+        box->Update();
+        name = box->Name();
+    }
+    ADecodes.Start();
+    ++FPlacedFrames;
+    DoOnImage(name, FPlacedFrames, FTotalFrames);
+}
+
+void TAssistantv2::FinishSheet(TSheetAhead& ASheet, TDecodeAhead& ADecodes) {
+    while (ASheet.Drawn < ASheet.Boxes.size()) {
+        DrawBox(ASheet, ADecodes);
+    }
+    {
+        TStorageLock lock(*FStorage);
+        FStorage->SetChangeGroup(ASheet.Group);
+        FSheet = ASheet.Sheet;
+        for (int i = 0; i < FSheet->Layers()->Count(); ++i) {
+            TLayer* layer = FSheet->Layers()->Get(i);
+            if (layer->Modified()) {
+                layer->Update();
+            }
+        }
+        FSheet->RefreshThumbnail();
+    }
+    // The notice goes out with the lock let go: its handler may draw the sheet, which takes it.
+    NotitySheet(FSheet);
+    FreeResources(ASheet.Group);
 }
 
 int TAssistantv2::PlannedNumberOfPages() const {

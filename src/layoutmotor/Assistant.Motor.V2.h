@@ -10,7 +10,12 @@
 // number lies outside ExcludePages count for that.
 //
 // Threads: as every motor (TCustomAssistant). The album is changed under the store's lock; the lock is let
-// go before each event, so a handler may take it.
+// go before each event, so a handler may take it. The sheets are laid out in order, each on its own change
+// group of the store, and run ahead of their drawing: while the photos of the sheets laid out are decoded on
+// the task pool, within a bound of bytes, the run goes on choosing the next sheets' templates and photos;
+// the boxes take their drawings, and the sheets their events and commits, in sheet order on the run's
+// thread. The steps the run takes follow the bytes planned, never the processors or the decodes' pace, so
+// the project is the same on any number of processors.
 #pragma once
 
 #include "layoutmotor/Assistant.Motor.Repository.h"
@@ -108,8 +113,17 @@ protected:
     TCurrent FCurrent;
 
 private:
+    // A sheet laid out whose boxes wait for their drawings; the photos of the sheets laid out, decoded ahead.
+    struct TSheetAhead;
+    class TDecodeAhead;
+
     // Adds a line to Message and to the run log.
     void Note(const QString& AText);
+    // Draws the sheet's next box from its photo decoded ahead and raises its event.
+    void DrawBox(TSheetAhead& ASheet, TDecodeAhead& ADecodes);
+    // Draws the sheet's boxes left, refreshes the sheet, raises its event and commits it: the objects of its
+    // change group and of those before.
+    void FinishSheet(TSheetAhead& ASheet, TDecodeAhead& ADecodes);
 
     // The current sheet's category combination.
     QString FSheetCategories;

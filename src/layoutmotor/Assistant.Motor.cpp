@@ -432,7 +432,7 @@ void TCustomAssistant::NewAlbum(const QString& ATemplate) {
     FPixelsPerInch = FAlbum->PixelsPerInch();
 }
 
-void TCustomAssistant::FreeResources() {
+void TCustomAssistant::FreeResources(int AGroup) {
     Trace(QStringLiteral("TCustomAssistant.FreeResources() >>>"));
     QElapsedTimer lap;
     lap.start();
@@ -444,7 +444,7 @@ void TCustomAssistant::FreeResources() {
                 layers->Get(i)->ClearModified();
             }
         }
-        FStorage->Save(false);
+        FStorage->SaveGroups(AGroup);
         if (FSheet != nullptr) {
             FStorage->FreeResources(FSheet);
             if (TPageList* pages = FSheet->Pages()) {
@@ -460,7 +460,7 @@ void TCustomAssistant::FreeResources() {
                 FStorage->FreeResources(layers);
             }
         }
-        FStorage->FreeResources();
+        FStorage->FreeGroupResources(AGroup);
     }
     Trace(QStringLiteral("TCustomAssistant.FreeResources() <<< Lap=%1").arg(lap.elapsed()));
 }

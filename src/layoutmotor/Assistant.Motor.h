@@ -30,6 +30,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -241,8 +242,10 @@ protected:
     void ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragmentMemoryStream> ARecord = nullptr);
     // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
     void NewAlbum(const QString& ATemplate);
-    // Commits the current sheet as a provisional release and frees its in-memory data.
-    void FreeResources();
+    // Commits the current sheet as a provisional release and frees its in-memory data. With AGroup, only the
+    // objects of the store's change groups up to AGroup are saved and freed (TObjectStorage::SaveGroups):
+    // the sheets laid out after the current one stay as they are.
+    void FreeResources(int AGroup = std::numeric_limits<int>::max());
     void NotifyImportFrames(int AValue);
     void DoOnImage(const QString& AFileName, int ACurrentImageNumber, int ANumberOfImages);
     // A handler's exception is dropped: a sheet's notice never ends the run.

@@ -332,6 +332,91 @@ TEST_F(StoreReleases, OpenReleaseSavesMakeOneRelease) {
     EXPECT_EQ(Record(2)->Number, 2);
 }
 
+// Objects changed (or loaded) in a change group are saved and freed with their group and those before it;
+// an object belongs to the last group that changed or loaded it.
+TEST_F(StoreReleases, AGroupSaveWritesAndFreesOnlyTheObjectsOfItsGroups) {
+    Create();
+    TTestRecord* a = AddRecord(1);
+    TTestRecord* shared = AddRecord(4);
+    TTestRecord* loaded = AddRecord(5);
+    Store->Save(true);
+    Store->FreeResources(loaded);
+    Store->SetChangeGroup(1);
+    Change(a, 10);
+    TTestRecord* b = AddRecord(2);
+    Change(shared, 40);
+    Store->SetChangeGroup(2);
+    TTestRecord* c = AddRecord(3);
+    Change(shared, 41);
+    Store->LoadResources(loaded);
+    Store->SaveGroups(1);
+    EXPECT_FALSE(Store->IsModified(a));
+    EXPECT_FALSE(Store->IsModified(b));
+    EXPECT_TRUE(Store->IsModified(c));
+    EXPECT_TRUE(Store->IsModified(shared));
+    std::set<int> release2;
+    for (const TFileBlock& block : FileBlocks()) {
+        if (block.ReleaseNumber == 2) {
+            release2.insert(block.ObjectNumber);
+        }
+    }
+    EXPECT_EQ(release2, (std::set<int>{1, 4}));  // a and b
+    {
+        // Killed here, the file opens at the release completed before the groups.
+        TTestStorage killed;
+        killed.LoadFromFile(CopyOfFile(), true);
+        EXPECT_EQ(killed.Catalog().Count(), 3);
+        auto* first = dynamic_cast<TTestRecord*>(killed.GetObjectRef(1, 0));
+        ASSERT_NE(first, nullptr);
+        killed.LoadResources(first);
+        EXPECT_EQ(first->Number, 1);
+    }
+    Store->FreeGroupResources(1);
+    EXPECT_FALSE(Store->IsLoaded(a));
+    EXPECT_FALSE(Store->IsLoaded(b));
+    EXPECT_TRUE(Store->IsLoaded(c));
+    EXPECT_TRUE(Store->IsLoaded(shared));
+    EXPECT_TRUE(Store->IsLoaded(loaded));
+    EXPECT_EQ(shared->Number, 41);
+    Store->SaveGroups(2);
+    Store->Save(true);
+    Reopen();
+    EXPECT_EQ(Record(1)->Number, 10);
+    EXPECT_EQ(Record(2)->Number, 41);
+    EXPECT_EQ(Record(3)->Number, 5);
+    EXPECT_EQ(Record(4)->Number, 2);
+    EXPECT_EQ(Record(5)->Number, 3);
+}
+
+// A range over an object's record reads what the record holds, also after other objects were saved into
+// the open release meanwhile; it is cut where the record ends.
+TEST_F(StoreObjects, ARecordRangeReadsTheRecordWhileOthersAreSaved) {
+    Create();
+    TTestStream* kept = AddStream("0123456789");
+    TTestRecord* other = AddRecord(1, QByteArray(20000, 'x'));
+    Store->Save(true);
+    TMemoryStream whole;
+    int version = 0;
+    Store->GetObjectRelease(kept, whole, version);
+    const QByteArray record(static_cast<const char*>(whole.Memory()), static_cast<int>(whole.Size()));
+    ASSERT_GE(record.size(), 10);
+    std::unique_ptr<TFileRangeStream> range = Store->ObjectReleaseRange(kept, 2, 5, version);
+    std::unique_ptr<TFileRangeStream> tail = Store->ObjectReleaseRange(kept, record.size() - 3, 100, version);
+    for (int i = 0; i < 3; ++i) {
+        Change(other, i);
+        other->Payload = QByteArray(30000 + 5000 * i, char('a' + i));
+        Store->Save(false);
+    }
+    QByteArray read(5, '\0');
+    EXPECT_EQ(range->Read(read.data(), 5), 5);
+    EXPECT_EQ(read, record.mid(2, 5));
+    EXPECT_EQ(tail->Size(), 3);
+    QByteArray last(3, '\0');
+    EXPECT_EQ(tail->Read(last.data(), 3), 3);
+    EXPECT_EQ(last, record.right(3));
+    EXPECT_EQ(Store->ObjectReleaseRange(kept, record.size() + 8, 4, version)->Size(), 0);
+}
+
 TEST_F(StoreReleases, UndoDiscardsUnsavedChangesWithoutSteppingBack) {
     Create();
     TTestRecord* record = AddRecord(1);

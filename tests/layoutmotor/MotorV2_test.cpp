@@ -142,7 +142,8 @@ protected:
         }
         return result;
     }
-    THeadlessLayout DoradaRun(const QStringList& APhotos, const QString& AOut);
+    // The seeded "Dorada" run: a first page, ASpreads inner spreads and a last page.
+    THeadlessLayout DoradaRun(const QStringList& APhotos, const QString& AOut, int ASpreads = 1);
     QStringList TemporaryProjects() const {
         return QDir(UserDataFolder + QStringLiteral("/tmp"))
             .entryList({QStringLiteral("*.Qrv")}, QDir::Files);
@@ -152,6 +153,7 @@ protected:
 
 private:
     int FTemplates = 0;
+    bool FDoradaLayouts = false;
 };
 
 // A style whose Category lists 4 (inner pages) and whose ratio is given.
@@ -542,33 +544,44 @@ TEST_F(MotorV2Test, UnusualRunsEndCleanly) {
 
 // The seeded run of the golden summary below: a first page, one spread and a last page, three templates
 // of one or two boxes for the spread and one for each outer page, product 3 with a fixed page count of 4.
-THeadlessLayout MotorV2Test::DoradaRun(const QStringList& APhotos, const QString& AOut) {
-    const QString style = Dir.filePath(QStringLiteral("dorada.xml"));
+THeadlessLayout MotorV2Test::DoradaRun(const QStringList& APhotos, const QString& AOut, int ASpreads) {
+    const int pageCount = 2 + 2 * ASpreads;
+    const QString style = Dir.filePath(
+        ASpreads == 1 ? QStringLiteral("dorada.xml") : QStringLiteral("dorada%1.xml").arg(pageCount));
     THeadlessLayout run;
     run.Product = 3;
     run.Style = style;
     run.Photos = APhotos;
     run.Out = AOut;
     run.Seed = 42;
-    run.Template = ProductTemplate({{{{1, 3}}}, {{{2, 4}, {3, 4}}}, {{{4, 5}}}}, 4, 4, 2);
+    std::vector<TSheetSpec> sheets{{{{1, 3}}}};
+    for (int i = 0; i < ASpreads; ++i) {
+        sheets.push_back({{{2 + 2 * i, 4}, {3 + 2 * i, 4}}});
+    }
+    sheets.push_back({{{pageCount, 5}}});
+    run.Template = ProductTemplate(sheets, pageCount, pageCount, 2);
     if (QFile::exists(style)) {
         return run;
     }
-    Layout(7301, QStringLiteral("primera"), {3}, {{10, 10, 60, 40}});
-    Layout(7302, QStringLiteral("ultima"), {5}, {{10, 10, 40, 60}});
-    Layout(7303, QStringLiteral("dos"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
-    Layout(7304, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
-    Layout(7305, QStringLiteral("panoramica"), {4, 4}, {{10, 10, 190, 90}});
+    if (!FDoradaLayouts) {
+        FDoradaLayouts = true;
+        Layout(7301, QStringLiteral("primera"), {3}, {{10, 10, 60, 40}});
+        Layout(7302, QStringLiteral("ultima"), {5}, {{10, 10, 40, 60}});
+        Layout(7303, QStringLiteral("dos"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
+        Layout(7304, QStringLiteral("una"), {4}, {{10, 10, 60, 40}});
+        Layout(7305, QStringLiteral("panoramica"), {4, 4}, {{10, 10, 190, 90}});
+    }
     {
         QFile file(style);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(
             QStringLiteral("<Estilo><Name>Dorada</Name><Motor>v2</Motor><Category>4</Category>"
-                           "<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>4</NumberOfPages>"
+                           "<RatioMin>1</RatioMin><RatioMax>4</RatioMax><NumberOfPages>%2</NumberOfPages>"
                            "<FixNumberOfPages>2</FixNumberOfPages><FixNumberOfFrames>2</FixNumberOfFrames>"
                            "%1</Estilo>")
                 .arg(Layouts({QStringLiteral("primera"), QStringLiteral("ultima"), QStringLiteral("dos"),
                               QStringLiteral("una"), QStringLiteral("panoramica")}))
+                .arg(pageCount)
                 .toUtf8());
     }
     return run;
@@ -597,13 +610,16 @@ TEST_F(MotorV2Test, SeededRunMatchesTheGoldenSummary) {
     EXPECT_TRUE(TemporaryProjects().isEmpty());
 }
 
-// The boxes of a sheet are drawn side by side and its commit is written behind the run: the project must
-// not depend on that. The seeded run on one processor and on every processor gives the same file, byte for
-// byte, with textured photos that are scaled both down and up into their boxes.
+// The boxes are drawn side by side, the next sheets are laid out while a sheet is drawn and each commit is
+// written behind the run: the project must not depend on that. The seeded run on one processor and on every
+// processor gives the same file, byte for byte, with textured photos that are scaled both down and up into
+// their boxes; once on the short book, once on a book of more sheets than are laid out ahead of their
+// drawing, so that sheets are drawn and committed while later ones are laid out.
 TEST_F(MotorV2Test, TheProjectDoesNotDependOnTheProcessorsAndItsSummaryReadsNoPictures) {
+    // Landscape photos but for the last page's: the sixth of the short book and the last of the long one.
     QStringList files;
-    for (int i = 0; i < 6; ++i) {
-        const bool landscape = i < 5;
+    for (int i = 0; i < 27; ++i) {
+        const bool landscape = i != 5 && i != 26;
         const int scale = i % 2 == 0 ? 24 : 3;  // larger and smaller than the boxes
         TIEBitmap picture(landscape ? 50 * scale : 30 * scale, landscape ? 30 * scale : 50 * scale, ie24RGB);
         uint32_t seed = 977u * (i + 1);
@@ -629,19 +645,33 @@ TEST_F(MotorV2Test, TheProjectDoesNotDependOnTheProcessorsAndItsSummaryReadsNoPi
             break;
         }
     }
-    const auto project = [&](const cpu_set_t& AProcessors, const QString& AName) {
+    const auto project = [&](const cpu_set_t& AProcessors, const QStringList& APhotos, int ASpreads,
+                             const QString& AName) {
         sched_setaffinity(0, sizeof AProcessors, &AProcessors);
         const QString out = Dir.filePath(AName);
-        RunHeadlessLayout(DoradaRun(files, out));
+        RunHeadlessLayout(DoradaRun(APhotos, out, ASpreads));
         sched_setaffinity(0, sizeof all, &all);
         QFile file(out);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     };
-    const QByteArray alone = project(one, QStringLiteral("uno.Qrv"));
-    const QByteArray every = project(all, QStringLiteral("todos.Qrv"));
+    const QStringList six = files.mid(0, 6);
+    const QByteArray alone = project(one, six, 1, QStringLiteral("uno.Qrv"));
+    const QByteArray every = project(all, six, 1, QStringLiteral("todos.Qrv"));
     EXPECT_TRUE(alone == every) << "1 processor: " << alone.size() << " bytes, " << CPU_COUNT(&all)
                                 << " processors: " << every.size() << " bytes";
+    {
+        QStringList book = files;
+        book.removeAt(5);
+        const QByteArray bookAlone = project(one, book, 12, QStringLiteral("libro-uno.Qrv"));
+        const QByteArray bookEvery = project(all, book, 12, QStringLiteral("libro-todos.Qrv"));
+        EXPECT_TRUE(bookAlone == bookEvery) << "1 processor: " << bookAlone.size() << " bytes, "
+                                            << CPU_COUNT(&all) << " processors: " << bookEvery.size() << " bytes";
+        EXPECT_GT(bookAlone.size(), alone.size());  // the book was made, with more photos
+        QFile::remove(Dir.filePath(QStringLiteral("libro-uno.Qrv")));
+        QFile::remove(Dir.filePath(QStringLiteral("libro-todos.Qrv")));
+    }
+    files = six;
 
     // The summary reads the boxes' places and photos from the project, not their pictures, which are most
     // of the file.
