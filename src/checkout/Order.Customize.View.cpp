@@ -319,7 +319,9 @@ void TOrderCustomizeView::ShowPrice(bool AMayAsk) {
     TStringList missing;
     const std::optional<TCurrency> price = FModel.DisplayedPrice(AMayAsk ? &missing : nullptr);
     if (missing.Count() > 0) {
-        auto [work, prices] = PricesRequest(FModel.PriceMatrix(), missing);
+        auto request = PricesRequest(FModel.PriceMatrix(), missing);
+        std::function<void()> work = std::move(request.first);
+        std::shared_ptr<TPriceItemList> prices = std::move(request.second);
         FPricing = true;
         FPriceAgain = false;
         try {
@@ -387,8 +389,9 @@ void TOrderCustomizeView::OkBtnClick() {
             return PriceWork();
         }
         // The choices name items whose prices are still to come: the step goes on once they are in.
-        auto [work, prices] = PricesRequest(FModel.PriceMatrix(), missing);
-        RunRequestStep(FOkBtn, true, PricesText, std::move(work), [this, prices] {
+        auto request = PricesRequest(FModel.PriceMatrix(), missing);
+        std::shared_ptr<TPriceItemList> prices = std::move(request.second);
+        RunRequestStep(FOkBtn, true, PricesText, std::move(request.first), [this, prices] {
             FModel.TakePriceMatrix(std::move(*prices));
             return PriceWork();
         });

@@ -162,7 +162,7 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent, TPickerPlaces APlaces)
     int i = 0;
     for (const auto& [name, text, folder] : shortcuts) {
         auto* button = MakeButton(QString::fromLatin1(name), text, QRect(8, 48 + 30 * i, 224, 26));
-        connect(button, &QPushButton::clicked, this, [this, folder] {
+        connect(button, &QPushButton::clicked, this, [this, folder = folder] {
             if (!folder.isEmpty() && QDir(folder).exists()) {
                 SetSelectedFolder(folder);
             }
