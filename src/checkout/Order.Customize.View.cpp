@@ -339,11 +339,7 @@ void TOrderCustomizeView::ShowPrice(bool AMayAsk) {
                                      if (AError) {
                                          // No price can be had now: the field stays empty, and the next
                                          // change asks again.
-                                         try {
-                                             std::rethrow_exception(AError);
-                                         } catch (...) {
-                                             WriteLogException();
-                                         }
+                                         WriteLogException(AError);
                                          if (again) {
                                              ShowPrice(true);
                                          }

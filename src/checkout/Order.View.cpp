@@ -315,11 +315,7 @@ void TOrderView::StepFailed(const std::exception_ptr& AError, TStatus AEntered, 
     }
     // A request ended by closing the window closes it without a word.
     if (!IsCancelled(AError)) {
-        try {
-            std::rethrow_exception(AError);
-        } catch (...) {
-            WriteLogException();
-        }
+        WriteLogException(AError);
         ShowPlainMessage(CheckoutErrorText(AError));
     }
     Cancel();

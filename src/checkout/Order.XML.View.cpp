@@ -69,14 +69,6 @@ TOrderStepForm* NewStepForm(const QString& AName, QWidget* AOwner) {
     return new TOrderXMLSaveView(AOwner);
 }
 
-void LogFailure(const std::exception_ptr& AError) {
-    try {
-        std::rethrow_exception(AError);
-    } catch (...) {
-        WriteLogException();
-    }
-}
-
 int Utf8Length(const QString& AText) {
     return static_cast<int>(AText.toUtf8().size());
 }
@@ -262,7 +254,7 @@ void TOrderXMLView::StepFailed(const std::exception_ptr& AError) {
             return;
         }
     } else if (!IsCancelled(AError)) {
-        LogFailure(AError);
+        WriteLogException(AError);
         ShowPlainMessage(CheckoutErrorText(AError));
     }
     Cancel();
@@ -270,7 +262,7 @@ void TOrderXMLView::StepFailed(const std::exception_ptr& AError) {
 
 void TOrderXMLView::PassFailedRequest(const std::exception_ptr& AError) {
     if (AError) {
-        LogFailure(AError);
+        WriteLogException(AError);
         TakeRequestFault();
     }
 }

@@ -253,12 +253,15 @@ void WriteLogFmt(const QString& format, TFormatArgs args, int level) {
 }
 
 void WriteLogException() {
-    const std::exception_ptr current = std::current_exception();
-    if (!current) {
+    WriteLogException(std::current_exception());
+}
+
+void WriteLogException(const std::exception_ptr& AError) {
+    if (!AError) {
         return;
     }
     try {
-        std::rethrow_exception(current);
+        std::rethrow_exception(AError);
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const Exception*>(&e);
         QString message = own != nullptr ? own->Message() : QString::fromUtf8(e.what());

@@ -251,6 +251,8 @@ void WriteLogFmt(const QString& format, TFormatArgs args, int level);
 // program's exceptions included): its class, the module and its message. Anything else, or no exception,
 // writes nothing. Call it from a catch block.
 void WriteLogException();
+// The same for an exception caught earlier (a worker's, handed on); nil writes nothing.
+void WriteLogException(const std::exception_ptr& AError);
 // The class name of an exception without the program's namespace ("EInvalidFileType").
 QString ExceptionClassName(const std::exception& e);
 
