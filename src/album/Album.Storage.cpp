@@ -488,28 +488,31 @@ void TCustomAlbumStorage::SetImageStream(TLayerImage* ABitmap, const QString& AF
     SetImageStream(ABitmap, file, AFileFormat);
 }
 
-std::unique_ptr<TFragmentMemoryStream> TCustomAlbumStorage::ImageRecord(const QString& AFileName,
-                                                                        int AFileFormat) {
-    TFileStreamEx file(AFileName, fmOpenRead);
-    const int64_t size = file.Size();
-    if (size > INT32_MAX) {
-        throw EReadError(QStringLiteral("Stream read error"));
+void TCustomAlbumStorage::SetImageFiles(std::vector<TImageFile>& AFiles) {
+    std::vector<TFileRelease> releases;
+    releases.reserve(AFiles.size());
+    for (const TImageFile& image : AFiles) {
+        if (image.Size > INT32_MAX) {
+            throw EReadError(QStringLiteral("Stream read error"));
+        }
+        TFileRelease& release = releases.emplace_back();
+        release.Object = image.Bitmap;
+        // The record as SetImageStream writes it: the format, the file's size and its bytes.
+        TMemoryStream head;
+        TObjectStorageWriter writer(head);
+        writer.WriteInteger(image.FileFormat);
+        writer.WriteInteger(static_cast<int32_t>(image.Size));
+        release.Prefix = QByteArray(static_cast<const char*>(head.Memory()), static_cast<qsizetype>(head.Size()));
+        release.Source = image.FileName;
+        release.Size = image.Size;
     }
-    file.SetPosition(0);
-    auto record = std::make_unique<TFragmentMemoryStream>();
-    record->Reserve(8 + size);
-    TObjectStorageWriter writer(*record);
-    writer.WriteInteger(AFileFormat);
-    writer.WriteInteger(static_cast<int32_t>(size));
-    if (record->WriteFromSource(file, size) != size) {
-        throw EReadError(QStringLiteral("Stream read error"));
+    AddObjectReleasesFromFiles(releases);
+    for (const TFileRelease& release : releases) {
+        if (release.Error != 0) {
+            throw EReadError(QStringLiteral("Cannot read file \"%1\". %2")
+                                 .arg(QFileInfo(release.Source).absoluteFilePath(), SysErrorMessage(release.Error)));
+        }
     }
-    record->SetPosition(0);
-    return record;
-}
-
-void TCustomAlbumStorage::SetImageRecord(TLayerImage* ABitmap, std::unique_ptr<TFragmentMemoryStream> ARecord) {
-    AddObjectRelease(ABitmap, std::move(ARecord), 0);
 }
 
 void TCustomAlbumStorage::SetSheetFlags(int AVersion) {

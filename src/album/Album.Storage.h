@@ -155,12 +155,17 @@ public:
     // Keeps an encoded picture file as a new release of ABitmap's record. AFileFormat 0 detects it.
     void SetImageStream(TLayerImage* ABitmap, TStream& AStream, int AFileFormat);
     void SetImageStream(TLayerImage* ABitmap, const QString& AFileName, int AFileFormat);
-    // The record SetImageStream keeps for the picture file AFileName of format AFileFormat (not 0), read
-    // from the file straight into it; touches no store, so pictures are read side by side. Raises what
-    // opening or reading the file raises.
-    static std::unique_ptr<TFragmentMemoryStream> ImageRecord(const QString& AFileName, int AFileFormat);
-    // Keeps such a record as a new release of ABitmap's record, without copying its bytes.
-    void SetImageRecord(TLayerImage* ABitmap, std::unique_ptr<TFragmentMemoryStream> ARecord);
+    // A picture file of a known format (not 0) and size, to be kept as SetImageStream keeps it.
+    struct TImageFile {
+        TLayerImage* Bitmap = nullptr;
+        int FileFormat = 0;
+        QString FileName;
+        int64_t Size = 0;
+    };
+    // Keeps each file as a new release of its picture's record, copied straight into the project's file
+    // and placed in their order (TObjectStorage::AddObjectReleasesFromFiles). Copied here, a file that
+    // cannot be read is raised once the others are copied, and its picture keeps no new release.
+    void SetImageFiles(std::vector<TImageFile>& AFiles);
 
     // The project check: empties the problem list and checks every layer of every sheet; layers that are
     // not in memory are read for the check alone, without their pictures.

@@ -3,6 +3,7 @@
 #include "dunmarro/maindefs.h"
 #include "rtl/CodePage.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <aio.h>
@@ -66,13 +67,17 @@ TFileStreamEx::~TFileStreamEx() {
     } catch (...) {
         WriteLogException();
     }
-    if (FWriter.joinable()) {
+    if (FWriter.joinable() || FCopier.joinable()) {
         {
             std::lock_guard lock(FJobLock);
             FStopping = true;
         }
         FJobsChanged.notify_all();
-        FWriter.join();
+        for (std::thread* thread : {&FWriter, &FCopier}) {
+            if (thread->joinable()) {
+                thread->join();
+            }
+        }
     }
     try {
         WaitFlushAsync();
@@ -188,7 +193,10 @@ struct TFileStreamEx::TJob {
     bool Completion = false;
     int64_t Offset = 0;
     std::unique_ptr<TFragmentMemoryStream> Data;
+    QString Source;  // a file of SourceSize bytes, copied after Data
+    int64_t SourceSize = 0;
     int64_t Zeros = 0;
+    std::pair<int64_t, int64_t> Range;  // the bytes the job writes
     int64_t ClosingOffset = 0;
     QByteArray Closing;
 };
@@ -211,18 +219,99 @@ int WriteFully(int AHandle, const char* ABuffer, int64_t ACount, int64_t AOffset
     return 0;
 }
 
+int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, int64_t ACount) {
+    // Within the system first: no byte passes through this process, and a file system that shares
+    // blocks between files may not copy them at all.
+    while (ACount > 0) {
+        loff_t from = ASourceOffset;
+        loff_t to = AOffset;
+        const ssize_t n = ::copy_file_range(ASource, &from, AHandle, &to, static_cast<size_t>(ACount), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // Not between these files (or no byte copied, as some file systems answer): through memory
+            // below, which tells a source that ends from one that cannot be read.
+            break;
+        }
+        ASourceOffset += n;
+        AOffset += n;
+        ACount -= n;
+    }
+    // A buffer the thread keeps: small enough to stay in the processor's cache between the read and the
+    // write, and never cleared or mapped afresh.
+    constexpr int64_t kBufferSize = 256 << 10;
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    while (ACount > 0) {
+        const ssize_t n =
+            ::pread(ASource, buffer.get(), static_cast<size_t>(std::min(ACount, kBufferSize)), ASourceOffset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        if (const int error = WriteFully(AHandle, buffer.get(), n, AOffset)) {
+            return error;
+        }
+        ASourceOffset += n;
+        AOffset += n;
+        ACount -= n;
+    }
+    return 0;
+}
+
+// Copies the file AName, which must be ACount bytes long, to AOffset of AHandle; 0 or an errno.
+int CopyFile(int AHandle, int64_t AOffset, const QString& AName, int64_t ACount) {
+    const int source = ::open(QFile::encodeName(AName).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return errno;
+    }
+    struct stat status {};
+    int error = ::fstat(source, &status) != 0 ? errno : status.st_size != ACount ? EIO : 0;
+    if (error == 0) {
+        error = CopyFully(AHandle, AOffset, source, 0, ACount);
+    }
+    ::close(source);
+    return error;
+}
+
+// Whether any of the ranges [begin, end) shares a byte with [ABegin, AEnd).
+bool Touches(const std::vector<std::pair<int64_t, int64_t>>& ARanges, int64_t ABegin, int64_t AEnd) {
+    return std::any_of(ARanges.begin(), ARanges.end(),
+                       [&](const auto& range) { return ABegin < range.second && range.first < AEnd; });
+}
+
 int SyncData(int AHandle) {
     return ::fdatasync(AHandle) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
+int TFileStreamEx::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
+    if (Count <= 0) {
+        return 0;
+    }
+    WaitCompletionAt(Offset, Count);
+    FModified = true;
+    return WriteFully(FHandle, static_cast<const char*>(Buffer), Count, Offset);
+}
+
+int TFileStreamEx::CopyAt(int64_t Offset, const QString& ASource, int64_t ACount) {
+    WaitCompletionAt(Offset, ACount);
+    FModified = true;
+    return CopyFile(FHandle, Offset, ASource, ACount);
+}
+
 void TFileStreamEx::WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) {
     {
         // One completion in flight at most: the one before has written its closing bytes before this one
         // is handed over, so a process that ends now loses no more than the completion it was writing.
+        // Copies queued before it are blocks of its release too.
         std::unique_lock lock(FJobLock);
-        FJobsChanged.wait(lock, [&] { return FCompletionsInFlight == 0 || FJobError != 0; });
+        FJobsChanged.wait(lock, [&] {
+            return (FCompletionsInFlight == 0 && FCopies.empty() && !FCopyRunning) || FJobError != 0;
+        });
     }
     RaiseJobFailure();
     WaitFlushAsync();
@@ -251,20 +340,112 @@ void TFileStreamEx::WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryS
           std::max<int64_t>(end, AHeaderOffset + AHeader.size()));
 }
 
+void TFileStreamEx::CopyBehind(int64_t Offset, const QByteArray& APrefix, const QString& ASource, int64_t ASize,
+                               int64_t AZeros, int64_t AHeaderOffset, const QByteArray& AHeader) {
+    RaiseJobFailure();
+    auto job = std::make_unique<TJob>();
+    job->Offset = Offset;
+    job->Data = std::make_unique<TFragmentMemoryStream>();
+    job->Data->WriteBuffer(APrefix.constData(), APrefix.size());
+    job->Source = ASource;
+    job->SourceSize = ASize;
+    job->Zeros = AZeros;
+    job->ClosingOffset = AHeaderOffset;
+    job->Closing = AHeader;
+    const int64_t begin = std::min(Offset, AHeaderOffset);
+    const int64_t end = std::max<int64_t>(Offset + APrefix.size() + ASize + AZeros, AHeaderOffset + AHeader.size());
+    // After the jobs queued before it that touch its bytes, such as the free header its block had.
+    WaitCompletionAt(begin, end - begin);
+    FModified = true;
+    {
+        std::lock_guard lock(FJobLock);
+        AddPending(*job, begin, end);
+        FCopyRanges.emplace_back(begin, end);
+        FCopies.push_back(std::move(job));
+    }
+    if (!FCopier.joinable()) {
+        FCopier = std::thread([this] { RunCopies(); });
+    }
+    FJobsChanged.notify_all();
+}
+
+void TFileStreamEx::RunCopies() {
+    std::unique_lock lock(FJobLock);
+    for (;;) {
+        FJobsChanged.wait(lock, [&] { return FStopping || !FCopies.empty(); });
+        if (FCopies.empty()) {
+            return;
+        }
+        const std::unique_ptr<TJob> job = std::move(FCopies.front());
+        FCopies.erase(FCopies.begin());
+        FCopyRunning = true;
+        const bool failed = FJobError != 0 || FAbandoned.load();
+        lock.unlock();
+        const int error = failed ? 0 : RunJob(*job);
+        lock.lock();
+        if (error != 0 && FJobError == 0) {
+            FJobError = error;
+        }
+        if (FJobError != 0) {
+            FCopies.clear();
+        }
+        RemovePending(*job);
+        FCopyRanges.erase(std::find(FCopyRanges.begin(), FCopyRanges.end(), job->Range));
+        FCopyRunning = false;
+        SettlePending();
+        FJobsChanged.notify_all();
+    }
+}
+
+void TFileStreamEx::AddPending(TJob& AJob, int64_t ABegin, int64_t AEnd) {
+    if (!FJobsPending.load()) {
+        FPendingRanges.clear();
+        FPendingEnd = 0;
+    }
+    AJob.Range = {ABegin, AEnd};
+    FPendingRanges.emplace_back(ABegin, AEnd);
+    FPendingEnd = std::max(FPendingEnd, AEnd);
+    FJobsPending.store(true);
+}
+
+void TFileStreamEx::RemovePending(const TJob& AJob) {
+    const auto at = std::find(FPendingRanges.begin(), FPendingRanges.end(), AJob.Range);
+    if (at != FPendingRanges.end()) {
+        FPendingRanges.erase(at);
+    }
+}
+
+void TFileStreamEx::SettlePending() {
+    FJobsPending.store(!FJobs.empty() || FJobRunning || !FCopies.empty() || FCopyRunning);
+}
+
+void TFileStreamEx::AbandonWrites() {
+    {
+        std::lock_guard lock(FJobLock);
+        FAbandoned = true;
+        if (FJobError == 0) {
+            FJobError = ECANCELED;
+        }
+    }
+    try {
+        WaitCompletion();
+    } catch (const Exception&) {
+        // the failure it was asked for
+    }
+}
+
 void TFileStreamEx::Queue(std::unique_ptr<TJob> AJob, int64_t ABegin, int64_t AEnd) {
     {
         std::unique_lock lock(FJobLock);
-        FJobsChanged.wait(lock, [&] { return FQueuedBytes <= kMaxQueuedBytes || !FJobsPending.load(); });
+        FJobsChanged.wait(lock, [&] {
+            return (!Touches(FCopyRanges, ABegin, AEnd) &&
+                    (FQueuedBytes <= kMaxQueuedBytes || !FJobsPending.load())) ||
+                   FJobError != 0;
+        });
         FQueuedBytes += AJob->Data ? AJob->Data->Size() : 0;
         FCompletionsInFlight += AJob->Completion ? 1 : 0;
-        if (!FJobsPending.load()) {
-            FPendingRanges.clear();
-            FPendingEnd = 0;
-        }
-        FPendingRanges.emplace_back(ABegin, AEnd);
-        FPendingEnd = std::max(FPendingEnd, AEnd);
+        AddPending(*AJob, ABegin, AEnd);
         FJobs.push_back(std::move(AJob));
-        FJobsPending.store(true);
     }
     if (!FWriter.joinable()) {
         FWriter = std::thread([this] { RunJobs(); });
@@ -309,15 +490,12 @@ void TFileStreamEx::RunJobs() {
             FCompletionsInFlight = 0;
         }
         FJobRunning = false;
-        if (FJobs.empty()) {
-            FJobsPending.store(false);
-        }
+        SettlePending();
         FJobsChanged.notify_all();
     }
 }
 
 int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed) {
-    static const char zeros[65536] = {};
     // The blocks written, whose way to the disk starts at once (below).
     int64_t begin = INT64_MAX;
     int64_t end = 0;
@@ -326,36 +504,29 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
     // is on disk.
     for (const auto& job : AJobs) {
         int error = 0;
+        if (FAbandoned.load()) {
+            return ECANCELED;
+        }
         if (job->Completion) {
             error = SyncData(FHandle);
             AFlushOwed = true;
         }
-        if (job->Data) {
-            int64_t at = job->Offset;
-            job->Data->ForEachPart([&](const void* part, int64_t size) {
-                if (error == 0) {
-                    error = WriteFully(FHandle, static_cast<const char*>(part), size, at);
-                }
-                at += size;
-            });
-        }
-        for (int64_t left = job->Zeros, at = job->Offset + (job->Data ? job->Data->Size() : 0);
-             error == 0 && left > 0;) {
-            const int64_t n = std::min<int64_t>(left, sizeof zeros);
-            error = WriteFully(FHandle, zeros, n, at);
-            left -= n;
-            at += n;
-        }
         if (error == 0) {
-            error = WriteFully(FHandle, job->Closing.constData(), job->Closing.size(), job->ClosingOffset);
+            error = RunJob(*job);
         }
         if (error != 0) {
             return error;
         }
         if (job->Data) {
             begin = std::min(begin, std::min(job->Offset, job->ClosingOffset));
-            end = std::max(end, job->Offset + job->Data->Size() + job->Zeros);
+            end = std::max(end, job->Offset + job->Data->Size() + job->SourceSize + job->Zeros);
         }
+        {
+            // Reads and writes that wait for these bytes may go on.
+            std::lock_guard lock(FJobLock);
+            RemovePending(*job);
+        }
+        FJobsChanged.notify_all();
         if (job->Completion) {
             // The next completion may be handed over now.
             {
@@ -374,9 +545,40 @@ int TFileStreamEx::RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFl
     return 0;
 }
 
+int TFileStreamEx::RunJob(const TJob& AJob) {
+    static const char zeros[65536] = {};
+    int error = 0;
+    int64_t at = AJob.Offset;
+    if (AJob.Data) {
+        AJob.Data->ForEachPart([&](const void* part, int64_t size) {
+            if (error == 0) {
+                error = WriteFully(FHandle, static_cast<const char*>(part), size, at);
+            }
+            at += size;
+        });
+    }
+    if (error == 0 && !AJob.Source.isEmpty()) {
+        error = CopyFile(FHandle, at, AJob.Source, AJob.SourceSize);
+        if (error != 0) {
+            WriteLog(QStringLiteral("Cannot read file \"%1\". %2").arg(AJob.Source, SysErrorMessage(error)), 3);
+        }
+    }
+    at += AJob.SourceSize;
+    for (int64_t left = AJob.Zeros; error == 0 && left > 0;) {
+        const int64_t n = std::min<int64_t>(left, sizeof zeros);
+        error = WriteFully(FHandle, zeros, n, at);
+        left -= n;
+        at += n;
+    }
+    if (error == 0) {
+        error = WriteFully(FHandle, AJob.Closing.constData(), AJob.Closing.size(), AJob.ClosingOffset);
+    }
+    return error;
+}
+
 void TFileStreamEx::RaiseJobFailure() {
     int error = 0;
-    if (FJobsPending.load() || FWriter.joinable()) {
+    if (FJobsPending.load() || FWriter.joinable() || FCopier.joinable()) {
         std::lock_guard lock(FJobLock);
         error = FJobError;
     }
@@ -388,7 +590,7 @@ void TFileStreamEx::RaiseJobFailure() {
 void TFileStreamEx::WaitCompletion() {
     if (FJobsPending.load()) {
         std::unique_lock lock(FJobLock);
-        FJobsChanged.wait(lock, [&] { return FJobs.empty() && !FJobRunning; });
+        FJobsChanged.wait(lock, [&] { return FJobs.empty() && !FJobRunning && FCopies.empty() && !FCopyRunning; });
     }
     RaiseJobFailure();
 }
@@ -397,16 +599,15 @@ void TFileStreamEx::WaitCompletionAt(int64_t Offset, int64_t Count) {
     if (!FJobsPending.load()) {
         return;
     }
-    bool touches;
+    const auto touches = [&] { return Touches(FPendingRanges, Offset, Offset + Count); };
     {
-        std::lock_guard lock(FJobLock);
-        touches = std::any_of(FPendingRanges.begin(), FPendingRanges.end(), [&](const auto& range) {
-            return Offset < range.second && range.first < Offset + Count;
-        });
+        std::unique_lock lock(FJobLock);
+        if (!touches()) {
+            return;
+        }
+        FJobsChanged.wait(lock, [&] { return FJobError != 0 || !touches(); });
     }
-    if (touches) {
-        WaitCompletion();
-    }
+    RaiseJobFailure();
 }
 
 void TFileStreamEx::WaitFlushAsync() {

@@ -104,12 +104,26 @@ public:
     // it: a completion never names bytes that did not reach the file.
     virtual void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
                              int64_t AHeaderOffset, const QByteArray& AHeader);
+    // The same with the file ASource (ASize bytes) after APrefix: the thread opens and copies it as CopyAt
+    // does, so its bytes are never held in memory. A source that cannot be read, or whose size changed, is
+    // the thread's failure, and its file is named in the run log.
+    void CopyBehind(int64_t Offset, const QByteArray& APrefix, const QString& ASource, int64_t ASize,
+                    int64_t AZeros, int64_t AHeaderOffset, const QByteArray& AHeader);
+    // Drops what the writing thread has not started yet, and waits for what it is writing: for a file that
+    // is about to be thrown away. Every later call that writes or waits for the thread raises ECANCELED.
+    void AbandonWrites();
     // Waits until the writing thread has written everything handed to it, and raises its failure (which
     // it keeps raising): what must not act on bytes that never reached the file asks here first.
     void WaitWritten() { WaitCompletion(); }
     // Reads at Offset without moving the position: one system call (opening a store reads every block
     // header this way). Gives the count read, 0 on an error.
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
+    // Writes at Offset without moving the position, after the queued jobs that touch those bytes: threads
+    // that write apart may write at once. Gives 0, or the errno of the failure.
+    int WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
+    // Copies the file ASource, which must be ACount bytes long (else EIO), to Offset in the same way:
+    // within the system where it can, else through a small buffer of the calling thread's.
+    int CopyAt(int64_t Offset, const QString& ASource, int64_t ACount);
 
     int Handle() const { return FHandle; }
     const QString& FileName() const { return FFileName; }
@@ -120,30 +134,50 @@ private:
     void WaitFlushAsync();
     // Waits until the writing thread has run every queued job, and raises its failure.
     void WaitCompletion();
-    // Waits for it when a queued job touches the bytes [Offset, Offset + Count).
+    // Waits until no queued or running job touches the bytes [Offset, Offset + Count), and raises the
+    // thread's failure when it waited.
     void WaitCompletionAt(int64_t Offset, int64_t Count);
     void RaiseJobFailure();
     // What the writing thread may have still to write before a caller waits for it: a slow disk costs
     // memory only up to here.
     static constexpr int64_t kMaxQueuedBytes = 256 << 20;
     void Queue(std::unique_ptr<TJob> AJob, int64_t ABegin, int64_t AEnd);
+    // Counts the bytes [ABegin, AEnd) as the job's, to be written: FJobLock held.
+    void AddPending(TJob& AJob, int64_t ABegin, int64_t AEnd);
+    // The job has run: its bytes may be read (FJobLock held).
+    void RemovePending(const TJob& AJob);
+    // Whether jobs or copies wait or run, kept in FJobsPending (FJobLock held).
+    void SettlePending();
     // The writing thread: runs the queued jobs in their order until the stream closes.
     void RunJobs();
     int RunBatch(std::vector<std::unique_ptr<TJob>>& AJobs, bool& AFlushOwed);
+    // The copying thread: runs the queued copies in their order until the stream closes. Beside the jobs,
+    // so that blocks written behind need not wait for photos being copied.
+    void RunCopies();
+    // Writes a job's bytes: data, the source's bytes, zeros, and the closing bytes; 0 or an errno.
+    int RunJob(const TJob& AJob);
 
     int FHandle = -1;
     QString FFileName;
-    bool FModified = false;
+    std::atomic<bool> FModified{false};
     std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
     std::thread FWriter;               // the writing thread, not joinable until the first job
+    std::thread FCopier;               // the copying thread, not joinable until the first copy
+    std::vector<std::unique_ptr<TJob>> FCopies;  // copies queued, not yet taken by the copying thread
+    bool FCopyRunning = false;
+    // The bytes the queued or running copies write: a job that touches them waits to be queued until
+    // they are written, as a copy waits for the jobs that touch its bytes.
+    std::vector<std::pair<int64_t, int64_t>> FCopyRanges;
     std::mutex FJobLock;
     std::condition_variable FJobsChanged;
     std::vector<std::unique_ptr<TJob>> FJobs;  // queued, not yet taken by the thread
     bool FJobRunning = false;
     bool FStopping = false;
     int FJobError = 0;                      // the errno of the thread's first failure
+    std::atomic<bool> FAbandoned{false};    // AbandonWrites was called: the thread starts no more jobs
     std::atomic<bool> FJobsPending{false};  // jobs queued or running
-    // The bytes that queued or running jobs write, [begin, end) each, and where the last of them ends.
+    // The bytes that queued or running jobs write, [begin, end) each (a job's range goes when it has run),
+    // and where the last of them ends.
     std::vector<std::pair<int64_t, int64_t>> FPendingRanges;
     int64_t FPendingEnd = 0;
     int64_t FQueuedBytes = 0;      // data of the jobs not yet run: past kMaxQueuedBytes, Queue waits

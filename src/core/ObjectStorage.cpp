@@ -1435,12 +1435,15 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
         }
         throw;
     }
-    FFileVersion = std::max(FFileVersion, AVersion);
-    TObjectStorageReleaseItem* written = block.get();
-    AItem->Release.Add(std::move(block));
-    AItem->Current = written;
+    SetCurrentBlock(AItem, std::move(block));
+}
+
+void TObjectStorage::SetCurrentBlock(TObjectStorageItem* AItem, std::unique_ptr<TObjectStorageReleaseItem> ABlock) {
+    FFileVersion = std::max(FFileVersion, ABlock->Version);
+    AItem->Current = ABlock.get();
     AItem->Modified = false;
-    AItem->ReleaseNumber = ARelease;
+    AItem->ReleaseNumber = ABlock->ReleaseNumber;
+    AItem->Release.Add(std::move(ABlock));
 }
 
 void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
@@ -1672,6 +1675,84 @@ void TObjectStorage::AddRelease(TObjectStorageItem* AItem, TStream& AData, int A
     ReplaceBlocksOfRelease(AItem, release);
     WriteBlock(AItem, release, AItem->ClassID, AVersion, AData, AOwner);
     FModified = true;
+}
+
+void TObjectStorage::AddObjectReleasesFromFiles(std::vector<TFileRelease>& AReleases) {
+    std::vector<TObjectStorageItem*> items;
+    for (TFileRelease& file : AReleases) {
+        items.push_back(FCatalog.FindByObjectRef(file.Object));
+        if (items.back() == nullptr) {
+            throw Exception(kAddObjectReleaseMissing);
+        }
+        Assert(file.Version >= 0 && file.Version <= 0x7FFF,
+               QStringLiteral("Object version %1 out of range").arg(file.Version));
+        file.Error = 0;
+    }
+    if (AReleases.empty()) {
+        return;
+    }
+    Trace([&] {
+        return QStringLiteral("TObjectStorage.AddObjectReleasesFromFiles(%1 files)").arg(AReleases.size());
+    });
+    OpenRelease();
+    const int release = FReleaseNumber;
+    TFileStreamEx& stream = Stream();
+    for (size_t i = 0; i < AReleases.size(); ++i) {
+        TFileRelease& file = AReleases[i];
+        TObjectStorageItem* item = items[i];
+        ReplaceBlocksOfRelease(item, release);
+        const int64_t dataSize = file.Prefix.size() + file.Size;
+        std::unique_ptr<TObjectStorageReleaseItem> block = GetFreeBlock(dataSize);
+        block->ObjectNumber = item->ObjectNumber;
+        block->ReleaseNumber = release;
+        block->ClassID = item->ClassID;
+        block->Version = file.Version;
+        const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (file.Version << 16) | item->ClassID,
+                                  static_cast<int32_t>(block->Size)};
+        const int64_t headerAt = block->Position - kBlockHeaderSize;
+        if (FReleaseInBackground && !OrderEveryWrite()) {
+            // The stream's thread copies the file in order with the other blocks written behind; a read of
+            // the record waits for it.
+            try {
+                stream.CopyBehind(block->Position, file.Prefix, file.Source, file.Size,
+                                  block->Size - dataSize, headerAt,
+                                  QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
+            } catch (...) {
+                *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
+                FreeReleaseItem(std::move(block));
+                throw;
+            }
+        } else {
+            // Data first, header last: until its header is written the block reads as free.
+            int error = stream.WriteAt(block->Position, file.Prefix.constData(), file.Prefix.size());
+            if (error == 0) {
+                error = stream.CopyAt(block->Position + file.Prefix.size(), file.Source, file.Size);
+            }
+            static const char zeros[65536] = {};
+            for (int64_t at = block->Position + dataSize, end = block->Position + block->Size;
+                 error == 0 && at < end; at += static_cast<int64_t>(sizeof zeros)) {
+                error = stream.WriteAt(at, zeros, std::min<int64_t>(end - at, sizeof zeros));
+            }
+            if (error == 0 && OrderEveryWrite()) {
+                SyncFile();
+            }
+            if (error == 0) {
+                error = stream.WriteAt(headerAt, &header, sizeof header);
+            }
+            if (error == 0 && OrderEveryWrite()) {
+                SyncFile();
+            }
+            if (error != 0) {
+                file.Error = error;
+                *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
+                FreeReleaseItem(std::move(block));
+                continue;
+            }
+        }
+        SetCurrentBlock(item, std::move(block));
+        FModified = true;
+        NotifyModified(file.Object);
+    }
 }
 
 void TObjectStorage::AssignObjectRelease(TStoredObject* ASrc, TStoredObject* ADst) {

@@ -9,6 +9,7 @@
 #include "core/ObjectStorage.Types.h"
 #include "rtl/SyncObjs.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -193,6 +194,23 @@ public:
     // The same with a record that the store keeps as it is until the file holds it: its bytes are not
     // copied on the way.
     void AddObjectRelease(TStoredObject* AObject, std::unique_ptr<TFragmentMemoryStream> AData, int AVersion);
+    // A new release of an object made of a few bytes of its own and the first Size bytes of an open file.
+    struct TFileRelease {
+        TStoredObject* Object = nullptr;
+        QByteArray Prefix;  // the record's first bytes
+        QString Source;  // a file of Size bytes
+        int64_t Size = 0;
+        int Version = 0;
+        int Error = 0;  // after the call: 0, or the errno of a copy that failed
+    };
+    // Adds each object its release, placed in the order given as one AddObjectRelease after the other would
+    // place them, the file copied straight into the store's file (never held in memory) and the block
+    // written data first and header last. With ReleaseInBackground the stream's thread copies the files,
+    // in order with the other blocks it writes; a read of such a record waits for its copy, and a copy that
+    // fails is the thread's failure. Otherwise the files are copied here, and one that fails leaves its
+    // object as it was, with Error set; the others are added all the same. A file whose size is no longer
+    // Size fails.
+    void AddObjectReleasesFromFiles(std::vector<TFileRelease>& AReleases);
     // Reads up to ACount bytes from AOffset of the object's record, as GetObjectRelease gives it, straight
     // into ABuffer in one read of the file; gives the count read (less where the record ends) and the
     // record's version.
@@ -244,6 +262,13 @@ public:
     // A stream over the file's bytes [AOffset, AOffset + ASize), read as ReadFileAt reads them.
     std::unique_ptr<TFileRangeStream> FileRange(int64_t AOffset, int64_t ASize) {
         return std::make_unique<TFileRangeStream>(Stream(), AOffset, ASize);
+    }
+    // For a file about to be thrown away: drops the blocks the stream's thread has not started writing
+    // (TFileStreamEx::AbandonWrites). The store writes nothing more.
+    void AbandonWrites() {
+        if (FStream) {
+            FStream->AbandonWrites();
+        }
     }
     void Enter() { FCriticalSection.Enter(); }
     void Leave() { FCriticalSection.Leave(); }
@@ -392,6 +417,8 @@ private:
     void WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock, TStream& AData,
                        const void* AHeader);
     void ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease);
+    // Makes a block written (or handed to the writing thread) the item's current one, of its release.
+    void SetCurrentBlock(TObjectStorageItem* AItem, std::unique_ptr<TObjectStorageReleaseItem> ABlock);
     // While no release is completed, opening keeps every block: each block then reaches the disk data
     // first and header last, with a flush after each. Afterwards only the release's end is flushed.
     bool OrderEveryWrite() const { return FReleaseNumbersAssigned == 0; }

@@ -109,6 +109,10 @@ void TCustomAssistant::StopAndWait() {
 
 void TCustomAssistant::CloseStorage() {
     FAlbum = nullptr;
+    // Photos still being copied into the temporary project are not waited for.
+    if (FStorage != nullptr && !FTemporaryFileName.isEmpty()) {
+        FStorage->AbandonWrites();
+    }
     delete FStorage;
     FStorage = nullptr;
     if (!FTemporaryFileName.isEmpty()) {
@@ -245,32 +249,68 @@ void TCustomAssistant::ImportFrames() {
     try {
         FImportFramesCount = 0;
         NotifyImportFrames(0);
-        // The photos' files are read side by side, a few at a time, each straight into the record the store
-        // keeps for it, and stored in order: the store takes the same bytes in the same order as when each
-        // file is read in turn, and hands each record to the file as it is.
+        // Each photo's file is copied straight into the project, in order, without passing through memory;
+        // the project copies them in the background (its release is written behind), and a decode that reads
+        // a photo waits for that photo's copy alone. A photo whose format is found out or converted as it is
+        // imported, or whose file does not open, is imported in its turn, alone (and says what is wrong with
+        // its file).
         const int count = static_cast<int>(FFrames.size());
-        const int batch = std::max(1, ProcessorCount());
-        for (int first = 0; first < count; first += batch) {
+        constexpr size_t kBatch = 32;
+        std::vector<TCustomFrame*> frames;
+        std::vector<TCustomAlbumStorage::TImageFile> copies;
+        // The photos gathered so far go into the store, each reported before it is read: each picture is
+        // decoded from the store when first drawn, so its image object stays empty and unloaded.
+        const auto importCopies = [&] {
+            if (frames.empty()) {
+                return;
+            }
+            for (const TCustomFrame* frame : frames) {
+                Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
+                Trace(QStringLiteral("FileName=") + frame->FFileName);
+                NotifyImportFrames(MulDiv(100, ++FImportFramesCount, count));
+            }
+            try {
+                TStorageLock lock(*FStorage);
+                for (TCustomAlbumStorage::TImageFile& copy : copies) {
+                    auto image = std::make_unique<TLayerImage>();
+                    copy.Bitmap = image.get();
+                    FStorage->AddObject(std::move(image));
+                }
+                FStorage->SetImageFiles(copies);
+                for (size_t i = 0; i < frames.size(); ++i) {
+                    if (TObjectStorageItem* item = FStorage->Catalog().FindByObjectRef(copies[i].Bitmap)) {
+                        item->Loaded = false;
+                    }
+                    frames[i]->Bitmap = copies[i].Bitmap;
+                }
+            } catch (...) {
+                WriteLogException();
+                throw;
+            }
+            frames.clear();
+            copies.clear();
+        };
+        for (const std::unique_ptr<TCustomFrame>& frame : FFrames) {
             CheckTerminated();
-            const int end = std::min(count, first + batch);
-            std::vector<std::unique_ptr<TFragmentMemoryStream>> records(static_cast<size_t>(end - first));
-            TParallel::For(first, end - 1, [&](int i) {
-                const TCustomFrame& frame = *FFrames[static_cast<size_t>(i)];
-                if (frame.FFileType == 0 || frame.FFileType == ioRAW) {
-                    return;  // found out or converted as it is imported
-                }
+            int64_t size = -1;
+            if (frame->FFileType != 0 && frame->FFileType != ioRAW) {
                 try {
-                    records[static_cast<size_t>(i - first)] =
-                        TCustomAlbumStorage::ImageRecord(frame.FFileName, frame.FFileType);
+                    size = TFileStreamEx(frame->FFileName, fmOpenRead).Size();
                 } catch (const Exception&) {
-                    // The import opens the file itself and says what is wrong with it.
                 }
-            });
-            for (int i = first; i < end; ++i) {
-                CheckTerminated();
-                ImportFrame(*FFrames[static_cast<size_t>(i)], std::move(records[static_cast<size_t>(i - first)]));
+            }
+            if (size < 0) {
+                importCopies();
+                ImportFrame(*frame);
+                continue;
+            }
+            frames.push_back(frame.get());
+            copies.push_back({nullptr, frame->FFileType, frame->FFileName, size});
+            if (frames.size() == kBatch) {
+                importCopies();
             }
         }
+        importCopies();
     } catch (...) {
         Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
         throw;
@@ -278,27 +318,23 @@ void TCustomAssistant::ImportFrames() {
     Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
 }
 
-void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragmentMemoryStream> ARecord) {
+void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
     Trace(QStringLiteral("FileName=") + AFrame.FFileName);
     try {
         const int n = ++FImportFramesCount;
         NotifyImportFrames(MulDiv(100, n, static_cast<int>(FFrames.size())));
         Assert(FStorage != nullptr, QStringLiteral("TCustomAssistant.ImportFrame() without a project"));
-        // Without a record read ahead, the file's own bytes are stored (a camera RAW file's as a JPEG).
-        std::unique_ptr<TFileStreamEx> file;
+        TFileStreamEx file(AFrame.FFileName, fmOpenRead);
         std::unique_ptr<TMemoryStream> converted;
         int fileType = AFrame.FFileType;
-        if (ARecord == nullptr) {
-            file = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
-            if (fileType == 0) {
-                fileType = FindStreamFormat(*file);
-                file->SetPosition(0);
-            }
-            if (fileType == ioRAW) {
-                converted = CameraRawToJpeg(*file);
-                fileType = ioJPEG;
-            }
+        if (fileType == 0) {
+            fileType = FindStreamFormat(file);
+            file.SetPosition(0);
+        }
+        if (fileType == ioRAW) {
+            converted = CameraRawToJpeg(file);
+            fileType = ioJPEG;
         }
         // The picture is decoded from the store when first drawn, so the image object stays empty and
         // unloaded.
@@ -307,12 +343,7 @@ void TCustomAssistant::ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragme
         {
             TStorageLock lock(*FStorage);
             FStorage->AddObject(std::move(image));
-            if (ARecord != nullptr) {
-                FStorage->SetImageRecord(object, std::move(ARecord));
-            } else {
-                FStorage->SetImageStream(object, converted ? static_cast<TStream&>(*converted) : *file,
-                                         fileType);
-            }
+            FStorage->SetImageStream(object, converted ? static_cast<TStream&>(*converted) : file, fileType);
             if (TObjectStorageItem* item = FStorage->Catalog().FindByObjectRef(object)) {
                 item->Loaded = false;
             }

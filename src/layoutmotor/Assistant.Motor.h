@@ -236,10 +236,9 @@ protected:
     void CheckTerminated();
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
-    // Imports one photo: its file's bytes become a new image object of the store.
-    // Stores the photo's file; AContent, when given, holds the file's bytes already read.
-    // Imports the photo from its record read ahead (ImageRecord), else from its file.
-    void ImportFrame(TCustomFrame& AFrame, std::unique_ptr<TFragmentMemoryStream> ARecord = nullptr);
+    // Imports one photo: its file's bytes (a camera RAW file's as a JPEG) become a new image object of the
+    // store.
+    void ImportFrame(TCustomFrame& AFrame);
     // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
     void NewAlbum(const QString& ATemplate);
     // Commits the current sheet as a provisional release and frees its in-memory data. With AGroup, only the

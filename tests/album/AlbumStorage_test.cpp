@@ -530,59 +530,117 @@ TEST_F(AlbumStorageTest, KeptPictureFilesComeBackByteForByte) {
     EXPECT_EQ(*static_cast<const int32_t*>(record.Memory()), ftPNG);
 }
 
-// A photo file read straight into its record (as an import reads photos side by side) is kept as the stream
-// itself would be kept: the format code, the file's size and its bytes, across fragments; it comes back as
-// the kept file of the unloaded picture, and a record that claims more bytes than it holds gives none.
-TEST_F(AlbumStorageTest, APictureRecordReadFromItsFileIsKeptAsTheFileItself) {
+// Photo files copied straight into the project (as an import copies them) are kept as the stream itself
+// would be kept: the format code, the file's size and its bytes. Written behind, a record reads right after
+// the call (the read waits for its copy); either way the records come back as the kept files of the unloaded
+// pictures. A file that is missing or no longer of the size given is told once the others are copied, and
+// its picture gets no record; written behind, it fails the next call that hands the thread work, or the
+// commit. A record that claims more bytes than it holds gives no file.
+TEST_F(AlbumStorageTest, PictureFilesCopiedIntoTheProjectAreKeptAsTheFilesThemselves) {
+    // Longer than the copy's buffer and than a fragment, and not a multiple of either.
     QByteArray bytes(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize + 5000), '\0');
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>((i * 31) ^ (i >> 12));
     }
     const QString photo = Dir.filePath(QStringLiteral("foto.jpg"));
-    {
-        QFile file(photo);
+    const QString small = Dir.filePath(QStringLiteral("small.png"));
+    for (const auto& [name, content] : {std::pair{photo, bytes}, std::pair{small, bytes.left(3)}}) {
+        QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_EQ(file.write(content), content.size());
     }
-    const int32_t head[2] = {ioJPEG, static_cast<int32_t>(bytes.size())};
-    const QByteArray expected = QByteArray(reinterpret_cast<const char*>(head), sizeof head) + bytes;
-    EXPECT_THROW(TCustomAlbumStorage::ImageRecord(Dir.filePath(QStringLiteral("no.jpg")), ioJPEG), Exception);
+    const auto record = [](int32_t AFormat, const QByteArray& ABytes) {
+        const int32_t head[2] = {AFormat, static_cast<int32_t>(ABytes.size())};
+        return QByteArray(reinterpret_cast<const char*>(head), sizeof head) + ABytes;
+    };
+    const QByteArray photoRecord = record(ioJPEG, bytes);
+    const QByteArray smallRecord = record(ioPNG, bytes.left(3));
 
     for (const bool inBackground : {false, true}) {
         SCOPED_TRACE(inBackground ? "written behind" : "written at once");
+        QFile::remove(FileName);
+        Reopen();
         Store->SetReleaseInBackground(inBackground);
         std::vector<TLayerImage*> images;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             auto owned = std::make_unique<TLayerImage>();
             images.push_back(owned.get());
             Store->AddObject(std::move(owned));
         }
-        Store->SetImageRecord(images[0], TCustomAlbumStorage::ImageRecord(photo, ioJPEG));
-        TFileStreamEx file(photo, fmOpenRead);
-        Store->SetImageStream(images[1], file, ioJPEG);
-        TMemoryStream damaged;
-        damaged.WriteBuffer(head, sizeof head);
-        damaged.WriteBuffer(bytes.constData(), 100);
-        Store->AddObjectRelease(images[2], damaged, kLayerImageEncodedVersion);
-        Store->Save(true);
+        std::vector<TCustomAlbumStorage::TImageFile> files;
+        files.push_back({images[0], ioJPEG, photo, bytes.size()});
+        files.push_back({images[1], ioPNG, small, 3});
+        files.push_back({images[2], ioJPEG, photo, bytes.size()});
+        Store->SetImageFiles(files);
         // A record reads as its block, which may be longer than what was written.
-        EXPECT_EQ(Record(images[0]).left(expected.size()), expected);
-        EXPECT_EQ(Record(images[1]).left(expected.size()), expected);
+        EXPECT_EQ(Record(images[0]).left(photoRecord.size()), photoRecord);
+        EXPECT_EQ(Record(images[1]).left(smallRecord.size()), smallRecord);
+        EXPECT_EQ(Record(images[2]).left(photoRecord.size()), photoRecord);
+        Store->Save(true);
 
-        const std::vector<int> numbers = {Store->GetObjectNumber(images[0]), Store->GetObjectNumber(images[2])};
+        std::vector<int> numbers;
+        for (TLayerImage* image : images) {
+            numbers.push_back(Store->GetObjectNumber(image));
+        }
         Reopen();
-        auto* kept = dynamic_cast<TLayerImage*>(Store->GetObjectRef(numbers[0], 0));
-        auto* short_ = dynamic_cast<TLayerImage*>(Store->GetObjectRef(numbers[1], 0));
-        ASSERT_NE(kept, nullptr);
-        ASSERT_NE(short_, nullptr);
-        ASSERT_FALSE(Store->IsLoaded(kept));
-        int32_t format = 0;
-        std::unique_ptr<TMemoryStream> back = KeptLayerImageFile(Store.get(), kept, format);
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(format, ioJPEG);
-        EXPECT_EQ(QByteArray(static_cast<const char*>(back->Memory()), static_cast<int>(back->Size())), bytes);
-        EXPECT_EQ(KeptLayerImageFile(Store.get(), short_, format), nullptr);
+        for (const int i : {0, 1, 2}) {
+            SCOPED_TRACE(i);
+            auto* kept = dynamic_cast<TLayerImage*>(Store->GetObjectRef(numbers[static_cast<size_t>(i)], 0));
+            ASSERT_NE(kept, nullptr);
+            ASSERT_FALSE(Store->IsLoaded(kept));
+            int32_t format = 0;
+            std::unique_ptr<TMemoryStream> back = KeptLayerImageFile(Store.get(), kept, format);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(format, i == 1 ? ioPNG : ioJPEG);
+            EXPECT_EQ(QByteArray(static_cast<const char*>(back->Memory()), static_cast<int>(back->Size())),
+                      i == 1 ? bytes.left(3) : bytes);
+        }
+
+        // A missing file, and a file that has grown since its size was taken, between two sound ones.
+        Store->SetReleaseInBackground(inBackground);
+        std::vector<TLayerImage*> more;
+        for (int i = 0; i < 4; ++i) {
+            auto owned = std::make_unique<TLayerImage>();
+            more.push_back(owned.get());
+            Store->AddObject(std::move(owned));
+        }
+        std::vector<TCustomAlbumStorage::TImageFile> failing;
+        failing.push_back({more[0], ioPNG, small, 3});
+        failing.push_back({more[1], ioJPEG, Dir.filePath(QStringLiteral("no.jpg")), 10});
+        failing.push_back({more[2], ioJPEG, photo, bytes.size() - 1});
+        failing.push_back({more[3], ioPNG, small, 3});
+        if (!inBackground) {
+            EXPECT_THROW(Store->SetImageFiles(failing), EReadError);
+            EXPECT_EQ(Record(more[0]).left(smallRecord.size()), smallRecord);
+            EXPECT_EQ(Record(more[3]).left(smallRecord.size()), smallRecord);
+            Store->Save(true);
+            for (TLayerImage* image : {more[1], more[2]}) {
+                EXPECT_EQ(Store->GetImageStream(image), nullptr);
+            }
+        } else {
+            // The copying thread's failure is raised by the next call that hands it work or waits for it:
+            // the rest of the files, or the commit.
+            EXPECT_THROW(
+                {
+                    Store->SetImageFiles(failing);
+                    Store->Save();
+                },
+                Exception);
+        }
     }
+
+    Reopen();
+    auto owned = std::make_unique<TLayerImage>();
+    TLayerImage* short_ = owned.get();
+    Store->AddObject(std::move(owned));
+    TMemoryStream damaged;
+    const int32_t head[2] = {ioJPEG, static_cast<int32_t>(bytes.size())};
+    damaged.WriteBuffer(head, sizeof head);
+    damaged.WriteBuffer(bytes.constData(), 100);
+    Store->AddObjectRelease(short_, damaged, kLayerImageEncodedVersion);
+    Store->Save(true);
+    int32_t format = 0;
+    EXPECT_EQ(KeptLayerImageFile(Store.get(), short_, format), nullptr);
 }
 
 TEST_F(AlbumStorageTest, TheProjectCheckReadsLayersWithoutLoadingThem) {

@@ -9,7 +9,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
+#include <future>
 
 namespace brv::teststore {
 namespace {
@@ -193,6 +197,79 @@ TEST_F(StoreWriteBehind, AWriteThatFailsOnTheThreadIsRaisedAndNoReleaseNamesIt) 
     reopened.LoadFromFile(Path, false);
     EXPECT_EQ(reopened.ReleaseNumbersAssigned(), 1);
     ExpectGeneration(reopened, 0, "reopened");
+}
+
+// Files copied behind run beside the blocks written behind. While a copy is held (its source is a pipe
+// that no one has opened for writing yet): a block written behind after it, and bytes no copy touches, read
+// at once; a completion waits for the copy; the copy's own bytes read once it has run. And a stream thrown
+// away drops the copies not yet started.
+TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWaitForThem) {
+    const QString pipe = Dir.filePath(QStringLiteral("held"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString photo = Dir.filePath(QStringLiteral("photo"));
+    const QByteArray bytes = Payload(3);
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const auto frees = [&] {
+        // The held copy goes on: opening the pipe for writing lets the copier's open return, and the pipe,
+        // of 0 bytes, is copied whole.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ::close(writer);
+    };
+    const auto readAt = [](TFileStreamEx& AStream, int64_t AOffset, int64_t ACount) {
+        QByteArray result(static_cast<qsizetype>(ACount), '\0');
+        result.resize(static_cast<qsizetype>(AStream.ReadAt(AOffset, result.data(), ACount)));
+        return result;
+    };
+    constexpr auto kPatience = std::chrono::seconds(10);
+
+    {
+        TFileStreamEx stream(Path, fmCreate);
+        stream.CopyBehind(0, "held", pipe, 0, 0, 100, "H1");
+        stream.CopyBehind(200, "p:", photo, bytes.size(), 0, 150, "H2");
+        auto block = std::make_unique<TFragmentMemoryStream>();
+        block->WriteBuffer("block", 5);
+        stream.WriteBehind(300 + bytes.size(), std::move(block), 3, 290 + bytes.size(), "B");
+        auto written = std::async(std::launch::async, [&] { return readAt(stream, 300 + bytes.size(), 8); });
+        const bool readAtOnce = written.wait_for(kPatience) == std::future_status::ready;
+        EXPECT_TRUE(readAtOnce) << "a block written behind waited for the copies queued before it";
+        auto completion =
+            std::async(std::launch::async, [&] { stream.WriteAfterFlushAsync(400 + bytes.size(), "C", 1); });
+        EXPECT_EQ(completion.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "a completion went ahead of a copy queued before it";
+        frees();
+        ASSERT_EQ(completion.wait_for(kPatience), std::future_status::ready);
+        completion.get();
+        if (readAtOnce) {
+            EXPECT_EQ(written.get(), QByteArray("block\0\0\0", 8));
+        }
+        EXPECT_EQ(readAt(stream, 0, 4), QByteArray("held"));
+        EXPECT_EQ(readAt(stream, 100, 2), QByteArray("H1"));
+        EXPECT_EQ(readAt(stream, 200, 2 + bytes.size()), "p:" + bytes);
+        EXPECT_EQ(readAt(stream, 150, 2), QByteArray("H2"));
+        stream.Flush();
+    }
+
+    // Thrown away while the first copy is held: the copies after it are never written.
+    {
+        TFileStreamEx stream(Path, fmCreate);
+        stream.CopyBehind(0, "held", pipe, 0, 0, 100, "H1");
+        for (int i = 1; i <= 3; ++i) {
+            const int64_t at = i * (bytes.size() + 1000);
+            stream.CopyBehind(at, "p:", photo, bytes.size(), 0, at - 16, "H");
+        }
+        auto abandoned = std::async(std::launch::async, [&] { stream.AbandonWrites(); });
+        EXPECT_EQ(abandoned.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+            << "the copy being written must be waited for";
+        frees();
+        ASSERT_EQ(abandoned.wait_for(kPatience), std::future_status::ready);
+        EXPECT_THROW(stream.Flush(), Exception);
+    }
+    EXPECT_LE(QFileInfo(Path).size(), 102);
 }
 
 }  // namespace

@@ -154,15 +154,14 @@ TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
     motor.SetID(42);
     motor.SetFrames(photos);
     std::vector<int> progress;
-    std::vector<int> importedBefore;
+    // Whether the photo a report announces is still to be read when the report comes.
+    std::vector<bool> announcedFirst;
     motor.OnImportFrames = [&](TCustomAssistant* ASender, int AValue) {
         EXPECT_EQ(ASender, &motor);
         progress.push_back(AValue);
-        int imported = 0;
-        for (const auto& frame : motor.Frames()) {
-            imported += frame->Bitmap != nullptr ? 1 : 0;
+        if (progress.size() > 1) {
+            announcedFirst.push_back(motor.Frames()[progress.size() - 2]->Bitmap == nullptr);
         }
-        importedBefore.push_back(imported);
     };
     TAlbum* album = nullptr;
     TCustomAlbumStorage* storage = nullptr;
@@ -178,7 +177,7 @@ TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
     };
     Run(motor);
     EXPECT_EQ(progress, (std::vector<int>{0, 33, 67, 100}));
-    EXPECT_EQ(importedBefore, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(announcedFirst, (std::vector<bool>{true, true, true}));
     ASSERT_NE(storage, nullptr);
     std::unique_ptr<TCustomAlbumStorage> owned(storage);
     EXPECT_EQ(album->StyleID(), 42);
