@@ -65,7 +65,9 @@ TFileStreamEx::~TFileStreamEx() {
     try {
         WaitCompletion();
     } catch (...) {
-        WriteLogException();
+        if (!FAbandoned.load()) {
+            WriteLogException();  // an abandoned file's failure is the one it was asked for
+        }
     }
     if (FWriter.joinable() || FCopier.joinable()) {
         {
@@ -387,6 +389,11 @@ void TFileStreamEx::RunCopies() {
             FJobError = error;
         }
         if (FJobError != 0) {
+            // Nothing more is copied: the copies dropped wait for nothing any more.
+            for (const std::unique_ptr<TJob>& dropped : FCopies) {
+                RemovePending(*dropped);
+                FCopyRanges.erase(std::find(FCopyRanges.begin(), FCopyRanges.end(), dropped->Range));
+            }
             FCopies.clear();
         }
         RemovePending(*job);
