@@ -778,29 +778,6 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
     return ACount;
 }
 
-int64_t TFragmentMemoryStream::WriteFromSource(TStream& ASource, int64_t ACount) {
-    if (ACount <= 0) {
-        return 0;
-    }
-    if (FPosition + ACount > FCapacity) {
-        SetCapacity(FPosition + ACount);
-    }
-    int64_t done = 0;
-    while (done < ACount) {
-        const int64_t at = FPosition + done;
-        const int64_t offset = at % kFragmentSize;
-        const int64_t n = ASource.Read(FFragments[static_cast<size_t>(at / kFragmentSize)] + offset,
-                                       std::min(ACount - done, kFragmentSize - offset));
-        if (n <= 0) {
-            break;
-        }
-        done += n;
-    }
-    FPosition += done;
-    FSize = std::max(FSize, FPosition);
-    return done;
-}
-
 int64_t TFragmentMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (Offset < 0) {
         throw EStreamError(QStringLiteral("Offset=%1").arg(Offset));

@@ -212,9 +212,6 @@ public:
         }
     }
     int FragmentCount() const { return static_cast<int>(FFragments.size()); }
-    // Appends up to ACount bytes read from ASource straight into the fragments, with no buffer between;
-    // gives the count read, less when the source ends first.
-    int64_t WriteFromSource(TStream& ASource, int64_t ACount);
     // Hands the stream's bytes, in order, to AOutput fragment by fragment, without copying them.
     template <typename F>
     void ForEachPart(F&& AOutput) const {

@@ -1647,34 +1647,18 @@ void TObjectStorage::AddObjectRelease(TStoredObject* AObject, TStream& AStream, 
     NotifyModified(AObject);
 }
 
-void TObjectStorage::AddObjectRelease(TStoredObject* AObject, std::unique_ptr<TFragmentMemoryStream> AData,
-                                      int AVersion) {
-    TObjectStorageItem* item = FCatalog.FindByObjectRef(AObject);
-    if (item == nullptr) {
-        throw Exception(kAddObjectReleaseMissing);
-    }
-    TFragmentMemoryStream& data = *AData;
-    AddRelease(item, data, AVersion, &AData);
-    NotifyModified(AObject);
-}
-
 void TObjectStorage::AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion) {
     Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() >>>"); });
     TObjectStorageItem* item = FCatalog.FindByObjectNumber(AObjectNumber);
     if (item == nullptr) {
         throw Exception(kAddObjectReleaseMissing);
     }
-    AddRelease(item, AStream, AVersion, nullptr);
-    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
-}
-
-void TObjectStorage::AddRelease(TObjectStorageItem* AItem, TStream& AData, int AVersion,
-                                std::unique_ptr<TFragmentMemoryStream>* AOwner) {
     OpenRelease();
     const int release = FReleaseNumber;
-    ReplaceBlocksOfRelease(AItem, release);
-    WriteBlock(AItem, release, AItem->ClassID, AVersion, AData, AOwner);
+    ReplaceBlocksOfRelease(item, release);
+    WriteBlock(item, release, item->ClassID, AVersion, AStream);
     FModified = true;
+    Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
 }
 
 void TObjectStorage::AddObjectReleasesFromFiles(std::vector<TFileRelease>& AReleases) {

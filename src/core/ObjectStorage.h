@@ -191,14 +191,11 @@ public:
     void GetObjectRelease(int AObjectNumber, TStream& AStream, int& AVersion);
     void AddObjectRelease(TStoredObject* AObject, TStream& AStream, int AVersion);
     void AddObjectRelease(int AObjectNumber, TStream& AStream, int AVersion);
-    // The same with a record that the store keeps as it is until the file holds it: its bytes are not
-    // copied on the way.
-    void AddObjectRelease(TStoredObject* AObject, std::unique_ptr<TFragmentMemoryStream> AData, int AVersion);
-    // A new release of an object made of a few bytes of its own and the first Size bytes of an open file.
+    // A new release of an object made of a few bytes of its own and the bytes of a file.
     struct TFileRelease {
         TStoredObject* Object = nullptr;
         QByteArray Prefix;  // the record's first bytes
-        QString Source;  // a file of Size bytes
+        QString Source;  // the file, of Size bytes
         int64_t Size = 0;
         int Version = 0;
         int Error = 0;  // after the call: 0, or the errno of a copy that failed
@@ -405,12 +402,10 @@ private:
     void FreeReleaseFromEx(int ARelease);
     void SaveObject(TObjectStorageItem* AItem, int ARelease);
     void LoadObject(TObjectStorageItem* AItem);
-    // Writes AData as the item's block of ARelease. With AOwner (the owner of AData) the bytes may be handed
-    // to the stream's writing thread instead (ReleaseInBackground).
     // The item's current block, its changes saved first; raises for a missing item.
     const TObjectStorageReleaseItem& SavedBlock(TObjectStorageItem* AItem);
-    void AddRelease(TObjectStorageItem* AItem, TStream& AData, int AVersion,
-                    std::unique_ptr<TFragmentMemoryStream>* AOwner);
+    // Writes AData as the item's block of ARelease. With AOwner (the owner of AData) the bytes may be handed
+    // to the stream's writing thread instead (ReleaseInBackground).
     void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData,
                     std::unique_ptr<TFragmentMemoryStream>* AOwner = nullptr);
     // Writes the block on this thread: AData, zeros up to the block's size, then the 16 header bytes.

@@ -77,30 +77,6 @@ TEST(FragmentMemoryStream, SmallStreamsGrowFromAFewKilobytes) {
     EXPECT_EQ(stream.Capacity(), 2 * TFragmentMemoryStream::kFragmentSize);
 }
 
-// Bytes read from a source go straight into the fragments, after what the stream holds and across a
-// fragment's end; a source that ends first gives what it has.
-TEST(FragmentMemoryStream, WritesFromASourceAcrossFragments) {
-    QByteArray data(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize + 300), '\0');
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        data[i] = static_cast<char>(i * 11 + (i >> 20));
-    }
-    TMemoryStream source;
-    source.WriteBuffer(data.constData(), data.size());
-    source.SetPosition(0);
-    TFragmentMemoryStream stream;
-    stream.Write("head", 4);
-    EXPECT_EQ(stream.WriteFromSource(source, data.size() - 100), data.size() - 100);
-    EXPECT_EQ(stream.WriteFromSource(source, 1000), 100);  // only 100 bytes are left
-    EXPECT_EQ(stream.Size(), 4 + data.size());
-    EXPECT_EQ(stream.Position(), stream.Size());
-    EXPECT_EQ(stream.FragmentCount(), 2);
-    QByteArray back(static_cast<qsizetype>(stream.Size()), '\0');
-    stream.SetPosition(0);
-    ASSERT_EQ(stream.Read(back.data(), back.size()), back.size());
-    EXPECT_EQ(back, QByteArray("head") + data);
-    EXPECT_EQ(stream.WriteFromSource(source, 10), 0);
-}
-
 TEST(SubStream, WindowClampsReadsAndSeeks) {
     TMemoryStream base;
     base.SetSize(1000);
