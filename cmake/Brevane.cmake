@@ -18,12 +18,12 @@ function(brv_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# brv_tests(LIBS <libs>... [GUI])
+# brv_tests(LIBS <libs>... [GUI] [TIMEOUT <seconds>])
 # Every <Name>_test.cpp of the calling folder becomes one GoogleTest program. Its CTest label is the
 # folder's name, plus the labels a line "// labels: a b" near the top of the file names. A test file with a
 # line "// test-main: gui" runs under a QApplication (widgets, offscreen) instead of a QCoreApplication.
 function(brv_tests)
-    cmake_parse_arguments(ARG "GUI" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS" ${ARGN})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(test_source IN LISTS tests)
@@ -53,10 +53,16 @@ function(brv_tests)
             DISCOVERY_TIMEOUT 60)
         # The labels are set once the tests are discovered: the discovery script splits a list-valued
         # property into separate arguments, which would keep only the first label.
+        # A folder whose tests run a whole program may give them a time limit of their own, which ctest
+        # keeps over the preset's default.
+        set(properties "LABELS \"${labels}\"")
+        if(ARG_TIMEOUT)
+            string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+        endif()
         set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
         file(WRITE ${label_file}
             "if(${target}_TESTS)\n"
-            "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+            "  set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})\n"
             "endif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
     endforeach()

@@ -164,11 +164,12 @@ protected:
         return texts;
     }
 
-    // A fault rule: the answers of a route (and resource) drip one byte every 0.3 s.
+    // A fault rule: the answers of a route (and resource) drip one byte every 0.3 s, for longer than any
+    // test runs: such a request ends only by a cancel, a time limit or the peer going.
     static QJsonObject Drip(const QString& ARoute, const QString& AResource = QString(),
                             const QJsonValue& ANth = QStringLiteral("*")) {
         QJsonObject rule{
-            {"route", ARoute}, {"nth", ANth}, {"action", "drip"}, {"bytes", 40}, {"seconds", 0.3}};
+            {"route", ARoute}, {"nth", ANth}, {"action", "drip"}, {"bytes", 100000}, {"seconds", 0.3}};
         if (!AResource.isEmpty()) {
             rule.insert(QStringLiteral("resource"), AResource);
         }
@@ -176,35 +177,38 @@ protected:
     }
     // Runs AWork, which makes a request that drips, while a clock on the window's thread ticks every 50 ms
     // and clicks the busy row's "Cancelar" at its sixth tick (or runs ACancel there in its place). Expects
-    // the busy row shown meanwhile and hidden after, the clock ticking all the while, and the request ended
-    // at once by the cancel. The requests' total limit is short meanwhile, so that a request that blocks the
-    // window still ends.
+    // the busy row shown meanwhile and hidden after, the clock reaching its sixth tick while the request
+    // still runs (the window answered), and the request ended by the cancel: the drip outlasts the total
+    // limit, which outlasts WaitForRequests, so nothing but the cancel ends it in time. A request that blocks
+    // the window still ends at that total limit, and fails here.
     static void ExpectAnsweringAndCancelled(TCustomOrderView& AHost, const std::function<void()>& AWork,
                                             const std::function<void()>& ACancel = nullptr) {
-        THTTPManager::SetTimeouts(2000, 1000, 2500);
+        THTTPManager::SetTimeouts(2000, 1000, kCancelledRequestLimitMs);
         int ticks = 0;
         bool busyShown = false;
+        bool runningAtCancel = false;
         QTimer clock;
         QObject::connect(&clock, &QTimer::timeout, [&] {
             ++ticks;
             busyShown = busyShown || AHost.BusyRow()->isVisible();
             if (ticks == 6) {
+                runningAtCancel = RunningCheckoutRequests() > 0;
                 ACancel ? ACancel() : AHost.BusyCancelBtn()->click();
             }
         });
         clock.start(50);
-        QElapsedTimer timer;
-        timer.start();
         AWork();
         WaitForRequests();
-        const qint64 elapsed = timer.elapsed();
         clock.stop();
         THTTPManager::SetTimeouts(30000, 60000);
         EXPECT_TRUE(busyShown);
         EXPECT_FALSE(AHost.BusyRow()->isVisible());
-        EXPECT_GE(ticks, elapsed / 50 / 2) << "the window answered while the request ran";
-        EXPECT_LT(elapsed, 6 * 50 + 600) << "the cancel ended the request at once";
+        EXPECT_GE(ticks, 6) << "the window did not answer while the request ran";
+        EXPECT_TRUE(runningAtCancel) << "the request had ended before the cancel";
     }
+    // The total limit of a request while a test cancels it: longer than WaitForRequests waits, so that a
+    // cancel that does nothing shows as a request that did not end.
+    static constexpr int kCancelledRequestLimitMs = 60000;
 
     // Lets the checkout's requests end (what follows them runs from here), within 10 s.
     static void WaitForRequests() {

@@ -690,7 +690,7 @@ TEST_F(CompletedOrder, CancellingARequestGoesBackToThePageItWasAskedFrom) {
     auto* login = qobject_cast<TUserLoginView*>(View->StepForm(QStringLiteral("UserLoginView")));
     login->UserName()->setText(QStringLiteral("ana@example.com"));
     login->Password()->setText(SitePassword);
-    THTTPManager::SetTimeouts(2000, 1000, 2500);
+    THTTPManager::SetTimeouts(2000, 1000, kCancelledRequestLimitMs);
     bool busyShown = false;
     QTimer cancel;
     cancel.setSingleShot(true);
