@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -116,6 +120,9 @@ bool SendAll(int ASocket, const QByteArray& ABytes, const QDeadlineTimer& ADeadl
     return true;
 }
 
+// Tells the program's end, from the server's thread, that the page was served or is gone.
+void PageDone();
+
 // The page that logs the customer into the web site, served once on a loopback port by a thread of its own.
 // Its address carries a random token that nothing but a file tells: "login.html", made for this user alone
 // (0600) in a folder only this user may enter (0700), leads the browser on to the address. The browser is
@@ -160,6 +167,8 @@ public:
 
     // The file's address, to hand to the browser.
     const QString& Address() const { return FAddress; }
+    // The page was served, its time is up, or the server stopped: nobody gets it any more.
+    bool Done() const { return FDone.load(); }
 
 private:
     static constexpr int kRequestMs = 2000;     // a connection's time to send its request line
@@ -277,6 +286,8 @@ private:
         FListener = -1;
         RemoveFile();
         Wipe();
+        FDone.store(true);
+        PageDone();
     }
 
     // Answers a connection's request; true once the page went out.
@@ -320,12 +331,84 @@ private:
     QByteArray FFile;
     int FListener = -1;
     int FWake[2] = {-1, -1};
+    std::atomic<bool> FDone{false};
     std::thread FThread;
 };
 
 std::unique_ptr<TLoginPageServer>& LoginPageServer() {
     static std::unique_ptr<TLoginPageServer> server;
     return server;
+}
+
+bool PageWaiting() {
+    return LoginPageServer() && !LoginPageServer()->Done();
+}
+
+// Holds the program's end back while the page waits for the browser, which the desktop may start only
+// after the customer has closed the window: the quit is put off, the loop runs on, and the program ends
+// once the page was served or its time is up, and at the latest after kQuitWaitMs.
+class TQuitAfterLoginPage : public QObject {
+public:
+    static constexpr int kQuitWaitMs = 5000;
+
+    explicit TQuitAfterLoginPage(QObject* AParent) : QObject(AParent) {
+        FBound.setSingleShot(true);
+        connect(&FBound, &QTimer::timeout, this, [this] { Release(); });
+    }
+
+    // The page is served or gone: a quit put off goes on.
+    void PageDone() {
+        if (!PageWaiting()) {
+            Release();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched != QCoreApplication::instance() || AEvent->type() != QEvent::Quit || FPassing ||
+            !PageWaiting()) {
+            return false;
+        }
+        FQuitAsked = true;
+        if (!FBound.isActive()) {
+            FBound.start(kQuitWaitMs);
+        }
+        return true;
+    }
+
+private:
+    void Release() {
+        FBound.stop();
+        if (!FQuitAsked) {
+            return;
+        }
+        FQuitAsked = false;
+        FPassing = true;
+        QCoreApplication::quit();
+        FPassing = false;
+    }
+
+    QTimer FBound;
+    bool FQuitAsked = false;
+    bool FPassing = false;
+};
+
+QPointer<TQuitAfterLoginPage>& QuitAfterLoginPage() {
+    static QPointer<TQuitAfterLoginPage> filter;
+    return filter;
+}
+
+void PageDone() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                if (QuitAfterLoginPage()) {
+                    QuitAfterLoginPage()->PageDone();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 }  // namespace
@@ -348,10 +431,11 @@ QString ServeLoginPage(const QString& AAction, const QString& AEmail, const QStr
     QByteArray page = html.toUtf8();
     html.fill(QChar(0));
     LoginPageServer() = std::make_unique<TLoginPageServer>(std::move(page), ALifetimeMs);
-    static bool stopAtExit = false;
-    if (!stopAtExit && qApp != nullptr) {
-        stopAtExit = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { StopLoginPage(); });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && !QuitAfterLoginPage()) {
+        QuitAfterLoginPage() = new TQuitAfterLoginPage(app);
+        app->installEventFilter(QuitAfterLoginPage());
+        QObject::connect(app, &QCoreApplication::aboutToQuit, QuitAfterLoginPage(), [] { StopLoginPage(); });
     }
     return LoginPageServer()->Address();
 }

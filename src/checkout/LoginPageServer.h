@@ -20,6 +20,8 @@ QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QStri
 // is served or after ALifetimeMs, and a page served before is forgotten first. An action that is not https
 // (unless to the loopback) serves nothing and raises EHTTPInsecureURL; without a user data folder, or when
 // the folder or the file cannot be made as said, nothing is served and EOSError is raised.
+// While the page waits for the browser, the program's end (a quit of the application) is put off until the
+// page was served or its time is up, at most a few seconds; the window's loop runs on meanwhile.
 QString ServeLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
                        int ALifetimeMs = 60000);
 // Forgets the page being served, if any (the program's end does it too).
