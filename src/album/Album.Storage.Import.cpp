@@ -9,7 +9,9 @@
 // - The target is the old file itself, or, when its folder or the file cannot be written (a read-only
 //   medium), a file of the same name in the projects folder.
 // - A read-only open and a preview change no file: the conversion goes into a temporary store whose file
-//   is removed from its folder at once and goes with the store.
+//   is removed from its folder at once and goes with the store. That file is made in a folder made afresh
+//   for it in the temporary folder, which only this user may enter: nothing another user planted in the
+//   shared temporary folder is opened or written.
 // - A failure or a cancel removes the import store and leaves the store empty; the old file is untouched.
 // - The import store is not durable (ObjectStorage.h) while the conversion runs: the file is forced to disk
 //   once, whole, before it takes the old file's name, and a temporary one never is.
@@ -21,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +42,14 @@ bool CanWriteInPlace(const QString& AFileName) {
     return fileWritable && ::access(info.absolutePath().toLocal8Bit().constData(), W_OK) == 0;
 }
 
-// A name for a temporary import store that no file has yet.
-QString TemporaryImportName() {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/brevane-XXXXXX.$Import$"));
-    if (!file.open()) {
+// A name for a temporary import store, in AFolder, a folder made afresh (0700) in the temporary folder.
+QString TemporaryImportName(std::optional<QTemporaryDir>& AFolder) {
+    AFolder.emplace(QDir::tempPath() + QStringLiteral("/brevane-XXXXXX"));
+    if (!AFolder->isValid()) {
         throw EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileTemplate(), file.errorString()));
+            QStringLiteral("Cannot create folder \"%1\". %2").arg(QDir::tempPath(), AFolder->errorString()));
     }
-    return file.fileName();  // removed again when file goes
+    return AFolder->filePath(QStringLiteral("Import.$Import$"));
 }
 
 }  // namespace
@@ -65,8 +69,9 @@ void TCustomAlbumStorage::ImportOldProject(const QString& AFileName, bool AReadO
     if (!aside && !CanWriteInPlace(AFileName)) {
         target = QDir(ProjectsFolder).filePath(QFileInfo(AFileName).fileName());
     }
+    std::optional<QTemporaryDir> asideFolder;  // removed, with what is left in it, on return
     const QString importName =
-        aside ? TemporaryImportName() : ChangeFileExt(target, QStringLiteral(".$Import$"));
+        aside ? TemporaryImportName(asideFolder) : ChangeFileExt(target, QStringLiteral(".$Import$"));
     const auto discard = [&] {
         Clear();
         QFile::remove(importName);

@@ -9,7 +9,7 @@
 #include "app/StartUp.Refresh.h"
 #include "catalog/EntityRegistry.h"
 #include "catalog/UpdateThread.h"
-#include "checkout/Order.View.h"
+#include "checkout/LoginPageServer.h"
 #include "core/Debug.h"
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"

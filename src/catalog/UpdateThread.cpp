@@ -4,13 +4,16 @@
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"
+#include "rtl/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -114,6 +117,13 @@ TUpdateOffer RequestUpdateOffer(const QString& ARunningVersion, bool ADumpReques
     return offer;
 }
 
+QString UpdateFolder() {
+    if (UserDataFolder.isEmpty()) {
+        throw EOSError(QStringLiteral("No hay carpeta de datos del usuario para las actualizaciones"));
+    }
+    return UserDataFolder + QStringLiteral("/Updates");
+}
+
 QString UpdateSetupPath(const QString& AVersion) {
     if (!IsVersionText(AVersion)) {
         throw EUpdateVerifyError(QStringLiteral("La versión ofrecida no es válida"));
@@ -122,52 +132,71 @@ QString UpdateSetupPath(const QString& AVersion) {
     for (QString& part : parts) {
         part = part.trimmed();
     }
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QStringLiteral("Update %1").arg(parts.join(QLatin1Char('.'))));
+    return QDir(UpdateFolder()).filePath(QStringLiteral("Update %1").arg(parts.join(QLatin1Char('.'))));
 }
 
 QString UpdateDownloadPath(const QString& AVersion) {
     return UpdateSetupPath(AVersion) + QStringLiteral(".download");
 }
 
-void DownloadUpdate(const TUpdateOffer& AOffer) {
+TUpdateDownload::~TUpdateDownload() {
+    ::close(FHandle);
+    if (!FAccepted) {
+        ::unlink(QFile::encodeName(FFileName).constData());
+    }
+}
+
+std::unique_ptr<TUpdateDownload> DownloadUpdate(const TUpdateOffer& AOffer) {
     const QString path = UpdateDownloadPath(AOffer.Version);
     if (AOffer.Size < 0 || AOffer.Size > MaxSetupBytes) {
         throw EUpdateVerifyError(QStringLiteral("El tamaño de la actualización no es válido"));
     }
-    QDir().mkpath(QFileInfo(path).path());
-    try {
-        TFileStream file(path, fmCreate, 0600);
-        if (HTTPGet(AOffer.URL, file, AOffer.Size) != 200) {
-            RaiseHTTPError();
-        }
-    } catch (...) {
-        QFile::remove(path);
-        throw;
+    ForcePrivateFolder(UpdateFolder());
+    // An earlier attempt's file goes; the new one is made afresh.
+    ::unlink(QFile::encodeName(path).constData());
+    auto download = std::make_unique<TUpdateDownload>(path, CreateExclusiveFile(path));
+    THandleStream file(download->Handle());
+    if (HTTPGet(AOffer.URL, file, AOffer.Size) != 200) {
+        RaiseHTTPError();
     }
+    return download;
 }
 
-QString AcceptUpdate(const TUpdateOffer& AOffer, const QString& APublicKey) {
-    const QString download = UpdateDownloadPath(AOffer.Version);
+QString AcceptUpdate(TUpdateDownload& ADownload, const TUpdateOffer& AOffer, const QString& APublicKey) {
     const QString setup = UpdateSetupPath(AOffer.Version);
-    QFile file(download);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EFOpenError(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(download));
+    // The bytes verified are read from the file as written, not from whatever its name may hold by now.
+    QByteArray content;
+    struct stat info {};
+    if (::fstat(ADownload.Handle(), &info) != 0) {
+        RaiseLastOSError(errno);
     }
-    const QByteArray content = file.read(MaxSetupBytes + 1);
-    file.close();
-    try {
-        VerifyUpdate(content, AOffer.Size, AOffer.SHA256, AOffer.Signature, APublicKey);
-    } catch (const EUpdateVerifyError&) {
-        // A file that does not verify is never kept where the user might start it.
-        QFile::remove(download);
-        throw;
+    if (info.st_size == AOffer.Size) {
+        content.resize(static_cast<qsizetype>(info.st_size));
+        int64_t done = 0;
+        while (done < info.st_size) {
+            const ssize_t count = ::pread(ADownload.Handle(), content.data() + done,
+                                          static_cast<size_t>(info.st_size - done), done);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                throw EReadError(QStringLiteral("No se puede leer el archivo \"%1\": %2")
+                                     .arg(ADownload.FileName(), SysErrorMessage(count < 0 ? errno : EIO)));
+            }
+            done += count;
+        }
     }
-    // Only a verified file takes the setup's name; the rename replaces an earlier one at once.
-    if (::rename(QFile::encodeName(download).constData(), QFile::encodeName(setup).constData()) != 0) {
-        throw EWriteError(
-            QStringLiteral("No se puede renombrar \"%1\": %2").arg(download, SysErrorMessage(errno)));
+    // A file that does not verify is never kept where the user might start it (the download goes with it).
+    VerifyUpdate(content, info.st_size == AOffer.Size ? AOffer.Size : -1, AOffer.SHA256, AOffer.Signature,
+                 APublicKey);
+    // Only a verified file takes the setup's name, in the same folder of this user's own; the rename replaces
+    // an earlier one at once.
+    if (::rename(QFile::encodeName(ADownload.FileName()).constData(), QFile::encodeName(setup).constData()) !=
+        0) {
+        throw EWriteError(QStringLiteral("No se puede renombrar \"%1\": %2")
+                              .arg(ADownload.FileName(), SysErrorMessage(errno)));
     }
+    ADownload.Accepted();
     return setup;
 }
 
@@ -330,18 +359,25 @@ void TUpdateThread::CompareVersion() {
 
 void TUpdateThread::DownloadSetup() {
     FSetupPath = UpdateSetupPath(FVersion);
-    DownloadUpdate(Offer());
+    FDownload.reset();
+    FDownload = DownloadUpdate(Offer());
     SetStatus(5);
 }
 
 void TUpdateThread::VerifySetup() {
+    if (!FDownload) {
+        SetStatus(4);
+        return;
+    }
     try {
-        FSetupPath = AcceptUpdate(Offer(), UpdatePublicKey);
+        FSetupPath = AcceptUpdate(*FDownload, Offer(), UpdatePublicKey);
     } catch (const EUpdateVerifyError&) {
         WriteLogException();
+        FDownload.reset();
         Finish(false);
         return;
     }
+    FDownload.reset();
     FVerified = true;
     WriteLogFmt(QStringLiteral("TUpdateThread: version %s verified in %s"), {FVersion, FSetupPath}, 2);
     Finish(false);

@@ -1,9 +1,10 @@
 // The check for a newer version of the program, shared by the start-up's thread and the update dialog. The
 // version request is posted to URLVersion; an offered version that is newer than the running one has its
-// setup downloaded into the temporary folder under a temporary name, reading no more than the size the
-// answer declares, and verified: its size, its SHA-256 and its Ed25519 signature under UpdatePublicKey must
-// all match the version answer. Only then is it renamed to "Update <version>". The program never runs what
-// it downloaded: a verified setup is left in place and reported, and the user installs it. An offered
+// setup downloaded into the folder of updates, a folder of this user's own in the user data folder, under a
+// temporary name, reading no more than the size the answer declares, and verified from the file it was
+// written to: its size, its SHA-256 and its Ed25519 signature under UpdatePublicKey must all match the
+// version answer. Only then is it renamed to "Update <version>" in the same folder. The program never runs
+// what it downloaded: a verified setup is left in place and reported, and the user installs it. An offered
 // version that is not one to four dot-separated numbers is refused before anything is downloaded.
 //
 // The version answer: a root element with Version, CreationDateAndTime (XML date and time), URL, and for
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace brv {
 
@@ -45,20 +47,45 @@ struct TUpdateOffer {
 // "Error HTTP %d - %s".
 TUpdateOffer RequestUpdateOffer(const QString& ARunningVersion, bool ADumpRequest);
 
-// Where the verified setup of AVersion is kept: "Update <version>" in the temporary folder. Its download
+// The folder of updates: "Updates" in the user data folder, which only this user may enter (0700).
+QString UpdateFolder();
+// Where the verified setup of AVersion is kept: "Update <version>" in the folder of updates. Its download
 // arrives first under the same name with ".download" added. Raises EUpdateVerifyError when AVersion is not a
 // version.
 QString UpdateSetupPath(const QString& AVersion);
 QString UpdateDownloadPath(const QString& AVersion);
 
-// Downloads the offer's setup to UpdateDownloadPath, replacing an earlier download. The transfer stops as
-// soon as more than the declared size (at most 1 GiB) arrives (EHTTPTooLarge); an offer without a valid
-// size raises EUpdateVerifyError before anything is fetched. A failed download is deleted.
-void DownloadUpdate(const TUpdateOffer& AOffer);
+// A setup downloaded and not yet accepted: its file, created afresh and held open, so that what is verified
+// is what was written. The file goes with the object unless it was accepted.
+class TUpdateDownload {
+public:
+    TUpdateDownload(const QString& AFileName, int AHandle) : FFileName(AFileName), FHandle(AHandle) {}
+    ~TUpdateDownload();
+    TUpdateDownload(const TUpdateDownload&) = delete;
+    TUpdateDownload& operator=(const TUpdateDownload&) = delete;
 
-// Verifies the download against the offer and APublicKey and renames it to UpdateSetupPath, which it
-// answers. A download that does not verify is deleted and EUpdateVerifyError raised.
-QString AcceptUpdate(const TUpdateOffer& AOffer, const QString& APublicKey);
+    const QString& FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
+    // Its name was given to the verified setup: the file stays.
+    void Accepted() { FAccepted = true; }
+
+private:
+    QString FFileName;
+    int FHandle;
+    bool FAccepted = false;
+};
+
+// Downloads the offer's setup to UpdateDownloadPath in the folder of updates (made a folder of this user's
+// own first; EOSError when it cannot be), replacing an earlier download: the file is created afresh, so that
+// nothing that stands at its name is followed. The transfer stops as soon as more than the declared size (at
+// most 1 GiB) arrives (EHTTPTooLarge); an offer without a valid size raises EUpdateVerifyError before
+// anything is fetched. A failed download is deleted.
+std::unique_ptr<TUpdateDownload> DownloadUpdate(const TUpdateOffer& AOffer);
+
+// Verifies the bytes of ADownload's file against the offer and APublicKey and renames the file to
+// UpdateSetupPath, which it answers. A download that does not verify is deleted and EUpdateVerifyError
+// raised.
+QString AcceptUpdate(TUpdateDownload& ADownload, const TUpdateOffer& AOffer, const QString& APublicKey);
 
 // Checks AFile against the expected size, the SHA-256 (hex) and the base64 Ed25519 signature under the
 // base64 public key; raises EUpdateVerifyError naming what does not match.
@@ -102,6 +129,9 @@ private:
     void DownloadSetup();
     void VerifySetup();
     TUpdateOffer Offer() const;
+
+    // The download between its states; gone once verified or refused.
+    std::unique_ptr<TUpdateDownload> FDownload;
 
     QString FRunningVersion;
     QString FVersion;

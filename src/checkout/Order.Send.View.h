@@ -49,9 +49,8 @@ public:
     // The last refusal the sender reported, shown while it waits to try again.
     QLabel* ErrorLabel() const { return FErrorLabel; }
 
-    // The records of the orders this page sent whole (ZuvoSender.h); the completion page, which tells the
-    // customer, forgets them.
-    const QStringList& SentRecords() const { return FSentRecords; }
+    // Forgets the records of the orders this page sent whole (ZuvoSender.h): the completion page does, once
+    // it tells the customer.
     void ForgetSentOrders();
 
     // Draws the picture fitted into the image area inside a frame with a soft shadow.

@@ -73,6 +73,16 @@ protected:
 private:
     void SetStatus(TStatus AValue);
     void OnStatus();
+    // The work of the state AEntered, entered from the page of AAskedFrom; a failure raises.
+    void EnterState(TStatus AEntered, TStatus AAskedFrom);
+    // The states that ask the chain: dealer data, countries, dealers.
+    void StartRequestState(TStatus AEntered, TStatus AAskedFrom);
+    // The pages that make the order: login, customisation, related products, delivery, summary, agreement.
+    void ShowOrderPage(TStatus AEntered, TStatus AAskedFrom);
+    // The pages that render and send the order and say it is done, for a new order or a resumed one.
+    void ShowSendingPage(TStatus AEntered);
+    // Shows the step form AName, given the order first when AWithOrder.
+    TOrderStepForm* ShowStepForm(const QString& AName, bool AWithOrder);
     // The states that ask the chain: the request starts, and the state ends (EndRequestState) once its
     // answer is in. AEntered is the state, AAskedFrom the page shown when it was asked for.
     void RequestCountry(TStatus AEntered, TStatus AAskedFrom);
@@ -96,26 +106,5 @@ private:
     TStatus FShownStatus = TStatus::Null;
     std::map<QString, TStepFormFactory> FFactories;
 };
-
-// --- The web site's login after an order ------------------------------------------------------------------
-
-// The page that logs the customer into the web site: a form that posts email and password to AAction and
-// submits itself on load. The values are escaped for HTML.
-QString LoginPageHTML(const QString& AAction, const QString& AEmail, const QString& APassword);
-// Serves the page, from memory only, to one request on a loopback port (http://127.0.0.1:<port>/<random
-// token>), and returns the address of the file that leads there: "login.html" of the user data folder's
-// "tmp/login", a folder only this user may enter, the file readable by this user alone and holding nothing
-// but the page's address. The browser opened on the file posts the form to the site; no command line shows
-// the token, and no other connection can hold the page up. The page and the file are forgotten once the page
-// is served or after ALifetimeMs, and a page served before is forgotten first. An action that is not https
-// (unless to the loopback) serves nothing and raises EHTTPInsecureURL; without a user data folder, or when
-// the folder or the file cannot be made as said, nothing is served and EOSError is raised.
-QString ServeLoginPage(const QString& AAction, const QString& AEmail, const QString& APassword,
-                       int ALifetimeMs = 60000);
-// Forgets the page being served, if any (the program's end does it too).
-void StopLoginPage();
-// Removes the folder of the file that leads to the page, with whatever an earlier run left in it (at every
-// start, and before a page is served).
-void RemoveLoginPages();
 
 }  // namespace brv

@@ -59,8 +59,8 @@ QStringList TUpdateCheck::Download(const QString& APublicKey) {
         throw EUpdateVerifyError(
             QStringLiteral("No hay ninguna clave con la que comprobar la versión nueva; no se descarga."));
     }
-    DownloadUpdate(FOffer);
-    FVerifiedFile = AcceptUpdate(FOffer, APublicKey);
+    const std::unique_ptr<TUpdateDownload> download = DownloadUpdate(FOffer);
+    FVerifiedFile = AcceptUpdate(*download, FOffer, APublicKey);
     return {
         QStringLiteral("La versión %1 está descargada y comprobada en:").arg(FOffer.Version), FVerifiedFile,
         QString(),

@@ -460,6 +460,38 @@ TEST_F(ReaderV4Test, ADeclinedCancelledReadOnlyOrPreviewConversionChangesNoFile)
     EXPECT_EQ(Files(), QStringList{QStringLiteral("old.Qrv")});
 }
 
+// The read-only conversion's temporary store is made in a folder made for it, which only this user may
+// enter: never straight in the shared temporary folder, where another user could have planted its name.
+TEST_F(ReaderV4Test, AConversionAsideIsMadeInAFolderOfItsOwn) {
+    Write(Project({PlainSheet(json::array())}));
+    QTemporaryDir shared;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    QString folder;
+    unsigned folderMode = 0;
+    Store->OnLoadFromFileProgress = [&](TObjectStorage*, int64_t, int64_t) {
+        if (folder.isEmpty()) {
+            folder = QFileInfo(Store->FileName()).path();
+            struct stat info {};
+            folderMode = ::lstat(QFile::encodeName(folder).constData(), &info) == 0 ? info.st_mode : 0u;
+        }
+    };
+    Store->LoadFromFile(FileName, true);
+    if (savedTemp.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", savedTemp);
+    }
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).path(), shared.path()) << folder.toStdString();
+    EXPECT_TRUE(S_ISDIR(folderMode));
+    EXPECT_EQ(folderMode & 07777, 0700u);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList())
+        << "nothing left in the shared folder";
+    EXPECT_EQ(Store->Album()->Sheets()->Count(), 1);
+}
+
 // A file that cannot be replaced (a read-only medium) is converted into the projects folder.
 TEST_F(ReaderV4Test, AWriteProtectedFileIsConvertedIntoTheProjectsFolder) {
     const QString projects = Dir.filePath(QStringLiteral("projects"));

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brv {
 namespace {
@@ -91,16 +93,15 @@ TEST(UpdateVerifyTest, SizeHashAndSignatureMustAllMatch) {
     EXPECT_THROW(VerifyUpdate(changed, changed.size(), changedHash, good.Signature, good.PublicKey), EUpdateVerifyError);
 }
 
-QString TempFile(const char* AName) {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QString::fromUtf8(AName));
+// A file of the folder the setups are downloaded to.
+QString UpdateFile(const char* AName) {
+    return QFileInfo(UpdateSetupPath(QStringLiteral("1"))).dir().filePath(QString::fromUtf8(AName));
 }
 
 class UpdateThreadTest : public ::testing::Test {
 protected:
     UpdateThreadTest() : FSavedURL(URLVersion), FSavedKey(UpdatePublicKey), FSavedTemp(qgetenv("TMPDIR")) {
-        // The setup is downloaded into the temporary folder under a name made of the version; the tests of
-        // this program run side by side, so each gets a folder of its own.
+        // The shared temporary folder, where nothing of the update may go: each test gets one of its own.
         qputenv("TMPDIR", FTemp.path().toLocal8Bit());
         THTTPManager::SetTimeouts(2000, 3000);
         QFile file(FFiles.filePath("77"));
@@ -199,7 +200,7 @@ TEST_F(UpdateThreadTest, ANewerVersionIsDownloadedVerifiedAndNeverStarted) {
     TChainPeer files(QJsonObject{{"files_dir", FFiles.path()}});
     // Downloaded but not yet verified (state 5 announced), the file has a name of its own: a program killed
     // now leaves nothing under the setup's name.
-    const QString setup = TempFile("Update 2.1.0.10");
+    const QString setup = UpdateFile("Update 2.1.0.10");
     QFile::remove(setup);
     bool setupBeforeVerifying = true;
     bool downloadBeforeVerifying = false;
@@ -219,6 +220,36 @@ TEST_F(UpdateThreadTest, ANewerVersionIsDownloadedVerifiedAndNeverStarted) {
     EXPECT_TRUE(events.SetupPath.endsWith("/Update 2.1.0.10"));
     EXPECT_EQ(TCatalogueFolders::ReadFile(events.SetupPath), Setup);
     EXPECT_FALSE(QFileInfo(events.SetupPath).isExecutable());
+    QFile::remove(events.SetupPath);
+}
+
+// Another local user may plant links and files in the shared temporary folder under the names an update
+// would take there. The download neither follows nor replaces them: it goes to a folder of this user's own,
+// and what was verified is what is kept.
+TEST_F(UpdateThreadTest, WhatOthersPlantInTheSharedFolderIsLeftAlone) {
+    const TSigned signed_ = Sign(Setup);
+    UpdatePublicKey = QString::fromLatin1(signed_.PublicKey);
+    TChainPeer files(QJsonObject{{"files_dir", FFiles.path()}});
+    const QDir shared(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    const QString victim = FFiles.filePath(QStringLiteral("mine.txt"));
+    TCatalogueFolders::WriteFile(victim, "the customer's own file");
+    const QString link = shared.filePath(QStringLiteral("Update 2.1.0.10.download"));
+    const QString planted = shared.filePath(QStringLiteral("Update 2.1.0.10"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    TCatalogueFolders::WriteFile(planted, "planted");
+    const TEvents events = Check(Plan("2.1.0.10", signed_, Setup.size(), files.URL("/svn/CommitFile/77")));
+    ASSERT_FALSE(events.SetupPath.isEmpty());
+    EXPECT_EQ(TCatalogueFolders::ReadFile(events.SetupPath), Setup);
+    EXPECT_EQ(TCatalogueFolders::ReadFile(victim), "the customer's own file");
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
+    EXPECT_FALSE(QFileInfo(planted).isSymLink());
+    EXPECT_EQ(TCatalogueFolders::ReadFile(planted), "planted");
+    struct stat folder {};
+    const QString kept = QFileInfo(events.SetupPath).path();
+    ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 0777, 0700u) << kept.toStdString();
+    EXPECT_EQ(folder.st_uid, ::geteuid());
     QFile::remove(events.SetupPath);
 }
 
@@ -244,8 +275,8 @@ TEST_F(UpdateThreadTest, ASetupThatDoesNotVerifyIsDeleted) {
         const TEvents events = Check(Plan("9.0.0.0", signed_, c.Size, files.URL("/svn/CommitFile/77")));
         EXPECT_TRUE(events.SetupPath.isEmpty());
         EXPECT_EQ(events.CloseNeeded, std::vector<bool>{false});
-        EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0")));
-        EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0.download")));
+        EXPECT_FALSE(QFileInfo::exists(UpdateFile("Update 9.0.0.0")));
+        EXPECT_FALSE(QFileInfo::exists(UpdateFile("Update 9.0.0.0.download")));
     }
     EXPECT_EQ(files.Requests().size(), 2);
 }
@@ -277,8 +308,8 @@ TEST_F(UpdateThreadTest, ADownloadPastTheDeclaredSizeIsStopped) {
     EXPECT_EQ(events.Statuses, (std::vector<int>{0, 1, 2, 3, 4, 10}));
     EXPECT_EQ(events.Errors, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
     EXPECT_TRUE(events.SetupPath.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0")));
-    EXPECT_FALSE(QFileInfo::exists(TempFile("Update 9.0.0.0.download")));
+    EXPECT_FALSE(QFileInfo::exists(UpdateFile("Update 9.0.0.0")));
+    EXPECT_FALSE(QFileInfo::exists(UpdateFile("Update 9.0.0.0.download")));
     // What the peer managed to send before the client hung up: the socket buffers, never the whole body.
     QJsonArray sent;
     for (int wait = 0; wait < 100 && sent.size() < 4; ++wait) {
@@ -341,7 +372,7 @@ TEST_F(UpdateThreadTest, TheDialogShowsTheVerifiedDownload) {
         shown << ADialog.findChild<QLabel*>(QStringLiteral("Label1"))->text();
         return mrOk;
     });
-    const QString setup = TempFile("Update 2.1.0.10");
+    const QString setup = UpdateFile("Update 2.1.0.10");
     QFile::remove(setup);
     const auto waitIdle = [](TUpdateDlg& ADialog) {
         for (int i = 0; i < 500 && ADialog.Busy(); ++i) {

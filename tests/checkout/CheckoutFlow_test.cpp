@@ -8,6 +8,7 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "catalog/Products.PaperSizes.h"
+#include "checkout/LoginPageServer.h"
 #include "checkout/Order.View.h"
 #include "checkout/UserLogin.View.h"
 
