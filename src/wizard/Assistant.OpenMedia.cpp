@@ -203,12 +203,7 @@ int TOpenMediaRules::PickerMin() const {
 }
 
 int TOpenMediaRules::MostFrames(int AFreePages) const {
-    const int byRatio = int(Round(AFreePages * RatioMax + FixNumberOfFrames));
-    if (PlacesPerPage <= 0) {
-        return byRatio;
-    }
-    const int64_t places = int64_t(std::max(AFreePages, 0)) * PlacesPerPage + FixNumberOfFrames;
-    return int(std::min<int64_t>(byRatio, places));
+    return MostPhotos(AFreePages, RatioMax, PlacesPerPage, FixNumberOfFrames);
 }
 
 int TOpenMediaRules::PickerMax() const {
