@@ -506,7 +506,8 @@ void TAlbum::SetFold(TLeafletFold* AValue) {
         const int h2 = static_cast<int>(Round(double(h1) * 5 * ppi / 254));
         return h2 - (ABleed1 + ABleed2);
     };
-    // Reductions in pixels, as real numbers: the sheet, the pitch and every panel take the same.
+    // Reductions in pixels, as real numbers: the pitch and every panel take the same, so that the panels of a
+    // row add up to the sheet and the last one ends on its edge.
     const auto pixels = [ppi](int ATenths) { return static_cast<float>(ATenths * double(ppi) / 254); };
     float columnSum = 0;
     for (int k = 0; k < c; ++k) {
@@ -519,10 +520,10 @@ void TAlbum::SetFold(TLeafletFold* AValue) {
     TSheetList* sheets = Sheets();
     for (int i = 0; i < sheets->Count(); ++i) {
         TSheet* sheet = sheets->Get(i);
-        // The leaflet is as wide and as high as its panels: each the album's page less its reduction.
-        const int W =
-            sideWithBleeds(sheet->BleedLeft(), double(Width()) * c - columnSum, sheet->BleedRight());
-        const int H = sideWithBleeds(sheet->BleedTop(), double(Height()) * r - rowSum, sheet->BleedBottom());
+        // The sheet is the album's page times the columns and the rows: a narrower panel gives its
+        // reduction to the pitch of the others.
+        const int W = sideWithBleeds(sheet->BleedLeft(), double(Width()) * c, sheet->BleedRight());
+        const int H = sideWithBleeds(sheet->BleedTop(), double(Height()) * r, sheet->BleedBottom());
         const float columnPitch = (W + columnSum) / c;
         const float rowPitch = (H + rowSum) / r;
         TPageList* pages = sheet->Pages();

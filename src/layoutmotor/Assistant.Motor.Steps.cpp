@@ -30,6 +30,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace brv {
 
@@ -79,13 +80,27 @@ void TCustomAssistant::SettleNumberOfPages() {
     SetAlbumNumberOfPages(count);
 }
 
-void TCustomAssistant::CheckEveryFramePlaced(int ATotal) const {
-    if (!FFrames.empty()) {
-        throw Exception(
-            QStringLiteral("No se han podido colocar %1 de las %2 fotos: la maquetación no se ha hecho.")
-                .arg(FFrames.size())
-                .arg(ATotal));
+int MostPhotos(int AFreePages, double ARatioMax, int APlacesPerPage, int AFixFrames) {
+    const int byRatio = int(Round(AFreePages * ARatioMax + AFixFrames));
+    if (APlacesPerPage <= 0) {
+        return byRatio;
     }
+    const int64_t places = int64_t(std::max(AFreePages, 0)) * APlacesPerPage + AFixFrames;
+    return int(std::min<int64_t>(byRatio, places));
+}
+
+void TCustomAssistant::CheckEveryFramePlaced(int ATotal) {
+    if (FFrames.empty()) {
+        return;
+    }
+    int left = static_cast<int>(FFrames.size());
+    const int most = MostPlaceable();
+    if (most >= 0 && ATotal > most) {
+        left = std::min(left, ATotal - most);
+    }
+    throw Exception(QStringLiteral("No se han podido colocar %1 de las %2 fotos: la maquetación no se ha hecho.")
+                        .arg(left)
+                        .arg(ATotal));
 }
 
 TV2Ratio TCustomAssistant::RatioRules() const {

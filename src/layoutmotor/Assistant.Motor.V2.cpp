@@ -214,6 +214,10 @@ int TAssistantv2::PlacesPerPage() {
     return most;
 }
 
+int TAssistantv2::MostPlaceable() {
+    return MostPhotos(FFixedNumberOfPages, FRatioMax, PlacesPerPage(), FFixNumberOfFrames);
+}
+
 void TAssistantv2::Note(const QString& AText) {
     WriteLog(QStringLiteral("TAssistantv2: ") + AText, 2);
     AddMessage(AText);

@@ -43,6 +43,8 @@ public:
     void Read(const pugi::xml_node& ANode) override;
     // From the templates' photo boxes: a template of several pages shares its boxes among them.
     int PlacesPerPage() override;
+    // By the album's free pages and the templates' places.
+    int MostPlaceable() override;
 
     // Whether a template's photo boxes must match the orientations of the next photos.
     bool R3() const { return FR3; }

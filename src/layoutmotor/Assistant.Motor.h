@@ -74,6 +74,11 @@ namespace Frames {
 class TFrameList;
 }
 
+// The most photos AFreePages pages (those outside the style's fixed pages) take: ARatioMax a page and, where
+// the style's templates say how many a page holds (APlacesPerPage above 0), no more than that; the
+// AFixFrames photos outside the ratio come on top. The photo page's counts and a failed run's use it alike.
+int MostPhotos(int AFreePages, double ARatioMax, int APlacesPerPage, int AFixFrames);
+
 // A file operation of the run that failed; the message is the system's.
 BRV_DECLARE_EXCEPTION(EInOutError, Exception)
 
@@ -330,8 +335,11 @@ protected:
     // Whether the sheet has pages and every one of them an area a template can be scaled to.
     static bool SheetHasArea(TPageList& APages);
     // A run never ends as done with photos left out: raises "No se han podido colocar %d de las %d fotos"
-    // when photos are left of the ATotal given.
-    void CheckEveryFramePlaced(int ATotal) const;
+    // when photos are left of the ATotal given, counting those that do not fit: past the most the album's
+    // pages take (MostPlaceable), where the run gave up with more left.
+    void CheckEveryFramePlaced(int ATotal);
+    // The most photos the album's pages take by the style's rules; -1 where the motor does not say.
+    virtual int MostPlaceable() { return -1; }
     // The style's density and distribution rules with the run's planned photos and pages.
     TV2Ratio RatioRules() const;
     // A page counts towards the planned pages and photos when its category, as decimal text, is an entry of

@@ -354,10 +354,13 @@ void TAssistantDlg::ChangeState(TState AValue) {
             case TState::CatalogPaperSize:
                 if (PaperSizePageNeeded()) {
                     enter();
-                } else {
+                } else if (FProduct == nullptr || FProduct->PaperSizes().IndexOf(FPaperSize) < 0) {
+                    // A size of the product chosen before (in the product frame) stays; else the only one.
                     FPaperSize = FProduct != nullptr && FProduct->PaperSizes().Count() == 1
                                      ? *FProduct->PaperSizes().begin()
                                      : nullptr;
+                    skip();
+                } else {
                     skip();
                 }
                 break;
@@ -599,6 +602,7 @@ void TAssistantDlg::OnState(TState AValue) {
             FPrintSizePage->SetProduct(FProduct);
             FPrintSizePage->SetAssistant(FAssistant.get());
             FPrintSizePage->SetFrames(FFrames);
+            FPrintSizePage->SetProductPaperSize(FPaperSize);
             ShowPage(FPrintSizePage);
             break;
         case TState::stPrintsCustomizePrint:

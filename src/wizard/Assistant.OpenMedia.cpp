@@ -88,9 +88,23 @@ void TOpenMediaRules::Count(Frames::TFrameList& AFrames) {
     }
 }
 
+int TOpenMediaRules::AlbumPages(int APages) const {
+    if (NumberOfPagesMax <= 0) {
+        return APages;  // no product rule to keep to
+    }
+    return std::clamp(APages, NumberOfPagesMin, std::max(NumberOfPagesMin, NumberOfPagesMax));
+}
+
+int TOpenMediaRules::SettledPages() const {
+    if (ChosenNumberOfPages != 0) {
+        return ChosenNumberOfPages;
+    }
+    return StyleFixesPages() ? AlbumPages(StyleNumberOfPages) : 0;
+}
+
 int TOpenMediaRules::CalcNumberOfPages() const {
     if (StyleFixesPages()) {
-        return StyleNumberOfPages;
+        return AlbumPages(StyleNumberOfPages);
     }
     if (NumberOfPagesMin == NumberOfPagesMax || NumberOfPagesMul == 0) {
         return NumberOfPagesMin;
@@ -104,7 +118,7 @@ int TOpenMediaRules::CalcNumberOfPages() const {
     if (rest != 0) {
         pages = double(rest) / NumberOfPagesMul >= 0.5 ? pages + NumberOfPagesMul - rest : pages - rest;
     }
-    return std::clamp(pages, NumberOfPagesMin, std::max(NumberOfPagesMin, NumberOfPagesMax));
+    return AlbumPages(pages);
 }
 
 void TOpenMediaRules::Figures() {
@@ -129,17 +143,16 @@ void TOpenMediaRules::SaveControls(Frames::TFrameList* AFrames) {
     if (NumberOfFrames == 0 && AFrames != nullptr) {
         Count(*AFrames);
     }
-    if (NumberOfPages == 0) {
-        NumberOfPages = CalcNumberOfPages();
-    }
+    // A count handed in (the style's) is the one the album will have.
+    NumberOfPages = NumberOfPages == 0 ? CalcNumberOfPages() : AlbumPages(NumberOfPages);
     Figures();
 }
 
 TOpenMediaRules::TStatus TOpenMediaRules::FrameStatus(Frames::TFrameList* AFrames) {
     SaveControls(AFrames);
-    const int freePages = FreePages();
-    NumberOfFramesMin = int(Round(freePages * RatioMin + FixNumberOfFrames));
-    NumberOfFramesMax = MostFrames(freePages);
+    const TPhotoRange range = PhotosFor(NumberOfPages);
+    NumberOfFramesMin = range.Min;
+    NumberOfFramesMax = range.Max;
     const int photos = NumberOfFrames;
     const int fixed = StyleNumberOfFrames;
     const bool pagesFixed = StyleFixesPages();
@@ -172,10 +185,19 @@ TOpenMediaRules::TStatus TOpenMediaRules::FrameStatus(Frames::TFrameList* AFrame
                                                                : TStatus{2, 6540, NumberOfFramesMin - photos};
     }
     if (photos > NumberOfFramesMax) {
-        return NumberOfPages == NumberOfPagesMax || pagesFixed ? TStatus{3, 6771, photos - NumberOfFramesMax}
-                                                               : TStatus{4, 6541, photos - NumberOfFramesMax};
+        return TooMany(photos, NumberOfPages, NumberOfFramesMax);
     }
     return {};
+}
+
+TOpenMediaRules::TStatus TOpenMediaRules::TooMany(int APhotos, int APages, int AMost) const {
+    return APages == NumberOfPagesMax || StyleFixesPages() ? TStatus{3, 6771, APhotos - AMost}
+                                                           : TStatus{4, 6541, APhotos - AMost};
+}
+
+TOpenMediaRules::TPhotoRange TOpenMediaRules::PhotosFor(int APages) const {
+    const int freePages = APages - FixNumberOfPages;
+    return {int(Round(freePages * RatioMin + FixNumberOfFrames)), MostFrames(freePages)};
 }
 
 TOpenMediaRules::TInfo TOpenMediaRules::Info(Frames::TFrameList* AFrames) {
@@ -197,37 +219,34 @@ TOpenMediaRules::TInfo TOpenMediaRules::Info(Frames::TFrameList* AFrames) {
 }
 
 int TOpenMediaRules::PickerMin() const {
-    return StyleNumberOfFrames != 0
-               ? StyleNumberOfFrames
-               : int(Round((NumberOfPagesMin - FixNumberOfPages) * RatioMin)) + FixNumberOfFrames;
+    if (StyleNumberOfFrames != 0) {
+        return StyleNumberOfFrames;
+    }
+    const int pages = SettledPages();
+    return PhotosFor(pages != 0 ? pages : NumberOfPagesMin).Min;
 }
 
 int TOpenMediaRules::MostFrames(int AFreePages) const {
-    const int byRatio = int(Round(AFreePages * RatioMax + FixNumberOfFrames));
-    if (PlacesPerPage <= 0) {
-        return byRatio;
-    }
-    const int64_t places = int64_t(std::max(AFreePages, 0)) * PlacesPerPage + FixNumberOfFrames;
-    return int(std::min<int64_t>(byRatio, places));
+    return MostPhotos(AFreePages, RatioMax, PlacesPerPage, FixNumberOfFrames);
 }
 
 int TOpenMediaRules::PickerMax() const {
     if (StyleNumberOfFrames != 0) {
         return StyleNumberOfFrames;
     }
-    const int byRatio = int(Round((NumberOfPagesMax - FixNumberOfPages) * RatioMax)) + FixNumberOfFrames;
-    return PlacesPerPage > 0 ? std::min(byRatio, MostFrames(NumberOfPagesMax - FixNumberOfPages)) : byRatio;
+    const int pages = SettledPages();
+    return PhotosFor(pages != 0 ? pages : NumberOfPagesMax).Max;
 }
 
 TOpenMediaRules::TStatus TOpenMediaRules::CountStatus(int APhotos) const {
     // A fixed count is told at Next, where its orientation counts are known too.
-    const int pages = StyleFixesPages() ? StyleNumberOfPages : NumberOfPagesMax;
+    const int pages = SettledPages() != 0 ? SettledPages() : NumberOfPagesMax;
     if (StyleNumberOfFrames != 0 || RatioMax <= 0 || pages <= 0) {
         return {};
     }
-    // What Next says at the most pages there can be.
-    const int most = MostFrames(pages - FixNumberOfPages);
-    return APhotos > most ? TStatus{3, 6771, APhotos - most} : TStatus{};
+    // What Next says at the settled page count, or at the most pages there can be.
+    const int most = PhotosFor(pages).Max;
+    return APhotos > most ? TooMany(APhotos, pages, most) : TStatus{};
 }
 
 std::vector<int> TOpenMediaRules::PageChoices() const {

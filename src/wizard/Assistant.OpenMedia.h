@@ -72,6 +72,11 @@ public:
     bool StyleFixesPages() const { return StyleNumberOfPages != 0 && ChosenNumberOfPages == 0; }
     // Counts the photos: horizontal when (width >= height) differs from (a quarter turn).
     void Count(Frames::TFrameList& AFrames);
+    // A page count as the album takes it: raised to the product's smallest count, lowered to its largest.
+    int AlbumPages(int APages) const;
+    // The page count the photos are judged by before they are counted: the customer's, else the style's
+    // fixed one (as the album takes it); 0 while the photos decide it.
+    int SettledPages() const;
     // The pages the photos make under the product's and the style's rules.
     int CalcNumberOfPages() const;
     // Counts (with AFrames) and computes where the figures are 0, then the recommended count and the ratio.
@@ -94,7 +99,15 @@ public:
         bool Red = false;
     };
     TInfo Info(Frames::TFrameList* AFrames);
-    // The range of photos offered to the picker.
+    // The photos APages pages take: at least by RatioMin, at most by RatioMax and the templates' places. The
+    // status at Next, the picker's range and the count told up front all come from it.
+    struct TPhotoRange {
+        int Min = 0;
+        int Max = 0;
+    };
+    TPhotoRange PhotosFor(int APages) const;
+    // The range of photos offered to the picker: that of the settled page count, else from the product's
+    // smallest count to its largest.
     int PickerMin() const;
     int PickerMax() const;
     // The status of APhotos photos known by their count alone, before any is read: too many for the most
@@ -106,6 +119,8 @@ public:
 
 private:
     int FreePages() const { return NumberOfPages - FixNumberOfPages; }
+    // Too many photos for APages pages that take AMost: status 3 at the largest count or a fixed one, else 4.
+    TStatus TooMany(int APhotos, int APages, int AMost) const;
     // The most photos AFreePages free pages take: by the ratio, and no more than the templates' boxes hold.
     int MostFrames(int AFreePages) const;
     void Figures();

@@ -196,6 +196,7 @@ void TCatalogOptionView::FormShow() {
     }
     FillList(*FListBox, FModel.Rows());
     FFrame->Populate(FModel.Choices());
+    ShowChoice(*FListBox, *FFrame, [this](TCustomEntity* AObject) { return FModel.IsChoice(AObject); });
     UpdateButtons();
 }
 

@@ -39,6 +39,8 @@ public:
     // The choice a tile stands for: a node gives the entity its attribute named after the option names; an
     // entity of the option's class itself; anything else none.
     TCustomEntity* TileChoice(TCustomEntity* AObject) const;
+    // Whether a row or a tile stands for the page's choice.
+    bool IsChoice(TCustomEntity* AObject) const { return FChoice != nullptr && TileChoice(AObject) == FChoice; }
 
     // A tile was clicked: its choice is taken and, when there is one, the page goes on.
     void TileClick(TCustomEntity* AObject);

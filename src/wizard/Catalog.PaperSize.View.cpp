@@ -58,6 +58,10 @@ void TCatalogPaperSizeModel::Show() {
         if (!sameRoot || FNode == nullptr) {
             FNode = FRows.empty() ? nullptr : static_cast<TNode*>(FRows.front().Data);
         }
+        // The page opens on the group of the chosen size.
+        if (TNode* chosen = GroupOf(FPaperSize)) {
+            FNode = chosen;
+        }
     } else if (FProduct != nullptr) {
         for (TProductPaperSize* paper : FProduct->PaperSizes()) {
             FRows.push_back({GetPaperSizeCaption(paper), 0, paper});
@@ -84,6 +88,22 @@ std::vector<TCustomEntity*> TCatalogPaperSizeModel::Tiles() const {
         }
     }
     return tiles;
+}
+
+TNode* TCatalogPaperSizeModel::GroupOf(TProductPaperSize* APaperSize) const {
+    for (const TListRow& row : FRows) {
+        auto* group = static_cast<TNode*>(row.Data);
+        for (TCustomEntity* member : group->GetEnumerator()) {
+            if (APaperSize != nullptr && PaperSizeOf(member) == APaperSize) {
+                return group;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool TCatalogPaperSizeModel::IsChoice(TCustomEntity* AObject) const {
+    return FPaperSize != nullptr && PaperSizeOf(AObject) == FPaperSize;
 }
 
 bool TCatalogPaperSizeModel::RowClick(TCustomEntity* AData) {
@@ -124,6 +144,7 @@ TCatalogPaperSizeView::TCatalogPaperSizeView(IAssistantHost& AHost, QWidget* APa
         Guarded([this, AData] {
             if (FModel.RowClick(static_cast<TCustomEntity*>(AData))) {
                 FFrame->Populate(FModel.Tiles());
+                FFrame->SelectWhere([this](TCustomEntity* AObject) { return FModel.IsChoice(AObject); });
             }
         });
     };
@@ -136,6 +157,7 @@ void TCatalogPaperSizeView::FormShow() {
     FModel.Show();
     FillList(*FListBox, FModel.Rows());
     FFrame->Populate(FModel.Tiles());
+    ShowChoice(*FListBox, *FFrame, [this](TCustomEntity* AObject) { return FModel.IsChoice(AObject); });
 }
 
 void TCatalogPaperSizeView::FormResize() { LayOutListPage(*this, *FListBox, FFrame, CatalogPageDesign()); }
@@ -161,6 +183,11 @@ void TCatalogNumberOfPagesModel::Show() {
                 return pages != 0 ? QString::number(pages) : QString();
             });
     }
+}
+
+bool TCatalogNumberOfPagesModel::IsChoice(TCustomEntity* AObject) const {
+    auto* node = dynamic_cast<TNode*>(AObject);
+    return FNumberOfPages > 0 && node != nullptr && NodeInteger(node, QStringLiteral("NumberOfPages")) == FNumberOfPages;
 }
 
 void TCatalogNumberOfPagesModel::TileClick(TCustomEntity* AObject) {
@@ -209,6 +236,7 @@ void TCatalogNumberOfPagesView::FormShow() {
     if (FModel.Root() != nullptr) {
         FFrame->SetRoot(FModel.Root());
     }
+    ShowChoice(*FListBox, *FFrame, [this](TCustomEntity* AObject) { return FModel.IsChoice(AObject); });
     UpdateButtons();
 }
 

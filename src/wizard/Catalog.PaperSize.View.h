@@ -24,8 +24,8 @@ public:
     TNode* Root() const { return FRoot; }
     TNode* Node() const { return FNode; }
 
-    // The show: the groups under the product's "PaperSizes" node as rows (the first group's sizes as tiles),
-    // else one row per paper size of the product.
+    // The show: the groups under the product's "PaperSizes" node as rows (as tiles the sizes of the group
+    // that holds the chosen size, else of the first group), else one row per paper size of the product.
     void Show();
     const TListRows& Rows() const { return FRows; }
     // The paper sizes the tiles show: the product's sizes of the group shown, or all of them.
@@ -33,6 +33,8 @@ public:
 
     // A row brings a group (its sizes become the tiles; answers true) or a paper size (chosen, no move).
     bool RowClick(TCustomEntity* AData);
+    // Whether a row or a tile stands for the chosen paper size.
+    bool IsChoice(TCustomEntity* AObject) const;
     // A tile's paper size is chosen and the page goes on.
     void TileClick(TCustomEntity* AObject);
     // Writes the product and the paper size into the host and goes on; nothing without both.
@@ -41,6 +43,8 @@ public:
 private:
     // The paper size a group member or a tile stands for.
     static TProductPaperSize* PaperSizeOf(TCustomEntity* AObject);
+    // The first group of the rows that holds APaperSize; nil for none.
+    TNode* GroupOf(TProductPaperSize* APaperSize) const;
 
     IAssistantHost& FHost;
     QObject* FSender;
@@ -91,6 +95,8 @@ public:
     // The show: the rows of the choices' tree (node 2887).
     void Show();
     const TListRows& Rows() const { return FRows; }
+    // Whether a row or a tile stands for the chosen number of pages.
+    bool IsChoice(TCustomEntity* AObject) const;
     // A tile's node sets the number of pages; above 0 the page goes on.
     void TileClick(TCustomEntity* AObject);
     void Next();

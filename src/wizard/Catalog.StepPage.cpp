@@ -8,10 +8,13 @@
 #include "skin/ProductListBox.h"
 #include "skin/SkinInterface.h"
 #include "wizard/frames/Assistant.Frames.Catalogue.h"
+#include "wizard/frames/Assistant.Frames.Grid.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace brv {
 
@@ -35,6 +38,16 @@ void FillList(TCategoryListBox& AList, const TListRows& ARows) {
     AList.EndUpdate();
     AList.SetItemIndex(-1);
     AList.Invalidate();
+}
+
+void ShowChoice(TCategoryListBox& AList, TAssistantGridFrame& AGrid,
+                const std::function<bool(TCustomEntity*)>& AIsChosen) {
+    const auto& items = AList.Items();
+    const auto row = std::find_if(items.begin(), items.end(), [&](const auto& AItem) {
+        return AIsChosen(static_cast<TCustomEntity*>(AItem->Data));
+    });
+    AList.SetItemIndex(row != items.end() ? int(row - items.begin()) : -1);
+    AGrid.SelectWhere(AIsChosen);
 }
 
 TCategoryListBox* CreateCategoryList(QWidget* APage) {

@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace brv {
 
+class TAssistantGridFrame;
 class TCategoryListBox;
 class TCustomEntity;
 
@@ -49,6 +50,11 @@ void FillList(TCategoryListBox& AList, const TListRows& ARows);
 // is the node's display text or, for a node without members and without text, ALeafText of the node.
 void AddTreeRows(TListRows& ARows, TNode* ARoot, const std::function<bool(TNode*)>& AAccept,
                  const std::function<QString(TNode*)>& ALeafText);
+// Shows the page's current choice, the one the host wrote into it (the product frame's, or the one made on
+// an earlier visit): the first row of the list and the first tile whose object AIsChosen accepts are
+// selected; nothing is where nothing is chosen. Nothing is chosen or reported by it.
+void ShowChoice(TCategoryListBox& AList, TAssistantGridFrame& AGrid,
+                const std::function<bool(TCustomEntity*)>& AIsChosen);
 // The list of the list pages: at (20, 137), 420 wide, APageHeight - 212 high, rows of 35 pixels, "Open Sans"
 // of 16 pixels in grey.
 TCategoryListBox* CreateCategoryList(QWidget* APage);

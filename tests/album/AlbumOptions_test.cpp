@@ -275,55 +275,71 @@ TEST_F(AlbumOptionsTest, TheFoldLaysPanelsOutAndMirrorsThemOnOddSheets) {
     for (int v : {3, 1, 0, 0, 20, 0, 1, 2, 3, 4, 5, 6}) {
         value.append(Int32(v));
     }
-    Sql(QStringLiteral(
-            "INSERT INTO LeafletFolds (ID, Name, Value) VALUES (80, 'Tríptico', ?), (81, 'Rota', ?)"),
-        {value, value.left(40)});
+    // One column, two rows, the second row 20 narrower; pages 1-2 on even sheets, 3-4 on odd ones.
+    QByteArray rows;
+    for (int v : {1, 2, 0, 0, 20, 1, 2, 3, 4}) {
+        rows.append(Int32(v));
+    }
+    Sql(QStringLiteral("INSERT INTO LeafletFolds (ID, Name, Value) VALUES (80, 'Tríptico', ?), (81, 'Rota', ?), "
+                       "(82, 'Dos filas', ?)"),
+        {value, value.left(40), rows});
     NewBook();
     Album->SetFold(Find<TLeafletFold>(kFold));
     EXPECT_EQ(Album->FoldID(), kFold);
-    // Pages of 1000 x 1500 at 254 per inch: the sheet is as wide as its panels, 3 x 1000 - 20 = 2980 (a
-    // whole number of half millimetres); pitch (2980 + 20) / 3 = 1000: panels 0-1000, 1000-2000, 2000-2980.
+    // Pages of 1000 x 1500 at 254 per inch: the sheet is three pages wide, 3000 (a whole number of half
+    // millimetres); pitch (3000 + 20) / 3 = 1006.67: panels 0-1007, 1007-2013, 2013-3000, the third 20 narrower
+    // than the pitch of the others.
     TSheet* even = Album->Sheets()->Get(0);
     TSheet* odd = Album->Sheets()->Get(1);
-    EXPECT_EQ(even->Width(), 2980);
+    EXPECT_EQ(even->Width(), 3000);
     EXPECT_EQ(even->Height(), 1500);
-    EXPECT_EQ(PageRects(*even), (std::vector<TRect>{TRect(0, 0, 1000, 1500), TRect(1000, 0, 2000, 1500),
-                                                    TRect(2000, 0, 2980, 1500)}));
+    EXPECT_EQ(PageRects(*even), (std::vector<TRect>{TRect(0, 0, 1007, 1500), TRect(1007, 0, 2013, 1500),
+                                                    TRect(2013, 0, 3000, 1500)}));
     EXPECT_EQ(PageNumbers(*even), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(PageRects(*odd), (std::vector<TRect>{TRect(1980, 0, 2980, 1500), TRect(980, 0, 1980, 1500),
-                                                   TRect(0, 0, 980, 1500)}));
+    EXPECT_EQ(PageRects(*odd), (std::vector<TRect>{TRect(1993, 0, 3000, 1500), TRect(987, 0, 1993, 1500),
+                                                   TRect(0, 0, 987, 1500)}));
     EXPECT_EQ(PageNumbers(*odd), (std::vector<int>{4, 5, 6}));
 
     // A fold whose table is too short is refused before anything changes.
     EXPECT_ANY_THROW(Album->SetFold(Find<TLeafletFold>(81)));
     EXPECT_ANY_THROW(Album->SetFold(nullptr));
     EXPECT_EQ(Album->FoldID(), kFold);
+
+    // Rows alike: two pages high, 3000; pitch (3000 + 20) / 2 = 1510: rows 0-1510 and 1510-3000.
+    Album->SetFold(Find<TLeafletFold>(82));
+    for (TSheet* sheet : {even, odd}) {
+        EXPECT_EQ(sheet->Width(), 1000);
+        EXPECT_EQ(sheet->Height(), 3000);
+        EXPECT_EQ(PageRects(*sheet), (std::vector<TRect>{TRect(0, 0, 1000, 1510), TRect(0, 1510, 1000, 3000)}));
+    }
+    EXPECT_EQ(PageNumbers(*odd), (std::vector<int>{3, 4}));
 }
 
 // The demo's folded leaflet (product 12) on its panel of 99 x 210 mm (paper 17: 1169 x 2482 pixels at 300
 // per inch, bleed 2.9 mm: 34 pixels) folded as "Tríptico" (fold 22: three columns, the first, which folds
-// in under the others, 2 mm narrower). Worked out by hand: the panels are 3 x 1169 - 23.6 = 3483.4 pixels
-// wide, 3551.4 with the bleeds, 601 half millimetres, 3549 pixels: the sheet 3481 x 2483 (the height 2482
-// + 68 = 2550 pixels, 432 half millimetres, 2551), the lab's picture with its bleed 3549 x 2551. Pitch
-// (3481 + 23.6) / 3 = 1168.2: panels of 1144.6, 1168.2 and 1168.2 pixels (96.9 and 98.9 mm), mirrored on
+// in under the others, 2 mm narrower). Worked out by hand: the sheet is three panels wide, 3 x 1169 = 3507
+// pixels, 3575 with the bleeds, 605 half millimetres, 3573 pixels: the sheet 3505 x 2483 (the height 2482
+// + 68 = 2550 pixels, 432 half millimetres, 2551), the lab's picture with its bleed 3573 x 2551 (297 x 210
+// mm without the bleeds). The narrow panel gives its 2 mm (23.6 pixels) to the others: pitch (3505 + 23.6)
+// / 3 = 1176.2, panels of 1152.6, 1176.2 and 1176.2 pixels, the last ending on the sheet's edge, mirrored on
 // the back.
-TEST_F(AlbumOptionsTest, TheDemoTripticoIsAsWideAsItsPanels) {
+TEST_F(AlbumOptionsTest, TheDemoTripticoIsThreePanelsWide) {
     Album = NewAlbum({{1, 1}, {1, 1}});
     Album->SetID(12);
     Album->SetPaperSize(Find<TProductPaperSize>(17));
     Album->SetFold(Find<TLeafletFold>(22));
     for (TSheet* sheet : *Album->Sheets()) {
-        EXPECT_EQ(sheet->Width(), 3481);
+        EXPECT_EQ(sheet->Width(), 3505);
         EXPECT_EQ(sheet->Height(), 2483);
-        EXPECT_EQ(sheet->BleedBox(), TRect(-34, -34, 3515, 2517));
+        EXPECT_EQ(sheet->BleedBox(), TRect(-34, -34, 3539, 2517));
     }
     TSheet* outside = Album->Sheets()->Get(0);
     TSheet* inside = Album->Sheets()->Get(1);
-    EXPECT_EQ(PageRects(*outside), (std::vector<TRect>{TRect(0, 0, 1145, 2483), TRect(1145, 0, 2313, 2483),
-                                                       TRect(2313, 0, 3481, 2483)}));
+    EXPECT_EQ(PageRects(*outside), (std::vector<TRect>{TRect(0, 0, 1153, 2483), TRect(1153, 0, 2329, 2483),
+                                                       TRect(2329, 0, 3505, 2483)}));
     EXPECT_EQ(PageNumbers(*outside), (std::vector<int>{5, 6, 1}));
-    EXPECT_EQ(PageRects(*inside), (std::vector<TRect>{TRect(2336, 0, 3481, 2483), TRect(1168, 0, 2336, 2483),
-                                                      TRect(0, 0, 1168, 2483)}));
+    EXPECT_EQ(PageRects(*inside), (std::vector<TRect>{TRect(2352, 0, 3505, 2483), TRect(1176, 0, 2352, 2483),
+                                                      TRect(0, 0, 1176, 2483)}));
     EXPECT_EQ(PageNumbers(*inside), (std::vector<int>{2, 3, 4}));
 }
 

@@ -466,8 +466,6 @@ struct TProductRoad {
     // the product's), and the surcharge of a print longer than the product's: its price times 2 to the
     // power of the whole part of the lengths' ratio plus one, when the ratio is above 1.15 (else 1).
     int PaperSize, Surcharge;
-    // A folded product's panel that folds in is narrower by this much, in tenths of a millimetre.
-    int FoldNarrowing = 0;
 };
 
 std::ostream& operator<<(std::ostream& AStream, const TProductRoad& ARoad) {
@@ -496,7 +494,7 @@ const TProductRoad kProductRoads[] = {
     {"Puzzle",                  kGifts,     2956, 0,  0, 2,  false, {"PUZZLE-500"},             1,  1,  4724, 3543, 300, 30,  false, false, false, 1,  0, 0, 400, 300, 0, 1},
     {"Canvas",                  kWall,      7867, 0,  0, 2,  false, {"LIENZO-3040", "BASTIDOR-2"}, 1, 1, 4724, 3543, 150, 250, false, false, true,  1,  0, 0, 400, 300, 0, 1},
     {"AluminiumPrint",          kWall,      7868, 0,  0, 2,  false, {"ALU-4060"},               1,  1,  7087, 4724, 300, 30,  false, false, false, 1,  0, 0, 600, 400, 0, 1},
-    {"FoldedLeaflet",           kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,  0,  3, 1, 99,  210, 0, 1, 20},
+    {"FoldedLeaflet",           kPrinting,  2809, 0,  0, 6,  false, {"FOLLETO-TRI"},            10, 10, 1169, 2482, 300, 29,  false, false, true,  0,  3, 1, 99,  210, 0, 1},
     {"FlyerA5",                 kPrinting,  2810, 0,  0, 4,  false, {"FLYER-A5"},               25, 25, 1748, 2480, 300, 30,  false, false, false, 1,  0, 0, 148, 210, 0, 1},
 };
 // clang-format on
@@ -924,9 +922,8 @@ TEST_P(ProductRoad, MadeOrderedAtThePlansPriceAndReceivedByTheLab) {
         }
         QSize pixels(road.Width + 2 * bleed, road.Height + 2 * bleed);
         if (road.FoldColumns != 0) {
-            const int narrowing = BleedPixels(road.FoldNarrowing, road.PixelsPerInch);
-            pixels = QSize(HalfMillimetres(road.Width * road.FoldColumns + 2 * bleed - narrowing,
-                                           road.PixelsPerInch),
+            // A folded sheet is its panels across and down, a narrower panel giving its width to the others.
+            pixels = QSize(HalfMillimetres(road.Width * road.FoldColumns + 2 * bleed, road.PixelsPerInch),
                            HalfMillimetres(road.Height * road.FoldRows + 2 * bleed, road.PixelsPerInch));
         }
         const bool fits =

@@ -495,6 +495,17 @@ TEST_F(MotorV2BookTest, AFixedPageCountThatTheProductRaisesIsPlannedForTheAlbums
     EXPECT_EQ(motor.PlacedFrames(), 10);
 }
 
+// More photos than the book's places: 10 pages, 8 of them free with at most 4 photos a page, and one photo on
+// each outer page: 34 places, so 50 photos are 16 too many, and the failed run says so, however many it had
+// left when it gave up.
+TEST_F(MotorV2BookTest, AFailedRunCountsThePhotosThatDoNotFit) {
+    TAssistantv2 motor;
+    motor.SetSeed(7);
+    RunBook(motor, 10, 50, Book(4));
+    EXPECT_EQ(motor.FatalExceptionMessage(),
+              QStringLiteral("No se han podido colocar 16 de las 50 fotos: la maquetación no se ha hecho."));
+}
+
 // The most photos a page takes, from the style's templates: "cuatro" holds 4 on its one page; a spread of
 // "cinco" or "seis" holds 5 or 6 over its two pages (3 a page at most), "dos" 2 and the outer pages 1 each.
 TEST_F(MotorV2BookTest, PlacesPerPageComeFromTheTemplates) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brv {
 namespace {
 
@@ -174,6 +176,69 @@ TEST_F(TPhotoRulesTest, PlacesOfTheTemplatesBoundTheCount) {
         EXPECT_EQ(status.Status, c.Status);
         EXPECT_EQ(status.TextID, c.TextID);
         EXPECT_EQ(status.P, c.Q);
+    }
+}
+
+// Once a page count is settled, by the customer or by the style, the picker's range, the count told up front,
+// the status at Next and the ratio all follow that count, and the count is one the product has.
+TEST_F(TPhotoRulesTest, EveryCountFollowsTheSettledPageCount) {
+    struct TCase {
+        const char* Name;
+        TOpenMediaRules Rules;
+        int Photos;
+        int Pages, PickerMin, PickerMax;
+        int Status, TextID, P;     // at Next
+        int Surplus;               // one photo too many for the count, told up front
+        int SurplusStatus, SurplusTextID;
+        double Ratio;
+        int InfoTextID;
+    };
+    // 30 pages chosen of 20 to 100: 30 to 300 photos (1 to 10 a page); 25 are 5 too few.
+    TOpenMediaRules chosen = Book();
+    chosen.ChoosePages(30);
+    // A style that fixes 20 pages (2 of them and 2 photos outside the ratio, 1 to 4 photos a page, 3.5 aimed
+    // at without tolerance) on a product of 24 to 120 pages in steps of 4: the album has 24 pages, 22 free, so
+    // 24 to 90 photos; 40 photos make a ratio of 38 / 22, below 3.5, at the smallest count.
+    TOpenMediaRules style;
+    style.NumberOfPagesMin = 24;
+    style.NumberOfPagesMax = 120;
+    style.NumberOfPagesMul = 4;
+    style.Ratio = 3.5;
+    style.RatioMin = 1;
+    style.RatioMax = 4;
+    style.StyleNumberOfPages = 20;
+    style.FixNumberOfPages = 2;
+    style.FixNumberOfFrames = 2;
+    style.NumberOfPages = 20;  // as the host hands it in
+    const TCase cases[] = {
+        {"chosen count", chosen, 25, 30, 30, 300, 2, 6540, 5, 301, 4, 6541, 25.0 / 30, 0},
+        {"the style's count below the product's", style, 40, 24, 24, 90, 0, 0, 0, 91, 3, 6771, 38.0 / 22, 6772},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenMediaRules rules = c.Rules;
+        EXPECT_EQ(rules.PickerMin(), c.PickerMin);
+        EXPECT_EQ(rules.PickerMax(), c.PickerMax);
+        const TOpenMediaRules::TStatus surplus = rules.CountStatus(c.Surplus);
+        EXPECT_EQ(surplus.Status, c.SurplusStatus);
+        EXPECT_EQ(surplus.TextID, c.SurplusTextID);
+        EXPECT_EQ(surplus.P, 1);
+        EXPECT_EQ(rules.CountStatus(c.Surplus - 1).Status, 0);
+
+        Frames::TFrameList& photos = Photos(c.Photos, 0);
+        const TOpenMediaRules::TStatus status = rules.FrameStatus(&photos);
+        EXPECT_EQ(rules.NumberOfPages, c.Pages);
+        const std::vector<int> choices = rules.PageChoices();
+        EXPECT_NE(std::find(choices.begin(), choices.end(), c.Pages), choices.end());
+        EXPECT_EQ(rules.NumberOfFramesMin, c.PickerMin);
+        EXPECT_EQ(rules.NumberOfFramesMax, c.PickerMax);
+        EXPECT_EQ(status.Status, c.Status);
+        EXPECT_EQ(status.TextID, c.TextID);
+        EXPECT_EQ(status.P, c.P);
+        EXPECT_NEAR(rules.FrameRatio, c.Ratio, 1e-9);
+        if (c.Status == 0) {
+            EXPECT_EQ(rules.Info(&photos).TextID, c.InfoTextID);
+        }
     }
 }
 

@@ -6,20 +6,24 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "catalog/Products.CanvasFrames.h"
 #include "catalog/Products.Colors.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
 #include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.V2.h"
 #include "rtl/SysUtils.h"
+#include "skin/ProductListBox.h"
 #include "skin/SkinForm.h"
 #include "wizard/Assistant.AutoManual.h"
+#include "wizard/Assistant.CustomizePrint.h"
 #include "wizard/Assistant.Dlg.h"
 #include "wizard/Assistant.SelectCover.h"
 #include "wizard/Catalog.Cover.View.h"
 #include "wizard/Catalog.PaperSize.View.h"
 #include "wizard/Catalog.Product.View.h"
 #include "wizard/Catalog.ProductFamily.View.h"
+#include "wizard/frames/Assistant.Frames.Grid.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QComboBox>
@@ -27,6 +31,7 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QPointer>
+#include <QRadioButton>
 #include <QUuid>
 
 #include <algorithm>
@@ -305,6 +310,87 @@ TEST_F(TWizardHostTest, TheMugTakesOnlyAnOptionSoldWithItsColour) {
         EXPECT_EQ(Handed->Album()->ColorID(), colour);
         EXPECT_EQ(Handed->Album()->OptionA(), option);
         Handed.reset();
+    }
+}
+
+// Each page after the product frame opens on what the customer chose in the frame's calculator: the print
+// size for all photos, the canvas's size (in its group) and frame, the mug's colour, the flyer's sides.
+TEST_F(TWizardHostTest, ThePagesAfterTheFrameOpenOnItsChoice) {
+    struct TShown {
+        TState State;
+        TCustomEntity* Row;   // the list's selected row (the print size page: its checked size)
+        TCustomEntity* Tile;  // the selected tile (the print size page: its chosen size)
+    };
+    struct TCase {
+        const char* Name;
+        int Family, Node;
+        std::vector<std::pair<TProductCalculator::TOption, QString>> Choices;
+        std::vector<TShown> Pages;
+    };
+    const auto paper = [](int AID) { return Find<TProductPaperSize>(AID); };
+    const TCase cases[] = {
+        {"prints of 20 x 30", 2771, 2772, {{TProductCalculator::coPaperSize, GetPaperSizeCaption(paper(6))}},
+         {{TState::PrintsPaperSize, paper(6), paper(6)}}},
+        {"canvas of 70 x 50 in the black frame", 7866, 7867,
+         {{TProductCalculator::coPaperSize, GetPaperSizeCaption(paper(15))},
+          {TProductCalculator::coCanvasFrame, QStringLiteral("Marco de madera negro")}},
+         {{TState::CatalogPaperSize, Find<TNode>(2905), paper(15)},
+          {TState::CatalogCanvasFrame, Find<TProductCanvasFrame>(3), Find<TProductCanvasFrame>(3)}}},
+        {"black mug", 2954, 2955, {{TProductCalculator::coColor, QStringLiteral("Negro")}},
+         {{TState::CatalogColor, Find<TProductColor>(2), Find<TProductColor>(2)}}},
+        {"flyer on both sides", 2805, 2810, {{TProductCalculator::coNumberOfPages, QStringLiteral("2")}},
+         {{TState::CatalogNumberOfPages, Find<TNode>(2889), Find<TNode>(2889)}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        Dlg->SetState(Dlg->CurrentForm(), TAssistantState::CatalogProduct);
+        TCatalogProductView& page = *Dlg->ProductPage();
+        page.SetRoot(Find<TNode>(c.Family));
+        page.SetNode(Find<TNode>(c.Node));
+        auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+        ASSERT_NE(frame, nullptr);
+        for (const auto& [option, text] : c.Choices) {
+            QComboBox* combo = frame->ComboBox(option);
+            ASSERT_GE(combo->findText(text), 0) << text.toStdString();
+            combo->setCurrentIndex(combo->findText(text));
+            frame->ComboBoxChange(option);
+        }
+        page.NextButtonClick();
+        for (const TShown& shown : c.Pages) {
+            for (int step = 0; step < 12 && Dlg->State() != shown.State; ++step) {
+                Next();
+            }
+            ASSERT_EQ(Dlg->State(), shown.State);
+            TCustomEntity* row = nullptr;
+            TCustomEntity* tile = nullptr;
+            if (shown.State == TState::PrintsPaperSize) {
+                TAssistantCustomizePrintSizeFrm& sizes = *Dlg->PrintSizePage();
+                for (int i = 0; i < 5; ++i) {
+                    QRadioButton* button = sizes.PaperSizeButton(i);
+                    if (button->isChecked()) {
+                        row = paper(button->property("Tag").toInt());
+                    }
+                }
+                tile = sizes.ProductPaperSize();
+            } else {
+                auto* list = Dlg->CurrentForm()->findChild<TCategoryListBox*>(QStringLiteral("ListBox"));
+                auto* grid = Dlg->CurrentForm()->findChild<TAssistantGridFrame*>(QStringLiteral("Frame"));
+                ASSERT_TRUE(list != nullptr && grid != nullptr);
+                if (list->ItemIndex() >= 0) {
+                    row = static_cast<TCustomEntity*>(list->Items()[size_t(list->ItemIndex())]->Data);
+                }
+                for (TControl1* item : grid->Items()) {
+                    if (item->Selected()) {
+                        EXPECT_EQ(tile, nullptr) << "two tiles selected";
+                        tile = item->Tag();
+                    }
+                }
+            }
+            EXPECT_EQ(row, shown.Row) << Dlg->StateName(shown.State).toStdString();
+            EXPECT_EQ(tile, shown.Tile) << Dlg->StateName(shown.State).toStdString();
+        }
+        delete Dlg.data();
     }
 }
 

@@ -409,6 +409,12 @@ void TAssistantGridFrame::Select(TControl1* ATile) {
     }
 }
 
+void TAssistantGridFrame::SelectWhere(const std::function<bool(TCustomEntity*)>& AIsChosen) {
+    const auto chosen = std::find_if(FItems.begin(), FItems.end(),
+                                     [&](TControl1* ATile) { return AIsChosen(ATile->Tag()); });
+    Select(chosen != FItems.end() ? *chosen : nullptr);
+}
+
 void TAssistantGridFrame::ItemClick(TControl1* ASender) {
     Select(ASender);
     if (OnChange) {

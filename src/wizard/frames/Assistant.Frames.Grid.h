@@ -176,6 +176,8 @@ public:
     const QImage& InfoGlyph() const { return FInfoGlyph; }
     // Places the tiles in rows for the frame's width (after a fill and on every resize).
     void RealignItems();
+    // Selects the first tile whose object AIsChosen accepts, and only that one (none when none is accepted).
+    void SelectWhere(const std::function<bool(TCustomEntity*)>& AIsChosen);
     // The handlers the tiles call: select the tile, then report its object.
     void ItemClick(TControl1* ASender);
     void ItemInfoClick(TControl1* ASender);

@@ -59,9 +59,6 @@ public:
     QLabel* PriceString() const { return FPriceString; }
     TAniIcon* AniIcon1() const { return FAniIcon1; }
     QComboBox* ComboBox(TProductCalculator::TOption AOption) const { return FCombos[static_cast<size_t>(AOption)]; }
-    QLabel* ComboLabel(TProductCalculator::TOption AOption) const {
-        return FComboLabels[static_cast<size_t>(AOption)];
-    }
     // The quantity the edit asks for, kept within the product's least and greatest.
     int Quantity() const;
     TNivoControl* NivoControl() const { return FNivoControl; }
