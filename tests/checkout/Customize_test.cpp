@@ -667,6 +667,31 @@ TEST_F(Customize, AnotherCoverOfAPhotoBookIsAskedAndHandedToTheWindow) {
     EXPECT_TRUE(Host->Moves.isEmpty()) << "the window closes to rebuild the album";
 }
 
+// A gift's colour changed and then declined: the list goes back, and so does the price shown.
+TEST_F(Customize, AChoicePutBackShowsItsOwnPrice) {
+    const auto price = [](qint64 ACents) { return QJsonArray{QJsonArray{1, ACents * 100, 1}}; };
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"BL", price(995)}, {"NE", price(2505)}}}});
+    AddProduct(935, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9351, .Product = 935, .Color = 1, .Code = "BLANCA", .ItemID = "BL"});
+    AddCode({.ID = 9352, .Product = 935, .Color = 2, .Code = "NEGRA", .ItemID = "NE"});
+    NewOrder<TGiftWork>(935)->SetColor(Find<TProductColor>(1));
+    TOrderCustomizeView& view = Show();
+    QComboBox* colors = view.Field(TOrderCustomize::lsColors);
+    ASSERT_EQ(colors->count(), 2);
+    ASSERT_EQ(colors->currentIndex(), 0);
+    EXPECT_EQ(view.PriceField()->text(), Money(9.95));
+    colors->setCurrentIndex(1);
+    WaitForRequests();
+    EXPECT_EQ(view.PriceField()->text(), Money(25.05));
+    Answers = {mrNo};
+    view.OkBtnClick();
+    WaitForRequests();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("¿Modificar el color del producto?")});
+    EXPECT_EQ(colors->currentIndex(), 0) << "No puts the list back";
+    EXPECT_EQ(view.PriceField()->text(), Money(9.95)) << "the price of the colour shown";
+    EXPECT_TRUE(Host->Moves.isEmpty());
+}
+
 TEST_F(Customize, AChoiceThatCannotChangeIsToldAndPutBack) {
     StartPeer({});
     AddProduct(932, 79, 0, 1, 99, 1);
