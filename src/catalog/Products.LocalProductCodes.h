@@ -2,7 +2,7 @@
 // and the lines of the price matrix.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include "catalog/Entities.h"
 #include "catalog/Products.PaperSizes.h"

@@ -13,7 +13,7 @@
 
 #include "checkout/Order.Services.h"
 #include "catalog/Products.LocalProductCodes.h"
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 #include "rtl/Exceptions.h"
 
 #include <QString>

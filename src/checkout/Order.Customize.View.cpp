@@ -1,6 +1,7 @@
 #include "checkout/Order.Customize.View.h"
 
 #include "catalog/Entities.ERP.h"
+#include "core/HTTPUtils.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"

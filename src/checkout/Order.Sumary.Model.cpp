@@ -8,6 +8,7 @@
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "checkout/Order.Customize.Model.h"
+#include "core/HTTPUtils.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "zuvo/Order.h"
