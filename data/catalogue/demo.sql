@@ -118,7 +118,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     ITEMID2, ITEMID3, ITEMID4, Flags) VALUES
     (1, 1, 1, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TD-B', NULL, 1001, NULL, 'FL2020-TD', NULL, NULL, NULL, 1),
     (2, 1, 1, NULL, NULL, NULL, 1, NULL, 2, 20, 10, 'FL2020-TD-M', NULL, 1002, NULL, 'FL2020-TD', NULL, NULL, NULL, 3),
-    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TB-B', 'Fotolibro 20x20 tapa blanda', 1003, NULL, 'FL2020-TB', NULL, NULL, NULL, 1),
+    (3, 1, 2, NULL, NULL, NULL, 1, NULL, 1, 20, 10, 'FL2020-TB-B', NULL, 1003, NULL, 'FL2020-TB', NULL, NULL, NULL, 1),
     (4, 1, 3, 3, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-GR', NULL, 1004, NULL, 'FL2020-TA', NULL, NULL, NULL, 1),
     (5, 1, 3, 4, NULL, NULL, 1, NULL, 1, 20, 20, 'FL2020-TA-BU', NULL, 1005, NULL, 'FL2020-TA', NULL, NULL, NULL, 0),
     (6, 2, 4, NULL, NULL, NULL, 2, NULL, 1, 24, 10, 'FLA4-TD-B', NULL, 1011, NULL, 'FLA4-TD', NULL, NULL, NULL, 3),
@@ -136,7 +136,7 @@ INSERT INTO LocalProductCodes (ID, Product, Cover, Color, CanvasFrame, Fold, Pap
     (18, 5, NULL, NULL, NULL, NULL, 10, NULL, 3, 13, 10, 'CALA3', NULL, 3002, NULL, 'CAL-A3', NULL, NULL, NULL, 1),
     (19, 6, NULL, NULL, NULL, NULL, 11, NULL, 3, 13, 10, 'CALMESA', NULL, 3011, NULL, 'CAL-MESA', NULL, NULL, NULL, 3),
     (20, 7, NULL, 1, NULL, NULL, 12, NULL, NULL, 1, 10, 'TAZA-BL', NULL, 4001, NULL, 'TAZA', NULL, NULL, NULL, 3),
-    (21, 7, NULL, 2, NULL, NULL, 12, 1, NULL, 1, 10, 'TAZA-NE-EST', NULL, 4002, NULL, 'TAZA', NULL, NULL, NULL, 1),
+    (21, 7, NULL, 2, NULL, NULL, 12, NULL, NULL, 1, 10, 'TAZA-NE', NULL, 4002, NULL, 'TAZA', NULL, NULL, NULL, 1),
     (22, 8, NULL, NULL, NULL, NULL, 13, NULL, 3, 1, 10, 'PUZ3040', NULL, 4011, NULL, 'PUZZLE-500', NULL, NULL, NULL, 3),
     (23, 9, NULL, NULL, 1, NULL, 14, NULL, 4, 1, 10, 'LZ3040-2', NULL, 5001, NULL, 'LIENZO-3040', NULL, NULL, NULL, 3),
     (24, 9, NULL, NULL, 2, NULL, 14, NULL, 4, 1, 10, 'LZ3040-4', NULL, 5002, NULL, 'LIENZO-3040', NULL, NULL, NULL, 1),
@@ -185,9 +185,9 @@ INSERT INTO ERPMaterials (ID, ITEMID, ITEMNAME) VALUES
     (3011, 'CAL-MESA', 'Calendario de sobremesa'),
     (4001, 'TAZA', 'Taza personalizada'), (4002, 'TAZA', 'Taza personalizada'),
     (4011, 'PUZZLE-500', 'Puzzle de 500 piezas'),
-    (5001, 'LIENZO-3040', 'Lienzo 30x40'), (5002, 'LIENZO-3040', 'Lienzo 30x40'),
-    (5003, 'LIENZO-5070', 'Lienzo 50x70'), (5004, 'LIENZO-5070', 'Lienzo 50x70'),
-    (5011, 'ALU-4060', 'Foto en aluminio 40x60');
+    (5001, 'LIENZO-3040', 'Lienzo 40x30'), (5002, 'LIENZO-3040', 'Lienzo 40x30'),
+    (5003, 'LIENZO-5070', 'Lienzo 70x50'), (5004, 'LIENZO-5070', 'Lienzo 70x50'),
+    (5011, 'ALU-4060', 'Foto en aluminio 60x40');
 -- Flags: bit 0 priced, bit 1 shown, bit 2 an option. Every row is priced: the customer pays for each.
 INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, OptionA, PaperSurface, NumberOfPages,
     ERPMaterial, ITEMID, Flags) VALUES
@@ -196,7 +196,6 @@ INSERT INTO BOM (ID, Product, PaperSize, Cover, Color, CanvasFrame, Fold, Option
     (3, 9, NULL, NULL, NULL, 3, NULL, NULL, NULL, NULL, 3, 'MARCO-NEGRO', 3),
     (4, 9, NULL, NULL, NULL, NULL, NULL, 2, NULL, NULL, 4, 'BARNIZ', 1),
     (5, 7, NULL, NULL, 2, NULL, NULL, NULL, NULL, NULL, 7, 'TAZA-NEGRA', 3),
-    (6, 7, NULL, NULL, NULL, NULL, NULL, 1, NULL, NULL, 6, 'ESTUCHE-TAZA', 7),
     (7, 9, NULL, NULL, NULL, 1, NULL, NULL, NULL, NULL, 8, 'BASTIDOR-2', 3),
     (8, 9, NULL, NULL, NULL, 2, NULL, NULL, NULL, NULL, 9, 'BASTIDOR-4', 3);
 -- The pages of a book beyond its smallest count, one item per count ("PAG-FL2020-40": the 20 pages that a
@@ -212,7 +211,11 @@ SELECT 100000 + Product * 1000 + Pages, Item || '-' || Pages, 'Suplemento por ' 
 FROM Counts;
 INSERT INTO BOM (ID, Product, NumberOfPages, ERPMaterial, ITEMID, Flags)
 SELECT ID, (ID - 100000) / 1000, (ID - 100000) % 1000, ID, ITEMID, 3 FROM ERPMaterials WHERE ID > 100000;
-INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 2, 1);
+-- The boxes offered with an order (the gift-box page, which names each by its material): the square book's
+-- gift case and the mug's own case. Each is taken there or not at all: no variant of these products carries
+-- a case of its own. These cases are not the chain's branded boxes "Caja regalo Brevane color" and "Caja
+-- regalo Brevane negra" (materials 8234 and 8233), which the demo does not sell.
+INSERT INTO RelatedMaterials (ID, Product, ERPMaterial, SequenceNumber) VALUES (1, 1, 2, 1), (2, 7, 6, 1);
 
 -- Design styles of the automatic layout and the products that offer them. The style settings files of
 -- the photo books and of the wall calendar come from data/styles.
@@ -230,8 +233,10 @@ INSERT INTO FileResources (ID, Name) VALUES
 -- mkcataloguefiles.
 INSERT INTO FileResources (ID, Name) VALUES
     (57839, 'Assistant\Ajuste\estandar.jpg'), (57840, 'Assistant\Ajuste\encajar.jpg');
--- The gift box's picture on the page that offers it (the material ESTUCHE, entity 29 << 24 | 2).
-INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES (59920, 486539266, 59920, 2, 1);
+-- The gift boxes' picture on the page that offers them (the materials ESTUCHE and ESTUCHE-TAZA, entities
+-- 29 << 24 | 2 and 29 << 24 | 6).
+INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VALUES (59920, 486539266, 59920, 2, 1),
+    (59921, 486539270, 59920, 2, 1);
 -- The month design that a new calendar layer of the main window shows (its calendar 3).
 INSERT INTO FileResources (ID, Name) VALUES (43354, 'Calendars\Capa.xml');
 -- The tips of the help menu's tips window, in the order it shows them (the last one also follows a copy of

@@ -52,6 +52,14 @@ void TLocalProductCode::Read(TDataSet& ADataSet) {
 }
 
 QString TLocalProductCode::GetLocalProductDescriptionFromFields(int ANumberOfPages) {
+    const TProductPaperSize* paperSize = PaperSize();
+    return GetLocalProductDescriptionFromFields(
+        ANumberOfPages, paperSize != nullptr ? std::vector<const TProductPaperSize*>{paperSize}
+                                             : std::vector<const TProductPaperSize*>());
+}
+
+QString TLocalProductCode::GetLocalProductDescriptionFromFields(
+    int ANumberOfPages, const std::vector<const TProductPaperSize*>& APaperSizes) {
     QString text;
     auto append = [&text](const QString& APart) {
         if (!APart.isEmpty()) {
@@ -70,11 +78,14 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields(int ANumberOfPag
     TProduct* product = manager.Find<TProduct>(FProduct);
     appendName(product);
     // A paper size's name is a caption template ("Lienzo %2 x %1 cm"): its caption fills in the sizes, less
-    // what the product's name has said already.
-    if (const TProductPaperSize* paperSize = PaperSize()) {
+    // what the product's name has said already. Several are listed: "a, b y c".
+    QStringList captions;
+    for (const TProductPaperSize* paperSize : APaperSizes) {
         const QString caption = GetPaperSizeCaption(paperSize);
-        append(product != nullptr ? PaperSizeAfterName(product->Name(), caption) : caption);
+        captions << (product != nullptr ? PaperSizeAfterName(product->Name(), caption) : caption);
     }
+    const QString last = captions.isEmpty() ? QString() : captions.takeLast();
+    append(captions.isEmpty() ? last : captions.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last);
     appendName(manager.Find<TProductCover>(FCover));
     appendName(manager.Find<TProductColor>(FColor));
     appendName(manager.Find<TProductCanvasFrame>(FCanvasFrame));
@@ -85,7 +96,7 @@ QString TLocalProductCode::GetLocalProductDescriptionFromFields(int ANumberOfPag
     // page. The count of a product that may be one page is not of pages: prints count photos, a flyer sides.
     if (product != nullptr && product->NumberOfPagesMin() != product->NumberOfPagesMax() &&
         product->NumberOfPagesMin() > 1) {
-        text += QStringLiteral(" %1 pag.").arg(FNumberOfPages != 0 ? FNumberOfPages : ANumberOfPages);
+        text += QStringLiteral(" %1 pág.").arg(FNumberOfPages != 0 ? FNumberOfPages : ANumberOfPages);
     }
     return text;
 }

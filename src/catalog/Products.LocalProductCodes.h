@@ -2,7 +2,7 @@
 // and the lines of the price matrix.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include "catalog/Entities.h"
 #include "catalog/Products.PaperSizes.h"
@@ -56,9 +56,13 @@ public:
     bool Usable() const { return IsEnabled() && Active(); }
 
     // The names of the product and of the chosen options, each said once (the paper size by its caption,
-    // less what the product's name says), then "<n> pag." for a product whose page count varies and is
+    // less what the product's name says), then "<n> pág." for a product whose page count varies and is
     // never a single page: the code's count, or ANumberOfPages (the work's) for a code sold at any count.
     QString GetLocalProductDescriptionFromFields(int ANumberOfPages = 0);
+    // The same with the paper sizes of APaperSizes named in place of the code's own (a line of prints of
+    // several sizes).
+    QString GetLocalProductDescriptionFromFields(int ANumberOfPages,
+                                                 const std::vector<const TProductPaperSize*>& APaperSizes);
 
     // The price of AQuantity units of this code, the code's own item plus each line of BOMLines that
     // applies to it, grown for a large-format AProduct (flag $40) whose paper is more than 1.15 times as

@@ -485,20 +485,32 @@ TPriceOptions TOrderCustomize::ListsChoice(TCodeOptions& AOpen) const {
     return choice;
 }
 
-int TOrderCustomize::PrintQuantity(const TServicePrintWork& APrint) const {
-    // As the choices are applied: the field's value goes to the print of a single-page work.
-    return FQuantityEnabled && FNumberOfPages == 1 ? FQuantityValue : APrint.Quantity();
-}
-
-std::vector<TServicePrintWork*> TOrderCustomize::Prints() const {
-    std::vector<TServicePrintWork*> prints;
+std::vector<TOrderCustomize::TPrintSale> TOrderCustomize::PrintSales(TPriceOptions AChoice,
+                                                                     TCodeOptions AOpen) const {
+    std::vector<TPrintSale> sales;
+    if (!IsPrintProduct()) {
+        return sales;
+    }
     for (int i = 0; i < FOrder->FrameWorks().Count(); ++i) {
         auto* print = dynamic_cast<TServicePrintWork*>(FOrder->FrameWorks().Get(i));
-        if (print != nullptr && print->Parent() == FWork) {
-            prints.push_back(print);
+        if (print == nullptr || print->Parent() != FWork) {
+            continue;
         }
+        AChoice.PaperSize = IDOf(print->PaperSize());
+        TPrintSale sale{print, nullptr, print->Quantity()};
+        for (TLocalProductCode* code : FLocalProductCodes) {
+            if (CodeSells(*code, AChoice, AOpen & ~CodeOptionBit(TCodeOption::PaperSize))) {
+                sale.Code = code;
+                break;
+            }
+        }
+        // As the choices are applied: the field's value goes to the print of a single-page work.
+        if (FQuantityEnabled && FNumberOfPages == 1) {
+            sale.Quantity = FQuantityValue;
+        }
+        sales.push_back(sale);
     }
-    return prints;
+    return sales;
 }
 
 bool TOrderCustomize::PricesMissing(const QStringList& AItems, TStringList* AMissing) const {
@@ -526,31 +538,21 @@ std::optional<TCurrency> TOrderCustomize::DisplayedPrice(TStringList* AMissing) 
         const int quantity = FQuantityValue;
 
         // Prints: each print at its own size's code for its own quantity, as the order prices them.
-        const std::vector<TServicePrintWork*> prints = IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
-        if (!prints.empty()) {
-            std::vector<std::pair<TLocalProductCode*, int>> sold;
+        const std::vector<TPrintSale> sales = PrintSales(choice, open);
+        if (!sales.empty()) {
             QStringList items;
-            for (TServicePrintWork* print : prints) {
-                choice.PaperSize = IDOf(print->PaperSize());
-                TLocalProductCode* code = nullptr;
-                for (TLocalProductCode* candidate : FLocalProductCodes) {
-                    if (CodeSells(*candidate, choice, open & ~CodeOptionBit(TCodeOption::PaperSize))) {
-                        code = candidate;
-                        break;
-                    }
-                }
-                if (code == nullptr) {
+            for (const TPrintSale& sale : sales) {
+                if (sale.Code == nullptr) {
                     return std::nullopt;
                 }
-                sold.emplace_back(code, PrintQuantity(*print));
-                items << CodePriceItems(*code, FProduct, FBOM);
+                items << CodePriceItems(*sale.Code, FProduct, FBOM);
             }
             if (AMissing != nullptr && PricesMissing(items, AMissing)) {
                 return std::nullopt;
             }
             TCurrency total = 0;
-            for (const auto& [code, printQuantity] : sold) {
-                total += code->GetPrice(printQuantity, FProduct, &FPriceMatrix, FBOM);
+            for (const TPrintSale& sale : sales) {
+                total += sale.Code->GetPrice(sale.Quantity, FProduct, &FPriceMatrix, FBOM);
             }
             return total;
         }
@@ -788,23 +790,61 @@ TCurrency TOrderCustomize::RoundToCurrency(double AValue) {
     return static_cast<TCurrency>(Round(AValue / factor)) * static_cast<TCurrency>(factor);
 }
 
-TCurrency TOrderCustomize::Charged(TCurrency AGross, double ATaxType) const {
-    if (FOrder->TaxIncludedFlag()) {
+TCurrency ChargedPrice(TCurrency AGross, bool ATaxIncluded, double ATaxType) {
+    if (ATaxIncluded) {
         return AGross;
     }
-    return static_cast<TCurrency>(Round(static_cast<double>(AGross) / (1.0 + ATaxType / 100.0)));
+    return TOrderCustomize::RoundToCurrency(static_cast<double>(AGross) / (1.0 + ATaxType / 100.0));
+}
+
+std::vector<int> ChargedMaterialIDs(const TLocalProductCode& ACode, const std::vector<TBOM*>& ARows) {
+    std::vector<int> materials{ACode.ERPMaterial()};
+    for (const TBOM* row : ARows) {
+        if ((row->Flags() & TBOM::bomPrice) != 0) {
+            materials.push_back(row->ERPMaterial());
+        }
+    }
+    return materials;
+}
+
+std::vector<TERPMaterial*> ChargedMaterials(const TLocalProductCode& ACode, const std::vector<TBOM*>& ARows) {
+    std::vector<TERPMaterial*> materials;
+    for (int id : ChargedMaterialIDs(ACode, ARows)) {
+        materials.push_back(&OrderedMaterial(id));
+    }
+    return materials;
+}
+
+TCurrency ChargedMaterialPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices,
+                               bool ATaxIncluded, double ATaxType) {
+    return ChargedPrice(MaterialItemPrice(AMaterial, AQuantity, APrices), ATaxIncluded, ATaxType);
+}
+
+std::vector<TBOM*> TOrderCustomize::WorkRows() const {
+    std::vector<TBOM*> rows;
+    for (TBOM* row : FBOM) {
+        if (BOMRowApplies(*row, *FWork)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+TLocalProductCode& TOrderCustomize::SellingCode(TLocalProductCode* ACode) {
+    if (ACode == nullptr) {
+        throw Exception(
+            QStringLiteral("Este producto no existe para esta selección, por favor seleccione una "
+                           "combinación valida."));
+    }
+    if (!ACode->Usable()) {
+        throw Exception(QStringLiteral("Este producto no está disponible"));
+    }
+    return *ACode;
 }
 
 TCurrency TOrderCustomize::CodePrice(TLocalProductCode& ACode, int AQuantity) {
-    // The materials the bill names are in the catalogue, and every item the price adds has a price: none
-    // is taken as 0.
-    MaterialItemPrice(OrderedMaterial(ACode.ERPMaterial()), AQuantity, FPriceMatrix);
+    // Every item the price adds has a price: none is taken as 0.
     const TPriceCode priced = ACode.PriceCode(FProduct);
-    for (const TBOM* row : FBOM) {
-        if ((row->Flags() & TBOM::bomPrice) != 0 && BOMLineApplies(row->Options(), priced.Options)) {
-            OrderedMaterial(row->ERPMaterial());
-        }
-    }
     for (const QString& item : PricedItemCodes(priced, PriceBOMLines(FBOM))) {
         if (!FindItemPrice(item, AQuantity, &FPriceMatrix)) {
             throw Exception(Format(QStringLiteral("No hay precio para %s."), {item}));
@@ -815,19 +855,21 @@ TCurrency TOrderCustomize::CodePrice(TLocalProductCode& ACode, int AQuantity) {
 
 TStringList TOrderCustomize::WorkPricesMissing() const {
     QStringList items;
-    const auto add = [this, &items](TCustomAlbumWork& AWork) {
-        if (TLocalProductCode* code =
-                FindLocalProductCode(FProduct->LocalProductCodes(), WorkChoice(AWork))) {
-            items << CodePriceItems(*code, FProduct, FBOM);
+    const std::vector<TPrintSale> sales = PrintSales(WorkChoice(*FWork));
+    for (const TPrintSale& sale : sales) {
+        if (sale.Code != nullptr) {
+            items << CodePriceItems(*sale.Code, FProduct, FBOM);
         }
-    };
-    const std::vector<TServicePrintWork*> prints =
-        IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
-    for (TServicePrintWork* print : prints) {
-        add(*print);
     }
-    if (prints.empty()) {
-        add(*FWork);
+    if (sales.empty()) {
+        if (TLocalProductCode* code = FindLocalProductCode(FLocalProductCodes, WorkChoice(*FWork))) {
+            items << CodePriceItems(*code, FProduct, FBOM);
+            for (int id : ChargedMaterialIDs(*code, WorkRows())) {
+                if (const TERPMaterial* material = CatalogueManager->Find<TERPMaterial>(id)) {
+                    items << material->ITEMID();
+                }
+            }
+        }
     }
     TStringList missing;
     PricesMissing(items, &missing);
@@ -835,24 +877,24 @@ TStringList TOrderCustomize::WorkPricesMissing() const {
 }
 
 void TOrderCustomize::PriceWork() {
-    const auto sellingCode = [this](TCustomAlbumWork& AWork) {
-        TLocalProductCode* code = FindLocalProductCode(FProduct->LocalProductCodes(), WorkChoice(AWork));
-        if (code == nullptr) {
-            throw Exception(
-                QStringLiteral("Este producto no existe para esta selección, por favor seleccione una "
-                               "combinación valida."));
+    TLocalProductCode& found = SellingCode(FindLocalProductCode(FLocalProductCodes, WorkChoice(*FWork)));
+    FLocalProductCode = &found;
+    // A line of prints is named by the prints it charges: by the code that sells the first of them, and by
+    // every size when they are of several.
+    const std::vector<TPrintSale> sales = PrintSales(WorkChoice(*FWork));
+    std::vector<const TProductPaperSize*> sizes;
+    for (const TPrintSale& sale : sales) {
+        const TProductPaperSize* size = SellingCode(sale.Code).PaperSize();
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+            sizes.push_back(size);
         }
-        if (!code->Usable()) {
-            throw Exception(QStringLiteral("Este producto no está disponible"));
-        }
-        return code;
-    };
-    TLocalProductCode* found = sellingCode(*FWork);
-    FLocalProductCode = found;
-    FWork->SetLocalProductCode(found->LocalProductCode());
-    QString description = found->LocalProductDescription();
+    }
+    TLocalProductCode& named = sales.empty() ? found : *sales.front().Code;
+    FWork->SetLocalProductCode(named.LocalProductCode());
+    QString description = sizes.size() < 2 ? named.LocalProductDescription() : QString();
     if (description.isEmpty()) {
-        description = found->GetLocalProductDescriptionFromFields(CodePages());
+        description = sizes.size() < 2 ? named.GetLocalProductDescriptionFromFields(CodePages())
+                                       : named.GetLocalProductDescriptionFromFields(CodePages(), sizes);
     }
     FWork->SetLocalProductDescription(description);
     FWork->SetPrice(TMoney{});
@@ -860,16 +902,21 @@ void TOrderCustomize::PriceWork() {
     Assert(!FWork->LocalProductCode().isEmpty(), QStringLiteral("LocalProductCode"), "Order.Customize.View");
 
     // The price the product frame and this page quote: each print at its own size's code for its own
-    // quantity, anything else at the work's code for the work's quantity.
+    // quantity; anything else the materials its bill names, each for the work's quantity.
+    const bool taxIncluded = FOrder->TaxIncludedFlag();
     TCurrency price = 0;
-    const std::vector<TServicePrintWork*> prints = IsPrintProduct() ? Prints() : std::vector<TServicePrintWork*>();
-    for (TServicePrintWork* print : prints) {
-        const TCurrency printPrice = Charged(CodePrice(*sellingCode(*print), print->Quantity()), print->TaxType());
-        print->SetPrice(TMoney{printPrice});
+    for (const TPrintSale& sale : sales) {
+        const TCurrency printPrice =
+            ChargedPrice(CodePrice(*sale.Code, sale.Quantity), taxIncluded, sale.Print->TaxType());
+        sale.Print->SetPrice(TMoney{printPrice});
         price += printPrice;
     }
-    if (prints.empty()) {
-        price = Charged(CodePrice(*found, FQuantity), FWork->TaxType());
+    if (sales.empty()) {
+        for (const TERPMaterial* material : ChargedMaterials(found, WorkRows())) {
+            price += ChargedMaterialPrice(*material, FQuantity, FPriceMatrix, taxIncluded, FWork->TaxType());
+        }
+        // Every item of the price shown has a price too.
+        CodePrice(found, FQuantity);
     }
     FWork->SetPrice(TMoney{price});
     FOrder->Refresh();
@@ -924,7 +971,7 @@ void TOrderCustomize::SetGiftboxLine(TERPMaterial* ABox) {
     line->SetQuantity(FQuantity);
     line->SetTaxType(FOrder->TaxType());
     // The box costs what the offer showed, as the work does.
-    line->SetPrice(TMoney{Charged(price, FWork->TaxType())});
+    line->SetPrice(TMoney{ChargedPrice(price, FOrder->TaxIncludedFlag(), FWork->TaxType())});
     FOrder->Refresh();
 }
 

@@ -13,7 +13,7 @@
 
 #include "checkout/Order.Services.h"
 #include "catalog/Products.LocalProductCodes.h"
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 #include "rtl/Exceptions.h"
 
 #include <QString>
@@ -74,6 +74,19 @@ TERPMaterial& OrderedMaterial(int AERPMaterial);
 // The price of AQuantity units of the material's item; raises when the prices hold no tier for it: a price
 // that cannot be found is never taken as 0.
 TCurrency MaterialItemPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices);
+
+// What the order charges for a price of the price list: the price itself where prices include tax, else the
+// price without its tax of ATaxType percent, rounded to the currency's decimals (halves to even).
+TCurrency ChargedPrice(TCurrency AGross, bool ATaxIncluded, double ATaxType);
+// The materials a work of ACode is charged for, as its bill breaks it down: the code's own material, then that
+// of each of ARows (the bill-of-materials rows that apply to the work) whose flags hold Price; by ID, and as
+// entities (which raises when the catalogue lacks one).
+std::vector<int> ChargedMaterialIDs(const TLocalProductCode& ACode, const std::vector<TBOM*>& ARows);
+std::vector<TERPMaterial*> ChargedMaterials(const TLocalProductCode& ACode, const std::vector<TBOM*>& ARows);
+// What the order charges for AQuantity units of a material (ChargedPrice of its price): the work is charged
+// the sum over its materials, so that the rows of its bill add up to its line.
+TCurrency ChargedMaterialPrice(const TERPMaterial& AMaterial, int AQuantity, const TPriceItemList& APrices,
+                               bool ATaxIncluded, double ATaxType);
 
 // The choice a work makes of its product's options, as its codes are found by: the row IDs of its entities
 // and its paper surface (0 for none), and its page count (0 for a prints product, whose prints are sold
@@ -190,19 +203,26 @@ private:
     // The choice the lists make; AOpen receives the options a list leaves open (no choice where none is no
     // valid one).
     TPriceOptions ListsChoice(TCodeOptions& AOpen) const;
-    // The quantity a print of the work is ordered in with the quantity field's value.
-    int PrintQuantity(const TServicePrintWork& APrint) const;
-    // The prints of the work.
-    std::vector<TServicePrintWork*> Prints() const;
+    // A print of the work, the code that sells it and the copies it is ordered in.
+    struct TPrintSale {
+        TServicePrintWork* Print;
+        TLocalProductCode* Code;  // nullptr when none sells it
+        int Quantity;
+    };
+    // The one rule of the prints' prices: each print of a prints product is sold by the first code that sells
+    // AChoice at the print's own paper size (AOpen: options the choice leaves open), for its own copies, or
+    // for the quantity field's value when the work is a single print. None for another product.
+    std::vector<TPrintSale> PrintSales(TPriceOptions AChoice, TCodeOptions AOpen = 0) const;
+    // The bill-of-materials rows of the product that apply to the work.
+    std::vector<TBOM*> WorkRows() const;
+    // ACode when it may be ordered; raises "Este producto no existe para esta selección, ..." without one, "Este
+    // producto no está disponible" for one not offered.
+    static TLocalProductCode& SellingCode(TLocalProductCode* ACode);
     // Whether the matrix lacks tiers of AItems, which are then listed in AMissing (when given).
     bool PricesMissing(const QStringList& AItems, TStringList* AMissing) const;
     // The price of AQuantity units of ACode as the price list sells it (the matrix's amounts, tax
-    // included); a material or an item that has no price raises.
+    // included); an item that has no price raises.
     TCurrency CodePrice(TLocalProductCode& ACode, int AQuantity);
-    // What the order charges for a price of the matrix: the price itself where prices include tax, else the
-    // price without the tax of ATaxType percent (to the ten-thousandth, so that adding the tax back gives
-    // the price again to the cent).
-    TCurrency Charged(TCurrency AGross, double ATaxType) const;
     // The check of one entity list; ACurrent takes the selection.
     template <class T>
     bool CheckChoice(TList AList, T*& ACurrent, T* AWorkValue, bool AAsk, int AQuestionText,

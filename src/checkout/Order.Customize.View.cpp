@@ -1,6 +1,7 @@
 #include "checkout/Order.Customize.View.h"
 
 #include "catalog/Entities.ERP.h"
+#include "core/HTTPUtils.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Format.h"
@@ -357,8 +358,24 @@ void TOrderCustomizeView::ShowPrice(bool AMayAsk) {
         }
         return;
     }
-    if (price) {
-        FPriceField->setText(Format(QStringLiteral("%m"), {static_cast<double>(*price) / 10000.0}));
+    ShowAmount(price);
+}
+
+void TOrderCustomizeView::ShowAmount(const std::optional<TCurrency>& APrice) {
+    if (APrice) {
+        FPriceField->setText(Format(QStringLiteral("%m"), {static_cast<double>(*APrice) / 10000.0}));
+    }
+}
+
+void TOrderCustomizeView::ShowPriceIfKnown() {
+    if (FStage != 3 || FPricing) {
+        return;
+    }
+    FPriceField->clear();
+    TStringList missing;
+    const std::optional<TCurrency> price = FModel.DisplayedPrice(&missing);
+    if (missing.Count() == 0) {
+        ShowAmount(price);
     }
 }
 
@@ -371,15 +388,25 @@ void TOrderCustomizeView::OkBtnClick() {
         // The check puts lists back and corrects the quantity; the lists follow without their handlers.
         FModel.SetQuantity(FQuantity->value());
         const bool checked = FModel.Check();
-        SelectListsOfModel();
-        if (!checked || FModel.HandAlbumChanges(Host())) {
+        const bool putBack = SelectListsOfModel();
+        if (!checked) {
+            // The page stays with the lists as the check left them: the price is theirs.
+            if (putBack) {
+                RefreshPrice();
+            }
+            return false;
+        }
+        if (FModel.HandAlbumChanges(Host())) {
             return false;
         }
         FModel.ApplyChoices();
         if (!FModel.OfferOption()) {
             return false;
         }
-        SelectListsOfModel();
+        if (SelectListsOfModel()) {
+            // The option taken: its price where the tiers are in (OK asks for any others next).
+            ShowPriceIfKnown();
+        }
         const TStringList missing = FModel.WorkPricesMissing();
         if (missing.Count() == 0) {
             return PriceWork();
@@ -405,13 +432,18 @@ bool TOrderCustomizeView::PriceWork() {
     return true;
 }
 
-void TOrderCustomizeView::SelectListsOfModel() {
+bool TOrderCustomizeView::SelectListsOfModel() {
     FFilling = true;
+    bool changed = false;
     for (int i = 0; i < TOrderCustomize::lsCount; ++i) {
-        FFields[i]->setCurrentIndex(FModel.List(static_cast<TOrderCustomize::TList>(i)).Selected);
+        const int selected = FModel.List(static_cast<TOrderCustomize::TList>(i)).Selected;
+        changed = changed || FFields[i]->currentIndex() != selected;
+        FFields[i]->setCurrentIndex(selected);
     }
+    changed = changed || FQuantity->value() != FModel.Quantity();
     FQuantity->setValue(FModel.Quantity());
     FFilling = false;
+    return changed;
 }
 
 void TOrderCustomizeView::CancelBtnClick() {

@@ -70,14 +70,19 @@ private:
     // Fills a list's field with the model's entries, choice, visibility and enabling.
     void ShowList(TOrderCustomize::TList AList);
     void ShowChoices();
-    // The lists' selections and the quantity from the model, without running the lists' handlers.
-    void SelectListsOfModel();
+    // The lists' selections and the quantity from the model, without running the lists' handlers; true when
+    // any of them changed (the price shown is then another choice's).
+    bool SelectListsOfModel();
     void FieldChanged(TOrderCustomize::TList AList, int AIndex);
     void LayoutRows();
     // The end of OK once the prices are in: the work priced, the gift box offered; true to move on.
     bool PriceWork();
     // The price for the choices; with AMayAsk the tiers missing are asked for first.
     void ShowPrice(bool AMayAsk);
+    // The price for the choices when the matrix holds every tier it reads; else the field stays empty.
+    void ShowPriceIfKnown();
+    // The amount in the price field; nothing for none.
+    void ShowAmount(const std::optional<TCurrency>& APrice);
 
     TOrderCustomize FModel;
     QWidget* FPanel1;

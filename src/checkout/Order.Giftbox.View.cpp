@@ -81,10 +81,14 @@ void TOrderGiftboxView::FormShow() {
             if (!images.empty() && images.front()->FileResource() != nullptr) {
                 picture = FileResourceImage(images.front()->FileResource()->ID());
             }
+            // The chain's two branded boxes by their names; any other box by its material's name, as the bill
+            // names the line it adds.
             if (material->ID() == 8233) {
                 FLabel[box]->setText(QStringLiteral("Caja regalo Brevane negra"));
             } else if (material->ID() == 8234) {
                 FLabel[box]->setText(QStringLiteral("Caja regalo Brevane color"));
+            } else {
+                FLabel[box]->setText(material->ITEMNAME());
             }
         }
         FImage[box]->setPixmap(

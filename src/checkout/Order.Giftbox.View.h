@@ -3,7 +3,7 @@
 #pragma once
 
 #include "checkout/Order.Option.View.h"
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include <vector>
 

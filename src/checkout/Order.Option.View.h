@@ -2,7 +2,7 @@
 // and its price, asked with Yes or No.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 #include "skin/SkinForm.h"
 
 #include <vector>

@@ -8,6 +8,7 @@
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.h"
 #include "checkout/Order.Customize.Model.h"
+#include "core/HTTPUtils.h"
 #include "core/StringResources.h"
 #include "rtl/Format.h"
 #include "zuvo/Order.h"
@@ -110,27 +111,17 @@ TBill TBillBuilder::Build(TOrder& AOrder) {
         // The breakdown (only with bill-of-materials rows): the code's own material and those of the priced
         // rows. Their items are asked for too, so that a material whose item differs from its row's is still
         // priced.
-        std::vector<TERPMaterial*> materials;
-        if (!bom.empty()) {
-            materials.push_back(&OrderedMaterial(code->ERPMaterial()));
-            for (const TBOM* item : bom) {
-                if ((item->Flags() & TBOM::bomPrice) != 0) {
-                    materials.push_back(&OrderedMaterial(item->ERPMaterial()));
-                }
-            }
-        }
+        const std::vector<TERPMaterial*> materials =
+            bom.empty() ? std::vector<TERPMaterial*>() : ChargedMaterials(*code, bom);
         for (const TERPMaterial* material : materials) {
             AddCode(codes, material->ITEMID());
         }
         const TPriceItemList matrix = PriceMatrix(codes.join(QLatin1Char(',')));
-        // The breakdown rows are details of the line above (indented, as the print sizes are): the line holds
-        // their sum, and the total counts the line only.
+        // The breakdown rows are details of the line above (indented, as the print sizes are): each is charged
+        // as the work was, so the line holds their sum, and the total counts the line only.
         for (const TERPMaterial* material : materials) {
-            TCurrency price = MaterialItemPrice(*material, work->Quantity(), matrix);
-            if (!AOrder.TaxIncludedFlag()) {
-                price = TOrderCustomize::RoundToCurrency(static_cast<double>(price) /
-                                                         (1.0 + work->TaxType() / 100.0));
-            }
+            const TCurrency price = ChargedMaterialPrice(*material, work->Quantity(), matrix,
+                                                         AOrder.TaxIncludedFlag(), work->TaxType());
             row(QStringLiteral("\t") + material->ITEMNAME(), work->Quantity(), MoneyText(price));
         }
         if (IsPrintProduct(album->Product())) {

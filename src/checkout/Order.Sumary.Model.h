@@ -7,7 +7,7 @@
 // Main thread only; building asks the price service for the materials of the album lines.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "checkout/Order.Sumary.View.h"
 
+#include "core/HTTPUtils.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "skin/TaskDialogEx.h"

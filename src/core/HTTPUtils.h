@@ -1,4 +1,4 @@
-// Web requests to the chain's services, and the prices that come from them.
+// Web requests to the chain's services, and the download of the price matrix (core/Prices.h prices with it).
 //
 // THTTPManager sends one request at a time over libcurl. Server certificates are verified (the system's
 // store, or the file SetCAFile names); plain http is allowed only to loopback addresses. A request that
@@ -12,6 +12,7 @@
 // caller's RaiseHTTPError reports its own request even while other threads make theirs.
 #pragma once
 
+#include "core/Prices.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Streams.h"
 #include "rtl/StringList.h"
@@ -139,29 +140,7 @@ QString RedactedForm(const TStringList& ARequest);
 // refused (nothing is written). Failures are logged, never raised.
 void WriteDebugDump(const QString& AFileName, const QByteArray& ABytes);
 
-// --- Prices ------------------------------------------------------------------------------------------------
-
-// Money: units of 1/10000.
-using TCurrency = int64_t;
-
-// One price tier of a sellable item: from Quantity units on, Amount pays for AmountQuantity units.
-struct TPriceItem {
-    QString Code;
-    double Quantity = 0;
-    TCurrency Amount = 0;
-    float AmountQuantity = 1;
-};
-using TPriceItemList = std::vector<TPriceItem>;
-
-// Reads the price records of a price-matrix answer (little-endian, back to back: int32 n, n bytes of UTF-8
-// code, double Quantity, int64 Amount, float AmountQuantity; an AmountQuantity of 0 becomes 1). A record
-// that runs past the end of the body, has a NaN or infinite Quantity or AmountQuantity, a negative Amount, an
-// AmountQuantity below zero or above the largest int, a positive Amount that rounds to no price at the tier's
-// first quantity, or whose price of some int quantity would not fit the 64-bit money value raises EReadError
-// ("No se puede obtener el precio…"): the whole answer is refused, and nothing is priced at it.
-TPriceItemList ReadPriceMatrix(const QByteArray& ABody);
-// Orders by Code (ordinal), then by the whole part of Quantity; equal keys keep no particular order.
-void SortPriceItems(TPriceItemList& AItems);
+// --- The price matrix from the chain (core/Prices.h prices with it) ------------------------------------
 
 // The largest price-matrix answer taken (about half a million tiers).
 constexpr int64_t MaxPriceMatrixBytes = 16 << 20;
@@ -173,51 +152,5 @@ constexpr int64_t MaxPriceMatrixBytes = 16 << 20;
 TPriceItemList GetPriceMatrix(const QString& ACodes);
 // Adds to APrices (which must be given) the tiers of the codes it does not hold yet, and sorts it.
 void GetPriceMatrix(const TStringList& ACodes, TPriceItemList* APrices);
-// The codes of ACodes that APrices holds no tier of, in their order.
-TStringList MissingPriceCodes(const TStringList& ACodes, const TPriceItemList& APrices);
-// The price of AQuantity units of ACode by the greatest tier not above AQuantity; 0 without one.
-TCurrency GetItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
-// The same price, or nothing when ACode has no tier that applies (or there is no list).
-std::optional<TCurrency> FindItemPrice(const QString& ACode, int AQuantity, const TPriceItemList* APrices);
-
-// The option values that select a local product code's bill-of-materials lines (entity ids; in a line, 0
-// means any value).
-struct TPriceOptions {
-    int Product = 0;
-    int PaperSize = 0;
-    int Cover = 0;
-    int Color = 0;
-    int CanvasFrame = 0;
-    int Fold = 0;
-    int OptionA = 0;
-    int PaperSurface = 0;
-    int NumberOfPages = 0;
-};
-
-struct TPriceBOMLine {
-    TPriceOptions Options;
-    QString ITEMID;
-};
-
-// What the price of a local product code reads of the code, its paper size and the product.
-struct TPriceCode {
-    QString ITEMID;
-    TPriceOptions Options;      // PaperSize: the id of the code's paper size, 0 for none
-    int PaperSizeHORZSIZE = 0;  // millimetres
-    int ProductFlags = 0;
-    int ProductHORZSIZE = 0;  // millimetres
-};
-
-// Whether a bill-of-materials line applies to a code: each of its options is 0 (any) or the code's.
-bool BOMLineApplies(const TPriceOptions& ALine, const TPriceOptions& ACode);
-// The item codes whose prices the price of a local product code reads: its own item, then those of the
-// applying bill-of-materials lines, each once.
-QStringList PricedItemCodes(const TPriceCode& ACode, const std::vector<TPriceBOMLine>& BOMLines);
-
-// The price of AQuantity units of a local product code: its own item plus every applying bill-of-materials
-// line; a large-format product (flag $40) whose paper is more than 1.15 times as wide as the product pays
-// 2^(whole part of the ratio + 1) times that, rounded to the currency's decimals.
-TCurrency GetLocalProductCodePrice(const TPriceCode& ACode, int AQuantity, const TPriceItemList* APrices,
-                                   const std::vector<TPriceBOMLine>& BOMLines);
 
 }  // namespace brv

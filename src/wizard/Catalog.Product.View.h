@@ -6,7 +6,7 @@
 
 #include "wizard/Catalog.StepPage.h"
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include <QString>
 

@@ -9,6 +9,7 @@
 #include "catalog/Products.PaperSizes.h"
 #include "catalog/Products.PaperSurfaces.h"
 #include "catalog/Products.h"
+#include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"

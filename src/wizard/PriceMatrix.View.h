@@ -4,7 +4,7 @@
 // what the table shows.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 #include "skin/SkinForm.h"
 
 #include <QPointer>

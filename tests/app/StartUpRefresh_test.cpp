@@ -8,6 +8,7 @@
 #include "catalog/Installer.h"
 #include "catalog/Products.LocalProductCodes.h"
 #include "catalog/maindefs.FileResources.h"
+#include "core/HTTPUtils.h"
 #include "platform/desktop/Desktop.h"
 
 #include <QCryptographicHash>

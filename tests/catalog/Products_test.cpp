@@ -335,7 +335,7 @@ TEST_F(ProductsTest, DescriptionFromFields) {
     AddCode(944, {.ID = 945, .PaperSize = 942, .PaperSurface = 943, .Pages = 20});
     AddCode(944, {.ID = 946, .PaperSize = 9999, .Color = 1, .Pages = 20});
     EXPECT_EQ(Find<TLocalProductCode>(941)->GetLocalProductDescriptionFromFields(),
-              QStringLiteral("Álbum A B 40 pag."));
+              QStringLiteral("Álbum A B 40 pág."));
     EXPECT_EQ(Find<TLocalProductCode>(945)->GetLocalProductDescriptionFromFields(),
               QStringLiteral("Fijo A B"));
     EXPECT_EQ(Find<TLocalProductCode>(946)->PaperSize(), nullptr);

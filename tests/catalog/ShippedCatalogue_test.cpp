@@ -2,8 +2,15 @@
 // The catalogue the program ships: every family of the catalogue tree with its products, their sellable
 // variants and options, read through the entity manager.
 #include "EntityFixture.h"
+#include "catalog/Entities.ERP.h"
+#include "catalog/Products.LocalProductCodes.h"
+#include "catalog/Products.PaperSizes.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <set>
 
@@ -131,14 +138,14 @@ TEST_F(ShippedCatalogueTest, PaperSizesStateTheirSizeOneWayRound) {
 // they point at.
 TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
     const std::pair<int, const char*> descriptions[] = {
-        {1, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico brillo 20 pag."},
-        {2, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico mate 20 pag."},
-        {3, "Fotolibro cuadrado 20x20 Tapa blanda Fotográfico brillo 20 pag."},
-        {4, "Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pag."},
-        {5, "Fotolibro cuadrado 20x20 Tapa acolchada Burdeos Fotográfico brillo 20 pag."},
-        {6, "Fotolibro A4 apaisado Tapa dura Fotográfico brillo 24 pag."},
-        {7, "Fotolibro A4 apaisado Tapa blanda Fotográfico brillo 24 pag."},
-        {8, "Fotolibro A4 apaisado Tapa dura Estuche de regalo Estucado seda 24 pag."},
+        {1, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico brillo 20 pág."},
+        {2, "Fotolibro cuadrado 20x20 Tapa dura Fotográfico mate 20 pág."},
+        {3, "Fotolibro cuadrado 20x20 Tapa blanda Fotográfico brillo 20 pág."},
+        {4, "Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pág."},
+        {5, "Fotolibro cuadrado 20x20 Tapa acolchada Burdeos Fotográfico brillo 20 pág."},
+        {6, "Fotolibro A4 apaisado Tapa dura Fotográfico brillo 24 pág."},
+        {7, "Fotolibro A4 apaisado Tapa blanda Fotográfico brillo 24 pág."},
+        {8, "Fotolibro A4 apaisado Tapa dura Estuche de regalo Estucado seda 24 pág."},
         {9, "Copias fotográficas 10,2 x 15,2 cm Fotográfico brillo"},
         {10, "Copias fotográficas 10,2 x 15,2 cm Fotográfico mate"},
         {11, "Copias fotográficas 12,7 x 17,8 cm Fotográfico brillo"},
@@ -151,14 +158,14 @@ TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
         {18, "Calendario de pared A3 vertical Estucado seda"},
         {19, "Calendario de sobremesa 21,0 x 10,0 cm Estucado seda"},
         {20, "Taza personalizada Envolvente Blanco"},
-        {21, "Taza personalizada Envolvente Negro Estuche de regalo"},
+        {21, "Taza personalizada Envolvente Negro"},
         {22, "Puzzle de 500 piezas 40,0 x 30,0 cm Estucado seda"},
         {23, "Lienzo 40,0 x 30,0 cm Bastidor de 2 cm Lienzo mate"},
         {24, "Lienzo 40,0 x 30,0 cm Bastidor de 4 cm Lienzo mate"},
         {25, "Lienzo 70,0 x 50,0 cm Bastidor de 2 cm Lienzo mate"},
         {26, "Lienzo 70,0 x 50,0 cm Marco de madera negro Barniz protector Lienzo mate"},
         {27, "Foto en aluminio 60,0 x 40,0 cm"},
-        {28, "Fotolibro mini 10x10 Tapa blanda Fotográfico brillo 20 pag."},
+        {28, "Fotolibro mini 10x10 Tapa blanda Fotográfico brillo 20 pág."},
         {29, "Folleto plegado Panel de 9,9 x 21,0 cm Tríptico Estucado seda"},
         {30, "Folleto plegado Panel de 9,9 x 21,0 cm Díptico Estucado seda"},
         {31, "Folleto plegado Panel de 9,9 x 21,0 cm Cuadríptico Estucado seda"},
@@ -169,6 +176,10 @@ TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
         TLocalProductCode* code = Find<TLocalProductCode>(id);
         ASSERT_NE(code, nullptr) << id;
         EXPECT_EQ(code->GetLocalProductDescriptionFromFields(40).toStdString(), std::string(description)) << id;
+        // A description of its own, which an order takes in place of this one, says at least as much.
+        EXPECT_TRUE(code->LocalProductDescription().isEmpty() ||
+                    code->LocalProductDescription().startsWith(code->GetLocalProductDescriptionFromFields(40)))
+            << id << ": " << code->LocalProductDescription().toStdString();
     }
     // Every variant but a book's further page counts, which are its variant's rows again (ID * 1000 + pages).
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LocalProductCodes WHERE ID < 1000")).toInt(),
@@ -178,6 +189,33 @@ TEST_F(ShippedCatalogueTest, EveryVariantIsDescribedOnceFromItsFields) {
               QStringLiteral("Flyer A5 14,8 x 21,0 cm Estucado seda, una cara"));
     EXPECT_EQ(Find<TLocalProductCode>(33)->LocalProductDescription(),
               QStringLiteral("Flyer A5 14,8 x 21,0 cm Estucado seda, dos caras"));
+}
+
+// The material a variant is billed as gives its size ("Lienzo 70x50", in centimetres) the way round its
+// description does ("Lienzo 70,0 x 50,0 cm"): a bill's detail line says what its line says.
+TEST_F(ShippedCatalogueTest, EveryMaterialNamesItsSizeAsItsVariantDoes) {
+    const QRegularExpression named(QStringLiteral("(\\d+)x(\\d+)"));
+    const QRegularExpression captioned(QStringLiteral("(\\d+(?:,\\d+)?) x (\\d+(?:,\\d+)?) cm"));
+    const auto centimetres = [](QString AText) { return AText.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    int compared = 0;
+    for (TLocalProductCode* code : Manager().List<TLocalProductCode>()) {
+        const TERPMaterial* material = Find<TERPMaterial>(code->ERPMaterial());
+        if (material == nullptr || code->PaperSize() == nullptr) {
+            continue;
+        }
+        const QRegularExpressionMatch name = named.match(material->ITEMNAME());
+        const QRegularExpressionMatch caption = captioned.match(GetPaperSizeCaption(code->PaperSize()));
+        if (!name.hasMatch() || !caption.hasMatch()) {
+            continue;
+        }
+        ++compared;
+        for (int side : {1, 2}) {
+            EXPECT_LE(std::abs(name.captured(side).toDouble() - centimetres(caption.captured(side))), 1.0)
+                << code->LocalProductCode().toStdString() << ": " << material->ITEMNAME().toStdString() << " for "
+                << GetPaperSizeCaption(code->PaperSize()).toStdString();
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST_F(ShippedCatalogueTest, ShopsPlacesAndPageNumbers) {

@@ -139,6 +139,22 @@ protected:
         return *view;
     }
     QString Money(double AValue) { return Format(QStringLiteral("%m"), {AValue}); }
+    // The demo's square book of 20 pages with the padded cover in grey linen, on glossy paper.
+    TQuorvelWork* PaddedBookOrder() {
+        auto* work = NewOrder<TQuorvelWork>(1);
+        work->SetPaperSize(Find<TProductPaperSize>(1));
+        work->SetCover(Find<TProductCover>(3));
+        work->SetColor(Find<TProductColor>(3));
+        work->SetPaperSurface(1);
+        work->SetNumberOfPages(20);
+        return work;
+    }
+    // The order's work priced as OK prices it, after the page's checks.
+    void PriceThroughThePage(TOrderCustomize& AModel) {
+        EXPECT_TRUE(AModel.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+        AModel.ApplyChoices();
+        PriceWork(AModel);
+    }
 
     std::unique_ptr<TCustomAlbumStorage> Store;
     std::unique_ptr<TOrder> Order;
@@ -351,9 +367,7 @@ protected:
     // What the order's work is charged, after the page's checks; the prints' own prices in APrices.
     TCurrency Charged(TOrderCustomize& AModel, std::vector<TCurrency>* APrices = nullptr) {
         Load(AModel, Order.get());
-        EXPECT_TRUE(AModel.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-        AModel.ApplyChoices();
-        PriceWork(AModel);
+        PriceThroughThePage(AModel);
         for (int i = 0; APrices != nullptr && i < Order->FrameWorks().Count(); ++i) {
             APrices->push_back(Order->FrameWorks().Get(i)->Price().Value);
         }
@@ -378,6 +392,10 @@ TEST_F(DemoPrints, PrintsOfTwoSizesCostEachItsOwnSizeForItsOwnCopies) {
     EXPECT_EQ(prints, (std::vector<TCurrency>{5800, 5800, 2900, 2900, 2900, 2900, 49200, 16400, 16400}));
     EXPECT_EQ(Order->Price().Value, 105200);
     EXPECT_EQ(BillLine(), Money(10.52));
+    // The line names both sizes it charges, and the code of the first print's.
+    EXPECT_EQ(Order->Works().Get(0)->LocalProductCode(), QStringLiteral("C10X15-B"));
+    EXPECT_EQ(Order->Works().Get(0)->LocalProductDescription(),
+              QStringLiteral("Copias fotográficas 10,2 x 15,2 cm y 12,7 x 17,8 cm Fotográfico brillo"));
     // The product frame's price of each size, by the same rule: 2 x 0.29, and 3 x 0.41 x 4.
     const std::vector<TBOM*> bom;
     EXPECT_EQ(Find<TLocalProductCode>(9)->GetPrice(2, Find<TProduct>(3), &model.PriceMatrix(), bom), 5800);
@@ -406,14 +424,19 @@ TEST_F(DemoPrints, LargePrintsAreChargedWhatTheyAreShown) {
         EXPECT_EQ(Charged(model), c.Price);
         EXPECT_EQ(Order->Price().Value, c.Price);
         EXPECT_EQ(BillLine(), Money(c.Shown));
+        // Prints of one size, not the work's 10x15: the line is named by their own size's code.
+        EXPECT_EQ(Order->Works().Get(0)->LocalProductCode(), Find<TLocalProductCode>(c.Code)->LocalProductCode());
+        EXPECT_EQ(Order->Works().Get(0)->LocalProductDescription(),
+                  Find<TLocalProductCode>(c.Code)->GetLocalProductDescriptionFromFields());
     }
 }
 
-// A dealer whose prices exclude tax: the order holds the price without tax, and the tax added back gives the
-// price the customer was quoted, to the cent.
-TEST_F(Customize, WithoutTaxTheTotalIsThePriceQuoted) {
+// A dealer whose prices exclude tax: the order holds each material's price without tax, rounded to the cent,
+// and the order's tax on their sum.
+TEST_F(Customize, WithoutTaxEachMaterialIsChargedWithoutItsTaxToTheCent) {
     const QJsonArray quoted{QJsonArray{1, 30800, 1}};
-    StartPeer(QJsonObject{{"prices", QJsonObject{{"TAZA", quoted}, {"ESTUCHE", QJsonArray{QJsonArray{1, 12100, 1}}}}}});
+    StartPeer(
+        QJsonObject{{"prices", QJsonObject{{"TAZA", quoted}, {"ESTUCHE-TAZA", QJsonArray{QJsonArray{1, 12100, 1}}}}}});
     auto* work = NewOrder<TGiftWork>(7);
     Order->SetTaxIncludedFlag(false);
     work->SetNumberOfPages(1);
@@ -425,16 +448,14 @@ TEST_F(Customize, WithoutTaxTheTotalIsThePriceQuoted) {
     ASSERT_TRUE(model.Check());
     model.ApplyChoices();
     PriceWork(model);
-    // 3.08 / 1.21 = 2.54545..., kept to the ten-thousandth: 2.5455; its 21 % is 0.5346; together 3.0801.
-    EXPECT_EQ(work->Price().Value, 25455);
-    EXPECT_EQ(Order->TaxAmount().Value, 5346);
-    const TCurrency total = (Order->Price() + Order->TaxAmount()).Value;
-    EXPECT_EQ(Round(static_cast<double>(total) / 100.0), 308);
+    // 3.08 / 1.21 = 2.54545..., to the cent 2.55; its 21 % is 0.5355.
+    EXPECT_EQ(work->Price().Value, 25500);
+    EXPECT_EQ(Order->TaxAmount().Value, 5355);
     const TBill bill = TBillBuilder().Build(*Order);
     ASSERT_FALSE(bill.Rows.empty());
-    EXPECT_EQ(bill.Rows.back().Cells[2], Format(GetResourceString(5771), {3.08}));
-    // A gift box is charged as the work is: 1.21 with tax is 1.00 without.
-    model.SetGiftboxLine(Find<TERPMaterial>(2));
+    EXPECT_EQ(bill.Rows.back().Cells[0], Format(GetResourceString(5769), {2.55}));
+    // The mug's case is charged as the work is: 1.21 with tax is 1.00 without.
+    model.SetGiftboxLine(Find<TERPMaterial>(6));
     EXPECT_EQ(Order->Works().Get(1)->Price().Value, 10000);
 }
 
@@ -628,6 +649,49 @@ TEST_F(Customize, TheGiftBoxLineIsAddedUpdatedAndRemoved) {
     EXPECT_EQ(Host->Moves.size(), 3);
 }
 
+// The demo's black mug: the mug and its colour, 9.95 + 11.85 = 21.80, and no case of its own; its case, 3.25,
+// is the one box offered, taken once and named on the offer as on the bill.
+TEST_F(Customize, TheDemosMugCaseIsOfferedOnceByItsName) {
+    const auto price = [](qint64 ACents) { return QJsonArray{QJsonArray{1, ACents * 100, 1}}; };
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"TAZA", price(995)}, {"TAZA-NEGRA", price(1185)},
+                                                 {"ESTUCHE-TAZA", price(325)}, {"ESTUCHE", price(950)}}}});
+    auto* work = NewOrder<TGiftWork>(7);
+    work->SetNumberOfPages(1);
+    work->SetPaperSize(Find<TProductPaperSize>(12));
+    work->SetColor(Find<TProductColor>(2));
+    TOrderCustomizeView& view = Show();
+    EXPECT_EQ(view.PriceField()->text(), Money(21.80));
+    QStringList offered;
+    Script = [&offered](QDialog& ADialog) {
+        auto* offer = qobject_cast<TOrderGiftboxView*>(&ADialog);
+        EXPECT_NE(offer, nullptr);
+        if (offer == nullptr) {
+            return int(mrNo);
+        }
+        for (int box = 1; box <= 2; ++box) {
+            if (!offer->YesButton(box)->isHidden()) {
+                offered << offer->Label(box)->text() + QLatin1Char('|') + offer->PriceLabel(box)->text();
+            }
+        }
+        offer->YesButtonClick(offer->YesButton(1));
+        return offer->result();
+    };
+    view.OkBtnClick();
+    WaitForRequests();
+    ASSERT_EQ(Host->Moves, QStringList{QStringLiteral("next")});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Estuche de regalo para taza|") + Money(3.25)});
+    EXPECT_EQ(work->Price().Value, 218000);
+    EXPECT_EQ(Order->Price().Value, 250500);
+    QStringList cases;
+    for (const TBillRow& row : TBillBuilder().Build(*Order).Rows) {
+        if (row.Cells[0].contains(QStringLiteral("Estuche"), Qt::CaseInsensitive) ||
+            row.Cells[0].contains(QStringLiteral("Caja"), Qt::CaseInsensitive)) {
+            cases << row.Cells[0] + QLatin1Char('|') + row.Cells[2];
+        }
+    }
+    EXPECT_EQ(cases, offered) << "one case, named and priced as offered";
+}
+
 TEST_F(Customize, WithoutRelatedMaterialsTheSaleLineGoes) {
     StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 100000, 1}}}}}});
     AddProduct(923, 84, 0, 1, 99, 1);
@@ -665,6 +729,31 @@ TEST_F(Customize, AnotherCoverOfAPhotoBookIsAskedAndHandedToTheWindow) {
     EXPECT_EQ(Host->ExitCode(), 1);
     EXPECT_EQ(Store->Album()->CoverID(), 2);
     EXPECT_TRUE(Host->Moves.isEmpty()) << "the window closes to rebuild the album";
+}
+
+// A gift's colour changed and then declined: the list goes back, and so does the price shown.
+TEST_F(Customize, AChoicePutBackShowsItsOwnPrice) {
+    const auto price = [](qint64 ACents) { return QJsonArray{QJsonArray{1, ACents * 100, 1}}; };
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"BL", price(995)}, {"NE", price(2505)}}}});
+    AddProduct(935, 79, 0, 1, 99, 1);
+    AddCode({.ID = 9351, .Product = 935, .Color = 1, .Code = "BLANCA", .ItemID = "BL"});
+    AddCode({.ID = 9352, .Product = 935, .Color = 2, .Code = "NEGRA", .ItemID = "NE"});
+    NewOrder<TGiftWork>(935)->SetColor(Find<TProductColor>(1));
+    TOrderCustomizeView& view = Show();
+    QComboBox* colors = view.Field(TOrderCustomize::lsColors);
+    ASSERT_EQ(colors->count(), 2);
+    ASSERT_EQ(colors->currentIndex(), 0);
+    EXPECT_EQ(view.PriceField()->text(), Money(9.95));
+    colors->setCurrentIndex(1);
+    WaitForRequests();
+    EXPECT_EQ(view.PriceField()->text(), Money(25.05));
+    Answers = {mrNo};
+    view.OkBtnClick();
+    WaitForRequests();
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("¿Modificar el color del producto?")});
+    EXPECT_EQ(colors->currentIndex(), 0) << "No puts the list back";
+    EXPECT_EQ(view.PriceField()->text(), Money(9.95)) << "the price of the colour shown";
+    EXPECT_TRUE(Host->Moves.isEmpty());
 }
 
 TEST_F(Customize, AChoiceThatCannotChangeIsToldAndPutBack) {
@@ -791,18 +880,11 @@ TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
     StartPeer(QJsonObject{{"prices", QJsonObject{{"FL2020-TA", price(24.90)},
                                                  {"PAG-FL2020", price(0.50)},
                                                  {"ACOLCHADO", price(6.00)}}}});
-    auto* work = NewOrder<TQuorvelWork>(1);
-    work->SetPaperSize(Find<TProductPaperSize>(1));
-    work->SetCover(Find<TProductCover>(3));
-    work->SetColor(Find<TProductColor>(3));
-    work->SetPaperSurface(1);
-    work->SetNumberOfPages(20);
+    auto* work = PaddedBookOrder();
     TOrderCustomize model;
     Load(model, Order.get());
     EXPECT_EQ(Price(model), std::optional<TCurrency>(309000));
-    ASSERT_TRUE(model.Check()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-    model.ApplyChoices();
-    PriceWork(model);
+    PriceThroughThePage(model);
     EXPECT_EQ(work->Price().Value, 309000);
     EXPECT_EQ(Order->Price().Value, 309000);
 
@@ -814,13 +896,33 @@ TEST_F(Customize, TheDemosPaddedBookCostsOnTheBillWhatTheOptionsPageOffered) {
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
     // The book's description names each choice once: the product's name gives its size.
     EXPECT_TRUE(rows[0].startsWith(
-        QStringLiteral("Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pag.|")))
+        QStringLiteral("Fotolibro cuadrado 20x20 Tapa acolchada Lino gris Fotográfico brillo 20 pág.|")))
         << rows[0].toStdString();
     EXPECT_FALSE(rows[0].contains(QLatin1Char('%'))) << rows[0].toStdString();
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|1|") + Money(30.90))) << rows[0].toStdString();
     EXPECT_EQ(rows.mid(1), (QStringList{QStringLiteral("\tFotolibro 20x20 tapa acolchada|1|") + Money(24.90),
                                         QStringLiteral("\tAcolchado de tapa|1|") + Money(6.00),
                                         QStringLiteral("||") + Format(GetResourceString(5768), {30.90})}));
+}
+
+// Without tax, the demo's padded book at 3.08 and its padding at 3.08: each is 3.08 / 1.21 = 2.5454... = 2.55
+// to the cent, and the book's line is their sum, 5.10, so that the bill's rows add up to it.
+TEST_F(Customize, WithoutTaxTheBillsRowsAddUpToTheirLine) {
+    const auto price = [](qint64 ACents) { return QJsonArray{QJsonArray{1, ACents * 100, 1}}; };
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"FL2020-TA", price(308)}, {"ACOLCHADO", price(308)}}}});
+    auto* work = PaddedBookOrder();
+    Order->SetTaxIncludedFlag(false);
+    TOrderCustomize model;
+    Load(model, Order.get());
+    PriceThroughThePage(model);
+    EXPECT_EQ(work->Price().Value, 51000);
+    const TBill bill = TBillBuilder().Build(*Order);
+    QStringList amounts;
+    for (const TBillRow& row : bill.Rows) {
+        amounts << row.Cells[2];
+    }
+    ASSERT_EQ(amounts.size(), 4);
+    EXPECT_EQ(amounts.mid(0, 3), (QStringList{Money(5.10), Money(2.55), Money(2.55)}));
 }
 
 TEST_F(Customize, TheDemosProductsPassThePageWithTheWizardsChoices) {
@@ -1069,12 +1171,12 @@ TEST_F(Customize, EveryChoiceTheWizardMakesForTheDemoIsSoldAtThePriceOfItsItems)
                 const bool book = product->NumberOfPagesMin() != product->NumberOfPagesMax() &&
                                   product->NumberOfPagesMin() > 1;
                 if (code->LocalProductDescription().isEmpty()) {
-                    EXPECT_EQ(work->LocalProductDescription().contains(QStringLiteral(" pag.")), book)
+                    EXPECT_EQ(work->LocalProductDescription().contains(QStringLiteral(" pág.")), book)
                         << work->LocalProductDescription().toStdString();
                 }
                 if (book && code->LocalProductDescription().isEmpty()) {
                     EXPECT_TRUE(
-                        work->LocalProductDescription().endsWith(QStringLiteral(" %1 pag.").arg(pages)))
+                        work->LocalProductDescription().endsWith(QStringLiteral(" %1 pág.").arg(pages)))
                         << work->LocalProductDescription().toStdString();
                 }
             }

@@ -650,7 +650,7 @@ void ExpectShownText(const QString& AText, int AWidth, int AHeight) {
     }
     EXPECT_TRUE(twice.isEmpty()) << "\"" << AText.toStdString()
                                  << "\" says twice: " << twice.join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(AText.contains(QRegularExpression(QStringLiteral("(^|\\D)0 pag\\."))))
+    EXPECT_FALSE(AText.contains(QRegularExpression(QStringLiteral("(^|\\D)0 p[aá]g\\."))))
         << "\"" << AText.toStdString() << "\" counts 0 pages";
     QRegularExpressionMatchIterator size =
         QRegularExpression(QStringLiteral("(\\d+(?:,\\d+)?) x (\\d+(?:,\\d+)?) cm")).globalMatch(AText);

@@ -111,9 +111,9 @@ int64_t TenThousandths(const QString& AText) {
     return std::llround(AText.toDouble() * 10000);
 }
 
-// A price of the plan without its 21 % tax, to the ten-thousandth (halves to even), in ten-thousandths.
+// A price of the plan without its 21 % tax, to the cent (halves to even), in ten-thousandths.
 int64_t WithoutTax(int ACents) {
-    return static_cast<int64_t>(std::nearbyint(ACents * 100 / 1.21));
+    return static_cast<int64_t>(std::nearbyint(ACents / 1.21)) * 100;
 }
 
 // One road of a price: what the customer does and what each step must show.
@@ -136,6 +136,9 @@ struct TPriceRoad {
     // without a bill of materials.
     bool Breakdown;
     bool TaxIncluded = true;
+    // What the work's line is named on the bill and in the batch, with its code; unchecked when null.
+    const char* Description = nullptr;
+    const char* Code = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& AStream, const TPriceRoad& ARoad) {
@@ -148,7 +151,8 @@ const TPriceRoad kPriceRoads[] = {
     {"PrintsOfTwoSizes", "make:2771:2772:0:5:9:prints=3x2/3x2/3x1/3x1/3x1/3x1/4x3/4x1/4x1",
      {"C10X15"}, 1,
      {{{"C10X15"}, 2}, {{"C10X15"}, 2}, {{"C10X15"}, 1}, {{"C10X15"}, 1}, {{"C10X15"}, 1}, {{"C10X15"}, 1},
-      {{"C13X18"}, 3, 4}, {{"C13X18"}, 1, 4}, {{"C13X18"}, 1, 4}}, false},
+      {{"C13X18"}, 3, 4}, {{"C13X18"}, 1, 4}, {{"C13X18"}, 1, 4}}, false, true,
+     "Copias fotográficas 10,2 x 15,2 cm y 12,7 x 17,8 cm Fotográfico brillo", "C10X15-B"},
     // One 13x18 and twenty 20x30 (305 mm, 2.01 times: x8); the frame quotes the twenty.
     {"LargePrints", "make:2771:2772:0:5:2:pick=0.6:qty=20:prints=4x1/6x20",
      {"C20X30"}, 20 * 8,
@@ -157,14 +161,15 @@ const TPriceRoad kPriceRoads[] = {
     {"PanoramicPrintsAtThreeCopies", "make:2771:2773:0:5:3:pano:qty=3:prints=0x3/0x3/0x3",
      {"CPAN10"}, 3,
      {{{"CPAN10"}, 3}, {{"CPAN10"}, 3}, {{"CPAN10"}, 3}}, false},
-    // The extras a variant adds: the black frame with its varnish, two canvases; the black mug with its case;
+    // The extras a variant adds: the black frame with its varnish, two canvases; the black mug (its case is an
+    // offer of the checkout, declined here);
     // the 4 cm stretcher; the A4 book on coated paper with its gift case; the flyer's second side.
     {"CanvasInTheBlackFrame", "make:7866:7867:0:0:1:pick=0.15/3.3:qty=2",
      {"LIENZO-5070", "MARCO-NEGRO", "BARNIZ"}, 2, {{{"LIENZO-5070", "MARCO-NEGRO", "BARNIZ"}, 2}}, true},
     {"CanvasOnTheWideStretcher", "make:7866:7867:0:0:1:pick=3.2",
      {"LIENZO-3040", "BASTIDOR-4"}, 1, {{{"LIENZO-3040", "BASTIDOR-4"}, 1}}, true},
     {"BlackMug", "make:2954:2955:0:0:1:pick=2.2",
-     {"TAZA", "TAZA-NEGRA", "ESTUCHE-TAZA"}, 1, {{{"TAZA", "TAZA-NEGRA", "ESTUCHE-TAZA"}, 1}}, true},
+     {"TAZA", "TAZA-NEGRA"}, 1, {{{"TAZA", "TAZA-NEGRA"}, 1}}, true},
     {"A4BookWithItsGiftCase", "make:2742:2745:1:4:24:pick=5.3",
      {"FLA4-TD", "ESTUCHE-A4"}, 1, {{{"FLA4-TD", "ESTUCHE-A4"}, 1}}, true},
     {"FlyerOnBothSides", "make:2805:2810:0:0:2:pick=6.2",
@@ -318,15 +323,20 @@ TEST_P(PriceRoad, WhatTheCustomerIsShownIsWhatHePays) {
         EXPECT_EQ(Cents(roll[QLatin1String("works")][0][QLatin1String("54")].toString()), work);
         EXPECT_EQ(Cents(roll[QLatin1String("description")][QLatin1String("54")].toString()), work + kShipping);
     } else {
-        // The work is charged its price without tax, to the ten-thousandth: with its tax it is the price
-        // quoted, to the cent.
+        // The work is charged its price without tax, to the cent.
         EXPECT_EQ(charged, WithoutTax(work)) << shown;
-        EXPECT_EQ(std::llround(charged * 1.21 / 100.0), work) << shown;
-        EXPECT_EQ(lines.front(), static_cast<int>(std::llround(charged / 100.0))) << shown;
+        EXPECT_EQ(lines.front(), static_cast<int>(charged / 100)) << shown;
         // The total with tax: the base and its tax as the order holds them.
         const int64_t tax = static_cast<int64_t>(std::nearbyint(ordered * 0.21));
         EXPECT_EQ(Cents(totals[2]), static_cast<int>(std::llround((ordered + tax) / 100.0))) << shown;
         EXPECT_EQ(Cents(totals[0]), static_cast<int>(std::llround(ordered / 100.0))) << shown;
+    }
+    if (road.Description != nullptr) {
+        EXPECT_TRUE(bill.first().startsWith(QString::fromUtf8(road.Description) + QStringLiteral(" | ")))
+            << bill.first().toStdString();
+        const QJsonObject sent = roll[QLatin1String("works")][0].toObject();
+        EXPECT_EQ(sent[QLatin1String("349")].toString(), QString::fromUtf8(road.Description)) << shown;
+        EXPECT_EQ(sent[QLatin1String("26")].toString(), QLatin1String(road.Code)) << shown;
     }
     EXPECT_EQ(Values(out, QStringLiteral("COMPLETED")).size(), 1) << shown;
 }

@@ -1,5 +1,5 @@
 // Reading a price-matrix answer from arbitrary bytes: the records, or EReadError; never a read past the body.
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // Price records, tier selection, the price of a local product code with its bill of materials and the
 // large-format factor, and the download of missing codes from the chain peer.
 #include "core/HTTPUtils.h"
+#include "core/Prices.h"
 
 #include "ChainPeer.h"
 

@@ -165,7 +165,8 @@ TEST_F(ProductPageTest, NextHandsWhatTheCustomerChoseInTheProductFrame) {
     choose(TProductCalculator::coColor, QStringLiteral("Negro"));
     page.NextButtonClick();
     EXPECT_TRUE(handed(QStringLiteral("SetProductColor 2"))) << Host.Calls.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(handed(QStringLiteral("SetOptionA 1"))) << Host.Calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(handed(QStringLiteral("SetOptionA 1")))
+        << "no case comes with a colour: " << Host.Calls.join(QLatin1Char(' ')).toStdString();
     // The square book on glossy photographic paper, of 60 pages.
     Host.Calls.clear();
     page.SetRoot(Find<TNode>(2742));

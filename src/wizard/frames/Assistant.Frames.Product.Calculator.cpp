@@ -1,6 +1,7 @@
 #include "wizard/frames/Assistant.Frames.Product.Calculator.h"
 
 #include "catalog/Products.h"
+#include "core/HTTPUtils.h"
 #include "dunmarro/maindefs.h"
 #include "rtl/Math.h"
 #include "rtl/StringList.h"

@@ -9,7 +9,7 @@
 // the answer of the newest request is shown. Main thread only, except the request's own work.
 #pragma once
 
-#include "core/HTTPUtils.h"
+#include "core/Prices.h"
 #include "rtl/Tasks.h"
 
 #include <QObject>
