@@ -21,7 +21,8 @@ endfunction()
 # brv_tests(LIBS <libs>... [GUI] [TIMEOUT <seconds>])
 # Every <Name>_test.cpp of the calling folder becomes one GoogleTest program. Its CTest label is the
 # folder's name, plus the labels a line "// labels: a b" near the top of the file names. A test file with a
-# line "// test-main: gui" runs under a QApplication (widgets, offscreen) instead of a QCoreApplication.
+# line "// test-main: gui" runs under a QApplication (widgets, offscreen) instead of a QCoreApplication. Its
+# tests' time limit is the preset's, or the folder's TIMEOUT, or what a line "// timeout: <seconds>" says.
 function(brv_tests)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS" ${ARGN})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -56,8 +57,13 @@ function(brv_tests)
         # A folder whose tests run a whole program may give them a time limit of their own, which ctest
         # keeps over the preset's default.
         set(properties "LABELS \"${labels}\"")
-        if(ARG_TIMEOUT)
-            string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+        set(timeout ${ARG_TIMEOUT})
+        file(STRINGS ${test_source} timeout_lines REGEX "^// timeout: [0-9]+$" LIMIT_COUNT 1)
+        if(timeout_lines)
+            string(REGEX REPLACE "^// timeout: " "" timeout "${timeout_lines}")
+        endif()
+        if(timeout)
+            string(APPEND properties " TIMEOUT ${timeout}")
         endif()
         set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
         file(WRITE ${label_file}

@@ -1,4 +1,5 @@
 // labels: project
+// timeout: 900
 // Damaged project files: every bit of every header flipped in a project with history, each damaged file
 // opened for writing, edited once, saved and opened again (SavedDamage.h of the store's damage test): a
 // save never turns a project that opens into one that does not, nor loses an object it showed.

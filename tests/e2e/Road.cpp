@@ -171,6 +171,11 @@ struct TRoadFailure {
     throw TRoadFailure{AWhy};
 }
 
+// The longest a step of the road may take (the wizard's layout of a 120-page book, the project's opening):
+// a guard against a road that hangs, not a measure. On a machine that builds beside the tests the layout
+// alone has taken more than five minutes; the test programs give a road ten minutes in all.
+constexpr int kLongestStepSeconds = 480;
+
 // Runs the program's queue and its workers' synchronised calls until ADone holds; fails after ASeconds.
 void RunUntil(const std::function<bool()>& ADone, int ASeconds, const QString& AWhat) {
     QElapsedTimer watch;
@@ -439,7 +444,7 @@ public:
                         return AssistantDlg == nullptr || !AssistantDlg->isVisible() ||
                                (watched && watched->PreviousButton()->isVisible());
                     },
-                    300, QStringLiteral("the filling"));
+                    kLongestStepSeconds, QStringLiteral("the filling"));
                 if (AssistantDlg != nullptr && AssistantDlg->isVisible()) {
                     Fail(QStringLiteral("the filling failed: ") + TextsOf(*filling));
                 }
@@ -531,7 +536,7 @@ private:
                 return AssistantDlg == nullptr && mainView != nullptr &&
                        mainView->Model().Project() != nullptr;
             },
-            300, QStringLiteral("the project in the window"));
+            kLongestStepSeconds, QStringLiteral("the project in the window"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Say(QStringLiteral("SHEETS %1").arg(mainView->Model().Sheets()->Count()));
     }

@@ -1,4 +1,5 @@
 // labels: motors wholeprogram
+// timeout: 900
 // test-main: gui
 // Every design style of the demo catalogue of the build, on every product that offers it, filled as the
 // wizard's automatic filling fills it: the style's motor on the product's own template (or the one made from

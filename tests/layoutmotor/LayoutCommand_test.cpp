@@ -1,4 +1,5 @@
 // labels: motors wholeprogram
+// timeout: 900
 // The headless layout command end to end on the demo catalogue of the build: a photo book of the demo
 // style "Clásico" from generated photos, the same again with the same seed, the same style run by the other
 // photo-book motors, and the failures it reports.

@@ -5,6 +5,7 @@
 #include "dunmarro/maindefs.h"
 
 #include "BrevaneVersion.h"
+#include "common/PeerProcess.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -74,6 +75,7 @@ public:
                  << tls->KeyFile();
         }
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        EndsWithItsParent(FProcess);
         FProcess.start(Python3(), args);
         while (FPort == 0 && FProcess.waitForReadyRead(10000)) {
             while (FProcess.canReadLine()) {

@@ -4,6 +4,7 @@
 #include "zuvo/ZuvoObjects.h"
 
 #include "BrevaneVersion.h"
+#include "common/PeerProcess.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -149,6 +150,7 @@ public:
                          QStringLiteral("60")};
         args += extra;
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        EndsWithItsParent(FProcess);
         // The system's interpreter when there is one: wrappers on the path can take most of a second to
         // start.
         QString python =
