@@ -4,6 +4,7 @@
 #include "album/Album.h"
 #include "catalog/Products.h"
 #include "core/HTTPUtils.h"
+#include "core/RequestTask.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Format.h"
@@ -33,56 +34,6 @@
 namespace brv {
 
 namespace {
-
-int RunningRequests = 0;
-
-// The one way a checkout request runs: AWork on a worker thread, ended at once (EAbort) when Cancel is set;
-// its end is posted to the task, whose owner's thread then runs ADone. Destroyed first (with its parent), the
-// task cancels the work and waits for it, and ADone does not run.
-class TRequestTask : public QObject {
-public:
-    TRequestTask(QObject* AParent, std::function<void()> AWork, TRequestDone ADone)
-        : QObject(AParent), FDone(std::move(ADone)) {
-        ++RunningRequests;
-        FWorker = std::thread([this, work = std::move(AWork)] {
-            {
-                const THTTPCancelScope scope(&Cancel);
-                try {
-                    work();
-                } catch (...) {
-                    FError = std::current_exception();
-                }
-            }
-            QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
-        });
-    }
-    ~TRequestTask() override {
-        Cancel = true;
-        if (FWorker.joinable()) {
-            FWorker.join();
-            --RunningRequests;
-        }
-    }
-
-    std::atomic<bool> Cancel{false};
-
-private:
-    void End() {
-        FWorker.join();
-        deleteLater();
-        const TRequestDone done = std::move(FDone);
-        const std::exception_ptr error = FError;
-        // Counted as running until what follows it has run.
-        const std::unique_ptr<int, void (*)(int*)> ended(&RunningRequests, [](int* ACount) { --*ACount; });
-        if (done) {
-            done(error);
-        }
-    }
-
-    TRequestDone FDone;
-    std::exception_ptr FError;
-    std::thread FWorker;
-};
 
 // AWork on a worker thread while the calling thread waits, without an event loop; past ALimit the work's
 // requests are cancelled (they end within a tenth of a second) and it is still waited for. A failure of the
@@ -557,10 +508,6 @@ void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<vo
     }
     // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
     new TRequestTask(AForm, std::move(AWork), std::move(ADone));
-}
-
-int RunningCheckoutRequests() {
-    return RunningRequests;
 }
 
 namespace {

@@ -210,11 +210,11 @@ protected:
     static void WaitForRequests() {
         QElapsedTimer waited;
         waited.start();
-        while (RunningCheckoutRequests() > 0 && waited.elapsed() < 10000) {
+        while (RunningRequestTasks() > 0 && waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(2);
         }
-        EXPECT_EQ(RunningCheckoutRequests(), 0) << "a request did not end";
+        EXPECT_EQ(RunningRequestTasks(), 0) << "a request did not end";
     }
     // Lets queued calls (the checkout's steps) run, and the requests they start end.
     static void ProcessEvents() {
@@ -224,7 +224,7 @@ protected:
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
             }
-        } while (RunningCheckoutRequests() > 0);
+        } while (RunningRequestTasks() > 0);
     }
 
     TTestKeyProvider Keys{true};

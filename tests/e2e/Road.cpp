@@ -949,7 +949,7 @@ private:
             QApplication::processEvents();
             QWidget* form = AView.CurrentForm();
             // A page acts once what it asked for is in.
-            if (form == nullptr || !form->isVisible() || RunningCheckoutRequests() > 0) {
+            if (form == nullptr || !form->isVisible() || RunningRequestTasks() > 0) {
                 continue;
             }
             if (auto* send = dynamic_cast<TOrderSendView*>(form)) {
