@@ -27,42 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <future>
-#include <thread>
 
 namespace brv {
-
-namespace {
-
-// AWork on a worker thread while the calling thread waits, without an event loop; past ALimit the work's
-// requests are cancelled (they end within a tenth of a second) and it is still waited for. A failure of the
-// work is logged.
-void WaitOffThread(const std::function<void()>& AWork, std::chrono::milliseconds ALimit) {
-    std::atomic<bool> cancel{false};
-    std::promise<void> ended;
-    std::future<void> end = ended.get_future();
-    std::thread worker([&] {
-        {
-            const THTTPCancelScope scope(&cancel);
-            try {
-                AWork();
-            } catch (...) {
-                WriteLogException();
-            }
-        }
-        ended.set_value();
-    });
-    if (end.wait_for(ALimit) != std::future_status::ready) {
-        cancel = true;
-    }
-    worker.join();
-}
-
-// How long closing the window waits for the envelope numbers it gives back.
-constexpr std::chrono::milliseconds ReleaseAtCloseLimit{5000};
-
-}  // namespace
 
 // --- TOrderStepForm ----------------------------------------------------------------------------------------
 
@@ -416,13 +382,9 @@ void TCustomOrderView::done(int AResult) {
             }
         }
         if (!FEnvelopeNumbers.Held().empty()) {
-            FBusyLbl->setText(QStringLiteral("Devolviendo el número de pedido…"));
-            FBusyCancelBtn->setEnabled(false);
-            FBusyRow->show();
-            layout()->activate();
-            FBusyRow->repaint();
-            WaitOffThread([this] { FEnvelopeNumbers.ReleaseUnused(); }, ReleaseAtCloseLimit);
-            FBusyRow->hide();
+            // Given back by a task of the application's, which outlives the window: the window closes at
+            // once, and the numbers are still given back after it has gone (until the program ends).
+            new TRequestTask(QCoreApplication::instance(), FEnvelopeNumbers.TakeUnused(), nullptr);
         }
         RemoveDebugThumbnails();
     }

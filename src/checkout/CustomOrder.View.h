@@ -13,7 +13,7 @@
 //
 // The window keeps the envelope numbers the checkout took: a number is the order's for good once a batch
 // carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
-// window closes.
+// window closes, by a request task of the application's that the window does not wait for.
 //
 // Main thread only, but for the work StartRequest hands to its worker.
 #pragma once
