@@ -336,6 +336,7 @@ public:
             MakePhotos(QDir(DocumentsFolder).filePath(QStringLiteral("Vacaciones")), 24);
         photos.RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
         photos.OpenImages();
+        RunUntil([&] { return !photos.Reading(); }, 60, QStringLiteral("the photos on the photo page"));
         photos.NextButtonClick();
         if (wizard.State() == TAssistantDlg::TState::stAlbumCustomizeSheet) {
             // The style's border and background as proposed.
