@@ -539,14 +539,14 @@ void TAssistantOpenMediaFrm::ImagesRead(TReading& AReading, const std::exception
         // The counts behind the message are those of the photos taken.
         UpdateInfo();
         UpdateButtons();
-        if (AError) {
-            std::rethrow_exception(AError);
-        }
         const QStringList& rejected = AReading.Rejected;
         if (!rejected.isEmpty()) {
             WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);
             TYesMessageDlg::Execute(GetResourceString(kTextUnreadable) + QLatin1Char('\n') +
                                     rejected.join(QLatin1Char('\n')));
+        }
+        if (AError) {
+            std::rethrow_exception(AError);
         }
     });
 }

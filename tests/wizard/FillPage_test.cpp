@@ -351,7 +351,7 @@ TEST_F(TFillPageTest, TheWizardMayGoWhileThePhotosAreRead) {
 }
 
 // A failure of the reader reaches the customer as the application's message; the photos read before it
-// are kept, and the page takes input again.
+// are kept, the file left out before it is named, and the page takes input again.
 TEST_F(TFillPageTest, AFailingReaderIsToldAndThePageAnswersAgain) {
     ToPhotos();
     TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
@@ -364,10 +364,14 @@ TEST_F(TFillPageTest, AFailingReaderIsToldAndThePageAnswersAgain) {
         }
         return ReadPhotoFile(AFile, ASize);
     };
-    photos.AppendImages(MakePhotos(4));
+    QStringList files = MakePhotos(4);
+    files.insert(1, MakeTextFile(QStringLiteral("IMG_0041.jpg")));
+    photos.AppendImages(files);
     WaitForPhotos(photos);
     SetApplicationHandleException(nullptr);
     EXPECT_EQ(errors, QStringList{QStringLiteral("No queda memoria")});
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("IMG_0041.jpg"))) << Messages[0].toStdString();
     EXPECT_EQ(photos.Frames().Count(), 2);
     EXPECT_TRUE(photos.isEnabled());
     EXPECT_EQ(photos.findChild<TProgressDlg*>(), nullptr);
