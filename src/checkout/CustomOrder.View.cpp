@@ -4,6 +4,7 @@
 #include "album/Album.h"
 #include "catalog/Products.h"
 #include "core/HTTPUtils.h"
+#include "core/RequestTask.h"
 #include "dunmarro/maindefs.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Format.h"
@@ -26,92 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <future>
-#include <thread>
 
 namespace brv {
-
-namespace {
-
-int RunningRequests = 0;
-
-// The one way a checkout request runs: AWork on a worker thread, ended at once (EAbort) when Cancel is set;
-// its end is posted to the task, whose owner's thread then runs ADone. Destroyed first (with its parent), the
-// task cancels the work and waits for it, and ADone does not run.
-class TRequestTask : public QObject {
-public:
-    TRequestTask(QObject* AParent, std::function<void()> AWork, TRequestDone ADone)
-        : QObject(AParent), FDone(std::move(ADone)) {
-        ++RunningRequests;
-        FWorker = std::thread([this, work = std::move(AWork)] {
-            {
-                const THTTPCancelScope scope(&Cancel);
-                try {
-                    work();
-                } catch (...) {
-                    FError = std::current_exception();
-                }
-            }
-            QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
-        });
-    }
-    ~TRequestTask() override {
-        Cancel = true;
-        if (FWorker.joinable()) {
-            FWorker.join();
-            --RunningRequests;
-        }
-    }
-
-    std::atomic<bool> Cancel{false};
-
-private:
-    void End() {
-        FWorker.join();
-        deleteLater();
-        const TRequestDone done = std::move(FDone);
-        const std::exception_ptr error = FError;
-        // Counted as running until what follows it has run.
-        const std::unique_ptr<int, void (*)(int*)> ended(&RunningRequests, [](int* ACount) { --*ACount; });
-        if (done) {
-            done(error);
-        }
-    }
-
-    TRequestDone FDone;
-    std::exception_ptr FError;
-    std::thread FWorker;
-};
-
-// AWork on a worker thread while the calling thread waits, without an event loop; past ALimit the work's
-// requests are cancelled (they end within a tenth of a second) and it is still waited for. A failure of the
-// work is logged.
-void WaitOffThread(const std::function<void()>& AWork, std::chrono::milliseconds ALimit) {
-    std::atomic<bool> cancel{false};
-    std::promise<void> ended;
-    std::future<void> end = ended.get_future();
-    std::thread worker([&] {
-        {
-            const THTTPCancelScope scope(&cancel);
-            try {
-                AWork();
-            } catch (...) {
-                WriteLogException();
-            }
-        }
-        ended.set_value();
-    });
-    if (end.wait_for(ALimit) != std::future_status::ready) {
-        cancel = true;
-    }
-    worker.join();
-}
-
-// How long closing the window waits for the envelope numbers it gives back.
-constexpr std::chrono::milliseconds ReleaseAtCloseLimit{5000};
-
-}  // namespace
 
 // --- TOrderStepForm ----------------------------------------------------------------------------------------
 
@@ -465,13 +382,9 @@ void TCustomOrderView::done(int AResult) {
             }
         }
         if (!FEnvelopeNumbers.Held().empty()) {
-            FBusyLbl->setText(QStringLiteral("Devolviendo el número de pedido…"));
-            FBusyCancelBtn->setEnabled(false);
-            FBusyRow->show();
-            layout()->activate();
-            FBusyRow->repaint();
-            WaitOffThread([this] { FEnvelopeNumbers.ReleaseUnused(); }, ReleaseAtCloseLimit);
-            FBusyRow->hide();
+            // Given back by a task of the application's, which outlives the window: the window closes at
+            // once, and the numbers are still given back after it has gone (until the program ends).
+            new TRequestTask(QCoreApplication::instance(), FEnvelopeNumbers.TakeUnused(), nullptr);
         }
         RemoveDebugThumbnails();
     }
@@ -557,10 +470,6 @@ void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<vo
     }
     // A page shown on its own has no busy row and no "Cancelar"; its request still leaves the window's thread.
     new TRequestTask(AForm, std::move(AWork), std::move(ADone));
-}
-
-int RunningCheckoutRequests() {
-    return RunningRequests;
 }
 
 namespace {

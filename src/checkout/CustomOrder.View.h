@@ -13,12 +13,13 @@
 //
 // The window keeps the envelope numbers the checkout took: a number is the order's for good once a batch
 // carries it (rendered, waiting in the data folder or sent); whatever else was taken is given back when the
-// window closes.
+// window closes, by a request task of the application's that the window does not wait for.
 //
 // Main thread only, but for the work StartRequest hands to its worker.
 #pragma once
 
 #include "checkout/Order.Services.h"
+#include "core/RequestTask.h"
 #include "skin/SkinForm.h"
 
 #include <QWidget>
@@ -43,9 +44,6 @@ class TProduct;
 class TProductCanvasFrame;
 class TProductCover;
 class TProductPaperSize;
-
-// What follows a checkout request, on the window's thread: AError is the work's exception, or null.
-using TRequestDone = std::function<void(std::exception_ptr AError)>;
 
 // The base of the checkout's step forms: the order (and other inputs) the host gives, and the way back to
 // the host. The hooks that only some forms use do nothing here.
@@ -271,7 +269,5 @@ void ShowCheckoutException(const std::exception_ptr& AError);
 // row, ADone then running on AForm's thread unless AForm is destroyed first. No checkout request runs on the
 // window's thread.
 void StartCheckoutRequest(QWidget* AForm, const QString& AText, std::function<void()> AWork, TRequestDone ADone);
-// The checkout requests started and not yet ended (their ADone not yet run), over all windows.
-int RunningCheckoutRequests();
 
 }  // namespace brv

@@ -596,6 +596,19 @@ int EnvelopeDealer(const QString& AEnvelopeNumber) {
     return digits.toInt();
 }
 
+namespace {
+
+TStringList ReleaseForm(const QString& AEnvelopeNumber) {
+    return Form({{"ReusableNumber", AEnvelopeNumber}});
+}
+
+void PostRelease(const QString& AURL, const TStringList& AForm) {
+    const QByteArray answer = Post(AURL, AForm);
+    WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
+}
+
+}  // namespace
+
 bool TEnvelopeNumbers::StartRequest(const TRequestStarter& AStart, int ADealerNumber, const QString& ASession,
                                     std::function<bool(const QString&)> AThen) {
     TStringList form = Form({{"DealerNumber", Format(QStringLiteral("%.3d"), {ADealerNumber})},
@@ -633,10 +646,7 @@ bool TEnvelopeNumbers::StartRelease(const TRequestStarter& AStart, const QString
     }
     return AStart(
         QStringLiteral("Devolviendo el número de pedido…"),
-        [form = Form({{"ReusableNumber", AEnvelopeNumber}})] {
-            const QByteArray answer = Post(URLReleaseEnvelopeNumber, form);
-            WriteDebugDump(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"), answer);
-        },
+        [form = ReleaseForm(AEnvelopeNumber)] { PostRelease(URLReleaseEnvelopeNumber, form); },
         [this, AEnvelopeNumber, then = std::move(AThen)] {
             FHeld.erase(AEnvelopeNumber);
             FReleased.insert(AEnvelopeNumber);
@@ -661,15 +671,22 @@ void TEnvelopeNumbers::Consume(const QString& AEnvelopeNumber) {
     FHeld.erase(AEnvelopeNumber);
 }
 
-void TEnvelopeNumbers::ReleaseUnused() {
-    const std::set<QString> held = FHeld;
-    for (const QString& number : held) {
-        try {
-            Release(number);
-        } catch (...) {
-            WriteLogException();
-        }
+std::function<void()> TEnvelopeNumbers::TakeUnused() {
+    std::vector<TStringList> forms;
+    for (const QString& number : FHeld) {
+        forms.push_back(ReleaseForm(number));
+        FReleased.insert(number);
     }
+    FHeld.clear();
+    return [url = URLReleaseEnvelopeNumber, forms = std::move(forms)] {
+        for (const TStringList& form : forms) {
+            try {
+                PostRelease(url, form);
+            } catch (...) {
+                WriteLogException();
+            }
+        }
+    };
 }
 
 }  // namespace brv

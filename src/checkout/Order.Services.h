@@ -221,9 +221,10 @@ public:
                       std::function<bool()> AThen);
     // The number went out with the order: it is not given back.
     void Consume(const QString& AEnvelopeNumber);
-    // Gives back every number taken and neither given back nor used, on the calling thread; a failure is
-    // logged and the others are still given back.
-    void ReleaseUnused();
+    // Takes out every number taken and neither given back nor used: from then on they count as given back.
+    // The work it answers gives them back on whatever thread runs it, without this object (which may be gone
+    // by then); a failure is logged and the others are still given back.
+    std::function<void()> TakeUnused();
     // Taken and neither given back nor used.
     const std::set<QString>& Held() const { return FHeld; }
 

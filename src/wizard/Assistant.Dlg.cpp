@@ -329,12 +329,30 @@ void TAssistantDlg::ChangeState(TState AValue) {
         return;
     }
     const bool forward = FState < AValue;
-    const auto skip = [&] { ChangeState(forward ? Next(AValue) : Prior(AValue)); };
     const TState saved = FState;
-    const auto enter = [&] {
-        FState = AValue;
-        OnState(AValue);
-    };
+    // A failing entry action leaves the machine where it was, with the page that is still shown.
+    try {
+        if (!ChangeToCatalogState(AValue, forward) && !ChangeToRoadState(AValue, forward)) {
+            ChangeToPageState(AValue, forward);
+        }
+    } catch (...) {
+        FState = saved;
+        throw;
+    }
+}
+
+void TAssistantDlg::EnterState(TState AValue) {
+    FState = AValue;
+    OnState(AValue);
+}
+
+void TAssistantDlg::PassOver(TState AValue, bool AForward) {
+    ChangeState(AForward ? Next(AValue) : Prior(AValue));
+}
+
+bool TAssistantDlg::ChangeToCatalogState(TState AValue, bool AForward) {
+    const auto enter = [&] { EnterState(AValue); };
+    const auto skip = [&] { PassOver(AValue, AForward); };
     // A list step: entered when it offers a choice; else its field takes the only entry (or nil) and it is
     // passed over.
     const auto offerOrTake = [&](const auto& AList, auto& AField) {
@@ -345,162 +363,176 @@ void TAssistantDlg::ChangeState(TState AValue) {
             skip();
         }
     };
-    // A failing entry action leaves the machine where it was, with the page that is still shown.
-    try {
-        switch (AValue) {
-            case TState::Init:
-                ChangeState(TState::CatalogProductFamily);
-                break;
-            case TState::CatalogPaperSize:
-                if (PaperSizePageNeeded()) {
-                    enter();
-                } else if (FProduct == nullptr || FProduct->PaperSizes().IndexOf(FPaperSize) < 0) {
-                    // A size of the product chosen before (in the product frame) stays; else the only one.
-                    FPaperSize = FProduct != nullptr && FProduct->PaperSizes().Count() == 1
-                                     ? *FProduct->PaperSizes().begin()
-                                     : nullptr;
-                    skip();
-                } else {
-                    skip();
-                }
-                break;
-            case TState::CatalogCover:
-                offerOrTake(CoverList(), FCover);
-                break;
-            case TState::CatalogColor:
-                offerOrTake(ColorList(), FProductColor);
-                break;
-            case TState::CatalogCanvasFrame:
-                offerOrTake(CanvasFrameList(), FCanvasFrame);
-                break;
-            case TState::CatalogLeafletFold: {
-                const int folds = FProduct != nullptr ? int(FProduct->Folds().size()) : 0;
-                if (folds >= 2) {
-                    enter();
-                } else {
-                    FFold = folds == 1 ? FProduct->Folds().front() : nullptr;
-                    skip();
-                }
-                break;
-            }
-            case TState::CatalogOptionA:
-                // One option besides none is no option forced on the project; taken in the product frame (a
-                // gift case that comes with the paper chosen there), it stays.
-                if (OptionAList().size() == 1 && FOptionANone) {
-                    if (FOptionA != OptionAList().front()) {
-                        FOptionA = nullptr;
-                    }
-                    skip();
-                } else {
-                    offerOrTake(OptionAList(), FOptionA);
-                }
-                break;
-            case TState::CatalogNumberOfPages:
-                if (NumberOfPagesPageNeeded()) {
-                    enter();
-                } else {
-                    if (FProduct != nullptr && FProduct->NumberOfPagesMin() == FProduct->NumberOfPagesMax()) {
-                        FNumberOfPages = FProduct->NumberOfPagesMin();
-                    }
-                    skip();
-                }
-                break;
-            case TState::CatalogPixelFormat:
-            case TState::AlbumRequestImageEnhancement:
-            case TState::PrintsRequestImageEnhancement:
-            case TState::CalendarRequestImageEnhancement:
-            case TState::stAlbumCustomizeNumberOfPages:
+    switch (AValue) {
+        case TState::CatalogPaperSize:
+            if (PaperSizePageNeeded()) {
+                enter();
+            } else if (FProduct == nullptr || FProduct->PaperSizes().IndexOf(FPaperSize) < 0) {
+                // A size of the product chosen before (in the product frame) stays; else the only one.
+                FPaperSize = FProduct != nullptr && FProduct->PaperSizes().Count() == 1
+                                 ? *FProduct->PaperSizes().begin()
+                                 : nullptr;
                 skip();
-                break;
-            case TState::AutoManual:
-                switch (StyleMode()) {
-                    case 0:
-                        FAuto = false;
-                        forward ? ChangeState(TState::stManual) : skip();
-                        break;
-                    case 1:
-                        enter();
-                        break;
-                    default:
-                        FAuto = true;
-                        forward ? ChangeState(TState::Auto) : skip();
-                        break;
-                }
-                break;
-            case TState::Auto:
-                forward ? skip() : ChangeState(TState::AutoManual);
-                break;
-            case TState::SelectStyle:
-                if (StyleList().size() >= 2) {
-                    enter();
-                } else {
-                    if (StyleList().size() == 1) {
-                        SetStyle(StyleList().front());
-                    } else {
-                        FStyle = nullptr;
-                    }
-                    skip();
-                }
-                break;
-            case TState::AutoEntryPoint:
-                if (forward) {
-                    const int group = MotorGroup();
-                    ChangeState(group == 3   ? TState::CalendarStart
-                                : group == 2 ? TState::PrintsStart
-                                             : TState::AlbumStart);
-                } else {
-                    skip();
-                }
-                break;
-            case TState::AlbumStart:
-            case TState::PrintsStart:
-            case TState::CalendarStart:
-                forward ? skip() : ChangeState(TState::AutoEntryPoint);
-                break;
-            case TState::stAlbumSelectCoverBackground:
-            case TState::stCalendarSelectCoverBackground:
-                StyleListsCover() ? enter() : skip();
-                break;
-            case TState::stAlbumCustomizeSheet:
-                CustomizeSheetNeeded() ? enter() : skip();
-                break;
-            case TState::PrintsImageFillFlag:
+            } else {
+                skip();
+            }
+            break;
+        case TState::CatalogCover:
+            offerOrTake(CoverList(), FCover);
+            break;
+        case TState::CatalogColor:
+            offerOrTake(ColorList(), FProductColor);
+            break;
+        case TState::CatalogCanvasFrame:
+            offerOrTake(CanvasFrameList(), FCanvasFrame);
+            break;
+        case TState::CatalogLeafletFold: {
+            const int folds = FProduct != nullptr ? int(FProduct->Folds().size()) : 0;
+            if (folds >= 2) {
                 enter();
-                break;
-            case TState::PrintsPaperSize:
-                if (FProduct != nullptr && FProduct->PaperSizes().Count() >= 2) {
-                    enter();
-                } else {
-                    skip();
-                }
-                break;
-            case TState::AlbumExit:
-            case TState::PrintsExit:
-            case TState::CalendarExit:
-                forward ? ChangeState(TState::AutoExitPoint) : skip();
-                break;
-            case TState::AutoExitPoint:
-                if (forward) {
-                    skip();
-                } else {
-                    const int group = MotorGroup();
-                    ChangeState(group == 3   ? TState::CalendarExit
-                                : group == 2 ? TState::PrintsExit
-                                             : TState::AlbumExit);
-                }
-                break;
-            default:
-                enter();
-                break;
+            } else {
+                FFold = folds == 1 ? FProduct->Folds().front() : nullptr;
+                skip();
+            }
+            break;
         }
-    } catch (...) {
-        FState = saved;
-        throw;
+        case TState::CatalogOptionA:
+            // One option besides none is no option forced on the project; taken in the product frame (a
+            // gift case that comes with the paper chosen there), it stays.
+            if (OptionAList().size() == 1 && FOptionANone) {
+                if (FOptionA != OptionAList().front()) {
+                    FOptionA = nullptr;
+                }
+                skip();
+            } else {
+                offerOrTake(OptionAList(), FOptionA);
+            }
+            break;
+        case TState::CatalogNumberOfPages:
+            if (NumberOfPagesPageNeeded()) {
+                enter();
+            } else {
+                if (FProduct != nullptr && FProduct->NumberOfPagesMin() == FProduct->NumberOfPagesMax()) {
+                    FNumberOfPages = FProduct->NumberOfPagesMin();
+                }
+                skip();
+            }
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool TAssistantDlg::ChangeToRoadState(TState AValue, bool AForward) {
+    const bool forward = AForward;
+    const auto enter = [&] { EnterState(AValue); };
+    const auto skip = [&] { PassOver(AValue, AForward); };
+    switch (AValue) {
+        case TState::AutoManual:
+            switch (StyleMode()) {
+                case 0:
+                    FAuto = false;
+                    forward ? ChangeState(TState::stManual) : skip();
+                    break;
+                case 1:
+                    enter();
+                    break;
+                default:
+                    FAuto = true;
+                    forward ? ChangeState(TState::Auto) : skip();
+                    break;
+            }
+            break;
+        case TState::Auto:
+            forward ? skip() : ChangeState(TState::AutoManual);
+            break;
+        case TState::SelectStyle:
+            if (StyleList().size() >= 2) {
+                enter();
+            } else {
+                if (StyleList().size() == 1) {
+                    SetStyle(StyleList().front());
+                } else {
+                    FStyle = nullptr;
+                }
+                skip();
+            }
+            break;
+        case TState::AutoEntryPoint:
+            if (forward) {
+                const int group = MotorGroup();
+                ChangeState(group == 3   ? TState::CalendarStart
+                            : group == 2 ? TState::PrintsStart
+                                         : TState::AlbumStart);
+            } else {
+                skip();
+            }
+            break;
+        case TState::AlbumStart:
+        case TState::PrintsStart:
+        case TState::CalendarStart:
+            forward ? skip() : ChangeState(TState::AutoEntryPoint);
+            break;
+        case TState::AlbumExit:
+        case TState::PrintsExit:
+        case TState::CalendarExit:
+            forward ? ChangeState(TState::AutoExitPoint) : skip();
+            break;
+        case TState::AutoExitPoint:
+            if (forward) {
+                skip();
+            } else {
+                const int group = MotorGroup();
+                ChangeState(group == 3   ? TState::CalendarExit
+                            : group == 2 ? TState::PrintsExit
+                                         : TState::AlbumExit);
+            }
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+void TAssistantDlg::ChangeToPageState(TState AValue, bool AForward) {
+    const auto enter = [&] { EnterState(AValue); };
+    const auto skip = [&] { PassOver(AValue, AForward); };
+    switch (AValue) {
+        case TState::Init:
+            ChangeState(TState::CatalogProductFamily);
+            break;
+        case TState::CatalogPixelFormat:
+        case TState::AlbumRequestImageEnhancement:
+        case TState::PrintsRequestImageEnhancement:
+        case TState::CalendarRequestImageEnhancement:
+        case TState::stAlbumCustomizeNumberOfPages:
+            skip();
+            break;
+        case TState::stAlbumSelectCoverBackground:
+        case TState::stCalendarSelectCoverBackground:
+            StyleListsCover() ? enter() : skip();
+            break;
+        case TState::stAlbumCustomizeSheet:
+            CustomizeSheetNeeded() ? enter() : skip();
+            break;
+        case TState::PrintsImageFillFlag:
+            enter();
+            break;
+        case TState::PrintsPaperSize:
+            if (FProduct != nullptr && FProduct->PaperSizes().Count() >= 2) {
+                enter();
+            } else {
+                skip();
+            }
+            break;
+        default:
+            enter();
+            break;
     }
 }
 
-void TAssistantDlg::OnState(TState AValue) {
-    WriteLog(QStringLiteral("TAssistantDlg.OnState(State=%1)").arg(StateName(AValue)), 0);
+bool TAssistantDlg::ShowCatalogPage(TState AValue) {
     switch (AValue) {
         case TState::CatalogProductFamily:
             FProductFamilyPage->SetRoot(FCatalog);
@@ -553,21 +585,20 @@ void TAssistantDlg::OnState(TState AValue) {
             FAutoManualPage->SetProduct(FProduct);
             ShowPage(FAutoManualPage);
             break;
-        case TState::stManual:
-            NewAlbum();
-            if (FNumberOfPages == 0 && FAlbum->NumberOfPages() != FProduct->NumberOfPagesMin()) {
-                FAlbum->SetNumberOfPages(FProduct->NumberOfPagesMin());
-                FProject->Save();
-            }
-            FAction = caHandOver;
-            ChangeState(TState::Exit);
-            break;
         case TState::SelectStyle:
             FSelectStylePage->SetProduct(FProduct);
             FSelectStylePage->SetStyle(FStyle);
             FSelectStylePage->SetStyles(FStyles);
             ShowPage(FSelectStylePage);
             break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool TAssistantDlg::ShowMotorPage(TState AValue) {
+    switch (AValue) {
         case TState::stAlbumOpenMedia:
         case TState::stCalendarOpenMedia:
         case TState::stPrintsOpenMedia:
@@ -622,6 +653,27 @@ void TAssistantDlg::OnState(TState AValue) {
             FCalendarDaysPage->SetShowMoonDays(FShowMoonDays);
             FCalendarDaysPage->SetShowDayNames(FShowDayNames);
             ShowPage(FCalendarDaysPage);
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+void TAssistantDlg::OnState(TState AValue) {
+    WriteLog(QStringLiteral("TAssistantDlg.OnState(State=%1)").arg(StateName(AValue)), 0);
+    if (ShowCatalogPage(AValue) || ShowMotorPage(AValue)) {
+        return;
+    }
+    switch (AValue) {
+        case TState::stManual:
+            NewAlbum();
+            if (FNumberOfPages == 0 && FAlbum->NumberOfPages() != FProduct->NumberOfPagesMin()) {
+                FAlbum->SetNumberOfPages(FProduct->NumberOfPagesMin());
+                FProject->Save();
+            }
+            FAction = caHandOver;
+            ChangeState(TState::Exit);
             break;
         case TState::stFillQuorvel:
             if (InitAssistant()) {

@@ -303,7 +303,19 @@ protected:
 
 private:
     void ChangeState(TState AValue);
+    // The parts of ChangeState: the catalogue's list steps, the automatic road's junctions, and the other
+    // steps (pages of their own, or passed over); the first two answer whether AValue was theirs.
+    bool ChangeToCatalogState(TState AValue, bool AForward);
+    bool ChangeToRoadState(TState AValue, bool AForward);
+    void ChangeToPageState(TState AValue, bool AForward);
+    // Enters AValue (its entry action, OnState), or passes it over in the direction of the move.
+    void EnterState(TState AValue);
+    void PassOver(TState AValue, bool AForward);
     void OnState(TState AValue);
+    // The parts of OnState that show a page: the catalogue's and the style's, and the motor's; each answers
+    // whether AValue was its.
+    bool ShowCatalogPage(TState AValue);
+    bool ShowMotorPage(TState AValue);
     void ShowPage(QWidget* APage);
     bool PaperSizePageNeeded();
     bool NumberOfPagesPageNeeded();

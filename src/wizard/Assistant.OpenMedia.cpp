@@ -2,6 +2,7 @@
 
 #include "album/Frames.h"
 #include "catalog/Products.h"
+#include "core/RequestTask.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.h"
@@ -9,14 +10,12 @@
 #include "openimages/Thumbnails.h"
 #include "rtl/Format.h"
 #include "rtl/Math.h"
+#include "rtl/SysUtils.h"
 #include "skin/ProgressDlg.h"
 #include "skin/SkinForm.h"
 #include "skin/YesMessage.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -29,9 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <cstdint>
 
 namespace brv {
@@ -429,139 +426,162 @@ QImage ReadThumbnail(const QString& AFileName, const QSize& ASize) {
     return reader.read();
 }
 
-// What adding photos reads of their files, filled by a worker: the photos with their facts loaded (in the
-// order of the files), their thumbnails, and the files left out with the reason.
-struct TPhotoReading {
+}  // namespace
+
+TPhotoRead::TPhotoRead() = default;
+TPhotoRead::TPhotoRead(TPhotoRead&&) noexcept = default;
+TPhotoRead& TPhotoRead::operator=(TPhotoRead&&) noexcept = default;
+TPhotoRead::~TPhotoRead() = default;
+
+TPhotoRead ReadPhotoFile(const QString& AFile, const QSize& AThumbnailSize) {
+    TPhotoRead read;
+    if (ReadablePhotoFiles({AFile}, read.Rejected).isEmpty()) {
+        return read;
+    }
+    auto photo = std::make_unique<Frames::TFrame>(AFile);
+    try {
+        (void)photo->Date();
+        read.Thumbnail = ReadThumbnail(AFile, AThumbnailSize);
+        read.Photo = std::move(photo);
+    } catch (const std::exception& AError) {
+        read.Rejected.append(QFileInfo(AFile).fileName() + QStringLiteral(": ") +
+                             QString::fromUtf8(AError.what()));
+    }
+    return read;
+}
+
+QStringList FilesToAdd(const QStringList& AFiles, const Frames::TFrameList& AFrames) {
+    // Where each name is, in the list or (past its end) among the files taken: one look-up a file.
+    QHash<QString, int> known;
+    known.reserve(AFrames.Count() + AFiles.size());
+    for (int i = 0; i < AFrames.Count(); ++i) {
+        known.insert(UpperCase(AFrames.Get(i)->FileName()), i);
+    }
+    QStringList result;
+    for (const QString& file : AFiles) {
+        const QString key = UpperCase(file);
+        const auto found = known.constFind(key);
+        if (found != known.constEnd()) {
+            WriteLog(QStringLiteral("Located at Index %1 %2").arg(*found).arg(file), 0);
+            continue;
+        }
+        known.insert(key, AFrames.Count() + int(result.size()));
+        result.append(file);
+    }
+    return result;
+}
+
+// What AppendImages reads, filled by its worker: the photos with their facts loaded (in the order of the
+// files), their thumbnails, and the files left out with the reason. The window's thread reads Done while the
+// worker runs, the rest once it has ended.
+struct TAssistantOpenMediaFrm::TReading {
     std::vector<std::unique_ptr<Frames::TFrame>> Photos;
     std::vector<QImage> Thumbnails;
     QStringList Rejected;
     std::atomic<int> Done{0};
-    std::atomic<bool> Cancelled{false};
-    std::atomic<bool> Finished{false};
 };
 
-void ReadPhotos(const QStringList& AFiles, const QSize& AThumbnailSize, TPhotoReading& AReading) {
-    for (const QString& file : AFiles) {
-        if (AReading.Cancelled) {
-            break;
-        }
-        QStringList rejected;
-        if (!ReadablePhotoFiles({file}, rejected).isEmpty()) {
-            auto frame = std::make_unique<Frames::TFrame>(file);
-            try {
-                (void)frame->Date();
-                AReading.Thumbnails.push_back(ReadThumbnail(file, AThumbnailSize));
-                AReading.Photos.push_back(std::move(frame));
-            } catch (const std::exception& AError) {
-                rejected.append(QFileInfo(file).fileName() + QStringLiteral(": ") +
-                                QString::fromUtf8(AError.what()));
-            }
-        }
-        AReading.Rejected.append(rejected);
-        ++AReading.Done;
-    }
-    AReading.Finished = true;
+namespace {
+
+QString PageName(bool APrints) {
+    return APrints ? QStringLiteral("TAssistantPrintOpenMediaFrm") : QStringLiteral("TAssistantOpenMediaFrm");
 }
 
 }  // namespace
 
 void TAssistantOpenMediaFrm::AppendImages(const QStringList& AFiles) {
-    const QString form = FPrints ? QStringLiteral("TAssistantPrintOpenMediaFrm")
-                                 : QStringLiteral("TAssistantOpenMediaFrm");
-    WriteLog(form + QStringLiteral(".AppendImages()"), 0);
+    WriteLog(PageName(FPrints) + QStringLiteral(".AppendImages()"), 0);
     WriteLog(QStringLiteral("AList.Count=%1").arg(AFiles.size()), 0);
+    if (FReading) {
+        return;  // the page takes the photos being read first
+    }
     // Photos already in the list are not read again.
-    QStringList files;
-    for (const QString& file : AFiles) {
-        int index = FFrames->Locate(file);
-        for (qsizetype i = 0; index < 0 && i < files.size(); ++i) {
-            if (files[i].compare(file, Qt::CaseInsensitive) == 0) {
-                index = FFrames->Count() + static_cast<int>(i);  // where the list will have it
-            }
-        }
-        if (index >= 0) {
-            WriteLog(QStringLiteral("Located at Index %1 %2").arg(index).arg(file), 0);
-        } else {
-            files.append(file);
-        }
+    const QStringList files = FilesToAdd(AFiles, *FFrames);
+    auto reading = std::make_shared<TReading>();
+    if (files.isEmpty()) {
+        ImagesRead(*reading, nullptr);
+        return;
     }
     // The files are read on a worker while the window shows the progress: a file that cannot be read as a
     // photo (damaged, cut short, not a picture) is left out, the others go on, and the files left out are
     // named together once the list is up to date.
-    auto reading = std::make_shared<TPhotoReading>();
-    const QSize thumbnailSize = FThumbnails->iconSize();
-    std::thread worker([files, thumbnailSize, reading] { ReadPhotos(files, thumbnailSize, *reading); });
-    {
-        QPointer<TAssistantOpenMediaFrm> self(this);
-        std::unique_ptr<TProgressDlg> progress;
-        QElapsedTimer waited;
-        waited.start();
-        setEnabled(false);
-        FReading = true;
-        while (!reading->Finished) {
-            if (progress == nullptr && waited.elapsed() >= 100) {
-                progress = std::make_unique<TProgressDlg>(window());
-                progress->setWindowTitle(GetResourceString(5763));
-                progress->FInfo = GetResourceString(5764);
-                progress->SetMaxPos(static_cast<int>(files.size()));
-                connect(progress->CancelBtn(), &QPushButton::clicked, progress.get(),
-                        [reading] { reading->Cancelled = true; });
-                progress->show();
+    FReading = true;
+    setEnabled(false);
+    auto* task = new TRequestTask(
+        this,
+        [files, size = FThumbnails->iconSize(), read = ReadPhoto, reading] {
+            for (const QString& file : files) {
+                if (TRequestTask::Cancelled()) {
+                    break;  // the page went, or the customer cancelled: what was read is kept
+                }
+                TPhotoRead photo = read(file, size);
+                if (photo.Photo != nullptr) {
+                    reading->Thumbnails.push_back(std::move(photo.Thumbnail));
+                    reading->Photos.push_back(std::move(photo.Photo));
+                }
+                reading->Rejected.append(photo.Rejected);
+                ++reading->Done;
             }
-            if (progress != nullptr) {
-                progress->SetPosition(reading->Done);
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        },
+        [this, reading](const std::exception_ptr& AError) { ImagesRead(*reading, AError); });
+    // The progress shows once the reading has taken a tenth of a second; Cancel keeps what was read.
+    auto* clock = new QTimer(task);
+    connect(clock, &QTimer::timeout, this, [this, task, reading, count = int(files.size())] {
+        if (FProgress == nullptr) {
+            FProgress = new TProgressDlg(this);
+            FProgress->setWindowTitle(GetResourceString(5763));
+            FProgress->FInfo = GetResourceString(5764);
+            FProgress->SetMaxPos(count);
+            connect(FProgress->CancelBtn(), &QPushButton::clicked, task, [task] { task->Cancel = true; });
+            FProgress->show();
         }
-        worker.join();
-        if (self == nullptr) {
-            return;  // the wizard closed meanwhile
+        FProgress->SetPosition(reading->Done);
+    });
+    clock->start(100);
+}
+
+void TAssistantOpenMediaFrm::ImagesRead(TReading& AReading, const std::exception_ptr& AError) {
+    delete FProgress;
+    FReading = false;
+    setEnabled(true);
+    Guarded([&] {
+        for (size_t i = 0; i < AReading.Photos.size(); ++i) {
+            const QString& file = AReading.Photos[i]->FileName();
+            WriteLog(PageName(FPrints) + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
+            FThumbnailCache.insert(file, AReading.Thumbnails[i]);
+            FFrames->Add(std::move(AReading.Photos[i]));
         }
-        FReading = false;
-        setEnabled(true);
-    }
-    for (size_t i = 0; i < reading->Photos.size(); ++i) {
-        const QString& file = reading->Photos[i]->FileName();
-        WriteLog(form + QStringLiteral(".AppendImage(AFileName=%1)").arg(file), 0);
-        FThumbnailCache.insert(file, reading->Thumbnails[i]);
-        FFrames->Add(std::move(reading->Photos[i]));
-    }
-    WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
-    FRules.PhotosChanged();
-    FRules.SaveControls(FFrames.get());
-    ChangeOrderType(FOrderType);
-    // The counts behind the message are those of the photos taken.
-    UpdateInfo();
-    UpdateButtons();
-    const QStringList& rejected = reading->Rejected;
-    if (!rejected.isEmpty()) {
-        WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);
-        TYesMessageDlg::Execute(GetResourceString(kTextUnreadable) + QLatin1Char('\n') +
-                                rejected.join(QLatin1Char('\n')));
-    }
+        WriteLog(QStringLiteral("FFrames.Count=%1").arg(FFrames->Count()), 0);
+        FRules.PhotosChanged();
+        FRules.SaveControls(FFrames.get());
+        ChangeOrderType(FOrderType);
+        // The counts behind the message are those of the photos taken.
+        UpdateInfo();
+        UpdateButtons();
+        const QStringList& rejected = AReading.Rejected;
+        if (!rejected.isEmpty()) {
+            WriteLog(QStringLiteral("Rejected: ") + rejected.join(QStringLiteral("; ")), 3);
+            TYesMessageDlg::Execute(GetResourceString(kTextUnreadable) + QLatin1Char('\n') +
+                                    rejected.join(QLatin1Char('\n')));
+        }
+        if (AError) {
+            std::rethrow_exception(AError);
+        }
+    });
 }
 
 void TAssistantOpenMediaFrm::OpenImages() {
     if (FReading) {
         return;  // photos are being read: the page waits for them
     }
-    const QStringList files = RunPicker ? RunPicker(FRules, *FFrames) : QStringList();
+    const QStringList files = FilesToAdd(RunPicker ? RunPicker(FRules, *FFrames) : QStringList(), *FFrames);
     QDir::setCurrent(InstallFolder);
     if (files.isEmpty()) {
         return;
     }
     if (!FPrints) {
         // Too many photos for the most pages are told at once, before any is read, and none is added.
-        int count = FFrames->Count();
-        QStringList fresh;
-        for (const QString& file : files) {
-            if (FFrames->Locate(file) < 0 && !fresh.contains(file, Qt::CaseInsensitive)) {
-                fresh.append(file);
-                ++count;
-            }
-        }
-        const TOpenMediaRules::TStatus status = FRules.CountStatus(count);
+        const TOpenMediaRules::TStatus status = FRules.CountStatus(FFrames->Count() + int(files.size()));
         if (status.Status != 0) {
             TYesMessageDlg::Execute(OpenMediaText(status.TextID, status.P, status.Q));
             return;

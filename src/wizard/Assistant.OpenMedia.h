@@ -7,7 +7,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,9 @@ namespace brv {
 class TCustomAssistant;
 class TOpenImagesDlg;
 class TProduct;
+class TProgressDlg;
 namespace Frames {
+class TFrame;
 class TFrameList;
 }
 
@@ -129,6 +133,25 @@ private:
 // The text of a status or information line (empty for none).
 QString OpenMediaText(int ATextID, int AP, int AQ);
 
+// What reading one chosen file gives: the photo with its facts loaded and its thumbnail, or no photo and the
+// reasons the file was left out.
+struct TPhotoRead {
+    std::unique_ptr<Frames::TFrame> Photo;
+    QImage Thumbnail;
+    QStringList Rejected;
+
+    TPhotoRead();
+    TPhotoRead(TPhotoRead&&) noexcept;
+    TPhotoRead& operator=(TPhotoRead&&) noexcept;
+    ~TPhotoRead();
+};
+// Reads AFile as a photo with a thumbnail that fits AThumbnailSize, on any thread: a file that cannot be read
+// as a photo (damaged, cut short, not a picture) is left out with the reason.
+TPhotoRead ReadPhotoFile(const QString& AFile, const QSize& AThumbnailSize);
+// The files of AFiles that AFrames does not hold, each once, in their order: file names are the same in any
+// ASCII case, as the photo list compares them.
+QStringList FilesToAdd(const QStringList& AFiles, const Frames::TFrameList& AFrames);
+
 class TAssistantOpenMediaFrm : public TCatalogStepPage {
     Q_OBJECT
 
@@ -150,14 +173,19 @@ public:
 
     // Where the picker comes from (tests give their own); it returns the chosen files, empty when cancelled.
     std::function<QStringList(TOpenMediaRules& ARules, Frames::TFrameList& AFrames)> RunPicker;
+    // How a chosen file is read, on the worker that reads the photos (tests give their own to watch them).
+    std::function<TPhotoRead(const QString& AFile, const QSize& AThumbnailSize)> ReadPhoto = ReadPhotoFile;
 
     QListWidget* Thumbnails() const { return FThumbnails; }
     QComboBox* NumberOfPagesLst() const { return FNumberOfPagesLst; }
     QLabel* Info() const { return FInfo; }
     QLineEdit* RatioEdit() const { return FRatio; }
 
-    // Adds photo files (duplicates skipped) and sorts the list by the order type.
+    // Adds photo files (duplicates skipped) and sorts the list by the order type. The files are read on a
+    // worker: this returns at once, the page taking no input until they are read (Reading), and the photos
+    // are added from the window's event loop, the files left out named then.
     void AppendImages(const QStringList& AFiles);
+    bool Reading() const { return FReading; }
     void OpenImages();
     void DeleteSelected();
     void Rotate(int AAngle);
@@ -173,6 +201,9 @@ protected:
     void FormResize() override;
 
 private:
+    struct TReading;
+    // The photos read by AppendImages (and the files left out) join the list; AError is the reader's failure.
+    void ImagesRead(TReading& AReading, const std::exception_ptr& AError);
     void FillThumbnails();
 
     TProduct* FProduct = nullptr;
@@ -180,8 +211,9 @@ private:
     std::unique_ptr<Frames::TFrameList> FFrames;
     // Thumbnails of the grid's size read with the photos, by file name.
     QHash<QString, QImage> FThumbnailCache;
-    // Photos being read off the window's thread.
+    // Photos being read off the window's thread, and the progress shown meanwhile (the page owns it).
     bool FReading = false;
+    QPointer<TProgressDlg> FProgress;
     TOpenMediaRules FRules;
     int FOrderType = 0;
     bool FPrints = false;

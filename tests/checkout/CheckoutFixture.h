@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace brv {
 
 // A checkout window that only records the moves its step form asks for; a move asked by a form that is not
@@ -61,6 +65,67 @@ private:
     QTimer FClock;
     int FLevel;
     int FDeepest;
+};
+
+// A web service on 127.0.0.1 that takes one request and holds it open, unanswered, until the test answers it:
+// a request that outlives its window is seen waiting, and seen to end when the service answers.
+class THeldService {
+public:
+    THeldService() : FListener(LoopbackSocket(FPort)) { EXPECT_EQ(::listen(FListener, 4), 0); }
+    ~THeldService() {
+        for (int socket : {FClient, FListener}) {
+            if (socket >= 0) {
+                ::close(socket);
+            }
+        }
+    }
+    QString URL(const QString& AResource) const {
+        return QStringLiteral("http://127.0.0.1:%1/index.php?resource=%2").arg(FPort).arg(AResource);
+    }
+    // The request, whole (headers and body); empty when none came (20 s at most: a stop for a broken build,
+    // not a measure).
+    QByteArray TakeRequest() {
+        if (!Ready(FListener)) {
+            return {};
+        }
+        FClient = ::accept(FListener, nullptr, nullptr);
+        QByteArray request;
+        qsizetype length = -1;
+        while (length < 0 || request.size() < length) {
+            char buffer[4096];
+            const ssize_t got = Ready(FClient) ? ::recv(FClient, buffer, sizeof buffer, 0) : 0;
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, got);
+            const qsizetype end = request.indexOf("\r\n\r\n");
+            if (length < 0 && end >= 0) {
+                length = end + 4;
+                for (const QByteArray& line : request.left(end).split('\n')) {
+                    if (line.toLower().startsWith("content-length:")) {
+                        length += line.mid(15).trimmed().toLongLong();
+                    }
+                }
+            }
+        }
+        return request;
+    }
+    // Answers the request taken with 200 and ABody, and closes the connection.
+    void Answer(const QByteArray& ABody) {
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                  QByteArray::number(ABody.size()) + "\r\nConnection: close\r\n\r\n" + ABody;
+        ::send(FClient, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+        ::shutdown(FClient, SHUT_WR);
+    }
+
+private:
+    static bool Ready(int ASocket) {
+        pollfd entry{ASocket, POLLIN, 0};
+        return ::poll(&entry, 1, 20000) == 1;
+    }
+    int FPort = 0;
+    int FListener = -1;
+    int FClient = -1;
 };
 
 // The resource codes of the chain's checkout services.
@@ -102,6 +167,8 @@ protected:
         SetServiceAddresses(TServiceHosts{});
     }
     ~TCheckoutTest() override {
+        // Numbers given back when a window closed are given back before the peer goes.
+        WaitForRequests();
         SetApplicationHandleException(nullptr);
         SetProtectKeyProvider(nullptr);
         MainDefs.reset();
@@ -214,11 +281,11 @@ protected:
     static void WaitForRequests() {
         QElapsedTimer waited;
         waited.start();
-        while (RunningCheckoutRequests() > 0 && waited.elapsed() < 10000) {
+        while (RunningRequestTasks() > 0 && waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(2);
         }
-        EXPECT_EQ(RunningCheckoutRequests(), 0) << "a request did not end";
+        EXPECT_EQ(RunningRequestTasks(), 0) << "a request did not end";
     }
     // Lets queued calls (the checkout's steps) run, and the requests they start end.
     static void ProcessEvents() {
@@ -228,7 +295,7 @@ protected:
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
             }
-        } while (RunningCheckoutRequests() > 0);
+        } while (RunningRequestTasks() > 0);
     }
 
     TTestKeyProvider Keys{true};

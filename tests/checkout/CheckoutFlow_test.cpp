@@ -345,10 +345,12 @@ TEST_F(CheckoutFlow, EnvelopeNumbersTakenAndNotUsedAreGivenBackOnCancel) {
     const QString used = View->EnvelopeNumbers().Request(99);
     View->EnvelopeNumbers().Consume(used);
     View->Cancel();
+    WaitForRequests();
     const QJsonArray releases = Requests(QStringLiteral("WEBSRV050235"));
     ASSERT_EQ(releases.size(), 1);
     EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), unused);
     View->Cancel();
+    WaitForRequests();
     EXPECT_EQ(Requests(QStringLiteral("WEBSRV050235")).size(), 1);
 }
 

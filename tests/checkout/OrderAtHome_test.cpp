@@ -9,6 +9,7 @@
 #include "core/StringResources.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 
@@ -227,6 +228,7 @@ TEST_F(OrderAtHome, AFailedCheckStaysAndKeepsTheNumberForCancel) {
     const QString taken = FOrder.EnvelopeNumber();
     ASSERT_FALSE(taken.isEmpty()) << "the number taken before the check stays in the order";
     FHost->Cancel();
+    WaitForRequests();
     const QJsonArray releases = Requests(ReleaseResource);
     ASSERT_EQ(releases.size(), 1);
     EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), taken);
@@ -304,23 +306,35 @@ TEST_F(OrderAtHome, ASlowNumberOrPriceKeepsTheWindowAnsweringAndCancelEndsIt) {
     }
 }
 
-// Closing gives back the number taken off the window's thread, without an event loop inside another; a
-// chain that answers slowly holds the closing window for a few seconds at most.
-TEST_F(OrderAtHome, ClosingGivesTheNumberBackWithinItsLimitAndWithoutANestedLoop) {
-    Start(QJsonArray{Drip(QStringLiteral("index.php"), ReleaseResource)});
+// Closing does not wait for the number it gives back, nor runs an event loop inside another: the chain holds
+// the give-back open while the window closes and goes, and the number is given back when the chain answers.
+TEST_F(OrderAtHome, ClosingReturnsAtOnceAndTheNumberIsGivenBackWhenTheChainAnswers) {
+    const TLogCapture log;  // level 0: the answer's debug copy is written
+    Start();
     Page();
     const QString taken = FHost->EnvelopeNumbers().Request(99);
-    const TLoopDepth depth;
-    QElapsedTimer timer;
-    timer.start();
-    FHost->Cancel();
-    const qint64 elapsed = timer.elapsed();
-    EXPECT_EQ(depth.Deepest(), depth.Level()) << "a nested event loop ran while the number was given back";
-    EXPECT_LT(elapsed, 7000) << "the closing window waited for the slow answer";
+    THeldService chain;
+    URLReleaseEnvelopeNumber = chain.URL(ReleaseResource);
+    const QString copy =
+        QDir(UserDataFolder).filePath(QStringLiteral("URLReleaseEnvelopeNumber(Response).xml"));
+    {
+        const TLoopDepth depth;
+        FHost->Cancel();
+        EXPECT_EQ(depth.Deepest(), depth.Level())
+            << "a nested event loop ran while the number was given back";
+    }
     EXPECT_FALSE(FHost->isVisible());
-    const QJsonArray releases = Requests(ReleaseResource);
-    ASSERT_EQ(releases.size(), 1);
-    EXPECT_EQ(Field(releases[0], QStringLiteral("ReusableNumber")), taken);
+    EXPECT_EQ(RunningRequestTasks(), 1) << "the give-back had ended before the window closed";
+    FHost.reset();
+    const QByteArray request = chain.TakeRequest();
+    EXPECT_TRUE(request.endsWith("ReusableNumber=" + taken.toUtf8())) << request.constData();
+    EXPECT_FALSE(QFile::exists(copy));
+    chain.Answer("<Devuelto/>");
+    WaitForRequests();
+    QFile answer(copy);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly)) << "the answer did not reach the give-back";
+    EXPECT_EQ(answer.readAll(), QByteArray("<Devuelto/>"));
+    EXPECT_TRUE(log.Lines(QStringLiteral("Exception")).isEmpty());
 }
 
 TEST_F(OrderAtHome, RecordarKeepsTheAddressForTheNextOrder) {

@@ -680,7 +680,8 @@ TEST_F(CheckoutServices, EnvelopeRequestsPadTheDealerAndReleasesHappenOnce) {
     numbers.Release(first);
     numbers.Release(first);
     numbers.Consume(second);
-    numbers.ReleaseUnused();
+    numbers.TakeUnused()();
+    numbers.TakeUnused()();
     const QJsonArray releases = Requests(ReleaseResource);
     ASSERT_EQ(releases.size(), 1) << "given back once; a used number is kept";
     EXPECT_EQ(FieldNames(releases[0]), QStringList{QStringLiteral("ReusableNumber")});

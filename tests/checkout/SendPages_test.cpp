@@ -208,6 +208,7 @@ TEST_F(SendPages, AnEnvelopeNumberIsGivenBackOnlyWhenNoBatchCarriesIt) {
         } else {
             host.Cancel();
         }
+        WaitForRequests();
         EXPECT_EQ(released().contains(number), c.GivenBack) << number.toStdString();
         QFile::remove(batch);
         QDir(PictureFolder()).removeRecursively();
@@ -220,6 +221,7 @@ TEST_F(SendPages, AnEnvelopeNumberIsGivenBackOnlyWhenNoBatchCarriesIt) {
     const QString free = host.EnvelopeNumbers().Request(99);
     MakeBatch(1, carried);
     host.Cancel();
+    WaitForRequests();
     EXPECT_TRUE(released().contains(free));
     EXPECT_FALSE(released().contains(carried));
 }

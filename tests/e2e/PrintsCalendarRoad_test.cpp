@@ -124,6 +124,7 @@ protected:
         TAssistantOpenMediaFrm& page = *AWizard.OpenMediaPage();
         page.RunPicker = [AFiles](TOpenMediaRules&, Frames::TFrameList&) { return AFiles; };
         page.OpenImages();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.Reading(); }, 60000));
         page.NextButtonClick();
     }
     // Waits for the filled project in the main window.

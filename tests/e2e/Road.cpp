@@ -341,6 +341,7 @@ public:
             MakePhotos(QDir(DocumentsFolder).filePath(QStringLiteral("Vacaciones")), 24);
         photos.RunPicker = [files](TOpenMediaRules&, Frames::TFrameList&) { return files; };
         photos.OpenImages();
+        RunUntil([&] { return !photos.Reading(); }, 60, QStringLiteral("the photos on the photo page"));
         photos.NextButtonClick();
         if (wizard.State() == TAssistantDlg::TState::stAlbumCustomizeSheet) {
             // The style's border and background as proposed.
@@ -954,7 +955,7 @@ private:
             QApplication::processEvents();
             QWidget* form = AView.CurrentForm();
             // A page acts once what it asked for is in.
-            if (form == nullptr || !form->isVisible() || RunningCheckoutRequests() > 0) {
+            if (form == nullptr || !form->isVisible() || RunningRequestTasks() > 0) {
                 continue;
             }
             if (auto* send = dynamic_cast<TOrderSendView*>(form)) {

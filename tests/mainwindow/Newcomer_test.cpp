@@ -1871,6 +1871,7 @@ protected:
             ASSERT_TRUE(image.save(files.last(), "JPG"));
         }
         wizard->OpenMediaPage()->AppendImages(files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->OpenMediaPage()->Reading(); }, 60000));
         wizard->OpenMediaPage()->NextButtonClick();
         ASSERT_EQ(wizard->State(), TAssistantDlg::TState::stAlbumCustomizeSheet);
         wizard->SheetPage()->NextButtonClick();

@@ -136,8 +136,8 @@ private:
     int FPort = 0;
 };
 
-// A port of 127.0.0.1 on which nothing listens.
-inline int ClosedPort() {
+// A socket bound to a free port of 127.0.0.1, which APort receives.
+inline int LoopbackSocket(int& APort) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -145,8 +145,15 @@ inline int ClosedPort() {
     socklen_t size = sizeof address;
     ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(s);
-    return ntohs(address.sin_port);
+    APort = ntohs(address.sin_port);
+    return s;
+}
+
+// A port of 127.0.0.1 on which nothing listens.
+inline int ClosedPort() {
+    int port = 0;
+    ::close(LoopbackSocket(port));
+    return port;
 }
 
 // Collects the run log's lines at trace level while it lives (the run log goes to a file of its own).

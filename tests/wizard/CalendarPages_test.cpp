@@ -324,6 +324,7 @@ TEST_F(TCalendarPagesTest, CalendarRoadThroughTheWizard) {
     });
     // 39 photos are 26 more than the sheets take: the page says so and stays, with the ratio box red.
     photos.AppendImages(files);
+    ASSERT_TRUE(WaitFor([&] { return !photos.Reading(); }));
     photos.NextButtonClick();
     EXPECT_EQ(dlg->State(), TAssistantDlg::TState::stCalendarOpenMedia);
     EXPECT_EQ(told, QStringList{OpenMediaText(6771, 26, 0)});

@@ -13,9 +13,13 @@
 #include "album/Frames.h"
 #include "catalog/Products.Covers.h"
 #include "catalog/Products.Styles.h"
+#include "core/RequestTask.h"
 #include "core/StringResources.h"
 #include "layoutmotor/Assistant.Motor.h"
 #include "platform/richtext/RtfReader.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Threads.h"
+#include "skin/ProgressDlg.h"
 #include "skin/SkinForm.h"
 #include "wizard/Assistant.CustomizeSheet.h"
 #include "wizard/Assistant.Dlg.h"
@@ -26,6 +30,7 @@
 #include "wizard/frames/Assistant.Frames.Product.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -39,7 +44,9 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace brv {
@@ -157,6 +164,7 @@ protected:
     // From the photo page through the sheet page (when the style asks for it, ASheetPage) to the filled book
     // handed over.
     void FillAndHandOver(bool ASheetPage = true) {
+        WaitForPhotos(*Dlg->OpenMediaPage());
         Dlg->OpenMediaPage()->NextButtonClick();
         if (ASheetPage || Dlg->State() == TState::stAlbumCustomizeSheet) {
             ASSERT_EQ(Dlg->State(), TState::stAlbumCustomizeSheet);
@@ -167,6 +175,10 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] { return Handed != nullptr || fill.Label1()->text() == GetResourceString(8218); }, 120000));
         ASSERT_NE(Handed, nullptr) << fill.Label2()->text().toStdString();
+    }
+    // The photos being read are added, from the event loop.
+    static void WaitForPhotos(TAssistantOpenMediaFrm& APage) {
+        ASSERT_TRUE(WaitFor([&] { return !APage.Reading(); }, 60000));
     }
     QStringList TemporaryProjects() const {
         return QDir(QDir(UserDataFolder).filePath(QStringLiteral("tmp")))
@@ -187,6 +199,7 @@ TEST_F(TFillPageTest, PhotoBookIsFilledAndHandedOver) {
     TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
     photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return MakePhotos(36); };
     photos.OpenImages();
+    WaitForPhotos(photos);
     EXPECT_EQ(photos.Frames().Count(), 36);
     // Adding the same files again adds nothing.
     photos.AppendImages({photos.Frames().Get(0)->FileName()});
@@ -215,6 +228,7 @@ TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     // The photos go before the run imports them.
     const QStringList files = MakePhotos(30);
     photos.AppendImages(files);
+    WaitForPhotos(photos);
     for (const QString& file : files) {
         QFile::remove(file);
     }
@@ -255,6 +269,7 @@ TEST_F(TFillPageTest, ThePageCountChosenInTheProductFrameIsTheBooks) {
     // 58 free pages at one photo a page at least, and the 2 photos outside the ratio: 60 photos at least.
     photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return MakePhotos(60); };
     photos.OpenImages();
+    WaitForPhotos(photos);
     ASSERT_EQ(photos.Frames().Count(), 60);
     EXPECT_EQ(photos.NumberOfPages(), 60);
     EXPECT_EQ(photos.NumberOfPagesLst()->currentText(), QStringLiteral("60"));
@@ -268,7 +283,7 @@ TEST_F(TFillPageTest, ThePageCountChosenInTheProductFrameIsTheBooks) {
 }
 
 // More photos than the book's places at its most pages are told at once, by their count, before any file is
-// read (these files do not even exist), and none is added.
+// read (these files do not even exist), and none is added. A name chosen twice, in another case, counts once.
 TEST_F(TFillPageTest, TooManyPhotosAreToldAtOnceBeforeAnyIsRead) {
     ToPhotos();
     TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
@@ -276,6 +291,12 @@ TEST_F(TFillPageTest, TooManyPhotosAreToldAtOnceBeforeAnyIsRead) {
     for (int i = 0; i < 5000; ++i) {
         files.append(FPhotos.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
     }
+    files.append(FPhotos.filePath(QStringLiteral("img_0007.JPG")));
+    std::atomic<int> reads{0};
+    photos.ReadPhoto = [&reads](const QString& AFile, const QSize& ASize) {
+        ++reads;
+        return ReadPhotoFile(AFile, ASize);
+    };
     photos.RunPicker = [&](TOpenMediaRules&, Frames::TFrameList&) { return files; };
     // The classic style fixes 20 pages, 18 of them free, at most 4 photos a page, and 2 photos outside the
     // ratio: 74 photos at most, 4926 too many.
@@ -291,6 +312,69 @@ TEST_F(TFillPageTest, TooManyPhotosAreToldAtOnceBeforeAnyIsRead) {
     EXPECT_TRUE(Messages[0].contains(Format(GetResourceString(6771), {4926}))) << Messages[0].toStdString();
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("Sobran 4926 fotos"))) << Messages[0].toStdString();
     EXPECT_EQ(photos.Frames().Count(), 0);
+    EXPECT_FALSE(photos.Reading());
+    EXPECT_EQ(reads, 0);
+}
+
+// The photos are read on a worker: the click returns while the first photo is still being read, the page
+// taking no input and the progress showing. The wizard closed and destroyed meanwhile ends the reading at
+// that photo, without waiting for the others and without a message.
+TEST_F(TFillPageTest, TheWizardMayGoWhileThePhotosAreRead) {
+    ToPhotos();
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    const QStringList files = MakePhotos(3);
+    std::atomic<int> begun{0};
+    std::atomic<int> ended{0};
+    // Each read is held until the reading is cancelled; the time limit only stops a reader that is never
+    // cancelled.
+    const QDeadlineTimer stop(30000);
+    photos.ReadPhoto = [&](const QString& AFile, const QSize& ASize) {
+        ++begun;
+        while (!TRequestTask::Cancelled() && !stop.hasExpired()) {
+            std::this_thread::yield();
+        }
+        TPhotoRead read = ReadPhotoFile(AFile, ASize);
+        ++ended;
+        return read;
+    };
+    photos.AppendImages(files);
+    EXPECT_EQ(ended, 0) << "the click waited for the photos";
+    EXPECT_TRUE(photos.Reading());
+    EXPECT_FALSE(photos.isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return photos.findChild<TProgressDlg*>() != nullptr; }));
+    EXPECT_TRUE(photos.findChild<TProgressDlg*>()->isVisible());
+    delete Dlg.data();
+    EXPECT_EQ(begun, 1) << "the reading went on after the wizard went";
+    EXPECT_EQ(ended, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A failure of the reader reaches the customer as the application's message; the photos read before it
+// are kept, the file left out before it is named, and the page takes input again.
+TEST_F(TFillPageTest, AFailingReaderIsToldAndThePageAnswersAgain) {
+    ToPhotos();
+    TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
+    QStringList errors;
+    SetApplicationHandleException(
+        [&errors](const std::exception_ptr& AError) { errors << ExceptionMessage(AError); });
+    photos.ReadPhoto = [](const QString& AFile, const QSize& ASize) {
+        if (AFile.endsWith(QStringLiteral("foto002.jpg"))) {
+            throw Exception(QStringLiteral("No queda memoria"));
+        }
+        return ReadPhotoFile(AFile, ASize);
+    };
+    QStringList files = MakePhotos(4);
+    files.insert(1, MakeTextFile(QStringLiteral("IMG_0041.jpg")));
+    photos.AppendImages(files);
+    WaitForPhotos(photos);
+    SetApplicationHandleException(nullptr);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("No queda memoria")});
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("IMG_0041.jpg"))) << Messages[0].toStdString();
+    EXPECT_EQ(photos.Frames().Count(), 2);
+    EXPECT_TRUE(photos.isEnabled());
+    EXPECT_EQ(photos.findChild<TProgressDlg*>(), nullptr);
 }
 
 TEST(FillPagePreview, FitsWideAndTallSheets) {
@@ -320,6 +404,7 @@ TEST_F(TFillPageTest, DamagedPhotosAreLeftOutNamedOnceAndTheBookGoesOn) {
             return int(mrYes);
         });
         EXPECT_NO_THROW(photos.OpenImages());
+        WaitForPhotos(photos);
     }
     SetDialogs(Script.get());
     EXPECT_EQ(countBehind, QStringLiteral("36"));

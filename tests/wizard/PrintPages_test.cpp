@@ -93,6 +93,7 @@ TEST_F(TPrintPagesTest, PhotoPageForPrintsHasNoPageFiguresAndHandsThePageCount) 
     page.Rules().Ratio = 1;
     const QString first = Photo(QStringLiteral("a.jpg"), 400, 300);
     page.AppendImages({first, Photo(QStringLiteral("b.jpg"), 300, 400), first});
+    ASSERT_TRUE(WaitFor([&] { return !page.Reading(); }));
     page.UpdateButtons();
     EXPECT_EQ(page.Frames().Count(), 2);
     EXPECT_TRUE(page.NextButton()->isEnabled());
@@ -308,6 +309,7 @@ TEST_F(TPrintPagesTest, PrintsRoadThroughTheWizard) {
                            i % 2 == 0 ? 300 : 400);
         }
         photos.AppendImages(files);
+        ASSERT_TRUE(WaitFor([&] { return !photos.Reading(); }));
         photos.NextButtonClick();
 
         ASSERT_EQ(dlg->State(), TAssistantDlg::TState::PrintsPaperSize);

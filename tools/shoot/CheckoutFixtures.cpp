@@ -197,7 +197,7 @@ public:
         waited.start();
         do {
             QApplication::processEvents();
-        } while (RunningCheckoutRequests() > 0 && waited.elapsed() < 10000);
+        } while (RunningRequestTasks() > 0 && waited.elapsed() < 10000);
         return form;
     }
 
