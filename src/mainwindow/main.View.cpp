@@ -94,11 +94,21 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     };
     FModel.OnControlsChanged = [this] { UpdateControls(); };
     FModel.OnBusy = [this](bool ABusy) {
+        // A disabled window loses its keyboard focus, which the enabled window then gives to its first
+        // control (the zoom slider): the control that had the keys, the canvas above all, takes them back.
+        if (ABusy) {
+            FBusyFocus = focusWidget();
+        }
         setEnabled(!ABusy);
         if (ABusy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
         } else {
             QApplication::restoreOverrideCursor();
+            if (FBusyFocus != nullptr && FBusyFocus->isEnabled() && FBusyFocus->isVisible() &&
+                focusWidget() != FBusyFocus) {
+                FBusyFocus->setFocus(Qt::OtherFocusReason);
+            }
+            FBusyFocus = nullptr;
         }
     };
     FModel.OnApplyProduct = [this](TProduct* AProduct) { ApplyProduct(AProduct); };

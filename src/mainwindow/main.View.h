@@ -5,9 +5,10 @@
 #include "mainwindow/main.LayerCommands.h"
 #include "mainwindow/main.Model.h"
 
-#include <QHash>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -427,6 +428,8 @@ private:
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;
+    // The control that had the keys when the window was locked; it gets them back at the unlock.
+    QPointer<QWidget> FBusyFocus;
     std::unique_ptr<TSheetCommands> FSheetCommands;
     TSheetNavigator* FSheetList = nullptr;
     QAction* FActionNewAlbum = nullptr;
