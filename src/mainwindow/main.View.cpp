@@ -48,10 +48,10 @@ std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
         }
     };
 
-int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion) {
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion, const QString& ATitle) {
     TExitAdviceDlg dialog(AParent);
     if (!AQuestion.isEmpty()) {
-        dialog.SetQuestion(AQuestion);
+        dialog.SetQuestion(AQuestion, ATitle);
     }
     return Dialogs().Execute(dialog);
 }
@@ -84,7 +84,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     FModel.Canvas = FViewer.get();
     FModel.AskSaveChanges = [this] { return ExecuteExitAdvice(this); };
     FModel.AskSaveBeforeReplace = [this] {
-        return ExecuteExitAdvice(this, QStringLiteral("¿Desea guardar los cambios del proyecto abierto antes de cerrarlo?"));
+        return ExecuteExitAdvice(
+            this, QStringLiteral("¿Desea guardar los cambios del proyecto abierto antes de cerrarlo?"),
+            QStringLiteral("Cerrar el proyecto"));
     };
     FModel.AskSaveAsName = [this](const QString& AFileName, bool ATemporary) {
         return ExecuteSaveAlbumAs(this, AFileName, ATemporary);

@@ -454,8 +454,9 @@ extern TmainView* mainView;
 void ShowOpenAlbumDlg(TmainView* AMainView);
 
 // The save question and the save dialogs as the window shows them through Dialogs().
-// AQuestion replaces the question of leaving the program when given.
-int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion = QString());
+// AQuestion replaces the question of leaving the program when given, and ATitle its title.
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion = QString(),
+                      const QString& ATitle = QString());
 QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATemporary);
 bool ExecuteSaveAlbum(QWidget* AParent, TObjectStorage& AStore, const QString& AFileName);
 
