@@ -104,7 +104,10 @@ TEST_F(ProductPageTest, EveryFamilyShowsItsDescriptionBesideTheList) {
         page.SetRoot(Find<TNode>(family));
         auto* item = dynamic_cast<TAssistantItemFrame*>(page.Frame());
         ASSERT_NE(item, nullptr);
-        EXPECT_TRUE(!item->DescriptionText()->HTMLText().trimmed().isEmpty() || !item->Model().Images().empty());
+        // Its picture above its text, as every family has: none is left blank beside the list.
+        EXPECT_FALSE(item->DescriptionText()->HTMLText().trimmed().isEmpty());
+        ASSERT_FALSE(item->Model().Images().empty());
+        EXPECT_FALSE(LoadCataloguePicture(item->Model().Images().front()->FileName()).isNull());
     }
 }
 
