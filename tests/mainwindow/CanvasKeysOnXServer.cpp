@@ -48,16 +48,7 @@ protected:
         Viewer->Relayout();
         QApplication::processEvents();
     }
-    void TearDown() override {
-        if (mainView != nullptr) {
-            TScriptedDialogs dialogs([](QDialog&) { return int(mrNo); });
-            MainViewEntry().DestroyMainView();
-        }
-        UserDataFolder = SavedUserData;
-        ProjectsFolder = SavedProjects;
-        CurrentProject.clear();
-        RecentFiles.clear();
-    }
+    void TearDown() override { EndMainWindowTest(SavedUserData, SavedProjects); }
 
     TLayer* Box() { return mainView->Model().Sheet()->Layers()->Get(0); }
     // Presses AKey ATimes on the window, as the window system hands the keys over.

@@ -74,16 +74,7 @@ protected:
         ASSERT_NE(Viewer, nullptr);
         Paint();
     }
-    void TearDown() override {
-        if (mainView != nullptr) {
-            TScriptedDialogs dialogs([](QDialog&) { return int(mrNo); });
-            MainViewEntry().DestroyMainView();
-        }
-        UserDataFolder = SavedUserData;
-        ProjectsFolder = SavedProjects;
-        CurrentProject.clear();
-        RecentFiles.clear();
-    }
+    void TearDown() override { EndMainWindowTest(SavedUserData, SavedProjects); }
 
     TMainModel& Model() { return mainView->Model(); }
     TLayer* Box() { return Model().Sheet()->Layers()->Get(0); }

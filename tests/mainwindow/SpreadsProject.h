@@ -1,4 +1,4 @@
-// The main window tests' project: two spreads of a photo box each, saved.
+// The main window tests' project (two spreads of a photo box each, saved) and their end.
 #pragma once
 
 #include "album/Album.Layers.FrameBox.h"
@@ -6,6 +6,10 @@
 #include "album/Album.Sheets.h"
 #include "album/Album.Storage.h"
 #include "album/Album.h"
+#include "app/StartUp.h"
+#include "dunmarro/maindefs.h"
+#include "mainwindow/main.View.h"
+#include "skin/SkinForm.h"
 
 #include <QImage>
 #include <QString>
@@ -48,6 +52,18 @@ inline void MakeSpreadsProject(const QString& AFileName, const QString& APhotoFo
         ASSERT_TRUE(box->LoadFromFile(photo));
     }
     store.Save();
+}
+
+// Closes the main window without saving and gives the settings back the folders they had.
+inline void EndMainWindowTest(const QString& ASavedUserData, const QString& ASavedProjects) {
+    if (mainView != nullptr) {
+        TScriptedDialogs dialogs([](QDialog&) { return int(mrNo); });
+        MainViewEntry().DestroyMainView();
+    }
+    UserDataFolder = ASavedUserData;
+    ProjectsFolder = ASavedProjects;
+    CurrentProject.clear();
+    RecentFiles.clear();
 }
 
 }  // namespace brv
