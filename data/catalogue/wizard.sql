@@ -193,7 +193,8 @@ INSERT INTO FileResources (ID, Name) VALUES
     (22260, 'Assistant\Paginas\una.jpg'), (22261, 'Assistant\Paginas\dos.jpg'),
     (22270, 'Assistant\Grupos\albumes.jpg'), (22271, 'Assistant\Grupos\especiales.jpg'),
     (22272, 'Assistant\Grupos\copias.jpg'), (22273, 'Assistant\Grupos\imprenta.jpg'),
-    (22274, 'Assistant\Grupos\tapas.jpg');
+    (22274, 'Assistant\Grupos\tapas.jpg'), (22275, 'Assistant\Grupos\regalos.jpg'),
+    (22276, 'Assistant\Grupos\calendarios.jpg'), (22277, 'Assistant\Grupos\decoracion.jpg');
 
 UPDATE Covers SET Thumbnail = 22200 WHERE ID IN (1, 4);
 UPDATE Covers SET Thumbnail = 22201 WHERE ID IN (2, 5, 6);
@@ -237,7 +238,9 @@ INSERT INTO EntitiesImages (ID, Entity, FileResource, Flags, SequenceNumber) VAL
     -- Groups of the catalogue.
     (60042, 218106550, 22270, 1, 1), (60043, 218106554, 22271, 1, 1), (60044, 218106579, 22272, 1, 1),
     (60045, 218106613, 22273, 1, 1), (60046, 218107560, 22274, 1, 1), (60047, 218106551, 22270, 1, 1),
-    (60048, 218107564, 22274, 1, 1), (60049, 218106614, 22273, 1, 1), (60050, 218107238, 22242, 1, 1);
+    (60048, 218107564, 22274, 1, 1), (60049, 218106614, 22273, 1, 1), (60050, 218107238, 22242, 1, 1),
+    -- The gifts', the calendars' and the wall decoration's families.
+    (60058, 218106762, 22275, 1, 1), (60059, 218106979, 22276, 1, 1), (60060, 218111674, 22277, 1, 1);
 
 -- The tiles of the paper size page (the wall calendar's and the canvas's sizes): each size drawn at one scale
 -- with the rest, named after the product and the size in millimetres. Paper sizes are class 9.

@@ -47,7 +47,8 @@ TOrderSendView::TOrderSendView(QWidget* AParent) : TOrderStepForm(AParent) {
     FImage = MakeLabel(this, QStringLiteral("Image"));
     FImage->setFixedSize(440, 220);
     page->addWidget(FImage, 0, Qt::AlignHCenter);
-    page->addWidget(MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("Enviado el pedido")));
+    FLabel1 = MakeLabel(this, QStringLiteral("Label1"), SendingText(100));
+    page->addWidget(FLabel1);
     FImageLabel = MakeLabel(this, QStringLiteral("ImageLabel"));
     page->addWidget(FImageLabel);
     FProgressLabel = MakeLabel(this, QStringLiteral("ProgressLabel"));
@@ -76,8 +77,14 @@ void TOrderSendView::SetOrder(TOrder* AOrder) {
     FCancel = false;
 }
 
+QString TOrderSendView::SendingText(int APercent) {
+    return APercent < 100 ? QStringLiteral("Enviando el pedido") : QStringLiteral("Enviado el pedido");
+}
+
 void TOrderSendView::FormShow() {
     setFocus();
+    // The heading says the order is on its way until all of it is.
+    FLabel1->setText(SendingText(0));
     // Cancel shows only while a refused step waits to be tried again.
     FNav.CancelBtn->hide();
     FErrorLabel->clear();
@@ -149,6 +156,7 @@ void TOrderSendView::OnSenderFrame(TZuvoSender& ASender, TZuvoFrame* AFrame) {
     const int percent = Percent(ASender.TotalBytesSend(), ASender.TotalBytes());
     FProgressBar->setValue(percent);
     FProgressLabel->setText(Format(QStringLiteral("Total enviado (%d%%)"), {percent}));
+    FLabel1->setText(SendingText(percent));
 }
 
 void TOrderSendView::OnSenderError(const QString& AText) {

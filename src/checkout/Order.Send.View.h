@@ -57,6 +57,8 @@ public:
     void ShowPicture(const QString& AFileName);
     // The progress in percent of ASent bytes of ATotal (0 when there is nothing to send).
     static int Percent(int64_t ASent, int64_t ATotal);
+    // The page's heading at APercent of the batch sent: sending, or sent once all of it is.
+    static QString SendingText(int APercent);
 
 protected:
     bool event(QEvent* AEvent) override;
@@ -76,6 +78,7 @@ private:
     TZuvoSender* FThread = nullptr;
     bool FCancel = false;
     QLabel* FImage;
+    QLabel* FLabel1;
     QLabel* FImageLabel;
     QLabel* FProgressLabel;
     QLabel* FErrorLabel;

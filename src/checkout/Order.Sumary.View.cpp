@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brv {
 
 namespace {
@@ -38,6 +40,13 @@ void ShowAgreementNeeded() {
 }
 
 // ---- the bill ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The list's least height, that of the page's design.
+constexpr int kGridHeight = 200;
+
+}  // namespace
 
 TOrderSumaryView::TOrderSumaryView(QWidget* AParent) : TOrderStepForm(AParent) {
     WriteLog(QStringLiteral("TPayOrderDlg.FormCreate()"), 0);
@@ -70,7 +79,7 @@ TOrderSumaryView::TOrderSumaryView(QWidget* AParent) : TOrderStepForm(AParent) {
     FGrid->setColumnWidth(0, 375);
     FGrid->setColumnWidth(1, 54);
     FGrid->setColumnWidth(2, 150);
-    FGrid->setFixedHeight(200);
+    FGrid->setFixedHeight(kGridHeight);
     FGrid->setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #CCCCCC; }"));
     page->addWidget(FGrid);
     page->addSpacing(14);
@@ -189,6 +198,23 @@ void TOrderSumaryView::BuildBill() {
             FGrid->setItem(r, c, item);
         }
     }
+    FitGrid();
+}
+
+void TOrderSumaryView::FitGrid() {
+    int lines = 2 * FGrid->frameWidth();
+    for (int r = 0; r < FGrid->rowCount(); ++r) {
+        lines += FGrid->rowHeight(r);
+    }
+    const int others = layout()->minimumSize().height() - FGrid->height();
+    const int room = height() - others;
+    FGrid->setFixedHeight(std::max(kGridHeight, std::min(lines, room)));
+    update();
+}
+
+void TOrderSumaryView::resizeEvent(QResizeEvent* AEvent) {
+    TOrderStepForm::resizeEvent(AEvent);
+    FitGrid();
 }
 
 bool TOrderSumaryView::CheckAgreement() {
@@ -216,7 +242,9 @@ void TOrderSumaryView::CancelBtnClick() {
 void TOrderSumaryView::paintEvent(QPaintEvent* AEvent) {
     TOrderStepForm::paintEvent(AEvent);
     QPainter painter(this);
-    painter.fillRect(QRect(QPoint(16, 239), QPoint(624, 241)), kLightGrey);
+    // The rule under the list follows its height.
+    const int y = FGrid->geometry().bottom() + 7;
+    painter.fillRect(QRect(QPoint(16, y), QPoint(624, y + 2)), kLightGrey);
 }
 
 // ---- the agreement ----------------------------------------------------------------------------------------

@@ -42,9 +42,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
     void BuildBill();
+    // The list as high as its lines, the total last, within the room the page's other controls leave.
+    void FitGrid();
     bool CheckAgreement();
 
     TBillBuilder FBuilder;

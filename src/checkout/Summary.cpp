@@ -52,6 +52,25 @@ int TProjectCheck::PrintWidthMM(int AWidth, int AHeight, int ARotation, int APix
     return static_cast<int>(Round(static_cast<double>(width) * 254.0 / APixelsPerInch / 10.0));
 }
 
+QString TProjectCheck::KindText(int AKind, int ACount) {
+    const bool one = ACount == 1;
+    switch (AKind) {
+        case 1:
+            return one ? QStringLiteral("Marco de foto vacío") : QStringLiteral("Marcos de foto vacíos");
+        case 3:
+            return one ? QStringLiteral("Foto de calidad insuficiente")
+                       : QStringLiteral("Fotos de calidad insuficiente");
+        case 4:
+            return one ? QStringLiteral("Foto de calidad mejorable")
+                       : QStringLiteral("Fotos de calidad mejorable");
+        case 5:
+            return one ? QStringLiteral("Foto que no cubre su marco")
+                       : QStringLiteral("Fotos que no cubren su marco");
+        default:
+            return QString();
+    }
+}
+
 QString TProjectCheck::GetPagesText(TLayer* ALayer) const {
     TSheet* sheet = ALayer != nullptr ? ALayer->Parent() : nullptr;
     if (sheet == nullptr || FProduct == nullptr) {
@@ -83,6 +102,14 @@ void TProjectCheck::Run(TCustomAlbumStorage* AStorage) {
         TErrorItem* item = list.Get(i);
         if (item->ID >= 1 && item->ID <= 5) {
             ++FKinds[static_cast<size_t>(item->ID)];
+        }
+        // An empty photo box shows the check (MustShow): its line names the page, so that a click leads
+        // there.
+        if (item->ID == 1) {
+            if (auto* layer = dynamic_cast<TLayer*>(item->ObjectRef)) {
+                FLines.push_back(
+                    {QStringLiteral("5"), Format(GetResourceString(15429), {GetPagesText(layer)}), item});
+            }
         } else if (item->ID == 6) {
             FLines.push_back({QStringLiteral("5"), GetResourceString(5786), item});
         }
@@ -147,17 +174,19 @@ TSummaryDlg::TSummaryDlg(QWidget* AParent) : TSkinForm(AParent) {
               QRect(20, 14, 520, 24));
     const struct {
         const char* Name;
-        const char* Text;
+        int Kind;
         QLabel** Count;
+        QLabel** Text;
     } counts[] = {
-        {"NoImageLbl", "Marcos de foto vacíos", &FNoImageCount},
-        {"PoorQualityLbl", "Fotos de calidad insuficiente", &FPoorQualityCount},
-        {"MediumQualityLbl", "Fotos de calidad mejorable", &FMediumQualityCount},
-        {"TrimLbl", "Fotos que no cubren su marco", &FTrimCount},
+        {"NoImageLbl", 1, &FNoImageCount, &FNoImageLbl},
+        {"PoorQualityLbl", 3, &FPoorQualityCount, &FPoorQualityLbl},
+        {"MediumQualityLbl", 4, &FMediumQualityCount, &FMediumQualityLbl},
+        {"TrimLbl", 5, &FTrimCount, &FTrimLbl},
     };
     int top = 48;
     for (const auto& c : counts) {
-        MakeLabel(QString::fromLatin1(c.Name), QString::fromUtf8(c.Text), QRect(60, top, 360, 22));
+        *c.Text = MakeLabel(QString::fromLatin1(c.Name), TProjectCheck::KindText(c.Kind, 0),
+                            QRect(60, top, 360, 22));
         QString countName = QString::fromLatin1(c.Name);
         countName.replace(QStringLiteral("Lbl"), QStringLiteral("Count"));
         *c.Count = MakeLabel(countName, QStringLiteral("0"), QRect(20, top, 36, 22));
@@ -191,6 +220,21 @@ QLabel* TSummaryDlg::CountLabel(int AKind) const {
     }
 }
 
+QLabel* TSummaryDlg::KindLabel(int AKind) const {
+    switch (AKind) {
+        case 1:
+            return FNoImageLbl;
+        case 3:
+            return FPoorQualityLbl;
+        case 4:
+            return FMediumQualityLbl;
+        case 5:
+            return FTrimLbl;
+        default:
+            return nullptr;
+    }
+}
+
 void TSummaryDlg::SetStorage(TCustomAlbumStorage* AValue) {
     FStorage = AValue;
     FLayer = nullptr;
@@ -203,6 +247,7 @@ void TSummaryDlg::SetStorage(TCustomAlbumStorage* AValue) {
     }
     for (int kind : {1, 3, 4, 5}) {
         CountLabel(kind)->setText(QString::number(FCheck.KindCount(kind)));
+        KindLabel(kind)->setText(TProjectCheck::KindText(kind, FCheck.KindCount(kind)));
     }
     FSaveAsBtn->setEnabled(FCheck.FatalError() == 0 && AValue != nullptr && AValue->SaveToFileNeeded());
 }

@@ -1,8 +1,8 @@
 // The project check before an order or an export: the project's problems counted by kind and by level, the
-// serious ones listed with the pages they lie on, and for print products the sheets of different widths and
-// the sheets too wide for the paper. An error (level 3) or a fatal error (level 4) stops the customer, and a
-// photo box left without a photo is shown to him before anything is sent, though he may go on: MustShow tells
-// the main window whether the dialog must be shown at all.
+// serious ones and the empty photo boxes listed with the pages they lie on, and for print products the sheets
+// of different widths and the sheets too wide for the paper. An error (level 3) or a fatal error (level 4)
+// stops the customer, and a photo box left without a photo is shown to him before anything is sent, though
+// he may go on: MustShow tells the main window whether the dialog must be shown at all.
 //
 // TProjectCheck is the check itself; TSummaryDlg shows it with the buttons "Siguiente" (OK), "Guardar"
 // (result 12, only without a fatal error and while the project needs saving) and "Volver al proyecto"
@@ -58,6 +58,8 @@ public:
     TAlbum* Album() const { return FAlbum; }
     TProduct* Product() const { return FProduct; }
 
+    // What the counter of a kind (1, 3, 4 or 5) counts, in the number of ACount.
+    static QString KindText(int AKind, int ACount);
     // The pages of the sheet that holds the layer, as text; empty when its parent is not a sheet.
     QString GetPagesText(TLayer* ALayer) const;
     // The width of a print sheet in whole millimetres (turned sheets measured by their height).
@@ -101,6 +103,8 @@ public:
     QPushButton* SaveAsBtn() const { return FSaveAsBtn; }
     QPushButton* CancelBtn() const { return FCancelBtn; }
     QLabel* CountLabel(int AKind) const;
+    // The text beside the counter of a kind.
+    QLabel* KindLabel(int AKind) const;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -114,6 +118,10 @@ private:
     QLabel* FPoorQualityCount;
     QLabel* FMediumQualityCount;
     QLabel* FTrimCount;
+    QLabel* FNoImageLbl;
+    QLabel* FPoorQualityLbl;
+    QLabel* FMediumQualityLbl;
+    QLabel* FTrimLbl;
     QPushButton* FOkBtn;
     QPushButton* FSaveAsBtn;
     QPushButton* FCancelBtn;

@@ -217,7 +217,10 @@ QString TUserLoginView::PasswordText() const {
 
 void TUserLoginView::FormShow() {
     if (!FUserName->hasFocus() && !FPassword->hasFocus()) {
-        FUserName->setFocus();
+        // A remembered e-mail without its password: the cursor waits where the customer types.
+        QLineEdit* first =
+            !FUserName->text().isEmpty() && FPassword->text().isEmpty() ? FPassword : FUserName;
+        first->setFocus();
     }
 }
 

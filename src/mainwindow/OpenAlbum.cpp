@@ -157,6 +157,8 @@ TOpenAlbumDlg::TOpenAlbumDlg(QWidget* AParent) : TSkinForm(AParent) {
             FileListBoxChange();
         }
     });
+    // A double click on a project opens it, as its choice and OK do (the first click previewed it).
+    connect(FFileListBox, &QListWidget::itemDoubleClicked, this, [this] { OkBtnClick(); });
     LoadSkin();
     FOkBtn->setEnabled(false);
 }

@@ -106,6 +106,9 @@ void TSaveAlbumAsDlg::showEvent(QShowEvent* AEvent) {
     if (!FFileName.isEmpty()) {
         FNameEdit->setText(QDir(FInitialDir).relativeFilePath(FFileName));
     }
+    // The name takes the keys: Enter saves under the name shown, typing replaces it.
+    FNameEdit->setFocus(Qt::OtherFocusReason);
+    FNameEdit->selectAll();
 }
 
 void TSaveAlbumAsDlg::OkBtnClick() {

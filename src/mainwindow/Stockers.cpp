@@ -298,7 +298,12 @@ TCustomStocker::TCustomStocker(QObject* AParent, QWidget* AHost, QWidget* AButto
     FTack = new QCheckBox(FPanel);
     FTack->setObjectName(QStringLiteral("Tack"));
     FTack->setToolTip(QStringLiteral("Fijar el panel"));
-    FTack->setStyleSheet(QStringLiteral("background: rgb(204, 0, 0);"));
+    // A white box on the red caption, filled while the panel is pinned.
+    FTack->setStyleSheet(QStringLiteral(
+        "QCheckBox { background: rgb(204, 0, 0); }"
+        "QCheckBox::indicator { width: 10px; height: 10px; border: 2px solid white; border-radius: 2px;"
+        " background: rgb(204, 0, 0); }"
+        "QCheckBox::indicator:checked { background: white; }"));
 
     FThumbnails = new TThumbnailGrid(FPanel);
     FThumbnails->setObjectName(QStringLiteral("Thumbnails"));

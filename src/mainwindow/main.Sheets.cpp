@@ -163,6 +163,16 @@ bool TSheetCommands::DeleteSheet(TSheet* ASheet) {
             }
         }
         album->ReNumberPages(0);
+        // The sheet that takes the deleted one's place shows while the question below is asked.
+        const auto showNear = [&] {
+            if (sheets->Count() > 0) {
+                TSheet* near = sheets->Get(std::min(index, sheets->Count() - 1));
+                if (FModel.Sheet() != near) {
+                    FModel.SetSheet(near);
+                }
+            }
+        };
+        showNear();
         if (step > 1 && album->NumberOfPages() > album->NumberOfPagesMin()) {
             int last = sheets->Count() - 1;
             while (last > index && (sheets->Get(last)->Flags() & sfInsertableSheet) == 0) {
@@ -181,11 +191,11 @@ bool TSheetCommands::DeleteSheet(TSheet* ASheet) {
                 }
             }
             if (count >= step && Ask(ShrinkQuestion())) {
+                // Shrinking frees sheets at the end: the canvas lets go of its sheet first.
+                FModel.ClearSheet();
                 album->SetNumberOfPages(album->NumberOfPages() - step * (count / step), QString());
+                showNear();
             }
-        }
-        if (sheets->Count() > 0) {
-            FModel.SetSheet(sheets->Get(std::min(index, sheets->Count() - 1)));
         }
     });
     SheetsChanged(FModel.SheetIndex());

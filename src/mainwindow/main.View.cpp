@@ -48,10 +48,10 @@ std::function<bool(const std::function<void()>&)> TmainView::CommandRunner =
         }
     };
 
-int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion) {
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion, const QString& ATitle) {
     TExitAdviceDlg dialog(AParent);
     if (!AQuestion.isEmpty()) {
-        dialog.SetQuestion(AQuestion);
+        dialog.SetQuestion(AQuestion, ATitle);
     }
     return Dialogs().Execute(dialog);
 }
@@ -84,7 +84,9 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     FModel.Canvas = FViewer.get();
     FModel.AskSaveChanges = [this] { return ExecuteExitAdvice(this); };
     FModel.AskSaveBeforeReplace = [this] {
-        return ExecuteExitAdvice(this, QStringLiteral("¿Desea guardar los cambios del proyecto abierto antes de cerrarlo?"));
+        return ExecuteExitAdvice(
+            this, QStringLiteral("¿Desea guardar los cambios del proyecto abierto antes de cerrarlo?"),
+            QStringLiteral("Cerrar el proyecto"));
     };
     FModel.AskSaveAsName = [this](const QString& AFileName, bool ATemporary) {
         return ExecuteSaveAlbumAs(this, AFileName, ATemporary);
@@ -94,11 +96,21 @@ TmainView::TmainView(QWidget* AParent) : QMainWindow(AParent) {
     };
     FModel.OnControlsChanged = [this] { UpdateControls(); };
     FModel.OnBusy = [this](bool ABusy) {
+        // A disabled window loses its keyboard focus, which the enabled window then gives to its first
+        // control (the zoom slider): the control that had the keys, the canvas above all, takes them back.
+        if (ABusy) {
+            FBusyFocus = focusWidget();
+        }
         setEnabled(!ABusy);
         if (ABusy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
         } else {
             QApplication::restoreOverrideCursor();
+            if (FBusyFocus != nullptr && FBusyFocus->isEnabled() && FBusyFocus->isVisible() &&
+                focusWidget() != FBusyFocus) {
+                FBusyFocus->setFocus(Qt::OtherFocusReason);
+            }
+            FBusyFocus = nullptr;
         }
     };
     FModel.OnApplyProduct = [this](TProduct* AProduct) { ApplyProduct(AProduct); };

@@ -5,9 +5,10 @@
 #include "mainwindow/main.LayerCommands.h"
 #include "mainwindow/main.Model.h"
 
-#include <QHash>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -427,6 +428,8 @@ private:
 
     TMainModel FModel;
     std::unique_ptr<ISheetCanvas> FViewer;
+    // The control that had the keys when the window was locked; it gets them back at the unlock.
+    QPointer<QWidget> FBusyFocus;
     std::unique_ptr<TSheetCommands> FSheetCommands;
     TSheetNavigator* FSheetList = nullptr;
     QAction* FActionNewAlbum = nullptr;
@@ -451,8 +454,9 @@ extern TmainView* mainView;
 void ShowOpenAlbumDlg(TmainView* AMainView);
 
 // The save question and the save dialogs as the window shows them through Dialogs().
-// AQuestion replaces the question of leaving the program when given.
-int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion = QString());
+// AQuestion replaces the question of leaving the program when given, and ATitle its title.
+int ExecuteExitAdvice(QWidget* AParent, const QString& AQuestion = QString(),
+                      const QString& ATitle = QString());
 QString ExecuteSaveAlbumAs(QWidget* AParent, const QString& AFileName, bool ATemporary);
 bool ExecuteSaveAlbum(QWidget* AParent, TObjectStorage& AStore, const QString& AFileName);
 

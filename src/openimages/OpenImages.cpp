@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <tuple>
@@ -191,6 +192,14 @@ TOpenImagesDlg::TOpenImagesDlg(QWidget* AParent, TPickerPlaces APlaces)
             APainter.fillRect(QRect(AThumb.right() - 9, AThumb.top(), 10, 10), Qt::red);
         }
     };
+    // Said over an empty grid when the folder's photos are all in the project and hidden.
+    FEmptyLbl = new QLabel(FThumbnails->viewport());
+    FEmptyLbl->setObjectName(QStringLiteral("EmptyLbl"));
+    FEmptyLbl->setAlignment(Qt::AlignCenter);
+    FEmptyLbl->setWordWrap(true);
+    FEmptyLbl->setMargin(24);
+    FEmptyLbl->hide();
+    (new QVBoxLayout(FThumbnails->viewport()))->addWidget(FEmptyLbl);
     connect(FThumbnails, &TThumbnailGrid::SelectionChanged, this, [this] {
         FNumberOfFrames = int(FThumbnails->Selection().size());
         RefreshInfo();
@@ -346,6 +355,15 @@ bool TOpenImagesDlg::IsLoaded(const QString& AFileName) const {
 void TOpenImagesDlg::FillGrid() {
     FGridFiles = FSelectedFolder.isEmpty() ? QStringList() : PictureFilesOf(FSelectedFolder, FFrames, FHideFrames);
     FThumbnails->SetCount(int(FGridFiles.size()));
+    const bool allHidden = FGridFiles.isEmpty() && FHideFrames && FFrames != nullptr &&
+                           !FSelectedFolder.isEmpty() &&
+                           !PictureFilesOf(FSelectedFolder, nullptr, false).isEmpty();
+    FEmptyLbl->setText(allHidden
+                           ? QStringLiteral("Todas las fotos de esta carpeta ya están en el proyecto. Para "
+                                            "verlas, desmarque \"%1\".")
+                                 .arg(FHideLoadedFramesChk->text())
+                           : QString());
+    FEmptyLbl->setVisible(allHidden);
     FNumberOfFrames = 0;
     RefreshInfo();
 }

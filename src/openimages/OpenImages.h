@@ -128,6 +128,7 @@ private:
     QLabel* FInfoLbl = nullptr;
     QLabel* FInfo2Lbl = nullptr;
     QLabel* FNumberOfFramesLbl = nullptr;
+    QLabel* FEmptyLbl = nullptr;
     QImage FImagesThumbCheck;
     QStringList FGridFiles;
     bool FHideFrames = true;

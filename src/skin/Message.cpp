@@ -61,6 +61,7 @@ TMessageDlg::TMessageDlg(QWidget* AParent) : TSkinForm(AParent) {
 }
 
 TExitAdviceDlg::TExitAdviceDlg(QWidget* AParent) : TSkinForm(AParent) {
+    setWindowTitle(QStringLiteral("Salir del programa"));
     const int height = 140;
     SetClientSize(FormWidth, height);
     Icon(this, 2);
@@ -77,8 +78,9 @@ TExitAdviceDlg::TExitAdviceDlg(QWidget* AParent) : TSkinForm(AParent) {
     LoadSkin();
 }
 
-void TExitAdviceDlg::SetQuestion(const QString& AQuestion) {
+void TExitAdviceDlg::SetQuestion(const QString& AQuestion, const QString& ATitle) {
     FInfo->setText(AQuestion);
+    setWindowTitle(ATitle);
 }
 
 TAdviceBoxDlg::TAdviceBoxDlg(uint32_t ABit, QWidget* AParent) : TSkinForm(AParent), FBit(ABit) {

@@ -30,8 +30,9 @@ class TExitAdviceDlg : public TSkinForm {
 
 public:
     explicit TExitAdviceDlg(QWidget* AParent = nullptr);
-    // The question asked in place of the one about leaving the program.
-    void SetQuestion(const QString& AQuestion);
+    // The question asked in place of the one about leaving the program, under a title that names what is
+    // being done.
+    void SetQuestion(const QString& AQuestion, const QString& ATitle);
 
 private:
     QLabel* FInfo = nullptr;

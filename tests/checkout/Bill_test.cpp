@@ -242,6 +242,31 @@ TEST_F(Bill, OnlyATickedBoxGoesOn) {
     EXPECT_EQ(host.Moves, QStringList{"next"});
 }
 
+// A bill of many lines shows them all down to its total, and the page's controls below the list stay clear.
+TEST_F(Bill, TheListShowsItsTotalUnderManyLines) {
+    for (int book = 0; book < 3; ++book) {
+        AddBook(20);
+    }
+    Order->SetTaxIncludedFlag(true);
+    Order->SetPrice(TMoney{471900});
+    StartPeer(QJsonObject{{"prices", QJsonObject{{"LIBRO", QJsonArray{QJsonArray{1, 121000, 1}}},
+                                                 {"BARNIZ", QJsonArray{QJsonArray{1, 36300, 1}}}}}});
+    TRecordingHost host;
+    host.resize(640, 480);
+    auto* bill = new TOrderSumaryView(&host);
+    bill->SetOrder(Order.get());
+    host.show();
+    host.ShowForm(bill);
+    WaitForRequests();
+    QTableWidget& grid = *bill->Grid();
+    ASSERT_EQ(grid.rowCount(), 10);
+    const QRect total = grid.visualItemRect(grid.item(9, 2));
+    EXPECT_TRUE(grid.viewport()->rect().contains(total))
+        << total.bottom() << " in " << grid.viewport()->height();
+    EXPECT_LT(grid.geometry().bottom(), bill->AgreeCheckBox()->geometry().top());
+    EXPECT_TRUE(bill->rect().contains(bill->AgreeCheckBox()->geometry()));
+}
+
 TEST_F(Bill, ASlowPriceAnswerKeepsTheWindowAnsweringAndCancelEndsIt) {
     AddBook(20);
     StartPeer(QJsonObject{{"faults", QJsonArray{Drip(QStringLiteral("PriceMatrix"))}}});

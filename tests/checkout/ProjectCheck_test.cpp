@@ -118,13 +118,27 @@ TEST_F(ProjectCheck, TheLevelsAndLinesFollowTheProblems) {
         std::array<int, 4> Counts;  // no image, poor, medium, trim
         QStringList Lines;
     } cases[] = {
-        {"empty boxes and low resolution", {{1, 1}, {1, 1}, {3, 1}, {2, 1}}, 0, true, {2, 1, 0, 0}, {}},
+        // Shown for its empty boxes, the check names their pages.
+        {"empty boxes and low resolution",
+         {{1, 1}, {1, 1}, {3, 1}, {2, 1}},
+         0,
+         true,
+         {2, 1, 0, 0},
+         {Line("5", 15429, {1, 2}), Line("5", 15429, {3, 4})}},
         {"low resolution", {{3, 1}, {2, 1}}, 0, false, {0, 1, 0, 0}, {}},
         {"trim as a notice", {{5, 1}, {4, 1}}, 0, false, {0, 0, 1, 1}, {}},
         {"a warning", {{8, 2}}, 1, false, {0, 0, 0, 0}, {}},
-        {"trim as an error", {{5, 3}, {5, 3, true}}, 2, true, {0, 0, 0, 2},
+        {"trim as an error",
+         {{5, 3}, {5, 3, true}},
+         2,
+         true,
+         {0, 0, 0, 2},
          {Line("6", 15426, {1, 2}), Line("6", 15425, {3, 4})}},
-        {"empty back text and an overflowing text", {{6, 1}, {7, 4}}, 3, true, {0, 0, 0, 0},
+        {"empty back text and an overflowing text",
+         {{6, 1}, {7, 4}},
+         3,
+         true,
+         {0, 0, 0, 0},
          {Line("5", 5786), Line("6", 15620, {3, 4})}},
     };
     for (const auto& c : cases) {
@@ -187,6 +201,27 @@ TEST_F(ProjectCheck, TheButtonsCloseWithTheirResults) {
     back.CancelBtn()->click();
     EXPECT_EQ(back.result(), mrCancel);
     EXPECT_EQ(back.Layer(), nullptr);
+}
+
+// Each counter's text agrees with its number: "1 Marco de foto vacío", "2 Marcos de foto vacíos".
+TEST_F(ProjectCheck, TheCountersTextsAgreeWithTheirNumbers) {
+    Make(960, {{1, 1}, {3, 1}, {3, 1}, {5, 1}});
+    TSummaryDlg dialog;
+    dialog.SetStorage(Store.get());
+    const struct {
+        int Kind;
+        const char* Label;
+        const char* Count;
+        const char* Text;
+    } cases[] = {{1, "NoImageLbl", "1", "Marco de foto vacío"},
+                 {3, "PoorQualityLbl", "2", "Fotos de calidad insuficiente"},
+                 {4, "MediumQualityLbl", "0", "Fotos de calidad mejorable"},
+                 {5, "TrimLbl", "1", "Foto que no cubre su marco"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialog.CountLabel(c.Kind)->text(), QLatin1String(c.Count)) << c.Kind;
+        EXPECT_EQ(dialog.findChild<QLabel*>(QLatin1String(c.Label))->text(), QString::fromUtf8(c.Text))
+            << c.Kind;
+    }
 }
 
 TEST_F(ProjectCheck, AClickOnAProblemLineRemembersItsLayer) {

@@ -243,6 +243,26 @@ TEST_F(SendPages, ThePicturesComeInTurnAndTheProgressIsAPercentage) {
     }
 }
 
+// The send page's heading says the order is being sent while it is: "sent" only once all of it is.
+TEST_F(SendPages, TheHeadingSaysSentOnlyWhenAllIsSent) {
+    TRecordingHost host(Store->Album());
+    auto* page = new TOrderSendView(&host);
+    auto* heading = page->findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(heading, nullptr);
+    page->FormShow();
+    EXPECT_EQ(heading->text(), QStringLiteral("Enviando el pedido"));
+    const struct {
+        int Percent;
+        const char* Text;
+    } cases[] = {{0, "Enviando el pedido"},
+                 {86, "Enviando el pedido"},
+                 {99, "Enviando el pedido"},
+                 {100, "Enviado el pedido"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TOrderSendView::SendingText(c.Percent), QLatin1String(c.Text)) << c.Percent;
+    }
+}
+
 // The picture on its way is shown whatever its size: a large sheet's picture too, which whole would be more
 // than the image reader allows itself.
 TEST_F(SendPages, ThePictureSentIsShownWhateverItsSize) {

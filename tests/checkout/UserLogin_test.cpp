@@ -192,6 +192,10 @@ TEST_F(UserLogin, WithoutAKeyStoreTheOrderGoesOnAndTheCustomerIsToldOncePerRun) 
     EXPECT_TRUE(StoredPassword().isEmpty());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT username FROM Customers WHERE ID=1")).toString(),
               QStringLiteral("ana@example.com"));
+    // The next login has the e-mail filled in and waits for the password.
+    TUserLoginView& next = NewPage();
+    EXPECT_EQ(next.UserName()->text(), QStringLiteral("ana@example.com"));
+    EXPECT_EQ(next.focusWidget(), next.Password());
     // The next checkouts of the run log in without being told again.
     for (int order = 2; order <= 3; ++order) {
         Login(QStringLiteral("ana@example.com"), QStringLiteral("clave-ana"), true);

@@ -13,10 +13,13 @@
 #include "mainwindow/main.View.h"
 #include "skin/SkinForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -337,6 +340,23 @@ TEST(SaveAlbumAsDlg, TheDialogNeverChangesTheCurrentFolder) {
     EXPECT_EQ(QDir::currentPath(), before);
 }
 
+// The name has the keys as the dialog opens: Enter saves under the name shown.
+TEST(SaveAlbumAsDlg, EnterRightAfterOpeningTakesTheNameShown) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("libro.Qrv"));
+    QFile(existing).open(QIODevice::WriteOnly);
+    TSaveAlbumAsDlg dialog;
+    dialog.FDefaultExt = QStringLiteral(".Qrv");
+    dialog.SetFileName(existing);
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.focusWidget(), dialog.NameEdit());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.focusWidget(), &enter);
+    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(dialog.FileName(), existing);
+}
+
 TEST(SaveAlbumDlg, TheProgressTextChangesWithTheWholePercentage) {
     EXPECT_EQ(TSaveAlbumDlg::Percent(0, 0), 0);
     EXPECT_EQ(TSaveAlbumDlg::Percent(1048575, 2097152), 49);
@@ -369,6 +389,28 @@ TEST(MainViewEntry, TheProjectOfTheStartUpIsShownInTheMainWindow) {
     EXPECT_EQ(mainView, nullptr);
     CurrentProject.clear();
     RecentFiles.clear();
+}
+
+// The save question's title names what is being done: leaving the program, or closing the project for
+// another one.
+TEST(MainViewEntry, TheSaveQuestionIsTitledByWhatItPrecedes) {
+    MainViewEntry().CreateMainView();
+    ASSERT_NE(mainView, nullptr);
+    QStringList asked;
+    TScriptedDialogs dialogs([&](QDialog& ADialog) {
+        asked << ADialog.windowTitle() + QLatin1Char('|') +
+                     ADialog.findChild<QLabel*>(QStringLiteral("Info"))->text();
+        return int(mrCancel);
+    });
+    mainView->Model().AskSaveChanges();
+    mainView->Model().AskSaveBeforeReplace();
+    EXPECT_EQ(
+        asked,
+        (QStringList{
+            QStringLiteral("Salir del programa|¿Desea guardar los cambios antes de salir del programa?"),
+            QStringLiteral("Cerrar el proyecto|¿Desea guardar los cambios del proyecto abierto antes "
+                           "de cerrarlo?")}));
+    MainViewEntry().DestroyMainView();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // zoom steps and the sheet navigation; the store's notifications from another thread; and the program killed
 // while it saves, started again on the same project.
 // labels: mainwindow
+#include "SpreadsProject.h"
 #include "UserEnvironment.h"
 #include "album/Album.Layers.FrameBox.h"
 #include "album/Album.Layers.ImageBox.h"
@@ -39,42 +40,6 @@
 namespace brv {
 namespace {
 
-// A saved project of two spreads (2000 x 1000, two pages each) with one photo box each at 200,200-800,600.
-// The boxes were never drawn: the first paint draws them.
-void MakeProject(const QString& AFileName, const QString& APhotoFolder) {
-    const QString photo = APhotoFolder + QStringLiteral("/foto.jpg");
-    QImage picture(600, 400, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixel(x, y, qRgb(x / 3, y / 2, (x + y) % 256));
-        }
-    }
-    ASSERT_TRUE(picture.save(photo, "JPEG"));
-    TCustomAlbumStorage store(AFileName);
-    TAlbum* album = store.Album();
-    album->SetPixelsPerInch(254);
-    album->SetWidth(1000);
-    album->SetHeight(1000);
-    for (int s = 0; s < 2; ++s) {
-        TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
-        album->Sheets()->Add(sheet);
-        sheet->SetWidth(2000);
-        sheet->SetHeight(1000);
-        sheet->SetPixelsPerInch(254);
-        for (int p = 0; p < 2; ++p) {
-            TPage* page = TAlbumObject::Create<TPage>(&store);
-            sheet->Pages()->Add(page);
-            page->SetBoundRect(TRect(p * 1000, 0, (p + 1) * 1000, 1000));
-            page->SetNumber(2 * s + p + 1);
-        }
-        auto* box = TAlbumObject::Create<TFrameBox>(&store);
-        box->SetBoundRect(TRect(200, 200, 800, 600));
-        sheet->Layers()->Add(box);
-        ASSERT_TRUE(box->LoadFromFile(photo));
-    }
-    store.Save();
-}
-
 int LeftInFile(const QString& AFileName) {
     TCustomAlbumStorage store(AFileName);
     return store.Album()->Sheets()->Get(0)->Layers()->Get(0)->Left();
@@ -93,7 +58,7 @@ protected:
         QDir().mkpath(UserDataFolder + QStringLiteral("/tmp"));
         QDir().mkpath(ProjectsFolder);
         Name = ProjectsFolder + QStringLiteral("/libro.Qrv");
-        MakeProject(Name, Dir.path());
+        MakeSpreadsProject(Name, Dir.path());
         // The project named on the command line, handed to the window as the start-up does.
         MainViewEntry().CreateMainView();
         ASSERT_NE(mainView, nullptr);
@@ -109,16 +74,7 @@ protected:
         ASSERT_NE(Viewer, nullptr);
         Paint();
     }
-    void TearDown() override {
-        if (mainView != nullptr) {
-            TScriptedDialogs dialogs([](QDialog&) { return int(mrNo); });
-            MainViewEntry().DestroyMainView();
-        }
-        UserDataFolder = SavedUserData;
-        ProjectsFolder = SavedProjects;
-        CurrentProject.clear();
-        RecentFiles.clear();
-    }
+    void TearDown() override { EndMainWindowTest(SavedUserData, SavedProjects); }
 
     TMainModel& Model() { return mainView->Model(); }
     TLayer* Box() { return Model().Sheet()->Layers()->Get(0); }
@@ -358,7 +314,7 @@ TEST(DemoCatalogue, TheFoldValueHasTheLayoutTheAlbumReads) {
 TEST(MainProgram, AKilledProgramLosesNoCompletedSave) {
     TUserEnvironment env;
     const QString name = env.Path(QStringLiteral("libro.Qrv"));
-    MakeProject(name, env.Path(QString()));
+    MakeSpreadsProject(name, env.Path(QString()));
     const int start = LeftInFile(name);
 
     QProcess program;
@@ -415,7 +371,7 @@ TEST(MainProgram, AKilledProgramLosesNoCompletedSave) {
 TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
     TUserEnvironment env;
     const QString name = env.Path(QStringLiteral("historia.Qrv"));
-    MakeProject(name, env.Path(QString()));
+    MakeSpreadsProject(name, env.Path(QString()));
     {
         TCustomAlbumStorage store(name);
         store.Album()->Sheets()->Get(0)->Layers()->Get(0)->Offset(5, 0);
@@ -443,7 +399,7 @@ TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
 TEST(MainProgram, SigtermClosesTheProgram) {
     TUserEnvironment env;
     const QString name = env.Path(QStringLiteral("termino.Qrv"));
-    MakeProject(name, env.Path(QString()));
+    MakeSpreadsProject(name, env.Path(QString()));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -893,6 +893,27 @@ void AddLookedUpKeys(const QString& ASource, std::map<int, QString>& AKeys, cons
     }
 }
 
+// The program addresses the customer as "usted": no text of its table says "tú" (its pronouns, or a verb of
+// the second person that nothing else spells alike).
+TEST(TextTable, TheTextsSayUsted) {
+    const QString table = ReadSource(QStringLiteral(BRV_SOURCE_DIR "/data/catalogue/strings.xml"));
+    ASSERT_FALSE(table.isEmpty());
+    static const QRegularExpression row(QStringLiteral("ID=\"(\\d+)\" Value=\"([^\"]*)\""));
+    static const QRegularExpression informal(
+        QStringLiteral(
+            "\\b(tu|tus|te|ti|contigo|puedes|deseas|quieres|tienes|necesitas|recibes|eres|olvidaste|"
+            "registraste)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    int rows = 0;
+    for (auto m = row.globalMatch(table); m.hasNext();) {
+        const auto match = m.next();
+        ++rows;
+        EXPECT_FALSE(informal.match(match.captured(2)).hasMatch())
+            << "text " << match.captured(1).toStdString() << ": " << match.captured(2).toStdString();
+    }
+    EXPECT_GT(rows, 100);
+}
+
 // Every text number the code asks for, every caption the skin sets and every text the catalogue names is in
 // the shipped text table, which is kept sorted by number.
 TEST(TextTable, EveryTextTheProgramAsksForIsInTheShippedTable) {

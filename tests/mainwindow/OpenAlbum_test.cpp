@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,27 @@ TEST_F(OpenAlbumTest, AChosenProjectIsPreviewedAndOpenedInTheMainWindow) {
     EXPECT_EQ(View->Model().FileName(), name);
     EXPECT_TRUE(View->isVisible());
     EXPECT_EQ(RecentFiles.value(0), name);
+}
+
+TEST_F(OpenAlbumTest, ADoubleClickOnAProjectOpensIt) {
+    const QString name = Project(QStringLiteral("libro.Qrv"));
+    MakeProject(name, kBook);
+    TMessages messages;
+    TOpenAlbumDlg& dialog = Open();
+    dialog.show();
+    QListWidget& list = *dialog.FileListBox();
+    const QPoint at = list.visualItemRect(list.item(0)).center();
+    QWidget* viewport = list.viewport();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    }
+    DeleteClosedForms();
+    EXPECT_TRUE(messages.Texts.isEmpty());
+    EXPECT_EQ(OpenAlbumDlg, nullptr);
+    EXPECT_EQ(View->Model().FileName(), name);
 }
 
 TEST_F(OpenAlbumTest, CancelLeavesTheOpenProjectAndBringsBackTheMainWindow) {

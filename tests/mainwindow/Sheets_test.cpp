@@ -120,12 +120,17 @@ protected:
 // Answers every question with AAnswer and records the texts.
 class TQuestions {
 public:
-    explicit TQuestions(int AAnswer)
-        : FDialogs([this, AAnswer](QDialog& ADialog) {
+    explicit TQuestions(int AAnswer, TMainModel* AModel = nullptr)
+        : FDialogs([this, AAnswer, AModel](QDialog& ADialog) {
               Texts.push_back(dynamic_cast<TTaskDialogEx&>(ADialog).Label1()->text());
+              if (AModel != nullptr) {
+                  Shown.push_back(AModel->Sheet());
+              }
               return AAnswer;
           }) {}
     std::vector<QString> Texts;
+    // The sheet the window showed while each question was asked.
+    std::vector<TSheet*> Shown;
 
 private:
     TScriptedDialogs FDialogs;
@@ -285,12 +290,17 @@ TEST_F(SheetsTest, DeletingABookSheetAsksToShrinkOnceAStepOfEmptyPagesHasGathere
     for (const int answer : {mrYes, mrNo}) {
         SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
         Open({{1, 1, 1, true}, {2, 7, 2, true}, {3, 7, 2, true}, {5, 7, 2, false}, {4, 1, 1, true}});
+        Model.SetSheet(Sheet(1));
         {
-            TQuestions questions(answer);
+            TQuestions questions(answer, &Model);
             ASSERT_TRUE(Commands.DeleteSheet(Sheet(1)));
             EXPECT_EQ(questions.Texts,
                       std::vector<QString>{QStringLiteral("Se eliminarán páginas del proyecto")});
+            // The canvas is not left blank while the question is asked: the sheet after the deleted one
+            // shows.
+            EXPECT_EQ(questions.Shown, std::vector<TSheet*>{Sheet(1)});
         }
+        EXPECT_EQ(Model.Sheet(), Sheet(1));
         if (answer == mrYes) {
             EXPECT_EQ(Widths(), (std::vector<int>{1, 3, 5, 4}));
             EXPECT_EQ(Model.Album()->NumberOfPages(), 6);

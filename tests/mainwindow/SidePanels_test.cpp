@@ -135,6 +135,23 @@ TEST_F(SidePanelsTest, LockingClosesTheOpenPanelAndUnlockingKeepsItsOwnOpen) {
     EXPECT_EQ(commands, QStringList{FCovers->Button()->objectName()});
 }
 
+// The tack stands out white on the red caption, pinned or not.
+TEST_F(SidePanelsTest, TheTackShowsOnTheRedCaption) {
+    for (const bool pinned : {false, true}) {
+        QCheckBox* tack = FLayouts->Tack();
+        tack->setChecked(pinned);
+        const QImage picture = tack->grab().toImage();
+        int light = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                light += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
+            }
+        }
+        EXPECT_GE(light, 20) << pinned;
+    }
+}
+
 TEST_F(SidePanelsTest, RestingOnThePhotoTabWithoutPhotosOpensThePicker) {
     TCustomStocker* frames = FPanels->Stockers()[0].get();
     int pickers = 0;

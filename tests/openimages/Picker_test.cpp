@@ -124,10 +124,17 @@ TEST_F(PickerDialogTest, EveryPictureLoadedShowsAnEmptyGridWithoutOk) {
     picker.show();
     EXPECT_EQ(picker.Thumbnails()->Count(), 0);
     EXPECT_FALSE(picker.OkBtn()->isVisible());
+    // The empty grid says why, and how to see the photos.
+    auto* empty = picker.findChild<QLabel*>(QStringLiteral("EmptyLbl"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(empty->text().contains(QStringLiteral("ya están en el proyecto")))
+        << empty->text().toStdString();
     // Showing the loaded photos again: they come back, and nothing is selected yet.
     picker.SetHideFrames(false);
     EXPECT_EQ(picker.Thumbnails()->Count(), 2);
     EXPECT_FALSE(picker.OkBtn()->isVisible());
+    EXPECT_FALSE(empty->isVisible());
     picker.Thumbnails()->Loader().WaitForDone();
 }
 

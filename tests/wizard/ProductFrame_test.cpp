@@ -411,11 +411,23 @@ TEST_F(ProductFrameTest, EveryListIsLabelledAndOffersWhatTheCodesSell) {
     EXPECT_TRUE(shown(frame.ComboBox(TProductCalculator::coColor)));
     EXPECT_TRUE(shown(label("ColorLabel")));
     EXPECT_EQ(frame.ComboBox(TProductCalculator::coColor)->currentText(), QStringLiteral("Lino gris"));
-    // The flyer's sides are its pages.
+    // The flyer's pages are its sides, and its list says so.
     frame.SetProduct(Find<TProduct>(13));
     WaitFor([&] { return Settled(frame); });
     EXPECT_TRUE(shown(label("NumberOfPagesLabel")));
+    EXPECT_EQ(label("NumberOfPagesLabel")->text(), QStringLiteral("Caras"));
     EXPECT_EQ(frame.ComboBox(TProductCalculator::coNumberOfPages)->count(), 2);
+    // The mug, the puzzle, the canvas and the aluminium print are one page: no page list.
+    for (const int product : {7, 8, 9, 10}) {
+        frame.SetProduct(Find<TProduct>(product));
+        WaitFor([&] { return Settled(frame); });
+        EXPECT_FALSE(shown(frame.ComboBox(TProductCalculator::coNumberOfPages))) << product;
+        EXPECT_FALSE(shown(label("NumberOfPagesLabel"))) << product;
+    }
+    // Back on a book, its list is labelled with pages again.
+    frame.SetProduct(Find<TProduct>(1));
+    WaitFor([&] { return Settled(frame); });
+    EXPECT_EQ(label("NumberOfPagesLabel")->text(), QStringLiteral("Páginas"));
 }
 
 TEST(ProductFrameLayout, TheFrameScalesBelowItsDesignAndStretchesAbove) {

@@ -12,11 +12,16 @@
 #include "wizard/frames/Assistant.Frames.Item.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QUrl>
 
 namespace brv {
@@ -104,8 +109,58 @@ TEST_F(ProductPageTest, EveryFamilyShowsItsDescriptionBesideTheList) {
         page.SetRoot(Find<TNode>(family));
         auto* item = dynamic_cast<TAssistantItemFrame*>(page.Frame());
         ASSERT_NE(item, nullptr);
-        EXPECT_TRUE(!item->DescriptionText()->HTMLText().trimmed().isEmpty() || !item->Model().Images().empty());
+        // Its picture above its text, as every family has: none is left blank beside the list.
+        EXPECT_FALSE(item->DescriptionText()->HTMLText().trimmed().isEmpty());
+        ASSERT_FALSE(item->Model().Images().empty());
+        EXPECT_FALSE(LoadCataloguePicture(item->Model().Images().front()->FileName()).isNull());
     }
+}
+
+// On a screen of 1024 x 768 the product frame's lists show every entry whole, and their labels theirs,
+// whatever the product.
+TEST_F(ProductPageTest, OnTheSmallestScreenTheCalculatorsTextsShowWhole) {
+    // The page in the wizard's dialog, under the program's style sheet, as the customer sees it.
+    QFile sheet(InstallFolder + QStringLiteral("/skin/Brevane.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    QDialog wizard;
+    wizard.resize(1024, 768);
+    TCatalogProductView page(Host, &wizard);
+    page.resize(1024, 768);
+    page.SetRoot(Find<TNode>(2742));
+    page.SetNode(Find<TNode>(2744));
+    wizard.show();
+    QApplication::processEvents();
+    auto* frame = dynamic_cast<TAssistantProductFrame*>(page.Frame());
+    ASSERT_NE(frame, nullptr);
+    for (int product = 1; product <= 13; ++product) {
+        SCOPED_TRACE(product);
+        frame->SetProduct(Find<TProduct>(product));
+        for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
+            QComboBox* combo = frame->ComboBox(static_cast<TProductCalculator::TOption>(option));
+            if (!combo->isVisibleTo(frame)) {
+                continue;
+            }
+            QStyleOptionComboBox style;
+            style.initFrom(combo);
+            style.frame = true;
+            const int room =
+                combo->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &style, QStyle::SC_ComboBoxEditField, combo)
+                    .width();
+            for (int i = 0; i < combo->count(); ++i) {
+                EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), room)
+                    << combo->itemText(i).toStdString();
+            }
+            const QString labelName =
+                combo->objectName().replace(QLatin1String("ComboBox"), QLatin1String("Label"));
+            auto* label = frame->findChild<QLabel*>(labelName);
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << label->text().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(ProductPageTest, AButtonMenuShowsItsDescriptionThenItsTiles) {

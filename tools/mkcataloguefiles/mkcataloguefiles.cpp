@@ -507,6 +507,12 @@ bool Draw(QPainter& P, const QRectF& R, const QString& AFolder, const QString& A
         if (ABase == QLatin1String("copias")) Prints(P, R, 1);
         else if (ABase == QLatin1String("imprenta")) Leaflet(P, R, 3);
         else if (ABase == QLatin1String("tapas")) Cover(P, R, QStringLiteral("dura"));
+        else if (ABase == QLatin1String("regalos"))
+            Mug(P, R);
+        else if (ABase == QLatin1String("calendarios"))
+            Calendar(P, R, false);
+        else if (ABase == QLatin1String("decoracion"))
+            Canvas(P, R, 2);
         else Photobook(P, R, ABase == QLatin1String("especiales") ? 5 : 1);
     } else return false;
     return true;

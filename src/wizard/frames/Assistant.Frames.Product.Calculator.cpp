@@ -98,7 +98,12 @@ void TProductCalculator::SetProduct(TProduct* AValue) {
     FillLists(0, preferred != nullptr ? CodeChoice(*preferred) : TPriceOptions{}, true);
 }
 
-QString TProductCalculator::ListCaption(TOption AOption) {
+QString TProductCalculator::ListCaption(TOption AOption) const {
+    // A product of one or two pages in steps of one is a sheet: its pages are its printed sides.
+    if (AOption == coNumberOfPages && FProduct != nullptr && FProduct->NumberOfPagesMul() == 1 &&
+        FProduct->NumberOfPagesMax() == 2) {
+        return QStringLiteral("Caras");
+    }
     static const char* const kCaptions[OptionCount] = {"Tamaño",  "Tapa",  "Color",   "Marco",
                                                        "Plegado", "Acabado", "Páginas", "Opción"};
     return QString::fromUtf8(kCaptions[AOption]);
@@ -183,10 +188,11 @@ void TProductCalculator::FillLists(int AFrom, const TPriceOptions& AChoice, bool
     for (TOption option : {coColor, coCanvasFrame, coFold, coPaperSurface}) {
         show(Combo(option), !Combo(option).Entries.empty());
     }
+    // A product of a single page (at most one) has no pages to choose.
     const int pagesMul = FProduct->NumberOfPagesMul();
-    show(Combo(coNumberOfPages), !Combo(coNumberOfPages).Entries.empty() && pagesMul != 0 &&
-                                     !(pagesMul == 1 && FProduct->NumberOfPagesMax() > 2) &&
-                                     (FProduct->Flags() & 0x40) == 0);
+    show(Combo(coNumberOfPages),
+         !Combo(coNumberOfPages).Entries.empty() && pagesMul != 0 && FProduct->NumberOfPagesMax() != 1 &&
+             !(pagesMul == 1 && FProduct->NumberOfPagesMax() > 2) && (FProduct->Flags() & 0x40) == 0);
     Combo(coOptionA).Visible = !Combo(coOptionA).Entries.empty() && visible <= 2;
 }
 

@@ -77,8 +77,8 @@ public:
     // above them, each keeping its choice while a code sells it, taking the only value such codes carry, or
     // losing its choice.
     void OptionChanged(TOption AOption);
-    // What a list chooses, as its label says.
-    static QString ListCaption(TOption AOption);
+    // What a list chooses for the product loaded, as its label says.
+    QString ListCaption(TOption AOption) const;
 
     // The quantity the edit asks for: its text as a whole number (a text that is not one counts as the
     // least quantity), kept within the product's least and greatest. Multiple is false when it does not

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace brv {
 
@@ -81,6 +83,58 @@ TRect PanelChild(const TRect& ADesign, int ADesignWidth, int APanelWidth, TAncho
         }
     }
     return ADesign;
+}
+
+// The gap between an option list's label and the list.
+constexpr int kLabelGap = 6;
+// The room an option list leaves beside its widest entry, for the rounding of the fonts' widths.
+constexpr int kTextAir = 2;
+// The least font of an option list that shrinks to show its entries whole.
+constexpr int kLeastListFont = 8;
+
+// The width an option list's box leaves its text.
+int ComboRoom(QComboBox* ACombo) {
+    QStyleOptionComboBox option;
+    option.initFrom(ACombo);
+    option.frame = true;
+    return ACombo->style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ACombo)
+        .width();
+}
+
+// An option list's font, in its own style sheet: the program's style sheet outranks setFont (a dialog's
+// font reaches the list).
+void SetComboFont(QComboBox* ACombo, int APixelSize) {
+    QFont font(QStringLiteral("Open Sans"));
+    font.setPixelSize(std::max(1, APixelSize));
+    const QString sheet =
+        QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(font.family()).arg(font.pixelSize());
+    if (ACombo->styleSheet() != sheet) {
+        ACombo->setStyleSheet(sheet);
+    }
+    ACombo->setFont(font);
+    ACombo->ensurePolished();
+}
+
+// The width of an option list's widest entry in its font.
+int WidestEntry(QComboBox* ACombo) {
+    const QFontMetrics metrics = ACombo->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < ACombo->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(ACombo->itemText(i)));
+    }
+    return widest;
+}
+
+// An option list's font of APixelSize gets smaller, to kLeastListFont at the least, until its widest entry
+// fits the box.
+void FitComboFont(QComboBox* ACombo, int APixelSize) {
+    for (int size = std::max(1, APixelSize);; --size) {
+        SetComboFont(ACombo, size);
+        if (size <= kLeastListFont || WidestEntry(ACombo) + kTextAir <= ComboRoom(ACombo)) {
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -216,7 +270,7 @@ TAssistantProductFrame::TAssistantProductFrame(QWidget* AParent)
     FPriceString->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
         QString name = QString::fromLatin1(kComboNames[option]);
-        auto* label = MakeLabel(FPricePanel, "", TProductCalculator::ListCaption(static_cast<TOption>(option)));
+        auto* label = MakeLabel(FPricePanel, "", FCalculator.ListCaption(static_cast<TOption>(option)));
         label->setObjectName(name.replace(QLatin1String("ComboBox"), QLatin1String("Label")));
         label->hide();
         FComboLabels[static_cast<size_t>(option)] = label;
@@ -339,6 +393,11 @@ void TAssistantProductFrame::ShowCombos() {
             widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
         }
         combo->view()->setMinimumWidth(widest + 30);
+        if (model.Visible && FListFont > 0) {
+            FitComboFont(combo, FListFont);
+        }
+        FComboLabels[static_cast<size_t>(option)]->setText(
+            FCalculator.ListCaption(static_cast<TOption>(option)));
         FComboLabels[static_cast<size_t>(option)]->setVisible(model.Visible);
     }
     FFilling = false;
@@ -558,9 +617,27 @@ void TAssistantProductFrame::RealignControls() {
     FAniIcon1->setGeometry(ToQRect(layout.AniIcon1));
 
     // The option lists stack under the cover list's place, one row each, with their labels in the quantity
-    // label's column and the lists in the quantity's.
+    // label's column and the lists in the quantity's. The labels' column is as wide as their texts need (a
+    // small frame's design leaves them more than that), and the lists and the quantity take the rest.
     const TRect cover = layout.CoverComboBox;
-    const int listLeft = layout.QuantityRequested.Left;
+    FListFont = -layout.TextFont;
+    QFont labelFont(QStringLiteral("Open Sans"));
+    labelFont.setPixelSize(std::max(1, -layout.TextFont));
+    const QFontMetrics labelMetrics(labelFont);
+    int labelWidth = labelMetrics.horizontalAdvance(FQuantityRequestedLabel->text());
+    for (int option = 0; option < TProductCalculator::OptionCount; ++option) {
+        if (FCalculator.Combo(static_cast<TOption>(option)).Visible) {
+            labelWidth =
+                std::max(labelWidth,
+                         labelMetrics.horizontalAdvance(FComboLabels[static_cast<size_t>(option)]->text()));
+        }
+    }
+    const int listLeft = std::min(layout.QuantityRequested.Left, cover.Left + labelWidth + kLabelGap);
+    QRect quantity = ToQRect(layout.QuantityRequested);
+    quantity.setLeft(listLeft);
+    FQuantityRequested->setGeometry(quantity);
+    FQuantityRequestedLabel->setGeometry(cover.Left, FQuantityRequestedLabel->y(), listLeft - cover.Left - 2,
+                                         FQuantityRequestedLabel->height());
     const TRect list(listLeft, cover.Top, cover.Right, cover.Bottom);
     for (QComboBox* combo : FCombos) {
         combo->setGeometry(ToQRect(list));
@@ -574,7 +651,16 @@ void TAssistantProductFrame::RealignControls() {
         }
         const int top = ProductFrameRowTop(cover.Top, slot);
         SetFont(combo, QStringLiteral("Open Sans"), layout.TextFont, grey);
+        SetComboFont(combo, FListFont);
         combo->setGeometry(list.Left, top, list.Width(), list.Height());
+        // A list whose entries need more room takes it up to the price button's column (a row above the
+        // button up to the panel's edge), then a smaller font.
+        const int needed = WidestEntry(combo) + kTextAir + list.Width() - ComboRoom(combo);
+        const int right = top + list.Height() < priceButton.top() ? FPricePanel->width() - cover.Left
+                                                                  : priceButton.left() - kLabelGap;
+        const int widest = std::max(list.Width(), right - list.Left);
+        combo->resize(std::clamp(needed, list.Width(), widest), list.Height());
+        FitComboFont(combo, FListFont);
         SetSheetFont(label, QStringLiteral("Open Sans"), layout.TextFont, grey);
         label->setGeometry(cover.Left, top, listLeft - cover.Left - 2, cover.Height());
         ++slot;

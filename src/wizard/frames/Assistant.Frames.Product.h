@@ -106,6 +106,7 @@ private:
     bool FFilling = false;
     int FLoadCount = 0;
     int FOptionLists = 0;  // the visible option lists the layout was made for
+    int FListFont = 0;     // the option lists' font in pixels, before one shrinks to show its entries
     int FPriceFont = -28;  // the price's font height by the layout, before it is fitted to its text
     uint64_t FClickedRequest = 0;  // the request the customer asked for with the button
     QString FClickedChoice;        // what that request prices
