@@ -259,7 +259,7 @@ protected:
             ++ticks;
             busyShown = busyShown || AHost.BusyRow()->isVisible();
             if (ticks == 6) {
-                runningAtCancel = RunningCheckoutRequests() > 0;
+                runningAtCancel = RunningRequestTasks() > 0;
                 ACancel ? ACancel() : AHost.BusyCancelBtn()->click();
             }
         });
