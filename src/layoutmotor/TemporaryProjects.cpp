@@ -5,13 +5,11 @@
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
