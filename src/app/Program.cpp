@@ -104,37 +104,29 @@ void CloseMainViewAnsweringNo() {
     }
 }
 
-// SIGTERM (a session that ends, a test or bench that is done with the program) closes the program as the
-// window's Close does. The handler only writes to a socket; the main thread reads it and closes. Without
-// a screen nobody can answer the question on unsaved changes: it is answered No.
+// SIGTERM (the session that ends, a kill command) ends the program within seconds and without a question,
+// leaving what a kill leaves: a new project the window showed is offered at the next start, a saved one
+// holds what was written of its edits, and the next start clears or resumes the rest. The handler only
+// writes to a socket and sets an alarm; the main thread reads the socket and ends the process. Should the
+// main thread not come back to its loop in time, the alarm's default action ends the process instead.
 int TermSockets[2] = {-1, -1};
+constexpr unsigned kTermGraceSeconds = 5;
 
 void OnTermSignal(int) {
     const int saved = errno;
     const char byte = 1;
     (void)::write(TermSockets[1], &byte, 1);
+    ::alarm(kTermGraceSeconds);
     errno = saved;
 }
 
-void CloseOnTerm() {
-    char byte;
-    while (::read(TermSockets[0], &byte, 1) > 0) {
-    }
-    WriteLog(QStringLiteral("SIGTERM: closing"), 0);
-    if (mainView != nullptr && mainView->isVisible()) {
-        if (Headless()) {
-            CloseMainViewAnsweringNo();
-        } else {
-            mainView->close();
-        }
-        return;
-    }
-    // Before the main window is up (or after it is gone) there is nothing to ask: the loop ends. A wizard
-    // still open goes without its quit question, with the project it has not handed over.
-    delete AssistantDlg;
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+[[noreturn]] void EndOnTerm() {
+    WriteLog(QStringLiteral("SIGTERM: the program ends"), 0);
+    std::fflush(nullptr);
+    ::_exit(0);
 }
+
+}  // namespace
 
 void InstallTermHandler() {
     if (TermSockets[0] >= 0 ||
@@ -142,13 +134,16 @@ void InstallTermHandler() {
         return;
     }
     auto* notifier = new QSocketNotifier(TermSockets[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { CloseOnTerm(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { EndOnTerm(); });
+    ::signal(SIGALRM, SIG_DFL);
     struct sigaction action = {};
     action.sa_handler = OnTermSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
 
 // BRV_TEST_SAVE_LOOP=<n> (tests only): the first layer of the first sheet of the open project moves one
 // pixel to the right and the project is saved in place, n times, each completed save reported on standard

@@ -25,5 +25,7 @@ bool SetUpProgram(const QStringList& AArguments);
 // Qt's own texts (its dialogs and menus) in the language of ALanguageID, when the system has them.
 void LoadQtTranslations(int ALanguageID);
 void TearDownProgram();
+// SIGTERM ends the process from its event loop as a kill would (RunProgram installs it after the set-up).
+void InstallTermHandler();
 
 }  // namespace brv

@@ -14,7 +14,7 @@
 #include "core/ObjectStorage.h"
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
-#include "layoutmotor/Assistant.Motor.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "mainwindow/main.Order.h"
 #include "mainwindow/main.View.h"
 #include "platform/imagepack/IEBitmap.h"
@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brv {
@@ -447,9 +448,51 @@ void TStartUpFrm::CheckOpenProject() {
     }
 }
 
+int TStartUpFrm::AskOpenShownProject(const QString& AFileName) {
+    TTaskDialogEx dialog(this);
+    dialog.setObjectName(QStringLiteral("ShownProjectDlg"));
+    dialog.SetMessage(
+        QStringLiteral("El programa se cerró antes de que usted guardara el proyecto nuevo que tenía abierto "
+                       "(modificado por última vez el %1). ¿Desea abrirlo para guardarlo? Si responde No, "
+                       "se borrará.")
+            .arg(QFileInfo(AFileName).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+    dialog.SetIcon(3);
+    dialog.SetButtons(mbYes | mbNo);
+    return Dialogs().Execute(dialog);
+}
+
+bool TStartUpFrm::OfferShownProjects(QStringList& AOffered) {
+    AOffered = ShownProjectsLeft(UserDataFolder);
+    for (const QString& project : AOffered) {
+        WriteLog(QStringLiteral("TStartUpFrm: a new project shown and never saved: ") + project, 0);
+        const int answer = AskOpenShownProject(project);
+        if (answer == mrYes && LoadProject(project, true)) {
+            return true;
+        }
+        if (answer == mrNo) {
+            DeleteTemporaryProject(project);
+        }
+        // Without an answer it stays for a later start.
+    }
+    return false;
+}
+
 void TStartUpFrm::CheckCurrentProject() {
     WriteLog(QStringLiteral("TStartUpFrm.CheckCurrentProject()"), 0);
-    if (FProject || CurrentProject.isEmpty() || !QFileInfo(CurrentProject).isFile()) {
+    if (FProject) {
+        return;
+    }
+    // A new project that the window showed when the program died is offered before the last project, and
+    // is not opened unasked when it is the last project.
+    QStringList offered;
+    if (OfferShownProjects(offered)) {
+        return;
+    }
+    const auto wasOffered = [&offered] {
+        return std::any_of(offered.begin(), offered.end(),
+                           [](const QString& AProject) { return QFileInfo(AProject) == QFileInfo(CurrentProject); });
+    };
+    if (CurrentProject.isEmpty() || !QFileInfo(CurrentProject).isFile() || wasOffered()) {
         return;
     }
     if (!LoadProject(CurrentProject, false)) {

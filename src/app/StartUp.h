@@ -105,6 +105,11 @@ private:
     bool LoadProject(const QString& AFileName, bool AShowError);
     void CheckOpenProject();
     void CheckCurrentProject();
+    // Asks whether to open AFileName, a new project shown before the program died unsaved.
+    int AskOpenShownProject(const QString& AFileName);
+    // Offers each such project in turn (into AOffered): Yes opens it, No deletes it, no answer keeps it for a
+    // later start. True once one is open.
+    bool OfferShownProjects(QStringList& AOffered);
 
     QStringList FArguments;
     TState FState = TState::Null;

@@ -12,6 +12,7 @@
 #include "ipp/ImagePackRoutes.h"
 #include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Math.h"
@@ -357,73 +358,9 @@ void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame(AFrame=%1) <<<").arg(AFrame.FFileName));
 }
 
-namespace {
-
-// The lock of a "tmp" folder of temporary projects: shared while a project is being made in it, exclusive
-// while dead runs' leftovers are cleared. Held by the lock file's handle, so a killed process lets it go.
-class TTemporaryFolderLock {
-public:
-    TTemporaryFolderLock(const QString& AFolder, bool AExclusive)
-        : FHandle(::open(QFile::encodeName(AFolder + QStringLiteral("/.lock")).constData(),
-                         O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (FHandle >= 0) {
-            while (::flock(FHandle, AExclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~TTemporaryFolderLock() {
-        if (FHandle >= 0) {
-            ::close(FHandle);
-        }
-    }
-    TTemporaryFolderLock(const TTemporaryFolderLock&) = delete;
-    TTemporaryFolderLock& operator=(const TTemporaryFolderLock&) = delete;
-
-private:
-    int FHandle;
-};
-
-// A braced GUID followed by ".Qrv": the names NewAlbum gives.
-bool IsTemporaryProjectName(const QString& AName) {
-    if (!AName.endsWith(QLatin1String(".Qrv"))) {
-        return false;
-    }
-    const QString guid = AName.chopped(4);
-    const QUuid uuid(guid);
-    return !uuid.isNull() && guid.compare(uuid.toString(QUuid::WithBraces), Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
-
-void ClearDeadRunLeftovers(const QString& AUserDataFolder) {
-    const QString folder = AUserDataFolder + QStringLiteral("/tmp");
-    if (!QFileInfo(folder).isDir()) {
-        return;
-    }
-    TTemporaryFolderLock clearing(folder, true);
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        if (!IsTemporaryProjectName(name)) {
-            continue;
-        }
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        const int handle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0) {
-            continue;
-        }
-        // A project open in a live process holds its file's lock; a dead one's is free.
-        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
-            WriteLog(QStringLiteral("Proyecto temporal de una maquetación interrumpida borrado: %1")
-                         .arg(QString::fromLocal8Bit(path)),
-                     2);
-            ::unlink(path.constData());
-        }
-        ::close(handle);
-    }
-}
-
 void TCustomAssistant::NewAlbum(const QString& ATemplate) {
     Trace(QStringLiteral("TCustomAssistant.NewAlbum(Template=%1)").arg(ATemplate));
-    const QString folder = UserDataFolder + QStringLiteral("/tmp");
+    const QString folder = TemporaryFolder(UserDataFolder);
     QDir().mkpath(folder);
     const QString target =
         folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".Qrv");

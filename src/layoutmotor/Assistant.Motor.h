@@ -38,11 +38,6 @@
 
 namespace brv {
 
-// The temporary projects of runs that died (a killed process leaves its "<GUID>.Qrv" in the "tmp" folder of
-// AUserDataFolder): every such file that no open project holds is deleted. A run that is making its project
-// at that moment is waited for, so a project that is being born is never taken for a leftover.
-void ClearDeadRunLeftovers(const QString& AUserDataFolder);
-
 class TAlbum;
 class TBackgroundRepository;
 class TCoverRepository;

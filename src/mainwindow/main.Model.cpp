@@ -8,6 +8,7 @@
 #include "album/Album.h"
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "mainwindow/main.Canvas.h"
 #include "mainwindow/main.Product.h"
 #include "platform/richtext/RtfReader.h"
@@ -68,12 +69,7 @@ void AddRecentFile(const QString& AFileName) {
 }
 
 void DeleteProjectFiles(const QString& AFileName) {
-    QFile::remove(AFileName);
-    const QFileInfo info(AFileName);
-    const QString bak = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
-    if (QFileInfo::exists(bak)) {
-        QFile::remove(bak);
-    }
+    DeleteTemporaryProject(AFileName);
 }
 
 const double ZoomSteps[21] = {1,   6,   8.33, 12.15, 16.67, 25,  33.33, 50,  66.7, 100, 200,
@@ -171,6 +167,9 @@ void TMainModel::Install() {
     store->OnQueryCurrentOrLastRelease = nullptr;
     FAlbum = store->Album();
     FFileName = store->FileName();
+    // A new project that was never saved is the customer's work from now on: should the program die before
+    // he saves it, the next start offers it again.
+    MarkProjectShown(FFileName);
     CurrentProject = FFileName;
     AddRecentFile(FFileName);
     SaveSettingsIfAny();

@@ -20,6 +20,7 @@
 #include "layoutmotor/Assistant.Motor.Calendar.h"
 #include "layoutmotor/Assistant.Motor.Factory.h"
 #include "layoutmotor/Assistant.Motor.ProductTemplate.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -372,8 +373,11 @@ QString TAssistantDlg::MadeProductTemplate() {
     TProductPaperSize* paper = FPaperSize != nullptr            ? FPaperSize
                                : FProduct->PaperSizes().Count() ? FProduct->PaperSizes().Default()
                                                                 : nullptr;
-    const QString file = MakeProductTemplate(*FProduct, paper, IsCalendarMotor(),
-                                             QDir(UserDataFolder).filePath(QStringLiteral("tmp")));
+    // Made in the run's own folder, which goes with the run even when the program dies.
+    if (!FRunFolder) {
+        FRunFolder = std::make_unique<TRunFolder>(UserDataFolder);
+    }
+    const QString file = MakeProductTemplate(*FProduct, paper, IsCalendarMotor(), FRunFolder->Path());
     FMadeTemplates << file << ChangeFileExt(file, QStringLiteral(".bak"))
                    << QFileInfo(file).dir().filePath(QLatin1Char('$') + QFileInfo(file).fileName());
     return file;

@@ -10,6 +10,7 @@
 #include "catalog/Products.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Calendar.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "core/StorageLock.h"
 #include "platform/desktop/Desktop.h"
 #include "rtl/Exceptions.h"

@@ -57,6 +57,7 @@ class TCustomAlbumStorage;
 class TCustomAssistant;
 class TFileResource;
 class TGradientColorList;
+class TRunFolder;
 class TStringList;
 namespace Frames {
 class TFrameList;
@@ -383,6 +384,9 @@ private:
     TState FState = TState::Null;
     int FAction = caNone;
     QStringList FMadeTemplates;
+    // The folder of the run's own files (the templates made for products without one), made when first
+    // needed.
+    std::unique_ptr<TRunFolder> FRunFolder;
 
     QPushButton* FCloseButton = nullptr;
     QPushButton* FMinimizeButton = nullptr;

@@ -16,6 +16,7 @@
 #include "core/StringResources.h"
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "platform/imagepack/IEFileFormats.h"
 #include "platform/imagepack/IEIO.h"
@@ -46,6 +47,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace brv {
 
@@ -92,12 +94,19 @@ TAssistantSelectCoverBackgroundFrm::TAssistantSelectCoverBackgroundFrm(IAssistan
     : TCatalogStepPage(AHost, QStringLiteral("AssistantSelectCoverBackgroundFrm"),
                        QStringLiteral("Nuevo proyecto: tapa"), spNav, AParent) {
     // The photos of the design's boxes need a store with a file: a scratch one, deleted with the page.
-    const QString folder =
-        UserDataFolder.isEmpty() ? QDir::tempPath() : QDir(UserDataFolder).filePath(QStringLiteral("tmp"));
+    // A store the program left when it died goes at the next start; until the store holds its file's
+    // lock, the new file must not look like one.
+    const QString folder = UserDataFolder.isEmpty() ? QDir::tempPath() : TemporaryFolder(UserDataFolder);
     QDir().mkpath(folder);
     FStoreFile = QDir(folder).filePath(QStringLiteral("Cover-%1.Qrv")
                                            .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    FStore = std::make_unique<TCustomAlbumStorage>(FStoreFile);
+    {
+        std::optional<TTemporaryFolderLock> born;
+        if (!UserDataFolder.isEmpty()) {
+            born.emplace(folder, false);
+        }
+        FStore = std::make_unique<TCustomAlbumStorage>(FStoreFile);
+    }
     // A store's album is its first object.
     FStore->Album()->SetPixelsPerInch(254);
     FLayers = TAlbumObject::Create<TLayerList>(FStore.get());

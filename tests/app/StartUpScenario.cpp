@@ -10,6 +10,7 @@
 //   online          the machine counts as online
 //   flags=<n>       ServiceFlags (decimal) before the start
 //   shop=<alias>    no dealer and the shop flag set; the shop dialog is answered with the alias and OK
+//   shown=yes|no    the offer of a new project that was shown and never saved is answered so (else Cancel)
 // Several scenarios may be joined with "+". A project file is readable when it begins with "PROJ".
 #include "app/Program.h"
 #include "app/RequestDealerData.h"
@@ -46,13 +47,19 @@ int main(int argc, char** argv) {
 
     TFixedNetState offline(scenario.contains(QStringLiteral("online")));
     QString alias;
+    QString shown;
     for (const QString& item : scenario) {
         if (item.startsWith(QLatin1String("shop="))) {
             alias = item.mid(5);
+        } else if (item.startsWith(QLatin1String("shown="))) {
+            shown = item.mid(6);
         }
     }
-    TScriptedDialogs dialogs([&alias](QDialog& ADialog) {
+    TScriptedDialogs dialogs([&alias, &shown](QDialog& ADialog) {
         Say(QStringLiteral("DIALOG ") + ADialog.objectName());
+        if (ADialog.objectName() == QLatin1String("ShownProjectDlg") && !shown.isEmpty()) {
+            return static_cast<int>(shown == QLatin1String("yes") ? mrYes : mrNo);
+        }
         if (auto* shop = qobject_cast<TRequestDealerDataDlg*>(&ADialog); shop != nullptr && !alias.isEmpty()) {
             shop->Alias()->setText(alias);
             shop->OkBtnClick();

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QImage>
 #include <QJsonArray>
@@ -116,6 +119,38 @@ TEST_F(StartUpScenarioTest, TheLastProjectIsOpenedOrForgotten) {
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Lines.value(0), "HANDOFF wizard");
     EXPECT_EQ(StoredCurrentProject(), QString());
+}
+
+// A new project the window showed before the program died unsaved is offered at the next start, also when
+// it is the last project: Yes opens it, No deletes it, no answer keeps it. What never reached the window
+// goes without a word.
+TEST_F(StartUpScenarioTest, ANewProjectShownAndNeverSavedIsOfferedAgain) {
+    const QString folder = Env.UserDataFolder() + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    const QString shown = folder + QStringLiteral("/{6b4d8a7e-1f9c-4e3a-9c7d-8b9a0a1b2c3d}.Qrv");
+    const QString mark = folder + QStringLiteral("/{6b4d8a7e-1f9c-4e3a-9c7d-8b9a0a1b2c3d}.shown");
+    const QString neverShown = folder + QStringLiteral("/{7c5e9b8f-2a0d-4f4b-8d8e-9c0b1b2c3d4e}.Qrv");
+    const auto make = [](const QString& AName, const QByteArray& AContent) {
+        QFile file(AName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AContent);
+    };
+    make(shown, "PROJ shown");
+    make(mark, "");
+    make(neverShown, "PROJ never shown");
+
+    TRun run = Run("current=" + shown);
+    EXPECT_EQ(run.Lines.mid(0, 2), (QStringList{"DIALOG ShownProjectDlg", "HANDOFF wizard"}));
+    EXPECT_FALSE(QFileInfo::exists(neverShown));
+    EXPECT_TRUE(QFileInfo::exists(shown) && QFileInfo::exists(mark)) << "kept without an answer";
+
+    run = Run("current=" + shown + "+shown=yes");
+    EXPECT_EQ(run.Lines.mid(0, 2), (QStringList{"DIALOG ShownProjectDlg", "HANDOFF project " + shown}));
+
+    run = Run("shown=no");
+    EXPECT_EQ(run.Lines.mid(0, 2), (QStringList{"DIALOG ShownProjectDlg", "HANDOFF wizard"}));
+    EXPECT_FALSE(QFileInfo::exists(shown));
+    EXPECT_FALSE(QFileInfo::exists(mark));
 }
 
 TEST_F(StartUpScenarioTest, AFailureWhileForgettingTheLastProjectEndsTheStartNormally) {

@@ -232,9 +232,11 @@ protected:
         return RunWatched(
             AArguments, [&AKillWhen](const TRoadRun&) { return AKillWhen && AKillWhen(); }, 100);
     }
-    // The same, AKillWhen asked with what the program has said so far at least every APollMs milliseconds.
+    // The same, AKillWhen asked with what the program has said so far at least every APollMs milliseconds;
+    // with ATerminate the program is sent SIGTERM instead and killed only when it has not ended 10 s later
+    // (the run then counts as not ended: its exit code stays -1).
     TRoadRun RunWatched(const QStringList& AArguments, const std::function<bool(const TRoadRun&)>& AKillWhen,
-                        int APollMs) {
+                        int APollMs, bool ATerminate = false) {
         TRoadRun run;
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -255,6 +257,15 @@ protected:
             program.waitForReadyRead(APollMs);
             read();
             if (AKillWhen(run)) {
+                if (ATerminate) {
+                    program.terminate();
+                    if (program.waitForFinished(10000)) {
+                        read();
+                        run.Killed = true;
+                        run.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+                        return run;
+                    }
+                }
                 program.kill();
                 program.waitForFinished(10000);
                 run.Killed = true;
@@ -1093,6 +1104,27 @@ std::vector<TKillPoint> KillPoints(const QString& AGroup, int ASheets, const QSt
     return points;
 }
 
+// The demo product of that name; nullptr for none.
+const TProductRoad* FindRoad(const char* AName) {
+    for (const TProductRoad& road : kProductRoads) {
+        if (QLatin1String(road.Name) == QLatin1String(AName)) {
+            return &road;
+        }
+    }
+    return nullptr;
+}
+
+// The road program's "make" road of ARoad.
+QString MakeRoad(const TProductRoad& ARoad) {
+    QStringList make{QStringLiteral("make"),       QString::number(ARoad.Family),
+                     QString::number(ARoad.Node),  QString::number(ARoad.Cover),
+                     QString::number(ARoad.Style), QString::number(ARoad.Photos)};
+    if (ARoad.Panoramic) {
+        make << QStringLiteral("pano");
+    }
+    return make.join(QLatin1Char(':'));
+}
+
 class KillMatrix : public OrderRoad,
                    public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
 protected:
@@ -1260,17 +1292,9 @@ TEST_P(KillMatrix, NothingLostNothingTwice) {
         GTEST_SKIP() << "the kill matrix runs with BRV_KILL_MATRIX=1";
     }
     const auto& [product, group] = GetParam();
-    const TProductRoad* road = std::find_if(
-        std::begin(kProductRoads), std::end(kProductRoads),
-        [&](const TProductRoad& ARoad) { return QLatin1String(ARoad.Name) == QLatin1String(product); });
-    ASSERT_NE(road, std::end(kProductRoads));
-    QStringList make{QStringLiteral("make"),       QString::number(road->Family),
-                     QString::number(road->Node),  QString::number(road->Cover),
-                     QString::number(road->Style), QString::number(road->Photos)};
-    if (road->Panoramic) {
-        make << QStringLiteral("pano");
-    }
-    const TRoadRun made = Run({make.join(QLatin1Char(':'))});
+    const TProductRoad* road = FindRoad(product);
+    ASSERT_NE(road, nullptr);
+    const TRoadRun made = Run({MakeRoad(*road)});
     ASSERT_EQ(made.ExitCode, 0) << made.Output();
     const int sheets = made.Values(QStringLiteral("SHEETS")).value(0).toInt();
     ASSERT_GT(sheets, 0);
@@ -1294,6 +1318,138 @@ INSTANTIATE_TEST_SUITE_P(DemoCatalogue, KillMatrix,
                          [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& AInfo) {
                              return std::string(std::get<0>(AInfo.param)) + "_" + std::get<1>(AInfo.param);
                          });
+
+// ---------------------------------------------------------------------------------------------------------
+// The wizard's kill matrix: a product killed while the wizard makes it, or once it shows in the window unsaved
+// (there also ended by SIGTERM), then the program started again
+
+class WizardKillMatrix : public OrderRoad, public ::testing::WithParamInterface<const char*> {
+protected:
+    QString TemporaryFolder() const { return QDir(Home.UserDataFolder()).filePath(QStringLiteral("tmp")); }
+    // What the "tmp" folder holds but its locks (its own and the render's, which stay for good).
+    QStringList LeftInTemporaryFolder() const {
+        QStringList left = QDir(TemporaryFolder())
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        left.removeAll(QStringLiteral(".lock"));
+        left.removeAll(QStringLiteral("render.lock"));
+        return left;
+    }
+
+    // AMake made with the program ended (killed, or with ATerminate sent SIGTERM) once AWhen holds of what it
+    // said, then started again. What came of it: "offered" (the window had shown the project, which the start
+    // offered again and opened), "cleared" (never shown, nothing offered), or the faults found.
+    QString EndAndStartAgain(const QString& AMake, const std::function<bool(const TRoadRun&)>& AWhen,
+                             bool ATerminate) {
+        const TRoadRun ended = RunWatched({AMake + QStringLiteral(":hold")}, AWhen, 50, ATerminate);
+        const TRoadRun again = Run({QStringLiteral("recover")});
+        QStringList faults;
+        if (!ended.Killed) {
+            faults << QStringLiteral("the road ended before its point: ") +
+                          ended.Values(QStringLiteral("FAILED")).join(QLatin1Char(' '));
+        }
+        if (ATerminate && ended.ExitCode != 0) {
+            faults << QStringLiteral("SIGTERM did not end the program within 10 s");
+        }
+        if (again.ExitCode != 0) {
+            faults << QStringLiteral("the next start failed: ") +
+                          again.Values(QStringLiteral("FAILED")).join(QLatin1Char(' '));
+        }
+        int offered = 0;
+        for (const QString& dialog : again.Values(QStringLiteral("DIALOG"))) {
+            if (dialog.startsWith(QLatin1String("ShownProjectDlg Yes"))) {
+                ++offered;
+            } else if (!dialog.startsWith(QLatin1String("TSaveAlbumAsDlg")) &&
+                       !dialog.contains(QLatin1String("closed itself"))) {
+                faults << QStringLiteral("said: ") + dialog;
+            }
+        }
+        // The window shows the project once the road says its sheets.
+        const QStringList sheets = ended.Values(QStringLiteral("SHEETS"));
+        QString result;
+        if (!sheets.isEmpty()) {
+            result = QStringLiteral("offered");
+            if (offered != 1) {
+                faults << QStringLiteral("lost: the project the window showed was offered %1 times").arg(offered);
+            } else if (again.Values(QStringLiteral("SHEETS")).value(0) != sheets.last()) {
+                faults << QStringLiteral("offered with %1 sheets of %2")
+                              .arg(again.Values(QStringLiteral("SHEETS")).value(0), sheets.last());
+            } else if (!again.Lines.contains(QStringLiteral("STEP saved"))) {
+                faults << QStringLiteral("the project offered was not saved");
+            }
+        } else if (offered != 0) {
+            // The window took the project after the road's last line, before the kill landed.
+            result = QStringLiteral("offered(late)");
+            if (again.Values(QStringLiteral("SHEETS")).isEmpty() ||
+                !again.Lines.contains(QStringLiteral("STEP saved"))) {
+                faults << QStringLiteral("the project offered was not opened and saved");
+            }
+        } else {
+            result = QStringLiteral("cleared");
+        }
+        const QStringList left = LeftInTemporaryFolder();
+        if (!left.isEmpty()) {
+            faults << QStringLiteral("left behind: ") + left.join(QLatin1Char(' '));
+        }
+        // Nothing of a point stays for the next one, which starts with the wizard again.
+        for (const QString& name : left) {
+            const QString path = QDir(TemporaryFolder()).filePath(name);
+            QFileInfo(path).isDir() ? (void)QDir(path).removeRecursively() : (void)QFile::remove(path);
+        }
+        const QDir projects(Home.Path(QStringLiteral("home/Documents/Mis Proyectos")));
+        QFile::remove(projects.filePath(QStringLiteral("Mi proyecto.Qrv")));
+        QFile::remove(projects.filePath(QStringLiteral("Mi proyecto.bak")));
+        if (!qEnvironmentVariableIsEmpty("BRV_KILL_VERBOSE") &&
+            (!faults.isEmpty() || qEnvironmentVariable("BRV_KILL_VERBOSE") == QLatin1String("2"))) {
+            std::printf("ENDED RUN\n%s\nNEXT RUN\n%s\n", ended.Output().c_str(), again.Output().c_str());
+        }
+        return faults.isEmpty() ? result : QStringLiteral("FAULT ") + result + QStringLiteral(": ") +
+                                               faults.join(QStringLiteral("; "));
+    }
+};
+
+// Run by scripts/kill-matrix (BRV_KILL_MATRIX=1) with the order's matrix.
+TEST_P(WizardKillMatrix, ShownProjectsOfferedNothingLeftBehind) {
+    if (qEnvironmentVariableIsEmpty("BRV_KILL_MATRIX")) {
+        GTEST_SKIP() << "the kill matrix runs with BRV_KILL_MATRIX=1";
+    }
+    const TProductRoad* road = FindRoad(GetParam());
+    ASSERT_NE(road, nullptr);
+    const auto said = [](const QString& ALine) {
+        return [ALine](const TRoadRun& ARun) {
+            return std::any_of(ARun.Lines.begin(), ARun.Lines.end(),
+                               [&](const QString& AItem) { return AItem.startsWith(ALine); });
+        };
+    };
+    struct TPoint {
+        QString Name;
+        std::function<bool(const TRoadRun&)> When;
+        bool Terminate;
+    };
+    std::vector<TPoint> points;
+    if (road->Style != 0) {
+        // During the photos' copy into the project, and during the layout.
+        points.push_back({QStringLiteral("importing"), said(QStringLiteral("FILLING importing")), false});
+        points.push_back({QStringLiteral("placing"), said(QStringLiteral("FILLING placing")), false});
+    }
+    points.push_back({QStringLiteral("shown"), said(QStringLiteral("STEP held")), false});
+    points.push_back({QStringLiteral("shown-SIGTERM"), said(QStringLiteral("STEP held")), true});
+    const QString only = qEnvironmentVariable("BRV_KILL_POINT");
+    for (const TPoint& point : points) {
+        if (!only.isEmpty() && point.Name != only) {
+            continue;
+        }
+        const QString result = EndAndStartAgain(MakeRoad(*road), point.When, point.Terminate);
+        std::printf("MATRIX %s %s %s\n", GetParam(), qPrintable(point.Name), qPrintable(result));
+        std::fflush(stdout);
+        EXPECT_FALSE(result.startsWith(QLatin1String("FAULT")))
+            << point.Name.toStdString() << ": " << result.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoCatalogue, WizardKillMatrix,
+                         ::testing::Values("SquareBookHardCover", "Prints", "DeskCalendar", "Mug", "Canvas",
+                                           "WallCalendar"),
+                         [](const ::testing::TestParamInfo<const char*>& AInfo) { return std::string(AInfo.param); });
 
 }  // namespace
 }  // namespace brv

@@ -20,6 +20,8 @@
 //                           pixels of the sheet's picture before its rotation (the bleed included)
 //   PICTURED <n>            the sheets of the project that show a photo (in a box or as their background)
 //   WALKED <pages>          the wizard's pages in the order they were shown
+//   FILLING <what> <percent>
+//                           the wizard's filling page as it changes: "importing" the photos or "placing" them
 //   COVERPHOTOS <n>         the photos put on the wizard's cover page, one into each photo box it offers
 //   FRAMEPRICE <text>       the price the wizard's product frame showed for the chosen cover
 //   OPTIONSPRICE <text>     the price the checkout's options page showed
@@ -54,11 +56,15 @@
 //              prints=<size>x<copies>/...  then in the window, sheet by sheet: its paper size (row ID, 0
 //                                       keeps it) and its copies
 //              nodrop                   no photos dropped on the empty project
+//              hold                     once the project shows in the window, nothing more: the program
+//                                       waits unsaved until it is ended
 //   order    the order command on the open project: login, customisation, home delivery, bill, agreement,
 //            render, send and completion
 //   order:shop, order:pickpoint
 //            as order, but the order is collected at the first shop (or pick-up point) of the first province
 //   resume   the order command: the pending batch offered is resumed and sent; the new checkout is declined
+//   recover  the project the start put in the window (a new project the program showed before it died, offered
+//            again and opened) is said and saved as "Mi proyecto"; without one, "STEP no project"
 //   export   the export command for a shop: customer data, customisation, bill, agreement, render and the
 //            copy to the removable drive [drive] (a folder that shows as a volume once the copy page waits)
 // A start that shows the wizard instead of a project opens "Mi proyecto" (or else "Mi fotolibro") from it
@@ -282,6 +288,11 @@ public:
         }
         const QString kind = QString::fromLatin1(ADialog.metaObject()->className());
         const QString texts = TextsOf(ADialog, false);
+        if (ADialog.objectName() == QLatin1String("ShownProjectDlg")) {
+            // The new project the window showed before the program died is opened again.
+            Say(QStringLiteral("DIALOG ShownProjectDlg Yes: ") + texts);
+            return mrYes;
+        }
         if (dynamic_cast<TQueryResumeSendDlg*>(&ADialog) != nullptr) {
             Say(QStringLiteral("DIALOG %1 Yes: %2").arg(kind, texts));
             return mrYes;
@@ -368,6 +379,7 @@ public:
         int Quantity = 0;
         QStringList Prints;
         bool NoDrop = false;
+        bool Hold = false;
     };
 
     void Make(const TMake& AMake) {
@@ -440,8 +452,21 @@ public:
             } else if (auto* filling = qobject_cast<TAssistantFillQuorvelFrm*>(page)) {
                 const QPointer<TAssistantFillQuorvelFrm> watched(filling);
                 Say(QStringLiteral("STEP fill"));
+                QString said;
                 RunUntil(
                     [&] {
+                        if (watched) {
+                            const QString progress =
+                                QStringLiteral("FILLING %1 %2")
+                                    // 6711: the title while the photos are imported.
+                                    .arg(watched->TitleStringResource() == 6711 ? QStringLiteral("importing")
+                                                                                : QStringLiteral("placing"))
+                                    .arg(watched->Progress()->value());
+                            if (watched->TitleStringResource() != 0 && progress != said) {
+                                Say(progress);
+                                said = progress;
+                            }
+                        }
                         return AssistantDlg == nullptr || !AssistantDlg->isVisible() ||
                                (watched && watched->PreviousButton()->isVisible());
                     },
@@ -464,6 +489,11 @@ public:
         }
         Say(QStringLiteral("WALKED ") + walked.join(QStringLiteral(" > ")));
         WaitForProject();
+        if (AMake.Hold) {
+            // The project shows in the window and is not saved: the program waits for its end.
+            Say(QStringLiteral("STEP held"));
+            RunUntil([] { return false; }, 300, QStringLiteral("the end of a held program"));
+        }
         if (!photoPage && !AMake.NoDrop) {
             // No photo step: the customer fills the empty project by hand.
             DropPhotos(files);
@@ -475,6 +505,18 @@ public:
             SetPrints(AMake.Prints);
         }
         SayBoxes();
+        SaveAs();
+    }
+
+    // The start: a project in the window (a new one offered again) is said and saved.
+    void Recover() {
+        if (mainView == nullptr || mainView->Model().Project() == nullptr) {
+            Say(QStringLiteral("STEP no project"));
+            return;
+        }
+        Say(QStringLiteral("SHEETS %1").arg(mainView->Model().Sheets()->Count()));
+        SayBoxes();
+        FProjectName = QStringLiteral("Mi proyecto");
         SaveAs();
     }
 
@@ -1139,6 +1181,7 @@ int main(int argc, char** argv) {
         Say(QStringLiteral("FAILED set-up"));
         return 1;
     }
+    InstallTermHandler();
     int exitCode = 0;
     try {
         TStartUpResult started;
@@ -1181,6 +1224,8 @@ int main(int argc, char** argv) {
                         make.Prints = value.split(QLatin1Char('/'));
                     } else if (option == QLatin1String("nodrop")) {
                         make.NoDrop = true;
+                    } else if (option == QLatin1String("hold")) {
+                        make.Hold = true;
                     }
                 }
                 driver.Make(make);
@@ -1191,6 +1236,8 @@ int main(int argc, char** argv) {
                 driver.FDeclineCheckout = true;
                 driver.Command("OrderAlbumMnu");
                 driver.FDeclineCheckout = false;
+            } else if (step == QLatin1String("recover")) {
+                driver.Recover();
             } else if (step == QLatin1String("export")) {
                 driver.Command("ExportAlbumMnu");
             } else {

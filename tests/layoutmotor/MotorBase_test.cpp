@@ -4,6 +4,7 @@
 // run ends: handed over, failed (its temporary project closed and deleted) or stopped by destroying the
 // motor while it runs.
 #include "layoutmotor/Assistant.Motor.h"
+#include "layoutmotor/TemporaryProjects.h"
 
 #include "DngWriter.h"
 #include "MotorFixture.h"
@@ -302,27 +303,64 @@ TEST_F(MotorBaseTest, AFailedRunDeletesItsTemporaryProject) {
     EXPECT_EQ(motor.Storage(), nullptr);
 }
 
-// The temporary projects of dead runs are cleared; a project that is open stays, and so does everything
-// that is not a temporary project.
+// What dead processes left is cleared: their temporary projects, cover stores and runs' folders; what is
+// open stays, and so does a project a window showed (the customer's), and everything else.
 TEST_F(MotorBaseTest, LeftoversOfDeadRunsAreCleared) {
     const QString folder = UserDataFolder + QStringLiteral("/tmp");
     QDir().mkpath(folder);
-    const QString dead = folder + QStringLiteral("/{0b8d2a1e-5f3c-4e7a-9c1d-2b3a4c5d6e7f}.Qrv");
-    const QString live = folder + QStringLiteral("/{1c9e3b2f-6a4d-4f8b-8d2e-3c4b5d6e7f80}.Qrv");
-    const QString other = folder + QStringLiteral("/notas.Qrv");
-    for (const QString& name : {dead, live, other}) {
+    const auto in = [&folder](const char* AName) { return folder + QLatin1Char('/') + QLatin1String(AName); };
+    const QString dead = in("{0b8d2a1e-5f3c-4e7a-9c1d-2b3a4c5d6e7f}.Qrv");
+    const QString deadBackup = in("{0b8d2a1e-5f3c-4e7a-9c1d-2b3a4c5d6e7f}.bak");
+    const QString live = in("{1c9e3b2f-6a4d-4f8b-8d2e-3c4b5d6e7f80}.Qrv");
+    const QString shown = in("{2d0f4c3a-7b5e-4a9c-9e3f-4d5c6e7f8091}.Qrv");
+    const QString shownMark = in("{2d0f4c3a-7b5e-4a9c-9e3f-4d5c6e7f8091}.shown");
+    const QString orphanMark = in("{3e1a5d4b-8c6f-4b0d-8f4a-5e6d7f8091a2}.shown");
+    const QString deadCover = in("Cover-4f2b6e5c-9d7a-4c1e-9a5b-6f7e8091a2b3.Qrv");
+    const QString liveCover = in("Cover-5a3c7f6d-0e8b-4d2f-8b6c-7a8f91a2b3c4.Qrv");
+    const QString other = in("notas.Qrv");
+    for (const QString& name : {dead, live, shown, deadCover, liveCover, other}) {
         ASSERT_TRUE(QFile::copy(Template, name));
     }
+    for (const QString& name : {deadBackup, orphanMark}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        // The window takes the project: it is the customer's from then on.
+        TCustomAlbumStorage open(shown);
+        MarkProjectShown(shown);
+    }
+    EXPECT_TRUE(QFileInfo::exists(shownMark));
+    // A run's folder whose process died, with what it made.
+    const QString deadRun = in("wizard-Ab12Cd");
+    QDir().mkpath(deadRun);
+    for (const char* name : {"/.lock", "/Product0002-2.Qrv", "/$Product0002-2.Qrv"}) {
+        QFile file(deadRun + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString liveRunPath;
     {
         TCustomAlbumStorage open(live);
+        TCustomAlbumStorage cover(liveCover);
+        TRunFolder liveRun(UserDataFolder);
+        liveRunPath = liveRun.Path();
         ClearDeadRunLeftovers(UserDataFolder);
-        EXPECT_FALSE(QFileInfo::exists(dead));
-        EXPECT_TRUE(QFileInfo::exists(live));
-        EXPECT_TRUE(QFileInfo::exists(other));
+        for (const QString& gone : {dead, deadBackup, orphanMark, deadCover, deadRun}) {
+            EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+        }
+        for (const QString& kept : {live, shown, shownMark, liveCover, liveRunPath, other}) {
+            EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+        }
+        EXPECT_EQ(ShownProjectsLeft(UserDataFolder), QStringList{shown});
     }
+    EXPECT_FALSE(QFileInfo::exists(liveRunPath)) << "a run's folder goes with the run";
     ClearDeadRunLeftovers(UserDataFolder);
     EXPECT_FALSE(QFileInfo::exists(live));
+    EXPECT_FALSE(QFileInfo::exists(liveCover));
+    EXPECT_TRUE(QFileInfo::exists(shown));
     EXPECT_TRUE(QFileInfo::exists(other));
+    DeleteTemporaryProject(shown);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("notas.Qrv")});
     QFile::remove(other);
     // A run makes its project while leftovers are cleared: the new project is never taken for one.
     TTestMotor motor;

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -395,26 +396,23 @@ TEST(MainProgram, AProgramUnderTestNeverWaitsOnADialog) {
     EXPECT_TRUE(program.readAllStandardOutput().contains("left 205"));
 }
 
-// SIGTERM ends the program as its Close does: a normal exit, and the project holds the last save.
-TEST(MainProgram, SigtermClosesTheProgram) {
-    TUserEnvironment env;
-    const QString name = env.Path(QStringLiteral("termino.Qrv"));
-    MakeSpreadsProject(name, env.Path(QString()));
+// The program on AFileName with the save loop going, sent SIGTERM after three saves: it ends normally with 0.
+// AOutput gets what it wrote.
+void TerminateAfterThreeSaves(const QString& AFileName, QByteArray& AOutput) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("BRV_TEST_SAVE_LOOP"), QStringLiteral("100000"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(BRV_PROGRAM), {name});
+    program.start(QStringLiteral(BRV_PROGRAM), {AFileName});
     ASSERT_TRUE(program.waitForStarted());
-    QByteArray output;
     QElapsedTimer timer;
     timer.start();
-    while (output.count("saved ") < 3 && timer.elapsed() < 60000 && program.state() == QProcess::Running) {
+    while (AOutput.count("saved ") < 3 && timer.elapsed() < 60000 && program.state() == QProcess::Running) {
         program.waitForReadyRead(1000);
-        output += program.readAllStandardOutput();
+        AOutput += program.readAllStandardOutput();
     }
-    ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running) << AOutput.toStdString();
     program.terminate();
     const bool ended = program.waitForFinished(30000);
     if (!ended) {
@@ -424,11 +422,42 @@ TEST(MainProgram, SigtermClosesTheProgram) {
     ASSERT_TRUE(ended) << "SIGTERM ignored";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    output += program.readAllStandardOutput();
+    AOutput += program.readAllStandardOutput();
+}
+
+// SIGTERM ends the program: a normal exit, and the project holds the last save.
+TEST(MainProgram, SigtermClosesTheProgram) {
+    TUserEnvironment env;
+    const QString name = env.Path(QStringLiteral("termino.Qrv"));
+    MakeSpreadsProject(name, env.Path(QString()));
+    QByteArray output;
+    ASSERT_NO_FATAL_FAILURE(TerminateAfterThreeSaves(name, output));
     const qsizetype at = output.lastIndexOf("saved ");
     ASSERT_GE(at, 0);
     const int lastSaved = output.mid(at + 6).split('\n').value(0).toInt();
     EXPECT_GE(LeftInFile(name), lastSaved);
+}
+
+// SIGTERM ends the program without a question and leaves what a kill leaves: a new project the window
+// showed stays, marked as the customer's, for the next start to offer. (Saving a new project asks for a
+// name, which nobody gives: the edits go on in the window.)
+TEST(MainProgram, SigtermLeavesANewProjectForTheNextStart) {
+    TUserEnvironment env;
+    const QString folder = env.UserDataFolder() + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    const QString name = folder + QStringLiteral("/{8d6f0c9a-3b1e-4a5c-9f0a-0d1c2c3d4e5f}.Qrv");
+    const QString mark = folder + QStringLiteral("/{8d6f0c9a-3b1e-4a5c-9f0a-0d1c2c3d4e5f}.shown");
+    MakeSpreadsProject(name, env.Path(QString()));
+    {
+        // A window showed it in an earlier run, which died.
+        QFile shown(mark);
+        ASSERT_TRUE(shown.open(QIODevice::WriteOnly));
+    }
+    QByteArray output;
+    ASSERT_NO_FATAL_FAILURE(TerminateAfterThreeSaves(name, output));
+    EXPECT_TRUE(QFileInfo::exists(name)) << "the new project was deleted";
+    EXPECT_TRUE(QFileInfo::exists(mark));
+    EXPECT_GE(LeftInFile(name), 200) << "the project opens, at an edit or at the start";
 }
 
 }  // namespace

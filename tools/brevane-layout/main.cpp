@@ -22,6 +22,7 @@
 #include "dunmarro/maindefs.h"
 #include "layoutmotor/Assistant.Motor.Headless.h"
 #include "layoutmotor/Assistant.Motor.h"
+#include "layoutmotor/TemporaryProjects.h"
 #include "platform/imagepack/IEBitmap.h"
 #include "rtl/Exceptions.h"
 
