@@ -95,6 +95,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brv {
@@ -102,8 +103,6 @@ namespace brv {
 namespace {
 
 constexpr int64_t kMaxInt32 = 2147483647;
-// Objects of this size or more are read into a fragmented stream instead of one buffer.
-constexpr int64_t kFragmentedReadSize = 67108864;
 
 // Trace lines cost their formatting only when trace logging is on; a text of several lines is written as
 // that many log lines.
@@ -1316,13 +1315,10 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     AItem->Group = FChangeGroup;
     try {
         std::unique_ptr<TStream> buffer;
-        if (FPreview && block.Size > TFileRangeStream::kBufferSize) {
-            // Read as the reader asks for it: a preview passes over the pictures in its records, which are
-            // then never read.
+        if (block.Size > TFileRangeStream::kBufferSize) {
+            // Read as the reader asks for it: a picture that the reader passes over, or leaves in the file
+            // until it is used (RecordFilePosition), is not read now, and the others go straight into place.
             buffer = FileRange(block.Position, block.Size);
-        } else if (block.Size >= kFragmentedReadSize) {
-            buffer = std::make_unique<TFragmentMemoryStream>();
-            CopyBlockData(block, *buffer);
         } else {
             // One read straight into a buffer of the block's size.
             auto memory = std::make_unique<TMemoryStream>();
@@ -1334,7 +1330,18 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
             buffer = std::move(memory);
         }
         buffer->SetPosition(0);
-        ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
+        // Loading one object may load others (nested): each reader asks about its own stream.
+        const TStream* outerStream = std::exchange(FRecordStream, buffer.get());
+        const int64_t outerPosition = std::exchange(FRecordPosition, block.Position);
+        try {
+            ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
+        } catch (...) {
+            FRecordStream = outerStream;
+            FRecordPosition = outerPosition;
+            throw;
+        }
+        FRecordStream = outerStream;
+        FRecordPosition = outerPosition;
     } catch (...) {
         AItem->Loading = false;
         --FLoading;
@@ -2008,6 +2015,7 @@ void TObjectStorage::Undo() {
     if (FReleaseNumbersAssigned < FReleaseNumber ||
         (FReleaseNumber == FReleaseNumbersAssigned && FModified)) {
         // Drop the uncommitted work: blocks above the last completed release become free.
+        FRecordEpoch.fetch_add(1, std::memory_order_acq_rel);
         std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
         for (TObjectStorageItem* item : FCatalog) {
             item->Loaded = false;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -260,6 +261,19 @@ public:
     std::unique_ptr<TFileRangeStream> FileRange(int64_t AOffset, int64_t ASize) {
         return std::make_unique<TFileRangeStream>(Stream(), AOffset, ASize);
     }
+    // While ReadObject reads an object's record from the file (the object being loaded): where the record's
+    // first byte lies in the file when ARecord is the stream it reads, else -1 (a record given from memory, a
+    // converted one). A reader may leave a large part of such a record, a picture, unread and read it from
+    // the file on first use (FileRange): the bytes stay where they are while the record is the object's
+    // current one and the object stays loaded. Saving the object anew, a switch of release and closing the
+    // file load it again or free its data first, so its writer must have read such a part before it writes.
+    int64_t RecordFilePosition(const TStream& ARecord) const {
+        return &ARecord == FRecordStream ? FRecordPosition : -1;
+    }
+    // Changes whenever loaded objects are marked unloaded without freeing their data (an undo that drops
+    // unfinished work, whose blocks are freed): a part left in the file before such a change may be gone.
+    // Safe to read on any thread.
+    uint64_t RecordEpoch() const { return FRecordEpoch.load(std::memory_order_acquire); }
     // For a file about to be thrown away: drops the blocks the stream's thread has not started writing
     // (TFileStreamEx::AbandonWrites). The store writes nothing more.
     void AbandonWrites() {
@@ -442,6 +456,10 @@ private:
     void WriteHeaderIndex() noexcept;
 
     std::exception_ptr FPackFailure;
+    // The record LoadObject hands to ReadObject, and its place in the file (RecordFilePosition).
+    const TStream* FRecordStream = nullptr;
+    int64_t FRecordPosition = -1;
+    std::atomic<uint64_t> FRecordEpoch{0};
     // Whether closing the file writes its header index: it was opened or created, and no index that still
     // describes it exists (a read-only store opened through one leaves it).
     bool FIndexOnClose = false;
