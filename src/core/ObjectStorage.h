@@ -231,7 +231,6 @@ public:
     // frees the sets one by one: what the store writes of a set is then what it would write had the set been
     // worked on alone. An object changed or loaded in several groups belongs to the last of them.
     void SetChangeGroup(int AGroup) { FChangeGroup = AGroup; }
-    int ChangeGroup() const { return FChangeGroup; }
     // Save(False) of the objects changed in groups up to AGroup; the others stay changed in memory.
     void SaveGroups(int AGroup);
     // FreeResources() of the objects of groups up to AGroup.
