@@ -2,12 +2,16 @@
 // The picture in a layer's record. Read: a layer loaded from its project reads its box, flags and name
 // without its picture, which stays in the file until it is first used; then it reads as it was saved: at
 // once, after the layer was changed and saved (in the same store and after reopening), after an undo of that
-// change and after an undo of unfinished work.
+// change and after an undo of unfinished work. Written: the record holds the picture's raw dump byte for
+// byte as laid out below, whether the store writes its blocks at once or behind, on its writing thread.
 #include "album/Album.Storage.h"
+#include "core/ObjectStorage.Types.h"
 #include "dunmarro/maindefs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,105 @@ TEST_F(LayerPictureInFile, ThePictureReadsRightAfterTheLayerIsChangedSavedAndUnd
     EXPECT_EQ(layers->Get(0)->Name(), QStringLiteral("otro"));
     for (int i = 0; i < 3; ++i) {
         ExpectPicture(layers->Get(i), i);
+    }
+}
+
+// The layer's record as its layout gives it: the common part with the picture's raw dump (marker, version,
+// width, height, pixel format, row length, palette 0, 39 reserved bytes, the rows, 1 and the alpha rows with
+// their full flag), then flags, no shadow and not modified.
+QByteArray ExpectedRecord(const QString& AName, const TRect& ABox, TIEBitmap& APicture) {
+    TBytesStream out;
+    TObjectStorageWriter w(out);
+    w.WriteString(AName);
+    for (int value : {ABox.Left, ABox.Top, ABox.Right, ABox.Bottom, ABox.Right - ABox.Left, ABox.Bottom - ABox.Top,
+                      0}) {
+        w.WriteInteger(value);
+    }
+    w.WriteTAlphaColor(0xFFFFFFFF);
+    w.WriteInteger(255);
+    w.WriteInteger(ielNormal);
+    const int64_t rowLen = (int64_t(APicture.Width()) * 3 + 3) / 4 * 4;
+    const int64_t alphaRowLen = (int64_t(APicture.Width()) + 3) / 4 * 4;
+    const int64_t rows = rowLen * APicture.Height();
+    const int64_t alphaRows = alphaRowLen * APicture.Height();
+    w.WriteInteger(10001);
+    w.WriteInteger(int32_t(76 + rows + alphaRows + 1));
+    w.Write("TIEBITMAPRAW", 12);
+    for (int value : {1, APicture.Width(), APicture.Height(), int(ie24RGB), int(rowLen), 0}) {
+        w.WriteInteger(value);
+    }
+    const char reserved[39] = {};
+    w.Write(reserved, sizeof reserved);
+    w.Write(APicture.Bits(), rows);
+    w.WriteBoolean(true);
+    w.Write(APicture.AlphaChannel()->Bits(), alphaRows);
+    w.WriteBoolean(false);
+    w.WriteInteger(int32_t(kLayerDefaultFlags));
+    w.WriteInteger(0);
+    w.WriteBoolean(false);
+    return out.Bytes();
+}
+
+TEST(LayerPictureRecord, TheRecordHoldsThePictureByteForByteWrittenAtOnceOrBehind) {
+    DebugLevel = 100;
+    const struct {
+        const char* Title;
+        bool Behind;
+        bool Durable;
+    } modes[] = {{"at once", false, true}, {"behind, durable", true, true}, {"behind, work file", true, false}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.Title);
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("album.Qrv"));
+        const TRect box(10, 20, 811, 647);
+        QByteArray expected;
+        {
+            TCustomAlbumStorage store(fileName);
+            store.SetDurable(mode.Durable);
+            store.SetReleaseInBackground(mode.Behind);
+            TAlbum* album = store.Album();
+            TSheet* sheet = TAlbumObject::Create<TSheet>(&store);
+            album->Sheets()->Add(sheet);
+            store.Save(true);  // a completed release: the next blocks may go behind
+            auto* layer = TAlbumObject::Create<TPlainLayer>(&store);
+            layer->SetName(QStringLiteral("capa"));
+            layer->SetBoundRect(box);
+            layer->SetWidth(box.Right - box.Left);
+            layer->SetHeight(box.Bottom - box.Top);
+            sheet->Layers()->Add(layer);
+            // Odd width: rows with padding; an alpha channel that is not full.
+            TIEBitmap& picture = *layer->Bitmap();
+            picture.Allocate(801, 627, ie24RGB);
+            for (int y = 0; y < picture.Height(); ++y) {
+                uint8_t* row = picture.Scanline(y);
+                for (int x = 0; x < picture.Width() * 3; ++x) {
+                    row[x] = uint8_t(x * 7 + y * 13);
+                }
+                std::memset(picture.AlphaChannel()->Scanline(y), y % 256, size_t(picture.Width()));
+            }
+            picture.AlphaChannel()->SetFull(false);
+            store.Invalidate(layer);
+            expected = ExpectedRecord(QStringLiteral("capa"), box, picture);
+            store.Save(true);
+            TMemoryStream stored;
+            int version = 0;
+            store.GetObjectRelease(layer, stored, version);
+            EXPECT_EQ(version, TLayer::kRecordVersion);
+            ASSERT_GE(stored.Size(), expected.size());
+            const QByteArray record(static_cast<const char*>(stored.Memory()), qsizetype(stored.Size()));
+            EXPECT_TRUE(record.left(expected.size()) == expected);
+            EXPECT_EQ(record.mid(expected.size()).count('\0'), record.size() - expected.size());
+            store.Save();
+        }
+        // And so it reads back from the file.
+        TCustomAlbumStorage store(fileName);
+        TLayer* layer = store.Album()->Sheets()->Get(0)->Layers()->Get(0);
+        TMemoryStream stored;
+        int version = 0;
+        store.GetObjectRelease(layer, stored, version);
+        EXPECT_TRUE(QByteArray(static_cast<const char*>(stored.Memory()), expected.size()) == expected);
+        EXPECT_EQ(layer->Bitmap()->Width(), 801);
+        EXPECT_EQ(layer->Bitmap()->Scanline(600)[300], uint8_t(300 * 7 + 600 * 13));
     }
 }
 
