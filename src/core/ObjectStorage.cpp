@@ -846,6 +846,46 @@ void TObjectStorage::ReadHeader(TStream& AStream) {
     }
 }
 
+void TObjectStorage::OpenFile(const QString& AFileName, bool AReadOnly) {
+    FFileName = AFileName;
+    struct stat st;
+    FReadOnly =
+        AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
+    std::unique_ptr<TFileStreamEx> opened =
+        CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
+    LockFile(*opened, FReadOnly);
+    FStream = std::move(opened);
+    FFileSize = FStream->Size();
+}
+
+void TObjectStorage::ReadOpenedHeader(const std::array<char, kHeaderSize>* AIndexHeader) {
+    if (AIndexHeader != nullptr) {
+        TMemoryStream header;
+        header.WriteBuffer(AIndexHeader->data(), kHeaderSize);
+        ReadHeader(header);
+    } else {
+        ReadHeader(*FStream);
+    }
+}
+
+void TObjectStorage::RepairInterruptedSave(const std::vector<TObjectStorageReleaseItem*>& AUncompleted,
+                                           int64_t ACutAt, int ACompleted, int AMaxRelease) {
+    for (TObjectStorageReleaseItem* block : AUncompleted) {
+        WriteFreeBlock(block);
+    }
+    if (ACutAt >= 0) {
+        FStream->SetSize(ACutAt);
+        SyncFile();
+    }
+    // The store goes on from the highest release found. A header that names another one (a commit cut short
+    // before its header, after its blocks were renumbered) would make the next opening take a release cut
+    // short later for a completed one: the header follows the file first.
+    if (ACompleted != AMaxRelease) {
+        WriteHeaderField(16, AMaxRelease);
+        SyncFile();
+    }
+}
+
 void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     Trace([&] { return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) >>>").arg(AFileName); });
     QElapsedTimer lap;
@@ -855,16 +895,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         throw Exception(QStringLiteral("OBJECTSTORAGE_LOADFROMFILE_FILENOTEXISTS"));
     }
     Clear();
-    FFileName = AFileName;
-    struct stat st;
-    FReadOnly =
-        AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
-    std::unique_ptr<TFileStreamEx> opened =
-        CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
-    LockFile(*opened, FReadOnly);
-    FStream = std::move(opened);
+    OpenFile(AFileName, AReadOnly);
     TFileStreamEx& stream = *FStream;
-    FFileSize = stream.Size();
     // A header index that describes the file as it is now gives the headers that the walk below would read.
     TStoreHeaderIndex index;
     const bool indexed = OpenHeaderIndex(AFileName, stream, FFileSize, FReadOnly, index);
@@ -874,13 +906,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         }
     };
     progress(0);
-    if (indexed) {
-        TMemoryStream header;
-        header.WriteBuffer(index.FileHeader.data(), kHeaderSize);
-        ReadHeader(header);
-    } else {
-        ReadHeader(stream);
-    }
+    ReadOpenedHeader(indexed ? &index.FileHeader : nullptr);
     const int64_t first = FFileSize == 0 ? 0 : kHeaderSize;
     progress(first);
 
@@ -909,22 +935,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         FFreeBlocks.Clear();
         throw;
     }
-
     if (!FReadOnly) {
-        for (TObjectStorageReleaseItem* block : walk.Uncompleted) {
-            WriteFreeBlock(block);
-        }
-        if (walk.CutAt >= 0) {
-            stream.SetSize(walk.CutAt);
-            SyncFile();
-        }
-        // The store goes on from the highest release found. A header that names another one (a commit
-        // cut short before its header, after its blocks were renumbered) would make the next opening take
-        // a release cut short later for a completed one: the header follows the file first.
-        if (C != maxRelease) {
-            WriteHeaderField(16, maxRelease);
-            SyncFile();
-        }
+        RepairInterruptedSave(walk.Uncompleted, walk.CutAt, C, maxRelease);
     }
     SetRelease(maxRelease);
     if (!FReadOnly) {

@@ -445,6 +445,16 @@ private:
     TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
     TFileStreamEx& Stream();
+    // Opening, LoadFromFile: the file opened for reading, and for writing unless it is read-only, locked,
+    // and FFileName, FReadOnly, FStream and FFileSize set.
+    void OpenFile(const QString& AFileName, bool AReadOnly);
+    // The header read from the file, or from the header index that describes it (AIndexHeader).
+    void ReadOpenedHeader(const std::array<char, kHeaderSize>* AIndexHeader);
+    // What a crash during a save left, mended once every block header has been read and checked: the blocks
+    // of releases above the last completed one (ACompleted) freed, a last block the file does not reach cut
+    // off at ACutAt (-1: none), and the header naming the highest release found, AMaxRelease.
+    void RepairInterruptedSave(const std::vector<TObjectStorageReleaseItem*>& AUncompleted, int64_t ACutAt,
+                               int ACompleted, int AMaxRelease);
     // Writes the compact copy to ATempName and hands it over still open, holding the file's lock.
     std::unique_ptr<TFileStreamEx> CompactCopy(const QString& ATempName);
     // Removes the "<name>.$$$" that a killed compact copy to AFileName left behind: a file of this
