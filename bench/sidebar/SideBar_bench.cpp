@@ -46,7 +46,7 @@ long PeakRssKb() {
             return line.mid(6).trimmed().split(' ').first().toLong();
         }
     }
-    return swept ? 0 : 1;
+    return 0;
 }
 
 QByteArray PhotoBytes() {
@@ -203,6 +203,7 @@ void FillAndShow(const std::vector<QString>& ANames, double& AFill, double& AFir
 
 // Filling the bar for 1,000 to 16,000 photos, beside sorting their names as plain strings.
 bool Sweep(const QString& AFolder, const QByteArray& APhoto) {
+    QDir().mkpath(AFolder);
     const QString original = AFolder + QStringLiteral("/original.jpg");
     QFile file(original);
     file.open(QIODevice::WriteOnly);
