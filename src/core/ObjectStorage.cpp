@@ -1432,14 +1432,25 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
         if (FReleaseInBackground && !OrderEveryWrite()) {
             // The editing window's release: the stream's thread writes the block, in order with the
             // completions of the releases before it, so the window does not wait for the copy into the file.
-            std::unique_ptr<TFragmentMemoryStream> copy;
-            if (AOwner == nullptr || !*AOwner) {
-                copy = std::make_unique<TFragmentMemoryStream>();
+            std::unique_ptr<TFragmentMemoryStream> behind;
+            int64_t behindAt = block->Position;
+            if (AOwner != nullptr && *AOwner && (*AOwner)->Borrows()) {
+                // Bytes that the record only refers to (an object's picture) are written from their place
+                // now; only the zero fill and the header go behind, after them.
+                (*AOwner)->ForEachPart([&](const void* part, int64_t size) {
+                    if (const int error = stream.WriteAt(behindAt, part, size)) {
+                        RaiseLastOSError(error);
+                    }
+                    behindAt += size;
+                });
+            } else if (AOwner != nullptr && *AOwner) {
+                behind = std::move(*AOwner);
+            } else {
+                behind = std::make_unique<TFragmentMemoryStream>();
                 AData.SetPosition(0);
-                copy->CopyFrom(AData, dataSize);
-                AOwner = &copy;
+                behind->CopyFrom(AData, dataSize);
             }
-            stream.WriteBehind(block->Position, std::move(*AOwner), block->Size - dataSize,
+            stream.WriteBehind(behindAt, std::move(behind), block->Size - dataSize,
                                block->Position - kBlockHeaderSize,
                                QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
         } else {
@@ -1484,10 +1495,8 @@ void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
         throw Exception(QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_OBJECTREFNIL"));
     }
     auto buffer = std::make_unique<TFragmentMemoryStream>();
-    // The object stays as it is until its block is written below, so a block written at once may refer to
-    // its pictures: they go from their bitmaps into the file. A block written behind (WriteBlock decides
-    // alike) is written by the stream's thread when the object may have changed: it holds its own bytes.
-    buffer->SetBorrowing(!(FReleaseInBackground && !OrderEveryWrite()));
+    // The object stays as it is until its block is written below: the record may refer to its pictures.
+    buffer->SetBorrowing(true);
     TFragmentMemoryStream& data = *buffer;
     int version = 0;
     if (AItem->ObjectRef) {
