@@ -3,7 +3,8 @@
 // same in the same run on a database of the same sheets (with their thumbnails), layers and photos:
 //   1. opening the project and reading what the sheet list shows, every sheet with its thumbnail, against
 //      opening the database and reading the sheet rows; then the same with every layer's box as well (a
-//      layer's record holds its rendered picture, read with it), against reading the layer rows too;
+//      layer's record holds its rendered picture, which stays in the file until it is drawn), against
+//      reading the layer rows too. Target: every layer's box within 10 times SQLite;
 //   2. committing one edit (a photo box moved), as the caller waits and until it is on disk, against a
 //      transaction updating one layer row;
 //   3. undoing that edit, against a transaction updating one layer row back.
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
 
         // 1. Opening and reading the sheets, then the layers' boxes too.
         int64_t sum = 0;
+        bool met = true;
         for (const bool layers : {false, true}) {
             std::vector<double> ours, theirs;
             for (int round = 0; round < kRounds; ++round) {
@@ -237,6 +239,11 @@ int main(int argc, char** argv) {
             Print(
                 layers ? "open, read sheets, thumbnails and layer boxes" : "open, read sheets and thumbnails",
                 Median(ours), Median(theirs));
+            if (layers) {
+                met = Median(ours) <= 10 * Median(theirs);
+                std::printf("every layer's box: %.1f times SQLite (target at most 10): %s\n",
+                            Median(ours) / Median(theirs), met ? "met" : "MISSED");
+            }
         }
 
         // 2 and 3. Committing one edit and undoing it, in the open project.
@@ -277,6 +284,9 @@ int main(int argc, char** argv) {
         Print("undo the edit", Median(undo), Median(undoSql));
         std::printf("(check sums %lld %lld)\n", static_cast<long long>(sum),
                     static_cast<long long>(sqlite.CheckSum()));
+        if (!met) {
+            return 1;
+        }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
         return 1;

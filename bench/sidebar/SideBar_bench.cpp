@@ -1,12 +1,15 @@
-// The photo side bar with 2,000 photos of 3000 x 2000 (one generated JPEG copied under 2,000 names):
-//   - the time from filling the bar to the first screen of thumbnails on screen (target under 200 ms),
-//     beside the floor measured in the same run: decoding one screen of thumbnails at 1/8 scale on one
-//     thread with the JPEG reader called directly;
+// The photo side bar with many photos of 3000 x 2000 (one generated JPEG linked under many names):
+//   - filling the bar and its first screen of thumbnails for 1,000 to 16,000 photos, in a shuffled order of
+//     names of mixed case, beside the floor measured in the same run: sorting the same names as plain strings
+//     (std::sort, no locale); the bar's own sort by name is shown apart. Target: the first screen within
+//     200 ms at 16,000 photos;
+//   - with 2,000 photos (BRV_BENCH_PHOTOS sets another number): the time from filling the bar to the first
+//     screen of thumbnails on screen (target under 200 ms), beside the floor measured in the same run:
+//     decoding one screen of thumbnails at 1/8 scale on one thread with the JPEG reader called directly;
 //   - the worst frame while scrolling the whole list one step at a time (target under 16 ms), in wall time
 //     and in the window thread's own processor time, beside the same scroll over a grid whose pictures are
 //     ready (no decoding at all: what painting alone and the machine's other work cost);
 //   - the peak memory of the bar's thumbnail cache and the process's peak resident size.
-// BRV_BENCH_PHOTOS sets another number of photos.
 #include "album/Frames.h"
 #include "mainwindow/Stockers.h"
 #include "platform/imagepack/IEIO.h"
@@ -22,9 +25,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <vector>
 
 using namespace brv;
@@ -138,6 +145,101 @@ bool ScreenLoaded(TThumbnailGrid* AGrid) {
     return true;
 }
 
+// AFolder filled with ACount names of the one photo AOriginal (hard links, so no photo takes room twice), in
+// a shuffled order, every third name in lower case.
+std::vector<QString> LinkPhotos(const QString& AOriginal, const QString& AFolder, int ACount) {
+    QDir().mkpath(AFolder);
+    std::vector<QString> names;
+    for (int i = 0; i < ACount; ++i) {
+        const QString name = AFolder + (i % 3 == 0 ? QStringLiteral("/img_%1.jpg") : QStringLiteral("/IMG_%1.jpg"))
+                                           .arg(i + 1);
+        if (::link(AOriginal.toLocal8Bit().constData(), name.toLocal8Bit().constData()) != 0) {
+            std::fprintf(stderr, "cannot link %s\n", qPrintable(name));
+            std::exit(1);
+        }
+        names.push_back(name);
+    }
+    std::shuffle(names.begin(), names.end(), std::mt19937(ACount));
+    return names;
+}
+
+// The bar's panel on screen at 1024 x 250, as the window shows it.
+void ShowBar(TFrameStocker& AStocker) {
+    QFrame* panel = AStocker.Panel();
+    panel->resize(1024, 250);
+    panel->show();
+    QApplication::processEvents();
+}
+
+// The first screen: from filling the bar with the photos (sorted by name) until every visible cell shows its
+// thumbnail, the event loop waiting for the thumbnails as the window's does. Milliseconds until then, and in
+// AFill of the fill alone.
+double FirstScreen(TFrameStocker& AStocker, Frames::TFrameList& AFrames, double& AFill) {
+    TThumbnailGrid* grid = AStocker.Thumbnails();
+    QElapsedTimer clock;
+    clock.start();
+    AStocker.SetFrames(&AFrames);
+    AFill = clock.nsecsElapsed() / 1e6;
+    grid->viewport()->repaint();
+    while (!ScreenLoaded(grid)) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    grid->viewport()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Filling a new bar with the photos and its first screen, as FirstScreen measures them.
+void FillAndShow(const std::vector<QString>& ANames, double& AFill, double& AFirstScreen) {
+    Frames::TFrameList frames;
+    for (const QString& name : ANames) {
+        frames.Add(std::make_unique<Frames::TFrame>(name));
+    }
+    TFrameStocker stocker;
+    ShowBar(stocker);
+    AFirstScreen = FirstScreen(stocker, frames, AFill);
+    stocker.Thumbnails()->Loader().WaitForDone();
+    stocker.SetFrames(nullptr);
+}
+
+// Filling the bar for 1,000 to 16,000 photos, beside sorting their names as plain strings.
+bool Sweep(const QString& AFolder, const QByteArray& APhoto) {
+    QDir().mkpath(AFolder);
+    const QString original = AFolder + QStringLiteral("/original.jpg");
+    QFile file(original);
+    file.open(QIODevice::WriteOnly);
+    file.write(APhoto);
+    file.close();
+    std::printf("%8s %12s %12s %12s %14s %8s\n", "photos", "fill ms", "screen ms", "sort ms", "floor sort ms",
+                "ratio");
+    bool met = true;
+    for (int count : {1000, 2000, 4000, 8000, 16000}) {
+        const std::vector<QString> names = LinkPhotos(original, AFolder + QStringLiteral("/%1").arg(count), count);
+        double fill = 0;
+        double firstScreen = 0;
+        FillAndShow(names, fill, firstScreen);
+        // The sort by name alone, and the floor: the same names sorted as plain strings.
+        Frames::TFrameList frames;
+        for (const QString& name : names) {
+            frames.Add(std::make_unique<Frames::TFrame>(name));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        frames.ByName();
+        const double sort = clock.nsecsElapsed() / 1e6;
+        std::vector<QString> plain = names;
+        clock.restart();
+        std::sort(plain.begin(), plain.end());
+        const double floor = clock.nsecsElapsed() / 1e6;
+        std::printf("%8d %12.1f %12.1f %12.1f %14.2f %8.1f\n", count, fill, firstScreen, sort, floor, sort / floor);
+        if (count == 16000) {
+            met = firstScreen < 200;
+            std::printf("first screen at 16,000 photos: %.1f ms (target < 200 ms): %s\n", firstScreen,
+                        met ? "met" : "MISSED");
+        }
+    }
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +249,7 @@ int main(int argc, char** argv) {
                                                                      : 2000;
     QTemporaryDir dir;
     const QByteArray bytes = PhotoBytes();
+    const bool swept = Sweep(dir.path() + QStringLiteral("/sweep"), bytes);
     Frames::TFrameList frames;
     for (int i = 0; i < count; ++i) {
         const QString name = dir.path() + QStringLiteral("/IMG_%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'));
@@ -159,28 +262,15 @@ int main(int argc, char** argv) {
     std::printf("photos: %d of 3000 x 2000 (%lld KB each)\n", count, static_cast<long long>(bytes.size() / 1024));
 
     TFrameStocker stocker;
-    QFrame* panel = stocker.Panel();
-    panel->resize(1024, 250);
-    panel->show();
-    QApplication::processEvents();
+    ShowBar(stocker);
     TThumbnailGrid* grid = stocker.Thumbnails();
-
-    // The first screen: from filling the bar until every visible cell shows its thumbnail, the event loop
-    // waiting for the thumbnails as the window's does.
-    QElapsedTimer clock;
-    clock.start();
-    stocker.SetFrames(&frames);
-    const double fill = clock.nsecsElapsed() / 1e6;
-    grid->viewport()->repaint();
-    while (!ScreenLoaded(grid)) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    grid->viewport()->repaint();
-    const double firstScreen = clock.nsecsElapsed() / 1e6;
+    double fill = 0;
+    const double firstScreen = FirstScreen(stocker, frames, fill);
     const int visible = ScreenCells(grid);
 
     // The floor: one screen of thumbnails decoded at 1/8 scale, one after the other, by the JPEG reader.
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < visible; ++i) {
         TIEBitmap bitmap;
         TImageEnIO io(&bitmap);
@@ -216,5 +306,5 @@ int main(int argc, char** argv) {
     std::printf("decodes still pending after the last frame: %d\n", left);
     std::printf("thumbnail cache: limit %d pictures, peak %.1f MB; process peak RSS %.1f MB\n",
                 grid->CacheLimit(), grid->PeakCacheBytes() / 1048576.0, PeakRssKb() / 1024.0);
-    return 0;
+    return swept ? 0 : 1;
 }

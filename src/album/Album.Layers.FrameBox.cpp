@@ -753,6 +753,125 @@ void TFrameBox::SetDecodedAhead(std::unique_ptr<TPhotoDecodeAhead> ADecode) {
     FDecodedAhead = std::move(ADecode);
 }
 
+// A photo reduced for one drawing: decoded from the JPEG file the store keeps, or taken from the decode ahead.
+struct TFrameBox::TReducedPhoto {
+    std::unique_ptr<TFrameRender> Render;  // draws from Picture; nil when no reduced picture serves
+    TIEBitmap Own;                          // the reduced picture decoded here
+    TIEBitmap* Picture = &Own;              // Own, or the picture decoded ahead
+    std::unique_ptr<TIEBitmap> Drawn;       // the drawing made ahead, when it is this drawing
+    int Width = 0;                          // the photo's full size
+    int Height = 0;
+};
+
+void TFrameBox::ReduceKeptPhoto(TPhotoDecodeAhead* AAhead, const TPhotoDrawing& ADrawing, TReducedPhoto& AReduced) {
+    std::unique_ptr<TMemoryStream> file;
+    if (AAhead != nullptr && AAhead->Photo == FFrame && AAhead->File != nullptr) {
+        // The file read for the decode ahead: the photo is read out of the store once.
+        file = std::move(AAhead->File);
+        file->SetPosition(0);
+        AReduced.Width = AAhead->Width;
+        AReduced.Height = AAhead->Height;
+    } else {
+        file = KeptJpegFile(AReduced.Width, AReduced.Height);
+    }
+    if (file == nullptr) {
+        return;
+    }
+    AReduced.Render = std::make_unique<TFrameRender>();
+    ADrawing.Setup(*AReduced.Render);
+    AReduced.Render->SetReducedFrame(nullptr, AReduced.Width, AReduced.Height);
+    const int reduction = AReduced.Render->PhotoReduction();
+    const int scale = 1 << reduction;
+    bool decoded = false;
+    if (AAhead != nullptr && AAhead->Photo == FFrame && AAhead->Reduction == reduction &&
+        AAhead->Width == AReduced.Width && AAhead->Height == AReduced.Height && AAhead->Picture != nullptr) {
+        AReduced.Picture = AAhead->Picture.get();  // the very decode below, made ahead
+        decoded = true;
+        if (AAhead->Drawn != nullptr && AAhead->Drawing == ADrawing) {
+            AReduced.Drawn = std::move(AAhead->Drawn);  // and the very drawing below
+        }
+    } else {
+        try {
+            int32_t format = ioJPEG;
+            decoded = reduction > 0 && LoadBitmapFromStream(AReduced.Own, *file, OutputProfile, format, reduction);
+        } catch (const Exception&) {
+            decoded = false;  // the full load reports what is wrong with the file
+        }
+    }
+    if (decoded && AReduced.Picture->Width() == (AReduced.Width + scale - 1) / scale &&
+        AReduced.Picture->Height() == (AReduced.Height + scale - 1) / scale) {
+        AReduced.Render->SetReducedFrame(AReduced.Picture, AReduced.Width, AReduced.Height);
+    } else {
+        AReduced.Render.reset();
+        AReduced.Drawn.reset();
+        AReduced.Own.FreeImage();
+        AReduced.Picture = &AReduced.Own;
+    }
+}
+
+void TFrameBox::PaintPhoto(const TPhotoDrawing& ADrawing, TIEBitmap& APhoto, TReducedPhoto& AReduced) {
+    if (APhoto.PixelFormat() != ie24RGB) {
+        APhoto.SetPixelFormat(ie24RGB);
+    }
+    if (AReduced.Drawn != nullptr) {
+        FBitmap->MovePixelsFrom(*AReduced.Drawn);
+        if (AReduced.Drawn->HasAlphaChannel()) {
+            FBitmap->ReplaceAlphaChannel(AReduced.Drawn->DetachAlphaChannel());
+        } else {
+            FBitmap->RemoveAlphaChannel();
+        }
+        AReduced.Drawn.reset();
+    } else if (AReduced.Render) {
+        ADrawing.Paint(*FBitmap, APhoto, *AReduced.Render, true);
+    } else {
+        std::lock_guard lock(FrameRenderLock());
+        TFrameRender& render = SharedFrameRender();
+        ADrawing.Setup(render);
+        render.SetFrame(&APhoto);
+        ADrawing.Paint(*FBitmap, APhoto, render);
+    }
+}
+
+void TFrameBox::ApplyMask(const TRect& M, TResampleFilter AFilter) {
+    TFrameBoxMask* mask = Mask();
+    if (mask == nullptr) {
+        return;
+    }
+    TIEBitmap* shape = mask->Alpha();
+    if (shape != nullptr && !shape->IsEmpty() && !M.IsEmpty()) {
+        TIEBitmap grey;
+        grey.Assign(*shape);
+        grey.RemoveAlphaChannel();
+        grey.SetPixelFormat(ie8g);
+        auto alpha = std::make_unique<TIEBitmap>(M.Width(), M.Height(), ie8g);
+        ResampleBitmap(grey, *alpha, AFilter);
+        alpha->SetFull(false);
+        FBitmap->ReplaceAlphaChannel(std::move(alpha));
+    }
+    TIEBitmap* decoration = mask->Bitmap();
+    if (decoration != nullptr && !decoration->IsEmpty() && !M.IsEmpty()) {
+        decoration->RenderToTIEBitmap(*FBitmap, 0, 0, M.Width(), M.Height(), 0, 0, decoration->Width(),
+                                      decoration->Height(), true, false, 255, AFilter, ielNormal, 1.0,
+                                      TRect(0, 0, M.Width() - 1, M.Height() - 1));
+    }
+}
+
+void TFrameBox::PlaceInCanvas(const TRect& d, int ABoxWidth, int ABoxHeight, TResampleFilter AFilter) {
+    RotateBitmap(*FBitmap, AFilter != rfNone);
+    TLayerShadow* shadow = Shadow();
+    if (shadow != nullptr && shadow->Visible() && ABoxWidth > 0 && ABoxHeight > 0) {
+        TLayerShadowParams params;
+        params.OffsetX = RoundI(double(shadow->OffsetX()) * dxSrc / ABoxWidth);
+        params.OffsetY = RoundI(double(shadow->OffsetY()) * dySrc / ABoxHeight);
+        params.Radius = double(shadow->Radius()) * dxSrc / ABoxWidth;
+        params.Intensity = RoundI(shadow->Transparency() * 100.0 / 255);
+        params.Color = AlphaColorRGBToColor(shadow->AlphaColor());
+        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, &params);
+    } else {
+        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, nullptr);
+    }
+}
+
 void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, int yDst, int dxDst,
                                int dyDst, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter) {
     LoadResources();
@@ -772,15 +891,6 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     }
     const TRenderRects rects = RenderRects(dxDst, dyDst);
     const TRect& d = rects.d;
-    const TRect& M = rects.M;
-    // A photo the store keeps as an encoded JPEG and has not loaded is decoded for this picture alone,
-    // reduced in the decoder as far as the picture allows; the photo object stays unloaded.
-    TIEBitmap reducedPhoto;
-    TIEBitmap* reduced = &reducedPhoto;
-    int photoWidth = 0;
-    int photoHeight = 0;
-    std::unique_ptr<TFrameRender> ownRender;
-    std::unique_ptr<TIEBitmap> drawn;
     if (FFrame == nullptr) {
         FBitmap->FreeImage();
         drawCache();
@@ -798,51 +908,16 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
         drawCache();
         return;
     }
-    std::unique_ptr<TMemoryStream> file;
-    if (!inMemory && ahead != nullptr && ahead->Photo == FFrame && ahead->File != nullptr) {
-        // The file read for the decode ahead: the photo is read out of the store once.
-        file = std::move(ahead->File);
-        file->SetPosition(0);
-        photoWidth = ahead->Width;
-        photoHeight = ahead->Height;
-    } else if (!inMemory) {
-        file = KeptJpegFile(photoWidth, photoHeight);
+    // A photo the store keeps as an encoded JPEG and has not loaded is decoded for this picture alone,
+    // reduced in the decoder as far as the picture allows; the photo object stays unloaded.
+    TReducedPhoto reduced;
+    if (!inMemory) {
+        ReduceKeptPhoto(ahead.get(), drawing, reduced);
     }
-    if (file != nullptr) {
-        ownRender = std::make_unique<TFrameRender>();
-        drawing.Setup(*ownRender);
-        ownRender->SetReducedFrame(nullptr, photoWidth, photoHeight);
-        const int reduction = ownRender->PhotoReduction();
-        const int scale = 1 << reduction;
-        bool decoded = false;
-        if (ahead != nullptr && ahead->Photo == FFrame && ahead->Reduction == reduction &&
-            ahead->Width == photoWidth && ahead->Height == photoHeight && ahead->Picture != nullptr) {
-            reduced = ahead->Picture.get();  // the very decode below, made ahead
-            decoded = true;
-            if (ahead->Drawn != nullptr && ahead->Drawing == drawing) {
-                drawn = std::move(ahead->Drawn);  // and the very drawing below
-            }
-        } else {
-            try {
-                int32_t format = ioJPEG;
-                decoded = reduction > 0 &&
-                          LoadBitmapFromStream(reducedPhoto, *file, OutputProfile, format, reduction);
-            } catch (const Exception&) {
-                decoded = false;  // the full load below reports what is wrong with the file
-            }
-        }
-        if (decoded && reduced->Width() == (photoWidth + scale - 1) / scale &&
-            reduced->Height() == (photoHeight + scale - 1) / scale) {
-            ownRender->SetReducedFrame(reduced, photoWidth, photoHeight);
-        } else {
-            ownRender.reset();
-            drawn.reset();
-            reducedPhoto.FreeImage();
-            reduced = &reducedPhoto;
-        }
-    }
-    TIEBitmap* photo = reduced;
-    if (!ownRender) {
+    TIEBitmap* photo = reduced.Picture;
+    int photoWidth = reduced.Width;
+    int photoHeight = reduced.Height;
+    if (!reduced.Render) {
         photo = Frame();
         if (photo == nullptr || photo->IsEmpty()) {
             FBitmap->FreeImage();
@@ -858,63 +933,14 @@ void TFrameBox::RenderToBitmap(TIEBitmap& ABitmap, const TRect& AROI, int xDst, 
     }
     QElapsedTimer lap;
     lap.start();
-    if (photo->PixelFormat() != ie24RGB) {
-        photo->SetPixelFormat(ie24RGB);
-    }
-    if (drawn != nullptr) {
-        FBitmap->MovePixelsFrom(*drawn);
-        if (drawn->HasAlphaChannel()) {
-            FBitmap->ReplaceAlphaChannel(drawn->DetachAlphaChannel());
-        } else {
-            FBitmap->RemoveAlphaChannel();
-        }
-        drawn.reset();
-    } else if (ownRender) {
-        drawing.Paint(*FBitmap, *photo, *ownRender, true);
-    } else {
-        std::lock_guard lock(FrameRenderLock());
-        TFrameRender& render = SharedFrameRender();
-        drawing.Setup(render);
-        render.SetFrame(photo);
-        drawing.Paint(*FBitmap, *photo, render);
-    }
-    if (ownRender) {
-        ownRender.reset();
-        reducedPhoto.FreeImage();
+    PaintPhoto(drawing, *photo, reduced);
+    if (reduced.Render) {
+        reduced.Render.reset();
+        reduced.Own.FreeImage();
         ahead.reset();
     }
-    if (TFrameBoxMask* mask = Mask()) {
-        TIEBitmap* shape = mask->Alpha();
-        if (shape != nullptr && !shape->IsEmpty() && !M.IsEmpty()) {
-            TIEBitmap grey;
-            grey.Assign(*shape);
-            grey.RemoveAlphaChannel();
-            grey.SetPixelFormat(ie8g);
-            auto alpha = std::make_unique<TIEBitmap>(M.Width(), M.Height(), ie8g);
-            ResampleBitmap(grey, *alpha, Filter);
-            alpha->SetFull(false);
-            FBitmap->ReplaceAlphaChannel(std::move(alpha));
-        }
-        TIEBitmap* decoration = mask->Bitmap();
-        if (decoration != nullptr && !decoration->IsEmpty() && !M.IsEmpty()) {
-            decoration->RenderToTIEBitmap(*FBitmap, 0, 0, M.Width(), M.Height(), 0, 0, decoration->Width(),
-                                          decoration->Height(), true, false, 255, Filter, ielNormal, 1.0,
-                                          TRect(0, 0, M.Width() - 1, M.Height() - 1));
-        }
-    }
-    RotateBitmap(*FBitmap, Filter != rfNone);
-    TLayerShadow* shadow = Shadow();
-    if (shadow != nullptr && shadow->Visible() && boxWidth > 0 && boxHeight > 0) {
-        TLayerShadowParams params;
-        params.OffsetX = RoundI(double(shadow->OffsetX()) * dxSrc / boxWidth);
-        params.OffsetY = RoundI(double(shadow->OffsetY()) * dySrc / boxHeight);
-        params.Radius = double(shadow->Radius()) * dxSrc / boxWidth;
-        params.Intensity = RoundI(shadow->Transparency() * 100.0 / 255);
-        params.Color = AlphaColorRGBToColor(shadow->AlphaColor());
-        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, &params);
-    } else {
-        PlaceInLayerCanvas(*FBitmap, d.Width(), d.Height(), xSrc, ySrc, nullptr);
-    }
+    ApplyMask(rects.M, Filter);
+    PlaceInCanvas(d, boxWidth, boxHeight, Filter);
     UpdateTrimAndLowResInfo(photoWidth, photoHeight);
     WriteLogFmt(QStringLiteral("TFrameBox.RenderToBitmap(xDst=%d,yDst=%d,dxDst=%d,dyDst=%d) Lap=%d"),
                 {xDst, yDst, dxDst, dyDst, static_cast<int>(lap.elapsed())}, 0);

@@ -236,6 +236,18 @@ private:
     std::unique_ptr<TMemoryStream> KeptJpegFile(int& AWidth, int& AHeight);
     // The same file unread.
     std::unique_ptr<TStream> KeptJpegSource(int& AWidth, int& AHeight);
+    // The parts of a drawing of the box's own bitmap (RenderToBitmap):
+    struct TReducedPhoto;
+    // A photo that the store keeps as a JPEG file and has not loaded, decoded reduced in the decoder as far as
+    // the drawing allows, or taken from the decode ahead (AAhead); AReduced.Render is nil when no reduced
+    // picture serves and the photo is drawn whole.
+    void ReduceKeptPhoto(TPhotoDecodeAhead* AAhead, const TPhotoDrawing& ADrawing, TReducedPhoto& AReduced);
+    // The photo painted into the bitmap: the drawing made ahead, the reduced picture or the whole photo.
+    void PaintPhoto(const TPhotoDrawing& ADrawing, TIEBitmap& APhoto, TReducedPhoto& AReduced);
+    // The mask's shape as the bitmap's alpha channel and its decoration over it, in the mask area M.
+    void ApplyMask(const TRect& M, TResampleFilter AFilter);
+    // The bitmap turned by the rotation and placed in the layer's canvas of d's size, with its shadow.
+    void PlaceInCanvas(const TRect& d, int ABoxWidth, int ABoxHeight, TResampleFilter AFilter);
     // From the photo's full size (the render may have drawn a reduced picture of it).
     void UpdateTrimAndLowResInfo(int pw, int ph);
     // Loads the shared renderer with this box at its own size when it holds another photo; the trim always.

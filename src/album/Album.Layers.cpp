@@ -13,6 +13,7 @@
 #include "rtl/SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -307,9 +308,58 @@ void TLayerShadow::ReadRecord(TStream& AStream, int AVersion) {
     FOffsetY = 0;
 }
 
+// ---- TLayerPicture
+
+TLayerPicture::TLayerPicture() : FBitmap(std::make_unique<TIEBitmap>()) {}
+
+TLayerPicture::~TLayerPicture() = default;
+
+TLayerPicture& TLayerPicture::operator=(std::unique_ptr<TIEBitmap> ABitmap) {
+    std::lock_guard lock(FLock);
+    FStorage.store(nullptr, std::memory_order_release);
+    FBitmap = std::move(ABitmap);
+    return *this;
+}
+
+std::unique_ptr<TIEBitmap> TLayerPicture::Take() {
+    get();
+    std::lock_guard lock(FLock);
+    return std::exchange(FBitmap, std::make_unique<TIEBitmap>());
+}
+
+void TLayerPicture::Defer(TObjectStorage& AStorage, int64_t AOffset, int64_t ASize) {
+    std::lock_guard lock(FLock);
+    FBitmap->FreeImage();
+    FOffset = AOffset;
+    FSize = ASize;
+    FEpoch = AStorage.RecordEpoch();
+    FStorage.store(&AStorage, std::memory_order_release);
+}
+
+void TLayerPicture::FreeImage() {
+    std::lock_guard lock(FLock);
+    FStorage.store(nullptr, std::memory_order_release);
+    FBitmap->FreeImage();
+}
+
+void TLayerPicture::ReadStored() const {
+    std::lock_guard lock(FLock);
+    TObjectStorage* storage = FStorage.load(std::memory_order_acquire);
+    if (storage == nullptr) {
+        return;  // another thread read it meanwhile
+    }
+    // Read once: a picture that cannot be read leaves the bitmap empty and is not tried again.
+    FStorage.store(nullptr, std::memory_order_release);
+    if (storage->RecordEpoch() != FEpoch) {
+        return;  // the record went with an undo: the layer reads its picture again when it is loaded again
+    }
+    std::unique_ptr<TFileRangeStream> field = storage->FileRange(FOffset, FSize);
+    ReadTIEBitmap(*field, *FBitmap);
+}
+
 // ---- TLayer
 
-TLayer::TLayer() : FBitmap(std::make_unique<TIEBitmap>()) {}
+TLayer::TLayer() = default;
 
 TLayer::~TLayer() {
     // With a store, the shadow is the store's; without one, the layer holds it outright.
@@ -795,9 +845,8 @@ TLayerPicturesAhead::TPicture TLayerPicturesAhead::ReadPicture(TObjectStorage& A
         return {};  // loaded as usual
     }
     TPicture picture;
-    picture.Bitmap = std::move(scratch.FBitmap);
+    picture.Bitmap = scratch.FBitmap.Take();
     picture.Size = ABlock.Size;
-    scratch.FBitmap = std::make_unique<TIEBitmap>();
     return picture;
 }
 
@@ -1080,7 +1129,7 @@ void TLayer::Clear() {
 }
 
 void TLayer::FreeResources() {
-    FBitmap->FreeImage();
+    FBitmap.FreeImage();
 }
 
 void TLayer::Invalidate(bool AFreeImage) {
@@ -1089,7 +1138,7 @@ void TLayer::Invalidate(bool AFreeImage) {
     }
     FModified = true;
     if (AFreeImage) {
-        FBitmap->FreeImage();
+        FBitmap.FreeImage();
     }
     StorageInvalidate();
 }
@@ -1150,6 +1199,11 @@ void TLayer::ReadRecord(TStream& AStream, int AVersion) {
         AStream.Seek(size, TSeekOrigin::soCurrent);
     } else if (FStorage != nullptr && FStorage->Preview()) {
         // A preview reads no pictures: the field is passed over.
+        AStream.Seek(size, TSeekOrigin::soCurrent);
+    } else if (const int64_t record = FStorage != nullptr ? FStorage->RecordFilePosition(AStream) : -1;
+               record >= 0 && size > 0) {
+        // The picture stays in the file until it is used: the box, flags and name are read without it.
+        FBitmap.Defer(*FStorage, record + picture, AStream.Position() + size - picture);
         AStream.Seek(size, TSeekOrigin::soCurrent);
     } else {
         AStream.SetPosition(picture);

@@ -13,7 +13,9 @@
 // Loading and change notification: every accessor first has the store read the object's record
 // (LoadResources); a setter that changes a value tells the store (Invalidate); writing the value already
 // held does nothing. Lengths are sheet pixels, angles whole degrees, colours alpha colours.
-// Threads: no lock of its own; workers hold the store's critical section around their changes.
+// Threads: no lock of its own; workers hold the store's critical section around their changes. A loaded
+// layer's picture is read from the store's file when first used (TLayerPicture), on any thread that may use
+// the layer, without that lock.
 #pragma once
 
 #include "core/ObjectStorage.h"
@@ -25,8 +27,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace brv {
@@ -222,6 +226,50 @@ struct TIEDrawingInfo {
     TPoint RotatedDest[4];
 };
 
+// A layer's cached picture. A layer loaded from its store's file leaves the picture of its record there: the
+// picture is read into the bitmap when it is first used (through ->, * or get()), so that reading a layer's
+// box, flags and name costs no picture. The bitmap stays the same object throughout.
+// Threads: the first use reads the file without the store's lock (its bytes stay where they are while the
+// layer stays loaded, TObjectStorage::RecordFilePosition) under a lock of its own, so that threads that may
+// read a loaded layer's picture side by side still may; everything else is as for the layer.
+class TLayerPicture {
+public:
+    TLayerPicture();
+    ~TLayerPicture();
+    TLayerPicture(const TLayerPicture&) = delete;
+    TLayerPicture& operator=(const TLayerPicture&) = delete;
+
+    TIEBitmap* get() const {
+        if (FStorage.load(std::memory_order_acquire) != nullptr) {
+            ReadStored();
+        }
+        return FBitmap.get();
+    }
+    TIEBitmap* operator->() const { return get(); }
+    TIEBitmap& operator*() const { return *get(); }
+    // Another bitmap in its place; a picture still in the file is forgotten.
+    TLayerPicture& operator=(std::unique_ptr<TIEBitmap> ABitmap);
+    // The bitmap taken out (read first), an empty one left in its place.
+    std::unique_ptr<TIEBitmap> Take();
+    // The picture is the bitmap field of ASize bytes at AOffset of AStorage's file; the bitmap is emptied
+    // until it is read.
+    void Defer(TObjectStorage& AStorage, int64_t AOffset, int64_t ASize);
+    // Frees the image without reading a picture still in the file, which is forgotten.
+    void FreeImage();
+    // The picture is still in the file.
+    bool Deferred() const { return FStorage.load(std::memory_order_acquire) != nullptr; }
+
+private:
+    void ReadStored() const;
+
+    std::unique_ptr<TIEBitmap> FBitmap;
+    mutable std::mutex FLock;
+    mutable std::atomic<TObjectStorage*> FStorage{nullptr};
+    int64_t FOffset = 0;
+    int64_t FSize = 0;
+    uint64_t FEpoch = 0;  // the store's RecordEpoch when the picture was left in the file
+};
+
 #define BRV_LAYER_FLAG_PROPERTY(Name, Bit)                                \
     bool Name() {                                                         \
         return (Flags() & (Bit)) != 0;                                    \
@@ -374,7 +422,7 @@ protected:
     int FTransparency = 255;
     int FRotation = 0;
     TIERenderOperation FRenderOperation = ielNormal;
-    std::unique_ptr<TIEBitmap> FBitmap;
+    TLayerPicture FBitmap;
     TLayerFlags FFlags = kLayerDefaultFlags;
     TLayerShadow* FShadow = nullptr;
     bool FModified = true;

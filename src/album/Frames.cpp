@@ -8,10 +8,13 @@
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace brv::Frames {
 
@@ -262,38 +265,83 @@ void TFrame::FreeResources() {
     FBitmap->FreeImage();
 }
 
+namespace {
+
+// The parts of a file name that the natural order compares besides the whole name: the folders and name up to
+// the number that ends the name (before its first '.'), and that number without its leading zeros.
+struct TNaturalParts {
+    QString Prefix;
+    QString Number;
+};
+
+TNaturalParts SplitNatural(const QString& AName) {
+    // The base ends at the first '.' of the file's own name; the folders may hold dots of their own.
+    const qsizetype nameStart =
+        std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype dot = AName.indexOf(QLatin1Char('.'), nameStart);
+    const QString base = dot < 0 ? AName : AName.left(dot);
+    qsizetype digits = base.size();
+    while (digits > 0 && base[digits - 1] >= QLatin1Char('0') && base[digits - 1] <= QLatin1Char('9')) {
+        --digits;
+    }
+    qsizetype zeros = digits;
+    while (zeros < base.size() && base[zeros] == QLatin1Char('0')) {
+        ++zeros;
+    }
+    return {base.left(digits), base.mid(zeros)};
+}
+
+// Two numbers written without leading zeros, by value.
+int CompareNumbers(const QString& A, const QString& B) {
+    if (A.size() != B.size()) {
+        return A.size() < B.size() ? -1 : 1;
+    }
+    return CompareText(A, B);
+}
+
+// What the natural order compares of one name, made once: the locale's sort keys of the case-folded prefix
+// and name (as AnsiCompareText compares them) and the number. An empty text sorts first, as in
+// AnsiCompareText, whatever its key.
+struct TNaturalKey {
+    QCollatorSortKey Prefix;
+    bool PrefixEmpty;
+    QString Number;
+    QCollatorSortKey Name;
+    bool NameEmpty;
+};
+
+TNaturalKey NaturalKey(const QCollator& ACollator, const QString& AName) {
+    TNaturalParts parts = SplitNatural(AName);
+    return {ACollator.sortKey(parts.Prefix.toCaseFolded()), parts.Prefix.isEmpty(), std::move(parts.Number),
+            ACollator.sortKey(AName.toCaseFolded()), AName.isEmpty()};
+}
+
+int CompareCollated(const QCollatorSortKey& A, bool AEmpty, const QCollatorSortKey& B, bool BEmpty) {
+    if (AEmpty || BEmpty) {
+        return AEmpty == BEmpty ? 0 : (AEmpty ? -1 : 1);
+    }
+    return A.compare(B);
+}
+
+int CompareNaturalKeys(const TNaturalKey& A, const TNaturalKey& B) {
+    int r = CompareCollated(A.Prefix, A.PrefixEmpty, B.Prefix, B.PrefixEmpty);
+    if (r == 0) {
+        r = CompareNumbers(A.Number, B.Number);
+    }
+    if (r == 0) {
+        r = CompareCollated(A.Name, A.NameEmpty, B.Name, B.NameEmpty);
+    }
+    return r;
+}
+
+}  // namespace
+
 int CompareNatural(const QString& A, const QString& B) {
-    struct TParts {
-        QString Prefix;
-        QString Number;
-    };
-    const auto split = [](const QString& AName) {
-        // The base ends at the first '.' of the file's own name; the folders may hold dots of their own.
-        const qsizetype nameStart =
-            std::max(AName.lastIndexOf(QLatin1Char('/')), AName.lastIndexOf(QLatin1Char('\\'))) + 1;
-        const qsizetype dot = AName.indexOf(QLatin1Char('.'), nameStart);
-        const QString base = dot < 0 ? AName : AName.left(dot);
-        qsizetype digits = base.size();
-        while (digits > 0 && base[digits - 1] >= QLatin1Char('0') && base[digits - 1] <= QLatin1Char('9')) {
-            --digits;
-        }
-        TParts parts;
-        parts.Prefix = base.left(digits);
-        QString number = base.mid(digits);
-        qsizetype zeros = 0;
-        while (zeros < number.size() && number[zeros] == QLatin1Char('0')) {
-            ++zeros;
-        }
-        parts.Number = number.mid(zeros);
-        return parts;
-    };
-    TParts a = split(A);
-    TParts b = split(B);
+    const TNaturalParts a = SplitNatural(A);
+    const TNaturalParts b = SplitNatural(B);
     int r = AnsiCompareText(a.Prefix, b.Prefix);
     if (r == 0) {
-        const qsizetype length = std::max(a.Number.size(), b.Number.size());
-        r = CompareText(a.Number.rightJustified(length, QLatin1Char('0')),
-                        b.Number.rightJustified(length, QLatin1Char('0')));
+        r = CompareNumbers(a.Number, b.Number);
     }
     if (r == 0) {
         r = AnsiCompareText(A, B);
@@ -340,8 +388,22 @@ void TFrameList::ReadKeys() {
 
 void TFrameList::ByName() {
     WriteLog(QStringLiteral("TFrameList.ByName()"), 0);
-    std::sort(FItems.begin(), FItems.end(),
-              [](const auto& a, const auto& b) { return CompareNatural(a->FileName(), b->FileName()) < 0; });
+    // The order of CompareNatural, with each name's collation keys made once instead of at every comparison.
+    // The photos stay in the list until every key is made and sorted: a failure loses none.
+    const QCollator collator;
+    std::vector<std::pair<TNaturalKey, size_t>> keyed;
+    keyed.reserve(FItems.size());
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        keyed.emplace_back(NaturalKey(collator, FItems[i]->FileName()), i);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return CompareNaturalKeys(a.first, b.first) < 0; });
+    std::vector<std::unique_ptr<TFrame>> sorted;
+    sorted.reserve(FItems.size());
+    for (const auto& [key, index] : keyed) {
+        sorted.push_back(std::move(FItems[index]));
+    }
+    FItems = std::move(sorted);
 }
 
 void TFrameList::BySize() {

@@ -38,7 +38,13 @@ int32_t ReadInt32(TStream& AStream) {
 }
 
 void SaveRows(const TIEBitmap& ABitmap, TStream& AStream) {
-    AStream.WriteBuffer(ABitmap.Bits(), int64_t(ABitmap.RowLen()) * ABitmap.Height());
+    const int64_t size = int64_t(ABitmap.RowLen()) * ABitmap.Height();
+    if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AStream)) {
+        // A store's record refers to the rows where it may (they go from the bitmap into the file).
+        fragments->WriteBorrowed(ABitmap.Bits(), size);
+    } else {
+        AStream.WriteBuffer(ABitmap.Bits(), size);
+    }
 }
 
 // Reads rows of a bitmap of that size and format, after checking that the stream holds them.
@@ -205,10 +211,14 @@ void WriteTIEBitmap(TStream& AStream, const TIEBitmap* AValue, int32_t AFileType
     // The field's size is an int32: a dump that would not fit is never chosen and never written.
     const bool rawFits = rawSize <= std::numeric_limits<int32_t>::max();
     if (AFileType == ftDetect) {
-        const int64_t estimate = CalcRLESize(*AValue);
-        WriteLogFmt(QStringLiteral("CalcRLESize()=%d Lap=%d"), {estimate, qint64(lap.elapsed())}, 0);
-        AFileType =
-            rawFits && (rawSize <= kRawLimit || rawSize - estimate < kRawLimit) ? ftRawBitmap : ftTIFF;
+        // A dump of up to 4 MiB is chosen whatever PackBits would save: the estimate is made only above.
+        if (rawFits && rawSize <= kRawLimit) {
+            AFileType = ftRawBitmap;
+        } else {
+            const int64_t estimate = CalcRLESize(*AValue);
+            WriteLogFmt(QStringLiteral("CalcRLESize()=%d Lap=%d"), {estimate, qint64(lap.elapsed())}, 0);
+            AFileType = rawFits && rawSize - estimate < kRawLimit ? ftRawBitmap : ftTIFF;
+        }
     }
     int64_t fileSize;
     if (AFileType == ftRawBitmap) {

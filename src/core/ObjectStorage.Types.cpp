@@ -736,19 +736,65 @@ void TFragmentMemoryStream::SetCapacity(int64_t ACapacity) {
     FCapacity = FFragments.size() > 1 ? static_cast<int64_t>(FFragments.size()) * kFragmentSize : first;
 }
 
+const char* TFragmentMemoryStream::PartAt(int64_t AAt, int64_t& ASize) const {
+    int64_t end = std::min(FSize, (AAt / kFragmentSize + 1) * kFragmentSize);
+    for (const TBorrowed& borrowed : FBorrowed) {
+        if (AAt < borrowed.At) {
+            end = std::min(end, borrowed.At);
+            break;
+        }
+        if (AAt < borrowed.At + borrowed.Size) {
+            ASize = borrowed.At + borrowed.Size - AAt;
+            return borrowed.Data + (AAt - borrowed.At);
+        }
+    }
+    ASize = end - AAt;
+    return FFragments[static_cast<size_t>(AAt / kFragmentSize)] + AAt % kFragmentSize;
+}
+
+void TFragmentMemoryStream::CopyBorrowedIn(int64_t AAt, int64_t ACount) {
+    for (auto it = FBorrowed.begin(); it != FBorrowed.end();) {
+        if (it->At < AAt + ACount && AAt < it->At + it->Size) {
+            const TBorrowed borrowed = *it;
+            it = FBorrowed.erase(it);
+            for (int64_t done = 0; done < borrowed.Size;) {
+                const int64_t at = borrowed.At + done;
+                const int64_t n = std::min(borrowed.Size - done, kFragmentSize - at % kFragmentSize);
+                std::memcpy(FFragments[static_cast<size_t>(at / kFragmentSize)] + at % kFragmentSize,
+                            borrowed.Data + done, static_cast<size_t>(n));
+                done += n;
+            }
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TFragmentMemoryStream::WriteBorrowed(const void* ABuffer, int64_t ACount) {
+    if (!FBorrowing || FPosition != FSize || ACount <= 0) {
+        WriteBuffer(ABuffer, ACount);
+        return;
+    }
+    // Room in the fragments all the same, so that every position keeps its place; it is never touched.
+    if (FPosition + ACount > FCapacity) {
+        SetCapacity(FPosition + ACount);
+    }
+    FBorrowed.push_back({FPosition, static_cast<const char*>(ABuffer), ACount});
+    FPosition += ACount;
+    FSize = FPosition;
+}
+
 int64_t TFragmentMemoryStream::Read(void* ABuffer, int64_t ACount) {
     if (ACount <= 0 || FPosition >= FSize) {
         return 0;
     }
     const int64_t count = std::min(ACount, FSize - FPosition);
     auto* out = static_cast<char*>(ABuffer);
-    int64_t done = 0;
-    while (done < count) {
-        const int64_t at = FPosition + done;
-        const int64_t offset = at % kFragmentSize;
-        const int64_t n = std::min(count - done, kFragmentSize - offset);
-        std::memcpy(out + done, FFragments[static_cast<size_t>(at / kFragmentSize)] + offset,
-                    static_cast<size_t>(n));
+    for (int64_t done = 0; done < count;) {
+        int64_t n = 0;
+        const char* part = PartAt(FPosition + done, n);
+        n = std::min(n, count - done);
+        std::memcpy(out + done, part, static_cast<size_t>(n));
         done += n;
     }
     FPosition += count;
@@ -761,6 +807,9 @@ int64_t TFragmentMemoryStream::Write(const void* ABuffer, int64_t ACount) {
     }
     if (FPosition + ACount > FCapacity) {
         SetCapacity(FPosition + ACount);
+    }
+    if (!FBorrowed.empty()) {
+        CopyBorrowedIn(FPosition, ACount);
     }
     const auto* in = static_cast<const char*>(ABuffer);
     // Piece by piece, never across a fragment, on this thread: a picture's few megabytes copy in less time
@@ -788,12 +837,16 @@ int64_t TFragmentMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TFragmentMemoryStream::SetSize(int64_t ASize) {
     Assert(ASize >= 0, QStringLiteral("TFragmentMemoryStream.SetSize(ASize=%1)").arg(ASize));
+    if (!FBorrowed.empty()) {
+        CopyBorrowedIn(0, FSize);
+    }
     SetCapacity(ASize);
     FSize = ASize;
     FPosition = std::min(FPosition, ASize);
 }
 
 void TFragmentMemoryStream::Clear() {
+    FBorrowed.clear();
     SetCapacity(0);
     FSize = 0;
     FPosition = 0;

@@ -212,18 +212,42 @@ public:
         }
     }
     int FragmentCount() const { return static_cast<int>(FFragments.size()); }
-    // Hands the stream's bytes, in order, to AOutput fragment by fragment, without copying them.
+    // Hands the stream's bytes, in order, to AOutput part by part (a fragment, or bytes it refers to), without
+    // copying them.
     template <typename F>
     void ForEachPart(F&& AOutput) const {
-        for (int64_t at = 0; at < FSize; at += kFragmentSize) {
-            AOutput(static_cast<const void*>(FFragments[static_cast<size_t>(at / kFragmentSize)]),
-                    std::min(kFragmentSize, FSize - at));
+        for (int64_t at = 0; at < FSize;) {
+            int64_t size = 0;
+            const char* part = PartAt(at, size);
+            AOutput(static_cast<const void*>(part), size);
+            at += size;
         }
     }
 
-private:
-    void SetCapacity(int64_t ACapacity);
+    // Whether WriteBorrowed may refer to the caller's bytes: set by an owner that writes the stream out, or
+    // drops it, before the bytes given may change. Off by default (the bytes are copied).
+    void SetBorrowing(bool AValue) { FBorrowing = AValue; }
+    // Appends ACount bytes at the end that the stream, when borrowing, refers to instead of copying them (a
+    // picture's rows); otherwise, or anywhere but at the end, Write. Writing over them later copies them in.
+    void WriteBorrowed(const void* ABuffer, int64_t ACount);
+    // The stream refers to bytes it does not hold.
+    bool Borrows() const { return !FBorrowed.empty(); }
 
+private:
+    // Bytes [At, At + Size) of the stream that it refers to (their room in the fragments is left unused).
+    struct TBorrowed {
+        int64_t At;
+        const char* Data;
+        int64_t Size;
+    };
+    void SetCapacity(int64_t ACapacity);
+    // The bytes at AAt (below FSize) and how many follow them in one piece.
+    const char* PartAt(int64_t AAt, int64_t& ASize) const;
+    // Copies the borrowed bytes that [AAt, AAt + ACount) touches into the fragments, and forgets them.
+    void CopyBorrowedIn(int64_t AAt, int64_t ACount);
+
+    std::vector<TBorrowed> FBorrowed;  // in the stream's order
+    bool FBorrowing = false;
     std::vector<char*> FFragments;
     int64_t FSize = 0;
     int64_t FPosition = 0;

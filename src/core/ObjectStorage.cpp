@@ -95,6 +95,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brv {
@@ -102,8 +103,6 @@ namespace brv {
 namespace {
 
 constexpr int64_t kMaxInt32 = 2147483647;
-// Objects of this size or more are read into a fragmented stream instead of one buffer.
-constexpr int64_t kFragmentedReadSize = 67108864;
 
 // Trace lines cost their formatting only when trace logging is on; a text of several lines is written as
 // that many log lines.
@@ -847,6 +846,46 @@ void TObjectStorage::ReadHeader(TStream& AStream) {
     }
 }
 
+void TObjectStorage::OpenFile(const QString& AFileName, bool AReadOnly) {
+    FFileName = AFileName;
+    struct stat st;
+    FReadOnly =
+        AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
+    std::unique_ptr<TFileStreamEx> opened =
+        CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
+    LockFile(*opened, FReadOnly);
+    FStream = std::move(opened);
+    FFileSize = FStream->Size();
+}
+
+void TObjectStorage::ReadOpenedHeader(const std::array<char, kHeaderSize>* AIndexHeader) {
+    if (AIndexHeader != nullptr) {
+        TMemoryStream header;
+        header.WriteBuffer(AIndexHeader->data(), kHeaderSize);
+        ReadHeader(header);
+    } else {
+        ReadHeader(*FStream);
+    }
+}
+
+void TObjectStorage::RepairInterruptedSave(const std::vector<TObjectStorageReleaseItem*>& AUncompleted,
+                                           int64_t ACutAt, int ACompleted, int AMaxRelease) {
+    for (TObjectStorageReleaseItem* block : AUncompleted) {
+        WriteFreeBlock(block);
+    }
+    if (ACutAt >= 0) {
+        FStream->SetSize(ACutAt);
+        SyncFile();
+    }
+    // The store goes on from the highest release found. A header that names another one (a commit cut short
+    // before its header, after its blocks were renumbered) would make the next opening take a release cut
+    // short later for a completed one: the header follows the file first.
+    if (ACompleted != AMaxRelease) {
+        WriteHeaderField(16, AMaxRelease);
+        SyncFile();
+    }
+}
+
 void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
     Trace([&] { return QStringLiteral("TObjectStorage.LoadFromFile(FileName=%1) >>>").arg(AFileName); });
     QElapsedTimer lap;
@@ -856,16 +895,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         throw Exception(QStringLiteral("OBJECTSTORAGE_LOADFROMFILE_FILENOTEXISTS"));
     }
     Clear();
-    FFileName = AFileName;
-    struct stat st;
-    FReadOnly =
-        AReadOnly || (::stat(AFileName.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0);
-    std::unique_ptr<TFileStreamEx> opened =
-        CreateFileStream(AFileName, FReadOnly ? fmOpenRead : fmOpenReadWrite);
-    LockFile(*opened, FReadOnly);
-    FStream = std::move(opened);
+    OpenFile(AFileName, AReadOnly);
     TFileStreamEx& stream = *FStream;
-    FFileSize = stream.Size();
     // A header index that describes the file as it is now gives the headers that the walk below would read.
     TStoreHeaderIndex index;
     const bool indexed = OpenHeaderIndex(AFileName, stream, FFileSize, FReadOnly, index);
@@ -875,13 +906,7 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         }
     };
     progress(0);
-    if (indexed) {
-        TMemoryStream header;
-        header.WriteBuffer(index.FileHeader.data(), kHeaderSize);
-        ReadHeader(header);
-    } else {
-        ReadHeader(stream);
-    }
+    ReadOpenedHeader(indexed ? &index.FileHeader : nullptr);
     const int64_t first = FFileSize == 0 ? 0 : kHeaderSize;
     progress(first);
 
@@ -910,22 +935,8 @@ void TObjectStorage::LoadFromFile(const QString& AFileName, bool AReadOnly) {
         FFreeBlocks.Clear();
         throw;
     }
-
     if (!FReadOnly) {
-        for (TObjectStorageReleaseItem* block : walk.Uncompleted) {
-            WriteFreeBlock(block);
-        }
-        if (walk.CutAt >= 0) {
-            stream.SetSize(walk.CutAt);
-            SyncFile();
-        }
-        // The store goes on from the highest release found. A header that names another one (a commit
-        // cut short before its header, after its blocks were renumbered) would make the next opening take
-        // a release cut short later for a completed one: the header follows the file first.
-        if (C != maxRelease) {
-            WriteHeaderField(16, maxRelease);
-            SyncFile();
-        }
+        RepairInterruptedSave(walk.Uncompleted, walk.CutAt, C, maxRelease);
     }
     SetRelease(maxRelease);
     if (!FReadOnly) {
@@ -1316,13 +1327,10 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
     AItem->Group = FChangeGroup;
     try {
         std::unique_ptr<TStream> buffer;
-        if (FPreview && block.Size > TFileRangeStream::kBufferSize) {
-            // Read as the reader asks for it: a preview passes over the pictures in its records, which are
-            // then never read.
+        if (block.Size > TFileRangeStream::kBufferSize) {
+            // Read as the reader asks for it: a picture that the reader passes over, or leaves in the file
+            // until it is used (RecordFilePosition), is not read now, and the others go straight into place.
             buffer = FileRange(block.Position, block.Size);
-        } else if (block.Size >= kFragmentedReadSize) {
-            buffer = std::make_unique<TFragmentMemoryStream>();
-            CopyBlockData(block, *buffer);
         } else {
             // One read straight into a buffer of the block's size.
             auto memory = std::make_unique<TMemoryStream>();
@@ -1334,7 +1342,18 @@ void TObjectStorage::LoadObject(TObjectStorageItem* AItem) {
             buffer = std::move(memory);
         }
         buffer->SetPosition(0);
-        ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
+        // Loading one object may load others (nested): each reader asks about its own stream.
+        const TStream* outerStream = std::exchange(FRecordStream, buffer.get());
+        const int64_t outerPosition = std::exchange(FRecordPosition, block.Position);
+        try {
+            ReadObject(*buffer, AItem->ObjectRef.get(), block.Version);
+        } catch (...) {
+            FRecordStream = outerStream;
+            FRecordPosition = outerPosition;
+            throw;
+        }
+        FRecordStream = outerStream;
+        FRecordPosition = outerPosition;
     } catch (...) {
         AItem->Loading = false;
         --FLoading;
@@ -1413,14 +1432,25 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
         if (FReleaseInBackground && !OrderEveryWrite()) {
             // The editing window's release: the stream's thread writes the block, in order with the
             // completions of the releases before it, so the window does not wait for the copy into the file.
-            std::unique_ptr<TFragmentMemoryStream> copy;
-            if (AOwner == nullptr || !*AOwner) {
-                copy = std::make_unique<TFragmentMemoryStream>();
+            std::unique_ptr<TFragmentMemoryStream> behind;
+            int64_t behindAt = block->Position;
+            if (AOwner != nullptr && *AOwner && (*AOwner)->Borrows()) {
+                // Bytes that the record only refers to (an object's picture) are written from their place
+                // now; only the zero fill and the header go behind, after them.
+                (*AOwner)->ForEachPart([&](const void* part, int64_t size) {
+                    if (const int error = stream.WriteAt(behindAt, part, size)) {
+                        RaiseLastOSError(error);
+                    }
+                    behindAt += size;
+                });
+            } else if (AOwner != nullptr && *AOwner) {
+                behind = std::move(*AOwner);
+            } else {
+                behind = std::make_unique<TFragmentMemoryStream>();
                 AData.SetPosition(0);
-                copy->CopyFrom(AData, dataSize);
-                AOwner = &copy;
+                behind->CopyFrom(AData, dataSize);
             }
-            stream.WriteBehind(block->Position, std::move(*AOwner), block->Size - dataSize,
+            stream.WriteBehind(behindAt, std::move(behind), block->Size - dataSize,
                                block->Position - kBlockHeaderSize,
                                QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
         } else {
@@ -1465,6 +1495,8 @@ void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
         throw Exception(QStringLiteral("OBJECTSTORAGE_SAVEOBJECT_OBJECTREFNIL"));
     }
     auto buffer = std::make_unique<TFragmentMemoryStream>();
+    // The object stays as it is until its block is written below: the record may refer to its pictures.
+    buffer->SetBorrowing(true);
     TFragmentMemoryStream& data = *buffer;
     int version = 0;
     if (AItem->ObjectRef) {
@@ -2008,6 +2040,7 @@ void TObjectStorage::Undo() {
     if (FReleaseNumbersAssigned < FReleaseNumber ||
         (FReleaseNumber == FReleaseNumbersAssigned && FModified)) {
         // Drop the uncommitted work: blocks above the last completed release become free.
+        FRecordEpoch.fetch_add(1, std::memory_order_acq_rel);
         std::vector<std::pair<TObjectStorageItem*, TObjectStorageReleaseItem*>> dropped;
         for (TObjectStorageItem* item : FCatalog) {
             item->Loaded = false;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -230,7 +231,6 @@ public:
     // frees the sets one by one: what the store writes of a set is then what it would write had the set been
     // worked on alone. An object changed or loaded in several groups belongs to the last of them.
     void SetChangeGroup(int AGroup) { FChangeGroup = AGroup; }
-    int ChangeGroup() const { return FChangeGroup; }
     // Save(False) of the objects changed in groups up to AGroup; the others stay changed in memory.
     void SaveGroups(int AGroup);
     // FreeResources() of the objects of groups up to AGroup.
@@ -260,6 +260,19 @@ public:
     std::unique_ptr<TFileRangeStream> FileRange(int64_t AOffset, int64_t ASize) {
         return std::make_unique<TFileRangeStream>(Stream(), AOffset, ASize);
     }
+    // While ReadObject reads an object's record from the file (the object being loaded): where the record's
+    // first byte lies in the file when ARecord is the stream it reads, else -1 (a record given from memory, a
+    // converted one). A reader may leave a large part of such a record, a picture, unread and read it from
+    // the file on first use (FileRange): the bytes stay where they are while the record is the object's
+    // current one and the object stays loaded. Saving the object anew, a switch of release and closing the
+    // file load it again or free its data first, so its writer must have read such a part before it writes.
+    int64_t RecordFilePosition(const TStream& ARecord) const {
+        return &ARecord == FRecordStream ? FRecordPosition : -1;
+    }
+    // Changes whenever loaded objects are marked unloaded without freeing their data (an undo that drops
+    // unfinished work, whose blocks are freed): a part left in the file before such a change may be gone.
+    // Safe to read on any thread.
+    uint64_t RecordEpoch() const { return FRecordEpoch.load(std::memory_order_acquire); }
     // For a file about to be thrown away: drops the blocks the stream's thread has not started writing
     // (TFileStreamEx::AbandonWrites). The store writes nothing more.
     void AbandonWrites() {
@@ -432,6 +445,16 @@ private:
     TObjectStorageItem* FindItem(TStoredObject* AObject, bool ARemember);
     TObjectStorageItem* ItemOrRaise(TStoredObject* AObject, const QString& AMessage);
     TFileStreamEx& Stream();
+    // Opening, LoadFromFile: the file opened for reading, and for writing unless it is read-only, locked,
+    // and FFileName, FReadOnly, FStream and FFileSize set.
+    void OpenFile(const QString& AFileName, bool AReadOnly);
+    // The header read from the file, or from the header index that describes it (AIndexHeader).
+    void ReadOpenedHeader(const std::array<char, kHeaderSize>* AIndexHeader);
+    // What a crash during a save left, mended once every block header has been read and checked: the blocks
+    // of releases above the last completed one (ACompleted) freed, a last block the file does not reach cut
+    // off at ACutAt (-1: none), and the header naming the highest release found, AMaxRelease.
+    void RepairInterruptedSave(const std::vector<TObjectStorageReleaseItem*>& AUncompleted, int64_t ACutAt,
+                               int ACompleted, int AMaxRelease);
     // Writes the compact copy to ATempName and hands it over still open, holding the file's lock.
     std::unique_ptr<TFileStreamEx> CompactCopy(const QString& ATempName);
     // Removes the "<name>.$$$" that a killed compact copy to AFileName left behind: a file of this
@@ -442,6 +465,10 @@ private:
     void WriteHeaderIndex() noexcept;
 
     std::exception_ptr FPackFailure;
+    // The record LoadObject hands to ReadObject, and its place in the file (RecordFilePosition).
+    const TStream* FRecordStream = nullptr;
+    int64_t FRecordPosition = -1;
+    std::atomic<uint64_t> FRecordEpoch{0};
     // Whether closing the file writes its header index: it was opened or created, and no index that still
     // describes it exists (a read-only store opened through one leaves it).
     bool FIndexOnClose = false;

@@ -135,144 +135,149 @@ bool StepAside(const QString& AFileName, const QString& ABackup) {
     return false;
 }
 
-// Builds the template in the store file AStoreFile and writes it once more as a template to ACopyFile, by
-// way of a folder of its own beside it, so that no file of the folder is replaced yet.
-void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
-                          const QString& AStoreFile, const QString& ACopyFile) {
+// The paper size of the product that APaperSize names; nil when it names none of the product's.
+TProductPaperSize* ProductPaperSize(TProduct& AProduct, TProductPaperSize* APaperSize) {
     TProductPaperSize* paper = nullptr;
     if (APaperSize != nullptr) {
         for (TProductPaperSize* item : AProduct.PaperSizes().List()) {
             paper = item == APaperSize ? item : paper;
         }
     }
-    const int ppi = paper != nullptr ? paper->PixelsPerInch() : AProduct.PixelsPerInch();
-    const int bleed = MulDiv(AProduct.Bleed(), ppi, 254);
-    const int first = AProduct.PageNumberFirst();
-    const int last = AProduct.PageNumberLast();
-    int max = AProduct.NumberOfPagesMax();
-    if (AProduct.NumberOfPagesMin() == 1 && max == 9999 && AProduct.NumberOfPagesMul() == 1) {
-        max = 1;
-    }
+    return paper;
+}
 
-    TCustomAlbumStorage store(AStoreFile);
-    // A file made afresh: nothing of it is worth keeping until it is complete, when it goes to disk at once.
-    store.SetDurable(false);
-    TAlbum* album = store.Album();
-    album->SetID(AProduct.ID());
-    album->SetHORZSIZE(AProduct.HORZSIZE());
-    album->SetVERTSIZE(AProduct.VERTSIZE());
-    album->SetPixelsPerInch(AProduct.PixelsPerInch());
-    album->SetWidth(AProduct.Width());
-    album->SetHeight(AProduct.Height());
-    album->SetPageNumberFirst(first);
-    album->SetPageNumberLast(last);
-    album->SetNumberOfPagesMin(AProduct.NumberOfPagesMin());
-    album->SetNumberOfPagesMax(AProduct.NumberOfPagesMax());
-    album->SetNumberOfPagesMul(AProduct.NumberOfPagesMul());
-    if (paper != nullptr) {
-        album->SetPaperSize(paper);
+// The album's sizes, resolution, page numbers and paper from the product.
+void SetUpAlbum(TAlbum& AAlbum, TProduct& AProduct, TProductPaperSize* APaper) {
+    AAlbum.SetID(AProduct.ID());
+    AAlbum.SetHORZSIZE(AProduct.HORZSIZE());
+    AAlbum.SetVERTSIZE(AProduct.VERTSIZE());
+    AAlbum.SetPixelsPerInch(AProduct.PixelsPerInch());
+    AAlbum.SetWidth(AProduct.Width());
+    AAlbum.SetHeight(AProduct.Height());
+    AAlbum.SetPageNumberFirst(AProduct.PageNumberFirst());
+    AAlbum.SetPageNumberLast(AProduct.PageNumberLast());
+    AAlbum.SetNumberOfPagesMin(AProduct.NumberOfPagesMin());
+    AAlbum.SetNumberOfPagesMax(AProduct.NumberOfPagesMax());
+    AAlbum.SetNumberOfPagesMul(AProduct.NumberOfPagesMul());
+    if (APaper != nullptr) {
+        AAlbum.SetPaperSize(APaper);
     }
-    const int w = album->Width();
-    const int h = album->Height();
-    const int panels = AKind <= 2 ? 2 : AKind <= 6 ? AKind - 2 : 1;
-    const int sw = panels * w;
-    const int sh = h;
-    TRect bleedBox{-bleed, -bleed, sw + bleed, sh + bleed};
-    if (AKind == 2) {
-        const int c = MulDiv(20 * AProduct.HORZSIZE() + 2 * AProduct.Bleed(), ppi, 254);
-        const int d = MulDiv(10 * AProduct.VERTSIZE() + 2 * AProduct.Bleed(), ppi, 254);
-        const int dx = (sw - c) / 2;
-        const int dy = (sh - d) / 2;
-        bleedBox = {dx, dy, dx + c, dy + d};
+}
+
+// The bleed box of a sheet of ASheetWidth x ASheetHeight: the bleed all round, or for kind 2 the product's
+// size and bleed centred on the sheet.
+TRect TemplateBleedBox(TProduct& AProduct, int AKind, int ASheetWidth, int ASheetHeight, int APixelsPerInch) {
+    const int bleed = MulDiv(AProduct.Bleed(), APixelsPerInch, 254);
+    if (AKind != 2) {
+        return {-bleed, -bleed, ASheetWidth + bleed, ASheetHeight + bleed};
     }
-    TTemplateBuilder b(store, sw, sh, ppi, bleedBox);
-    switch (AKind) {
-        case 0:
-            for (int i = first; i <= max - last; ++i) {
-                const int k = i - first + 1;
-                TSheet* sheet = b.Sheet(k / 2);
-                b.Page(*sheet, i == first ? 0 : k % 2, i, b.Panel(k % 2, 2), k / 2 + 1);
-                if (i == first || i == max - last) {
-                    sheet->SetFlags(0);
-                }
-            }
-            album->ReNumberPages(0);
-            break;
-        case 1: {
-            const bool cover = AProduct.Covers().Count() == 0;
-            if (cover) {
-                TSheet* sheet = b.Sheet(0);
-                TTemplateBuilder::Empty(*sheet);
-                sheet->SetFlags(1);
-                b.Page(*sheet, 0, -1, {0, 0, sw / 2, sh}, 1);
-                b.Page(*sheet, 1, -2, {sw / 2, 0, sw, sh}, 2);
-            }
-            for (int i = first; i <= max - last; ++i) {
-                const int k = i - first;
-                b.Page(*b.Sheet(k / 2 + (cover ? 1 : 0)), k % 2, i, b.Panel(k % 2, 2), 3);
-            }
-            album->ReNumberPages(0);
-            break;
+    const int c = MulDiv(20 * AProduct.HORZSIZE() + 2 * AProduct.Bleed(), APixelsPerInch, 254);
+    const int d = MulDiv(10 * AProduct.VERTSIZE() + 2 * AProduct.Bleed(), APixelsPerInch, 254);
+    const int dx = (ASheetWidth - c) / 2;
+    const int dy = (ASheetHeight - d) / 2;
+    return {dx, dy, dx + c, dy + d};
+}
+
+// The numbered pages of a template: First to Max - Last.
+struct TTemplatePages {
+    int First;
+    int Max;
+    int Last;
+};
+
+// Kind 0: spreads of two pages, the first page alone on the first sheet; the first and last sheets unflagged.
+void LayOutSpreads(TTemplateBuilder& b, TAlbum& AAlbum, const TTemplatePages& APages) {
+    for (int i = APages.First; i <= APages.Max - APages.Last; ++i) {
+        const int k = i - APages.First + 1;
+        TSheet* sheet = b.Sheet(k / 2);
+        b.Page(*sheet, i == APages.First ? 0 : k % 2, i, b.Panel(k % 2, 2), k / 2 + 1);
+        if (i == APages.First || i == APages.Max - APages.Last) {
+            sheet->SetFlags(0);
         }
-        case 2:
-            for (int i = first - 1; i <= max - last + 1; ++i) {
-                const int k = i - first + 2;
-                TSheet* sheet = b.Sheet(k / 2);
-                int number = i;
-                int category = 4;
-                if (i == first - 1) {
-                    sheet->SetFlags(0);
-                    number = -3;
-                    category = 3;
-                } else if (i == max - last + 1) {
-                    sheet->SetFlags(0);
-                    number = -4;
-                    category = 5;
-                }
-                b.Page(*sheet, k % 2, number, b.Panel(k % 2, 2), category);
-            }
-            album->ReNumberPages(0);
-            break;
-        case 7:
-        case 8:
-        case 9:
-            for (int i = first; i <= (AKind == 8 ? first : max - last); ++i) {
-                TSheet* sheet = b.Sheet(i - first);
-                TTemplateBuilder::Empty(*sheet);
-                if (AKind != 8) {
-                    sheet->SetAlphaColor(0);
-                }
-                b.Page(*sheet, 0, AKind == 8 ? 1 : i, {0, 0, w, h}, i - first + 1);
-                if (AKind == 9) {
-                    sheet->FitPagePhotoBoxes(true);
-                }
-                if (AKind == 8) {
-                    auto* box = TAlbumObject::Create<TFrameBox>(&store);
-                    box->SetBoundRect(b.BleedBox());
-                    box->SetAlphaColor(sheet->AlphaColor());
-                    box->SetFlags(613);
-                    sheet->Layers()->Add(box);
-                }
-            }
-            album->StoreNumberOfPages(AKind == 8 ? 1 : max);
-            break;
-        default:
-            for (int i = first; i <= max - last; ++i) {
-                const int k = i - first;
-                TSheet* sheet = b.Sheet(k / panels);
-                if (k % panels == 0) {
-                    TTemplateBuilder::Empty(*sheet);
-                }
-                b.Page(*sheet, k % panels, i, b.Panel(k % panels, panels), k / panels + 1);
-            }
-            album->StoreNumberOfPages(max);
-            break;
     }
-    for (TSheet* sheet : *album->Sheets()) {
-        sheet->RefreshThumbnail();
+    AAlbum.ReNumberPages(0);
+}
+
+// Kind 1: spreads of two pages, after a cover sheet of its own when the product has no covers.
+void LayOutSpreadsAfterCover(TTemplateBuilder& b, TAlbum& AAlbum, TProduct& AProduct, const TTemplatePages& APages,
+                             int ASheetWidth, int ASheetHeight) {
+    const bool cover = AProduct.Covers().Count() == 0;
+    if (cover) {
+        TSheet* sheet = b.Sheet(0);
+        TTemplateBuilder::Empty(*sheet);
+        sheet->SetFlags(1);
+        b.Page(*sheet, 0, -1, {0, 0, ASheetWidth / 2, ASheetHeight}, 1);
+        b.Page(*sheet, 1, -2, {ASheetWidth / 2, 0, ASheetWidth, ASheetHeight}, 2);
     }
-    store.Save();
-    store.SetDurable(true);
+    for (int i = APages.First; i <= APages.Max - APages.Last; ++i) {
+        const int k = i - APages.First;
+        b.Page(*b.Sheet(k / 2 + (cover ? 1 : 0)), k % 2, i, b.Panel(k % 2, 2), 3);
+    }
+    AAlbum.ReNumberPages(0);
+}
+
+// Kind 2: spreads of two pages between a first and a last page of their own (numbers -3 and -4).
+void LayOutSpreadsWithEndPages(TTemplateBuilder& b, TAlbum& AAlbum, const TTemplatePages& APages) {
+    for (int i = APages.First - 1; i <= APages.Max - APages.Last + 1; ++i) {
+        const int k = i - APages.First + 2;
+        TSheet* sheet = b.Sheet(k / 2);
+        int number = i;
+        int category = 4;
+        if (i == APages.First - 1) {
+            sheet->SetFlags(0);
+            number = -3;
+            category = 3;
+        } else if (i == APages.Max - APages.Last + 1) {
+            sheet->SetFlags(0);
+            number = -4;
+            category = 5;
+        }
+        b.Page(*sheet, k % 2, number, b.Panel(k % 2, 2), category);
+    }
+    AAlbum.ReNumberPages(0);
+}
+
+// Kinds 7, 8 and 9: one page a sheet; kind 8 a single sheet filled by a photo box, kind 9 with its photo
+// boxes fitted to the page, kinds 7 and 9 on a transparent sheet.
+void LayOutSinglePages(TTemplateBuilder& b, TCustomAlbumStorage& AStore, TAlbum& AAlbum, int AKind,
+                       const TTemplatePages& APages, int APageWidth, int APageHeight) {
+    for (int i = APages.First; i <= (AKind == 8 ? APages.First : APages.Max - APages.Last); ++i) {
+        TSheet* sheet = b.Sheet(i - APages.First);
+        TTemplateBuilder::Empty(*sheet);
+        if (AKind != 8) {
+            sheet->SetAlphaColor(0);
+        }
+        b.Page(*sheet, 0, AKind == 8 ? 1 : i, {0, 0, APageWidth, APageHeight}, i - APages.First + 1);
+        if (AKind == 9) {
+            sheet->FitPagePhotoBoxes(true);
+        }
+        if (AKind == 8) {
+            auto* box = TAlbumObject::Create<TFrameBox>(&AStore);
+            box->SetBoundRect(b.BleedBox());
+            box->SetAlphaColor(sheet->AlphaColor());
+            box->SetFlags(613);
+            sheet->Layers()->Add(box);
+        }
+    }
+    AAlbum.StoreNumberOfPages(AKind == 8 ? 1 : APages.Max);
+}
+
+// Any other kind: APanels pages side by side on each sheet.
+void LayOutPanels(TTemplateBuilder& b, TAlbum& AAlbum, const TTemplatePages& APages, int APanels) {
+    for (int i = APages.First; i <= APages.Max - APages.Last; ++i) {
+        const int k = i - APages.First;
+        TSheet* sheet = b.Sheet(k / APanels);
+        if (k % APanels == 0) {
+            TTemplateBuilder::Empty(*sheet);
+        }
+        b.Page(*sheet, k % APanels, i, b.Panel(k % APanels, APanels), k / APanels + 1);
+    }
+    AAlbum.StoreNumberOfPages(APages.Max);
+}
+
+// Writes the committed store once more as a template to ACopyFile, by way of a folder of its own beside it,
+// so that no file of the folder is replaced until the template is complete.
+void WriteTemplateCopy(TCustomAlbumStorage& AStore, const QString& AStoreFile, const QString& ACopyFile) {
     const QFileInfo copy(ACopyFile);
     QTemporaryDir work(copy.dir().filePath(QStringLiteral(".template-XXXXXX")));
     if (!work.isValid()) {
@@ -280,8 +285,46 @@ void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int
             QStringLiteral("No se puede crear la carpeta \"%1\": %2").arg(work.path(), work.errorString()));
     }
     const QString written = work.filePath(QLatin1Char('$') + QFileInfo(AStoreFile).completeBaseName());
-    store.SaveTemplate(written);
+    AStore.SaveTemplate(written);
     RenameFile(written, ACopyFile);
+}
+
+// Builds the template in the store file AStoreFile and writes it once more as a template to ACopyFile.
+void BuildProductTemplate(TProduct& AProduct, TProductPaperSize* APaperSize, int AKind,
+                          const QString& AStoreFile, const QString& ACopyFile) {
+    TProductPaperSize* paper = ProductPaperSize(AProduct, APaperSize);
+    const int ppi = paper != nullptr ? paper->PixelsPerInch() : AProduct.PixelsPerInch();
+    TTemplatePages pages{AProduct.PageNumberFirst(), AProduct.NumberOfPagesMax(), AProduct.PageNumberLast()};
+    if (AProduct.NumberOfPagesMin() == 1 && pages.Max == 9999 && AProduct.NumberOfPagesMul() == 1) {
+        pages.Max = 1;
+    }
+
+    TCustomAlbumStorage store(AStoreFile);
+    // A file made afresh: nothing of it is worth keeping until it is complete, when it goes to disk at once.
+    store.SetDurable(false);
+    TAlbum* album = store.Album();
+    SetUpAlbum(*album, AProduct, paper);
+    const int w = album->Width();
+    const int h = album->Height();
+    const int panels = AKind <= 2 ? 2 : AKind <= 6 ? AKind - 2 : 1;
+    const int sw = panels * w;
+    const int sh = h;
+    TTemplateBuilder b(store, sw, sh, ppi, TemplateBleedBox(AProduct, AKind, sw, sh, ppi));
+    switch (AKind) {
+        case 0: LayOutSpreads(b, *album, pages); break;
+        case 1: LayOutSpreadsAfterCover(b, *album, AProduct, pages, sw, sh); break;
+        case 2: LayOutSpreadsWithEndPages(b, *album, pages); break;
+        case 7:
+        case 8:
+        case 9: LayOutSinglePages(b, store, *album, AKind, pages, w, h); break;
+        default: LayOutPanels(b, *album, pages, panels); break;
+    }
+    for (TSheet* sheet : *album->Sheets()) {
+        sheet->RefreshThumbnail();
+    }
+    store.Save();
+    store.SetDurable(true);
+    WriteTemplateCopy(store, AStoreFile, ACopyFile);
 }
 
 }  // namespace

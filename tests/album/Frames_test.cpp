@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace brv::Frames {
 namespace {
 
@@ -35,6 +38,40 @@ TEST(FramesNaturalOrder, NamesSortByPrefixThenNumberThenWholeName) {
             EXPECT_EQ(list.Get(i)->FileName(), QString::fromUtf8(c.Sorted[static_cast<size_t>(i)]))
                 << c.Names[0];
         }
+    }
+}
+
+// The sort follows CompareNatural on names that fold case, carry accents, numbers with and without leading
+// zeros and folding that changes a name's length, whatever order they come in.
+TEST(FramesNaturalOrder, TrickyNamesSortInTheOrderOfTheNaturalComparison) {
+    const std::vector<QString> names = [] {
+        std::vector<QString> result;
+        for (const char* name :
+             {"/f/Árbol 2.jpg", "/f/arbol 10.jpg", "/f/Arbol 1.jpg", "/f/árbol 1.JPG", "/f/ñandú.jpg",
+              "/f/nandu.jpg", "/f/Niño 3.jpg", "/f/nino 3.jpg", "/f/IMG_0010.jpg", "/f/img_10.jpg",
+              "/f/IMG_9.jpg", "/f/img_9b.jpg", "/f/2.jpg", "/f/10.jpg", "/f/007.jpg", "/f/Éclair.png",
+              "/f/eclair.png", "/f/zz", "/F/a.jpg", "/f/a-b.jpg", "/f/a b.jpg", "/f/ab.jpg", "/f/ä.jpg",
+              "/f/straße 1.jpg", "/f/STRASSE 1.jpg", "/f/x.tar.gz", "/f/x1.tar.gz", "/f/Ω 5.jpg", "/f/ω 05.jpg"}) {
+            result.push_back(QString::fromUtf8(name));
+        }
+        return result;
+    }();
+    for (int rotation : {0, 7, 19}) {
+        TFrameList list;
+        for (size_t i = 0; i < names.size(); ++i) {
+            list.Add(std::make_unique<TFrame>(names[(i + rotation) % names.size()]));
+        }
+        list.ByName();
+        ASSERT_EQ(list.Count(), int(names.size()));
+        std::vector<QString> sorted;
+        for (int i = 0; i < list.Count(); ++i) {
+            sorted.push_back(list.Get(i)->FileName());
+            if (i > 0) {
+                EXPECT_LE(CompareNatural(sorted[i - 1], sorted[i]), 0) << sorted[i - 1].toStdString() << " / "
+                                                                       << sorted[i].toStdString();
+            }
+        }
+        EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), names.begin(), names.end()));
     }
 }
 

@@ -77,6 +77,45 @@ TEST(FragmentMemoryStream, SmallStreamsGrowFromAFewKilobytes) {
     EXPECT_EQ(stream.Capacity(), 2 * TFragmentMemoryStream::kFragmentSize);
 }
 
+// Bytes a borrowing stream refers to read, and are handed out, as its own in their place, across fragments;
+// writing over them copies them in first; a stream that does not borrow copies them at once.
+TEST(FragmentMemoryStream, BorrowedBytesAreTheStreamsOwnInTheirPlace) {
+    QByteArray borrowed(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize), '\0');
+    for (qsizetype i = 0; i < borrowed.size(); ++i) {
+        borrowed[i] = static_cast<char>(i * 11 + 1);
+    }
+    for (const bool borrowing : {true, false}) {
+        SCOPED_TRACE(borrowing ? "borrowing" : "not borrowing");
+        TFragmentMemoryStream stream;
+        stream.SetBorrowing(borrowing);
+        stream.Write("head", 4);
+        stream.WriteBorrowed(borrowed.constData(), borrowed.size());
+        stream.Write("tail", 4);
+        EXPECT_EQ(stream.Borrows(), borrowing);
+        const QByteArray whole = QByteArray("head") + borrowed + QByteArray("tail");
+        ASSERT_EQ(stream.Size(), whole.size());
+        QByteArray parts;
+        stream.ForEachPart([&](const void* part, int64_t size) {
+            parts.append(static_cast<const char*>(part), static_cast<qsizetype>(size));
+        });
+        EXPECT_TRUE(parts == whole);
+        QByteArray read(whole.size(), '\0');
+        stream.SetPosition(0);
+        ASSERT_EQ(stream.Read(read.data(), read.size()), read.size());
+        EXPECT_TRUE(read == whole);
+        // Written over: the stream holds the bytes, and the borrowed ones may change.
+        stream.SetPosition(2);
+        stream.Write("XXXX", 4);
+        borrowed[5] = 'Z';
+        EXPECT_FALSE(stream.Borrows());
+        QByteArray after(whole.size(), '\0');
+        stream.SetPosition(0);
+        stream.Read(after.data(), after.size());
+        EXPECT_TRUE(after == QByteArray("heXXXX") + whole.mid(6));
+        borrowed[5] = static_cast<char>(5 * 11 + 1);
+    }
+}
+
 TEST(SubStream, WindowClampsReadsAndSeeks) {
     TMemoryStream base;
     base.SetSize(1000);
