@@ -295,8 +295,8 @@ TEST_F(TWizardHostTest, TheGiftCaseChosenInTheFrameStaysWithItsPaper) {
 }
 
 TEST_F(TWizardHostTest, TheMugTakesOnlyAnOptionSoldWithItsColour) {
-    // The white mug is sold without an option, the black one only with the gift box.
-    const std::pair<int, int> cases[] = {{1, 0}, {2, 1}};
+    // The mug is sold without an option in either colour: its gift case is offered, named, at the checkout.
+    const std::pair<int, int> cases[] = {{1, 0}, {2, 0}};
     for (const auto& [colour, option] : cases) {
         SCOPED_TRACE(colour);
         Open();

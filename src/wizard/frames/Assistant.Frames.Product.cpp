@@ -88,7 +88,7 @@ TRect PanelChild(const TRect& ADesign, int ADesignWidth, int APanelWidth, TAncho
 // The gap between an option list's label and the list.
 constexpr int kLabelGap = 6;
 // The room an option list leaves beside its widest entry, for the rounding of the fonts' widths.
-constexpr int kTextAir = 2;
+constexpr int kAirBesideText = 2;
 // The least font of an option list that shrinks to show its entries whole.
 constexpr int kLeastListFont = 8;
 
@@ -131,7 +131,7 @@ int WidestEntry(QComboBox* ACombo) {
 void FitComboFont(QComboBox* ACombo, int APixelSize) {
     for (int size = std::max(1, APixelSize);; --size) {
         SetComboFont(ACombo, size);
-        if (size <= kLeastListFont || WidestEntry(ACombo) + kTextAir <= ComboRoom(ACombo)) {
+        if (size <= kLeastListFont || WidestEntry(ACombo) + kAirBesideText <= ComboRoom(ACombo)) {
             break;
         }
     }
@@ -655,7 +655,7 @@ void TAssistantProductFrame::RealignControls() {
         combo->setGeometry(list.Left, top, list.Width(), list.Height());
         // A list whose entries need more room takes it up to the price button's column (a row above the
         // button up to the panel's edge), then a smaller font.
-        const int needed = WidestEntry(combo) + kTextAir + list.Width() - ComboRoom(combo);
+        const int needed = WidestEntry(combo) + kAirBesideText + list.Width() - ComboRoom(combo);
         const int right = top + list.Height() < priceButton.top() ? FPricePanel->width() - cover.Left
                                                                   : priceButton.left() - kLabelGap;
         const int widest = std::max(list.Width(), right - list.Left);
