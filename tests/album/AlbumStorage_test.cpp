@@ -626,8 +626,9 @@ TEST_F(AlbumStorageTest, PictureFilesCopiedIntoTheProjectAreKeptAsTheFilesThemse
             for (const TFileStreamEx::TCopyFailure& failure : Store->TakeCopyFailures()) {
                 told.emplace_back(failure.Source, failure.Error);
             }
-            EXPECT_EQ(told, (std::vector<std::pair<QString, int>>{{Dir.filePath(QStringLiteral("no.jpg")), ENOENT},
-                                                                   {photo, TFileStreamEx::kSourceChanged}}));
+            EXPECT_EQ(told,
+                      (std::vector<std::pair<QString, int>>{{Dir.filePath(QStringLiteral("no.jpg")), ENOENT},
+                                                            {photo, TFileStreamEx::kSourceChanged}}));
             EXPECT_TRUE(Store->TakeCopyFailures().empty()) << "a failure is told once";
             const int completed = Store->ReleaseNumbersAssigned();
             std::vector<int> failingNumbers;

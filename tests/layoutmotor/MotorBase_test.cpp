@@ -318,12 +318,12 @@ TEST_F(MotorBaseTest, ImportFailuresNameThePhotoOrTheFolderAndTheCause) {
     const QString folder = QFileInfo(UserDataFolder + QStringLiteral("/tmp/x")).absolutePath();
     struct TCase {
         const char* name;
-        std::function<void(const QStringList&)> beforeRun;       // once the photos are chosen
+        std::function<void(const QStringList&)> beforeRun;      // once the photos are chosen
         std::function<void(const QStringList&, int)> onReport;  // at each import report
-        bool diskFull;  // no file grows past the project's size after the template is copied
-        QString failure;                                          // of the run; empty: none
-        QString message;                                          // what the run says otherwise
-        int leftOut;                                              // the photo with no picture, or -1
+        bool diskFull;    // no file grows past the project's size after the template is copied
+        QString failure;  // of the run; empty: none
+        QString message;  // what the run says otherwise
+        int leftOut;      // the photo with no picture, or -1
     };
     const QString second = QDir::toNativeSeparators(Dir.filePath(QStringLiteral("dos.jpg")));
     const TCase cases[] = {
@@ -357,8 +357,9 @@ TEST_F(MotorBaseTest, ImportFailuresNameThePhotoOrTheFolderAndTheCause) {
              .arg(second),
          QString(), -1},
         {"the disk full", nullptr, nullptr, true,
-         QStringLiteral("No se ha podido escribir el archivo «%1» en la carpeta «%2»: el archivo ha llegado al "
-                        "tamaño más grande que el sistema permite."),
+         QStringLiteral(
+             "No se ha podido escribir el archivo «%1» en la carpeta «%2»: el archivo ha llegado al "
+             "tamaño más grande que el sistema permite."),
          QString(), -1},
     };
     for (const TCase& c : cases) {
@@ -399,7 +400,8 @@ TEST_F(MotorBaseTest, ImportFailuresNameThePhotoOrTheFolderAndTheCause) {
         Run(motor);
         std::unique_ptr<TCustomAlbumStorage> owned(storage);
         if (!c.failure.isEmpty()) {
-            EXPECT_EQ(motor.FatalExceptionMessage(), c.diskFull ? c.failure.arg(projectName, folder) : c.failure);
+            EXPECT_EQ(motor.FatalExceptionMessage(),
+                      c.diskFull ? c.failure.arg(projectName, folder) : c.failure);
             continue;
         }
         ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();

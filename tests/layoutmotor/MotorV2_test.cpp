@@ -207,10 +207,11 @@ TEST_F(MotorV2Test, APhotoCutShortAsItIsCopiedIsLeftOutAndTheBookIsMade) {
     Run(motor, Style(), product);
     ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
     EXPECT_EQ(BoxPhotos(motor, 0), (QStringList{"f0.png", "f1.png", "f2.png"}));
-    EXPECT_EQ(motor.Message(), QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: el archivo "
-                                              "ha cambiado mientras se copiaba (se ha acortado o se ha sustituido "
-                                              "por otro).")
-                                   .arg(QDir::toNativeSeparators(cut)));
+    EXPECT_EQ(motor.Message(),
+              QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: el archivo "
+                             "ha cambiado mientras se copiaba (se ha acortado o se ha sustituido "
+                             "por otro).")
+                  .arg(QDir::toNativeSeparators(cut)));
     TLayerList* layers = motor.Album()->Sheets()->Get(0)->Layers();
     std::vector<bool> pictured;
     for (int i = 0; i < layers->Count(); ++i) {
