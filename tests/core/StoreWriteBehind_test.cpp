@@ -184,19 +184,30 @@ TEST_F(StoreWriteBehind, AWriteThatFailsOnTheThreadIsRaisedAndNoReleaseNamesIt) 
 }
 
 // A copy held on a pipe that no one has opened for writing yet: the copying thread waits in its open until
-// Free opens the other end; the pipe, of 0 bytes, is then copied whole.
+// Free opens the other end, which stays open (so that a copy that comes to the pipe later, or never, leaves
+// no one waiting); the pipe, of 0 bytes, is then copied whole.
 class THeldSource {
 public:
     explicit THeldSource(const QString& APath) : Path(APath) {
         Made = ::mkfifo(QFile::encodeName(Path).constData(), 0600) == 0;
     }
-    void Free() const {
-        const int writer = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        ::close(writer);
+    ~THeldSource() {
+        if (FWriter >= 0) {
+            ::close(FWriter);
+        }
+    }
+    THeldSource(const THeldSource&) = delete;
+    THeldSource& operator=(const THeldSource&) = delete;
+    void Free() {
+        // Read and write: the open does not wait for a reader.
+        FWriter = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(FWriter, 0);
     }
     const QString Path;
     bool Made = false;
+
+private:
+    int FWriter = -1;
 };
 
 QByteArray ReadAt(TFileStreamEx& AStream, int64_t AOffset, int64_t ACount) {
@@ -226,7 +237,7 @@ QString WriteFile(const QString& APath, const QByteArray& ABytes) {
 // the file; the copy's own bytes read once it has run. And a stream thrown away drops the copies not yet
 // started, once the one being written is in the file.
 TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWaitForThem) {
-    const THeldSource held(Dir.filePath(QStringLiteral("held")));
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
     ASSERT_TRUE(held.Made);
     const QByteArray bytes = Payload(3);
     const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), bytes);
@@ -259,6 +270,8 @@ TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWait
 
     // Thrown away while the first copy is held: the copies after it are never written.
     {
+        THeldSource held(Dir.filePath(QStringLiteral("held again")));
+        ASSERT_TRUE(held.Made);
         TFileStreamEx stream(Path, fmCreate);
         stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
         for (int i = 1; i <= 3; ++i) {
@@ -285,7 +298,7 @@ TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWait
 // written with what stands in for the file, the readers waiting for it read that, the failure is told once
 // by the file's name and cause, and the stream goes on writing.
 TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRead) {
-    const THeldSource held(Dir.filePath(QStringLiteral("held")));
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
     ASSERT_TRUE(held.Made);
     const QByteArray bytes = Payload(5);
     const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), bytes);
@@ -297,17 +310,17 @@ TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRea
     TFileStreamEx stream(Path, fmCreate);
     std::vector<std::future<QByteArray>> readers;
     std::atomic<int> reading{0};
-    // The first copy starts the copying thread while the readers start reading.
+    // The first copy starts the copying thread; the second, behind it, has grown by a byte since its size
+    // was taken.
     stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
+    stream.CopyBehind(kAt, "p:", photo, bytes.size() + 1, 10, kAt - 16, "H2", instead);
     for (int i = 0; i < kReaders; ++i) {
         readers.push_back(std::async(std::launch::async, [&] {
             ++reading;
             return ReadAt(stream, kAt, end - kAt);
         }));
     }
-    // Grown by a byte since its size was taken.
-    stream.CopyBehind(kAt, "p:", photo, bytes.size() + 1, 10, kAt - 16, "H2", instead);
-    // The first block written behind starts the writing thread.
+    // While they read, the first block written behind starts the writing thread.
     auto block = std::make_unique<TFragmentMemoryStream>();
     block->WriteBuffer("after", 5);
     stream.WriteBehind(2 * kAt + bytes.size(), std::move(block), 0, 2 * kAt + bytes.size() - 16, "B");
@@ -339,7 +352,7 @@ TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRea
 // Abandoning the writes wakes those who wait for bytes still to be written: they hear of it at once, not
 // when the copy being written ends.
 TEST_F(StoreWriteBehind, AbandoningWakesTheWaiters) {
-    const THeldSource held(Dir.filePath(QStringLiteral("held")));
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
     ASSERT_TRUE(held.Made);
     const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), Payload(1));
     TFileStreamEx stream(Path, fmCreate);
