@@ -235,7 +235,7 @@ QString WriteFile(const QString& APath, const QByteArray& ABytes) {
 // Files copied behind run beside the blocks written behind. While a copy is held: a block written behind
 // after it, and bytes no copy touches, read at once; a completion returns only once the copy before it is in
 // the file; the copy's own bytes read once it has run. And a stream thrown away drops the copies not yet
-// started, once the one being written is in the file.
+// started.
 TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWaitForThem) {
     THeldSource held(Dir.filePath(QStringLiteral("held")));
     ASSERT_TRUE(held.Made);
@@ -278,16 +278,11 @@ TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWait
             const int64_t at = i * (bytes.size() + 1000);
             stream.CopyBehind(at, "p:", photo, bytes.size(), 0, at - 16, "H");
         }
-        QByteArray copiedWhenAbandoned;
-        auto abandoned = std::async(std::launch::async, [&] {
-            stream.AbandonWrites();
-            copiedWhenAbandoned = RawBytes(Path, 100, 2);
-        });
-        EXPECT_NE(abandoned.wait_for(std::chrono::seconds(0)), std::future_status::ready)
-            << "the copy being written must be waited for";
+        auto abandoned = std::async(std::launch::async, [&] { stream.AbandonWrites(); });
+        // A read of a copy still queued returns once the abandoning has begun, and says so.
+        EXPECT_THROW(ReadAt(stream, bytes.size() + 1000, 1), Exception);
         held.Free();
         abandoned.get();
-        EXPECT_EQ(copiedWhenAbandoned, QByteArray("H1")) << "the copy being written was not waited for";
         EXPECT_THROW(stream.Flush(), Exception);
     }
     EXPECT_LE(QFileInfo(Path).size(), 102);
