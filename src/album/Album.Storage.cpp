@@ -470,15 +470,33 @@ std::unique_ptr<TMemoryStream> TCustomAlbumStorage::GetImageStream(TLayerImage* 
     return result;
 }
 
+namespace {
+
+// The head of a picture file's record: the file's format and its size; the file's bytes follow it.
+QByteArray ImageRecordHead(int AFileFormat, int64_t ASize) {
+    Assert(ASize <= INT32_MAX, QStringLiteral("ImageRecordHead() Size=%1").arg(ASize));
+    TMemoryStream head;
+    TObjectStorageWriter writer(head);
+    writer.WriteInteger(AFileFormat);
+    writer.WriteInteger(static_cast<int32_t>(ASize));
+    return QByteArray(static_cast<const char*>(head.Memory()), static_cast<qsizetype>(head.Size()));
+}
+
+}  // namespace
+
 void TCustomAlbumStorage::SetImageStream(TLayerImage* ABitmap, TStream& AStream, int AFileFormat) {
     if (AFileFormat == 0) {
         AStream.SetPosition(0);
         AFileFormat = FindStreamFormat(AStream);
     }
+    const int64_t size = AStream.Size();
+    const QByteArray head = ImageRecordHead(AFileFormat, size);
     TMemoryStream record;
-    TObjectStorageWriter writer(record);
-    writer.WriteInteger(AFileFormat);
-    writer.WriteStream(&AStream);
+    record.WriteBuffer(head.constData(), head.size());
+    if (size > 0) {
+        AStream.SetPosition(0);
+        record.CopyFrom(AStream, size);
+    }
     record.SetPosition(0);
     AddObjectRelease(ABitmap, record, 0);
 }
@@ -497,12 +515,10 @@ void TCustomAlbumStorage::SetImageFiles(std::vector<TImageFile>& AFiles) {
         }
         TFileRelease& release = releases.emplace_back();
         release.Object = image.Bitmap;
-        // The record as SetImageStream writes it: the format, the file's size and its bytes.
-        TMemoryStream head;
-        TObjectStorageWriter writer(head);
-        writer.WriteInteger(image.FileFormat);
-        writer.WriteInteger(static_cast<int32_t>(image.Size));
-        release.Prefix = QByteArray(static_cast<const char*>(head.Memory()), static_cast<qsizetype>(head.Size()));
+        release.Prefix = ImageRecordHead(image.FileFormat, image.Size);
+        // A file that cannot be read as it is copied leaves a record without a picture, as a damaged file
+        // reads.
+        release.Instead = ImageRecordHead(image.FileFormat, 0);
         release.Source = image.FileName;
         release.Size = image.Size;
     }
@@ -510,7 +526,8 @@ void TCustomAlbumStorage::SetImageFiles(std::vector<TImageFile>& AFiles) {
     for (const TFileRelease& release : releases) {
         if (release.Error != 0) {
             throw EReadError(QStringLiteral("Cannot read file \"%1\". %2")
-                                 .arg(QFileInfo(release.Source).absoluteFilePath(), SysErrorMessage(release.Error)));
+                                 .arg(QFileInfo(release.Source).absoluteFilePath(),
+                                      TFileStreamEx::FailureText(release.Error)));
         }
     }
 }

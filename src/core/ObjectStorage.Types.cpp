@@ -35,6 +35,13 @@ QString TStoredObject::ClassName() const {
     return colon >= 0 ? name.mid(colon + 2) : name;
 }
 
+EFileWriteError::EFileWriteError(const QString& AFileName, int AError)
+    : EOSError(QStringLiteral("No se ha podido escribir el archivo «%1» en la carpeta «%2»: %3.")
+                   .arg(QFileInfo(AFileName).fileName(), QFileInfo(AFileName).absolutePath(),
+                        TFileStreamEx::FailureText(AError))),
+      FFileName(AFileName),
+      FErrorCode(AError) {}
+
 namespace ObjectStorageTypes {
 
 // ---- TFileStreamEx
@@ -154,7 +161,7 @@ void TFileStreamEx::SetSize(int64_t NewSize) {
     WaitCompletionAt(NewSize, INT64_MAX - NewSize);
     Seek(NewSize, TSeekOrigin::soBeginning);
     if (::ftruncate(FHandle, NewSize) != 0) {
-        RaiseLastOSError(errno);
+        throw EFileWriteError(FFileName, errno);
     }
     FModified = true;
 }
@@ -166,7 +173,7 @@ void TFileStreamEx::Flush() {
         return;
     }
     if (::fdatasync(FHandle) != 0) {
-        RaiseLastOSError(errno);
+        throw EFileWriteError(FFileName, errno);
     }
     FModified = false;
 }
@@ -197,6 +204,7 @@ struct TFileStreamEx::TJob {
     std::unique_ptr<TFragmentMemoryStream> Data;
     QString Source;  // a file of SourceSize bytes, copied after Data
     int64_t SourceSize = 0;
+    QByteArray Instead;  // written in place of Data and the source when the source cannot be read
     int64_t Zeros = 0;
     std::pair<int64_t, int64_t> Range;  // the bytes the job writes
     int64_t ClosingOffset = 0;
@@ -221,7 +229,10 @@ int WriteFully(int AHandle, const char* ABuffer, int64_t ACount, int64_t AOffset
     return 0;
 }
 
-int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, int64_t ACount) {
+// Copies ACount bytes of ASource from ASourceOffset to AOffset of AHandle; 0 or an errno, with ASourceFailed
+// telling whether the source could not be read (kSourceChanged: it ended early) or AHandle not written.
+int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, int64_t ACount,
+              bool& ASourceFailed) {
     // Within the system first: no byte passes through this process, and a file system that shares
     // blocks between files may not copy them at all.
     while (ACount > 0) {
@@ -233,7 +244,7 @@ int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, 
         }
         if (n <= 0) {
             // Not between these files (or no byte copied, as some file systems answer): through memory
-            // below, which tells a source that ends from one that cannot be read.
+            // below, which tells a source that ends or cannot be read from a target that cannot be written.
             break;
         }
         ASourceOffset += n;
@@ -251,7 +262,8 @@ int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, 
             continue;
         }
         if (n <= 0) {
-            return n < 0 ? errno : EIO;
+            ASourceFailed = true;
+            return n < 0 ? errno : TFileStreamEx::kSourceChanged;
         }
         if (const int error = WriteFully(AHandle, buffer.get(), n, AOffset)) {
             return error;
@@ -263,16 +275,23 @@ int CopyFully(int AHandle, int64_t AOffset, int ASource, int64_t ASourceOffset, 
     return 0;
 }
 
-// Copies the file AName, which must be ACount bytes long, to AOffset of AHandle; 0 or an errno.
-int CopyFile(int AHandle, int64_t AOffset, const QString& AName, int64_t ACount) {
+// Copies the file AName, which must be ACount bytes long, to AOffset of AHandle; 0 or an errno (or
+// kSourceChanged), with ASourceFailed as CopyFully gives it.
+int CopyFile(int AHandle, int64_t AOffset, const QString& AName, int64_t ACount, bool& ASourceFailed) {
+    ASourceFailed = false;
     const int source = ::open(QFile::encodeName(AName).constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
+        ASourceFailed = true;
         return errno;
     }
     struct stat status {};
-    int error = ::fstat(source, &status) != 0 ? errno : status.st_size != ACount ? EIO : 0;
-    if (error == 0) {
-        error = CopyFully(AHandle, AOffset, source, 0, ACount);
+    int error = ::fstat(source, &status) != 0 ? errno
+                : status.st_size != ACount    ? TFileStreamEx::kSourceChanged
+                                              : 0;
+    if (error != 0) {
+        ASourceFailed = true;
+    } else {
+        error = CopyFully(AHandle, AOffset, source, 0, ACount, ASourceFailed);
     }
     ::close(source);
     return error;
@@ -299,10 +318,48 @@ int TFileStreamEx::WriteAt(int64_t Offset, const void* Buffer, int64_t Count) {
     return WriteFully(FHandle, static_cast<const char*>(Buffer), Count, Offset);
 }
 
-int TFileStreamEx::CopyAt(int64_t Offset, const QString& ASource, int64_t ACount) {
+int TFileStreamEx::CopyAt(int64_t Offset, const QString& ASource, int64_t ACount, bool* ASourceFailed) {
     WaitCompletionAt(Offset, ACount);
     FModified = true;
-    return CopyFile(FHandle, Offset, ASource, ACount);
+    bool sourceFailed = false;
+    const int error = CopyFile(FHandle, Offset, ASource, ACount, sourceFailed);
+    if (ASourceFailed != nullptr) {
+        *ASourceFailed = sourceFailed;
+    }
+    return error;
+}
+
+QString TFileStreamEx::FailureText(int AError) {
+    switch (AError) {
+        case kSourceChanged:
+            return QStringLiteral(
+                "el archivo ha cambiado mientras se copiaba (se ha acortado o se ha sustituido "
+                "por otro)");
+        case ENOSPC:
+            return QStringLiteral("no queda espacio en el disco");
+        case EDQUOT:
+            return QStringLiteral("se ha agotado el espacio del disco que el sistema le permite usar");
+        case EFBIG:
+            return QStringLiteral("el archivo ha llegado al tamaño más grande que el sistema permite");
+        case EIO:
+            return QStringLiteral("el disco ha dado un error de lectura o escritura");
+        case ENOENT:
+            return QStringLiteral("el archivo ya no existe");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("no tiene permiso para usar el archivo");
+        case EROFS:
+            return QStringLiteral("el disco solo admite lectura");
+        case ECANCELED:
+            return QStringLiteral("la operación se ha cancelado");
+        default:
+            return QStringLiteral("%1 (código %2)").arg(SysErrorMessage(AError)).arg(AError);
+    }
+}
+
+std::vector<TFileStreamEx::TCopyFailure> TFileStreamEx::TakeCopyFailures() {
+    std::lock_guard lock(FJobLock);
+    return std::exchange(FCopyFailures, {});
 }
 
 void TFileStreamEx::WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) {
@@ -342,8 +399,9 @@ void TFileStreamEx::WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryS
           std::max<int64_t>(end, AHeaderOffset + AHeader.size()));
 }
 
-void TFileStreamEx::CopyBehind(int64_t Offset, const QByteArray& APrefix, const QString& ASource, int64_t ASize,
-                               int64_t AZeros, int64_t AHeaderOffset, const QByteArray& AHeader) {
+void TFileStreamEx::CopyBehind(int64_t Offset, const QByteArray& APrefix, const QString& ASource,
+                               int64_t ASize, int64_t AZeros, int64_t AHeaderOffset,
+                               const QByteArray& AHeader, const QByteArray& AInstead) {
     RaiseJobFailure();
     auto job = std::make_unique<TJob>();
     job->Offset = Offset;
@@ -351,11 +409,13 @@ void TFileStreamEx::CopyBehind(int64_t Offset, const QByteArray& APrefix, const 
     job->Data->WriteBuffer(APrefix.constData(), APrefix.size());
     job->Source = ASource;
     job->SourceSize = ASize;
+    job->Instead = AInstead;
     job->Zeros = AZeros;
     job->ClosingOffset = AHeaderOffset;
     job->Closing = AHeader;
     const int64_t begin = std::min(Offset, AHeaderOffset);
-    const int64_t end = std::max<int64_t>(Offset + APrefix.size() + ASize + AZeros, AHeaderOffset + AHeader.size());
+    const int64_t end =
+        std::max<int64_t>(Offset + APrefix.size() + ASize + AZeros, AHeaderOffset + AHeader.size());
     // After the jobs queued before it that touch its bytes, such as the free header its block had.
     WaitCompletionAt(begin, end - begin);
     FModified = true;
@@ -434,6 +494,8 @@ void TFileStreamEx::AbandonWrites() {
             FJobError = ECANCELED;
         }
     }
+    // Those waiting for bytes or for room in the queue hear of it now, not when the running job ends.
+    FJobsChanged.notify_all();
     try {
         WaitCompletion();
     } catch (const Exception&) {
@@ -564,14 +626,27 @@ int TFileStreamEx::RunJob(const TJob& AJob) {
             at += size;
         });
     }
+    int64_t zeroCount = AJob.Zeros;
     if (error == 0 && !AJob.Source.isEmpty()) {
-        error = CopyFile(FHandle, at, AJob.Source, AJob.SourceSize);
-        if (error != 0) {
-            WriteLog(QStringLiteral("Cannot read file \"%1\". %2").arg(AJob.Source, SysErrorMessage(error)), 3);
+        bool sourceFailed = false;
+        const int failure = CopyFile(FHandle, at, AJob.Source, AJob.SourceSize, sourceFailed);
+        if (failure != 0 && sourceFailed) {
+            // The source's fault, not this file's: its block is written without it, whole all the same.
+            WriteLog(QStringLiteral("Cannot read file \"%1\". %2").arg(AJob.Source, FailureText(failure)), 3);
+            {
+                std::lock_guard lock(FJobLock);
+                FCopyFailures.push_back({AJob.Source, failure, AJob.Offset});
+            }
+            const int64_t end = at + AJob.SourceSize + AJob.Zeros;
+            error = WriteFully(FHandle, AJob.Instead.constData(), AJob.Instead.size(), AJob.Offset);
+            at = AJob.Offset + AJob.Instead.size();
+            zeroCount = end - at;
+        } else {
+            error = failure;
+            at += AJob.SourceSize;
         }
     }
-    at += AJob.SourceSize;
-    for (int64_t left = AJob.Zeros; error == 0 && left > 0;) {
+    for (int64_t left = zeroCount; error == 0 && left > 0;) {
         const int64_t n = std::min<int64_t>(left, sizeof zeros);
         error = WriteFully(FHandle, zeros, n, at);
         left -= n;
@@ -584,13 +659,8 @@ int TFileStreamEx::RunJob(const TJob& AJob) {
 }
 
 void TFileStreamEx::RaiseJobFailure() {
-    int error = 0;
-    if (FJobsPending.load() || FWriter.joinable() || FCopier.joinable()) {
-        std::lock_guard lock(FJobLock);
-        error = FJobError;
-    }
-    if (error != 0) {
-        RaiseLastOSError(error);
+    if (const int error = FJobError.load()) {
+        throw EFileWriteError(FFileName, error);
     }
 }
 
@@ -629,7 +699,7 @@ void TFileStreamEx::WaitFlushAsync() {
     const ssize_t result = ::aio_return(FFlushing.get());
     FFlushing.reset();
     if (error != 0 || result != 0) {
-        RaiseLastOSError(error != 0 ? error : EIO);
+        throw EFileWriteError(FFileName, error != 0 ? error : EIO);
     }
 }
 

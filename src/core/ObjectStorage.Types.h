@@ -2,7 +2,8 @@
 // TFileStreamEx keeps a store's file open, unbuffered, and forces its writes to disk on Flush;
 // TFragmentMemoryStream holds object data of any size in 4 MiB fragments; TSubStream is a window on
 // another stream. TObjectStorageReader and TObjectStorageWriter read and write untagged typed fields at
-// the stream's position; they neither own nor reposition the stream. One stream belongs to one thread.
+// the stream's position; they neither own nor reposition the stream. A stream belongs to one thread at a
+// time, except what TFileStreamEx says of its own reads at an offset.
 #pragma once
 
 #include "rtl/Exceptions.h"
@@ -41,6 +42,18 @@ class TStoredMemoryStream : public TMemoryStream, public TStoredObject {};
 // A store file whose signature is not the one of the store; the message is the file name.
 BRV_DECLARE_EXCEPTION(EInvalidFileType, Exception)
 
+// A file that could not be written: the message names it, its folder and the cause in the program's words.
+class EFileWriteError : public EOSError {
+public:
+    EFileWriteError(const QString& AFileName, int AError);
+    const QString& FileName() const { return FFileName; }
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    QString FFileName;
+    int FErrorCode;
+};
+
 using TColor = uint32_t;       // screen colour, red in the low byte
 using TAlphaColor = uint32_t;  // alpha in the high byte, then red, green, blue
 
@@ -73,6 +86,16 @@ class TFragmentMemoryStream;
 
 // An unbuffered file stream over a file descriptor that it owns. Read and Write report failures only
 // as short counts (0 bytes); Flush is where the system reports lost writes, as an exception.
+//
+// Threads. The stream has an owner: the one thread at a time that makes, moves, writes, flushes, abandons and
+// destroys it (for a store's file, the thread that holds the store's lock). Any other thread may call ReadAt,
+// and through it read a TFileRangeStream, beside the owner and beside each other, for bytes that nothing
+// writes meanwhile but the stream's own threads (a current record read while the store is not saved). Such a
+// reader waits, like the owner, for the queued jobs that touch its bytes. What it shares with the owner and
+// the two threads of the stream (the writing and the copying thread) is read and changed under FJobLock only,
+// or is atomic: the queues, the pending ranges, the failures, FJobError and FModified. The thread objects
+// FWriter and FCopier are the owner's alone: the owner starts them and joins them; nothing else looks at
+// them.
 class TFileStreamEx : public TStream {
 public:
     TFileStreamEx(const QString& AFileName, uint16_t Mode, unsigned Rights = 0);
@@ -105,12 +128,30 @@ public:
     virtual void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
                              int64_t AHeaderOffset, const QByteArray& AHeader);
     // The same with the file ASource (ASize bytes) after APrefix: the thread opens and copies it as CopyAt
-    // does, so its bytes are never held in memory. A source that cannot be read, or whose size changed, is
-    // the thread's failure, and its file is named in the run log.
+    // does, so its bytes are never held in memory. A source that cannot be read, or whose size is no longer
+    // ASize, fails that copy alone: the thread writes AInstead in place of APrefix and the file, zeros up to
+    // the same end and the header, so that the block is whole all the same, keeps the failure for
+    // TakeCopyFailures and goes on. A write to this file that fails is the thread's failure, as for
+    // WriteBehind.
     void CopyBehind(int64_t Offset, const QByteArray& APrefix, const QString& ASource, int64_t ASize,
-                    int64_t AZeros, int64_t AHeaderOffset, const QByteArray& AHeader);
+                    int64_t AZeros, int64_t AHeaderOffset, const QByteArray& AHeader,
+                    const QByteArray& AInstead = QByteArray());
+    // A copy whose source could not be read: the file, the errno (or kSourceChanged) and where its bytes
+    // would have gone.
+    struct TCopyFailure {
+        QString Source;
+        int Error = 0;
+        int64_t Offset = 0;
+    };
+    // The source was not the size it was said to have (cut short or replaced while it was copied).
+    static constexpr int kSourceChanged = -1;
+    // The cause of a file's failure (an errno, or kSourceChanged) in the program's words.
+    static QString FailureText(int AError);
+    // Hands over the copies that failed since the last call, in their order; each is handed over once.
+    std::vector<TCopyFailure> TakeCopyFailures();
     // Drops what the writing thread has not started yet, and waits for what it is writing: for a file that
-    // is about to be thrown away. Every later call that writes or waits for the thread raises ECANCELED.
+    // is about to be thrown away. Every later call that writes or waits for the thread raises ECANCELED, and
+    // so does every call already waiting for it.
     void AbandonWrites();
     // Waits until the writing thread has written everything handed to it, and raises its failure (which
     // it keeps raising): what must not act on bytes that never reached the file asks here first.
@@ -121,9 +162,10 @@ public:
     // Writes at Offset without moving the position, after the queued jobs that touch those bytes: threads
     // that write apart may write at once. Gives 0, or the errno of the failure.
     int WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
-    // Copies the file ASource, which must be ACount bytes long (else EIO), to Offset in the same way:
-    // within the system where it can, else through a small buffer of the calling thread's.
-    int CopyAt(int64_t Offset, const QString& ASource, int64_t ACount);
+    // Copies the file ASource, which must be ACount bytes long (else kSourceChanged), to Offset in the same
+    // way: within the system where it can, else through a small buffer of the calling thread's. ASourceFailed
+    // tells whether a failure was the source's (it cannot be read) or this file's (it cannot be written).
+    int CopyAt(int64_t Offset, const QString& ASource, int64_t ACount, bool* ASourceFailed = nullptr);
 
     int Handle() const { return FHandle; }
     const QString& FileName() const { return FFileName; }
@@ -154,15 +196,16 @@ private:
     // The copying thread: runs the queued copies in their order until the stream closes. Beside the jobs,
     // so that blocks written behind need not wait for photos being copied.
     void RunCopies();
-    // Writes a job's bytes: data, the source's bytes, zeros, and the closing bytes; 0 or an errno.
+    // Writes a job's bytes: data, the source's bytes, zeros, and the closing bytes; 0 or an errno of this
+    // file. A source that fails is noted in FCopyFailures and its job's block written without it.
     int RunJob(const TJob& AJob);
 
     int FHandle = -1;
     QString FFileName;
     std::atomic<bool> FModified{false};
-    std::unique_ptr<aiocb> FFlushing;  // the background flush, nil when none runs
-    std::thread FWriter;               // the writing thread, not joinable until the first job
-    std::thread FCopier;               // the copying thread, not joinable until the first copy
+    std::unique_ptr<aiocb> FFlushing;            // the background flush, nil when none runs
+    std::thread FWriter;                         // the writing thread, not joinable until the first job
+    std::thread FCopier;                         // the copying thread, not joinable until the first copy
     std::vector<std::unique_ptr<TJob>> FCopies;  // copies queued, not yet taken by the copying thread
     bool FCopyRunning = false;
     // The bytes the queued or running copies write: a job that touches them waits to be queued until
@@ -173,9 +216,11 @@ private:
     std::vector<std::unique_ptr<TJob>> FJobs;  // queued, not yet taken by the thread
     bool FJobRunning = false;
     bool FStopping = false;
-    int FJobError = 0;                      // the errno of the thread's first failure
-    std::atomic<bool> FAbandoned{false};    // AbandonWrites was called: the thread starts no more jobs
-    std::atomic<bool> FJobsPending{false};  // jobs queued or running
+    // The errno of the thread's first failure: written under FJobLock, read anywhere.
+    std::atomic<int> FJobError{0};
+    std::vector<TCopyFailure> FCopyFailures;  // not yet handed over
+    std::atomic<bool> FAbandoned{false};      // AbandonWrites was called: the thread starts no more jobs
+    std::atomic<bool> FJobsPending{false};    // jobs queued or running
     // The bytes that queued or running jobs write, [begin, end) each (a job's range goes when it has run),
     // and where the last of them ends.
     std::vector<std::pair<int64_t, int64_t>> FPendingRanges;

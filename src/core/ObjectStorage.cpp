@@ -1392,16 +1392,45 @@ void TObjectStorage::ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARele
     }
 }
 
+namespace {
+
+// A file of a release that cannot be read, as the block's writer meets it: its errno (or kSourceChanged).
+class ESourceUnreadable : public EReadError {
+public:
+    ESourceUnreadable(const QString& ASource, int AError)
+        : EReadError(
+              QStringLiteral("Cannot read file \"%1\". %2").arg(ASource, TFileStreamEx::FailureText(AError))),
+          Error(AError) {}
+    int Error;
+};
+
+}  // namespace
+
+int64_t TObjectStorage::TBlockData::Size() const {
+    return File != nullptr ? File->Prefix.size() + File->Size : Data->Size();
+}
+
 void TObjectStorage::WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock,
-                                   TStream& AData, const void* AHeader) {
+                                   const TBlockData& AData, const void* AHeader) {
     const int64_t dataSize = AData.Size();
     AStream.Seek(ABlock.Position, TSeekOrigin::soBeginning);
-    AData.SetPosition(0);
-    if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AData)) {
+    if (const TFileRelease* file = AData.File) {
+        AStream.WriteBuffer(file->Prefix.constData(), file->Prefix.size());
+        bool sourceFailed = false;
+        if (const int error = AStream.CopyAt(ABlock.Position + file->Prefix.size(), file->Source, file->Size,
+                                             &sourceFailed)) {
+            if (sourceFailed) {
+                throw ESourceUnreadable(file->Source, error);
+            }
+            throw EFileWriteError(AStream.FileName(), error);
+        }
+        AStream.Seek(ABlock.Position + dataSize, TSeekOrigin::soBeginning);
+    } else if (auto* fragments = dynamic_cast<TFragmentMemoryStream*>(AData.Data)) {
         // Serialised objects go from their fragments to the file as they are.
         fragments->ForEachPart([&](const void* part, int64_t size) { AStream.WriteBuffer(part, size); });
     } else if (dataSize > 0) {
-        AStream.CopyFrom(AData, dataSize);
+        AData.Data->SetPosition(0);
+        AStream.CopyFrom(*AData.Data, dataSize);
     }
     WriteZeros(AStream, ABlock.Size - dataSize);
     if (OrderEveryWrite()) {
@@ -1415,7 +1444,7 @@ void TObjectStorage::WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageR
 }
 
 void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion,
-                                TStream& AData, std::unique_ptr<TFragmentMemoryStream>* AOwner) {
+                                const TBlockData& AData) {
     Assert(AVersion >= 0 && AVersion <= 0x7FFF,
            QStringLiteral("Object version %1 out of range").arg(AVersion));
     const int64_t dataSize = AData.Size();
@@ -1429,32 +1458,38 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
         TFileStreamEx& stream = Stream();
         const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (AVersion << 16) | AClassID,
                                   static_cast<int32_t>(block->Size)};
-        if (FReleaseInBackground && !OrderEveryWrite()) {
+        const QByteArray headerBytes(reinterpret_cast<const char*>(&header), sizeof header);
+        const int64_t headerAt = block->Position - kBlockHeaderSize;
+        if (!FReleaseInBackground || OrderEveryWrite()) {
+            WriteBlockNow(stream, *block, AData, &header);
+        } else if (const TFileRelease* file = AData.File) {
+            // The stream's copying thread copies the file in order with the other blocks written behind; a
+            // read of the record waits for it.
+            stream.CopyBehind(block->Position, file->Prefix, file->Source, file->Size, block->Size - dataSize,
+                              headerAt, headerBytes, file->Instead);
+        } else {
             // The editing window's release: the stream's thread writes the block, in order with the
             // completions of the releases before it, so the window does not wait for the copy into the file.
-            std::unique_ptr<TFragmentMemoryStream> behind;
+            std::unique_ptr<TFragmentMemoryStream> copy;
+            std::unique_ptr<TFragmentMemoryStream>* owner = AData.Owner;
             int64_t behindAt = block->Position;
-            if (AOwner != nullptr && *AOwner && (*AOwner)->Borrows()) {
+            if (owner != nullptr && *owner && (*owner)->Borrows()) {
                 // Bytes that the record only refers to (an object's picture) are written from their place
                 // now; only the zero fill and the header go behind, after them.
-                (*AOwner)->ForEachPart([&](const void* part, int64_t size) {
+                (*owner)->ForEachPart([&](const void* part, int64_t size) {
                     if (const int error = stream.WriteAt(behindAt, part, size)) {
                         RaiseLastOSError(error);
                     }
                     behindAt += size;
                 });
-            } else if (AOwner != nullptr && *AOwner) {
-                behind = std::move(*AOwner);
-            } else {
-                behind = std::make_unique<TFragmentMemoryStream>();
-                AData.SetPosition(0);
-                behind->CopyFrom(AData, dataSize);
+                owner = &copy;
+            } else if (owner == nullptr || !*owner) {
+                copy = std::make_unique<TFragmentMemoryStream>();
+                AData.Data->SetPosition(0);
+                copy->CopyFrom(*AData.Data, dataSize);
+                owner = &copy;
             }
-            stream.WriteBehind(behindAt, std::move(behind), block->Size - dataSize,
-                               block->Position - kBlockHeaderSize,
-                               QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
-        } else {
-            WriteBlockNow(stream, *block, AData, &header);
+            stream.WriteBehind(behindAt, std::move(*owner), block->Size - dataSize, headerAt, headerBytes);
         }
     } catch (...) {
         try {
@@ -1468,7 +1503,8 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
     SetCurrentBlock(AItem, std::move(block));
 }
 
-void TObjectStorage::SetCurrentBlock(TObjectStorageItem* AItem, std::unique_ptr<TObjectStorageReleaseItem> ABlock) {
+void TObjectStorage::SetCurrentBlock(TObjectStorageItem* AItem,
+                                     std::unique_ptr<TObjectStorageReleaseItem> ABlock) {
     FFileVersion = std::max(FFileVersion, ABlock->Version);
     AItem->Current = ABlock.get();
     AItem->Modified = false;
@@ -1502,7 +1538,7 @@ void TObjectStorage::SaveObject(TObjectStorageItem* AItem, int ARelease) {
     if (AItem->ObjectRef) {
         WriteObject(data, AItem->ObjectRef.get(), version);
     }
-    WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, data, &buffer);
+    WriteBlock(AItem, ARelease, AItem->Destroyed ? 0 : AItem->ClassID, version, {&data, &buffer});
     Trace([&] {
         return BlockText(*AItem->Current) +
                QStringLiteral("\nTObjectStorage.SaveObject() <<< Lap=%1").arg(lap.elapsed());
@@ -1640,8 +1676,8 @@ const TObjectStorageReleaseItem& TObjectStorage::SavedBlock(TObjectStorageItem* 
     return *AItem->Current;
 }
 
-int64_t TObjectStorage::ReadObjectRelease(TStoredObject* AObject, int64_t AOffset, void* ABuffer, int64_t ACount,
-                                          int& AVersion) {
+int64_t TObjectStorage::ReadObjectRelease(TStoredObject* AObject, int64_t AOffset, void* ABuffer,
+                                          int64_t ACount, int& AVersion) {
     const TObjectStorageReleaseItem& block = SavedBlock(FCatalog.FindByObjectRef(AObject));
     AVersion = block.Version;
     const int64_t count = std::min(ACount, block.Size - AOffset);
@@ -1688,7 +1724,7 @@ void TObjectStorage::AddObjectRelease(int AObjectNumber, TStream& AStream, int A
     OpenRelease();
     const int release = FReleaseNumber;
     ReplaceBlocksOfRelease(item, release);
-    WriteBlock(item, release, item->ClassID, AVersion, AStream);
+    WriteBlock(item, release, item->ClassID, AVersion, {&AStream});
     FModified = true;
     Trace([] { return QStringLiteral("TObjectStorage.AddObjectRelease() <<<"); });
 }
@@ -1712,60 +1748,16 @@ void TObjectStorage::AddObjectReleasesFromFiles(std::vector<TFileRelease>& ARele
     });
     OpenRelease();
     const int release = FReleaseNumber;
-    TFileStreamEx& stream = Stream();
     for (size_t i = 0; i < AReleases.size(); ++i) {
         TFileRelease& file = AReleases[i];
         TObjectStorageItem* item = items[i];
         ReplaceBlocksOfRelease(item, release);
-        const int64_t dataSize = file.Prefix.size() + file.Size;
-        std::unique_ptr<TObjectStorageReleaseItem> block = GetFreeBlock(dataSize);
-        block->ObjectNumber = item->ObjectNumber;
-        block->ReleaseNumber = release;
-        block->ClassID = item->ClassID;
-        block->Version = file.Version;
-        const TBlockHeader header{block->ObjectNumber, block->ReleaseNumber, (file.Version << 16) | item->ClassID,
-                                  static_cast<int32_t>(block->Size)};
-        const int64_t headerAt = block->Position - kBlockHeaderSize;
-        if (FReleaseInBackground && !OrderEveryWrite()) {
-            // The stream's thread copies the file in order with the other blocks written behind; a read of
-            // the record waits for it.
-            try {
-                stream.CopyBehind(block->Position, file.Prefix, file.Source, file.Size,
-                                  block->Size - dataSize, headerAt,
-                                  QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
-            } catch (...) {
-                *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
-                FreeReleaseItem(std::move(block));
-                throw;
-            }
-        } else {
-            // Data first, header last: until its header is written the block reads as free.
-            int error = stream.WriteAt(block->Position, file.Prefix.constData(), file.Prefix.size());
-            if (error == 0) {
-                error = stream.CopyAt(block->Position + file.Prefix.size(), file.Source, file.Size);
-            }
-            static const char zeros[65536] = {};
-            for (int64_t at = block->Position + dataSize, end = block->Position + block->Size;
-                 error == 0 && at < end; at += static_cast<int64_t>(sizeof zeros)) {
-                error = stream.WriteAt(at, zeros, std::min<int64_t>(end - at, sizeof zeros));
-            }
-            if (error == 0 && OrderEveryWrite()) {
-                SyncFile();
-            }
-            if (error == 0) {
-                error = stream.WriteAt(headerAt, &header, sizeof header);
-            }
-            if (error == 0 && OrderEveryWrite()) {
-                SyncFile();
-            }
-            if (error != 0) {
-                file.Error = error;
-                *block = TObjectStorageReleaseItem{0, 0, 0, 0, block->Size, block->Position};
-                FreeReleaseItem(std::move(block));
-                continue;
-            }
+        try {
+            WriteBlock(item, release, item->ClassID, file.Version, {.File = &file});
+        } catch (const ESourceUnreadable& e) {
+            file.Error = e.Error;  // its object stays as it was
+            continue;
         }
-        SetCurrentBlock(item, std::move(block));
         FModified = true;
         NotifyModified(file.Object);
     }

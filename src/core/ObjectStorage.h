@@ -196,19 +196,27 @@ public:
     struct TFileRelease {
         TStoredObject* Object = nullptr;
         QByteArray Prefix;  // the record's first bytes
-        QString Source;  // the file, of Size bytes
+        QString Source;     // the file, of Size bytes
         int64_t Size = 0;
         int Version = 0;
-        int Error = 0;  // after the call: 0, or the errno of a copy that failed
+        // What the record holds instead when the file cannot be read as it is copied behind (Prefix's
+        // counterpart for no file).
+        QByteArray Instead;
+        int Error = 0;  // after the call: 0, or the errno (or kSourceChanged) of a copy that failed
     };
     // Adds each object its release, placed in the order given as one AddObjectRelease after the other would
     // place them, the file copied straight into the store's file (never held in memory) and the block
     // written data first and header last. With ReleaseInBackground the stream's thread copies the files,
-    // in order with the other blocks it writes; a read of such a record waits for its copy, and a copy that
-    // fails is the thread's failure. Otherwise the files are copied here, and one that fails leaves its
-    // object as it was, with Error set; the others are added all the same. A file whose size is no longer
-    // Size fails.
+    // in order with the other blocks it writes; a read of such a record waits for its copy, and a file that
+    // cannot be read leaves its record holding Instead, and is told by TakeCopyFailures. Otherwise the files
+    // are copied here, and one that cannot be read leaves its object as it was, with Error set; the others
+    // are added all the same. A file whose size is no longer Size cannot be read. A write to the store's file
+    // that fails is raised (EFileWriteError).
     void AddObjectReleasesFromFiles(std::vector<TFileRelease>& AReleases);
+    // The files copied behind that could not be read since the last call (TFileStreamEx::TakeCopyFailures).
+    std::vector<TFileStreamEx::TCopyFailure> TakeCopyFailures() {
+        return FStream ? FStream->TakeCopyFailures() : std::vector<TFileStreamEx::TCopyFailure>();
+    }
     // Reads up to ACount bytes from AOffset of the object's record, as GetObjectRelease gives it, straight
     // into ABuffer in one read of the file; gives the count read (less where the record ends) and the
     // record's version.
@@ -222,8 +230,8 @@ public:
     // again or the store commits, undoes, moves to another file or closes: a save of other objects writes
     // elsewhere. So the stream may be read without the lock while the holder of the lock goes on changing
     // and saving other objects, the object itself left unchanged meanwhile.
-    std::unique_ptr<TFileRangeStream> ObjectReleaseRange(TStoredObject* AObject, int64_t AOffset, int64_t ACount,
-                                                         int& AVersion);
+    std::unique_ptr<TFileRangeStream> ObjectReleaseRange(TStoredObject* AObject, int64_t AOffset,
+                                                         int64_t ACount, int& AVersion);
 
     // ---- change groups
     // Every change an object takes, and its loading, counts in the store's current change group (0 unless
@@ -417,13 +425,21 @@ private:
     void LoadObject(TObjectStorageItem* AItem);
     // The item's current block, its changes saved first; raises for a missing item.
     const TObjectStorageReleaseItem& SavedBlock(TObjectStorageItem* AItem);
-    // Writes AData as the item's block of ARelease. With AOwner (the owner of AData) the bytes may be handed
-    // to the stream's writing thread instead (ReleaseInBackground).
-    void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion, TStream& AData,
-                    std::unique_ptr<TFragmentMemoryStream>* AOwner = nullptr);
+    // What a block is written from: an object's data (Data; with Owner, the owner of Data, its bytes may be
+    // handed to the stream's writing thread), or a file's release (File: its prefix, then the file).
+    struct TBlockData {
+        TStream* Data = nullptr;
+        std::unique_ptr<TFragmentMemoryStream>* Owner = nullptr;
+        TFileRelease* File = nullptr;
+        int64_t Size() const;
+    };
+    // Writes AData as the item's block of ARelease, data first and header last, on this thread or, with
+    // ReleaseInBackground, on the stream's threads. A block that fails here is freed and the failure raised.
+    void WriteBlock(TObjectStorageItem* AItem, int ARelease, int AClassID, int AVersion,
+                    const TBlockData& AData);
     // Writes the block on this thread: AData, zeros up to the block's size, then the 16 header bytes.
-    void WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock, TStream& AData,
-                       const void* AHeader);
+    void WriteBlockNow(TFileStreamEx& AStream, const TObjectStorageReleaseItem& ABlock,
+                       const TBlockData& AData, const void* AHeader);
     void ReplaceBlocksOfRelease(TObjectStorageItem* AItem, int ARelease);
     // Makes a block written (or handed to the writing thread) the item's current one, of its release.
     void SetCurrentBlock(TObjectStorageItem* AItem, std::unique_ptr<TObjectStorageReleaseItem> ABlock);

@@ -7,10 +7,10 @@
 #include "catalog/EntityManager.h"
 #include "catalog/PageRangeList.h"
 #include "catalog/Products.h"
+#include "core/StorageLock.h"
 #include "core/maindefs.Pictures.h"
 #include "dunmarro/maindefs.h"
 #include "ipp/ImagePackRoutes.h"
-#include "core/StorageLock.h"
 #include "layoutmotor/Assistant.Motor.Xml.h"
 #include "layoutmotor/TemporaryProjects.h"
 #include "platform/imagepack/IEFileFormats.h"
@@ -256,6 +256,15 @@ void TCustomAssistant::ImportFrames() {
         // imported, or whose file does not open, is imported in its turn, alone (and says what is wrong with
         // its file).
         const int count = static_cast<int>(FFrames.size());
+        // A photo too large for a project's record is refused by name before any is imported.
+        for (const std::unique_ptr<TCustomFrame>& frame : FFrames) {
+            if (QFileInfo(frame->FFileName).size() > kLargestPhoto) {
+                throw Exception(
+                    QStringLiteral("La foto «%1» ocupa más de 2 GB y no cabe en un proyecto. Quítela "
+                                   "de la selección y vuelva a intentarlo.")
+                        .arg(QDir::toNativeSeparators(frame->FFileName)));
+            }
+        }
         constexpr size_t kBatch = 32;
         std::vector<TCustomFrame*> frames;
         std::vector<TCustomAlbumStorage::TImageFile> copies;
@@ -319,6 +328,22 @@ void TCustomAssistant::ImportFrames() {
     Trace(QStringLiteral("TCustomAssistant.ImportFrames() <<<"));
 }
 
+void TCustomAssistant::LeaveOutPhoto(const QString& AFileName, const QString& ACause) {
+    const QString text = QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: %2.")
+                             .arg(QDir::toNativeSeparators(AFileName), ACause);
+    WriteLog(text, 3);
+    AddMessage(text);
+}
+
+void TCustomAssistant::NoteCopyFailures() {
+    if (FStorage == nullptr) {
+        return;
+    }
+    for (const TFileStreamEx::TCopyFailure& failure : FStorage->TakeCopyFailures()) {
+        LeaveOutPhoto(failure.Source, TFileStreamEx::FailureText(failure.Error));
+    }
+}
+
 void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
     Trace(QStringLiteral("TCustomAssistant.ImportFrame() >>>"));
     Trace(QStringLiteral("FileName=") + AFrame.FFileName);
@@ -326,16 +351,29 @@ void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
         const int n = ++FImportFramesCount;
         NotifyImportFrames(MulDiv(100, n, static_cast<int>(FFrames.size())));
         Assert(FStorage != nullptr, QStringLiteral("TCustomAssistant.ImportFrame() without a project"));
-        TFileStreamEx file(AFrame.FFileName, fmOpenRead);
+        std::unique_ptr<TFileStreamEx> file;
         std::unique_ptr<TMemoryStream> converted;
         int fileType = AFrame.FFileType;
-        if (fileType == 0) {
-            fileType = FindStreamFormat(file);
-            file.SetPosition(0);
-        }
-        if (fileType == ioRAW) {
-            converted = CameraRawToJpeg(file);
-            fileType = ioJPEG;
+        try {
+            file = std::make_unique<TFileStreamEx>(AFrame.FFileName, fmOpenRead);
+            if (fileType == 0) {
+                fileType = FindStreamFormat(*file);
+                file->SetPosition(0);
+            }
+            if (fileType == ioRAW) {
+                converted = CameraRawToJpeg(*file);
+                fileType = ioJPEG;
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            // A photo that cannot be read is left out as a damaged one is: its picture is kept empty.
+            const QFileInfo info(AFrame.FFileName);
+            LeaveOutPhoto(AFrame.FFileName, !info.exists()       ? TFileStreamEx::FailureText(ENOENT)
+                                            : !info.isReadable() ? TFileStreamEx::FailureText(EACCES)
+                                                                 : e.Message());
+            file.reset();
+            converted = std::make_unique<TMemoryStream>();
         }
         // The picture is decoded from the store when first drawn, so the image object stays empty and
         // unloaded.
@@ -344,7 +382,7 @@ void TCustomAssistant::ImportFrame(TCustomFrame& AFrame) {
         {
             TStorageLock lock(*FStorage);
             FStorage->AddObject(std::move(image));
-            FStorage->SetImageStream(object, converted ? static_cast<TStream&>(*converted) : file, fileType);
+            FStorage->SetImageStream(object, converted ? static_cast<TStream&>(*converted) : *file, fileType);
             if (TObjectStorageItem* item = FStorage->Catalog().FindByObjectRef(object)) {
                 item->Loaded = false;
             }
@@ -429,6 +467,7 @@ void TCustomAssistant::FreeResources(int AGroup) {
             }
         }
         FStorage->FreeGroupResources(AGroup);
+        NoteCopyFailures();
     }
     Trace(QStringLiteral("TCustomAssistant.FreeResources() <<< Lap=%1").arg(lap.elapsed()));
 }
@@ -476,6 +515,9 @@ void TCustomAssistant::DoTerminate() {
     // The caller takes nothing from a failed run: its temporary project goes at once.
     if (FatalException() && (FAlbum != nullptr || FStorage != nullptr)) {
         CloseStorage();
+    } else if (FStorage != nullptr) {
+        // The run's last save waited for every photo's copy: the ones that failed are all known now.
+        NoteCopyFailures();
     }
     if (FDestroying) {
         return;

@@ -29,8 +29,8 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -237,8 +237,14 @@ protected:
     // Imports every photo into the store, reporting the progress.
     void ImportFrames();
     // Imports one photo: its file's bytes (a camera RAW file's as a JPEG) become a new image object of the
-    // store.
+    // store. A photo that cannot be read gets an empty picture, as a damaged one reads, and is left out.
     void ImportFrame(TCustomFrame& AFrame);
+    // The largest photo file a project's record holds.
+    static constexpr int64_t kLargestPhoto = INT32_MAX - 8;
+    // Tells, in the run log and in Message, that the photo AFileName is left out of the book, and why.
+    void LeaveOutPhoto(const QString& AFileName, const QString& ACause);
+    // Leaves out the photos whose copy into the project has failed since the last call.
+    void NoteCopyFailures();
     // Makes the run's project: a copy of the product template in the user data folder's "tmp" folder.
     void NewAlbum(const QString& ATemplate);
     // Commits the current sheet as a provisional release and frees its in-memory data. With AGroup, only the

@@ -534,8 +534,8 @@ TEST_F(AlbumStorageTest, KeptPictureFilesComeBackByteForByte) {
 // would be kept: the format code, the file's size and its bytes. Written behind, a record reads right after
 // the call (the read waits for its copy); either way the records come back as the kept files of the unloaded
 // pictures. A file that is missing or no longer of the size given is told once the others are copied, and
-// its picture gets no record; written behind, it fails the next call that hands the thread work, or the
-// commit. A record that claims more bytes than it holds gives no file.
+// its picture gets no record; written behind, its record is kept without a picture and the file is told by
+// name and cause, the project going on. A record that claims more bytes than it holds gives no file.
 TEST_F(AlbumStorageTest, PictureFilesCopiedIntoTheProjectAreKeptAsTheFilesThemselves) {
     // Longer than the copy's buffer and than a fragment, and not a multiple of either.
     QByteArray bytes(static_cast<qsizetype>(TFragmentMemoryStream::kFragmentSize + 5000), '\0');
@@ -618,14 +618,38 @@ TEST_F(AlbumStorageTest, PictureFilesCopiedIntoTheProjectAreKeptAsTheFilesThemse
                 EXPECT_EQ(Store->GetImageStream(image), nullptr);
             }
         } else {
-            // The copying thread's failure is raised by the next call that hands it work or waits for it:
-            // the rest of the files, or the commit.
-            EXPECT_THROW(
-                {
-                    Store->SetImageFiles(failing);
-                    Store->Save();
-                },
-                Exception);
+            // Each file that fails is its own record's failure, told by name and cause; the project goes on
+            // and its release completes.
+            Store->SetImageFiles(failing);
+            Store->Save(true);
+            std::vector<std::pair<QString, int>> told;
+            for (const TFileStreamEx::TCopyFailure& failure : Store->TakeCopyFailures()) {
+                told.emplace_back(failure.Source, failure.Error);
+            }
+            EXPECT_EQ(told,
+                      (std::vector<std::pair<QString, int>>{{Dir.filePath(QStringLiteral("no.jpg")), ENOENT},
+                                                            {photo, TFileStreamEx::kSourceChanged}}));
+            EXPECT_TRUE(Store->TakeCopyFailures().empty()) << "a failure is told once";
+            const int completed = Store->ReleaseNumbersAssigned();
+            std::vector<int> failingNumbers;
+            for (TLayerImage* image : more) {
+                failingNumbers.push_back(Store->GetObjectNumber(image));
+            }
+            // Reopened, the project is at that release: the sound files whole, the failed ones without a
+            // picture.
+            Reopen();
+            EXPECT_EQ(Store->ReleaseNumbersAssigned(), completed);
+            for (size_t i = 0; i < more.size(); ++i) {
+                SCOPED_TRACE(i);
+                auto* kept = dynamic_cast<TLayerImage*>(Store->GetObjectRef(failingNumbers[i], 0));
+                ASSERT_NE(kept, nullptr);
+                if (i == 0 || i == 3) {
+                    EXPECT_EQ(Record(kept).left(smallRecord.size()), smallRecord);
+                } else {
+                    EXPECT_EQ(Record(kept).left(8), record(ioJPEG, QByteArray()));
+                    EXPECT_EQ(Store->GetImageStream(kept), nullptr);
+                }
+            }
         }
     }
 

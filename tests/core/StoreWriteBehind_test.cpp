@@ -4,19 +4,21 @@
 // wrote, the file holds every release once the store is closed, and a write that fails on the thread
 // leaves the file at the last release whose blocks all reached it.
 #include "ObjectStorageFixture.h"
+#include "common/FileSizeLimit.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <csignal>
 #include <future>
+#include <thread>
 
 namespace brv::teststore {
 namespace {
+
+using brv::testing::TFileSizeLimit;
 
 // Counts the bytes that go through Write, which is the caller's thread: the writing thread writes with
 // its own calls.
@@ -154,24 +156,6 @@ TEST_F(StoreWriteBehind, AReleaseReturnsOnlyOnceTheFileNamesTheOneBeforeIt) {
     }
 }
 
-// Restores the file size limit and the signal it raises when the test ends.
-struct TFileSizeLimit {
-    rlimit Saved{};
-    void (*SavedHandler)(int) = SIG_DFL;
-    explicit TFileSizeLimit(int64_t ALimit) {
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        // Beyond the limit a write fails with EFBIG instead of ending the process.
-        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = Saved;
-        limit.rlim_cur = static_cast<rlim_t>(ALimit);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, SavedHandler);
-    }
-};
-
 TEST_F(StoreWriteBehind, AWriteThatFailsOnTheThreadIsRaisedAndNoReleaseNamesIt) {
     CreateStore();
     const int64_t size = FileSize();
@@ -199,77 +183,189 @@ TEST_F(StoreWriteBehind, AWriteThatFailsOnTheThreadIsRaisedAndNoReleaseNamesIt) 
     ExpectGeneration(reopened, 0, "reopened");
 }
 
-// Files copied behind run beside the blocks written behind. While a copy is held (its source is a pipe
-// that no one has opened for writing yet): a block written behind after it, and bytes no copy touches, read
-// at once; a completion waits for the copy; the copy's own bytes read once it has run. And a stream thrown
-// away drops the copies not yet started.
-TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWaitForThem) {
-    const QString pipe = Dir.filePath(QStringLiteral("held"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString photo = Dir.filePath(QStringLiteral("photo"));
-    const QByteArray bytes = Payload(3);
-    {
-        QFile file(photo);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
+// A copy held on a pipe that no one has opened for writing yet: the copying thread waits in its open until
+// Free opens the other end, which stays open (so that a copy that comes to the pipe later, or never, leaves
+// no one waiting); the pipe, of 0 bytes, is then copied whole.
+class THeldSource {
+public:
+    explicit THeldSource(const QString& APath) : Path(APath) {
+        Made = ::mkfifo(QFile::encodeName(Path).constData(), 0600) == 0;
     }
-    const auto frees = [&] {
-        // The held copy goes on: opening the pipe for writing lets the copier's open return, and the pipe,
-        // of 0 bytes, is copied whole.
-        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        ::close(writer);
-    };
-    const auto readAt = [](TFileStreamEx& AStream, int64_t AOffset, int64_t ACount) {
-        QByteArray result(static_cast<qsizetype>(ACount), '\0');
-        result.resize(static_cast<qsizetype>(AStream.ReadAt(AOffset, result.data(), ACount)));
-        return result;
-    };
-    constexpr auto kPatience = std::chrono::seconds(10);
+    ~THeldSource() {
+        if (FWriter >= 0) {
+            ::close(FWriter);
+        }
+    }
+    THeldSource(const THeldSource&) = delete;
+    THeldSource& operator=(const THeldSource&) = delete;
+    void Free() {
+        // Read and write: the open does not wait for a reader.
+        FWriter = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(FWriter, 0);
+    }
+    const QString Path;
+    bool Made = false;
+
+private:
+    int FWriter = -1;
+};
+
+QByteArray ReadAt(TFileStreamEx& AStream, int64_t AOffset, int64_t ACount) {
+    QByteArray result(static_cast<qsizetype>(ACount), '\0');
+    result.resize(static_cast<qsizetype>(AStream.ReadAt(AOffset, result.data(), ACount)));
+    return result;
+}
+
+// What the file holds, read past the stream and its waits.
+QByteArray RawBytes(const QString& APath, int64_t AOffset, int64_t ACount) {
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(AOffset)) {
+        return {};
+    }
+    return file.read(ACount);
+}
+
+QString WriteFile(const QString& APath, const QByteArray& ABytes) {
+    QFile file(APath);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(ABytes), ABytes.size());
+    return APath;
+}
+
+// Files copied behind run beside the blocks written behind. While a copy is held: a block written behind
+// after it, and bytes no copy touches, read at once; a completion returns only once the copy before it is in
+// the file; the copy's own bytes read once it has run. And a stream thrown away drops the copies not yet
+// started.
+TEST_F(StoreWriteBehind, CopiesRunBesideTheBlocksWrittenBehindAndCompletionsWaitForThem) {
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
+    ASSERT_TRUE(held.Made);
+    const QByteArray bytes = Payload(3);
+    const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), bytes);
 
     {
         TFileStreamEx stream(Path, fmCreate);
-        stream.CopyBehind(0, "held", pipe, 0, 0, 100, "H1");
+        stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
         stream.CopyBehind(200, "p:", photo, bytes.size(), 0, 150, "H2");
         auto block = std::make_unique<TFragmentMemoryStream>();
         block->WriteBuffer("block", 5);
         stream.WriteBehind(300 + bytes.size(), std::move(block), 3, 290 + bytes.size(), "B");
-        auto written = std::async(std::launch::async, [&] { return readAt(stream, 300 + bytes.size(), 8); });
-        const bool readAtOnce = written.wait_for(kPatience) == std::future_status::ready;
-        EXPECT_TRUE(readAtOnce) << "a block written behind waited for the copies queued before it";
-        auto completion =
-            std::async(std::launch::async, [&] { stream.WriteAfterFlushAsync(400 + bytes.size(), "C", 1); });
-        EXPECT_EQ(completion.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        // Would wait for ever behind the held copy if it waited for it.
+        EXPECT_EQ(ReadAt(stream, 300 + bytes.size(), 8), QByteArray("block\0\0\0", 8));
+        QByteArray copiedWhenCompleted;
+        auto completion = std::async(std::launch::async, [&] {
+            stream.WriteAfterFlushAsync(400 + bytes.size(), "C", 1);
+            copiedWhenCompleted = RawBytes(Path, 100, 2);
+        });
+        EXPECT_NE(completion.wait_for(std::chrono::seconds(0)), std::future_status::ready)
             << "a completion went ahead of a copy queued before it";
-        frees();
-        ASSERT_EQ(completion.wait_for(kPatience), std::future_status::ready);
+        held.Free();
         completion.get();
-        if (readAtOnce) {
-            EXPECT_EQ(written.get(), QByteArray("block\0\0\0", 8));
-        }
-        EXPECT_EQ(readAt(stream, 0, 4), QByteArray("held"));
-        EXPECT_EQ(readAt(stream, 100, 2), QByteArray("H1"));
-        EXPECT_EQ(readAt(stream, 200, 2 + bytes.size()), "p:" + bytes);
-        EXPECT_EQ(readAt(stream, 150, 2), QByteArray("H2"));
+        EXPECT_EQ(copiedWhenCompleted, QByteArray("H1")) << "a completion returned before the copy before it";
+        EXPECT_EQ(ReadAt(stream, 0, 4), QByteArray("held"));
+        EXPECT_EQ(ReadAt(stream, 100, 2), QByteArray("H1"));
+        EXPECT_EQ(ReadAt(stream, 200, 2 + bytes.size()), "p:" + bytes);
+        EXPECT_EQ(ReadAt(stream, 150, 2), QByteArray("H2"));
         stream.Flush();
     }
 
     // Thrown away while the first copy is held: the copies after it are never written.
     {
+        THeldSource held(Dir.filePath(QStringLiteral("held again")));
+        ASSERT_TRUE(held.Made);
         TFileStreamEx stream(Path, fmCreate);
-        stream.CopyBehind(0, "held", pipe, 0, 0, 100, "H1");
+        stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
         for (int i = 1; i <= 3; ++i) {
             const int64_t at = i * (bytes.size() + 1000);
             stream.CopyBehind(at, "p:", photo, bytes.size(), 0, at - 16, "H");
         }
         auto abandoned = std::async(std::launch::async, [&] { stream.AbandonWrites(); });
-        EXPECT_EQ(abandoned.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
-            << "the copy being written must be waited for";
-        frees();
-        ASSERT_EQ(abandoned.wait_for(kPatience), std::future_status::ready);
+        // A read of a copy still queued returns once the abandoning has begun, and says so.
+        EXPECT_THROW(ReadAt(stream, bytes.size() + 1000, 1), Exception);
+        held.Free();
+        abandoned.get();
         EXPECT_THROW(stream.Flush(), Exception);
     }
     EXPECT_LE(QFileInfo(Path).size(), 102);
+}
+
+// Threads other than the owner read the stream beside it (decodes read the photos' records) while the owner
+// starts the stream's threads and a copy fails. A copy whose file cannot be read fails alone: its block is
+// written with what stands in for the file, the readers waiting for it read that, the failure is told once
+// by the file's name and cause, and the stream goes on writing.
+TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRead) {
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
+    ASSERT_TRUE(held.Made);
+    const QByteArray bytes = Payload(5);
+    const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), bytes);
+    constexpr int64_t kAt = 4096;  // the failing copy's bytes
+    const QByteArray instead("none");
+    const int64_t end = kAt + 2 + bytes.size() + 1 + 10;  // its prefix, the size it was given, its zeros
+    constexpr int kReaders = 4;
+
+    TFileStreamEx stream(Path, fmCreate);
+    std::vector<std::future<QByteArray>> readers;
+    std::atomic<int> reading{0};
+    // The first copy starts the copying thread; the second, behind it, has grown by a byte since its size
+    // was taken.
+    stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
+    stream.CopyBehind(kAt, "p:", photo, bytes.size() + 1, 10, kAt - 16, "H2", instead);
+    for (int i = 0; i < kReaders; ++i) {
+        readers.push_back(std::async(std::launch::async, [&] {
+            ++reading;
+            return ReadAt(stream, kAt, end - kAt);
+        }));
+    }
+    // While they read, the first block written behind starts the writing thread.
+    auto block = std::make_unique<TFragmentMemoryStream>();
+    block->WriteBuffer("after", 5);
+    stream.WriteBehind(2 * kAt + bytes.size(), std::move(block), 0, 2 * kAt + bytes.size() - 16, "B");
+    // The held copy goes on once every reader has set out; each then reads what the failed copy left.
+    std::thread freeing([&] {
+        while (reading.load(std::memory_order_relaxed) < kReaders) {
+            std::this_thread::yield();
+        }
+        held.Free();
+    });
+    QByteArray expected = instead + QByteArray(static_cast<qsizetype>(end - kAt - instead.size()), '\0');
+    for (auto& reader : readers) {
+        EXPECT_EQ(reader.get(), expected);
+    }
+    freeing.join();
+    EXPECT_EQ(ReadAt(stream, kAt - 16, 2), QByteArray("H2")) << "the failed copy's block is whole";
+    EXPECT_EQ(ReadAt(stream, 2 * kAt + bytes.size(), 5), QByteArray("after"));
+    const std::vector<TFileStreamEx::TCopyFailure> failures = stream.TakeCopyFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].Source, photo);
+    EXPECT_EQ(failures[0].Error, TFileStreamEx::kSourceChanged);
+    EXPECT_EQ(failures[0].Offset, kAt);
+    EXPECT_TRUE(stream.TakeCopyFailures().empty());
+    stream.WriteAfterFlushAsync(8, "C", 1);
+    EXPECT_NO_THROW(stream.Flush()) << "a source that cannot be read is not the file's failure";
+    EXPECT_EQ(RawBytes(Path, 8, 1), QByteArray("C"));
+}
+
+// Abandoning the writes wakes those who wait for bytes still to be written: they hear of it at once, not
+// when the copy being written ends.
+TEST_F(StoreWriteBehind, AbandoningWakesTheWaiters) {
+    THeldSource held(Dir.filePath(QStringLiteral("held")));
+    ASSERT_TRUE(held.Made);
+    const QString photo = WriteFile(Dir.filePath(QStringLiteral("photo")), Payload(1));
+    TFileStreamEx stream(Path, fmCreate);
+    stream.CopyBehind(0, "held", held.Path, 0, 0, 100, "H1");
+    stream.CopyBehind(4096, "p:", photo, kPayload, 0, 4080, "H2");
+    std::atomic<bool> waiting{false};
+    auto waiter = std::async(std::launch::async, [&] {
+        waiting = true;
+        return ReadAt(stream, 4096, 2);
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    auto abandoned = std::async(std::launch::async, [&] { stream.AbandonWrites(); });
+    // The held copy is not let go until the waiter has heard: a waiter left asleep waits here for ever.
+    EXPECT_THROW(waiter.get(), Exception);
+    held.Free();
+    abandoned.get();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "album/Album.Storage.h"
 #include "album/Album.h"
 #include "album/Frames.h"
+#include "common/FileSizeLimit.h"
+#include "core/StorageLock.h"
 #include "platform/imagepack/IEIO.h"
 #include "rtl/Streams.h"
 
@@ -30,6 +32,7 @@ namespace brv {
 namespace {
 
 using motortest::TMotorTest;
+using testing::TFileSizeLimit;
 
 // A motor whose run is given by the test.
 class TTestMotor : public TCustomAssistant {
@@ -71,6 +74,13 @@ protected:
         TFileStreamEx file(name, fmCreate);
         io.SaveToStream(file, AFileType);
         return name;
+    }
+    static Frames::TFrameList PhotoList(const QStringList& AFiles) {
+        Frames::TFrameList photos;
+        for (const QString& file : AFiles) {
+            photos.Add(std::make_unique<Frames::TFrame>(file));
+        }
+        return photos;
     }
     static QByteArray FileBytes(const QString& AName) {
         QFile file(AName);
@@ -147,10 +157,7 @@ TEST_F(MotorBaseTest, ImportStoresEachPhotoAsItsFileWithProgress) {
     const QStringList files{Photo(QStringLiteral("uno.jpg"), 40, 30, 3),
                             Photo(QStringLiteral("dos.png"), 30, 40, 8),
                             Photo(QStringLiteral("tres.jpg"), 16, 16, 3)};
-    Frames::TFrameList photos;
-    for (const QString& file : files) {
-        photos.Add(std::make_unique<Frames::TFrame>(file));
-    }
+    Frames::TFrameList photos = PhotoList(files);
     TTestMotor motor;
     motor.SetID(42);
     motor.SetFrames(photos);
@@ -294,13 +301,125 @@ TEST_F(MotorBaseTest, AFailedRunDeletesItsTemporaryProject) {
     motor.Body = [&](TTestMotor& AMotor) {
         AMotor.NewAlbum(Template);
         EXPECT_EQ(TemporaryProjects().size(), 1);
-        AMotor.ImportFrames();  // the second photo's file is gone
+        AMotor.ImportFrames();  // the second photo's file is gone: it is left out
+        throw Exception(QStringLiteral("el diseño ha fallado"));
     };
     Run(motor);
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(albumAtEnd);
     EXPECT_TRUE(projectsAtEnd.isEmpty());
     EXPECT_EQ(motor.Storage(), nullptr);
+}
+
+// A photo that cannot be read as it is imported (cut short or replaced while it is copied, gone, not a
+// photo any more) is left out, named with the cause, and the run goes on; its picture reads as a damaged
+// one does (empty), the others whole. A photo too large for a project is refused by name before any photo
+// is copied; a project that cannot be written names its folder and the cause, not a photo.
+TEST_F(MotorBaseTest, ImportFailuresNameThePhotoOrTheFolderAndTheCause) {
+    const QString folder = QFileInfo(UserDataFolder + QStringLiteral("/tmp/x")).absolutePath();
+    struct TCase {
+        const char* name;
+        std::function<void(const QStringList&)> beforeRun;      // once the photos are chosen
+        std::function<void(const QStringList&, int)> onReport;  // at each import report
+        bool diskFull;    // no file grows past the project's size after the template is copied
+        QString failure;  // of the run; empty: none
+        QString message;  // what the run says otherwise
+        int leftOut;      // the photo with no picture, or -1
+    };
+    const QString second = QDir::toNativeSeparators(Dir.filePath(QStringLiteral("dos.jpg")));
+    const TCase cases[] = {
+        {"cut short while it is copied", nullptr,
+         [](const QStringList& AFiles, int APercent) {
+             // The report of the second photo comes once its size is taken and before it is copied.
+             if (APercent == 67) {
+                 QFile::resize(AFiles[1], 100);
+             }
+         },
+         false, QString(),
+         QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: el archivo ha cambiado "
+                        "mientras se copiaba (se ha acortado o se ha sustituido por otro).")
+             .arg(second),
+         1},
+        {"gone before the run", [](const QStringList& AFiles) { QFile::remove(AFiles[1]); }, nullptr, false,
+         QString(),
+         QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: el archivo ya no existe.")
+             .arg(second),
+         1},
+        {"over 2 GB",
+         [](const QStringList& AFiles) {
+             // Sparse: it takes no room on the disk.
+             QFile file(AFiles[1]);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize((int64_t(1) << 31) + 1));
+         },
+         nullptr, false,
+         QStringLiteral("La foto «%1» ocupa más de 2 GB y no cabe en un proyecto. Quítela de la selección y "
+                        "vuelva a intentarlo.")
+             .arg(second),
+         QString(), -1},
+        {"the disk full", nullptr, nullptr, true,
+         QStringLiteral(
+             "No se ha podido escribir el archivo «%1» en la carpeta «%2»: el archivo ha llegado al "
+             "tamaño más grande que el sistema permite."),
+         QString(), -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList files{Photo(QStringLiteral("uno.jpg"), 40, 30, 3),
+                                Photo(QStringLiteral("dos.jpg"), 300, 200, 3),
+                                Photo(QStringLiteral("tres.jpg"), 16, 16, 3)};
+        Frames::TFrameList photos = PhotoList(files);
+        TTestMotor motor;
+        motor.SetFrames(photos);
+        if (c.beforeRun) {
+            c.beforeRun(files);
+        }
+        motor.OnImportFrames = [&](TCustomAssistant*, int APercent) {
+            if (c.onReport) {
+                c.onReport(files, APercent);
+            }
+        };
+        QString projectName;
+        TCustomAlbumStorage* storage = nullptr;
+        motor.OnTerminate = [&](TThread* AThread) {
+            if (!AThread->FatalException()) {
+                storage = motor.Storage();
+                motor.SetAlbum(nullptr);
+            }
+        };
+        motor.Body = [&](TTestMotor& AMotor) {
+            AMotor.NewAlbum(Template);
+            projectName = QFileInfo(AMotor.Storage()->FileName()).fileName();
+            std::unique_ptr<TFileSizeLimit> limit;
+            if (c.diskFull) {
+                limit = std::make_unique<TFileSizeLimit>(QFileInfo(AMotor.Storage()->FileName()).size());
+            }
+            AMotor.ImportFrames();
+            TStorageLock lock(*AMotor.Storage());
+            AMotor.Storage()->Save(true);  // as a run ends: waits for every copy
+        };
+        Run(motor);
+        std::unique_ptr<TCustomAlbumStorage> owned(storage);
+        if (!c.failure.isEmpty()) {
+            EXPECT_EQ(motor.FatalExceptionMessage(),
+                      c.diskFull ? c.failure.arg(projectName, folder) : c.failure);
+            continue;
+        }
+        ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+        EXPECT_EQ(motor.Message(), c.message);
+        ASSERT_NE(storage, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            std::unique_ptr<TMemoryStream> kept = storage->GetImageStream(motor.Frames()[size_t(i)]->Bitmap);
+            if (i == c.leftOut) {
+                EXPECT_EQ(kept, nullptr);
+            } else {
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(QByteArray(static_cast<const char*>(kept->Memory()), int(kept->Size())),
+                          FileBytes(files[i]));
+            }
+        }
+    }
 }
 
 // What dead processes left is cleared: their temporary projects, cover stores and runs' folders; what is

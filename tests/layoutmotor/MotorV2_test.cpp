@@ -191,6 +191,37 @@ TEST_F(MotorV2Test, EachBoxTakesAPhotoOfItsOrientationFromTheNextOnes) {
     }
 }
 
+// A photo cut short while it is copied into the project is left out as a damaged photo is: its box takes it
+// by name with no picture, the run says which photo and why, and the rest of the book is made.
+TEST_F(MotorV2Test, APhotoCutShortAsItIsCopiedIsLeftOutAndTheBookIsMade) {
+    const QString product = ProductTemplate({{{{1, 4}}, {kLandscape, kLandscape, kLandscape}}});
+    TAssistantv2 motor;
+    Photos(motor, QStringLiteral("LLL"));
+    const QString cut = Dir.filePath(QStringLiteral("f1.png"));
+    motor.OnImportFrames = [&](TCustomAssistant*, int APercent) {
+        // Its report comes once its size is taken and before it is copied.
+        if (APercent == 67) {
+            QFile::resize(cut, 10);
+        }
+    };
+    Run(motor, Style(), product);
+    ASSERT_FALSE(motor.FatalException()) << motor.FatalExceptionMessage().toStdString();
+    EXPECT_EQ(BoxPhotos(motor, 0), (QStringList{"f0.png", "f1.png", "f2.png"}));
+    EXPECT_EQ(motor.Message(),
+              QStringLiteral("La foto «%1» no se ha podido leer y queda fuera del libro: el archivo "
+                             "ha cambiado mientras se copiaba (se ha acortado o se ha sustituido "
+                             "por otro).")
+                  .arg(QDir::toNativeSeparators(cut)));
+    TLayerList* layers = motor.Album()->Sheets()->Get(0)->Layers();
+    std::vector<bool> pictured;
+    for (int i = 0; i < layers->Count(); ++i) {
+        if (auto* box = dynamic_cast<TFrameBox*>(layers->Get(i)); box != nullptr && !box->Background()) {
+            pictured.push_back(box->Frame() != nullptr && !box->Frame()->IsEmpty());
+        }
+    }
+    EXPECT_EQ(pictured, (std::vector<bool>{true, false, true}));
+}
+
 // The choice among several templates follows the rules; a lone candidate is taken unexamined.
 TEST_F(MotorV2Test, TemplateChoiceFollowsTheRules) {
     Layout(7001, QStringLiteral("dos-apaisadas"), {4}, {{10, 10, 60, 40}, {10, 50, 60, 80}});
