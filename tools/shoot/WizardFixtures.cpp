@@ -35,6 +35,8 @@
 #include "wizard/Catalog.ProductFamily.View.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -309,6 +311,13 @@ void RegisterBoth(const QString& AName,
             APage.Rules().RatioPer = 0.2;
             APage.ChangeOrderType(1);
             APage.AppendImages(files);
+            // The photos are read off the window's thread and added from its loop: the picture shows them all.
+            QElapsedTimer waited;
+            waited.start();
+            while (APage.Reading() && waited.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(2);
+            }
         });
     });
     RegisterBoth(QStringLiteral("wizard-filling"), [](const QSize& ASize) {
