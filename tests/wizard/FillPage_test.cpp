@@ -225,13 +225,12 @@ TEST_F(TFillPageTest, PhotoBookIsFilledAndHandedOver) {
 TEST_F(TFillPageTest, FailedRunOffersTheWayBackAndLeavesNoProject) {
     ToPhotos();
     TAssistantOpenMediaFrm& photos = *Dlg->OpenMediaPage();
-    // The photos go before the run imports them.
+    // A photo grows past what a project holds before the run imports it (sparse: it takes no room), which
+    // fails the run by name. (A photo that is gone or unreadable is only left out: the book is made.)
     const QStringList files = MakePhotos(30);
     photos.AppendImages(files);
     WaitForPhotos(photos);
-    for (const QString& file : files) {
-        QFile::remove(file);
-    }
+    ASSERT_TRUE(QFile::resize(files[1], (int64_t(1) << 31) + 1));
     Dlg->SetCoverTitle(QStringLiteral("Mi viaje"));
     photos.NextButtonClick();
     Dlg->SheetPage()->BorderLst()->setCurrentIndex(Dlg->SheetPage()->BorderLst()->findData(15));
