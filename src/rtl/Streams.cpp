@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <typeinfo>
 
 namespace brv {
 
@@ -58,14 +57,53 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 
 namespace {
 
-// The chunk that CopyFrom moves between two streams that are not in memory. Each thread keeps its own,
-// made once and never cleared: a copy costs neither an allocation nor the zero fill of a fresh block.
+// The chunk that a copy moves between two streams that are not in memory. Each thread keeps one, made once
+// and never cleared: a copy costs neither an allocation nor the zero fill of a fresh block.
 constexpr int64_t kCopyChunk = 1 << 20;
 
-struct TCopyChunk {
-    std::unique_ptr<char[]> Bytes{new char[kCopyChunk]};  // left uninitialised: every byte is read first
-    bool InUse = false;
+// The thread's kept chunk while a copy holds it. A stream whose Read or Write copies again on the same
+// thread finds it taken and gets a chunk of its own.
+class TCopyChunk {
+public:
+    explicit TCopyChunk(int64_t ACount) {
+        thread_local TKept kept;
+        if (kept.InUse) {
+            FOwn.reset(new char[static_cast<size_t>(std::min(ACount, kCopyChunk))]);
+            FBytes = FOwn.get();
+        } else {
+            kept.InUse = true;
+            FKept = &kept;
+            FBytes = kept.Bytes.get();
+        }
+    }
+    ~TCopyChunk() {
+        if (FKept != nullptr) {
+            FKept->InUse = false;
+        }
+    }
+    TCopyChunk(const TCopyChunk&) = delete;
+    TCopyChunk& operator=(const TCopyChunk&) = delete;
+
+    char* Bytes() const { return FBytes; }
+
+private:
+    struct TKept {
+        std::unique_ptr<char[]> Bytes{new char[kCopyChunk]};  // left uninitialised: every byte is read first
+        bool InUse = false;
+    };
+    TKept* FKept = nullptr;
+    std::unique_ptr<char[]> FOwn;
+    char* FBytes = nullptr;
 };
+
+// How much the stream holds from its position on; -1 when it cannot tell.
+int64_t BytesLeft(TStream& AStream) {
+    try {
+        return AStream.Size() - AStream.Position();
+    } catch (const Exception&) {
+        return -1;
+    }
+}
 
 }  // namespace
 
@@ -80,76 +118,24 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
         return 0;
     }
-    // From memory: written straight from the source's bytes. Only the plain memory streams: a class made
-    // from them may read otherwise.
-    if (&source != this && (typeid(source) == typeid(TMemoryStream) || typeid(source) == typeid(TBytesStream))) {
-        auto* memory = static_cast<TCustomMemoryStream*>(&source);
-        const int64_t position = memory->Position();
-        if (memory->Size() - position < count) {
-            throw EReadError(QStringLiteral("Stream read error"));
-        }
-        WriteBuffer(static_cast<const char*>(memory->Memory()) + position, count);
-        memory->Seek(count, TSeekOrigin::soCurrent);
-        return count;
-    }
-    // Into a plain growable memory stream: read straight into its block, grown once, when the source holds
-    // that much; a source that holds less fails at once, so that a count read from a damaged file grows
-    // nothing. How much the source holds from its position on; -1 when it cannot tell.
-    const auto available = [&source]() -> int64_t {
-        try {
-            return source.Size() - source.Position();
-        } catch (const Exception&) {
-            return -1;
-        }
-    };
-    const int64_t held = typeid(*this) == typeid(TMemoryStream) ? available() : -1;
-    if (held >= 0 && held < count) {
-        throw EReadError(QStringLiteral("Stream read error"));  // short: nothing is grown or written
-    }
-    if (held >= count) {
-        auto* target = static_cast<TMemoryStream*>(this);
-        const int64_t position = target->Position();
-        const int64_t oldSize = target->Size();
-        if (position + count > oldSize) {
-            target->SetSize(position + count);
-        }
-        try {
-            source.ReadBuffer(static_cast<char*>(target->Memory()) + position, count);
-        } catch (...) {
-            if (target->Size() != oldSize) {
-                target->SetSize(oldSize);
-            }
-            target->SetPosition(position);
-            throw;
-        }
-        target->SetPosition(position + count);
-        return count;
-    }
-    thread_local TCopyChunk kept;
-    // A stream whose Read or Write copies again on this thread gets a chunk of its own.
-    std::unique_ptr<char[]> own;
-    if (kept.InUse) {
-        own.reset(new char[static_cast<size_t>(std::min(count, kCopyChunk))]);
-    }
-    char* buffer = own != nullptr ? own.get() : kept.Bytes.get();
-    struct TUse {
-        bool* Flag;
-        ~TUse() {
-            if (Flag != nullptr) {
-                *Flag = false;
-            }
-        }
-    } use{own != nullptr ? nullptr : &kept.InUse};
-    if (use.Flag != nullptr) {
-        *use.Flag = true;
-    }
-    for (int64_t left = count; left > 0;) {
-        const int64_t n = std::min(left, kCopyChunk);
-        source.ReadBuffer(buffer, n);
-        WriteBuffer(buffer, n);
-        left -= n;
+    if (&source == this) {
+        TStream::WriteTo(*this, count);  // reads and writes move one position: only the chunk keeps them apart
+    } else {
+        ReadFrom(source, count);
     }
     return count;
+}
+
+void TStream::ReadFrom(TStream& source, int64_t count) { source.WriteTo(*this, count); }
+
+void TStream::WriteTo(TStream& target, int64_t count) {
+    const TCopyChunk chunk(count);
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, kCopyChunk);
+        ReadBuffer(chunk.Bytes(), n);
+        target.WriteBuffer(chunk.Bytes(), n);
+        left -= n;
+    }
 }
 
 QByteArray TStream::ReadBytes(int64_t count) {
@@ -202,9 +188,20 @@ int64_t TCustomMemoryStream::WriteGrowing(const void* buffer, int64_t count) {
         SetSize(end);  // the subclass grows the block and points FMemory at it
         FPosition = position;
     }
-    std::memcpy(static_cast<char*>(FMemory) + FPosition, buffer, static_cast<size_t>(count));
+    char* const at = static_cast<char*>(FMemory) + FPosition;
+    if (at != buffer) {  // a copy read in place is already there
+        std::memcpy(at, buffer, static_cast<size_t>(count));
+    }
     FPosition = end;
     return count;
+}
+
+void TCustomMemoryStream::WriteTo(TStream& target, int64_t count) {
+    if (FSize - FPosition < count) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    target.WriteBuffer(static_cast<const char*>(FMemory) + FPosition, count);
+    FPosition += count;
 }
 
 void TCustomMemoryStream::SaveToStream(TStream& stream) { stream.WriteBuffer(FMemory, FSize); }
@@ -263,14 +260,18 @@ void TMemoryStream::SetCapacity(int64_t capacity) {
     FCapacity = static_cast<int64_t>(size);
 }
 
+void TMemoryStream::Reserve(int64_t size) {
+    if (size > FCapacity) {
+        // Grow by at least a quarter so that appending stays linear.
+        SetCapacity(std::max(size, FCapacity + FCapacity / 4 + 8192));
+    }
+}
+
 void TMemoryStream::SetSize(int64_t newSize) {
     if (newSize < 0) {
         throw EStreamError(QStringLiteral("Invalid stream size"));
     }
-    if (newSize > FCapacity) {
-        // Grow by at least a quarter so that appending stays linear.
-        SetCapacity(std::max(newSize, FCapacity + FCapacity / 4 + 8192));
-    }
+    Reserve(newSize);
     FSize = newSize;
     if (FPosition > newSize) {
         FPosition = newSize;
@@ -278,6 +279,24 @@ void TMemoryStream::SetSize(int64_t newSize) {
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) { return WriteGrowing(buffer, count); }
+
+// Only an append: the bytes are read into the room past the end, where nothing the stream holds changes
+// until Write takes them. A source that holds less fails before anything is grown or read, so that a
+// count read from a damaged file grows nothing; one that cannot tell is copied a chunk at a time.
+void TMemoryStream::ReadFrom(TStream& source, int64_t count) {
+    const int64_t held = FPosition == FSize ? BytesLeft(source) : -1;
+    if (held >= 0 && held < count) {
+        throw EReadError(QStringLiteral("Stream read error"));
+    }
+    if (held < 0) {
+        TStream::ReadFrom(source, count);
+        return;
+    }
+    Reserve(FSize + count);
+    char* const room = static_cast<char*>(FMemory) + FSize;
+    source.ReadBuffer(room, count);
+    WriteBuffer(room, count);
+}
 
 void TMemoryStream::Clear() {
     SetCapacity(0);

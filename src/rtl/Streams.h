@@ -55,12 +55,22 @@ public:
 
     QByteArray ReadBytes(int64_t count);
     void WriteBytes(const QByteArray& bytes) { WriteBuffer(bytes.constData(), bytes.size()); }
+
+protected:
+    // The two halves of CopyFrom, each overridden by a stream that can skip the copy's chunk. The target
+    // is asked first; by default it hands the copy to the source's WriteTo. Every byte still enters the
+    // target through its Write, so a stream that refuses a write refuses a copy as well.
+    // Reads count bytes of source, from its position, into this stream at its position.
+    virtual void ReadFrom(TStream& source, int64_t count);
+    // Writes count bytes of this stream, from its position, to target; by default a chunk at a time.
+    virtual void WriteTo(TStream& target, int64_t count);
 };
 
 // A stream over one contiguous block that it does not resize by itself.
 class TCustomMemoryStream : public TStream {
 public:
-    int64_t Read(void* buffer, int64_t count) override;
+    // Final: WriteTo hands out the block itself, so no subclass may read otherwise.
+    int64_t Read(void* buffer, int64_t count) final;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return FSize; }
 
@@ -69,6 +79,8 @@ public:
     void SaveToFile(const QString& fileName);
 
 protected:
+    // Writes the source's next count bytes from its block, or raises EReadError when it holds fewer.
+    void WriteTo(TStream& target, int64_t count) override;
     void SetPointer(void* memory, int64_t size);
     // Writes at the position, growing the stream through SetSize first when the write passes its end.
     int64_t WriteGrowing(const void* buffer, int64_t count);
@@ -92,8 +104,14 @@ public:
     void LoadFromStream(TStream& stream);
     void LoadFromFile(const QString& fileName);
 
+protected:
+    // Appended copies are read straight into the block's spare room and then written in place.
+    void ReadFrom(TStream& source, int64_t count) override;
+
 private:
     void SetCapacity(int64_t capacity);
+    // Makes room for size bytes without changing what the stream holds.
+    void Reserve(int64_t size);
     int64_t FCapacity = 0;
 };
 

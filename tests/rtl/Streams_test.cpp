@@ -145,6 +145,47 @@ TEST(Streams, CopyFromEveryKindOfStream) {
     }
 }
 
+// A memory stream that refuses writes (a full disk) refuses a copy from any source: the copy's bytes reach
+// it through its Write, even where they are read straight into its block. What it took are the source's
+// first bytes; a plain memory stream made from the same class takes the whole copy.
+TEST(Streams, ACopyIntoAStreamThatRefusesWritesRaises) {
+    QTemporaryDir dir;
+    const QString fileName = QDir(dir.path()).filePath(QStringLiteral("bytes.bin"));
+    constexpr int64_t kSize = (int64_t(3) << 20) / 2;  // a chunk and a half
+    constexpr int64_t kRoom = 1000003;
+    QByteArray bytes(static_cast<qsizetype>(kSize), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    {
+        TFileStream file(fileName, fmCreate);
+        file.WriteBytes(bytes);
+    }
+    TMemoryStream memory;
+    memory.WriteBytes(bytes);
+    TBytesStream held(bytes);
+    TFileStream file(fileName, fmOpenRead);
+    TFileStream inner(fileName, fmOpenRead);
+    TCopyingStream copying(inner);  // not in memory, and its reads copy again
+    const struct {
+        const char* name;
+        TStream& source;
+    } sources[] = {{"memory", memory}, {"bytes", held}, {"file", file}, {"copying", copying}};
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.name);
+        TShortStream full(kRoom);
+        c.source.SetPosition(0);
+        EXPECT_THROW(full.CopyFrom(c.source, kSize), EWriteError);
+        EXPECT_EQ(full.Size(), kRoom);
+        EXPECT_EQ(QByteArray(static_cast<const char*>(full.Memory()), static_cast<qsizetype>(full.Size())),
+                  bytes.left(kRoom));
+
+        TShortStream roomy(kSize);
+        EXPECT_EQ(roomy.CopyFrom(c.source, 0), kSize);
+        EXPECT_EQ(QByteArray(static_cast<const char*>(roomy.Memory()), static_cast<qsizetype>(roomy.Size())), bytes);
+    }
+}
+
 TEST(Streams, FileStreamRoundTripAndErrors) {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("a.bin"));
