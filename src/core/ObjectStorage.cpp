@@ -1012,7 +1012,7 @@ std::unique_ptr<TObjectStorageReleaseItem> TObjectStorage::GetFreeBlock(int64_t 
             throw Exception(QStringLiteral("TObjectStorage.GetFreeBlock(Size=%1) too large").arg(Size));
         }
         try {
-            WriteFreeHeader(result.get(), OrderEveryWrite());
+            WriteFreeHeader(result.get(), OrderEveryWrite(), true);
         } catch (...) {
             // Part of a header may have reached the disk: the file ends where it ended before.
             try {
@@ -1031,7 +1031,7 @@ void TObjectStorage::WriteFreeBlock(TObjectStorageReleaseItem* ARelease) {
     WriteFreeHeader(ARelease, true);
 }
 
-void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush) {
+void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush, bool AAppended) {
     Trace([&] {
         return QStringLiteral("TObjectStorage.WriteFreeBlock()\nARelease.Size=%1, ARelease.Position=%2")
             .arg(ARelease->Size)
@@ -1040,7 +1040,12 @@ void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool A
     TFileStreamEx& stream = Stream();
     const int64_t at = ARelease->Position - kBlockHeaderSize;
     const TBlockHeader header{0, 0, 0, static_cast<int32_t>(ARelease->Size)};
-    if (!AFlush && FReleaseInBackground && !OrderEveryWrite()) {
+    // A block added at the end lies past every byte queued for the stream's thread: its header is written
+    // here, at once and without waiting. The block's own bytes may be written at once too (those a record
+    // refers to), and a process killed before the thread came to a queued header would leave them behind a
+    // header of zeros, which no opening can tell from damage: every block's start holds a header before
+    // anything lies past it.
+    if (!AFlush && FReleaseInBackground && !OrderEveryWrite() && !AAppended) {
         // The header of a block about to be written behind goes the same way, ahead of the block: written
         // here it would wait for the thread's write in progress, which holds the file.
         stream.WriteBehind(at, nullptr, 0, at,

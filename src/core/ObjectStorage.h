@@ -446,7 +446,8 @@ private:
     // While no release is completed, opening keeps every block: each block then reaches the disk data
     // first and header last, with a flush after each. Afterwards only the release's end is flushed.
     bool OrderEveryWrite() const { return FReleaseNumbersAssigned == 0; }
-    void WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush);
+    // AAppended: the block was added at the end of the file, past every byte queued for the stream's thread.
+    void WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool AFlush, bool AAppended = false);
     // The store's own file to disk: at once, or started in the background; neither when not Durable.
     void SyncFile();
     void SyncFileAsync();

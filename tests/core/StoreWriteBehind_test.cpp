@@ -344,6 +344,118 @@ TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRea
     EXPECT_EQ(RawBytes(Path, 8, 1), QByteArray("C"));
 }
 
+// Keeps what the store hands to the writing thread until Release: the file meanwhile is what a process
+// killed before the thread came to those jobs leaves.
+class THoldingStream : public TFileStreamEx {
+public:
+    using TFileStreamEx::TFileStreamEx;
+
+    void WriteBehind(int64_t Offset, std::unique_ptr<TFragmentMemoryStream> AData, int64_t AZeros,
+                     int64_t AHeaderOffset, const QByteArray& AHeader) override {
+        FHeld.push_back({false, Offset, std::move(AData), AZeros, AHeaderOffset, AHeader});
+    }
+    void WriteAfterFlushAsync(int64_t Offset, const void* Buffer, int Count) override {
+        FHeld.push_back({true, Offset, nullptr, 0, 0, QByteArray(static_cast<const char*>(Buffer), Count)});
+    }
+    // The end of the file counts the bytes held, as it counts those queued.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Origin == TSeekOrigin::soEnd) {
+            int64_t end = TFileStreamEx::Seek(0, TSeekOrigin::soEnd);
+            for (const THeld& job : FHeld) {
+                if (!job.Completion) {
+                    end = std::max<int64_t>({end, job.Offset + job.Zeros + (job.Data ? job.Data->Size() : 0),
+                                             job.HeaderOffset + job.Bytes.size()});
+                }
+            }
+            return TFileStreamEx::Seek(end + Offset, TSeekOrigin::soBeginning);
+        }
+        return TFileStreamEx::Seek(Offset, Origin);
+    }
+    int HeldCount() const { return int(FHeld.size()); }
+    // Hands the first job held to the thread and waits until it is written.
+    void ReleaseOne() {
+        THeld job = std::move(FHeld.front());
+        FHeld.erase(FHeld.begin());
+        if (job.Completion) {
+            TFileStreamEx::WriteAfterFlushAsync(job.Offset, job.Bytes.constData(), int(job.Bytes.size()));
+        } else {
+            TFileStreamEx::WriteBehind(job.Offset, std::move(job.Data), job.Zeros, job.HeaderOffset, job.Bytes);
+        }
+        WaitWritten();
+    }
+
+private:
+    struct THeld {
+        bool Completion;
+        int64_t Offset;
+        std::unique_ptr<TFragmentMemoryStream> Data;
+        int64_t Zeros;
+        int64_t HeaderOffset;
+        QByteArray Bytes;  // the header, or a completion's bytes
+    };
+    std::vector<THeld> FHeld;
+};
+
+// A store whose records refer to their payload, as a layer's record refers to its picture: the record's
+// bytes are written into the file at once and only the rest of the block goes to the thread.
+class THoldingStorage : public TTestStorage {
+public:
+    THoldingStream* Stream = nullptr;
+
+protected:
+    std::unique_ptr<TFileStreamEx> CreateFileStream(const QString& AFileName, uint16_t Mode) override {
+        auto stream = std::make_unique<THoldingStream>(AFileName, Mode);
+        Stream = stream.get();
+        return stream;
+    }
+    void WriteObject(TStream& AStream, TStoredObject* AObject, int& AVersion) override {
+        auto* record = dynamic_cast<TTestRecord*>(AObject);
+        auto* fragments = dynamic_cast<TFragmentMemoryStream*>(&AStream);
+        if (record == nullptr || fragments == nullptr) {
+            TTestStorage::WriteObject(AStream, AObject, AVersion);
+            return;
+        }
+        // The fields of the form without a payload, then the payload as the later form has it.
+        RecordVersion = 1;
+        TTestStorage::WriteObject(AStream, AObject, AVersion);
+        AVersion = 2;
+        TObjectStorageWriter(AStream).WriteInteger(int32_t(record->Payload.size()));
+        fragments->WriteBorrowed(record->Payload.constData(), record->Payload.size());
+    }
+};
+
+// A process killed at any point of the writing thread's queue leaves a file that opens at the last release
+// the file names, even where a release's record went into the file ahead of the queue: every block added
+// at the end has its header before anything past it.
+TEST_F(StoreWriteBehind, AKillAtAnyPointOfTheQueueLeavesAFileThatOpens) {
+    CreateStore();
+    const QString killed = Dir.filePath(QStringLiteral("killed.qrv"));
+    const auto opensAt = [&](int generation, const char* where) {
+        QFile::remove(killed);
+        ASSERT_TRUE(QFile::copy(Path, killed));
+        TTestStorage opened;
+        ASSERT_NO_THROW(opened.LoadFromFile(killed, false)) << where;
+        ExpectGeneration(opened, generation, where);
+    };
+    THoldingStorage store;
+    store.LoadFromFile(Path, false);
+    store.SetReleaseInBackground(true);
+    for (int generation = 1; generation <= 2; ++generation) {
+        SetGeneration(store, generation);
+        store.Save(true);
+    }
+    // Release n holds generation n - 1. Opening repairs what a kill left, so it shows the release the file
+    // names as completed.
+    opensAt(0, "nothing written by the thread");
+    EXPECT_EQ(NamedRelease(Path), 1);
+    for (int job = 1; store.Stream->HeldCount() > 0; ++job) {
+        store.Stream->ReleaseOne();
+        const std::string where = "the thread's job " + std::to_string(job) + " written";
+        opensAt(NamedRelease(Path) - 1, where.c_str());
+    }
+    EXPECT_EQ(NamedRelease(Path), 3);
+}
+
 // Abandoning the writes wakes those who wait for bytes still to be written: they hear of it at once, not
 // when the copy being written ends.
 TEST_F(StoreWriteBehind, AbandoningWakesTheWaiters) {

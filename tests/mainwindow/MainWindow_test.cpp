@@ -355,7 +355,8 @@ TEST(MainProgram, AKilledProgramLosesNoCompletedSave) {
     QProcess again;
     again.setProcessEnvironment(environment);
     again.start(QStringLiteral(BRV_PROGRAM), {name});
-    ASSERT_TRUE(again.waitForFinished(60000));
+    ASSERT_TRUE(again.waitForFinished(60000))
+        << again.readAllStandardOutput().toStdString() << again.readAllStandardError().toStdString();
     EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(again.exitCode(), 0);
     const QByteArray report = again.readAllStandardOutput();
