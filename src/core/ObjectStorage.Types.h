@@ -161,7 +161,7 @@ public:
     int64_t ReadAt(int64_t Offset, void* Buffer, int64_t Count);
     // Writes at Offset without moving the position, after the queued jobs that touch those bytes: threads
     // that write apart may write at once. Gives 0, or the errno of the failure.
-    int WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
+    virtual int WriteAt(int64_t Offset, const void* Buffer, int64_t Count);
     // Copies the file ASource, which must be ACount bytes long (else kSourceChanged), to Offset in the same
     // way: within the system where it can, else through a small buffer of the calling thread's. ASourceFailed
     // tells whether a failure was the source's (it cannot be read) or this file's (it cannot be written).

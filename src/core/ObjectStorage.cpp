@@ -1045,7 +1045,14 @@ void TObjectStorage::WriteFreeHeader(TObjectStorageReleaseItem* ARelease, bool A
     // refers to), and a process killed before the thread came to a queued header would leave them behind a
     // header of zeros, which no opening can tell from damage: every block's start holds a header before
     // anything lies past it.
-    if (!AFlush && FReleaseInBackground && !OrderEveryWrite() && !AAppended) {
+    if (!AFlush && FReleaseInBackground && !OrderEveryWrite()) {
+        if (AAppended) {
+            // A failure names the file and its cause, as the thread's own failures do.
+            if (const int error = stream.WriteAt(at, &header, sizeof header)) {
+                throw EFileWriteError(stream.FileName(), error);
+            }
+            return;
+        }
         // The header of a block about to be written behind goes the same way, ahead of the block: written
         // here it would wait for the thread's write in progress, which holds the file.
         stream.WriteBehind(at, nullptr, 0, at,

@@ -150,6 +150,13 @@ public:
         FDisk.Add({at, QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(written))});
         return written;
     }
+    int WriteAt(int64_t Offset, const void* Buffer, int64_t Count) override {
+        const int error = TFileStreamEx::WriteAt(Offset, Buffer, Count);
+        if (error == 0) {
+            FDisk.Add({Offset, QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Count))});
+        }
+        return error;
+    }
     void SetSize(int64_t NewSize) override {
         TFileStreamEx::SetSize(NewSize);
         FDisk.Add({0, QByteArray(), NewSize});
