@@ -1490,7 +1490,7 @@ void TObjectStorage::WriteBlock(TObjectStorageItem* AItem, int ARelease, int ACl
                 // now; only the zero fill and the header go behind, after them.
                 (*owner)->ForEachPart([&](const void* part, int64_t size) {
                     if (const int error = stream.WriteAt(behindAt, part, size)) {
-                        RaiseLastOSError(error);
+                        throw EFileWriteError(stream.FileName(), error);
                     }
                     behindAt += size;
                 });

@@ -344,7 +344,7 @@ TEST_F(StoreWriteBehind, ACopyThatFailsIsItsOwnBlocksFailureWhileOtherThreadsRea
     EXPECT_EQ(RawBytes(Path, 8, 1), QByteArray("C"));
 }
 
-// Keeps what the store hands to the writing thread until Release: the file meanwhile is what a process
+// Keeps what the store hands to the writing thread until ReleaseOne: the file meanwhile is what a process
 // killed before the thread came to those jobs leaves.
 class THoldingStream : public TFileStreamEx {
 public:
@@ -402,6 +402,9 @@ class THoldingStorage : public TTestStorage {
 public:
     THoldingStream* Stream = nullptr;
 
+    // The fields of the form without a payload are written by TTestStorage; the payload follows them here.
+    THoldingStorage() { RecordVersion = 1; }
+
 protected:
     std::unique_ptr<TFileStreamEx> CreateFileStream(const QString& AFileName, uint16_t Mode) override {
         auto stream = std::make_unique<THoldingStream>(AFileName, Mode);
@@ -415,8 +418,6 @@ protected:
             TTestStorage::WriteObject(AStream, AObject, AVersion);
             return;
         }
-        // The fields of the form without a payload, then the payload as the later form has it.
-        RecordVersion = 1;
         TTestStorage::WriteObject(AStream, AObject, AVersion);
         AVersion = 2;
         TObjectStorageWriter(AStream).WriteInteger(int32_t(record->Payload.size()));
@@ -454,6 +455,34 @@ TEST_F(StoreWriteBehind, AKillAtAnyPointOfTheQueueLeavesAFileThatOpens) {
         opensAt(NamedRelease(Path) - 1, where.c_str());
     }
     EXPECT_EQ(NamedRelease(Path), 3);
+}
+
+// A record that refers to its payload and does not fit in the file (a full disk) fails its save by the
+// file's name, folder and cause, as every other write of the store does; the file keeps its last release.
+TEST_F(StoreWriteBehind, ARecordThatDoesNotFitNamesTheFile) {
+    CreateStore();
+    {
+        THoldingStorage store;
+        store.LoadFromFile(Path, false);
+        store.SetReleaseInBackground(true);
+        SetGeneration(store, 1);
+        // Room for the new block's header and the record's fields, not for its megabyte.
+        const TFileSizeLimit limit(FileSize() + 4096);
+        QString message;
+        try {
+            store.Save(true);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message.toStdString(),
+                  QStringLiteral("No se ha podido escribir el archivo «project.qrv» en la carpeta «%1»: el archivo "
+                                 "ha llegado al tamaño más grande que el sistema permite.")
+                      .arg(QFileInfo(Path).absolutePath())
+                      .toStdString());
+    }
+    TTestStorage reopened;
+    reopened.LoadFromFile(Path, true);
+    ExpectGeneration(reopened, 0, "reopened");
 }
 
 // Abandoning the writes wakes those who wait for bytes still to be written: they hear of it at once, not

@@ -147,7 +147,7 @@ TEST(Streams, CopyFromEveryKindOfStream) {
 
 // A memory stream that refuses writes (a full disk) refuses a copy from any source: the copy's bytes reach
 // it through its Write, even where they are read straight into its block. What it took are the source's
-// first bytes; a plain memory stream made from the same class takes the whole copy.
+// first bytes; one of the same class with room for it takes the whole copy.
 TEST(Streams, ACopyIntoAStreamThatRefusesWritesRaises) {
     QTemporaryDir dir;
     const QString fileName = QDir(dir.path()).filePath(QStringLiteral("bytes.bin"));

@@ -35,13 +35,13 @@
 #include "wizard/Catalog.ProductFamily.View.h"
 #include "wizard/frames/Assistant.Frames.Product.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace brv::shoot {
 
